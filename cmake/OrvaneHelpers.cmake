@@ -1,0 +1,61 @@
+# Build helpers shared by every subsystem folder.
+#
+# One static library per subsystem folder: its sources are the .cpp/.h/.ui/.qrc files of
+# that folder (and of the sub-folders named with DIRS). Libraries name the libraries of the
+# subsystems they really call in LINKS, so the dependency graph stays visible here and a
+# cycle fails the build.
+
+# Precompiled headers: one for the libraries, one for the tests, reused by every target so
+# the Qt headers are parsed once per build rather than once per target.
+add_library(orvane_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_stub.cpp)
+target_link_libraries(orvane_pch PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets)
+target_precompile_headers(orvane_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/orvane_pch.h)
+
+function(orvane_add_library name)
+  cmake_parse_arguments(ARG "" "" "LINKS;DIRS;PRIVATE_LINKS" ${ARGN})
+  set(globs)
+  foreach(dir . ${ARG_DIRS})
+    list(APPEND globs
+      ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h
+      ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.ui
+      ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.qrc)
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets ${ARG_LINKS}
+                                PRIVATE ${ARG_PRIVATE_LINKS})
+  target_precompile_headers(${name} REUSE_FROM orvane_pch)
+endfunction()
+
+# Tests: every tst_<area>.cpp of the calling folder becomes the executable and CTest test
+# tst_<area>, labelled LABEL, linked to LIBS and the shared test support. Each test runs
+# headless, in a fixed locale and time zone, with a home folder of its own in the build tree.
+add_library(orvane_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_stub.cpp)
+target_link_libraries(orvane_test_pch PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Network Qt5::Test)
+target_precompile_headers(orvane_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/orvane_test_pch.h)
+
+function(orvane_add_test_executable test_name source)
+  cmake_parse_arguments(ARG "" "LABEL" "LIBS;ENV" ${ARGN})
+  add_executable(${test_name} ${source})
+  target_link_libraries(${test_name} PRIVATE orvane_testsupport ${ARG_LIBS} Qt5::Test)
+  target_precompile_headers(${test_name} REUSE_FROM orvane_test_pch)
+  add_test(NAME ${test_name} COMMAND ${test_name})
+  set(home ${CMAKE_BINARY_DIR}/test-home/${test_name})
+  file(MAKE_DIRECTORY ${home} ${home}/.config ${home}/.local/share ${home}/.cache ${home}/runtime)
+  file(CHMOD ${home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  set_tests_properties(${test_name} PROPERTIES
+    LABELS "${ARG_LABEL}"
+    TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;XDG_RUNTIME_DIR=${home}/runtime;${ARG_ENV}")
+endfunction()
+
+function(orvane_add_tests)
+  cmake_parse_arguments(ARG "" "LABEL" "LIBS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  foreach(source ${tests})
+    get_filename_component(test_name ${source} NAME_WE)
+    orvane_add_test_executable(${test_name} ${source} LABEL ${ARG_LABEL} LIBS ${ARG_LIBS})
+  endforeach()
+endfunction()

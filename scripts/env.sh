@@ -1,0 +1,9 @@
+# Sourced by the build scripts: where the build goes and how ccache is set up so that it
+# also hits in a fresh clone in another folder (CI's case).
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir=${ORVANE_BUILD_DIR:-$root/build}
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+jobs=${ORVANE_JOBS:-$(nproc)}
