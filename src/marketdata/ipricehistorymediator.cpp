@@ -1,0 +1,12 @@
+#include "marketdata/ipricehistorymediator.h"
+
+namespace cxdata {
+
+IPriceHistoryMediator::IPriceHistoryMediator(QObject *parent)
+    : QObject(parent)
+{
+}
+
+IPriceHistoryMediator::~IPriceHistoryMediator() = default;
+
+} // namespace cxdata

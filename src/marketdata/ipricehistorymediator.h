@@ -1,0 +1,67 @@
+#pragma once
+
+// The one object between everything that shows market data and the data feeds. Consumers
+// name a feed and call it; it forwards to that feed's handler and re-emits every handler's
+// signals with the feed name attached, so one connection serves all feeds.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "marketdata/chartsymbol.h"
+#include "marketdata/getquotesreply.h"
+#include "marketdata/instrumentinfo.h"
+#include "marketdata/marketdatatypes.h"
+#include "marketdata/pricehistoryrequest.h"
+#include "marketdata/priceupdate.h"
+#include "marketdata/priceupdatesubscriber.h"
+#include "marketdata/quoteupdate.h"
+#include "marketdata/symbolattributes.h"
+
+namespace cxdata {
+
+class IPriceHistoryMediator : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit IPriceHistoryMediator(QObject *parent = nullptr);
+    ~IPriceHistoryMediator() override;
+
+public slots:
+    virtual QVector<fx::DataFeed> dataFeeds() = 0;
+    virtual fx::DataFeed defaultDataFeed() = 0;
+    virtual QVector<cxdata::InstrumentPrice> getPrices(const QStringList &names, qint64 since) = 0;
+    virtual cxdata::GetQuotesReply *getQuotes(const fx::DataFeed &dataFeed, const cxdata::QuotesRequest &request) = 0;
+    virtual QVector<cxdata::InstrumentInfo> getInstruments(const QStringList &names) = 0;
+    virtual bool getSymbolAttributes(const fx::DataFeed &dataFeed, const QString &symbol,
+                                     cxdata::marketdata::SymbolAttributes &attributes) = 0;
+    virtual bool isBrokerFeed(const fx::DataFeed &dataFeed) = 0;
+    virtual QString requestPriceHistory(const cxdata::PriceHistoryRequest &request) = 0;
+    virtual QString requestPriceHistory(const fx::DataFeed &dataFeed, const cxdata::PriceHistoryRequest &request) = 0;
+    virtual void cancelRequest(const QString &requestId) = 0;
+    virtual cxdata::session::ChartSessionState chartSessionState(const fx::DataFeed &dataFeed) = 0;
+    // A process-unique number, first 1; consumers use it as their owner id for quotes.
+    virtual int createRequestId() = 0;
+    virtual void subscribePrices(const fx::DataFeed &dataFeed, const QString &symbol) = 0;
+    virtual void unsubscribePrices(const fx::DataFeed &dataFeed, const QString &symbol) = 0;
+    virtual cxdata::marketdata::PriceUpdateSubscriber *createPriceUpdateSubscriber(QObject *parent,
+                                                                                   const QStringList &symbols) = 0;
+    virtual void subscribeQuotes(const fx::DataFeed &dataFeed, const QString &symbol, int ownerId) = 0;
+    virtual void unsubscribeQuotes(const fx::DataFeed &dataFeed, const QString &symbol, int ownerId) = 0;
+    virtual void unsubscribeAllQuotes(const fx::DataFeed &dataFeed, int ownerId) = 0;
+    virtual QStringList internalWatchlist(const fx::DataFeed &dataFeed) = 0;
+    virtual void addToInternalWatchlist(const fx::DataFeed &dataFeed, const QString &symbol) = 0;
+    virtual void removeFromInternalWatchlist(const fx::DataFeed &dataFeed, const QString &symbol) = 0;
+
+signals:
+    void chartSessionStateChanged(const fx::DataFeed &dataFeed, cxdata::session::ChartSessionState state);
+    void requestFinished(const cxdata::PriceHistoryResponse &response);
+    void requestFailed(const QString &requestId, const QString &error);
+    void priceUpdated(const fx::DataFeed &dataFeed, const cxdata::marketdata::PriceUpdate &priceUpdate);
+    void quoteUpdated(const fx::DataFeed &dataFeed, const cxdata::marketdata::QuoteUpdate &quote);
+    void internalWatchlistChanged(const fx::DataFeed &dataFeed, const QString &instrument, bool subscribed);
+};
+
+} // namespace cxdata
