@@ -1,0 +1,11 @@
+#include "broker/session/forexconnecttablemodel.h"
+
+#include "broker/session/ordertablemodel.h"
+#include "broker/session/tradetablemodel.h"
+
+ForexConnectTableModel::ForexConnectTableModel(QObject *parent)
+    : QObject(parent), m_orders(new OrderTableModel(this)), m_trades(new TradeTableModel(this))
+{
+}
+
+ForexConnectTableModel::~ForexConnectTableModel() = default;

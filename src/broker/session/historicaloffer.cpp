@@ -1,0 +1,5 @@
+#include "broker/session/historicaloffer.h"
+
+HistoricalOffer::HistoricalOffer(QObject *parent) : QObject(parent) {}
+
+HistoricalOffer::~HistoricalOffer() = default;

@@ -1,0 +1,62 @@
+#include "broker/session/qforexconnect.h"
+
+#include "broker/session/historicaloffer.h"
+#include "broker/session/sessionclient.h"
+
+namespace {
+QString &storedApplicationId()
+{
+    static QString id;
+    return id;
+}
+} // namespace
+
+QForexConnect::QForexConnect(QSharedPointer<kestal::Log> log, QObject *parent)
+    : QObject(parent), m_log(std::move(log))
+{
+    qRegisterMetaType<QForexConnect *>("QForexConnect*");
+    qRegisterMetaType<cxdata::session::SessionState>("cxdata::session::SessionState");
+    m_client = new SessionClient(m_log, this);
+    m_historicalOffer = new HistoricalOffer(this);
+}
+
+QForexConnect::~QForexConnect() = default;
+
+void QForexConnect::setApplicationID(const QString &applicationId)
+{
+    storedApplicationId() = applicationId;
+}
+
+QString QForexConnect::applicationID()
+{
+    return storedApplicationId();
+}
+
+cxdata::session::SessionState QForexConnect::sessionState() const
+{
+    return m_state;
+}
+
+bool QForexConnect::isConnected() const
+{
+    return m_state == cxdata::session::SessionState::Connected
+        || m_state == cxdata::session::SessionState::ConnectedPasswordChangeDue;
+}
+
+void QForexConnect::login()
+{
+    // No broker library to log in with: report it the way a refused login is reported.
+    emit loginFailed(tr("The broker connection is not available in this build."));
+}
+
+void QForexConnect::logout()
+{
+}
+
+void QForexConnect::shutdown()
+{
+    if (m_state == cxdata::session::SessionState::Disconnected
+        || m_state == cxdata::session::SessionState::SessionLost)
+        return;
+    logout();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+// Stand-in: the application-wide FXCM broker facade. Without the broker library it never
+// leaves the disconnected state; it owns the session client, its table mirror and the
+// history service so that everything wired to them at start-up finds real objects.
+
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+
+#include "marketdata/marketdatatypes.h"
+
+namespace kestal {
+class Log;
+}
+
+class HistoricalOffer;
+class SessionClient;
+
+class QForexConnect : public QObject
+{
+    Q_OBJECT
+
+public:
+    QForexConnect(QSharedPointer<kestal::Log> log, QObject *parent = nullptr);
+    ~QForexConnect() override;
+
+    // The id the broker library reports for this application; kept until a library exists.
+    static void setApplicationID(const QString &applicationId);
+    static QString applicationID();
+
+    cxdata::session::SessionState sessionState() const;
+    bool isConnected() const;
+
+    SessionClient *client() const { return m_client; }
+    HistoricalOffer *historicalOffer() const { return m_historicalOffer; }
+
+public slots:
+    void login();
+    void logout();
+    // Logs out unless already disconnected or lost; returns at once either way.
+    void shutdown();
+
+signals:
+    void updateSessionStatusChanged(cxdata::session::SessionState status);
+    void loginFailed(QString error);
+    void requestFailed(QString requestId, QString error);
+    void progressMessage(QString message);
+    void orderCompleted(QString requestId, QString orderId);
+    void orderFailed(QString requestId, QString error);
+    void connected();
+    void disconnected();
+    void orderRequestError(QString error);
+    void marketDataSnapshotError(QString error);
+
+private:
+    QSharedPointer<kestal::Log> m_log;
+    SessionClient *m_client;
+    HistoricalOffer *m_historicalOffer;
+    cxdata::session::SessionState m_state = cxdata::session::SessionState::Disconnected;
+};
+
+Q_DECLARE_METATYPE(QForexConnect *)

@@ -1,0 +1,5 @@
+#include "broker/session/tradetablemodel.h"
+
+TradeTableModel::TradeTableModel(QObject *parent) : QObject(parent) {}
+
+TradeTableModel::~TradeTableModel() = default;

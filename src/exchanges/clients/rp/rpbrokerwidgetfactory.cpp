@@ -1,0 +1,98 @@
+#include "exchanges/clients/rp/rpbrokerwidgetfactory.h"
+
+#include <QDialog>
+
+#include "exchanges/clients/rp/rpclient.h"
+
+namespace rp {
+
+RpBrokerWidgetFactory::RpBrokerWidgetFactory(RpClient *client) : m_client(client) {}
+
+RpBrokerWidgetFactory::~RpBrokerWidgetFactory() = default;
+
+cxgui::ISymbolSubscription *RpBrokerWidgetFactory::createSymbolSubscription(QObject *)
+{
+    return nullptr;
+}
+
+cxgui::ISymbolLookup *RpBrokerWidgetFactory::createSymbolLookup(QObject *)
+{
+    return nullptr;
+}
+
+void RpBrokerWidgetFactory::showLoginDialog(QWidget *)
+{
+    if (m_client)
+        m_client->login();
+}
+
+void RpBrokerWidgetFactory::logout(QWidget *)
+{
+    if (m_client)
+        m_client->logout();
+}
+
+void RpBrokerWidgetFactory::reconnect(QWidget *)
+{
+    if (m_client)
+        m_client->reconnect();
+}
+
+IBrokerWidgetFactory::Capabilities RpBrokerWidgetFactory::capabilities()
+{
+    return {};
+}
+
+QDialog *RpBrokerWidgetFactory::createSymbolDialog(QWidget *parent)
+{
+    return new QDialog(parent);
+}
+
+QDialog *RpBrokerWidgetFactory::createSymbolSubscriptionDialog(QWidget *parent)
+{
+    return new QDialog(parent);
+}
+
+QDialog *RpBrokerWidgetFactory::createEditEntryOrderDialog(const QString &, const QString &, double, QWidget *parent)
+{
+    return new QDialog(parent);
+}
+
+QDialog *RpBrokerWidgetFactory::createEditLimitOrderDialog(const QString &, const QString &, double, QWidget *parent)
+{
+    return new QDialog(parent);
+}
+
+QDialog *RpBrokerWidgetFactory::createEditStopOrderDialog(const QString &, const QString &, double, QWidget *parent)
+{
+    return new QDialog(parent);
+}
+
+QDialog *RpBrokerWidgetFactory::createEditEntryOrderDialogNoRate(const QString &, const QString &, QWidget *parent)
+{
+    return new QDialog(parent);
+}
+
+QDialog *RpBrokerWidgetFactory::createEditPositionStopOrderDialog(const QString &, const QString &, double,
+                                                                  QWidget *parent)
+{
+    return new QDialog(parent);
+}
+
+QDialog *RpBrokerWidgetFactory::createEditPositionLimitOrderDialog(const QString &, const QString &, double,
+                                                                   QWidget *parent)
+{
+    return new QDialog(parent);
+}
+
+QDialog *RpBrokerWidgetFactory::createTradeStopLimitDialog(const QString &, const QString &, QWidget *parent)
+{
+    return new QDialog(parent);
+}
+
+IBrokerWidgetFactory::Capabilities RpBrokerWidgetFactory::extraCapabilities()
+{
+    return {};
+}
+
+} // namespace rp

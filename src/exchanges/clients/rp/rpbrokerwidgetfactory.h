@@ -1,0 +1,51 @@
+#pragma once
+
+// The relay session's broker widget factory. The crypto session trades nothing, so its editing
+// operations hand out plain empty dialogs and its capabilities are empty. Stand-in parts: the
+// connect dialog, the symbol models and the symbol dialogs are not written yet; showLoginDialog
+// starts the session's login without showing anything, the model operations return null and the
+// symbol dialogs are plain empty dialogs.
+
+#include "marketdata/ibrokerwidgetfactory.h"
+
+namespace rp {
+
+class RpClient;
+
+class RpBrokerWidgetFactory : public IBrokerWidgetFactory
+{
+public:
+    explicit RpBrokerWidgetFactory(RpClient *client);
+    ~RpBrokerWidgetFactory() override;
+
+    cxgui::ISymbolSubscription *createSymbolSubscription(QObject *parent) override;
+    cxgui::ISymbolLookup *createSymbolLookup(QObject *parent) override;
+    void showLoginDialog(QWidget *parent) override;
+    void logout(QWidget *parent) override;
+    void reconnect(QWidget *parent) override;
+    Capabilities capabilities() override;
+    QDialog *createSymbolDialog(QWidget *parent) override;
+    QDialog *createSymbolSubscriptionDialog(QWidget *parent) override;
+    QDialog *createEditEntryOrderDialog(const QString &accountId, const QString &orderId, double rate,
+                                        QWidget *parent) override;
+    QDialog *createEditLimitOrderDialog(const QString &accountId, const QString &orderId, double rate,
+                                        QWidget *parent) override;
+    QDialog *createEditStopOrderDialog(const QString &accountId, const QString &orderId, double rate,
+                                       QWidget *parent) override;
+    QDialog *createEditEntryOrderDialogNoRate(const QString &accountId, const QString &orderId,
+                                              QWidget *parent) override;
+    QDialog *createEditPositionStopOrderDialog(const QString &accountId, const QString &tradeId, double rate,
+                                               QWidget *parent) override;
+    QDialog *createEditPositionLimitOrderDialog(const QString &accountId, const QString &tradeId, double rate,
+                                                QWidget *parent) override;
+    QDialog *createTradeStopLimitDialog(const QString &accountId, const QString &tradeId,
+                                        QWidget *parent) override;
+    Capabilities extraCapabilities() override;
+
+    RpClient *client() const { return m_client; }
+
+private:
+    RpClient *m_client;
+};
+
+} // namespace rp
