@@ -1,0 +1,205 @@
+// The exchange handlers and the relay profile as the start-up wiring uses them: every feed's
+// handler registers with the mediator and behaves as a feed that is not ready, and the relay
+// subscription file keeps its form across a read and a write.
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+#include "exchanges/adapters/binance/binanceapiclient.h"
+#include "exchanges/adapters/binance/binancepricehistoryhandler.h"
+#include "exchanges/adapters/bitfinex/bitfinexapiclient.h"
+#include "exchanges/adapters/bitfinex/bitfinexpricehistoryhandler.h"
+#include "exchanges/adapters/bitstamp/bitstampapiclient.h"
+#include "exchanges/adapters/bitstamp/bitstamppricehistoryhandler.h"
+#include "exchanges/adapters/gdax/gdaxpricehistoryhandler.h"
+#include "exchanges/adapters/gemini/gempricehistoryhandler.h"
+#include "exchanges/adapters/hitbtc/hitbtcapiclient.h"
+#include "exchanges/adapters/hitbtc/hitbtcpricehistoryhandler.h"
+#include "exchanges/adapters/huobi/huobiapiclient.h"
+#include "exchanges/adapters/huobi/huobipricehistoryhandler.h"
+#include "exchanges/adapters/okex/okexapiclient.h"
+#include "exchanges/adapters/okex/okexpricehistoryhandler.h"
+#include "exchanges/adapters/poloniex/poloniexapiclient.h"
+#include "exchanges/adapters/poloniex/poloniexpricehistoryhandler.h"
+#include "exchanges/adapters/wex/wexpricehistoryhandler.h"
+#include "exchanges/adapters/wex/wexpusherclient.h"
+#include "exchanges/clients/gdax/client.h"
+#include "exchanges/clients/rp/rpclient.h"
+#include "exchanges/clients/rp/rpprofileconfig.h"
+#include "exchanges/clients/rp/rpsymbolrecordprovider.h"
+#include "marketdata/marketdatametatypes.h"
+#include "marketdata/pricehistorymediator.h"
+
+using Log = QSharedPointer<kestal::Log>;
+using Provider = QSharedPointer<rp::RpSymbolRecordProvider>;
+// Builds the feed's client (when it has one) and handler as the start-up wiring does, all
+// children of `owner`, and returns the handler.
+using HandlerMaker = std::function<cxdata::IPriceHistoryHandler *(const QString &, const Provider &, QObject *)>;
+
+template<typename Client, typename Handler>
+HandlerMaker withClient()
+{
+    return [](const QString &feed, const Provider &provider, QObject *owner) {
+        auto *client = new Client(Log(), owner);
+        return new Handler(Log(), client, feed, provider, owner);
+    };
+}
+
+Q_DECLARE_METATYPE(HandlerMaker)
+
+class tst_standinhandlers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void handlerRegistersAndIsNotReady_data();
+    void handlerRegistersAndIsNotReady();
+    void relayFollowsOnlyItsFeeds();
+    void profileReadsDefaultsAndKeepsOtherGroups();
+};
+
+void tst_standinhandlers::initTestCase()
+{
+    cxdata::registerMarketDataMetaTypes();
+}
+
+void tst_standinhandlers::handlerRegistersAndIsNotReady_data()
+{
+    QTest::addColumn<QString>("feed");
+    QTest::addColumn<HandlerMaker>("make");
+
+    QTest::newRow("GDAX") << "GDAX" << withClient<gdax::Client, gdax::GdaxPriceHistoryHandler>();
+    QTest::newRow("GEMINI") << "GEMINI" << HandlerMaker([](const QString &feed, const Provider &provider, QObject *owner) {
+        return new gemq::GemPriceHistoryHandler(Log(), feed, provider, owner);
+    });
+    QTest::newRow("BITSTAMP") << "BITSTAMP"
+                              << withClient<bstamp::BitstampApiClient, bstamp::BitstampPriceHistoryHandler>();
+    QTest::newRow("BITFINEX") << "BITFINEX" << HandlerMaker([](const QString &feed, const Provider &provider, QObject *owner) {
+        auto *client = new bfnx::BitfinexApiClient(
+            Log(), {QStringLiteral("https://127.0.0.1/v2"), QStringLiteral("wss://127.0.0.1/ws/2"), feed}, owner);
+        return new bfnx::BitfinexPriceHistoryHandler(Log(), client, feed, provider, owner);
+    });
+    QTest::newRow("BINANCE") << "BINANCE" << withClient<bncq::BinanceApiClient, bncq::BinancePriceHistoryHandler>();
+    QTest::newRow("OKEX") << "OKEX" << withClient<okex::OkexApiClient, okex::OkexPriceHistoryHandler>();
+    QTest::newRow("HITBTC") << "HITBTC" << withClient<hitb::HitBtcApiClient, hitb::HitBtcPriceHistoryHandler>();
+    QTest::newRow("POLONIEX") << "POLONIEX"
+                              << withClient<polo::PoloniexApiClient, polo::PoloniexPriceHistoryHandler>();
+    QTest::newRow("WEX") << "WEX" << withClient<wex::WexPusherClient, wex::WexPriceHistoryHandler>();
+    QTest::newRow("HUOBI") << "HUOBI" << withClient<huobi::HuobiApiClient, huobi::HuobiPriceHistoryHandler>();
+}
+
+void tst_standinhandlers::handlerRegistersAndIsNotReady()
+{
+    QFETCH(QString, feed);
+    QFETCH(HandlerMaker, make);
+
+    QObject owner;
+    Provider provider(new rp::RpSymbolRecordProvider, &QObject::deleteLater);
+    cxdata::marketdata::PriceHistoryMediator mediator;
+    cxdata::IPriceHistoryHandler *handler = make(feed, provider, &owner);
+    mediator.registerHandler(handler, feed);
+
+    QCOMPARE(mediator.dataFeeds(), QVector<fx::DataFeed>{fx::DataFeed(feed)});
+    QCOMPARE(mediator.chartSessionState(feed), cxdata::session::ChartSessionState::Disconnected);
+    QVERIFY(!mediator.isBrokerFeed(feed));
+    cxdata::marketdata::SymbolAttributes attributes;
+    QVERIFY(!mediator.getSymbolAttributes(feed, QStringLiteral("BTC-USD"), attributes));
+
+    // Refused at once, and no answer follows a refusal.
+    QSignalSpy finished(&mediator, &cxdata::IPriceHistoryMediator::requestFinished);
+    QSignalSpy failed(&mediator, &cxdata::IPriceHistoryMediator::requestFailed);
+    cxdata::PriceHistoryRequest request;
+    request.symbol = QStringLiteral("BTC-USD");
+    request.interval = QStringLiteral("m5");
+    request.count = 100;
+    request.side = QuotationSide::Last;
+    QVERIFY(mediator.requestPriceHistory(feed, request).isEmpty());
+
+    // Quotes come back through the event loop, never within the call, and tell the feed.
+    std::unique_ptr<cxdata::GetQuotesReply> reply(
+        mediator.getQuotes(feed, cxdata::QuotesRequest{{QStringLiteral("BTC-USD")}, {}}));
+    QVERIFY(reply);
+    QVERIFY(!reply->isFinished());
+    QSignalSpy replyFinished(reply.get(), &cxdata::GetQuotesReply::finished);
+    QVERIFY(replyFinished.wait(1000));
+    QVERIFY(reply->quotes.isEmpty());
+    QVERIFY2(reply->error.startsWith(feed), qPrintable(reply->error));
+    QCOMPARE(finished.count() + failed.count(), 0);
+
+    // Subscriptions are counted and a surplus unsubscribe is harmless.
+    auto *standIn = qobject_cast<cxdata::StandInPriceHistoryHandler *>(handler);
+    QVERIFY(standIn);
+    mediator.subscribePrices(feed, QStringLiteral("BTC-USD"));
+    mediator.subscribePrices(feed, QStringLiteral("BTC-USD"));
+    mediator.unsubscribePrices(feed, QStringLiteral("BTC-USD"));
+    QCOMPARE(standIn->priceSubscriptionCount(QStringLiteral("BTC-USD")), 1);
+    mediator.unsubscribePrices(feed, QStringLiteral("BTC-USD"));
+    mediator.unsubscribePrices(feed, QStringLiteral("BTC-USD"));
+    QCOMPARE(standIn->priceSubscriptionCount(QStringLiteral("BTC-USD")), 0);
+    mediator.subscribePrices(feed, QStringLiteral("BTC-USD"));
+    QCOMPARE(standIn->priceSubscriptionCount(QStringLiteral("BTC-USD")), 1);
+}
+
+void tst_standinhandlers::relayFollowsOnlyItsFeeds()
+{
+    cxdata::marketdata::PriceHistoryMediator mediator;
+    Provider provider(new rp::RpSymbolRecordProvider, &QObject::deleteLater);
+    rp::RpClient relay(Log(), &mediator, provider);
+    QCOMPARE(relay.sessionState(), cxdata::session::SessionState::Disconnected);
+    QVERIFY(provider->symbolRecord(fx::DataFeed("GDAX"), QStringLiteral("BTC-USD")).isNull());
+
+    relay.addDataFeed(fx::DataFeed("GDAX"));
+    relay.addDataFeed(fx::DataFeed("GDAX"));
+    QCOMPARE(relay.dataFeeds(), QVector<fx::DataFeed>{fx::DataFeed("GDAX")});
+
+    // The mediator's chart-session signal reaches the relay for the feeds it follows only.
+    emit mediator.chartSessionStateChanged(fx::DataFeed("GDAX"), cxdata::session::ChartSessionState::Connected);
+    emit mediator.chartSessionStateChanged(fx::DataFeed("FXCM"), cxdata::session::ChartSessionState::Connected);
+    QCOMPARE(relay.dataFeedState(fx::DataFeed("GDAX")), cxdata::session::ChartSessionState::Connected);
+    QCOMPARE(relay.dataFeedState(fx::DataFeed("FXCM")), cxdata::session::ChartSessionState::Disconnected);
+}
+
+void tst_standinhandlers::profileReadsDefaultsAndKeepsOtherGroups()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("rpx_practice.ini"));
+    {
+        QSettings file(path, QSettings::IniFormat);
+        file.setValue(QStringLiteral("Other/key"), QStringLiteral("kept"));
+        // Incomplete entries do not count: with only these, the defaults apply.
+        file.setValue(QStringLiteral("SubscriptionStatus/000/symbol"), QStringLiteral("LTC-USD"));
+        file.setValue(QStringLiteral("SubscriptionStatus/001/dataFeed"), QStringLiteral("GDAX"));
+    }
+
+    rp::RpClient relay(Log(), nullptr, Provider());
+    rp::RpProfileConfig profile(&relay);
+    profile.readSubscriptions(path);
+    QCOMPARE(relay.currentSubscriptions().size(), 5);
+    profile.writeSubscriptions(path);
+
+    QSettings file(path, QSettings::IniFormat);
+    QCOMPARE(file.value(QStringLiteral("Other/key")).toString(), QStringLiteral("kept"));
+    file.beginGroup(QStringLiteral("SubscriptionStatus"));
+    QCOMPARE(file.childGroups(), (QStringList{"000", "001", "002", "003", "004"}));
+    // Written in table order: by symbol, then by feed.
+    QStringList written;
+    for (const QString &group : file.childGroups())
+        written << file.value(group + QStringLiteral("/dataFeed")).toString() + QLatin1Char(':')
+                       + file.value(group + QStringLiteral("/symbol")).toString();
+    QCOMPARE(written, (QStringList{"GDAX:BTC-EUR", "GDAX:BTC-GBP", "GDAX:BTC-USD", "GDAX:ETH-EUR", "GDAX:ETH-USD"}));
+
+    // A second relay reads back exactly that list.
+    rp::RpClient again(Log(), nullptr, Provider());
+    rp::RpProfileConfig(&again).readSubscriptions(path);
+    QCOMPARE(again.currentSubscriptions(), relay.currentSubscriptions());
+}
+
+QTEST_GUILESS_MAIN(tst_standinhandlers)
+#include "tst_standinhandlers.moc"
