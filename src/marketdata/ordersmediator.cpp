@@ -1,7 +1,28 @@
 #include "marketdata/ordersmediator.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QMetaObject>
+
 namespace cxdata {
 namespace trading {
+
+namespace {
+
+// A price dragged to zero means "no price": the user fills the dialog in. Comparing with
+// zero treats -0.0 the same way.
+bool sendsAtOnce(double price, bool confirm)
+{
+    return !confirm && price != 0.0;
+}
+
+// NaN never equals itself, so a NaN on either side counts as a change.
+bool rateDiffers(double a, double b)
+{
+    return !(a == b);
+}
+
+} // namespace
 
 OrdersMediator::OrdersMediator(std::shared_ptr<IBrokerWidgetFactory> factory, QObject *parent)
     : QObject(parent), m_factory(std::move(factory))
@@ -13,7 +34,92 @@ OrdersMediator::~OrdersMediator() = default;
 
 QList<Order> OrdersMediator::orders() const
 {
-    return {};
+    return m_orders.values();
+}
+
+void OrdersMediator::onOrderInserted(const Order &order)
+{
+    // A repeated insertion replaces the record whole and is announced as an insertion again:
+    // consumers rebuild their drawing of the order from it.
+    m_orders.insert(order.orderId, order);
+    emit orderInserted(order);
+}
+
+void OrdersMediator::onOrderUpdated(const Order &order)
+{
+    const auto it = m_orders.find(order.orderId);
+    if (it == m_orders.end())
+        return;
+
+    bool changed = false;
+    if (rateDiffers(order.rate, it->rate)) {
+        it->rate = order.rate;
+        changed = true;
+    }
+    if (order.workingIndicator != it->workingIndicator) {
+        it->workingIndicator = order.workingIndicator;
+        changed = true;
+    }
+    if (changed) {
+        const Order stored = *it; // a handler may remove the order while the signal runs
+        emit orderUpdated(stored);
+    }
+}
+
+void OrdersMediator::onOrderRemoved(const QByteArray &orderId)
+{
+    const QString id = QString::fromLatin1(orderId);
+    const auto it = m_orders.constFind(id);
+    if (it == m_orders.cend())
+        return;
+    // Announced before the erase so that handlers still find the order in orders().
+    const Order order = *it;
+    emit orderRemoved(order);
+    m_orders.remove(id);
+}
+
+void OrdersMediator::onOrderModelReset()
+{
+    // Every handler sees the full list until the reset is over.
+    const QList<Order> removed = m_orders.values();
+    for (const Order &order : removed)
+        emit orderRemoved(order);
+    m_orders.clear();
+}
+
+QString OrdersMediator::stopLimitTarget(const Order &order) const
+{
+    return m_brokerType == 1 ? order.orderId : order.primaryId;
+}
+
+void OrdersMediator::editOrder(const Order &order)
+{
+    slotModifyOrder(order.accountId, order.orderId, 0.0, false);
+}
+
+void OrdersMediator::editOrderStop(const Order &order)
+{
+    slotModifyOrderStop(order.accountId, stopLimitTarget(order), 0.0, false);
+}
+
+void OrdersMediator::editOrderLimit(const Order &order)
+{
+    slotModifyOrderLimit(order.accountId, stopLimitTarget(order), 0.0, false);
+}
+
+void OrdersMediator::moveOrder(const Order &order, double price, bool confirm)
+{
+    slotModifyOrder(order.accountId, order.orderId, price, sendsAtOnce(price, confirm));
+}
+
+void OrdersMediator::moveOrderStop(const Order &order, double price, bool confirm)
+{
+    slotModifyOrderStop(order.accountId, stopLimitTarget(order), price, sendsAtOnce(price, confirm));
+}
+
+void OrdersMediator::moveOrderLimit(const Order &order, double price, bool confirm)
+{
+    slotModifyOrderLimit(order.accountId, stopLimitTarget(order), price, sendsAtOnce(price, confirm));
 }
 
 bool OrdersMediator::canEditOrderStop(const Order &) const
@@ -24,6 +130,45 @@ bool OrdersMediator::canEditOrderStop(const Order &) const
 bool OrdersMediator::canEditOrderLimit(const Order &) const
 {
     return m_factory && m_factory->capabilities().testFlag(IBrokerWidgetFactory::EditOrderLimit);
+}
+
+void OrdersMediator::slotModifyOrder(const QString &accountId, const QString &orderId, double price, bool autoSend)
+{
+    if (!m_factory)
+        return;
+    openDialog(m_factory->createEditEntryOrderDialog(accountId, orderId, price, QApplication::activeWindow()),
+               autoSend);
+}
+
+void OrdersMediator::slotModifyOrderLimit(const QString &accountId, const QString &orderId, double price,
+                                          bool autoSend)
+{
+    if (!m_factory)
+        return;
+    openDialog(m_factory->createEditLimitOrderDialog(accountId, orderId, price, QApplication::activeWindow()),
+               autoSend);
+}
+
+void OrdersMediator::slotModifyOrderStop(const QString &accountId, const QString &orderId, double price,
+                                         bool autoSend)
+{
+    if (!m_factory)
+        return;
+    openDialog(m_factory->createEditStopOrderDialog(accountId, orderId, price, QApplication::activeWindow()),
+               autoSend);
+}
+
+void OrdersMediator::openDialog(QDialog *dialog, bool autoSend)
+{
+    if (!dialog)
+        return;
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    // Called by name: the broker dialogs submit in their own accept(), which the factory's
+    // dialog types may declare as a slot of their own.
+    if (autoSend)
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
 }
 
 } // namespace trading
