@@ -1,0 +1,740 @@
+#include "marketdata/candlestream.h"
+
+#include <QMetaObject>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+#include "marketdata/candlestreamservices.h"
+#include "marketdata/ipricehistorymediator.h"
+#include "marketdata/marketdatametatypes.h"
+#include "marketdata/timeframes.h"
+
+using cxdata::marketdata::BarPeriod;
+using cxdata::marketdata::DataIntervalType;
+using cxdata::marketdata::DataRange;
+using cxdata::marketdata::OpenPriceCandlesMode;
+using cxdata::marketdata::PriceUpdate;
+using cxdata::marketdata::PriceUpdateReason;
+using cxdata::marketdata::QuoteDelayStatus;
+using cxdata::marketdata::SymbolAttributes;
+using cxdata::marketdata::TradingSchedule;
+
+namespace {
+
+// A chart holds shallow copies of the series; writing a value that is already there would
+// detach a whole column for nothing.
+inline void writeIfChanged(QVector<double> &column, int index, double value)
+{
+    if (column.at(index) != value)
+        column[index] = value;
+}
+
+QDateTime utcFromMs(double ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC);
+}
+
+// Decimals that show one point: 0.0001 gives 4. The logarithm of an exact power of ten can
+// miss the integer by an ulp, which ceil would turn into one digit too many.
+int digitsForPointSize(double pointSize)
+{
+    double digits = std::abs(std::log10(pointSize));
+    const double nearest = std::round(digits);
+    if (std::abs(digits - nearest) < 1e-9)
+        digits = nearest;
+    return int(std::ceil(digits));
+}
+
+} // namespace
+
+CandleStream::CandleStream(QObject *parent)
+    : CandleStream(cxdata::marketdata::CandleStreamServices::defaultMediator(), parent)
+{
+}
+
+CandleStream::CandleStream(cxdata::IPriceHistoryMediator *mediator, QObject *parent)
+    : QObject(parent), m_mediator(mediator)
+{
+    cxdata::registerMarketDataMetaTypes();
+    cxdata::marketdata::registerDataRangeMetaType();
+
+    m_oneBar.append(TACandle());
+
+    m_reloadTimer = new QTimer(this);
+    m_reloadTimer->setSingleShot(true);
+    m_reloadTimer->setInterval(0);
+    connect(m_reloadTimer, &QTimer::timeout, this, &CandleStream::reloadDataNow);
+
+    connect(this, &CandleStream::intervalChanged, this, &CandleStream::reloadData);
+    connect(this, &CandleStream::symbolChanged, this, &CandleStream::loadData);
+    connect(this, &CandleStream::dataFeedChanged, this, &CandleStream::loadData);
+    connect(this, &CandleStream::bidAskSideChanged, this, &CandleStream::reloadData);
+    connect(this, &CandleStream::showWeekendDataChanged, this, &CandleStream::reloadData);
+
+    connectMediator();
+}
+
+CandleStream::~CandleStream()
+{
+    if (!m_mediator)
+        return;
+    if (!m_pendingRequestIds.isEmpty())
+        m_mediator->cancelRequest(m_pendingRequestIds.constFirst());
+    if (!m_dataFeed.isEmpty() && !m_symbol.isEmpty())
+        m_mediator->unsubscribePrices(m_dataFeed, m_symbol);
+}
+
+void CandleStream::connectMediator()
+{
+    if (!m_mediator)
+        return;
+    // The mediator carries every feed's signals; the stream filters for its own.
+    connect(m_mediator, &cxdata::IPriceHistoryMediator::chartSessionStateChanged, this,
+            &CandleStream::onChartSessionStateChanged);
+    connect(m_mediator, &cxdata::IPriceHistoryMediator::requestFinished, this, &CandleStream::onRequestFinished);
+    connect(m_mediator, &cxdata::IPriceHistoryMediator::requestFailed, this, &CandleStream::onRequestFailed);
+    connect(m_mediator, &cxdata::IPriceHistoryMediator::priceUpdated, this, &CandleStream::onPriceUpdated);
+}
+
+// --- properties
+
+void CandleStream::setDataFeed(fx::DataFeed arg)
+{
+    if (arg == m_dataFeed)
+        return;
+    if (m_mediator) {
+        // Only real subscriptions are made, so every unsubscribe matches one.
+        if (!m_dataFeed.isEmpty() && !m_symbol.isEmpty())
+            m_mediator->unsubscribePrices(m_dataFeed, m_symbol);
+        if (!arg.isEmpty() && !m_symbol.isEmpty())
+            m_mediator->subscribePrices(arg, m_symbol);
+        m_openPriceCandlesMode = m_mediator->isBrokerFeed(arg) ? OpenPriceCandlesMode::PreviousClose
+                                                               : OpenPriceCandlesMode::FirstPrice;
+    }
+    m_dataFeed = arg;
+    emit dataFeedChanged(m_dataFeed);
+    emit chartSymbolChanged(chartSymbol());
+}
+
+void CandleStream::setSymbol(QString arg)
+{
+    if (arg == m_symbol)
+        return;
+    if (m_mediator && !m_dataFeed.isEmpty()) {
+        if (!m_symbol.isEmpty())
+            m_mediator->unsubscribePrices(m_dataFeed, m_symbol);
+        if (!arg.isEmpty())
+            m_mediator->subscribePrices(m_dataFeed, arg);
+    }
+    m_symbol = arg;
+    if (!m_symbolName.isEmpty()) {
+        m_symbolName.clear();
+        emit symbolNameChanged(m_symbolName);
+    }
+    emit symbolChanged(m_symbol);
+    emit chartSymbolChanged(chartSymbol());
+}
+
+void CandleStream::setChartSymbol(fx::ChartSymbol arg)
+{
+    setDataFeed(arg.dataFeed);
+    setSymbol(arg.symbol);
+}
+
+void CandleStream::setSymbolName(QString arg)
+{
+    if (arg == m_symbolName)
+        return;
+    m_symbolName = arg;
+    emit symbolNameChanged(m_symbolName);
+}
+
+void CandleStream::setInterval(QString arg)
+{
+    if (arg == m_interval)
+        return;
+    m_interval = arg;
+    DataIntervalType unit = DataIntervalType::NotSet;
+    int count = 0;
+    if (cxdata::marketdata::parseInterval(arg, &unit, &count)) {
+        m_barUnit = unit;
+        m_barCount = count;
+        if (unit != m_timeFrameUnit) {
+            m_timeFrameUnit = unit;
+            emit timeFrameUnitChanged(unit);
+        }
+    }
+    m_lastBarTime = 0.0;
+    m_volume.setInterval(arg);
+    refreshLastBarEnd();
+    emit intervalChanged(m_interval);
+}
+
+void CandleStream::setDataRange(cxdata::marketdata::DataRange dataRange)
+{
+    if (dataRange == m_dataRange)
+        return;
+    m_dataRange = dataRange;
+    emit dataRangeChanged(m_dataRange);
+}
+
+void CandleStream::setDisplayDigits(int arg)
+{
+    if (arg == m_displayDigits)
+        return;
+    m_displayDigits = arg;
+    emit displayDigitsChanged(arg);
+}
+
+void CandleStream::setPointSize(double arg)
+{
+    if (arg == m_pointSize)
+        return;
+    m_pointSize = arg;
+    emit pointSizeChanged(arg);
+}
+
+void CandleStream::setShowWeekendData(bool arg)
+{
+    if (arg == m_showWeekendData)
+        return;
+    m_showWeekendData = arg;
+    emit showWeekendDataChanged(arg);
+}
+
+void CandleStream::setDataStatusText(QString dataStatusText)
+{
+    if (dataStatusText == m_dataStatusText)
+        return;
+    m_dataStatusText = dataStatusText;
+    emit dataStatusTextChanged(m_dataStatusText);
+}
+
+void CandleStream::setBidAskSide(QuotationSide side)
+{
+    if (side == m_bidAskSide)
+        return;
+    m_bidAskSide = side;
+    emit bidAskSideChanged(side);
+}
+
+void CandleStream::setOpenPriceCandlesMode(cxdata::marketdata::OpenPriceCandlesMode mode)
+{
+    if (mode == m_openPriceCandlesMode)
+        return;
+    m_openPriceCandlesMode = mode;
+    emit openPriceCandlesModeChanged(mode);
+}
+
+void CandleStream::setMaximumBars(int bars)
+{
+    m_maximumBars = std::max(1, bars);
+}
+
+QDateTime CandleStream::lastBarCloseTime() const
+{
+    return m_lastBarEnd != 0 ? QDateTime::fromMSecsSinceEpoch(m_lastBarEnd, Qt::UTC) : QDateTime();
+}
+
+// --- loading
+
+void CandleStream::loadData()
+{
+    updateOfferID();
+    m_queuedPrices.clear();
+    reloadData();
+}
+
+void CandleStream::onChartSessionStateChanged(const fx::DataFeed &dataFeed, cxdata::session::ChartSessionState status)
+{
+    if (dataFeed == m_dataFeed && status == cxdata::session::ChartSessionState::Connected)
+        loadData();
+}
+
+void CandleStream::updateOfferID()
+{
+    SymbolAttributes attributes;
+    m_attributesValid = m_mediator && !m_dataFeed.isEmpty() && !m_symbol.isEmpty()
+                        && m_mediator->getSymbolAttributes(m_dataFeed, m_symbol, attributes);
+    if (!m_attributesValid)
+        return;
+
+    TradingSchedule schedule = m_schedule;
+    bool zoneChanged = false;
+    if (attributes.timeZoneId != m_attributes.timeZoneId) {
+        // The schedule turns an id that names no zone into UTC.
+        const TradingSchedule reported(attributes.timeZoneId, 0, 0);
+        if (reported.zoneId() != m_schedule.zoneId()) {
+            schedule.setZone(reported.zone());
+            zoneChanged = true;
+        }
+    }
+    const int offset = attributes.tradingDayOffsetSeconds();
+    const int weekStartDay = attributes.weekStartDay == 7 ? 0 : attributes.weekStartDay;
+    schedule.setDayStartOffset(offset);
+    schedule.setWeekStartDay(weekStartDay);
+    if (zoneChanged || schedule.dayStartOffset() != m_schedule.dayStartOffset()
+        || schedule.weekStartDay() != m_schedule.weekStartDay()) {
+        m_schedule = schedule;
+        refreshLastBarEnd();
+    }
+
+    // A point size that is zero, negative or not a number would give no digits at all:
+    // the previous size and digits stay.
+    const double pointSize = attributes.pointSize();
+    if (std::isfinite(pointSize) && pointSize > 0.0) {
+        setPointSize(pointSize);
+        setDisplayDigits(digitsForPointSize(pointSize));
+    }
+
+    m_attributes = attributes;
+    emit symbolAttributesLoaded(m_attributes);
+}
+
+void CandleStream::reloadData()
+{
+    if (m_mediator && !m_pendingRequestIds.isEmpty())
+        m_mediator->cancelRequest(m_pendingRequestIds.constFirst());
+    // A pending request for older bars is cancelled and forgotten as well, so that loading
+    // older bars of the new series is never blocked by it.
+    if (!m_olderDataRequestId.isEmpty()) {
+        if (m_mediator && m_pendingRequestIds.contains(m_olderDataRequestId)
+            && m_pendingRequestIds.constFirst() != m_olderDataRequestId)
+            m_mediator->cancelRequest(m_olderDataRequestId);
+        m_olderDataRequestId.clear();
+    }
+    m_lastBarTime = 0.0;
+    m_gapRequestQueued = false;
+    clearSamples();
+    m_pendingRequestIds.clear();
+    setDelayStatus(QuoteDelayStatus::None);
+    if (!m_dataFeed.isEmpty() && !m_interval.isEmpty() && !m_symbol.isEmpty())
+        m_reloadTimer->start();
+}
+
+void CandleStream::reloadDataNow()
+{
+    m_reloadTimer->stop();
+    if (!m_mediator || !m_attributesValid || m_interval.isEmpty()) {
+        stopQueueingUnlessLoading();
+        return;
+    }
+    const cxdata::PriceHistoryRequest request = buildRequest();
+    const QString id = sendRequest(request);
+    if (id.isEmpty())
+        stopQueueingUnlessLoading();
+    else if (!request.lastDate.isValid())
+        m_queueLivePrices = true;
+}
+
+cxdata::PriceHistoryRequest CandleStream::buildRequest() const
+{
+    cxdata::PriceHistoryRequest request;
+    request.symbol = m_symbol;
+    request.interval = m_interval;
+    if (m_dataRange.firstDate.isValid())
+        request.firstDate = m_dataRange.firstDate;
+    if (m_dataRange.lastDate.isValid())
+        request.lastDate = m_dataRange.lastDate;
+    request.count = cxdata::marketdata::CandleStreamServices::barsToLoad(m_timeFrameUnit);
+    request.includeWeekends = m_showWeekendData;
+    request.openPriceCandlesMode = m_openPriceCandlesMode;
+    request.side = m_bidAskSide;
+    return request;
+}
+
+QString CandleStream::sendRequest(const cxdata::PriceHistoryRequest &request)
+{
+    if (!m_mediator)
+        return QString();
+    const QString id = m_mediator->requestPriceHistory(m_dataFeed, request);
+    if (!id.isEmpty())
+        m_pendingRequestIds.append(id);
+    return id;
+}
+
+bool CandleStream::feedAcceptsRequests() const
+{
+    return m_mediator && m_attributesValid
+           && m_mediator->chartSessionState(m_dataFeed) == cxdata::session::ChartSessionState::Connected;
+}
+
+void CandleStream::stopQueueingUnlessLoading()
+{
+    for (const QString &id : qAsConst(m_pendingRequestIds)) {
+        if (id != m_olderDataRequestId)
+            return; // a load is still on its way and will apply the held-back prices
+    }
+    m_queueLivePrices = false;
+    playQueuedPriceUpdates();
+    m_queuedPrices.clear();
+}
+
+// --- answers
+
+void CandleStream::onRequestFinished(const cxdata::PriceHistoryResponse &response)
+{
+    const int index = m_pendingRequestIds.indexOf(response.requestId);
+    if (index < 0)
+        return;
+    m_pendingRequestIds.removeAt(index);
+    if (!response.continuationId.isEmpty())
+        m_pendingRequestIds.append(response.continuationId);
+
+    if (response.requestId == m_olderDataRequestId) {
+        // Only the first bar again: the feed has nothing older. The id stays set so that the
+        // chart stops asking until it cancels.
+        if (response.continuationId.isEmpty() && response.samples.size() == 1 && !m_samples.isEmpty()
+            && response.samples.timestamp.constFirst() == m_samples.timestamp.constFirst())
+            return;
+        m_olderDataRequestId = response.continuationId;
+    }
+
+    if (addSamples(response.samples, response.lastBarTime, response.lastBarVolume)) {
+        m_lastHistoryBarTime = utcFromMs(m_samples.timestamp.constLast());
+        if (response.delayStatus != m_delayStatus)
+            setDelayStatus(response.delayStatus);
+    }
+    // An answer without bars merges nothing, so nothing released the held-back prices.
+    if (m_queueLivePrices)
+        stopQueueingUnlessLoading();
+}
+
+void CandleStream::onRequestFailed(const QString &requestId, const QString &error)
+{
+    Q_UNUSED(error);
+    if (!m_pendingRequestIds.removeOne(requestId))
+        return;
+    if (requestId == m_olderDataRequestId)
+        m_olderDataRequestId.clear();
+    if (m_queueLivePrices)
+        stopQueueingUnlessLoading();
+}
+
+bool CandleStream::addSamples(const TACandles &samples, double lastBarTime, double lastBarVolume)
+{
+    if (samples.isEmpty())
+        return false;
+    const bool wasEmpty = m_samples.isEmpty();
+    const double previousLast = wasEmpty ? 0.0 : m_samples.timestamp.constLast();
+    const double firstIncoming = samples.timestamp.constFirst();
+    const double lastIncoming = samples.timestamp.constLast();
+
+    const bool hasFirst = m_dataRange.firstDate.isValid();
+    const bool hasLast = m_dataRange.lastDate.isValid();
+    const double first = hasFirst ? double(m_dataRange.firstDate.toMSecsSinceEpoch()) : 0.0;
+    const double last = hasLast ? double(m_dataRange.lastDate.toMSecsSinceEpoch()) : 0.0;
+    if (m_dataRange.isFixed() && hasFirst && hasLast)
+        m_samples.mergeBetween(samples, first, last);
+    else if (m_dataRange.isFixed() && hasFirst)
+        m_samples.mergeFrom(samples, first);
+    else if (hasLast)
+        m_samples.mergeUntil(samples, last);
+    else
+        m_samples.merge(samples);
+
+    // Trimmed in one operation: the newest bars stay.
+    if (m_samples.size() > m_maximumBars)
+        m_samples.removeRange(0, m_samples.size() - m_maximumBars);
+    refreshLastBarEnd();
+
+    // The live bar restarts from the last bar unless the incoming bars were cut away by the
+    // cap, or they all lie before the last bar (older bars): their last-price time and
+    // volume belong to an old bar and would spoil the live bar's volume.
+    const bool cutAway = !wasEmpty && !m_samples.isEmpty() && m_samples.timestamp.constFirst() > firstIncoming;
+    const bool reachesEnd = wasEmpty || lastIncoming >= previousLast;
+    if (!m_samples.isEmpty() && !cutAway && reachesEnd) {
+        restartLiveBar(lastBarTime, lastBarVolume);
+        playQueuedPriceUpdates();
+        m_queueLivePrices = false;
+    }
+
+    emit samplesChanged(PriceUpdateReason::BarsAdded);
+    if (wasEmpty)
+        emit samplesLoaded();
+    return !m_samples.isEmpty() && m_samples.timestamp.constLast() == lastIncoming;
+}
+
+void CandleStream::restartLiveBar(double lastBarTime, double lastBarVolume)
+{
+    const int i = m_samples.size() - 1;
+    m_lastBarTime = m_samples.timestamp.at(i);
+    m_currentOpen = m_samples.open.at(i);
+    m_currentHigh = m_samples.high.at(i);
+    m_currentLow = m_samples.low.at(i);
+    m_volume.reset(qint64(lastBarTime), lastBarVolume, m_samples.volume.at(i));
+}
+
+void CandleStream::refreshLastBarEnd()
+{
+    if (m_samples.isEmpty()) {
+        m_lastBarStart = 0;
+        m_lastBarEnd = 0;
+        return;
+    }
+    const BarPeriod period = cxdata::marketdata::getBarPeriod(qint64(m_samples.timestamp.constLast()), m_barUnit,
+                                                              m_barCount, m_schedule);
+    m_lastBarStart = period.start;
+    m_lastBarEnd = period.isNull() ? 0 : period.end;
+}
+
+void CandleStream::clearSamples()
+{
+    m_lastBarStart = 0;
+    m_lastBarEnd = 0;
+    if (m_samples.isEmpty())
+        return;
+    m_samples.clear();
+    emit samplesReset();
+}
+
+// --- live prices
+
+void CandleStream::onPriceUpdated(const fx::DataFeed &dataFeed, const cxdata::marketdata::PriceUpdate &priceUpdate)
+{
+    if (priceUpdate.symbol != m_symbol || dataFeed != m_dataFeed)
+        return;
+    if (m_queueLivePrices) {
+        m_queuedPrices.append(priceUpdate);
+        return;
+    }
+    double price = 0.0;
+    if (!priceForSide(priceUpdate, &price))
+        return;
+    if (changed(price, priceUpdate.volume, double(priceUpdate.timestamp))
+        && priceUpdate.delayStatus != m_delayStatus)
+        setDelayStatus(priceUpdate.delayStatus);
+}
+
+bool CandleStream::priceForSide(const cxdata::marketdata::PriceUpdate &update, double *price) const
+{
+    switch (m_bidAskSide) {
+    case QuotationSide::Bid:
+        *price = update.bid;
+        return update.hasBidAsk;
+    case QuotationSide::Ask:
+        *price = update.ask;
+        return update.hasBidAsk;
+    case QuotationSide::Mid:
+        *price = (update.bid + update.ask) * 0.5;
+        return update.hasBidAsk;
+    case QuotationSide::Last:
+        *price = update.bid;
+        return update.hasLast;
+    }
+    return false;
+}
+
+bool CandleStream::changed(double price, double volume, double timestamp)
+{
+    const qint64 time = qint64(timestamp);
+    if (!m_showWeekendData && !m_attributes.tradesOnWeekends
+        && cxdata::marketdata::isWeekendTime(m_schedule.toExchangeTime(time), m_schedule))
+        return false;
+    if (!m_dataRange.admits(time))
+        return false;
+    if (m_samples.isEmpty() || timestamp < m_lastBarTime)
+        return false;
+
+    // Most prices fall into the last bar: its period is known, and bars never overlap.
+    const double lastBarTime = m_samples.timestamp.constLast();
+    if (m_lastBarEnd != 0 && double(m_lastBarStart) == lastBarTime && time >= m_lastBarStart
+        && time < m_lastBarEnd) {
+        updateLastBar(price, volume, timestamp);
+        return true;
+    }
+
+    const qint64 openTime = cxdata::marketdata::getBarOpenTime(time, m_barUnit, m_barCount, m_schedule);
+    // No bar holds the price (ticks, an interval that did not parse): nothing to update,
+    // and nothing a reload could fill in.
+    if (openTime == 0)
+        return false;
+    if (double(openTime) == lastBarTime) {
+        updateLastBar(price, volume, timestamp);
+        return true;
+    }
+    if (m_lastBarEnd != 0 && openTime == m_lastBarEnd) {
+        appendNewBar(price, double(openTime), timestamp, volume);
+        return true;
+    }
+    scheduleGapRequest();
+    return false;
+}
+
+void CandleStream::updateLastBar(double price, double volume, double timestamp)
+{
+    m_currentPrice = price;
+    if (m_currentOpen == 0.0)
+        m_currentOpen = price;
+    if (price < m_currentLow || m_currentLow == 0.0)
+        m_currentLow = price;
+    if (price > m_currentHigh || m_currentHigh == 0.0)
+        m_currentHigh = price;
+
+    const int i = m_samples.size() - 1;
+    writeIfChanged(m_samples.open, i, m_currentOpen);
+    writeIfChanged(m_samples.high, i, m_currentHigh);
+    writeIfChanged(m_samples.low, i, m_currentLow);
+    writeIfChanged(m_samples.volume, i, m_volume.add(qint64(timestamp), volume));
+    writeIfChanged(m_samples.close, i, price);
+    emit samplesChanged(PriceUpdateReason::LastBarUpdated);
+}
+
+void CandleStream::appendNewBar(double price, double ts, double lastBarTime, double lastBarVolume)
+{
+    const double open = m_openPriceCandlesMode == OpenPriceCandlesMode::PreviousClose
+                            ? m_samples.close.constLast()
+                            : price;
+    // One reusable single-bar series: a new bar costs no allocation of its own.
+    m_oneBar.open[0] = open;
+    m_oneBar.high[0] = std::max(open, price);
+    m_oneBar.low[0] = std::min(open, price);
+    m_oneBar.close[0] = price;
+    m_oneBar.volume[0] = lastBarVolume;
+    m_oneBar.openInterest[0] = 0.0;
+    m_oneBar.timestamp[0] = ts;
+    m_currentPrice = price;
+    addSamples(m_oneBar, lastBarTime, lastBarVolume);
+}
+
+void CandleStream::playQueuedPriceUpdates()
+{
+    if (m_replaying || m_queuedPrices.isEmpty())
+        return;
+    m_replaying = true;
+    QVector<PriceUpdate> queue;
+    queue.swap(m_queuedPrices);
+    bool accepted = false;
+    QuoteDelayStatus status = m_delayStatus;
+    for (const PriceUpdate &update : qAsConst(queue)) {
+        double price = 0.0;
+        if (!priceForSide(update, &price))
+            continue;
+        if (changed(price, update.volume, double(update.timestamp))) {
+            accepted = true;
+            status = update.delayStatus;
+        }
+    }
+    m_replaying = false;
+    if (accepted && status != m_delayStatus)
+        setDelayStatus(status);
+}
+
+// --- gaps and older bars
+
+void CandleStream::scheduleGapRequest()
+{
+    // A burst of prices beyond the gap asks once.
+    if (m_gapRequestQueued)
+        return;
+    m_gapRequestQueued = true;
+    // A reload before the next turn takes the request back: it loads everything anyway.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_gapRequestQueued)
+                slotQueueRequest();
+        },
+        Qt::QueuedConnection);
+}
+
+void CandleStream::slotQueueRequest()
+{
+    m_gapRequestQueued = false;
+    if (!feedAcceptsRequests())
+        return;
+    const int n = m_samples.size();
+    if (n < 3) {
+        reloadDataSince(QDateTime(), QDateTime());
+        return;
+    }
+    reloadDataSince(utcFromMs(m_samples.timestamp.at(n - 2)),
+                    m_dataRange.lastDate.isValid() ? m_dataRange.lastDate : QDateTime());
+}
+
+void CandleStream::reloadDataSince(const QDateTime &dateFrom, const QDateTime &dateTo)
+{
+    if (!feedAcceptsRequests())
+        return;
+    cxdata::PriceHistoryRequest request = buildRequest();
+    request.firstDate = dateFrom;
+    request.lastDate = dateTo;
+    const QString id = sendRequest(request);
+    if (!id.isEmpty() && !dateTo.isValid())
+        m_queueLivePrices = true;
+}
+
+void CandleStream::reloadBuiltBars()
+{
+    reloadDataSince(m_lastHistoryBarTime, QDateTime());
+}
+
+void CandleStream::loadOlderData(int wanted)
+{
+    if (!m_olderDataRequestId.isEmpty() || m_samples.isEmpty() || m_samples.size() >= m_maximumBars)
+        return;
+    if (!m_dataRange.isFixed() && m_dataRange.bars > 0) {
+        if (m_samples.size() >= m_dataRange.bars)
+            return;
+        wanted = std::min(wanted, m_dataRange.bars - m_samples.size());
+    }
+    if (m_dataRange.isFixed() && m_dataRange.firstDate.isValid()
+        && !(m_samples.timestamp.constFirst() > double(m_dataRange.firstDate.toMSecsSinceEpoch())))
+        return;
+    // A view that reaches exactly the first bar wants nothing; a count of 0 would let the
+    // feed choose how much to send.
+    if (wanted <= 0)
+        return;
+    if (!feedAcceptsRequests())
+        return;
+    cxdata::PriceHistoryRequest request = buildRequest();
+    request.lastDate = utcFromMs(m_samples.timestamp.constFirst());
+    request.count = wanted;
+    const QString id = sendRequest(request);
+    if (!id.isEmpty())
+        m_olderDataRequestId = id;
+}
+
+void CandleStream::cancelPendingRequest()
+{
+    if (m_olderDataRequestId.isEmpty())
+        return;
+    if (m_pendingRequestIds.removeOne(m_olderDataRequestId) && m_mediator)
+        m_mediator->cancelRequest(m_olderDataRequestId);
+    m_olderDataRequestId.clear();
+}
+
+void CandleStream::slotCancelRequest()
+{
+    if (m_mediator && !m_pendingRequestIds.isEmpty())
+        m_mediator->cancelRequest(m_pendingRequestIds.constFirst());
+}
+
+// --- status
+
+void CandleStream::setDelayStatus(cxdata::marketdata::QuoteDelayStatus status)
+{
+    m_delayStatus = status;
+    setDataStatusText(statusText(status));
+}
+
+QString CandleStream::statusText(cxdata::marketdata::QuoteDelayStatus status) const
+{
+    switch (status) {
+    case QuoteDelayStatus::RealTime:
+        return tr("Latest Source: %1 real time price").arg(m_dataFeed.name());
+    case QuoteDelayStatus::Delayed:
+        return tr("Latest Source: %1 delayed price").arg(m_dataFeed.name());
+    case QuoteDelayStatus::Delayed15Minutes:
+        return tr("Latest Source: 15 minute delayed price");
+    case QuoteDelayStatus::Close:
+        return tr("Latest Source: Close price");
+    case QuoteDelayStatus::PreviousClose:
+        return tr("Latest Source: Previous close price");
+    case QuoteDelayStatus::None:
+        break;
+    }
+    return QString();
+}

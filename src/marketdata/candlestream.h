@@ -1,0 +1,212 @@
+#pragma once
+
+// The bars of one chart: one symbol of one data feed at one interval. The stream loads
+// history through the price-history mediator, keeps the last bar current from live prices,
+// appends bars as time passes, reloads when live prices show that bars are missing, loads
+// older bars on demand and tells how current its data is. GUI thread only.
+//
+// Live prices are the hot path: a price inside the last bar is written into the stream's own
+// series in place (only the values that change) and costs exactly one samplesChanged(0).
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "marketdata/barvolumeaccumulator.h"
+#include "marketdata/chartsymbol.h"
+#include "marketdata/datarange.h"
+#include "marketdata/marketdatatypes.h"
+#include "marketdata/pricehistoryrequest.h"
+#include "marketdata/priceupdate.h"
+#include "marketdata/symbolattributes.h"
+#include "marketdata/tacandles.h"
+#include "marketdata/tradingschedule.h"
+
+class QTimer;
+
+namespace cxdata {
+class IPriceHistoryMediator;
+}
+
+class CandleStream : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(fx::DataFeed dataFeed READ dataFeed WRITE setDataFeed NOTIFY dataFeedChanged)
+    Q_PROPERTY(QString symbol READ symbol WRITE setSymbol NOTIFY symbolChanged)
+    Q_PROPERTY(QString symbolName READ symbolName WRITE setSymbolName NOTIFY symbolNameChanged)
+    Q_PROPERTY(QString interval READ interval WRITE setInterval NOTIFY intervalChanged)
+    Q_PROPERTY(cxdata::marketdata::DataRange dataRange READ dataRange WRITE setDataRange NOTIFY dataRangeChanged)
+    Q_PROPERTY(int displayDigits READ displayDigits WRITE setDisplayDigits NOTIFY displayDigitsChanged)
+    Q_PROPERTY(double pointSize READ pointSize WRITE setPointSize NOTIFY pointSizeChanged)
+    Q_PROPERTY(QuotationSide bidAskSide READ bidAskSide WRITE setBidAskSide NOTIFY bidAskSideChanged)
+    Q_PROPERTY(bool showWeekendData READ showWeekendData WRITE setShowWeekendData NOTIFY showWeekendDataChanged)
+    Q_PROPERTY(QString dataStatusText READ dataStatusText WRITE setDataStatusText NOTIFY dataStatusTextChanged)
+
+public:
+    // Bars a stream keeps at most unless told otherwise.
+    static constexpr int DefaultMaximumBars = 15000;
+
+    // Uses the program's mediator (CandleStreamServices) as it is at construction.
+    explicit CandleStream(QObject *parent = nullptr);
+    // Uses the given mediator (not owned); nullptr leaves the stream without data.
+    explicit CandleStream(cxdata::IPriceHistoryMediator *mediator, QObject *parent = nullptr);
+    ~CandleStream() override;
+
+    cxdata::IPriceHistoryMediator *mediator() const { return m_mediator.data(); }
+
+    fx::DataFeed dataFeed() const { return m_dataFeed; }
+    QString symbol() const { return m_symbol; }
+    QString symbolName() const { return m_symbolName; }
+    QString interval() const { return m_interval; }
+    cxdata::marketdata::DataRange dataRange() const { return m_dataRange; }
+    int displayDigits() const { return m_displayDigits; }
+    double pointSize() const { return m_pointSize; }
+    QuotationSide bidAskSide() const { return m_bidAskSide; }
+    bool showWeekendData() const { return m_showWeekendData; }
+    QString dataStatusText() const { return m_dataStatusText; }
+
+    void setBidAskSide(QuotationSide side);
+    void setOpenPriceCandlesMode(cxdata::marketdata::OpenPriceCandlesMode mode);
+
+    // The unit of the interval (NotSet until an interval parsed).
+    cxdata::marketdata::DataIntervalType intervalType() const { return m_timeFrameUnit; }
+    cxdata::marketdata::OpenPriceCandlesMode openPriceCandlesMode() const { return m_openPriceCandlesMode; }
+    // The last live price applied; 0 before the first.
+    double currentPrice() const { return m_currentPrice; }
+    // A shallow copy: cheap, and it stays as it is while the stream moves on.
+    TACandles samples() const { return m_samples; }
+    cxdata::marketdata::TradingSchedule schedule() const { return m_schedule; }
+    fx::ChartSymbol chartSymbol() const { return fx::ChartSymbol(m_symbol, m_dataFeed); }
+    cxdata::marketdata::SymbolAttributes symbolAttributes() const { return m_attributes; }
+    cxdata::marketdata::QuoteDelayStatus delayStatus() const { return m_delayStatus; }
+    // UTC end of the last bar's period; invalid while there are no bars.
+    QDateTime lastBarCloseTime() const;
+
+    // True while a request for bars before the first bar is outstanding, and after an
+    // answer showed that the feed has no older bars (until cancelPendingRequest or a reload).
+    bool isLoading() const { return !m_olderDataRequestId.isEmpty(); }
+    // Asks for up to `wanted` bars before the first bar; nothing for 0 or fewer.
+    void loadOlderData(int wanted);
+    void cancelPendingRequest();
+
+    int maximumBars() const { return m_maximumBars; }
+    // The bar cap applies from the next merge on; values below 1 are taken as 1.
+    void setMaximumBars(int bars);
+
+signals:
+    void samplesChanged(cxdata::marketdata::PriceUpdateReason reason);
+    void samplesReset();
+    void samplesLoaded();
+    void dataFeedChanged(fx::DataFeed arg);
+    void symbolChanged(QString arg);
+    void chartSymbolChanged(fx::ChartSymbol arg);
+    void intervalChanged(QString arg);
+    void dataRangeChanged(cxdata::marketdata::DataRange dataRange);
+    void displayDigitsChanged(int arg);
+    void pointSizeChanged(double arg);
+    void timeFrameUnitChanged(cxdata::marketdata::DataIntervalType);
+    void symbolNameChanged(QString arg);
+    void bidAskSideChanged(QuotationSide side);
+    void showWeekendDataChanged(bool arg);
+    void symbolAttributesLoaded(cxdata::marketdata::SymbolAttributes);
+    void dataStatusTextChanged(QString dataStatusText);
+    void openPriceCandlesModeChanged(cxdata::marketdata::OpenPriceCandlesMode);
+
+public slots:
+    void setDataFeed(fx::DataFeed arg);
+    void setSymbol(QString arg);
+    void setChartSymbol(fx::ChartSymbol arg);
+    void setSymbolName(QString arg);
+    void setInterval(QString arg);
+    // Does not reload: the chart reloads after changing the range.
+    void setDataRange(cxdata::marketdata::DataRange dataRange);
+    void setDisplayDigits(int arg);
+    // Cancels what is pending, empties the series and loads again on the next event-loop
+    // turn; several calls within one turn load once.
+    void reloadData();
+    void reloadDataNow();
+    // Loads again from the last bar the history reached, keeping the bars held.
+    void reloadBuiltBars();
+    void setPointSize(double arg);
+    void setShowWeekendData(bool arg);
+    void clearSamples();
+    void setDataStatusText(QString dataStatusText);
+
+private slots:
+    bool addSamples(const TACandles &samples, double lastBarTime, double lastBarVolume);
+    void onRequestFinished(const cxdata::PriceHistoryResponse &response);
+    void onRequestFailed(const QString &requestId, const QString &error);
+    void onPriceUpdated(const fx::DataFeed &dataFeed, const cxdata::marketdata::PriceUpdate &priceUpdate);
+    bool changed(double price, double volume, double timestamp);
+    void updateLastBar(double price, double volume, double timestamp);
+    void appendNewBar(double price, double ts, double lastBarTime, double lastBarVolume);
+    void slotQueueRequest();
+    void reloadDataSince(const QDateTime &dateFrom, const QDateTime &dateTo);
+    void slotCancelRequest();
+    void updateOfferID();
+    void onChartSessionStateChanged(const fx::DataFeed &dataFeed, cxdata::session::ChartSessionState status);
+    void loadData();
+
+private:
+    void connectMediator();
+    bool feedAcceptsRequests() const;
+    cxdata::PriceHistoryRequest buildRequest() const;
+    // Sends the request; the id (empty when refused) joins the pending ids.
+    QString sendRequest(const cxdata::PriceHistoryRequest &request);
+    // Whether the update carries a price for the stream's side, and which.
+    bool priceForSide(const cxdata::marketdata::PriceUpdate &update, double *price) const;
+    void playQueuedPriceUpdates();
+    void restartLiveBar(double lastBarTime, double lastBarVolume);
+    void refreshLastBarEnd();
+    void scheduleGapRequest();
+    void setDelayStatus(cxdata::marketdata::QuoteDelayStatus status);
+    QString statusText(cxdata::marketdata::QuoteDelayStatus status) const;
+    // After a failed or refused load: nothing more will come to merge the held-back prices
+    // after, so they are applied now and live prices flow again.
+    void stopQueueingUnlessLoading();
+
+    QPointer<cxdata::IPriceHistoryMediator> m_mediator;
+    QTimer *m_reloadTimer = nullptr;
+    QuotationSide m_bidAskSide = QuotationSide::Bid;
+    bool m_showWeekendData = false;
+    TACandles m_samples;
+    TACandles m_oneBar; // the bar being appended, reused
+    QVector<cxdata::marketdata::PriceUpdate> m_queuedPrices;
+    double m_lastBarTime = 0.0;
+    double m_currentOpen = 0.0;
+    double m_currentHigh = 0.0;
+    double m_currentLow = 0.0;
+    double m_currentPrice = 0.0;
+    QDateTime m_lastHistoryBarTime;
+    cxdata::marketdata::BarVolumeAccumulator m_volume;
+    QStringList m_pendingRequestIds;
+    QString m_olderDataRequestId;
+    cxdata::marketdata::TradingSchedule m_schedule;
+    fx::DataFeed m_dataFeed;
+    cxdata::marketdata::OpenPriceCandlesMode m_openPriceCandlesMode =
+        cxdata::marketdata::OpenPriceCandlesMode::FirstPrice;
+    QString m_symbol;
+    QString m_symbolName;
+    QString m_interval;
+    cxdata::marketdata::SymbolAttributes m_attributes;
+    bool m_attributesValid = false;
+    int m_displayDigits = 0;
+    double m_pointSize = 1.0;
+    cxdata::marketdata::DataRange m_dataRange;
+    cxdata::marketdata::DataIntervalType m_timeFrameUnit = cxdata::marketdata::DataIntervalType::NotSet;
+    cxdata::marketdata::DataIntervalType m_barUnit = cxdata::marketdata::DataIntervalType::Minute;
+    int m_barCount = 0;
+    int m_maximumBars = DefaultMaximumBars;
+    bool m_queueLivePrices = false;
+    bool m_replaying = false;
+    bool m_gapRequestQueued = false;
+    QString m_dataStatusText;
+    cxdata::marketdata::QuoteDelayStatus m_delayStatus = cxdata::marketdata::QuoteDelayStatus::None;
+    // The last bar's period (UTC ms); end 0 while unknown. The start differs from the last
+    // bar's time only when a feed's bar times do not match the schedule.
+    qint64 m_lastBarStart = 0;
+    qint64 m_lastBarEnd = 0;
+};
