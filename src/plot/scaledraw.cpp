@@ -1,0 +1,146 @@
+#include "plot/scaledraw.h"
+
+#include <QLocale>
+#include <QPainter>
+
+#include <qwt_plot.h>
+#include <qwt_plot_curve.h>
+#include <qwt_scale_map.h>
+#include <qwt_text.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "plot/contrasttextcolor.h"
+#include "plot/plotitemtypes.h"
+#include "plot/qtachartplot.h"
+
+ScaleDraw::ScaleDraw(QTAChartPlot *plot)
+    : m_plot(plot)
+{
+}
+
+ScaleDraw::~ScaleDraw() = default;
+
+void ScaleDraw::setCursorValue(double value)
+{
+    m_cursorValue = value;
+}
+
+void ScaleDraw::setCursorBrush(const QBrush &brush)
+{
+    m_cursorBrush = brush;
+    m_cursorPen = QPen(contrastTextColor(brush.color()));
+}
+
+void ScaleDraw::setDisplayDigits(int digits)
+{
+    if (digits == m_displayDigits)
+        return;
+    m_displayDigits = digits;
+    invalidateCache();
+}
+
+double ScaleDraw::cleanZero(double value)
+{
+    return qFuzzyCompare(value + 1.0, 1.0) ? 0.0 : value;
+}
+
+QwtText ScaleDraw::label(double value) const
+{
+    value = cleanZero(value);
+    const QLocale locale;
+    if (m_displayDigits >= 0)
+        return QwtText(locale.toString(value, 'f', m_displayDigits));
+
+    const double magnitude = std::fabs(value);
+    if (magnitude < 10000.0)
+        return QwtText(locale.toString(value, 'f', 3));
+    const QChar thinSpace(0x2009);
+    if (magnitude < 1000000.0)
+        return QwtText(locale.toString(value / 1000.0, 'f', 3) + thinSpace + QLatin1Char('K'));
+    return QwtText(locale.toString(value / 1000000.0, 'f', 3) + thinSpace + QLatin1Char('M'));
+}
+
+void ScaleDraw::draw(QPainter *painter, const QPalette &palette) const
+{
+    QwtScaleDraw::draw(painter, palette);
+    drawCurveTags(painter);
+    drawCursorTag(painter);
+}
+
+QRectF ScaleDraw::drawValueTag(QPainter *painter, double value, const QString &text,
+                               const QRectF *above) const
+{
+    if (!std::isfinite(value))
+        return QRectF();
+
+    const QwtText tagText(text);
+    const QSizeF textSize = tagText.textSize(painter->font());
+    const double halfHeight = textSize.height() / 2.0;
+
+    // A value off the scale still shows its tag, pinned to the nearer end.
+    QPointF anchor = labelPosition(value);
+    const QwtScaleMap &map = scaleMap();
+    const double start = std::min(map.p1(), map.p2()) - halfHeight;
+    const double end = std::max(map.p1(), map.p2()) + halfHeight;
+    if (orientation() == Qt::Vertical)
+        anchor.setY(std::clamp(anchor.y(), start, end));
+    else
+        anchor.setX(std::clamp(anchor.x(), start, end));
+
+    // In label coordinates the text starts at x 0 and its top is at y 0; the box reaches
+    // back to the backbone and spans the whole axis.
+    const double backbone = tickLength(QwtScaleDiv::MajorTick) + spacing();
+    QRectF box(-backbone, 0.0, extent(painter->font()), std::ceil(textSize.height()) + 10.0);
+    if (above && !above->isNull())
+        box.moveTop(above->bottom() + 3.0);
+
+    painter->save();
+    painter->setWorldTransform(labelTransformation(anchor, textSize), true);
+    const QPen textPen = painter->pen();
+    painter->setPen(Qt::NoPen);
+    painter->drawRect(box);
+    painter->setPen(textPen);
+    painter->drawText(QRectF(0.0, box.top(), std::max(box.right(), 0.0), box.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, text);
+    painter->restore();
+    return box;
+}
+
+void ScaleDraw::drawCurveTags(QPainter *painter) const
+{
+    if (!m_plot)
+        return;
+    const QwtPlot *plot = m_plot;
+    // Only the last sample of each curve is read, so long series cost nothing here.
+    const QwtPlotItemList curves = plot->itemList(PlotItemType::Curve);
+    for (QwtPlotItem *item : curves) {
+        const auto *curve = dynamic_cast<const QwtPlotCurve *>(item);
+        if (!curve || !curve->testItemAttribute(QwtPlotItem::Legend))
+            continue;
+        const size_t count = curve->dataSize();
+        if (count == 0)
+            continue;
+        const double value = curve->sample(count - 1).y();
+        if (value == 0.0 || !std::isfinite(value))
+            continue;
+        const QColor color = curve->pen().color();
+        painter->save();
+        painter->setBrush(QBrush(color));
+        painter->setPen(QPen(contrastTextColor(color)));
+        drawValueTag(painter, value, label(value).text());
+        painter->restore();
+    }
+}
+
+void ScaleDraw::drawCursorTag(QPainter *painter) const
+{
+    if (m_cursorValue == 0.0)
+        return;
+    painter->save();
+    painter->setBrush(m_cursorBrush);
+    painter->setPen(m_cursorPen);
+    drawValueTag(painter, m_cursorValue, label(m_cursorValue).text());
+    painter->restore();
+}

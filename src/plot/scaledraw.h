@@ -1,0 +1,61 @@
+#pragma once
+
+// Labels of a chart pane's value axis: plain numbers, or with automatic digits short texts
+// with "K" and "M" suffixes. Over the labels it draws a tag with the latest value of each
+// curve of the pane that shows in the legend, and one for the value under the pointer.
+
+#include <QBrush>
+#include <QPen>
+#include <QRectF>
+#include <QString>
+
+#include <qwt_scale_draw.h>
+
+class QTAChartPlot;
+
+class ScaleDraw : public QwtScaleDraw
+{
+public:
+    // The pane is not owned; it may be null for an axis without curve tags.
+    explicit ScaleDraw(QTAChartPlot *plot);
+    ~ScaleDraw() override;
+
+    QTAChartPlot *plot() const { return m_plot; }
+
+    using QwtAbstractScaleDraw::invalidateCache;
+
+    // The pointer's y in axis units; 0 means no pointer.
+    double cursorValue() const { return m_cursorValue; }
+    void setCursorValue(double value);
+    QBrush cursorBrush() const { return m_cursorBrush; }
+    QPen cursorPen() const { return m_cursorPen; }
+    // The pen follows the brush so that the tag's text stays readable.
+    void setCursorBrush(const QBrush &brush);
+
+    // Decimals of the labels; negative picks them from the size of each value.
+    int displayDigits() const { return m_displayDigits; }
+    void setDisplayDigits(int digits);
+
+    void draw(QPainter *painter, const QPalette &palette) const override;
+    QwtText label(double value) const override;
+
+protected:
+    // Draws a tag with text at value using the painter's pen for the text and its brush for
+    // the box, and returns the box in label coordinates. A tag drawn with above set to the
+    // box of a tag at the same value goes 3 pixels below that box.
+    QRectF drawValueTag(QPainter *painter, double value, const QString &text,
+                        const QRectF *above = nullptr) const;
+    void drawCurveTags(QPainter *painter) const;
+    void drawCursorTag(QPainter *painter) const;
+
+    // Values that are zero up to rounding noise, so that the axis never shows "-0.000" or
+    // "0.000 K"-like artefacts of floating-point arithmetic.
+    static double cleanZero(double value);
+
+private:
+    QTAChartPlot *m_plot = nullptr;
+    double m_cursorValue = 0.0;
+    QBrush m_cursorBrush;
+    QPen m_cursorPen;
+    int m_displayDigits = 0;
+};
