@@ -19,5 +19,5 @@ enum : int {
 };
 } // namespace PlotItemType
 
-static_assert(PlotItemType::Levels >= QwtPlotItem::Rtti_PlotUserItem,
+static_assert(int(PlotItemType::Levels) >= int(QwtPlotItem::Rtti_PlotUserItem),
               "chart item numbers must stay in the toolkit's user range");

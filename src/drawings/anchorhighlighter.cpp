@@ -1,0 +1,6 @@
+#include "drawings/anchorhighlighter.h"
+
+AnchorHighlighter::AnchorHighlighter(QTAChartPlot *pane)
+    : PlotItemHoverer(pane)
+{
+}

@@ -1,0 +1,6 @@
+#include "drawings/drawingfactory.h"
+
+DrawingFactory::DrawingFactory(QTAChartPlot *pane)
+    : PaneDrawingFactory(pane)
+{
+}

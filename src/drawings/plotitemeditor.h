@@ -1,0 +1,21 @@
+#pragma once
+
+// Selection and erasing of plot items on a pane's canvas: a left click in Selection mode
+// selects the item under it (a modifier key adds to the selection), a left press in Eraser
+// mode removes it.
+
+#include "plot/panedrawingservices.h"
+
+class PlotItemEditor : public PanePlotItemEditor
+{
+    Q_OBJECT
+
+public:
+    explicit PlotItemEditor(QTAChartPlot *pane);
+
+    void clearSelection();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+protected:
+    bool hitTest(const QwtPlotItem *item, const QPoint &canvasPos) const override;
+};

@@ -1,0 +1,6 @@
+#include "plot/plotmagnifier.h"
+
+PlotMagnifier::PlotMagnifier(QWidget *canvas)
+    : QwtPlotMagnifier(canvas)
+{
+}

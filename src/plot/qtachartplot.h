@@ -1,0 +1,269 @@
+#pragma once
+
+// The common base of every pane of a chart (the price pane and the study panes): a plot with
+// the time axis at the bottom, in bar indexes of the chart's shared bar series, and the
+// value axis on the right. It owns what every pane has: grids, legend, watermark and title,
+// the scale draws, the zoom, pan and axis tools, the pickers, the drawing editors, the
+// z-ordered drawings list, the studies overlaid on it and the interaction mode, and it turns
+// mouse, wheel and key events on the canvas and the axes into cursor reports, panning and
+// paging.
+
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSharedPointer>
+#include <QVariantMap>
+#include <QVector>
+
+#include <qwt_plot.h>
+
+#include "marketdata/marketdatatypes.h"
+#include "plot/chartcolorscheme.h"
+#include "plot/datatipitem.h"
+#include "plot/orvane.h"
+
+class QwtPlotGrid;
+class QwtPlotItem;
+class QwtPlotLegendItem;
+class QwtPlotSeriesItem;
+class QwtPlotZoomer;
+class QwtScaleDraw;
+class CrossHairPlotPicker;
+class IndicatorPlot;
+class MeasurePlotPicker;
+class PaneDrawingEditor;
+class PaneDrawingFactory;
+class PaneItemHoverer;
+class PanePlotItemEditor;
+class PlotAxisScaler;
+class PlotDisplayName;
+class PlotDraftingScale;
+class PlotMagnifier;
+class PlotPanner;
+class PlotPicker;
+class ScaleDraw;
+class TACandles;
+class TimeScaleDraw;
+class WatermarkPlotItem;
+
+class QTAChartPlot : public QwtPlot
+{
+    Q_OBJECT
+    Q_PROPERTY(bool showGrid READ showGrid WRITE setShowGrid NOTIFY showGridChanged)
+    Q_PROPERTY(bool showSessionBreaks READ showSessionBreaks WRITE setShowSessionBreaks NOTIFY showSessionBreaksChanged)
+    Q_PROPERTY(bool showLegend READ showLegend WRITE setShowLegend NOTIFY showLegendChanged)
+    Q_PROPERTY(bool showWatermark READ showWatermark WRITE setShowWatermark NOTIFY showWatermarkChanged)
+    Q_PROPERTY(bool ensureLastVisible READ ensureLastVisible WRITE setEnsureLastVisible NOTIFY ensureLastVisibleChanged)
+    Q_PROPERTY(bool autoScale READ autoScale WRITE setAutoScale NOTIFY autoScaleChanged)
+    Q_PROPERTY(int chartType READ chartType WRITE setChartType NOTIFY chartTypeChanged)
+    Q_PROPERTY(Orvane::AxisScaleType axisScaleType READ axisScaleType WRITE setAxisScaleType NOTIFY axisScaleTypeChanged)
+    Q_PROPERTY(int displayDigits READ displayDigits WRITE setDisplayDigits NOTIFY displayDigitsChanged)
+    Q_PROPERTY(bool useMargins READ useMargins WRITE setUseMargins NOTIFY useMarginsChanged)
+    Q_PROPERTY(float marginTop READ marginTop WRITE setMarginTop NOTIFY marginTopChanged)
+    Q_PROPERTY(float marginBottom READ marginBottom WRITE setMarginBottom NOTIFY marginBottomChanged)
+    Q_PROPERTY(bool chartShiftEnabled READ chartShiftEnabled WRITE setChartShiftEnabled NOTIFY chartShiftEnabledChanged)
+    Q_PROPERTY(int chartShiftAmount READ chartShiftAmount WRITE setChartShiftAmount NOTIFY chartShiftAmountChanged)
+
+public:
+    explicit QTAChartPlot(QWidget *parent = nullptr);
+    ~QTAChartPlot() override;
+
+    // The pane's own virtual operations, in this order; the last two are slots below.
+    virtual void setColorScheme(ChartColorScheme scheme);
+    virtual QVariantMap valuesAt(int index);
+    virtual QVector<DataTipItem> dataTipItems(int index);
+
+    QSharedPointer<TACandles> candles() const { return m_candles; }
+    void setCandles(const QSharedPointer<TACandles> &candles);
+    ChartColorScheme colorScheme() const { return m_colorScheme; }
+
+    PaneDrawingFactory *drawingFactory() const { return m_drawingFactory; }
+    PanePlotItemEditor *plotItemEditor() const { return m_plotItemEditor; }
+    PaneDrawingEditor *drawingEditor() const { return m_drawingEditor; }
+    PaneItemHoverer *anchorHighlighter() const { return m_anchorHighlighter; }
+    QwtPlotZoomer *zoomer() const { return m_zoomer; }
+    PlotMagnifier *magnifier() const { return m_magnifier; }
+    PlotPanner *panner() const { return m_panner; }
+    PlotPicker *picker() const { return m_picker; }
+    MeasurePlotPicker *measurePicker() const { return m_measurePicker; }
+    CrossHairPlotPicker *crossHairPicker() const { return m_crossHairPicker; }
+    PlotDisplayName *displayNameItem() const { return m_displayName; }
+    QwtPlotGrid *grid() const { return m_grid; }
+    QwtPlotGrid *sessionBreakGrid() const { return m_sessionBreakGrid; }
+    QwtPlotLegendItem *legendItem() const { return m_legendItem; }
+    WatermarkPlotItem *watermarkItem() const { return m_watermark; }
+    TimeScaleDraw *timeScaleDraw() const { return m_timeScaleDraw; }
+    ScaleDraw *valueScaleDraw() const;
+    PlotAxisScaler *axisScaler() const { return m_axisScaler; }
+    PlotDraftingScale *draftingScale() const { return m_draftingScale; }
+
+    Orvane::ChartAction chartAction() const { return m_chartAction; }
+    double defaultChartShift() const { return m_defaultChartShift; }
+    void setDisplayName(const QString &text, bool allCaps);
+
+    // The topmost editable item under a point given in pane coordinates, or null.
+    QwtPlotItem *itemAt(const QPoint &pos) const;
+    // QwtPlot::enableAxis; an x axis switched on also sets the pane's minimum height to
+    // twice that axis widget's height.
+    void enableAxis(int axisId, bool on = true);
+
+    QList<QwtPlotItem *> drawings() const { return m_drawings; }
+    void addDrawing(QwtPlotItem *item);
+    void removeDrawing(QwtPlotItem *item, bool deleteItem);
+
+    QVector<IndicatorPlot *> overlayIndicators() const { return m_overlayIndicators; }
+    void removeAllOverlayIndicators();
+
+    QList<double> sessionBreaks() const;
+    void setSessionBreaks(const QList<double> &positions);
+
+    bool axisAutoMaxMajor(int axisId) const;
+    void setAxisAutoMaxMajor(int axisId, bool on);
+
+    bool showGrid() const { return m_showGrid; }
+    bool showSessionBreaks() const { return m_showSessionBreaks; }
+    bool showLegend() const { return m_showLegend; }
+    bool showWatermark() const { return m_showWatermark; }
+    bool ensureLastVisible() const { return m_ensureLastVisible; }
+    bool autoScale() const { return m_autoScale; }
+    int chartType() const { return m_chartType; }
+    Orvane::AxisScaleType axisScaleType() const { return m_axisScaleType; }
+    int displayDigits() const { return m_displayDigits; }
+    bool useMargins() const { return m_useMargins; }
+    float marginTop() const { return m_marginTop; }
+    float marginBottom() const { return m_marginBottom; }
+    bool chartShiftEnabled() const { return m_chartShiftEnabled; }
+    int chartShiftAmount() const { return m_chartShiftAmount; }
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void updateLayout() override;
+    void drawCanvas(QPainter *painter) override;
+
+Q_SIGNALS:
+    void yAxisWidgetWidthChanged();
+    void showGridChanged(bool);
+    void showSessionBreaksChanged(bool arg);
+    void showLegendChanged(bool);
+    void showWatermarkChanged(bool);
+    void ensureLastVisibleChanged(bool);
+    void autoScaleChanged(bool);
+    void chartTypeChanged(int);
+    void axisScaleTypeChanged(Orvane::AxisScaleType);
+    void displayDigitsChanged(int);
+    void useMarginsChanged(bool useMargins);
+    void marginTopChanged(float marginTop);
+    void marginBottomChanged(float marginBottom);
+    void chartShiftEnabledChanged(bool);
+    void chartShiftAmountChanged(int);
+    // Declared for point, rectangle and polygon selections; nothing emits them.
+    void selection(QPointF);
+    void selection(QRectF);
+    void selection(QVector<QPointF>);
+    void cursorLocationChanged(double, double);
+    void removingOverlayIndicator(IndicatorPlot *indicator);
+    void plotItemAdded(QwtPlotItem *);
+
+private Q_SLOTS:
+    void disableAutoScale(int axis);
+    void onLayoutChanged();
+    void onPlotItemMoved(QwtPlotItem *item);
+    void onPlotItemAdded(QwtPlotItem *item);
+    void onDisplayDigitsChanged(int digits);
+
+public Q_SLOTS:
+    void setAxisScaleType(Orvane::AxisScaleType scaleType);
+    void setLinearAxisScaleType();
+    void setLogarithmicAxisScaleType();
+    void setDisplayDigits(int digits);
+    void setPointSize(double pointSize);
+    void enableChartAction(Orvane::ChartAction action);
+    void setRubberBand(int mode);
+    void autoScrollToEnd();
+    void setIntervalType(cxdata::marketdata::DataIntervalType type);
+    void setWatermark(const QString &text, bool force = false);
+    void updateAxisMaxMajor(int axisId, bool forceUpdate = false);
+    void invalidateIndexCache();
+    void setShowGrid(bool arg);
+    void setShowSessionBreaks(bool arg);
+    void setShowLegend(bool arg);
+    void setShowWatermark(bool arg);
+    void setUseMargins(bool useMargins);
+    void setMarginTop(float marginTop);
+    void setMarginBottom(float marginBottom);
+    void setChartShiftEnabled(bool arg);
+    void setChartShiftAmount(int arg);
+    void removeAllDrawingTools();
+    void removeAllDrawingToolsForSymbol(const QString &symbol);
+    void disablePicker(bool b);
+    void setChartType(int type);
+    void addOverlayIndicator(IndicatorPlot *indicator);
+    void removeOverlayIndicator(IndicatorPlot *indicator);
+    void addCurve(QwtPlotSeriesItem *curve);
+    void removeCurve(QwtPlotSeriesItem *curve);
+    void updateIndicatorPlotItems(IndicatorPlot *indicator);
+    void addPlotItem(QSharedPointer<QwtPlotItem> item);
+    void removePlotItem(QSharedPointer<QwtPlotItem> item);
+    void setAutoScale(bool arg);
+    void setEnsureLastVisible(bool arg);
+    virtual void updateYAxisScaleToVisibleSamples();
+    virtual void scrollToEnd();
+    void onShowGridChanged(bool b);
+    void onShowSessionBreaksChanged(bool b);
+    void onShowLegendChanged(bool b);
+    void onShowWatermarkChanged(bool b);
+    void onEnsureLastVisibleChanged(bool arg);
+    void onAutoScaleChanged(bool arg);
+
+private Q_SLOTS:
+    void onItemAttached(QwtPlotItem *plotItem, bool on);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void setCursorValues(bool time, double x, bool value, double y);
+    void fitWatermarkFont();
+
+    QSharedPointer<TACandles> m_candles;
+    PaneDrawingFactory *m_drawingFactory = nullptr;
+    ChartColorScheme m_colorScheme;
+    PanePlotItemEditor *m_plotItemEditor = nullptr;
+    PaneDrawingEditor *m_drawingEditor = nullptr;
+    PaneItemHoverer *m_anchorHighlighter = nullptr;
+    PlotDisplayName *m_displayName = nullptr;
+    QwtPlotZoomer *m_zoomer = nullptr;
+    PlotMagnifier *m_magnifier = nullptr;
+    PlotPanner *m_panner = nullptr;
+    QwtPlotGrid *m_grid = nullptr;
+    QwtPlotGrid *m_sessionBreakGrid = nullptr;
+    QwtPlotLegendItem *m_legendItem = nullptr;
+    bool m_showGrid = true;
+    bool m_showSessionBreaks = false;
+    bool m_showLegend = false;
+    PlotPicker *m_picker = nullptr;
+    MeasurePlotPicker *m_measurePicker = nullptr;
+    CrossHairPlotPicker *m_crossHairPicker = nullptr;
+    TimeScaleDraw *m_timeScaleDraw = nullptr;
+    Orvane::ChartAction m_chartAction = Orvane::DrawingTool;
+    bool m_autoMaxMajor[QwtPlot::axisCnt] = {false, false, false, false};
+    WatermarkPlotItem *m_watermark = nullptr;
+    bool m_showWatermark = false;
+    QList<QwtPlotItem *> m_drawings;
+    PlotAxisScaler *m_axisScaler = nullptr;
+    PlotDraftingScale *m_draftingScale = nullptr;
+    int m_chartType = -1;
+    QVector<IndicatorPlot *> m_overlayIndicators;
+    float m_marginTop = 0.0f;
+    float m_marginBottom = 0.0f;
+    double m_defaultChartShift = 3.0;
+    int m_chartShiftAmount = 50;
+    bool m_useMargins = true;
+    bool m_chartShiftEnabled = false;
+    bool m_ensureLastVisible = true;
+    bool m_autoScale = true;
+    Orvane::AxisScaleType m_axisScaleType = Orvane::Linear;
+    int m_displayDigits = 0;
+    // Items their owners lent through addPlotItem: handed back before the toolkit would
+    // delete them as its own.
+    QList<QWeakPointer<QwtPlotItem>> m_lentItems;
+};

@@ -1,0 +1,10 @@
+#include "plot/watermarkplotitem.h"
+
+#include "plot/plotitemtypes.h"
+
+WatermarkPlotItem::WatermarkPlotItem() = default;
+
+int WatermarkPlotItem::rtti() const
+{
+    return PlotItemType::Watermark;
+}
