@@ -1,0 +1,155 @@
+#include "app/applicationactions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QSettings>
+#include <QWidget>
+
+#include "app/startup/orvaneapplication.h"
+
+namespace {
+
+// Only web pages are opened from a settings value: anything else could start an arbitrary
+// handler of the desktop.
+QUrl webPage(const QSettings &settings, const QString &key)
+{
+    const QUrl url(settings.value(key).toString().trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return QUrl();
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+        return QUrl();
+    return url;
+}
+
+QList<QWidget *> visibleTopLevelWindows()
+{
+    QList<QWidget *> windows;
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    for (QWidget *widget : widgets) {
+        if (widget->isWindow() && widget->isVisible())
+            windows.append(widget);
+    }
+    return windows;
+}
+
+} // namespace
+
+ApplicationActions::ApplicationActions(const QString &productName, QObject *parent)
+    : QObject(parent)
+    , m_productName(productName)
+{
+    {
+        const QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+        m_helpUrl = webPage(settings, QStringLiteral("links/help"));
+        m_reportBugUrl = webPage(settings, QStringLiteral("links/reportBug"));
+    }
+
+    m_about = new QAction(tr("About %1").arg(m_productName), this);
+    m_about->setMenuRole(QAction::AboutRole);
+    connect(m_about, &QAction::triggered, this, &ApplicationActions::about);
+
+    m_aboutQt = new QAction(tr("About Qt"), this);
+    m_aboutQt->setMenuRole(QAction::AboutQtRole);
+    connect(m_aboutQt, &QAction::triggered, qApp, &QApplication::aboutQt);
+
+    m_help = new QAction(tr("%1 Help").arg(m_productName), this);
+    m_help->setMenuRole(QAction::TextHeuristicRole);
+    m_help->setShortcut(QKeySequence::HelpContents);
+    m_help->setEnabled(!m_helpUrl.isEmpty());
+    connect(m_help, &QAction::triggered, this, &ApplicationActions::help);
+
+    m_reportBug = new QAction(tr("Report a Bug"), this);
+    m_reportBug->setMenuRole(QAction::ApplicationSpecificRole);
+    m_reportBug->setEnabled(!m_reportBugUrl.isEmpty());
+    connect(m_reportBug, &QAction::triggered, this, &ApplicationActions::reportBug);
+
+    m_exit = new QAction(tr("Exit"), this);
+    m_exit->setMenuRole(QAction::QuitRole);
+    m_exit->setShortcut(QKeySequence::Quit);
+    connect(m_exit, &QAction::triggered, this, &ApplicationActions::closeAllWindows);
+
+    m_restart = new QAction(tr("Restart %1").arg(m_productName), this);
+    m_restart->setMenuRole(QAction::ApplicationSpecificRole);
+    // By name: the controller is built above this library.
+    if (parent && parent->metaObject()->indexOfSlot("restart()") >= 0)
+        connect(m_restart, SIGNAL(triggered()), parent, SLOT(restart()));
+
+    m_options = new QAction(tr("Options..."), this);
+    m_options->setMenuRole(QAction::PreferencesRole);
+    m_options->setShortcut(QKeySequence::Preferences);
+    // The options dialog is not part of this build yet; the command stays off until it is.
+    m_options->setEnabled(false);
+    connect(m_options, &QAction::triggered, this, &ApplicationActions::showPreferencesDialog);
+}
+
+ApplicationActions::~ApplicationActions() = default;
+
+QAction *ApplicationActions::action(int kind) const
+{
+    switch (kind) {
+    case Help:
+        return m_help;
+    case ReportBug:
+        return m_reportBug;
+    case AboutQt:
+        return m_aboutQt;
+    case About:
+        return m_about;
+    case Options:
+        return m_options;
+    case Restart:
+        return m_restart;
+    case Exit:
+        return m_exit;
+    default:
+        return nullptr;
+    }
+}
+
+void ApplicationActions::showPreferencesDialog()
+{
+}
+
+void ApplicationActions::about()
+{
+    auto *box = new QMessageBox(QMessageBox::Information, tr("About %1").arg(m_productName),
+                                tr("%1 %2").arg(QCoreApplication::applicationName(),
+                                                QCoreApplication::applicationVersion()),
+                                QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
+void ApplicationActions::help()
+{
+    if (!m_helpUrl.isEmpty())
+        QDesktopServices::openUrl(m_helpUrl);
+}
+
+void ApplicationActions::reportBug()
+{
+    if (!m_reportBugUrl.isEmpty())
+        QDesktopServices::openUrl(m_reportBugUrl);
+}
+
+void ApplicationActions::closeAllWindows()
+{
+    const int count = visibleTopLevelWindows().size();
+    if (count > 1) {
+        auto *parentWidget = qobject_cast<QWidget *>(sender());
+        const QMessageBox::StandardButton answer = QMessageBox::question(
+            parentWidget, tr("Confirm Close"),
+            tr("You are about to close %1 windows. Are you sure you want to continue?").arg(count),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+    QApplication::closeAllWindows();
+}

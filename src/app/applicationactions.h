@@ -1,0 +1,59 @@
+#pragma once
+
+// The application-wide commands every main window puts into its menus. One object, created
+// by the controller at start-up; windows fetch the actions by kind.
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+class QAction;
+
+class ApplicationActions : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum ActionKind {
+        Help = 1,
+        ReportBug = 2,
+        AboutQt = 3,
+        About = 4,
+        Options = 5,
+        Restart = 6,
+        Exit = 7,
+    };
+
+    // productName goes into the texts of About, Help and Restart. Restart is connected to
+    // the parent's restart() slot when the parent has one.
+    explicit ApplicationActions(const QString &productName, QObject *parent = nullptr);
+    ~ApplicationActions() override;
+
+    // Null for a number that names no action.
+    QAction *action(int kind) const;
+
+    // The support and bug tracker pages, read from "config.ini" ("links/help",
+    // "links/reportBug"); empty when not configured, and then the action is disabled.
+    QUrl helpUrl() const { return m_helpUrl; }
+    QUrl reportBugUrl() const { return m_reportBugUrl; }
+
+public slots:
+    void showPreferencesDialog();
+    void about();
+    void help();
+    void reportBug();
+    // Closes every window; asks first when more than one is visible.
+    void closeAllWindows();
+
+private:
+    QString m_productName;
+    QUrl m_helpUrl;
+    QUrl m_reportBugUrl;
+    QAction *m_about = nullptr;
+    QAction *m_aboutQt = nullptr;
+    QAction *m_help = nullptr;
+    QAction *m_reportBug = nullptr;
+    QAction *m_exit = nullptr;
+    QAction *m_restart = nullptr;
+    QAction *m_options = nullptr;
+};

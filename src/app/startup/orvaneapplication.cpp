@@ -1,0 +1,642 @@
+#include "app/startup/orvaneapplication.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDebug>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QSettings>
+#include <QThreadPool>
+#include <QTimer>
+#include <QTimerEvent>
+#include <QTranslator>
+#include <QUrl>
+#include <QUuid>
+
+#include <cmath>
+
+#include "app/applicationactions.h"
+#include "app/googleanalytics.h"
+#include "app/log.h"
+#include "app/logitemmodel.h"
+#include "app/networkaccessmanager.h"
+#include "app/orvanesettings.h"
+#include "broker/session/qforexconnect.h"
+#include "broker/session/forexconnecttablemodel.h"
+#include "broker/session/sessionclient.h"
+#include "broker/session/tradetablemodel.h"
+#include "broker/trading/pricehistoryhandler.h"
+#include "exchanges/adapters/binance/binanceapiclient.h"
+#include "exchanges/adapters/binance/binancepricehistoryhandler.h"
+#include "exchanges/adapters/bitfinex/bitfinexapiclient.h"
+#include "exchanges/adapters/bitfinex/bitfinexpricehistoryhandler.h"
+#include "exchanges/adapters/bitstamp/bitstampapiclient.h"
+#include "exchanges/adapters/bitstamp/bitstamppricehistoryhandler.h"
+#include "exchanges/adapters/gdax/gdaxpricehistoryhandler.h"
+#include "exchanges/adapters/gemini/gempricehistoryhandler.h"
+#include "exchanges/adapters/hitbtc/hitbtcapiclient.h"
+#include "exchanges/adapters/hitbtc/hitbtcpricehistoryhandler.h"
+#include "exchanges/adapters/huobi/huobiapiclient.h"
+#include "exchanges/adapters/huobi/huobipricehistoryhandler.h"
+#include "exchanges/adapters/okex/okexapiclient.h"
+#include "exchanges/adapters/okex/okexpricehistoryhandler.h"
+#include "exchanges/adapters/poloniex/poloniexapiclient.h"
+#include "exchanges/adapters/poloniex/poloniexpricehistoryhandler.h"
+#include "exchanges/adapters/wex/wexpricehistoryhandler.h"
+#include "exchanges/adapters/wex/wexpusherclient.h"
+#include "exchanges/clients/gdax/client.h"
+#include "exchanges/clients/rp/rpbrokerwidgetfactory.h"
+#include "exchanges/clients/rp/rpclient.h"
+#include "exchanges/clients/rp/rpprofileconfig.h"
+#include "exchanges/clients/rp/rpsymbolrecordprovider.h"
+#include "mainwindow/orvanemainwindow.h"
+#include "marketdata/chartsymbol.h"
+#include "marketdata/ordersmediator.h"
+#include "marketdata/positionsmediator.h"
+#include "marketdata/pricehistorymediator.h"
+#include "marketdata/tradingrecords.h"
+#include "studies/pricealertmodel.h"
+#include "trading_gui/fxcmbrokerwidgetfactory.h"
+#include "trading_gui/logoutdialog.h"
+#include "webapi/pricestreamserver.h"
+#include "webapi/webqueryrequesthandlerfactory.h"
+
+#ifndef ORVANE_ORGANIZATION_DOMAIN
+#define ORVANE_ORGANIZATION_DOMAIN "corvexa.example"
+#endif
+#ifndef ORVANE_APPLICATION_ID
+#define ORVANE_APPLICATION_ID "example.corvexa.orvane"
+#endif
+
+namespace {
+
+using cxdata::marketdata::DataIntervalType;
+using cxdata::session::SessionState;
+
+constexpr int kHeartbeatMs = 60000;
+constexpr int kLogoutWaitMs = 30000;
+constexpr int kDefaultColorScheme = 6;
+constexpr int kDefaultQuotesCount = 300;
+constexpr int kDefaultSaveInterval = 10;
+constexpr int kDefaultWebApiPort = 5000;
+
+const QString kApplicationName = QStringLiteral("Orvane Vexil");
+const QString kApplicationVersion = QStringLiteral("6.0.16");
+
+// The bar-count keys of group "quotesCount" and their interval units; ticks have none.
+const QList<QPair<DataIntervalType, QString>> &quotesCountKeys()
+{
+    static const QList<QPair<DataIntervalType, QString>> keys = {
+        {DataIntervalType::Second, QStringLiteral("Second")},
+        {DataIntervalType::Minute, QStringLiteral("Minute")},
+        {DataIntervalType::Hour, QStringLiteral("Hour")},
+        {DataIntervalType::Day, QStringLiteral("Day")},
+        {DataIntervalType::Week, QStringLiteral("Week")},
+        {DataIntervalType::Month, QStringLiteral("Month")},
+        {DataIntervalType::Quarter, QStringLiteral("Quarter")},
+        {DataIntervalType::Year, QStringLiteral("Year")},
+    };
+    return keys;
+}
+
+// A remote endpoint from the settings file: only an http(s) address with a host counts;
+// anything else, and an empty value, means the service is not reached at all.
+QUrl endpointSetting(const QSettings &settings, const QString &key)
+{
+    const QUrl url(settings.value(key).toString().trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return QUrl();
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+        return QUrl();
+    return url;
+}
+
+// A TCP port from the settings file. A value that is not a port number at all (out of range,
+// or not a number) takes the default: its low bits would name an unrelated port.
+ushort portSetting(const QSettings &settings, const QString &key, ushort defaultPort)
+{
+    const QVariant value = settings.value(key, int(defaultPort));
+    bool ok = false;
+    const qlonglong port = value.toLongLong(&ok);
+    if (!ok || port < 0 || port > 65535)
+        return defaultPort;
+    return ushort(port);
+}
+
+// A positive number of minutes; zero or less (or no number) would make the autosave timer
+// fire continuously, so it takes the default.
+int intervalSetting(const QSettings &settings, const QString &key, int defaultMinutes)
+{
+    bool ok = false;
+    const int minutes = settings.value(key, defaultMinutes).toInt(&ok);
+    return ok && minutes >= 1 ? minutes : defaultMinutes;
+}
+
+} // namespace
+
+OrvaneApplication::OrvaneApplication()
+    : QObject(nullptr)
+    , m_log(QSharedPointer<kestal::Log>::create())
+    , m_logModel(new kestal::LogItemModel(this))
+    , m_settings(new OrvaneSettings(this))
+{
+    s_instance = this;
+
+    QCoreApplication::setApplicationName(kApplicationName);
+    QCoreApplication::setApplicationVersion(kApplicationVersion);
+    QCoreApplication::setOrganizationDomain(QStringLiteral(ORVANE_ORGANIZATION_DOMAIN));
+    QCoreApplication::setOrganizationName(QStringLiteral("Corvexa"));
+    OrvaneMainWindow::setProductName(QStringLiteral("Orvane"));
+    OrvaneMainWindow::setApplicationTitle(QStringLiteral("Corvexa Orvane"));
+
+    m_log->setHandler(m_logModel->handler());
+    m_log->log(kestal::LogLevel::Info, tr("Welcome to %1").arg(OrvaneMainWindow::applicationTitle()));
+
+    // Determines (and creates) the configuration folder unless it was set already.
+    settingsPath();
+    setSharePath(QString());
+
+    readLocale();
+
+    // Loaded by the system's locale, not the configured one; a translator without a file
+    // is installed all the same and translates nothing.
+    const QString localeName = QLocale::system().name();
+    auto *qtTranslator = new QTranslator(this);
+    qtTranslator->load(QStringLiteral("qt_") + localeName, QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    QCoreApplication::installTranslator(qtTranslator);
+    auto *appTranslator = new QTranslator(this);
+    appTranslator->load(QStringLiteral("orvane_") + localeName, QStringLiteral(":/translations"));
+    QCoreApplication::installTranslator(appTranslator);
+}
+
+OrvaneApplication::~OrvaneApplication()
+{
+    for (const QPointer<QObject> &window : qAsConst(m_mainWindowsList))
+        delete window.data();
+    if (m_forexConnect)
+        m_forexConnect->deleteLater();
+    clearNetworkAccessManager();
+    m_heartbeatTimer.stop();
+    m_brokerWidgetFactory.reset();
+    m_mainWindowsList.clear();
+    m_log.reset();
+    delete m_rpProfile;
+    m_rpProfile = nullptr;
+
+    // The alert model goes with the other children; nobody may reach it afterwards.
+    s_priceAlertModel = nullptr;
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void OrvaneApplication::initialize()
+{
+    m_forexConnect = new QForexConnect(m_log, this);
+    QForexConnect::setApplicationID(QCoreApplication::applicationName());
+
+    qRegisterMetaType<cxdata::session::SessionState>("cxdata::session::SessionState");
+
+    m_priceHistoryMediator = new cxdata::marketdata::PriceHistoryMediator(this);
+
+    // Shared with the relay session and every exchange handler; whoever lets go last
+    // deletes it from the event loop.
+    const QSharedPointer<rp::RpSymbolRecordProvider> symbolRecordProvider(new rp::RpSymbolRecordProvider,
+                                                                          &QObject::deleteLater);
+
+    m_rpClient = new rp::RpClient(m_log, m_priceHistoryMediator, symbolRecordProvider, this);
+    m_rpProfile = new rp::RpProfileConfig(m_rpClient);
+    connect(m_rpClient, &rp::RpClient::updateSessionStatusChanged, this, &OrvaneApplication::sessionStatusChanged);
+
+    if (brokerType() == 4)
+        m_brokerWidgetFactory = std::make_shared<rp::RpBrokerWidgetFactory>(m_rpClient);
+    else
+        m_brokerWidgetFactory = std::make_shared<FxcmBrokerWidgetFactory>(m_forexConnect);
+
+    m_ordersMediator = new cxdata::trading::OrdersMediator(m_brokerWidgetFactory, this);
+    m_positionsMediator = new cxdata::trading::PositionsMediator(m_brokerWidgetFactory, this);
+
+    m_priceStreamServer = new cxapi::web::PriceStreamServer(this);
+    m_webQueryHandlerFactory = new cxapi::web::WebQueryRequestHandlerFactory(this);
+    m_webQueryHandlerFactory->setDataSource(m_priceHistoryMediator);
+    m_priceStreamServer->setRequestHandlerFactory(m_webQueryHandlerFactory);
+
+    auto *fxcmHandler = new corvexa::forexconnect::PriceHistoryHandler(this);
+    fxcmHandler->setHistoricalOffer(m_forexConnect->historicalOffer());
+    m_priceHistoryMediator->registerHandler(fxcmHandler, fx::DataFeed(QStringLiteral("FXCM")));
+
+    if (brokerType() == 4) {
+        const QSharedPointer<cxdata::ISymbolRecordProvider> provider = symbolRecordProvider;
+        auto addFeed = [this](cxdata::IPriceHistoryHandler *handler, const QString &feedName) {
+            const fx::DataFeed feed(feedName);
+            m_priceHistoryMediator->registerHandler(handler, feed);
+            m_rpClient->addDataFeed(feed);
+        };
+        const QString gdaxFeed = QStringLiteral("GDAX");
+        auto *gdaxClient = new gdax::Client(m_log, this);
+        addFeed(new gdax::GdaxPriceHistoryHandler(m_log, gdaxClient, gdaxFeed, provider, this), gdaxFeed);
+
+        const QString geminiFeed = QStringLiteral("GEMINI");
+        addFeed(new gemq::GemPriceHistoryHandler(m_log, geminiFeed, provider, this), geminiFeed);
+
+        const QString bitstampFeed = QStringLiteral("BITSTAMP");
+        auto *bitstampClient = new bstamp::BitstampApiClient(m_log, this);
+        addFeed(new bstamp::BitstampPriceHistoryHandler(m_log, bitstampClient, bitstampFeed, provider, this),
+                bitstampFeed);
+
+        const QString bitfinexFeed = QStringLiteral("BITFINEX");
+        auto *bitfinexClient = new bfnx::BitfinexApiClient(
+            m_log,
+            bfnx::BitfinexApiConfig{QStringLiteral("https://api.bitfinex.com/v2"),
+                                    QStringLiteral("wss://api.bitfinex.com/ws/2"), bitfinexFeed},
+            this);
+        addFeed(new bfnx::BitfinexPriceHistoryHandler(m_log, bitfinexClient, bitfinexFeed, provider, this),
+                bitfinexFeed);
+
+        const QString binanceFeed = QStringLiteral("BINANCE");
+        auto *binanceClient = new bncq::BinanceApiClient(m_log, this);
+        addFeed(new bncq::BinancePriceHistoryHandler(m_log, binanceClient, binanceFeed, provider, this),
+                binanceFeed);
+
+        const QString okexFeed = QStringLiteral("OKEX");
+        auto *okexClient = new okex::OkexApiClient(m_log, this);
+        addFeed(new okex::OkexPriceHistoryHandler(m_log, okexClient, okexFeed, provider, this), okexFeed);
+
+        const QString hitbtcFeed = QStringLiteral("HITBTC");
+        auto *hitbtcClient = new hitb::HitBtcApiClient(m_log, this);
+        addFeed(new hitb::HitBtcPriceHistoryHandler(m_log, hitbtcClient, hitbtcFeed, provider, this), hitbtcFeed);
+
+        const QString poloniexFeed = QStringLiteral("POLONIEX");
+        auto *poloniexClient = new polo::PoloniexApiClient(m_log, this);
+        addFeed(new polo::PoloniexPriceHistoryHandler(m_log, poloniexClient, poloniexFeed, provider, this),
+                poloniexFeed);
+
+        const QString wexFeed = QStringLiteral("WEX");
+        auto *wexClient = new wex::WexPusherClient(m_log, this);
+        addFeed(new wex::WexPriceHistoryHandler(m_log, wexClient, wexFeed, provider, this), wexFeed);
+
+        const QString huobiFeed = QStringLiteral("HUOBI");
+        auto *huobiClient = new huobi::HuobiApiClient(m_log, this);
+        addFeed(new huobi::HuobiPriceHistoryHandler(m_log, huobiClient, huobiFeed, provider, this), huobiFeed);
+
+        const QString ethfinexFeed = QStringLiteral("ETHFINEX");
+        auto *ethfinexClient = new bfnx::BitfinexApiClient(
+            m_log,
+            bfnx::BitfinexApiConfig{QStringLiteral("https://api.ethfinex.com/v2"),
+                                    QStringLiteral("wss://api.ethfinex.com/ws/2"), ethfinexFeed},
+            this);
+        addFeed(new bfnx::BitfinexPriceHistoryHandler(m_log, ethfinexClient, ethfinexFeed, provider, this),
+                ethfinexFeed);
+    }
+
+    switch (brokerType()) {
+    case 1:
+        m_priceHistoryMediator->setDefaultDataFeed(fx::DataFeed(QStringLiteral("OANDA")));
+        break;
+    case 3:
+        m_priceHistoryMediator->setDefaultDataFeed(fx::DataFeed(QStringLiteral("IEX")));
+        break;
+    case 4:
+        m_priceHistoryMediator->setDefaultDataFeed(fx::DataFeed(QStringLiteral("GDAX")));
+        break;
+    default:
+        m_priceHistoryMediator->setDefaultDataFeed(fx::DataFeed(QStringLiteral("FXCM")));
+        break;
+    }
+
+    s_priceAlertModel = new PriceAlertModel(m_priceHistoryMediator, this);
+    connect(s_priceAlertModel, &PriceAlertModel::priceAlertTriggered, this,
+            &OrvaneApplication::onPriceAlertTriggered);
+
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &OrvaneApplication::shutdown);
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, &OrvaneApplication::lastWindowClosed);
+
+    connect(m_settings, &OrvaneSettings::fontSizeChanged, this, &OrvaneApplication::setFontSize);
+
+    networkAccessManager();
+
+    tlm::GoogleAnalytics *tracker = tlm::GoogleAnalytics::instance();
+    tracker->setNetworkAccessManager(networkAccessManager());
+    tracker->setApplicationName(kApplicationName);
+    tracker->setApplicationId(QStringLiteral(ORVANE_APPLICATION_ID));
+    tracker->setApplicationVersion(kApplicationVersion);
+
+    readSettings();
+
+    fillSoundTable();
+
+    connect(m_forexConnect, &QForexConnect::updateSessionStatusChanged, this, &OrvaneApplication::sessionStatusChanged);
+    TradeTableModel *trades = m_forexConnect->client()->tableModel()->tradeTableModel();
+    connect(trades, &TradeTableModel::inserted, this, &OrvaneApplication::notifyTrade);
+    connect(trades, &TradeTableModel::removed, this, &OrvaneApplication::notifyCloseTrade);
+    connect(m_forexConnect, &QForexConnect::orderCompleted, this, &OrvaneApplication::orderCompleted);
+    connect(m_forexConnect, &QForexConnect::orderFailed, this, &OrvaneApplication::orderFailed);
+    connect(m_ordersMediator, &cxdata::trading::OrdersMediator::orderUpdated, this, &OrvaneApplication::orderModified);
+    connect(m_forexConnect, &QForexConnect::orderRequestError, this, &OrvaneApplication::onOrderRequestError);
+    connect(m_forexConnect, &QForexConnect::marketDataSnapshotError, this,
+            &OrvaneApplication::onMarketDataSnapshotError);
+
+    m_applicationActions = new ApplicationActions(OrvaneMainWindow::productName(), this);
+
+    QTimer::singleShot(0, this, &OrvaneApplication::delayedInitialize);
+}
+
+void OrvaneApplication::delayedInitialize()
+{
+    if (m_heartbeatTimer.isActive())
+        return;
+
+    tlm::GoogleAnalytics *tracker = tlm::GoogleAnalytics::instance();
+    tracker->start();
+    tracker->sendEvent(QStringLiteral("App"), QStringLiteral("Opened"), QString(), -1);
+
+    m_heartbeatTimer.start(kHeartbeatMs, Qt::VeryCoarseTimer, this);
+
+    if (s_priceAlertModel)
+        s_priceAlertModel->loadAlarms(settingsFile(QStringLiteral("alarms.ini")));
+
+    if (m_settings->enablePriceStreamServer()) {
+        m_priceStreamServer->setPort(m_settings->priceStreamServerPort());
+        m_priceStreamServer->start();
+    }
+}
+
+void OrvaneApplication::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_heartbeatTimer.timerId()) {
+        tlm::GoogleAnalytics::instance()->sendEvent(QStringLiteral("App"), QStringLiteral("Heartbeat"), QString(), -1);
+        return;
+    }
+    QObject::timerEvent(event);
+}
+
+OrvaneMainWindow *OrvaneApplication::createOrvaneMainWindow()
+{
+    tlm::GoogleAnalytics::instance()->sendScreenView(QStringLiteral("Main Window"));
+
+    auto *window = new OrvaneMainWindow(m_forexConnect);
+    window->setLog(m_log);
+    window->setLogModel(m_logModel);
+
+    if (brokerType() == 0 && m_mainWindowsList.isEmpty())
+        QTimer::singleShot(0, window, &OrvaneMainWindow::loginFirst);
+
+    m_mainWindowsList.prepend(QPointer<QObject>(window));
+
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+void OrvaneApplication::lastWindowClosed()
+{
+    tlm::GoogleAnalytics::instance()->flush();
+    if (m_priceStreamServer)
+        m_priceStreamServer->shutdown();
+
+    if (!m_forexConnect)
+        return;
+    const SessionState state = m_forexConnect->sessionState();
+    if (state == SessionState::Disconnected || state == SessionState::SessionLost)
+        return;
+
+    auto *dialog = new LogoutDialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setStatusMessage(tr("Waiting for logout to complete."));
+    connect(m_forexConnect, &QForexConnect::disconnected, dialog, &LogoutDialog::close);
+    QTimer::singleShot(kLogoutWaitMs, dialog, &LogoutDialog::close);
+    m_forexConnect->shutdown();
+    dialog->exec();
+}
+
+void OrvaneApplication::shutdown()
+{
+    if (!m_mainWindowsList.isEmpty()) {
+        writeSettings();
+        cleanupMainWindows();
+        // Oldest first: the list is newest first.
+        const QList<QPointer<QObject>> windows = m_mainWindowsList;
+        for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+            if (auto *window = qobject_cast<QWidget *>(it->data()))
+                window->close();
+        }
+    }
+
+    if (s_priceAlertModel)
+        s_priceAlertModel->saveAlarms(settingsFile(QStringLiteral("alarms.ini")));
+
+    QThreadPool *pool = QThreadPool::globalInstance();
+    if (pool->activeThreadCount() > 0)
+        pool->waitForDone(-1);
+}
+
+void OrvaneApplication::restart()
+{
+    QApplication::closeAllWindows();
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList());
+}
+
+void OrvaneApplication::setTheme(const ChartColorScheme &scheme)
+{
+    if (scheme == s_currentColorScheme)
+        return;
+    s_currentColorScheme = scheme;
+    emit themeChanged();
+}
+
+void OrvaneApplication::alertMessage(QString message)
+{
+    m_log->info(message);
+    playSound(soundFileName(AlertSound));
+}
+
+void OrvaneApplication::onPriceAlertTriggered(PriceAlertEvent event)
+{
+    m_log->info(alertText(event, QLocale()));
+    playSound(soundFileName(AlertSound));
+}
+
+void OrvaneApplication::sessionStatusChanged(cxdata::session::SessionState status)
+{
+    tlm::GoogleAnalytics *tracker = tlm::GoogleAnalytics::instance();
+    switch (status) {
+    case SessionState::Connected:
+        tracker->sendEvent(QStringLiteral("Broker"), QStringLiteral("Connected"), brokerName(brokerType()), -1);
+        playSound(soundFileName(ConnectSound));
+        tracker->flush();
+        break;
+    case SessionState::Disconnected:
+        tracker->sendEvent(QStringLiteral("Broker"), QStringLiteral("Disconnected"), brokerName(brokerType()), -1);
+        playSound(soundFileName(DisconnectSound));
+        break;
+    default:
+        break;
+    }
+}
+
+void OrvaneApplication::notifyTrade()
+{
+    playSound(soundFileName(TradeSound));
+}
+
+void OrvaneApplication::notifyCloseTrade()
+{
+    playSound(soundFileName(CloseTradeSound));
+}
+
+void OrvaneApplication::orderCompleted(QString requestId, QString orderId)
+{
+    Q_UNUSED(requestId);
+    Q_UNUSED(orderId);
+    playSound(soundFileName(OrderCompleteSound));
+}
+
+void OrvaneApplication::orderFailed(QString requestId, QString error)
+{
+    Q_UNUSED(requestId);
+    Q_UNUSED(error);
+    playSound(soundFileName(OrderFailSound));
+}
+
+void OrvaneApplication::orderModified(cxdata::trading::Order order)
+{
+    Q_UNUSED(order);
+    playSound(soundFileName(OrderModifiedSound));
+}
+
+void OrvaneApplication::onOrderRequestError(QString error)
+{
+    m_log->error(error);
+}
+
+void OrvaneApplication::onMarketDataSnapshotError(QString error)
+{
+    qWarning().noquote() << tr("Market Snapshot Error") << error;
+}
+
+void OrvaneApplication::setFontSize(double pointSize)
+{
+    // Only a real size: "no size chosen" (0) and damaged values leave the font alone, and a
+    // NaN or huge value must never reach the integer conversion.
+    if (!std::isfinite(pointSize) || pointSize < 1.0 || pointSize > 1000.0)
+        return;
+    QFont font;
+    font.setPointSize(int(pointSize));
+    QApplication::setFont(font);
+}
+
+void OrvaneApplication::readLocale()
+{
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    const QString name = settings.value(QStringLiteral("internationalization/localization/name")).toString();
+    if (!name.isEmpty())
+        m_settings->setLocale(name);
+}
+
+void OrvaneApplication::readSettings()
+{
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+
+    networkAccessManager()->readSettings(settings, settingsPath());
+
+    tlm::GoogleAnalytics *tracker = tlm::GoogleAnalytics::instance();
+    settings.beginGroup(QStringLiteral("telemetry"));
+    const bool telemetryEnabled = settings.value(QStringLiteral("enabled"), true).toBool();
+    QUuid clientId(settings.value(QStringLiteral("clientId")).toString());
+    if (clientId.isNull())
+        clientId = QUuid::createUuid();
+    tracker->setEndpoint(endpointSetting(settings, QStringLiteral("endpoint")));
+    tracker->setTrackingId(settings.value(QStringLiteral("trackingId")).toString());
+    tracker->setClientId(clientId);
+    tracker->setEnabled(telemetryEnabled);
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("quotesCount"));
+    for (const auto &key : quotesCountKeys())
+        m_settings->setQuotesCount(key.first, settings.value(key.second, kDefaultQuotesCount).toInt());
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("display"));
+    setTheme(ChartColorScheme(settings.value(QStringLiteral("style"), kDefaultColorScheme).toInt()));
+    if (settings.contains(QStringLiteral("fontSize")))
+        m_settings->setFontSize(settings.value(QStringLiteral("fontSize")).toDouble());
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("drawings"));
+    m_settings->setStayInDrawingMode(
+        settings.value(QStringLiteral("stayInDrawingMode"), m_settings->stayInDrawingMode()).toBool());
+    m_settings->setMagnetEnabled(settings.value(QStringLiteral("magnetEnabled"), true).toBool());
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("save"));
+    m_settings->setAutosave(settings.value(QStringLiteral("autoSave"), true).toBool());
+    m_settings->setSaveInterval(intervalSetting(settings, QStringLiteral("saveInterval"), kDefaultSaveInterval));
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("workspace"));
+    m_settings->setAutoloadWorkspace(settings.value(QStringLiteral("restoreLast"), true).toBool());
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("StreamingAPI/Server"));
+    m_settings->setEnablePriceStreamServer(settings.value(QStringLiteral("Enable"), false).toBool());
+    m_settings->setPriceStreamServerPort(portSetting(settings, QStringLiteral("Port"), kDefaultWebApiPort));
+    settings.endGroup();
+
+    if (brokerType() == 4 && m_rpProfile)
+        m_rpProfile->readSubscriptions(settingsFile(QStringLiteral("rpx_practice.ini"), QStringLiteral("accounts.d")));
+}
+
+void OrvaneApplication::writeSettings()
+{
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+
+    settings.setValue(QStringLiteral("telemetry/clientId"), tlm::GoogleAnalytics::instance()->clientId());
+    settings.remove(QStringLiteral("paths/configLocation"));
+
+    const QString localeKey = QStringLiteral("internationalization/localization/name");
+    if (m_settings->locale().isEmpty())
+        settings.remove(localeKey);
+    else
+        settings.setValue(localeKey, m_settings->locale());
+
+    settings.beginGroup(QStringLiteral("quotesCount"));
+    for (const auto &key : quotesCountKeys())
+        settings.setValue(key.second, m_settings->quotesCount(key.first));
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("display"));
+    settings.setValue(QStringLiteral("style"), s_currentColorScheme.scheme());
+    if (m_settings->fontSize() > 0)
+        settings.setValue(QStringLiteral("fontSize"), m_settings->fontSize());
+    else
+        settings.remove(QStringLiteral("fontSize"));
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("drawings"));
+    settings.setValue(QStringLiteral("stayInDrawingMode"), m_settings->stayInDrawingMode());
+    settings.setValue(QStringLiteral("magnetEnabled"), m_settings->magnetEnabled());
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("save"));
+    settings.setValue(QStringLiteral("autoSave"), m_settings->autosave());
+    settings.setValue(QStringLiteral("saveInterval"), m_settings->saveInterval());
+    settings.endGroup();
+
+    settings.setValue(QStringLiteral("workspace/restoreLast"), m_settings->autoloadWorkspace());
+
+    settings.beginGroup(QStringLiteral("StreamingAPI/Server"));
+    settings.setValue(QStringLiteral("Enable"), m_settings->enablePriceStreamServer());
+    settings.setValue(QStringLiteral("Port"), int(m_settings->priceStreamServerPort()));
+    settings.endGroup();
+
+    settings.sync();
+
+    if (brokerType() == 4 && m_rpProfile)
+        m_rpProfile->writeSubscriptions(settingsFile(QStringLiteral("rpx_practice.ini"), QStringLiteral("accounts.d")));
+}
+
+// The moc code copies the slot arguments by value, so it must see the full types above.
+#include "moc_orvaneapplication.cpp"

@@ -1,0 +1,228 @@
+#pragma once
+
+// The application controller: names the application, owns the long-lived services and wires
+// them together at start-up, keeps the main windows and runs the shut-down.
+//
+// This header is shared by two libraries. The composition root (orvane_startup) builds the
+// object, its meta-object and every non-static member; the application core (orvane_app)
+// defines the static helpers and the process-wide values. The subsystems between the two
+// include this header and call only what needs no link to the composition root: the static
+// helpers, and the accessors written inline below. Slots such as createOrvaneMainWindow()
+// and the invokable setTheme() are reached through the meta-object from those subsystems.
+
+#include <QBasicTimer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "marketdata/ibrokerwidgetfactory.h"
+#include "marketdata/marketdatatypes.h"
+#include "plot/chartcolorscheme.h"
+
+class ApplicationActions;
+class NetworkAccessManager;
+class OrvaneMainWindow;
+class OrvaneSettings;
+class PriceAlertEvent;
+class PriceAlertModel;
+class QForexConnect;
+class QTimerEvent;
+
+namespace kestal {
+class Log;
+class LogItemModel;
+} // namespace kestal
+
+namespace rp {
+class RpClient;
+class RpProfileConfig;
+} // namespace rp
+
+namespace cxdata {
+namespace marketdata {
+class PriceHistoryMediator;
+} // namespace marketdata
+namespace trading {
+class OrdersMediator;
+class PositionsMediator;
+struct Order;
+} // namespace trading
+} // namespace cxdata
+
+namespace cxapi {
+namespace web {
+class PriceStreamServer;
+class WebQueryRequestHandlerFactory;
+} // namespace web
+} // namespace cxapi
+
+class OrvaneApplication : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(OrvaneSettings *globalSettings READ globalSettings CONSTANT)
+    Q_PROPERTY(QForexConnect *forexConnect READ forexConnect CONSTANT)
+
+public:
+    // Sound ids of the notification slots (see soundFileName).
+    enum Sound {
+        ConnectSound = 0,
+        DisconnectSound = 1,
+        AlertSound = 2,
+        OrderCompleteSound = 3,
+        OrderFailSound = 4,
+        OrderModifiedSound = 5,
+        TradeSound = 6,
+        CloseTradeSound = 7,
+    };
+
+    OrvaneApplication();
+    ~OrvaneApplication() override;
+
+    static OrvaneApplication *instance();
+
+    // Start-up wiring; the broker type must be set before.
+    void initialize();
+
+    // The build's choice of data path: 4 crypto, 0 FXCM broker (1 and 3 name feeds without
+    // handlers); -1 until the program entry sets it.
+    static int brokerType();
+    static void setBrokerType(int type);
+    // Telemetry label of session events for a broker type; empty for unknown types.
+    static QString brokerName(int type);
+
+    static bool isNotificationsEnabled();
+    static void setNotificationsEnabled(bool enabled);
+
+    // Plays "<share>/sounds/<fileName>" without waiting for it, when notifications are on and
+    // the file exists.
+    static void playSound(const QString &fileName);
+    // The file of a sound id; empty for ids not in the table.
+    static QString soundFileName(int soundId);
+    // What playSound hands the full path of an existing sound to; an empty function restores
+    // the built-in player. Tests use it to see which sounds are played.
+    using SoundPlayer = std::function<void(const QString &path)>;
+    static void setSoundPlayer(SoundPlayer player);
+
+    static PriceAlertModel *priceAlertModel();
+    // The manager shared by plain HTTP users; created without parent on first call.
+    static NetworkAccessManager *networkAccessManager();
+
+    // Per-user folders. Paths are joined with "/"; folders (and, for settingsFile, an empty
+    // file) are created when missing.
+    static void setSettingsPath(const QString &path);
+    static void setSharePath(const QString &path);
+    static QString settingsPath(const QString &subfolder = QString());
+    static QString sharePath(const QString &subfolder = QString());
+    // An empty file name gives "config.ini" in the configuration folder.
+    static QString settingsFile(const QString &fileName = QString(), const QString &subfolder = QString());
+    static QString downloadsLocation();
+    // The platform's download location, else home's "Downloads" when it exists, else home.
+    static QString downloadsLocation(const QString &platformLocation, const QString &homeFolder);
+
+    // Folders the menus scan, each once by canonical path, in no defined order.
+    static QStringList pluginDirectories();
+    static QStringList scriptDirectories();
+    static QStringList indicatorDirectories();
+    static QStringList templateDirectories();
+
+    // The application-wide colour scheme (scheme -1 until the settings are read).
+    static ChartColorScheme currentColorScheme() { return s_currentColorScheme; }
+    // Stores the scheme and emits themeChanged() when it differs from the current one.
+    Q_INVOKABLE void setTheme(const ChartColorScheme &scheme);
+
+    OrvaneSettings *globalSettings() const { return m_settings; }
+    QForexConnect *forexConnect() const { return m_forexConnect; }
+    BrokerWidgetFactoryPtr brokerWidgetFactory() const { return m_brokerWidgetFactory; }
+    cxdata::marketdata::PriceHistoryMediator *priceHistoryMediator() const { return m_priceHistoryMediator; }
+    cxdata::trading::OrdersMediator *ordersMediator() const { return m_ordersMediator; }
+    cxdata::trading::PositionsMediator *positionsMediator() const { return m_positionsMediator; }
+    ApplicationActions *applicationActions() const { return m_applicationActions; }
+    rp::RpClient *rpClient() const { return m_rpClient; }
+    cxapi::web::PriceStreamServer *priceStreamServer() const { return m_priceStreamServer; }
+    QSharedPointer<kestal::Log> log() const { return m_log; }
+    kestal::LogItemModel *logModel() const { return m_logModel; }
+
+    // The live main windows, newest first. A template only so that it is compiled where the
+    // main window's class is known; call it as mainWindows().
+    template<typename Window = OrvaneMainWindow>
+    QList<Window *> mainWindows()
+    {
+        cleanupMainWindows();
+        QList<Window *> windows;
+        for (const QPointer<QObject> &window : qAsConst(m_mainWindowsList))
+            windows.append(static_cast<Window *>(window.data()));
+        return windows;
+    }
+
+    void readLocale();
+    void readSettings();
+    void writeSettings();
+
+    // Runs just before the program's event loop starts; tests use it to drive the windows.
+    using EventLoopHook = std::function<void()>;
+    static void setEventLoopHook(EventLoopHook hook);
+    static EventLoopHook eventLoopHook();
+
+public slots:
+    void shutdown();
+    void restart();
+    OrvaneMainWindow *createOrvaneMainWindow();
+
+signals:
+    void themeChanged();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private slots:
+    void delayedInitialize();
+    void lastWindowClosed();
+    void alertMessage(QString message);
+    void onPriceAlertTriggered(PriceAlertEvent event);
+    void sessionStatusChanged(cxdata::session::SessionState status);
+    void notifyTrade();
+    void notifyCloseTrade();
+    void orderCompleted(QString requestId, QString orderId);
+    void orderFailed(QString requestId, QString error);
+    void orderModified(cxdata::trading::Order order);
+    void onOrderRequestError(QString error);
+    void onMarketDataSnapshotError(QString error);
+    void setFontSize(double pointSize);
+
+private:
+    // Drops the entries of windows that no longer exist, keeping the order.
+    void cleanupMainWindows() { m_mainWindowsList.removeAll(QPointer<QObject>()); }
+
+    rp::RpClient *m_rpClient = nullptr;
+    rp::RpProfileConfig *m_rpProfile = nullptr;
+    QSharedPointer<kestal::Log> m_log;
+    kestal::LogItemModel *m_logModel = nullptr;
+    OrvaneSettings *m_settings = nullptr;
+    // Guarded main windows, newest first. Kept as objects so that this header needs no
+    // definition of the window class.
+    QList<QPointer<QObject>> m_mainWindowsList;
+    QForexConnect *m_forexConnect = nullptr;
+    BrokerWidgetFactoryPtr m_brokerWidgetFactory;
+    cxdata::trading::OrdersMediator *m_ordersMediator = nullptr;
+    cxdata::trading::PositionsMediator *m_positionsMediator = nullptr;
+    cxdata::marketdata::PriceHistoryMediator *m_priceHistoryMediator = nullptr;
+    cxapi::web::PriceStreamServer *m_priceStreamServer = nullptr;
+    cxapi::web::WebQueryRequestHandlerFactory *m_webQueryHandlerFactory = nullptr;
+    ApplicationActions *m_applicationActions = nullptr;
+    QBasicTimer m_heartbeatTimer;
+
+    // Process-wide values, defined by the application core.
+    static OrvaneApplication *s_instance;
+    static int s_brokerType;
+    static bool s_notificationsEnabled;
+    static PriceAlertModel *s_priceAlertModel;
+    static NetworkAccessManager *s_networkAccessManager;
+    static ChartColorScheme s_currentColorScheme;
+    static void fillSoundTable();
+    static void clearNetworkAccessManager();
+};

@@ -1,0 +1,121 @@
+#include "app/startup/orvanemain.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QSettings>
+#include <QString>
+#include <QUrl>
+
+#include <cstring>
+#include <exception>
+#include <iostream>
+
+#include "app/crashexceptionhandler.h"
+#include "app/crashreporterdialog.h"
+#include "app/crashreporting.h"
+#include "app/crashreportsender.h"
+#include "app/credentialcipher.h"
+#include "app/darkgraystyle.h"
+#include "app/startup/orvaneapplication.h"
+#include "app/startup/terminationwatcher.h"
+#include "exchanges/clients/rp/rpclient.h"
+#include "mainwindow/orvanemainwindow.h"
+#include "marketdata/ibrokerwidgetfactory.h"
+#include "marketdata/marketdatametatypes.h"
+#include "resources/resources.h"
+
+#ifndef ORVANE_BROKER_TYPE
+#define ORVANE_BROKER_TYPE 4
+#endif
+
+namespace {
+
+const QString kCrashReportProduct = QStringLiteral("Orvane Vexil");
+const QString kCrashReportVersion = QStringLiteral("6.0.16");
+
+bool isCrashReportCommandLine(int argc, char *argv[])
+{
+    return argc == 3 && std::strcmp(argv[1], "--minidump") == 0;
+}
+
+// Where crash reports go: "crashReports/collectorUrl" of "config.ini", an http(s) address.
+// Nothing is sent while it is empty.
+QUrl crashCollectorSetting()
+{
+    const QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+    const QUrl url(settings.value(QStringLiteral("crashReports/collectorUrl")).toString().trimmed(),
+                   QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        return QUrl();
+    return url;
+}
+
+int runEventLoop()
+{
+    if (const OrvaneApplication::EventLoopHook hook = OrvaneApplication::eventLoopHook())
+        hook();
+    return QApplication::exec();
+}
+
+int runCrashReporter(const char *dumpPath)
+{
+    CrashReportSender::setCrashCollectorUrl(crashCollectorSetting());
+    CrashReporterDialog dialog(kCrashReportProduct, kCrashReportVersion, crashReportBuildId(),
+                               QString::fromUtf8(dumpPath));
+    dialog.show();
+    return runEventLoop();
+}
+
+int runProgram(OrvaneApplication &controller)
+{
+    OrvaneApplication::setBrokerType(ORVANE_BROKER_TYPE);
+    // Stays installed for the life of the process.
+    new CrashExceptionHandler;
+
+    controller.initialize();
+    OrvaneMainWindow *window = controller.createOrvaneMainWindow();
+
+    if (OrvaneApplication::brokerType() == 4 && controller.rpClient()) {
+        const cxdata::session::SessionState state = controller.rpClient()->sessionState();
+        if (state != cxdata::session::SessionState::Connected
+            && state != cxdata::session::SessionState::Connecting) {
+            if (BrokerWidgetFactoryPtr factory = controller.brokerWidgetFactory())
+                factory->showLoginDialog(window);
+        }
+    }
+    return runEventLoop();
+}
+
+} // namespace
+
+int orvaneMain(int argc, char *argv[])
+{
+    try {
+        initCryptoLibrary();
+    } catch (const std::exception &error) {
+        std::cerr << error.what() << "\n";
+    }
+
+    orvane::initResources();
+
+    // Adopted by the application object when it is created.
+    QApplication::setStyle(new DarkGrayStyle(QStringLiteral("Fusion")));
+    QApplication app(argc, argv);
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+
+    cxdata::registerMarketDataMetaTypes();
+
+    TerminationWatcher terminationWatcher;
+
+    int result = 0;
+    {
+        OrvaneApplication controller;
+        if (isCrashReportCommandLine(argc, argv))
+            result = runCrashReporter(argv[2]);
+        else
+            result = runProgram(controller);
+    }
+    return result;
+}
