@@ -1,0 +1,142 @@
+// Painting a chart pane costs the bars in view, not the bars in the series: a pane of
+// 1600 x 900 pixels showing the last 200 bars is painted into a QImage over a series of 200
+// bars and over one of 1,000,000 bars, with the candles of a CandleStudy and with a PlotCurve
+// over the closes. The two times of one item should differ by less than half (ratio < 1.5).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSharedPointer>
+
+#include <qwt_plot_renderer.h>
+
+#include <algorithm>
+
+#include "marketdata/tacandles.h"
+#include "plot/abstractstudy.h"
+#include "plot/chartcolorscheme.h"
+#include "plot/linedata.h"
+#include "plot/plotcurve.h"
+#include "plot/qtachartplot.h"
+
+namespace {
+
+constexpr int kWidth = 1600;
+constexpr int kHeight = 900;
+constexpr int kBarsInView = 200;
+
+// A wandering price, so that bodies and wicks differ from bar to bar.
+TACandles makeBars(int count)
+{
+    TACandles c;
+    c.reserve(count);
+    double price = 100.0;
+    for (int i = 0; i < count; ++i) {
+        const double step = ((i * 7919) % 13 - 6) * 0.1;
+        TACandle b;
+        b.open = price;
+        b.close = price + step;
+        b.high = std::max(b.open, b.close) + 0.3 + (i % 5) * 0.1;
+        b.low = std::min(b.open, b.close) - 0.3 - (i % 3) * 0.1;
+        b.volume = 1000 + i % 17;
+        b.timestamp = 1.5e12 + i * 60000.0;
+        c.append(b);
+        price = b.close;
+    }
+    return c;
+}
+
+// A chart pane (time axis at the bottom, value axis on the right, its grid) with the last
+// bars in view and the value axis fitted to them.
+struct Pane
+{
+    QTAChartPlot plot;
+    TACandles bars;
+
+    explicit Pane(int count)
+        : bars(makeBars(count))
+    {
+        plot.setAutoReplot(false);
+        plot.enableAxis(QwtPlot::yLeft, false);
+        plot.enableAxis(QwtPlot::yRight, true);
+        plot.setCandles(QSharedPointer<TACandles>::create(bars));
+        plot.setColorScheme(ChartColorScheme(6));
+
+        const int last = count - 1;
+        plot.setAxisScale(QwtPlot::xBottom, last - kBarsInView + 0.5, last + 0.5);
+        double lo = bars.low[last];
+        double hi = bars.high[last];
+        for (int i = count - kBarsInView; i < count; ++i) {
+            lo = std::min(lo, bars.low[i]);
+            hi = std::max(hi, bars.high[i]);
+        }
+        plot.setAxisScale(QwtPlot::yRight, lo, hi);
+        plot.resize(kWidth, kHeight);
+    }
+
+    void attach(QwtPlotItem *item)
+    {
+        item->setYAxis(QwtPlot::yRight);
+        item->attach(&plot);
+        plot.replot();
+    }
+};
+
+void paint(benchmark::State &state, Pane &pane)
+{
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    QwtPlotRenderer renderer;
+    for (auto _ : state) {
+        QPainter painter(&image);
+        renderer.render(&pane.plot, &painter, QRectF(0, 0, kWidth, kHeight));
+        painter.end();
+        benchmark::ClobberMemory();
+    }
+    state.counters["bars"] = double(pane.bars.size());
+}
+
+void BM_PaintCandleStudy(benchmark::State &state)
+{
+    Pane pane(int(state.range(0)));
+    CandleStudy study;
+    study.setColorScheme(ChartColorScheme(6));
+    study.setStyle(101);
+    study.setSamples(pane.bars);
+    pane.attach(study.plotItem());
+    paint(state, pane);
+    study.plotItem()->detach();
+}
+
+void BM_PaintPlotCurve(benchmark::State &state)
+{
+    Pane pane(int(state.range(0)));
+    auto *curve = new PlotCurve(QStringLiteral("Close"));
+    auto *line = new LineData;
+    line->setSamples(pane.bars);
+    curve->setSamples(line);
+    curve->setColorScheme(ChartColorScheme(6));
+    pane.attach(curve);
+    paint(state, pane);
+}
+
+} // namespace
+
+BENCHMARK(BM_PaintCandleStudy)->Arg(kBarsInView)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintPlotCurve)->Arg(kBarsInView)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// The panes are widgets: the application object must exist before the first benchmark and
+// go before the program's static objects do.
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
