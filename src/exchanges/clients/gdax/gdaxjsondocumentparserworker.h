@@ -1,0 +1,49 @@
+#pragma once
+
+// Parses the frames of the GDAX stream on the feed's worker thread. Every JSON object goes
+// back to the feed as a parsed message (traffic, and the "subscriptions" replies the feed
+// records); "ticker" messages also become TickerEvent records with the product's traded
+// size within the ticker's minute, handed back in 250 ms batches.
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+#include <QVector>
+
+#include "exchanges/clients/common/parserworkerbase.h"
+#include "exchanges/clients/gdax/tickerevent.h"
+
+namespace gdax {
+
+class GdaxJsonDocumentParserWorker : public cxfeed::ParserWorkerBase
+{
+    Q_OBJECT
+
+public:
+    explicit GdaxJsonDocumentParserWorker(cxdata::Clock *clock = cxdata::Clock::instance());
+    ~GdaxJsonDocumentParserWorker() override;
+
+signals:
+    void parsedMessage(QString messageType, QJsonObject o);
+    void tickerEvents(QVector<gdax::TickerEvent> tickers);
+
+protected:
+    void parseFrame(const QByteArray &utf8) override;
+    void flushBatches() override;
+
+private:
+    void appendTicker(const QJsonObject &ticker);
+
+    struct MinuteVolume
+    {
+        QDateTime minute;
+        double volume = 0.0;
+    };
+
+    QVector<TickerEvent> m_tickers;
+    // Per product, never cleared: one entry per product ever seen.
+    QHash<QString, MinuteVolume> m_minuteVolumes;
+};
+
+} // namespace gdax

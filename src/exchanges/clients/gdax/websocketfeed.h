@@ -1,0 +1,79 @@
+#pragma once
+
+// The GDAX websocket stream: one shared socket for every product and channel.
+//
+// The feed keeps no list of its own of what is subscribed: it records the server's own
+// "subscriptions" replies and, after a reconnect, sends the last one back as a subscribe
+// message, followed by whatever was asked for while the socket was down.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QVector>
+
+#include "exchanges/clients/common/websocketfeedbase.h"
+#include "exchanges/clients/gdax/tickerevent.h"
+
+namespace gdax {
+
+class GdaxJsonDocumentParserWorker;
+
+class WebSocketFeed : public cxfeed::WebSocketFeedBase
+{
+    Q_OBJECT
+
+public:
+    enum ConnectionState {
+        Disconnected = int(cxfeed::ConnectionState::Disconnected),
+        Connecting = int(cxfeed::ConnectionState::Connecting),
+        Disconnecting = int(cxfeed::ConnectionState::Disconnecting),
+        Active = int(cxfeed::ConnectionState::Active),
+        Reconnecting = int(cxfeed::ConnectionState::Reconnecting),
+    };
+    Q_ENUM(ConnectionState)
+
+    explicit WebSocketFeed(QObject *parent = nullptr, cxdata::Clock *clock = cxdata::Clock::instance());
+    ~WebSocketFeed() override;
+
+    ConnectionState connectionState() const { return ConnectionState(int(state())); }
+
+    // Sent at once while connected, else queued for the next connect; subscribe also opens
+    // an unconnected socket.
+    void subscribe(const QString &channel, const QJsonArray &productIds);
+    void unsubscribe(const QString &channel, const QJsonArray &productIds);
+
+signals:
+    void tickerEvent(gdax::TickerEvent ticker);
+    void connectionStateChanged(gdax::WebSocketFeed::ConnectionState newState,
+                                gdax::WebSocketFeed::ConnectionState oldState);
+
+public slots:
+    void resendPreviousSubscriptionState();
+    void sendPendingSubscriptionChanges();
+    void onMessageReceived(QString messageType, QJsonObject o);
+
+private slots:
+    void onTickerEventsReceived(QVector<gdax::TickerEvent> tickers);
+
+protected:
+    bool isSubscribed() const override;
+    void connectStepBeforeActive() override;
+    void announceConnectionState(cxfeed::ConnectionState newState, cxfeed::ConnectionState oldState) override;
+
+private:
+    void send(const QJsonObject &message);
+
+    GdaxJsonDocumentParserWorker *m_worker;
+    int m_expectedAcknowledgements = 0;
+    QJsonObject m_rememberedSubscriptions;
+    QList<QJsonObject> m_pendingMessages;
+};
+
+// The text of an outgoing message: compact JSON with "type", "product_ids" and "channels"
+// first, in that order, and any other members after them.
+QString messageText(const QJsonObject &message);
+
+} // namespace gdax
+
+Q_DECLARE_METATYPE(gdax::WebSocketFeed::ConnectionState)
