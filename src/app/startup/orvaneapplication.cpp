@@ -25,9 +25,11 @@
 #include "app/orvanesettings.h"
 #include "broker/session/qforexconnect.h"
 #include "broker/session/forexconnecttablemodel.h"
+#include "broker/session/ordertablemodel.h"
 #include "broker/session/sessionclient.h"
 #include "broker/session/tradetablemodel.h"
 #include "broker/trading/pricehistoryhandler.h"
+#include "drawings/drawingservices.h"
 #include "exchanges/adapters/binance/binanceapiclient.h"
 #include "exchanges/adapters/binance/binancepricehistoryhandler.h"
 #include "exchanges/adapters/bitfinex/bitfinexapiclient.h"
@@ -52,6 +54,7 @@
 #include "exchanges/clients/rp/rpprofileconfig.h"
 #include "exchanges/clients/rp/rpsymbolrecordprovider.h"
 #include "mainwindow/orvanemainwindow.h"
+#include "marketdata/candlestreamservices.h"
 #include "marketdata/chartsymbol.h"
 #include "marketdata/ordersmediator.h"
 #include "marketdata/positionsmediator.h"
@@ -180,6 +183,7 @@ OrvaneApplication::~OrvaneApplication()
         m_forexConnect->deleteLater();
     clearNetworkAccessManager();
     m_heartbeatTimer.stop();
+    cxdata::marketdata::CandleStreamServices::reset();
     m_brokerWidgetFactory.reset();
     m_mainWindowsList.clear();
     m_log.reset();
@@ -194,12 +198,22 @@ OrvaneApplication::~OrvaneApplication()
 
 void OrvaneApplication::initialize()
 {
+    // Chart panes sit below the drawing tools; they find their editors through this hook.
+    registerDrawingServices();
+
     m_forexConnect = new QForexConnect(m_log, this);
     QForexConnect::setApplicationID(QCoreApplication::applicationName());
 
     qRegisterMetaType<cxdata::session::SessionState>("cxdata::session::SessionState");
 
     m_priceHistoryMediator = new cxdata::marketdata::PriceHistoryMediator(this);
+    // Candle streams live below the application core and take their mediator and bar
+    // counts from this hook; it must be set before the first chart exists.
+    cxdata::marketdata::CandleStreamServices::setDefaultMediator(m_priceHistoryMediator);
+    cxdata::marketdata::CandleStreamServices::setBarCountFunction(
+        [settings = QPointer<OrvaneSettings>(m_settings)](cxdata::marketdata::DataIntervalType unit) {
+            return settings ? settings->quotesCount(unit) : 0;
+        });
 
     // Shared with the relay session and every exchange handler; whoever lets go last
     // deletes it from the event loop.
@@ -217,6 +231,13 @@ void OrvaneApplication::initialize()
 
     m_ordersMediator = new cxdata::trading::OrdersMediator(m_brokerWidgetFactory, this);
     m_positionsMediator = new cxdata::trading::PositionsMediator(m_brokerWidgetFactory, this);
+    // The mediators cannot see the broker's row types; they follow the tables from here.
+    m_ordersMediator->setBrokerType(brokerType());
+    if (SessionClient *client = m_forexConnect->client()) {
+        ForexConnectTableModel *tables = client->tableModel();
+        m_ordersMediator->followOrderTable(tables->orderTableModel());
+        m_positionsMediator->followTradeTable(tables->tradeTableModel());
+    }
 
     m_priceStreamServer = new cxapi::web::PriceStreamServer(this);
     m_webQueryHandlerFactory = new cxapi::web::WebQueryRequestHandlerFactory(this);
