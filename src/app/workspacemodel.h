@@ -1,0 +1,57 @@
+#pragma once
+
+// The saved workspaces as a list: a writable file-system model rooted at the per-user
+// "workspaces" folder, where every folder is one workspace. It also knows which workspace is
+// active, steps to the next or previous one and names each workspace's preview image.
+
+#include <QFileSystemModel>
+#include <QModelIndex>
+#include <QPersistentModelIndex>
+#include <QString>
+
+class WorkspaceModel : public QFileSystemModel
+{
+    Q_OBJECT
+
+public:
+    // The preview image's path ("screenshot.png" in the workspace folder).
+    enum Roles { PreviewRole = Qt::UserRole + 1000 };
+
+    explicit WorkspaceModel(QObject *parent = nullptr);
+
+    // Roots the model at the workspaces folder and returns that folder's index.
+    QModelIndex setRootPath(const QString &path);
+    QModelIndex rootIndex() const { return m_rootIndex; }
+    QString rootPath() const { return QFileSystemModel::rootPath(); }
+
+    QString workspacePath(const QString &name) const;
+    bool workspaceExists(const QString &name) const;
+    // Whether the workspaces folder holds at least one folder.
+    bool hasWorkspaces() const;
+    // Creates the workspace folder below the root; an invalid index when that fails.
+    QModelIndex createWorkspace(const QString &name);
+
+    void setActiveWorkspace(const QModelIndex &index);
+    void setActiveWorkspaceByName(const QString &name);
+    QModelIndex activeWorkspaceIndex() const { return m_activeIndex; }
+    QString activeWorkspaceName() const { return m_activeName; }
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+public slots:
+    // Wrap around at either end of the list.
+    void activateNextWorkspace();
+    void activatePreviousWorkspace();
+
+signals:
+    // Both are emitted on every change, the name first.
+    void activeWorkspaceChanged(QString name);
+    void activeWorkspaceChanged(QModelIndex index);
+
+private:
+    void activateRow(int row);
+
+    QString m_activeName;
+    QPersistentModelIndex m_activeIndex;
+    QPersistentModelIndex m_rootIndex;
+};
