@@ -1,4 +1,5 @@
 #include "marketdata/bestbidoffertablemodel.h"
+#include "marketdata/delaystatustext.h"
 
 #include <QDataStream>
 #include <QMimeData>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+using cxdata::marketdata::delayStatusSourceText;
 using cxdata::marketdata::Quote;
 using cxdata::marketdata::QuoteDelayStatus;
 using cxdata::marketdata::QuoteFieldId;
@@ -133,22 +135,10 @@ QVariant BestBidOfferTableModel::data(const QModelIndex &index, int role) const
             return toVariant(row.fields.value(QuoteFieldId(field)));
         return QVariant();
 
-    case Qt::ToolTipRole:
-        switch (row.fields.value(QuoteField::Delayed).toDelayStatus()) {
-        case QuoteDelayStatus::RealTime:
-            return tr("Latest Source: %1 real time price").arg(row.dataFeed);
-        case QuoteDelayStatus::Delayed:
-            return tr("Latest Source: %1 delayed price").arg(row.dataFeed);
-        case QuoteDelayStatus::Delayed15Minutes:
-            return tr("Latest Source: 15 minute delayed price");
-        case QuoteDelayStatus::Close:
-            return tr("Latest Source: Close price");
-        case QuoteDelayStatus::PreviousClose:
-            return tr("Latest Source: Previous close price");
-        case QuoteDelayStatus::None:
-            break;
-        }
-        return QVariant();
+    case Qt::ToolTipRole: {
+        const QString text = delayStatusSourceText(row.fields.value(QuoteField::Delayed).toDelayStatus(), row.dataFeed);
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
 
     case Qt::TextAlignmentRole:
         if (column >= BidColumn && column <= ChangePercentColumn)

@@ -1,4 +1,5 @@
 #include "marketdata/candlestream.h"
+#include "marketdata/delaystatustext.h"
 
 #include <QMetaObject>
 #include <QTimer>
@@ -14,6 +15,7 @@
 using cxdata::marketdata::BarPeriod;
 using cxdata::marketdata::DataIntervalType;
 using cxdata::marketdata::DataRange;
+using cxdata::marketdata::delayStatusSourceText;
 using cxdata::marketdata::OpenPriceCandlesMode;
 using cxdata::marketdata::PriceUpdate;
 using cxdata::marketdata::PriceUpdateReason;
@@ -722,19 +724,5 @@ void CandleStream::setDelayStatus(cxdata::marketdata::QuoteDelayStatus status)
 
 QString CandleStream::statusText(cxdata::marketdata::QuoteDelayStatus status) const
 {
-    switch (status) {
-    case QuoteDelayStatus::RealTime:
-        return tr("Latest Source: %1 real time price").arg(m_dataFeed.name());
-    case QuoteDelayStatus::Delayed:
-        return tr("Latest Source: %1 delayed price").arg(m_dataFeed.name());
-    case QuoteDelayStatus::Delayed15Minutes:
-        return tr("Latest Source: 15 minute delayed price");
-    case QuoteDelayStatus::Close:
-        return tr("Latest Source: Close price");
-    case QuoteDelayStatus::PreviousClose:
-        return tr("Latest Source: Previous close price");
-    case QuoteDelayStatus::None:
-        break;
-    }
-    return QString();
+    return delayStatusSourceText(status, m_dataFeed.name());
 }
