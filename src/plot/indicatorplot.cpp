@@ -1,0 +1,357 @@
+#include "plot/indicatorplot.h"
+
+#include <QSet>
+
+#include <qwt_plot_canvas.h>
+#include <qwt_plot_curve.h>
+#include <qwt_plot_grid.h>
+#include <qwt_scale_div.h>
+#include <qwt_scale_widget.h>
+
+#include <cmath>
+#include <climits>
+#include <limits>
+
+#include "plot/autoreplotguard.h"
+#include "plot/linedata.h"
+#include "plot/plotaxisscaler.h"
+#include "plot/plotcurve.h"
+#include "plot/plotlevelsitem.h"
+#include "plot/plotpanner.h"
+
+namespace {
+
+// Nearest whole bar, halves away from zero, held inside the int range (a wild scale must not
+// become an undefined conversion).
+long long roundToBar(double x)
+{
+    if (std::isnan(x))
+        return 0;
+    const double r = std::round(x);
+    if (r <= double(INT_MIN))
+        return INT_MIN;
+    if (r >= double(INT_MAX))
+        return INT_MAX;
+    return static_cast<long long>(r);
+}
+
+// Whether two inputs are the same shared series: then nothing can differ between them.
+bool sameSeries(const QVector<double> &a, const QVector<double> &b)
+{
+    return a.size() == b.size() && a.constData() == b.constData();
+}
+
+bool sameSeries(const TACandles &a, const TACandles &b)
+{
+    return sameSeries(a.open, b.open) && sameSeries(a.high, b.high) && sameSeries(a.low, b.low)
+           && sameSeries(a.close, b.close) && sameSeries(a.volume, b.volume)
+           && sameSeries(a.openInterest, b.openInterest) && sameSeries(a.timestamp, b.timestamp);
+}
+
+const AbstractLineData *lineDataOf(const QwtPlotCurve *curve)
+{
+    return curve ? dynamic_cast<const AbstractLineData *>(curve->data()) : nullptr;
+}
+
+} // namespace
+
+IndicatorPlot::IndicatorPlot(QWidget *parent)
+    : QTAChartPlot(parent)
+{
+    qRegisterMetaType<QSharedPointer<QwtPlotItem>>("QSharedPointer<QwtPlotItem>");
+    qRegisterMetaType<cxta::IndicatorParameters>("cxta::IndicatorParameters");
+    qRegisterMetaType<TACandles>("TACandles");
+
+    setAutoReplot(true);
+    enableAxis(yRight, true);
+    enableAxis(yLeft, false);
+
+    // A study starts as an oscillator pane; the subclass changes what its flags ask for.
+    setAxisScale(yRight, 0.0, 100.0);
+    setAxisAutoScale(yRight, true);
+    setAxisAutoMaxMajor(xBottom, true);
+    setAxisAutoMaxMajor(yRight, true);
+    panner()->setAxisEnabled(yRight, false);
+    connect(this, &IndicatorPlot::dataChanged, this, &IndicatorPlot::updatePlot);
+
+    // The time axis follows the price pane; only values are scaled here.
+    setAxisAutoScale(xBottom, false);
+    axisScaler()->setAxisEnabled(yRight, false);
+    grid()->enableY(false);
+    grid()->enableYMin(false);
+}
+
+IndicatorPlot::~IndicatorPlot()
+{
+    const QList<QwtPlotItem *> curves = m_curves;
+    m_curves.clear();
+    qDeleteAll(curves);
+    removeAllIndicatorPlotItems();
+}
+
+// --- virtual operations -----------------------------------------------------------------
+
+TACandles IndicatorPlot::samples() const
+{
+    return m_input;
+}
+
+TACandles IndicatorPlot::inputSamples() const
+{
+    return m_input;
+}
+
+bool IndicatorPlot::update(bool refreshLast)
+{
+    Q_UNUSED(refreshLast)
+    return updateAll();
+}
+
+QVector<QPen> IndicatorPlot::pens() const
+{
+    return m_pens;
+}
+
+int IndicatorPlot::size() const
+{
+    return m_input.open.size();
+}
+
+void IndicatorPlot::removeAllIndicatorPlotItems()
+{
+    while (!m_indicatorPlotItems.isEmpty())
+        removeIndicatorPlotItem(m_indicatorPlotItems.first());
+}
+
+void IndicatorPlot::setSamples(TACandles samples)
+{
+    if (!sameSeries(m_input, samples))
+        m_inputChanged = true;
+    m_input = samples;
+}
+
+QVariantMap IndicatorPlot::valuesAt(int index)
+{
+    QVariantMap map;
+    for (QwtPlotItem *item : qAsConst(m_curves)) {
+        const auto *curve = dynamic_cast<const QwtPlotCurve *>(item);
+        if (!curve || !curve->data())
+            continue;
+        const QString title = curve->title().text();
+        if (const AbstractLineData *line = lineDataOf(curve)) {
+            const QVariantMap values = line->valueMap(index);
+            const auto it = values.constFind(QStringLiteral("value"));
+            if (it != values.constEnd())
+                map.insert(title, it.value());
+        } else if (index >= 0 && size_t(index) < curve->dataSize()) {
+            map.insert(title, curve->sample(size_t(index)).y());
+        }
+    }
+    return map;
+}
+
+QVector<DataTipItem> IndicatorPlot::dataTipItems(int index)
+{
+    QVector<DataTipItem> items;
+    for (QwtPlotItem *item : qAsConst(m_curves)) {
+        const auto *curve = dynamic_cast<const QwtPlotCurve *>(item);
+        const AbstractLineData *line = lineDataOf(curve);
+        if (!line)
+            continue;
+        DataTipItem tip;
+        tip.setName(curve->title().text());
+        const double value = line->valueAt(index);
+        if (!std::isnan(value)) {
+            tip.setValue(value);
+            tip.setDigits(displayDigits());
+        } else {
+            tip.setValue(0.0);
+            tip.setDigits(0);
+        }
+        tip.setColor(curve->pen().color());
+        items.append(tip);
+    }
+    return items;
+}
+
+void IndicatorPlot::updateYAxisScaleToVisibleSamples()
+{
+    const QwtScaleDiv &div = axisScaleDiv(xBottom);
+    const long long first = std::max(0LL, roundToBar(div.lowerBound()));
+    const long long last = roundToBar(div.upperBound());
+    if (last < first)
+        return;
+    // The bar at the upper bound is on screen too.
+    const int begin = int(first);
+    const int end = int(std::min<long long>(last + 1, INT_MAX));
+
+    double lowest = std::numeric_limits<double>::max();
+    double highest = std::numeric_limits<double>::lowest();
+    for (QwtPlotItem *item : qAsConst(m_curves)) {
+        const AbstractLineData *line = lineDataOf(dynamic_cast<const QwtPlotCurve *>(item));
+        if (!line)
+            continue;
+        const QPair<double, double> range = line->valueRange(begin, end);
+        lowest = std::min(lowest, range.first);
+        highest = std::max(highest, range.second);
+    }
+    if (lowest != std::numeric_limits<double>::max() && highest != std::numeric_limits<double>::lowest())
+        setAxisScale(yRight, lowest, highest);
+}
+
+// --- plain operations -------------------------------------------------------------------
+
+void IndicatorPlot::setFlag(Flag flag, bool on)
+{
+    if (on)
+        m_flags |= flag;
+    else
+        m_flags &= ~quint32(flag);
+}
+
+void IndicatorPlot::setBarsOffset(int offset)
+{
+    if (offset == m_barsOffset)
+        return;
+    m_barsOffset = offset;
+    emit barsOffsetChanged(offset);
+}
+
+void IndicatorPlot::setPriceSource(Orvane::AppliedPrice source)
+{
+    if (int(source) == m_priceSource)
+        return;
+    m_priceSource = int(source);
+    emit priceSourceChanged(source);
+}
+
+QString IndicatorPlot::levels() const
+{
+    return m_levelsItem ? m_levelsItem->levels() : QString();
+}
+
+void IndicatorPlot::addIndicatorPlotItem(const QSharedPointer<QwtPlotItem> &item)
+{
+    for (const QSharedPointer<QwtPlotItem> &known : qAsConst(m_indicatorPlotItems)) {
+        if (known == item)
+            return;
+    }
+    m_indicatorPlotItems.append(item);
+    emit indicatorPlotItemAdded(item);
+}
+
+void IndicatorPlot::removeIndicatorPlotItem(const QSharedPointer<QwtPlotItem> &item)
+{
+    bool found = false;
+    for (const QSharedPointer<QwtPlotItem> &known : qAsConst(m_indicatorPlotItems))
+        found = found || known == item;
+    if (!found)
+        return;
+    // Keeps the item alive until the announcement is out, whoever else lets go of it.
+    const QSharedPointer<QwtPlotItem> keep = item;
+    if (keep)
+        keep->detach();
+    m_indicatorPlotItems.removeAll(keep);
+    emit indicatorPlotItemRemoved(keep);
+}
+
+void IndicatorPlot::appendCurve(QwtPlotItem *curve)
+{
+    if (curve && !m_curves.contains(curve))
+        m_curves.append(curve);
+}
+
+void IndicatorPlot::markCalculated()
+{
+    m_calculated = true;
+    m_inputChanged = false;
+    m_calculatedSize = m_input.size();
+    m_calculatedFirstTime = m_input.value(0).timestamp;
+    m_calculatedAnchor = m_input.value(m_calculatedSize - 2);
+}
+
+int IndicatorPlot::tailStart() const
+{
+    if (!m_calculated || m_calculatedSize < 1)
+        return -1;
+    const int n = m_input.size();
+    if (n != m_calculatedSize && n != m_calculatedSize + 1)
+        return -1;
+    if (m_input.value(0).timestamp != m_calculatedFirstTime)
+        return -1;
+    if (m_calculatedSize >= 2 && m_input.value(m_calculatedSize - 2) != m_calculatedAnchor)
+        return -1;
+    return m_calculatedSize - 1;
+}
+
+void IndicatorPlot::emitDataChangedInRange(double firstX, double lastX)
+{
+    m_partialChange = true;
+    m_changedFirstX = std::min(firstX, lastX);
+    m_changedLastX = std::max(firstX, lastX);
+    emit dataChanged();
+    m_partialChange = false;
+}
+
+// --- slots ------------------------------------------------------------------------------
+
+void IndicatorPlot::updatePlot()
+{
+    const bool partial = m_partialChange;
+    m_partialChange = false;
+    if (isHidden()) {
+        // Nothing is painted now; a later show must not reuse a canvas cached before this
+        // change.
+        if (auto *plotCanvas = qobject_cast<QwtPlotCanvas *>(canvas()))
+            plotCanvas->invalidateBackingStore();
+        return;
+    }
+
+    bool refresh = true;
+    if (partial) {
+        // A line reaches one bar beyond the changed ones, to its neighbour.
+        const QwtScaleDiv &div = axisScaleDiv(xBottom);
+        refresh = m_changedLastX + 1.0 >= div.lowerBound() && m_changedFirstX - 1.0 <= div.upperBound();
+    }
+
+    {
+        AutoReplotGuard guard(this, false);
+        if (testFlag(FitValueAxis)) {
+            const QwtScaleDiv before = axisScaleDiv(yRight);
+            updateYAxisScaleToVisibleSamples();
+            refresh = refresh || axisScaleDiv(yRight) != before;
+        }
+        if (refresh && !testFlag(Overlay)) {
+            QSet<int> axes;
+            const QwtPlotItemList items = itemList(PlotCurve::Rtti);
+            for (const QwtPlotItem *item : items) {
+                if (item->testItemAttribute(QwtPlotItem::Legend))
+                    axes.insert(item->yAxis());
+            }
+            for (int axis : qAsConst(axes))
+                axisWidget(axis)->update();
+        }
+    }
+    if (refresh)
+        autoRefresh();
+}
+
+void IndicatorPlot::setDirty(bool arg)
+{
+    if (arg == m_dirty)
+        return;
+    m_dirty = arg;
+    if (arg)
+        emit dirtyChanged(true);
+}
+
+void IndicatorPlot::setLevels(QString levels)
+{
+    if (!m_levelsItem) {
+        m_levelsItem = new PlotLevelsItem;
+        m_levelsItem->setYAxis(yRight);
+        m_levelsItem->setPen(QColor(128, 128, 128), 2.0, Qt::SolidLine);
+        m_levelsItem->attach(this);
+    }
+    m_levelsItem->setLevels(levels);
+}
