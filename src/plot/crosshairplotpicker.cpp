@@ -1,7 +1,19 @@
 #include "plot/crosshairplotpicker.h"
 
+#include <QBrush>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPen>
+
+#include <qwt_text.h>
+
+#include "plot/qtachartplot.h"
+
+struct CrossHairPlotPicker::PrivateData
+{
+    QBrush trackerBrush;
+    QPen trackerBorderPen;
+};
 
 CrossHairPickerMachine::CrossHairPickerMachine()
     : QwtPickerMachine(NoSelection)
@@ -22,12 +34,15 @@ CrossHairPlotPicker::CrossHairPlotPicker(int xAxis, int yAxis, QWidget *canvas)
 {
 }
 
+CrossHairPlotPicker::~CrossHairPlotPicker() = default;
+
 void CrossHairPlotPicker::init()
 {
     setRubberBand(CrossRubberBand);
     if (QWidget *canvas = parentWidget())
         canvas->setMouseTracking(true);
     setStateMachine(new CrossHairPickerMachine);
+    d = std::make_unique<PrivateData>();
 }
 
 void CrossHairPlotPicker::setDisabled(bool disable)
@@ -66,4 +81,29 @@ void CrossHairPlotPicker::widgetLeaveEvent(QEvent *event)
     // A cross left behind on a canvas the pointer has left would show a stale moment.
     end(true);
     QwtPlotPicker::widgetLeaveEvent(event);
+}
+
+QwtText CrossHairPlotPicker::trackerTextF(const QPointF &) const
+{
+    QwtText text;
+    if (d && qobject_cast<const QTAChartPlot *>(plot())) {
+        text.setBackgroundBrush(d->trackerBrush);
+        text.setColor(trackerPen().color());
+        text.setBorderPen(d->trackerBorderPen);
+    }
+    return text;
+}
+
+QRect CrossHairPlotPicker::trackerRect(const QFont &font) const
+{
+    if (trackerText(trackerPosition()).isEmpty())
+        return QRect();
+    return QwtPlotPicker::trackerRect(font);
+}
+
+void CrossHairPlotPicker::drawTracker(QPainter *painter) const
+{
+    if (trackerText(trackerPosition()).isEmpty())
+        return;
+    QwtPlotPicker::drawTracker(painter);
 }

@@ -5,10 +5,13 @@
 
 #include <QPoint>
 
+#include <memory>
+
 #include <qwt_picker_machine.h>
 #include <qwt_plot_picker.h>
 
-// Moves the cross on every mouse move; a selection never ends by itself.
+// Moves the cross on every mouse move and does nothing else: a selection never ends by
+// itself, only when the pointer leaves the canvas or another chart ends it.
 class CrossHairPickerMachine : public QwtPickerMachine
 {
 public:
@@ -22,17 +25,29 @@ class CrossHairPlotPicker : public QwtPlotPicker
 
 public:
     CrossHairPlotPicker(int xAxis, int yAxis, QWidget *canvas);
+    ~CrossHairPlotPicker() override;
 
     // Called by the pane right after construction.
     void init();
 
+    // The pane's axes show the cursor's price and time; the cross itself has no text.
+    QRect trackerRect(const QFont &font) const override;
+    void drawTracker(QPainter *painter) const override;
+
 public Q_SLOTS:
     void setDisabled(bool disable);
     void doEnd(bool ok = true);
+    // Begins a selection when none is active, then appends the point.
     void doAppend(QPoint pos);
     void doMove(QPoint pos);
 
 protected:
     void widgetMouseMoveEvent(QMouseEvent *event) override;
     void widgetLeaveEvent(QEvent *event) override;
+    // Empty: it only carries the tracker's colours.
+    QwtText trackerTextF(const QPointF &pos) const override;
+
+private:
+    struct PrivateData;
+    std::unique_ptr<PrivateData> d;
 };

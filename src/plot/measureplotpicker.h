@@ -1,6 +1,7 @@
 #pragma once
 
-// The measure tool: the user drags a line and the tracker reports the distance.
+// The measure tool: the user drags a line and the tracker reports bars, distance in
+// points, percentage change and slope.
 
 #include "plot/plotpicker.h"
 
@@ -10,4 +11,7 @@ class MeasurePlotPicker : public PlotPicker
 
 public:
     MeasurePlotPicker(int xAxis, int yAxis, QWidget *canvas);
+
+protected:
+    QwtText trackerTextF(const QPointF &pos) const override;
 };
