@@ -3,11 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QSettings>
 #include <QWidget>
 
+#include "app/aboutdialog.h"
+#include "app/optiondialog.h"
 #include "app/startup/orvaneapplication.h"
 
 namespace {
@@ -23,6 +26,15 @@ QUrl webPage(const QSettings &settings, const QString &key)
     if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
         return QUrl();
     return url;
+}
+
+// Every call opens a window of its own, modeless, gone when closed.
+void showDialog(QDialog *dialog)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 QList<QWidget *> visibleTopLevelWindows()
@@ -81,8 +93,6 @@ ApplicationActions::ApplicationActions(const QString &productName, QObject *pare
     m_options = new QAction(tr("Options..."), this);
     m_options->setMenuRole(QAction::PreferencesRole);
     m_options->setShortcut(QKeySequence::Preferences);
-    // The options dialog is not part of this build yet; the command stays off until it is.
-    m_options->setEnabled(false);
     connect(m_options, &QAction::triggered, this, &ApplicationActions::showPreferencesDialog);
 }
 
@@ -110,21 +120,19 @@ QAction *ApplicationActions::action(int kind) const
     }
 }
 
+QString ApplicationActions::applicationTitle() const
+{
+    return m_applicationTitle.isEmpty() ? m_productName : m_applicationTitle;
+}
+
 void ApplicationActions::showPreferencesDialog()
 {
+    showDialog(new OptionDialog);
 }
 
 void ApplicationActions::about()
 {
-    auto *box = new QMessageBox(QMessageBox::Information, tr("About %1").arg(m_productName),
-                                tr("%1 %2").arg(QCoreApplication::applicationName(),
-                                                QCoreApplication::applicationVersion()),
-                                QMessageBox::Ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
-    box->raise();
-    box->activateWindow();
+    showDialog(new AboutDialog(applicationTitle()));
 }
 
 void ApplicationActions::help()

@@ -32,12 +32,17 @@ public:
     // Null for a number that names no action.
     QAction *action(int kind) const;
 
+    // The program's display name shown by the about box; the product name until it is set.
+    QString applicationTitle() const;
+    void setApplicationTitle(const QString &title) { m_applicationTitle = title; }
+
     // The support and bug tracker pages, read from "config.ini" ("links/help",
     // "links/reportBug"); empty when not configured, and then the action is disabled.
     QUrl helpUrl() const { return m_helpUrl; }
     QUrl reportBugUrl() const { return m_reportBugUrl; }
 
 public slots:
+    // Each opens a new modeless dialog that deletes itself when closed.
     void showPreferencesDialog();
     void about();
     void help();
@@ -47,6 +52,7 @@ public slots:
 
 private:
     QString m_productName;
+    QString m_applicationTitle;
     QUrl m_helpUrl;
     QUrl m_reportBugUrl;
     QAction *m_about = nullptr;

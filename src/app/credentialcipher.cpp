@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDevice>
+#include <QList>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSaveFile>
@@ -14,6 +15,7 @@
 #include <botan/pwdhash.h>
 #include <botan/secmem.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -223,6 +225,52 @@ QByteArray decryptWithPassphraseAsync(const QByteArray &storedText, const QStrin
 QString encryptTextWithPassphrase(const QString &text, const QString &passphrase)
 {
     return QString::fromLatin1(encryptWithPassphraseAsync(text.toUtf8(), passphrase));
+}
+
+bool isCipherStoredForm(const QByteArray &text)
+{
+    auto isDecimal = [](char c) { return c >= '0' && c <= '9'; };
+    auto isHex = [isDecimal](char c) {
+        return isDecimal(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    auto isRunOf = [](const QByteArray &field, const auto &accept) {
+        return !field.isEmpty() && std::all_of(field.cbegin(), field.cend(), accept);
+    };
+
+    const QList<QByteArray> fields = text.split(':');
+    if (fields.size() != 3)
+        return false;
+    return isRunOf(fields.at(0), isDecimal)
+        && fields.at(1).size() == 32 && isRunOf(fields.at(1), isHex)
+        && fields.at(2).size() % 32 == 0 && isRunOf(fields.at(2), isHex);
+}
+
+QString secretFromSettingsValue(const QString &value, const QString &configFolder)
+{
+    // Characters outside Latin-1 become '?', which the stored form never contains.
+    const QByteArray stored = value.toLatin1();
+    if (!isCipherStoredForm(stored))
+        return value;
+    const QString passphrase = credentialPassphrase(configFolder);
+    if (passphrase.isEmpty())
+        return QString();
+    return QString::fromUtf8(decryptWithPassphrase(stored, passphrase));
+}
+
+QString secretToSettingsValue(const QString &secret, const QString &configFolder, bool *ok)
+{
+    if (ok)
+        *ok = true;
+    if (secret.isEmpty())
+        return QString();
+    const QString passphrase = credentialPassphrase(configFolder);
+    const QByteArray stored = passphrase.isEmpty() ? QByteArray() : encryptWithPassphrase(secret.toUtf8(), passphrase);
+    if (stored.isEmpty()) {
+        if (ok)
+            *ok = false;
+        return QString();
+    }
+    return QString::fromLatin1(stored);
 }
 
 QString credentialPassphrase(const QString &configFolder)

@@ -29,6 +29,22 @@ QByteArray decryptWithPassphraseAsync(const QByteArray &storedText, const QStrin
 // The text's UTF-8 bytes through encryptWithPassphraseAsync; the stored form as text.
 QString encryptTextWithPassphrase(const QString &text, const QString &passphrase);
 
+// True when text has the stored form: decimal digits, 32 hexadecimal digits and a non-empty
+// run of hexadecimal digits whose length is a multiple of 32, joined by colons. Anything else
+// in a password key is a clear-text value from an older version.
+bool isCipherStoredForm(const QByteArray &text);
+
+// A secret as a settings file keeps it (the proxy password): a value in the stored form is
+// decrypted under credentialPassphrase(configFolder) and read as UTF-8, giving an empty text
+// when that fails; any other value was written in clear by an older version and is returned
+// unchanged.
+QString secretFromSettingsValue(const QString &value, const QString &configFolder);
+
+// The value under which a settings file keeps secret: empty for an empty secret, otherwise
+// the stored form of its UTF-8 bytes under credentialPassphrase(configFolder). Never the
+// clear text: when the secret cannot be encrypted, *ok becomes false and the result is empty.
+QString secretToSettingsValue(const QString &secret, const QString &configFolder, bool *ok = nullptr);
+
 // Whole-message AES-256-CBC with an all-zero IV and PKCS#7 padding. The key must be 32 bytes.
 QByteArray aes256CbcEncrypt(const QByteArray &input, const QByteArray &key);
 QByteArray aes256CbcDecrypt(const QByteArray &input, const QByteArray &key);

@@ -7,9 +7,9 @@
 #include <QNetworkAccessManager>
 #include <QString>
 
-class QByteArray;
 class QNetworkDiskCache;
 class QSettings;
+class QVariant;
 
 class NetworkAccessManager : public QNetworkAccessManager
 {
@@ -37,7 +37,6 @@ private:
 void applyProxySettings(QNetworkAccessManager *manager, QSettings &settings,
                         const QString &configFolder = QString());
 
-// True when text has the credential cipher's stored form: decimal digits, 32 hexadecimal
-// digits and a non-empty run of hexadecimal digits whose length is a multiple of 32, joined
-// by colons. Anything else in a password key is a clear-text value from an older version.
-bool isCipherStoredForm(const QByteArray &text);
+// The "port" of the group "proxy". A value outside the TCP range (or no number) is a damaged
+// value; its low bits would silently aim at an unrelated port, so it reads as 0, "none".
+quint16 proxyPortValue(const QVariant &value);
