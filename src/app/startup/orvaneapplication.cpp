@@ -360,6 +360,7 @@ void OrvaneApplication::initialize()
             &OrvaneApplication::onMarketDataSnapshotError);
 
     m_applicationActions = new ApplicationActions(OrvaneMainWindow::productName(), this);
+    m_applicationActions->setApplicationTitle(OrvaneMainWindow::applicationTitle());
 
     QTimer::singleShot(0, this, &OrvaneApplication::delayedInitialize);
 }
