@@ -273,6 +273,11 @@ void QTAChartPlot::scrollToEnd()
 
 // --- plain operations -----------------------------------------------------------------
 
+int QTAChartPlot::lastBarIndex() const
+{
+    return m_candles && !m_candles->isEmpty() ? m_candles->size() - 1 : 0;
+}
+
 void QTAChartPlot::setCandles(const QSharedPointer<TACandles> &candles)
 {
     m_candles = candles;

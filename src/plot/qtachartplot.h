@@ -74,6 +74,9 @@ public:
     virtual QVector<DataTipItem> dataTipItems(int index);
 
     QSharedPointer<TACandles> candles() const { return m_candles; }
+    // Index of the pane's last bar, 0 when it has none; the panner keeps a price pane's view
+    // near its bars with it. The price pane answers from the bars it draws.
+    virtual int lastBarIndex() const;
     void setCandles(const QSharedPointer<TACandles> &candles);
     ChartColorScheme colorScheme() const { return m_colorScheme; }
 
