@@ -25,6 +25,7 @@
 #include "marketdata/tacandles.h"
 #include "plot/autoreplotguard.h"
 #include "plot/crosshairplotpicker.h"
+#include "plot/indicatorplot.h"
 #include "plot/measureplotpicker.h"
 #include "plot/panedrawingservices.h"
 #include "plot/plotaxisscaler.h"
@@ -555,7 +556,8 @@ void QTAChartPlot::onDisplayDigitsChanged(int digits)
     if (ScaleDraw *valueDraw = valueScaleDraw())
         valueDraw->setDisplayDigits(digits);
     m_picker->setDisplayDigits(digits);
-    // Overlaid studies take the pane's digits once the study pane type exists to set them.
+    for (IndicatorPlot *indicator : qAsConst(m_overlayIndicators))
+        indicator->setDisplayDigits(digits);
 }
 
 void QTAChartPlot::setAxisScaleType(Orvane::AxisScaleType scaleType)
@@ -843,17 +845,42 @@ void QTAChartPlot::setChartType(int type)
 
 void QTAChartPlot::addOverlayIndicator(IndicatorPlot *indicator)
 {
+    if (!indicator)
+        return;
     AutoReplotGuard guard(this);
     m_overlayIndicators.append(indicator);
+    // A study deleted while still overlaid takes its curves along; this pane must then
+    // forget it rather than reach for it when it removes its overlays.
+    connect(indicator, &QObject::destroyed, this,
+            [this, indicator] { m_overlayIndicators.removeAll(indicator); });
+    indicator->setAxisScaleDiv(xBottom, axisScaleDiv(xBottom));
+    const QList<QwtPlotItem *> curves = indicator->curves();
+    for (QwtPlotItem *curve : curves) {
+        curve->attach(this);
+        curve->show();
+    }
     updateIndicatorPlotItems(indicator);
 }
 
 void QTAChartPlot::removeOverlayIndicator(IndicatorPlot *indicator)
 {
     AutoReplotGuard guard(this);
-    const int index = m_overlayIndicators.indexOf(indicator);
-    if (index >= 0)
+    if (indicator)
+        indicator->setEnabled(false);
+    const int index = indicator ? m_overlayIndicators.indexOf(indicator) : -1;
+    if (index >= 0) {
+        const QList<QwtPlotItem *> curves = indicator->curves();
+        for (QwtPlotItem *curve : curves) {
+            if (curve->plot() == this)
+                curve->detach();
+        }
+        const QList<QSharedPointer<QwtPlotItem>> items = indicator->indicatorPlotItems();
+        for (const QSharedPointer<QwtPlotItem> &item : items) {
+            if (item && item->plot() == this)
+                removePlotItem(item);
+        }
         m_overlayIndicators.removeAt(index);
+    }
     emit removingOverlayIndicator(indicator);
 }
 
@@ -871,9 +898,14 @@ void QTAChartPlot::removeCurve(QwtPlotSeriesItem *curve)
         curve->detach();
 }
 
-void QTAChartPlot::updateIndicatorPlotItems(IndicatorPlot *)
+void QTAChartPlot::updateIndicatorPlotItems(IndicatorPlot *indicator)
 {
+    if (!indicator)
+        return;
     AutoReplotGuard guard(this);
+    const QList<QSharedPointer<QwtPlotItem>> items = indicator->indicatorPlotItems();
+    for (const QSharedPointer<QwtPlotItem> &item : items)
+        addPlotItem(item);
 }
 
 void QTAChartPlot::addPlotItem(QSharedPointer<QwtPlotItem> item)

@@ -1,0 +1,99 @@
+#pragma once
+
+// The price pane of a chart: it holds the chart's bars, draws them through one study chosen
+// by the chart type, keeps the value and time axes fitted to the bars, shows a "Scroll to
+// End" button in the canvas' bottom-right corner and carries the last-price tag and the
+// bar countdown on its value axis.
+//
+// Live prices: a candle stream changes its last bar in place. Were this pane (or its study)
+// to hold the stream's vectors, every such write would copy the whole column, so a tick
+// would cost in proportion to the length of the series. updateLastBar() therefore copies
+// just the last bar into the pane's own series, which nothing else holds at that moment,
+// and hands it back to the study without copying; after the first tick of a bar the stream
+// and the pane write into storage of their own and a tick costs the same at any length.
+
+#include <QString>
+#include <QVariantMap>
+#include <QVector>
+
+#include "marketdata/tacandles.h"
+#include "plot/qtachartplot.h"
+
+class QToolButton;
+class AbstractStudy;
+class QuoteScaleDraw;
+class QwtPlotRescalerEx;
+
+class CandlePlot : public QTAChartPlot
+{
+    Q_OBJECT
+    Q_PROPERTY(double barWidth READ barWidth WRITE setBarWidth)
+
+public:
+    explicit CandlePlot(QWidget *parent = nullptr);
+    ~CandlePlot() override;
+
+    void setColorScheme(ChartColorScheme scheme) override;
+    QVariantMap valuesAt(int index) override;
+    QVector<DataTipItem> dataTipItems(int index) override;
+    void updateLayout() override;
+
+    // Pixels per bar: the canvas width over the visible span; 0 while the span is empty.
+    double barWidth() const;
+    void setScrollToEndVisible(bool visible);
+    bool isScrollToEndVisible() const;
+    // A copy of the held series.
+    TACandles samples() const { return m_samples; }
+    // The study's last index; 0 without bars.
+    int lastBarIndex() const override;
+
+    // The series changed in its last bar only (a live price): same bars, same last time.
+    // Anything else is taken as a new series (setSamples).
+    void updateLastBar(const TACandles &samples);
+
+    AbstractStudy *study() const { return m_study; }
+    QuoteScaleDraw *quoteScaleDraw() const { return m_quoteScaleDraw; }
+    QwtPlotRescalerEx *rescaler() const { return m_rescaler; }
+    QToolButton *scrollToEndButton() const { return m_scrollToEndButton; }
+
+Q_SIGNALS:
+    void samplesChanged();
+    void scrollToEndButtonClicked();
+
+public Q_SLOTS:
+    void setSamples(TACandles samples);
+    void shiftChart();
+    void resetPriceScale();
+    void resetTimeScale();
+    void updateYAxisScaleToVisibleSamples() override;
+    void ensureXSampleVisible(double index);
+    void ensureYSampleVisible();
+    void scrollToEnd() override;
+    void showLineChart(bool on);
+    void setBarWidth(double barWidth);
+    void setCountdownText(QString text);
+
+private Q_SLOTS:
+    void onChartTypeChanged(int type);
+    void zoomDefault();
+
+private:
+    // Takes the current study's item off the pane and puts the new study in its place.
+    void replaceStudy(AbstractStudy *study);
+    // What every chart-type switch ends with: the new study gets the bars and the scheme,
+    // and the view comes back to the bars when it shows none of them.
+    void finishStudySwitch();
+    // The bars right of the last one that the view keeps free.
+    double rightGap() const;
+    // Widens [min, max] by the margins, on logarithmic axes in their transformed space.
+    void widen(double &min, double &max, double top, double bottom) const;
+    void showLastPrice();
+    void applyAxisScale(int axis, double min, double max);
+
+    TACandles m_samples;
+    AbstractStudy *m_study = nullptr;
+    QwtPlotRescalerEx *m_rescaler = nullptr;
+    QToolButton *m_scrollToEndButton = nullptr;
+    bool m_barWidthSet = false;
+    QuoteScaleDraw *m_quoteScaleDraw = nullptr;
+};
