@@ -179,8 +179,10 @@ void IndicatorPlot::updateYAxisScaleToVisibleSamples()
     const QwtScaleDiv &div = axisScaleDiv(xBottom);
     const long long first = std::max(0LL, roundToBar(div.lowerBound()));
     const long long last = roundToBar(div.upperBound());
-    if (last < first)
+    if (last < first) {
+        m_axisFit = AxisFit::Unchanged;
         return;
+    }
     // The bar at the upper bound is on screen too.
     const int begin = int(first);
     const int end = int(std::min<long long>(last + 1, INT_MAX));
@@ -195,8 +197,20 @@ void IndicatorPlot::updateYAxisScaleToVisibleSamples()
         lowest = std::min(lowest, range.first);
         highest = std::max(highest, range.second);
     }
-    if (lowest != std::numeric_limits<double>::max() && highest != std::numeric_limits<double>::lowest())
-        setAxisScale(yRight, lowest, highest);
+    if (lowest == std::numeric_limits<double>::max() || highest == std::numeric_limits<double>::lowest()) {
+        m_axisFit = AxisFit::Unchanged;
+        return;
+    }
+    // Unchanged only when the axis shows what the previous fit asked for and that is asked
+    // again: a scale set by anyone else in between counts as a change.
+    const QwtScaleDiv &shown = axisScaleDiv(yRight);
+    const bool same = m_fitValid && lowest == m_fitLow && highest == m_fitHigh
+                      && shown.lowerBound() == m_fitLow && shown.upperBound() == m_fitHigh;
+    m_axisFit = same ? AxisFit::Unchanged : AxisFit::Changed;
+    m_fitValid = true;
+    m_fitLow = lowest;
+    m_fitHigh = highest;
+    setAxisScale(yRight, lowest, highest);
 }
 
 // --- plain operations -------------------------------------------------------------------
@@ -284,6 +298,24 @@ int IndicatorPlot::tailStart() const
     return m_calculatedSize - 1;
 }
 
+IndicatorPlot::Refresh IndicatorPlot::refreshNeeded(bool refreshLast, int *from) const
+{
+    if (size() == 0)
+        return Refresh::Nothing;
+    if (!m_calculated || m_dirty)
+        return Refresh::All;
+    if (!m_inputChanged)
+        return Refresh::Nothing;
+    if (!refreshLast)
+        return Refresh::All;
+    const int start = tailStart();
+    if (start < 0)
+        return Refresh::All;
+    if (from)
+        *from = start;
+    return Refresh::Tail;
+}
+
 void IndicatorPlot::emitDataChangedInRange(double firstX, double lastX)
 {
     m_partialChange = true;
@@ -317,9 +349,9 @@ void IndicatorPlot::updatePlot()
     {
         AutoReplotGuard guard(this, false);
         if (testFlag(FitValueAxis)) {
-            const QwtScaleDiv before = axisScaleDiv(yRight);
+            m_axisFit = AxisFit::Unknown;
             updateYAxisScaleToVisibleSamples();
-            refresh = refresh || axisScaleDiv(yRight) != before;
+            refresh = refresh || m_axisFit != AxisFit::Unchanged;
         }
         if (refresh && !testFlag(Overlay)) {
             QSet<int> axes;

@@ -131,6 +131,16 @@ protected:
     void appendCurve(QwtPlotItem *curve);
     void setPens(const QVector<QPen> &pens) { m_pens = pens; }
 
+    // What a recalculation has to do for the current input and dirty flag.
+    enum class Refresh {
+        Nothing, // no bars, or the results stand for exactly this input and nothing is dirty
+        Tail,    // only the last calculated bar changed and at most one bar was appended
+        All
+    };
+    // `refreshLast` is the caller's promise that at most the last bar changed; with it a Tail
+    // answer gives in *from the first bar to recompute. Dirty studies always recompute all.
+    Refresh refreshNeeded(bool refreshLast, int *from = nullptr) const;
+
     // Whether the input was replaced by a different series since markCalculated().
     bool isInputChanged() const { return m_inputChanged; }
     // Whether markCalculated() was ever called.
@@ -167,6 +177,13 @@ private:
     int m_calculatedSize = 0;
     double m_calculatedFirstTime = 0.0;
     TACandle m_calculatedAnchor; // the bar before the calculated last one
+    // Whether the last value-axis fit moved the axis, for updatePlot; Unknown when a
+    // subclass's own fit ran.
+    enum class AxisFit { Unknown, Unchanged, Changed };
+    AxisFit m_axisFit = AxisFit::Unknown;
+    double m_fitLow = 0.0;
+    double m_fitHigh = 0.0;
+    bool m_fitValid = false;
     // The x range of a partial change announced by emitDataChangedInRange.
     bool m_partialChange = false;
     double m_changedFirstX = 0.0;

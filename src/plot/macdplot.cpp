@@ -1,0 +1,138 @@
+#include "plot/macdplot.h"
+
+#include <QBrush>
+#include <QLocale>
+
+#include "plot/autoreplotguard.h"
+#include "plot/builtinstudysupport.h"
+#include "plot/linedata.h"
+#include "plot/movingaverages.h"
+#include "plot/plotcurve.h"
+
+namespace {
+
+// The MACD line has values once both averages have.
+constexpr int kStart = MacdPlot::SlowPeriod;
+// The signal line once its window lies wholly on them.
+constexpr int kSignalStart = kStart + MacdPlot::SignalPeriod;
+
+} // namespace
+
+MacdPlot::MacdPlot(QWidget *parent)
+    : IndicatorPlot(parent)
+{
+    setFlag(FitValueAxis);
+
+    m_macdPen = builtinstudy::pen(QColor(0xff, 0x6a, 0x00), Qt::DashLine);
+    m_signalPen = builtinstudy::pen(QColor(0x00, 0x94, 0xff));
+    m_histogramPen = builtinstudy::pen(QColor(0xff, 0x00, 0x6e));
+
+    m_macdCurve = builtinstudy::createCurve(tr("MACD"), m_macdPen, QwtPlotCurve::Lines);
+    m_signalCurve = builtinstudy::createCurve(tr("Signal Line"), m_signalPen, QwtPlotCurve::Lines);
+    m_histogramCurve = builtinstudy::createCurve(tr("MACD Histogram"), m_histogramPen, QwtPlotCurve::Steps);
+    QColor fill(0xff, 0x00, 0x6e);
+    fill.setAlpha(155);
+    m_histogramCurve->setBrush(QBrush(fill, Qt::SolidPattern));
+    for (PlotCurve *curve : {m_macdCurve, m_signalCurve, m_histogramCurve}) {
+        appendCurve(curve);
+        curve->attach(this);
+        curve->setVisible(true);
+    }
+
+    const QLocale loc = locale();
+    setDisplayName(tr("MACD (%1)").arg(builtinstudy::numbers(loc, {FastPeriod, SlowPeriod, SignalPeriod})), false);
+    setDisplayDigits(4);
+}
+
+MacdPlot::~MacdPlot() = default;
+
+QString MacdPlot::indicatorName() const
+{
+    return QStringLiteral("MACD");
+}
+
+QString MacdPlot::indicatorType() const
+{
+    return QStringLiteral("b");
+}
+
+cxta::IndicatorParameters MacdPlot::parameters() const
+{
+    return cxta::IndicatorParameters();
+}
+
+void MacdPlot::calculate()
+{
+    calculateFrom(0);
+}
+
+void MacdPlot::calculateFrom(int from)
+{
+    const TACandles bars = inputSamples();
+    const QVector<double> &closes = bars.close;
+    const int n = closes.size();
+
+    exponentialMovingAverageFrom(closes, FastPeriod, &m_fastEma, from);
+    exponentialMovingAverageFrom(closes, SlowPeriod, &m_slowEma, from);
+
+    const int macdFrom = prepareResult(&m_macd, n, from);
+    if (n > kStart) {
+        const double *fast = m_fastEma.constData();
+        const double *slow = m_slowEma.constData();
+        double *m = m_macd.data();
+        for (int i = std::max(macdFrom, kStart); i < n; ++i)
+            m[i] = fast[i] - slow[i];
+    }
+
+    // The leading zeros of the MACD line are part of the signal's first windows.
+    simpleMovingAverageFrom(m_macd, SignalPeriod, &m_signal, from);
+
+    const int histogramFrom = prepareResult(&m_histogram, n, from);
+    if (n > kStart) {
+        const double *m = m_macd.constData();
+        const double *s = m_signal.constData();
+        double *h = m_histogram.data();
+        for (int i = std::max(histogramFrom, kStart); i < n; ++i)
+            h[i] = m[i] - s[i];
+    }
+}
+
+bool MacdPlot::updateAll()
+{
+    if (refreshNeeded(false) == Refresh::Nothing)
+        return true;
+    setDirty(false);
+    calculate();
+    {
+        // One repaint for the three curves, by updatePlot.
+        AutoReplotGuard guard(this, false);
+        m_macdCurve->setData(builtinstudy::lineData(m_macd, kStart));
+        m_signalCurve->setData(builtinstudy::lineData(m_signal, kSignalStart));
+        m_histogramCurve->setData(builtinstudy::lineData(m_histogram, kSignalStart));
+    }
+    markCalculated();
+    emit dataChanged();
+    return true;
+}
+
+bool MacdPlot::update(bool refreshLast)
+{
+    int from = 0;
+    switch (refreshNeeded(refreshLast, &from)) {
+    case Refresh::Nothing:
+        return true;
+    case Refresh::All:
+        return updateAll();
+    case Refresh::Tail:
+        break;
+    }
+    if (!builtinstudy::releaseValues(curves()))
+        return updateAll();
+    calculateFrom(from);
+    builtinstudy::lineDataOf(m_macdCurve)->setValues(m_macd);
+    builtinstudy::lineDataOf(m_signalCurve)->setValues(m_signal);
+    builtinstudy::lineDataOf(m_histogramCurve)->setValues(m_histogram);
+    markCalculated();
+    emitDataChangedInRange(from, size() - 1);
+    return true;
+}

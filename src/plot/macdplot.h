@@ -1,0 +1,57 @@
+#pragma once
+
+// Moving average convergence/divergence of the closes: the difference of the 12- and the
+// 26-bar exponential averages, its 9-bar simple average as the signal line, and the
+// difference of the two as a histogram. A pane of its own whose value axis follows the
+// visible values.
+
+#include <QPen>
+#include <QVector>
+
+#include "plot/indicatorplot.h"
+
+class PlotCurve;
+
+class MacdPlot : public IndicatorPlot
+{
+    Q_OBJECT
+
+public:
+    static constexpr int FastPeriod = 12;
+    static constexpr int SlowPeriod = 26;
+    static constexpr int SignalPeriod = 9;
+
+    explicit MacdPlot(QWidget *parent = nullptr);
+    ~MacdPlot() override;
+
+    QString indicatorName() const override;
+    QString indicatorType() const override;
+    cxta::IndicatorParameters parameters() const override;
+    // After a live tick only the tail of the averages is brought up to date.
+    bool update(bool refreshLast) override;
+
+    QVector<double> fastEma() const { return m_fastEma; }
+    QVector<double> slowEma() const { return m_slowEma; }
+    QVector<double> macd() const { return m_macd; }
+    QVector<double> signal() const { return m_signal; }
+    QVector<double> histogram() const { return m_histogram; }
+
+public Q_SLOTS:
+    void calculate() override;
+    bool updateAll() override;
+
+private:
+    void calculateFrom(int from);
+
+    QPen m_macdPen;
+    QPen m_signalPen;
+    QPen m_histogramPen;
+    PlotCurve *m_macdCurve = nullptr;
+    PlotCurve *m_signalCurve = nullptr;
+    PlotCurve *m_histogramCurve = nullptr;
+    QVector<double> m_fastEma;
+    QVector<double> m_slowEma;
+    QVector<double> m_macd;
+    QVector<double> m_signal;
+    QVector<double> m_histogram;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+// The bars' volumes as sticks in a pane of their own whose value axis follows the visible
+// values.
+
+#include <QPen>
+
+#include "plot/indicatorplot.h"
+
+class PlotCurve;
+
+class VolumeIndicator : public IndicatorPlot
+{
+    Q_OBJECT
+
+public:
+    explicit VolumeIndicator(QWidget *parent = nullptr);
+    ~VolumeIndicator() override;
+
+    QString indicatorName() const override;
+    QString indicatorType() const override;
+    cxta::IndicatorParameters parameters() const override;
+    // A live tick only hands the new volumes over and repaints.
+    bool update(bool refreshLast) override;
+
+public Q_SLOTS:
+    void calculate() override;
+    bool updateAll() override;
+
+private:
+    QPen m_volumePen;
+    PlotCurve *m_volumeCurve = nullptr;
+};
