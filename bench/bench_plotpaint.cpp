@@ -34,7 +34,7 @@ TACandles makeBars(int count)
     c.reserve(count);
     double price = 100.0;
     for (int i = 0; i < count; ++i) {
-        const double step = ((i * 7919) % 13 - 6) * 0.1;
+        const double step = double((i * 7919LL) % 13 - 6) * 0.1;
         TACandle b;
         b.open = price;
         b.close = price + step;
