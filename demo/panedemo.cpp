@@ -1,7 +1,8 @@
 // Renders chart panes into PNG files, for a look at what the chart engine draws without the
 // program around it: a price pane with candles, a moving-average curve, grid, watermark and
-// both axes; one price pane per chart type; and the MACD, RSI and stochastic study panes. All
-// of them over the same 200 generated hourly bars, in colour scheme 6.
+// both axes; the same pane with the crosshair, both axis cursor tags and a measure drawn; one
+// price pane per chart type; and the MACD, RSI and stochastic study panes. All of them over
+// the same 200 generated hourly bars, in colour scheme 6.
 //
 //   orvane_panedemo <output folder>
 //
@@ -12,9 +13,12 @@
 #include <QDir>
 #include <QImage>
 #include <QMetaEnum>
+#include <QMouseEvent>
 #include <QSharedPointer>
 #include <QTextStream>
+#include <QThread>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 #include <functional>
@@ -41,6 +45,10 @@ constexpr int kSchemeNumber = 6;
 constexpr int kWidth = 1000;
 constexpr int kPriceHeight = 600;
 constexpr int kStudyHeight = 300;
+// Where the measure starts and ends, in the picture's pixels: from the lower left to the
+// upper middle, where the crosshair ends up.
+constexpr QPoint kMeasureFrom(200, 420);
+constexpr QPoint kMeasureTo(560, 140);
 
 // 200 hourly bars from 2018-01-02 00:00 UTC: a random walk from a fixed seed, so that every
 // run draws the same chart.
@@ -100,6 +108,26 @@ void settle(QWidget &widget)
     widget.show();
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
+}
+
+// The pickers' rubber bands live on an overlay of the canvas that exists only once the
+// window is on screen.
+bool waitForExposed(QWidget &widget)
+{
+    widget.show();
+    for (int i = 0; i < 200; ++i) {
+        QApplication::processEvents();
+        if (widget.windowHandle() && widget.windowHandle()->isExposed())
+            return true;
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+void sendMouse(QWidget *widget, QEvent::Type type, const QPoint &pos, Qt::MouseButton button)
+{
+    QMouseEvent event(type, pos, widget->mapToGlobal(pos), button, button, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
 }
 
 // Writes what the widget shows.
@@ -168,6 +196,30 @@ int main(int argc, char *argv[])
         ok = save(pane, folder, QStringLiteral("pane.png"), out) && ok;
         viewFirst = pane.axisScaleDiv(QwtPlot::xBottom).lowerBound();
         viewLast = pane.axisScaleDiv(QwtPlot::xBottom).upperBound();
+    }
+
+    // The price pane while the middle button drags a measure: the crosshair follows the
+    // pointer and both axes tag where it is.
+    {
+        CandlePlot pane;
+        pane.resize(kWidth, kPriceHeight);
+        prepare(pane, bars);
+        pane.setDisplayDigits(2);
+        settle(pane);
+        pane.setSamples(fixture);
+        bool drawn = waitForExposed(pane);
+        QWidget *canvas = pane.canvas();
+        const QPoint from = canvas->mapFrom(&pane, kMeasureFrom);
+        const QPoint to = canvas->mapFrom(&pane, kMeasureTo);
+        drawn = drawn && canvas->rect().contains(from) && canvas->rect().contains(to);
+        if (drawn) {
+            sendMouse(canvas, QEvent::MouseButtonPress, from, Qt::MiddleButton);
+            sendMouse(canvas, QEvent::MouseMove, to, Qt::MiddleButton);
+            drawn = save(pane, folder, QStringLiteral("crosshair-measure.png"), out);
+        } else {
+            out << "FAILED " << folder.filePath(QStringLiteral("crosshair-measure.png")) << '\n';
+        }
+        ok = drawn && ok;
     }
 
     // One price pane per chart type of the table.

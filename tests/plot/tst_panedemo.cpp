@@ -1,5 +1,6 @@
-// The pane demo: it runs headless, writes every picture it promises, none of them blank, and
-// the candlestick picture shows candles in the rising body colour of the default scheme.
+// The pane demo: it runs headless, writes every picture it promises, none of them blank; the
+// candlestick picture shows candles in the rising body colour of the default scheme, and the
+// crosshair picture shows the cross, the measure and both axis cursor tags.
 
 #include <QHash>
 #include <QImage>
@@ -13,7 +14,7 @@ namespace {
 
 QStringList expectedPictures()
 {
-    QStringList names = {QStringLiteral("pane.png")};
+    QStringList names = {QStringLiteral("pane.png"), QStringLiteral("crosshair-measure.png")};
     const char *types[] = {"candlestick", "ohlc", "area", "line", "hlc", "hl", "dot", "invisible",
                            "step", "heikinashi", "hollowcandlestick", "candlesticktrend",
                            "histogram", "coloredline", "realbody"};
@@ -46,6 +47,21 @@ int pixelsOf(const QImage &image, const QColor &color)
     return n;
 }
 
+// Pixels of `color` in the rectangle, clipped to the picture.
+int pixelsOf(const QImage &image, const QColor &color, const QRect &area)
+{
+    const QRect r = area & image.rect();
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += image.pixelColor(x, y).rgb() == color.rgb();
+    return n;
+}
+
+// Where the demo drags the measure, in the picture's pixels; the crosshair ends at `to`.
+const QPoint kMeasureFrom(200, 420);
+const QPoint kMeasureTo(560, 140);
+
 } // namespace
 
 class tst_panedemo : public QObject
@@ -57,6 +73,7 @@ private Q_SLOTS:
     void picturesAreDrawn_data();
     void picturesAreDrawn();
     void candlesInRisingColour();
+    void crossHairAndMeasure();
     void usage();
 
 private:
@@ -100,6 +117,52 @@ void tst_panedemo::candlesInRisingColour()
     const QColor rising = ChartColorScheme(6).brush(0).color();
     QVERIFY(pixelsOf(QImage(m_folder.filePath(QStringLiteral("charttype-00-candlestick.png"))), rising) > 50);
     QVERIFY(pixelsOf(QImage(m_folder.filePath(QStringLiteral("pane.png"))), rising) > 50);
+}
+
+void tst_panedemo::crossHairAndMeasure()
+{
+    const QImage image(m_folder.filePath(QStringLiteral("crosshair-measure.png")));
+    // The same pane without pointer: none of the probes below may find their colour there.
+    const QImage still(m_folder.filePath(QStringLiteral("charttype-00-candlestick.png")));
+    QVERIFY(!image.isNull() && !still.isNull());
+    QCOMPARE(image.size(), still.size());
+    const ChartColorScheme scheme(6);
+    const QColor cross = scheme.pen(9).color();
+    const QColor measure = scheme.brush(2).color();
+    const QColor cursorTag = scheme.brush(3).color();
+    const int w = image.width();
+    const int h = image.height();
+
+    // The cross's dashed lines through `to`, clear of the measure and its tracker text: a
+    // column below it down to the time axis, a row left of it.
+    const QRect column(kMeasureTo.x(), kMeasureTo.y() + 60, 1, h - 40 - kMeasureTo.y() - 60);
+    const QRect row(0, kMeasureTo.y(), kMeasureTo.x() - 60, 1);
+    QVERIFY2(pixelsOf(image, cross, column) > column.height() / 4, qPrintable(QString::number(pixelsOf(image, cross, column))));
+    QVERIFY2(pixelsOf(image, cross, row) > row.width() / 4, qPrintable(QString::number(pixelsOf(image, cross, row))));
+    QCOMPARE(pixelsOf(still, cross, column) + pixelsOf(still, cross, row), 0);
+
+    // The measure line, 3 pixels wide: near every point along it. Rising candles share its
+    // colour, so the still picture must miss it along most of the way.
+    const auto alongMeasure = [&](const QImage &picture) {
+        int hits = 0;
+        for (int i = 1; i < 20; ++i) {
+            const QPoint p = kMeasureFrom + (kMeasureTo - kMeasureFrom) * (i / 20.0);
+            hits += pixelsOf(picture, measure, QRect(p.x(), p.y() - 2, 1, 5)) > 0;
+        }
+        return hits;
+    };
+    QCOMPARE(alongMeasure(image), 19);
+    QVERIFY2(alongMeasure(still) < 10, qPrintable(QString::number(alongMeasure(still))));
+
+    // The cursor tags: on the value axis at the right edge, level with `to`, and on the time
+    // axis along the bottom edge, under `to`.
+    const QRect valueTag(w - 50, kMeasureTo.y() - 8, 50, 17);
+    const QRect timeTag(kMeasureTo.x() - 30, h - 16, 61, 16);
+    QVERIFY2(pixelsOf(image, cursorTag, valueTag) > valueTag.width() * valueTag.height() / 4,
+             qPrintable(QString::number(pixelsOf(image, cursorTag, valueTag))));
+    QVERIFY2(pixelsOf(image, cursorTag, timeTag) > timeTag.width() * timeTag.height() / 4,
+             qPrintable(QString::number(pixelsOf(image, cursorTag, timeTag))));
+    QCOMPARE(pixelsOf(still, cursorTag, valueTag) + pixelsOf(still, cursorTag, timeTag), 0);
 }
 
 void tst_panedemo::usage()
