@@ -49,7 +49,7 @@ TACandles makeBars(int count)
     c.reserve(count);
     double price = 100.0;
     for (int i = 0; i < count; ++i) {
-        const double step = ((i * 7919) % 13 - 6) * 0.1;
+        const double step = ((i * 7919LL) % 13 - 6) * 0.1;
         TACandle b;
         b.open = price;
         b.close = price + step;
@@ -150,11 +150,12 @@ struct PaneStack
         tick += 1.0;
         TACandles &c = *bars;
         const int last = c.size() - 1;
-        const double p = c.open[last] + 0.05 * (int(tick) % 9 - 4);
+        // Reads through at(): a non-const operator[] would detach a column only read.
+        const double p = c.open.at(last) + 0.05 * (int(tick) % 9 - 4);
         c.close[last] = p;
-        if (p > c.high[last])
+        if (p > c.high.at(last))
             c.high[last] = p;
-        if (p < c.low[last])
+        if (p < c.low.at(last))
             c.low[last] = p;
         c.volume[last] += 1.0;
 
@@ -166,12 +167,11 @@ struct PaneStack
             controller->setSamples(c);
             price->ensureYSampleVisible();
         }
-        averages->setSamples(c);
-        averages->update(true);
-        for (IndicatorPlot *study : studies) {
-            study->setSamples(c);
-            study->update(true);
-        }
+        // Each study copies just the last bar into its own series, so the stream's next
+        // write stays in place too.
+        averages->updateLastBar(c);
+        for (IndicatorPlot *study : studies)
+            study->updateLastBar(c);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "plot/indicatorplot.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
@@ -51,6 +52,24 @@ bool sameSeries(const TACandles &a, const TACandles &b)
 const AbstractLineData *lineDataOf(const QwtPlotCurve *curve)
 {
     return curve ? dynamic_cast<const AbstractLineData *>(curve->data()) : nullptr;
+}
+
+bool columnsHaveSize(const TACandles &c, int n)
+{
+    return c.open.size() == n && c.high.size() == n && c.low.size() == n && c.close.size() == n
+           && c.volume.size() == n && c.openInterest.size() == n && c.timestamp.size() == n;
+}
+
+// Writes the value only when it differs (a zero's sign counts), so that an unchanged column
+// stays shared with whoever else holds it. True when it wrote.
+bool copyLast(QVector<double> &to, const QVector<double> &from, int i)
+{
+    const double value = from.at(i);
+    const double current = to.at(i);
+    if (current == value && std::signbit(current) == std::signbit(value))
+        return false;
+    to[i] = value;
+    return true;
 }
 
 } // namespace
@@ -282,6 +301,55 @@ void IndicatorPlot::markCalculated()
     m_calculatedSize = m_input.size();
     m_calculatedFirstTime = m_input.value(0).timestamp;
     m_calculatedAnchor = m_input.value(m_calculatedSize - 2);
+}
+
+bool IndicatorPlot::updateLastBar(const TACandles &samples)
+{
+    // The checks a tail recalculation makes of a new series (first time, the bar before the
+    // last) tell a different series here too, which then goes the general way.
+    const int n = samples.size();
+    if (n == 0 || n != m_input.size() || !columnsHaveSize(samples, n) || !columnsHaveSize(m_input, n)
+        || samples.timestamp.constLast() != m_input.timestamp.constLast()
+        || samples.timestamp.constFirst() != m_input.timestamp.constFirst()
+        || (n >= 2 && samples.value(n - 2) != m_input.value(n - 2))) {
+        setSamples(samples);
+        return update(true);
+    }
+
+    using Column = QVector<double> TACandles::*;
+    static constexpr Column kColumns[] = {&TACandles::open,   &TACandles::high,   &TACandles::low,
+                                          &TACandles::close,  &TACandles::volume, &TACandles::openInterest};
+    // A curve may show an input column itself (the volume, a shifted close): it lets go of
+    // it for the write, or the write would copy the column, and gets it back afterwards.
+    // Reversed series hold a reordered copy, never the column.
+    struct Held {
+        LineData *line;
+        Column column;
+    };
+    QVarLengthArray<Held, 4> held;
+    for (QwtPlotItem *item : qAsConst(m_curves)) {
+        auto *curve = dynamic_cast<QwtPlotCurve *>(item);
+        auto *line = curve ? dynamic_cast<LineData *>(curve->data()) : nullptr;
+        if (!line || dynamic_cast<ReverseLineData *>(line) || line->values().isEmpty())
+            continue;
+        for (Column column : kColumns) {
+            if (line->values().constData() == (m_input.*column).constData()) {
+                held.append({line, column});
+                line->setValues(QVector<double>());
+                break;
+            }
+        }
+    }
+
+    const int i = n - 1;
+    bool changed = false;
+    for (Column column : kColumns)
+        changed = copyLast(m_input.*column, samples.*column, i) || changed;
+    for (const Held &h : qAsConst(held))
+        h.line->setValues(m_input.*h.column);
+    if (changed)
+        m_inputChanged = true;
+    return update(true);
 }
 
 int IndicatorPlot::tailStart() const

@@ -94,6 +94,15 @@ public:
 
     bool isDirty() const { return m_dirty; }
 
+    // A live change of the bars, recalculated as update(true) does. When `samples` has as
+    // many bars as the input and the same last time, only the last bar's values that differ
+    // are copied into the study's own series, in place; anything else is handed over as a
+    // new series (setSamples). Holding the caller's vectors instead would make its next
+    // in-place write of the last bar copy whole columns, so a tick would cost in proportion
+    // to the length of the series; after the first tick the caller and the study each write
+    // their own storage. The in-place path does not pass through setSamples.
+    bool updateLastBar(const TACandles &samples);
+
     // The level values as text ("70,30"); empty while no level was ever set.
     QString levels() const;
     PlotLevelsItem *levelsItem() const { return m_levelsItem; }

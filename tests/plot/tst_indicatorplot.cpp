@@ -18,15 +18,21 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "marketdata/tacandles.h"
 #include "plot/indicatorplot.h"
 #include "plot/joinparameters.h"
 #include "plot/linedata.h"
+#include "plot/macdplot.h"
+#include "plot/movingaverageplot.h"
 #include "plot/movingaverages.h"
 #include "plot/plotcurve.h"
 #include "plot/plotitemtypes.h"
 #include "plot/plotlevelsitem.h"
+#include "plot/relativestrengthindexplot.h"
+#include "plot/stochasticoscillatorplot.h"
+#include "plot/volumeindicator.h"
 
 namespace {
 
@@ -109,6 +115,87 @@ QVector<double> randomSeries(quint32 seed, int count)
     return values;
 }
 
+// A wandering price with volumes, one-minute bars.
+TACandles wanderingBars(quint32 seed, int count)
+{
+    QRandomGenerator random(seed);
+    TACandles bars;
+    double close = 1000.0;
+    for (int i = 0; i < count; ++i) {
+        TACandle bar;
+        bar.open = close;
+        bar.close = close + random.bounded(4.0) - 2.0;
+        bar.high = std::max(bar.open, bar.close) + random.bounded(1.0);
+        bar.low = std::min(bar.open, bar.close) - random.bounded(1.0);
+        bar.volume = random.bounded(1000.0);
+        bar.timestamp = 1.5e12 + 60000.0 * i;
+        close = bar.close;
+        bars.append(bar);
+    }
+    return bars;
+}
+
+// A live price inside the last bar, written in place as the candle stream writes it: the
+// close, an extreme when it is passed, and the volume.
+void tickLastBar(TACandles &bars, QRandomGenerator &random)
+{
+    // Reads go through at(): a non-const operator[] would detach what is only read.
+    const int last = bars.size() - 1;
+    const double price = bars.open.at(last) + random.bounded(6.0) - 3.0;
+    bars.close[last] = price;
+    if (price > bars.high.at(last))
+        bars.high[last] = price;
+    if (price < bars.low.at(last))
+        bars.low[last] = price;
+    bars.volume[last] = bars.volume.at(last) + 1.0 + random.bounded(10.0);
+}
+
+// Where the columns a tick may write are stored.
+QVector<const double *> tickedColumns(const TACandles &bars)
+{
+    return {bars.close.constData(), bars.high.constData(), bars.low.constData(), bars.volume.constData()};
+}
+
+IndicatorPlot *createBuiltinStudy(const QString &name)
+{
+    if (name == QLatin1String("MACD"))
+        return new MacdPlot;
+    if (name == QLatin1String("RSI"))
+        return new RelativeStrengthIndexPlot;
+    if (name == QLatin1String("Stoch"))
+        return new StochasticOscillatorPlot;
+    if (name == QLatin1String("MA"))
+        return new MovingAveragePlot;
+    if (name == QLatin1String("Volume"))
+        return new VolumeIndicator;
+    return nullptr;
+}
+
+LineData *lineAt(const IndicatorPlot *study, int index)
+{
+    return dynamic_cast<LineData *>(static_cast<QwtPlotCurve *>(study->curves().at(index))->data());
+}
+
+// Every curve of `live` holds bit for bit the values of a study of the same kind computed
+// afresh from `bars`.
+bool equalsFullRecalculation(const IndicatorPlot *live, const QString &name, const TACandles &bars)
+{
+    std::unique_ptr<IndicatorPlot> full(createBuiltinStudy(name));
+    full->setSamples(bars);
+    full->updateAll();
+    for (int i = 0; i < full->curves().size(); ++i) {
+        const LineData *a = lineAt(live, i);
+        const LineData *b = lineAt(full.get(), i);
+        if (!a || !b || a->startIndex() != b->startIndex() || a->sampleOffset() != b->sampleOffset()
+            || a->values().size() != b->values().size()
+            || !std::equal(a->values().cbegin(), a->values().cend(), b->values().cbegin())) {
+            qWarning("curve %d differs", i);
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 class tst_indicatorplot : public QObject
@@ -127,6 +214,11 @@ private Q_SLOTS:
     void updatePlotWhileHiddenOrWithoutChange();
     void partialChangeOutsideViewIsNotRepainted();
     void valuesAndDataTips();
+    void updateLastBarWritesInPlace_data();
+    void updateLastBarWritesInPlace();
+    void updateLastBarFallsBack_data();
+    void updateLastBarFallsBack();
+    void updateLastBarWithoutChange();
 
     void levelsText_data();
     void levelsText();
@@ -510,6 +602,135 @@ void tst_indicatorplot::valuesAndDataTips()
     tips = study.dataTipItems(12); // not a number
     QCOMPARE(tips[0].value(), 0.0);
     QCOMPARE(tips[0].digits(), 0);
+}
+
+void tst_indicatorplot::updateLastBarWritesInPlace_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"MACD", "RSI", "Stoch", "MA", "Volume"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// The stream writes its last bar in place on every tick; the study copies only that bar
+// into its own series. A column the stream writes is copied once, by the stream at its first
+// write, when the study lets go of it; the study never copies one, and the tail
+// recalculations add up to a full one.
+void tst_indicatorplot::updateLastBarWritesInPlace()
+{
+    QFETCH(QString, name);
+    TACandles stream = wanderingBars(41, 400);
+    std::unique_ptr<IndicatorPlot> study(createBuiltinStudy(name));
+    study->setSamples(stream);
+    study->updateAll();
+    QList<LineData *> lines;
+    for (int i = 0; i < study->curves().size(); ++i)
+        lines.append(lineAt(study.get(), i));
+    QSignalSpy changed(study.get(), &IndicatorPlot::dataChanged);
+
+    const QVector<const double *> studyColumns = tickedColumns(study->inputSamples());
+    QVector<int> streamCopies(studyColumns.size(), 0);
+    QRandomGenerator random(42);
+    constexpr int kTicks = 40;
+    for (int tick = 0; tick < kTicks; ++tick) {
+        const QVector<const double *> before = tickedColumns(stream);
+        tickLastBar(stream, random);
+        const QVector<const double *> after = tickedColumns(stream);
+        for (int c = 0; c < after.size(); ++c)
+            streamCopies[c] += after[c] != before[c] ? 1 : 0;
+        QVERIFY(study->updateLastBar(stream));
+        QCOMPARE(tickedColumns(study->inputSamples()), studyColumns);
+    }
+    QCOMPARE(changed.count(), kTicks);
+    // The close and the volume change on every tick: copied on the first, never again.
+    QCOMPARE(streamCopies, (QVector<int>{1, qMin(streamCopies[1], 1), qMin(streamCopies[2], 1), 1}));
+    QVERIFY(stream.close.isDetached());
+    QVERIFY(stream.volume.isDetached());
+
+    QCOMPARE(study->inputSamples(), stream);
+    // The tail path kept the curves' line series; a full recalculation replaces them.
+    for (int i = 0; i < lines.size(); ++i)
+        QCOMPARE(lineAt(study.get(), i), lines[i]);
+    QVERIFY(equalsFullRecalculation(study.get(), name, stream));
+}
+
+void tst_indicatorplot::updateLastBarFallsBack_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("first bars") << "first";
+    QTest::newRow("a bar appended") << "append";
+    QTest::newRow("the last bar removed") << "remove";
+    QTest::newRow("another last time") << "last time";
+    QTest::newRow("another first time") << "first time";
+    QTest::newRow("the bar before the last changed") << "before last";
+    QTest::newRow("no bars") << "empty";
+}
+
+// Anything but a change of the last bar is a new series, recalculated as setSamples and
+// update(true) would, and the curves still show the values of the study's own input.
+void tst_indicatorplot::updateLastBarFallsBack()
+{
+    QFETCH(QString, change);
+    const TACandles original = wanderingBars(7, 300);
+    TACandles bars = original;
+    std::unique_ptr<IndicatorPlot> study(new MacdPlot);
+    if (change != QLatin1String("first")) {
+        study->setSamples(bars);
+        study->updateAll();
+    }
+    const int last = bars.size() - 1;
+    if (change == QLatin1String("append")) {
+        TACandle bar = bars.value(last);
+        bar.timestamp += 60000.0;
+        bar.close += 1.0;
+        bars.append(bar);
+    } else if (change == QLatin1String("remove")) {
+        bars.remove(last);
+    } else if (change == QLatin1String("last time")) {
+        bars.timestamp[last] += 60000.0;
+        bars.close[last] += 1.0;
+    } else if (change == QLatin1String("first time")) {
+        bars.timestamp[0] -= 60000.0;
+    } else if (change == QLatin1String("before last")) {
+        bars.close[last - 1] += 5.0;
+        bars.close[last] += 1.0;
+    } else if (change == QLatin1String("empty")) {
+        bars = TACandles();
+    }
+
+    QVERIFY(study->updateLastBar(bars));
+    QCOMPARE(study->inputSamples(), bars);
+    if (bars.isEmpty())
+        return;
+    // The new series is shared, not copied.
+    QCOMPARE(study->inputSamples().close.constData(), bars.close.constData());
+    QVERIFY(equalsFullRecalculation(study.get(), QStringLiteral("MACD"), bars));
+}
+
+// A tick that leaves the values as they were recalculates nothing; a curve that shows an
+// input column itself keeps showing the study's own, current one.
+void tst_indicatorplot::updateLastBarWithoutChange()
+{
+    TACandles stream = wanderingBars(5, 200);
+    VolumeIndicator study;
+    study.setSamples(stream);
+    study.updateAll();
+    QSignalSpy changed(&study, &IndicatorPlot::dataChanged);
+
+    TACandles same = stream;
+    same.close.detach();
+    same.volume.detach();
+    QVERIFY(study.updateLastBar(same));
+    QCOMPARE(changed.count(), 0);
+    // Nothing was written, so nothing was copied.
+    QCOMPARE(study.inputSamples().volume.constData(), stream.volume.constData());
+
+    stream.volume[199] += 25.0;
+    QVERIFY(study.updateLastBar(stream));
+    QCOMPARE(changed.count(), 1);
+    const LineData *line = lineAt(&study, 0);
+    QCOMPARE(line->values().constData(), study.inputSamples().volume.constData());
+    QCOMPARE(line->valueAt(199), stream.volume[199]);
+    QVERIFY(line->values().constData() != stream.volume.constData());
 }
 
 void tst_indicatorplot::levelsText_data()
