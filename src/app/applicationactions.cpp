@@ -11,22 +11,10 @@
 
 #include "app/aboutdialog.h"
 #include "app/optiondialog.h"
+#include "app/urlsetting.h"
 #include "app/startup/orvaneapplication.h"
 
 namespace {
-
-// Only web pages are opened from a settings value: anything else could start an arbitrary
-// handler of the desktop.
-QUrl webPage(const QSettings &settings, const QString &key)
-{
-    const QUrl url(settings.value(key).toString().trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return QUrl();
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
-        return QUrl();
-    return url;
-}
 
 // Every call opens a window of its own, modeless, gone when closed.
 void showDialog(QDialog *dialog)
@@ -56,8 +44,8 @@ ApplicationActions::ApplicationActions(const QString &productName, QObject *pare
 {
     {
         const QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
-        m_helpUrl = webPage(settings, QStringLiteral("links/help"));
-        m_reportBugUrl = webPage(settings, QStringLiteral("links/reportBug"));
+        m_helpUrl = httpUrlSetting(settings, QStringLiteral("links/help"));
+        m_reportBugUrl = httpUrlSetting(settings, QStringLiteral("links/reportBug"));
     }
 
     m_about = new QAction(tr("About %1").arg(m_productName), this);

@@ -23,6 +23,7 @@
 #include "app/logitemmodel.h"
 #include "app/networkaccessmanager.h"
 #include "app/orvanesettings.h"
+#include "app/urlsetting.h"
 #include "broker/session/qforexconnect.h"
 #include "broker/session/forexconnecttablemodel.h"
 #include "broker/session/ordertablemodel.h"
@@ -104,18 +105,6 @@ const QList<QPair<DataIntervalType, QString>> &quotesCountKeys()
     return keys;
 }
 
-// A remote endpoint from the settings file: only an http(s) address with a host counts;
-// anything else, and an empty value, means the service is not reached at all.
-QUrl endpointSetting(const QSettings &settings, const QString &key)
-{
-    const QUrl url(settings.value(key).toString().trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return QUrl();
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
-        return QUrl();
-    return url;
-}
 
 // A TCP port from the settings file. A value that is not a port number at all (out of range,
 // or not a number) takes the default: its low bits would name an unrelated port.
@@ -570,7 +559,7 @@ void OrvaneApplication::readSettings()
     QUuid clientId(settings.value(QStringLiteral("clientId")).toString());
     if (clientId.isNull())
         clientId = QUuid::createUuid();
-    tracker->setEndpoint(endpointSetting(settings, QStringLiteral("endpoint")));
+    tracker->setEndpoint(httpUrlSetting(settings, QStringLiteral("endpoint")));
     tracker->setTrackingId(settings.value(QStringLiteral("trackingId")).toString());
     tracker->setClientId(clientId);
     tracker->setEnabled(telemetryEnabled);

@@ -18,6 +18,7 @@
 #include "app/darkgraystyle.h"
 #include "app/startup/orvaneapplication.h"
 #include "app/startup/terminationwatcher.h"
+#include "app/urlsetting.h"
 #include "exchanges/clients/rp/rpclient.h"
 #include "mainwindow/orvanemainwindow.h"
 #include "marketdata/ibrokerwidgetfactory.h"
@@ -43,13 +44,7 @@ bool isCrashReportCommandLine(int argc, char *argv[])
 QUrl crashCollectorSetting()
 {
     const QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
-    const QUrl url(settings.value(QStringLiteral("crashReports/collectorUrl")).toString().trimmed(),
-                   QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty()
-        || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-        return QUrl();
-    return url;
+    return httpUrlSetting(settings, QStringLiteral("crashReports/collectorUrl"));
 }
 
 int runEventLoop()
