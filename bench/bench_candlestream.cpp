@@ -37,7 +37,7 @@ void ensureApplication()
 
 std::unique_ptr<CandleStream> loadStream(CandleStreamRig &rig, int bars, int maximumBars)
 {
-    auto stream = std::make_unique<CandleStream>();
+    auto stream = rig.newStream();
     stream->setMaximumBars(maximumBars);
     stream->setInterval(QStringLiteral("m1"));
     stream->setChartSymbol(fx::ChartSymbol(kSymbol, rig.feed.feed()));

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "marketdata/candlestreamservices.h"
 #include "marketdata/ipricehistorymediator.h"
 #include "marketdata/marketdatametatypes.h"
 #include "marketdata/timeframes.h"
@@ -33,9 +32,23 @@ inline void writeIfChanged(QVector<double> &column, int index, double value)
         column[index] = value;
 }
 
-QDateTime utcFromMs(double ms)
+// Times reach the stream as doubles from feeds and history answers. Converting one that is
+// not a number or lies beyond the 64-bit range to an integer is undefined, so every
+// conversion asks here first.
+bool toMs(double time, qint64 *ms)
 {
-    return QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC);
+    // 2^63 itself is out of range; -2^63 is the smallest 64-bit value.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!(time >= -kLimit && time < kLimit))
+        return false;
+    *ms = qint64(time);
+    return true;
+}
+
+QDateTime utcFromMs(double time)
+{
+    qint64 ms = 0;
+    return toMs(time, &ms) ? QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC) : QDateTime();
 }
 
 // Decimals that show one point: 0.0001 gives 4. The logarithm of an exact power of ten can
@@ -51,13 +64,13 @@ int digitsForPointSize(double pointSize)
 
 } // namespace
 
-CandleStream::CandleStream(QObject *parent)
-    : CandleStream(cxdata::marketdata::CandleStreamServices::defaultMediator(), parent)
+CandleStream::CandleStream(cxdata::IPriceHistoryMediator *mediator, QObject *parent)
+    : CandleStream(mediator, BarCountSource(), parent)
 {
 }
 
-CandleStream::CandleStream(cxdata::IPriceHistoryMediator *mediator, QObject *parent)
-    : QObject(parent), m_mediator(mediator)
+CandleStream::CandleStream(cxdata::IPriceHistoryMediator *mediator, BarCountSource barCounts, QObject *parent)
+    : QObject(parent), m_mediator(mediator), m_barCounts(std::move(barCounts))
 {
     cxdata::registerMarketDataMetaTypes();
     cxdata::marketdata::registerDataRangeMetaType();
@@ -340,7 +353,7 @@ cxdata::PriceHistoryRequest CandleStream::buildRequest() const
         request.firstDate = m_dataRange.firstDate;
     if (m_dataRange.lastDate.isValid())
         request.lastDate = m_dataRange.lastDate;
-    request.count = cxdata::marketdata::CandleStreamServices::barsToLoad(m_timeFrameUnit);
+    request.count = m_barCounts ? m_barCounts(m_timeFrameUnit) : 0;
     request.includeWeekends = m_showWeekendData;
     request.openPriceCandlesMode = m_openPriceCandlesMode;
     request.side = m_bidAskSide;
@@ -466,18 +479,22 @@ void CandleStream::restartLiveBar(double lastBarTime, double lastBarVolume)
     m_currentOpen = m_samples.open.at(i);
     m_currentHigh = m_samples.high.at(i);
     m_currentLow = m_samples.low.at(i);
-    m_volume.reset(qint64(lastBarTime), lastBarVolume, m_samples.volume.at(i));
+    // An answer without a usable time of its latest price starts the minute volume afresh.
+    qint64 priceTime = 0;
+    if (!toMs(lastBarTime, &priceTime))
+        priceTime = 0;
+    m_volume.reset(priceTime, lastBarVolume, m_samples.volume.at(i));
 }
 
 void CandleStream::refreshLastBarEnd()
 {
-    if (m_samples.isEmpty()) {
+    qint64 lastBarTime = 0;
+    if (m_samples.isEmpty() || !toMs(m_samples.timestamp.constLast(), &lastBarTime)) {
         m_lastBarStart = 0;
         m_lastBarEnd = 0;
         return;
     }
-    const BarPeriod period = cxdata::marketdata::getBarPeriod(qint64(m_samples.timestamp.constLast()), m_barUnit,
-                                                              m_barCount, m_schedule);
+    const BarPeriod period = cxdata::marketdata::getBarPeriod(lastBarTime, m_barUnit, m_barCount, m_schedule);
     m_lastBarStart = period.start;
     m_lastBarEnd = period.isNull() ? 0 : period.end;
 }
@@ -531,13 +548,17 @@ bool CandleStream::priceForSide(const cxdata::marketdata::PriceUpdate &update, d
 
 bool CandleStream::changed(double price, double volume, double timestamp)
 {
-    const qint64 time = qint64(timestamp);
+    qint64 time = 0;
+    if (!toMs(timestamp, &time))
+        return false;
+    // The cheap refusals first: a time older than the live bar goes before any calendar
+    // arithmetic is done on it.
+    if (m_samples.isEmpty() || timestamp < m_lastBarTime)
+        return false;
     if (!m_showWeekendData && !m_attributes.tradesOnWeekends
         && cxdata::marketdata::isWeekendTime(m_schedule.toExchangeTime(time), m_schedule))
         return false;
     if (!m_dataRange.admits(time))
-        return false;
-    if (m_samples.isEmpty() || timestamp < m_lastBarTime)
         return false;
 
     // Most prices fall into the last bar: its period is known, and bars never overlap.
@@ -567,6 +588,9 @@ bool CandleStream::changed(double price, double volume, double timestamp)
 
 void CandleStream::updateLastBar(double price, double volume, double timestamp)
 {
+    qint64 time = 0;
+    if (!toMs(timestamp, &time))
+        return;
     m_currentPrice = price;
     if (m_currentOpen == 0.0)
         m_currentOpen = price;
@@ -579,7 +603,7 @@ void CandleStream::updateLastBar(double price, double volume, double timestamp)
     writeIfChanged(m_samples.open, i, m_currentOpen);
     writeIfChanged(m_samples.high, i, m_currentHigh);
     writeIfChanged(m_samples.low, i, m_currentLow);
-    writeIfChanged(m_samples.volume, i, m_volume.add(qint64(timestamp), volume));
+    writeIfChanged(m_samples.volume, i, m_volume.add(time, volume));
     writeIfChanged(m_samples.close, i, price);
     emit samplesChanged(PriceUpdateReason::LastBarUpdated);
 }

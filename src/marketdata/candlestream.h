@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 #include "marketdata/barvolumeaccumulator.h"
 #include "marketdata/chartsymbol.h"
 #include "marketdata/datarange.h"
@@ -49,13 +51,17 @@ public:
     // Bars a stream keeps at most unless told otherwise.
     static constexpr int DefaultMaximumBars = 15000;
 
-    // Uses the program's mediator (CandleStreamServices) as it is at construction.
-    explicit CandleStream(QObject *parent = nullptr);
-    // Uses the given mediator (not owned); nullptr leaves the stream without data.
+    // How many bars a reload asks for, per interval unit; read at every reload.
+    using BarCountSource = std::function<int(cxdata::marketdata::DataIntervalType unit)>;
+
+    // The owner hands in the mediator (not owned; nullptr leaves the stream without data)
+    // and the bar counts (none: 0 bars for every unit, the feed's own choice).
     explicit CandleStream(cxdata::IPriceHistoryMediator *mediator, QObject *parent = nullptr);
+    CandleStream(cxdata::IPriceHistoryMediator *mediator, BarCountSource barCounts, QObject *parent = nullptr);
     ~CandleStream() override;
 
     cxdata::IPriceHistoryMediator *mediator() const { return m_mediator.data(); }
+    void setBarCountSource(BarCountSource barCounts) { m_barCounts = std::move(barCounts); }
 
     fx::DataFeed dataFeed() const { return m_dataFeed; }
     QString symbol() const { return m_symbol; }
@@ -169,6 +175,7 @@ private:
     void stopQueueingUnlessLoading();
 
     QPointer<cxdata::IPriceHistoryMediator> m_mediator;
+    BarCountSource m_barCounts;
     QTimer *m_reloadTimer = nullptr;
     QuotationSide m_bidAskSide = QuotationSide::Bid;
     bool m_showWeekendData = false;

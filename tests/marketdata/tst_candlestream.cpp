@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 #include "marketdata/candlestream.h"
@@ -35,6 +36,8 @@ private slots:
     void reloadTakesBackGapRequest();
     void refusedPrices_data();
     void refusedPrices();
+    void unusableTimesDropped_data();
+    void unusableTimesDropped();
     void weekendPrice_data();
     void weekendPrice();
     void pricesDuringFirstLoadAppliedInOrder();
@@ -73,7 +76,7 @@ void tst_candlestream::oneRequestOnceAttributesKnown()
     QFETCH(int, count);
 
     Rig rig(fx::DataFeed("GDAX"), exchangeAttributes(), attributesKnown);
-    CandleStream stream;
+    CandleStream stream(&rig.mediator, Rig::barCounts());
     stream.setSymbol(kSymbol);
     stream.setDataFeed(rig.feed.feed());
     stream.setInterval(interval);
@@ -157,7 +160,7 @@ void tst_candlestream::attributesSetScheduleAndDigits()
     QFETCH(int, digits);
 
     Rig rig(fx::DataFeed("GDAX"), attributes);
-    CandleStream stream;
+    CandleStream stream(&rig.mediator, Rig::barCounts());
     QSignalSpy loaded(&stream, &CandleStream::symbolAttributesLoaded);
     stream.setChartSymbol(fx::ChartSymbol(kSymbol, rig.feed.feed()));
 
@@ -178,7 +181,7 @@ void tst_candlestream::subscriptionsFollowSymbolAndFeed()
     rig.mediator.registerHandler(&other, other.feed());
     other.setBrokerFeed(true);
 
-    auto stream = std::make_unique<CandleStream>();
+    auto stream = rig.newStream();
     stream->setInterval(QStringLiteral("m5"));
     stream->setSymbol(kSymbol); // no feed yet: nothing to subscribe to
     QCOMPARE(rig.feed.totalPriceSubscriptions(), 0);
@@ -357,6 +360,8 @@ void tst_candlestream::refusedPrices_data()
     QTest::newRow("older than the last bar") << quote(lastBar - 1, 150.0);
     QTest::newRow("other symbol") << quote(lastBar + 1000, 150.0, QuoteDelayStatus::None, QStringLiteral("ETH-USD"));
     QTest::newRow("no bid in a trade") << PriceUpdate(kSymbol, 150.0, 1.0, lastBar + 1000, QuoteDelayStatus::None);
+    QTest::newRow("largest 64-bit time") << quote(std::numeric_limits<qint64>::max(), 150.0);
+    QTest::newRow("smallest 64-bit time") << quote(std::numeric_limits<qint64>::min(), 150.0);
 }
 
 void tst_candlestream::refusedPrices()
@@ -381,6 +386,47 @@ void tst_candlestream::refusedPrices()
     QCOMPARE(stream->currentPrice(), 0.0);
 }
 
+void tst_candlestream::unusableTimesDropped_data()
+{
+    QTest::addColumn<double>("time");
+    QTest::newRow("not a number") << qQNaN();
+    QTest::newRow("+infinity") << qInf();
+    QTest::newRow("-infinity") << -qInf();
+    QTest::newRow("1e300") << 1e300;
+    QTest::newRow("-1e300") << -1e300;
+    QTest::newRow("2^63") << 9223372036854775808.0;
+    QTest::newRow("below -2^63") << -9223372036854777856.0;
+}
+
+// A time that no 64-bit integer holds drops the price, whichever road it takes; a history
+// answer with such a time of its latest price still loads.
+void tst_candlestream::unusableTimesDropped()
+{
+    QFETCH(double, time);
+
+    Rig rig;
+    auto stream = rig.loadedStream(makeBars(kBase, 5), QStringLiteral("m5"), time, 3.0);
+    QVERIFY(stream);
+    const TACandles before = stream->samples();
+    QCOMPARE(before.size(), 5);
+    QSignalSpy changed(stream.get(), &CandleStream::samplesChanged);
+
+    bool accepted = true;
+    QVERIFY(QMetaObject::invokeMethod(stream.get(), "changed", Q_RETURN_ARG(bool, accepted), Q_ARG(double, 150.0),
+                                      Q_ARG(double, 1.0), Q_ARG(double, time)));
+    QVERIFY(!accepted);
+    QVERIFY(QMetaObject::invokeMethod(stream.get(), "updateLastBar", Q_ARG(double, 150.0), Q_ARG(double, 1.0),
+                                      Q_ARG(double, time)));
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(stream->samples(), before);
+    QCOMPARE(stream->currentPrice(), 0.0);
+
+    // The stream goes on with usable prices.
+    rig.feed.pushPrice(quote(kBase + 4 * kM5 + kMinute, 150.0));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(stream->samples().close.constLast(), 150.0);
+}
+
 void tst_candlestream::weekendPrice_data()
 {
     QTest::addColumn<bool>("fxcm");
@@ -401,7 +447,7 @@ void tst_candlestream::weekendPrice()
     // Saturday 2018-01-13 12:00 New York is 17:00 UTC; H1 bars up to that hour.
     const qint64 saturdayNoon = 1515862800000;
     Rig rig(fx::DataFeed(fxcm ? "FXCM" : "GDAX"), fxcm ? fxcmAttributes() : exchangeAttributes());
-    auto stream = std::make_unique<CandleStream>();
+    auto stream = rig.newStream();
     stream->setShowWeekendData(showWeekendData);
     stream->setInterval(QStringLiteral("H1"));
     stream->setChartSymbol(fx::ChartSymbol(kSymbol, rig.feed.feed()));
@@ -420,7 +466,7 @@ void tst_candlestream::weekendPrice()
 void tst_candlestream::pricesDuringFirstLoadAppliedInOrder()
 {
     Rig rig;
-    auto stream = std::make_unique<CandleStream>();
+    auto stream = rig.newStream();
     stream->setInterval(QStringLiteral("m5"));
     stream->setChartSymbol(fx::ChartSymbol(kSymbol, rig.feed.feed()));
     spin();

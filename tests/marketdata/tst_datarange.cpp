@@ -117,7 +117,7 @@ void tst_datarange::equalityAndMetaType()
 
     QVERIFY(QMetaType::type("cxdata::marketdata::DataRange") != QMetaType::UnknownType);
     CandleStreamRig rig;
-    CandleStream stream;
+    CandleStream stream(&rig.mediator);
     QSignalSpy changed(&stream, &CandleStream::dataRangeChanged);
     QVERIFY(stream.setProperty("dataRange", QVariant::fromValue(base)));
     QCOMPARE(stream.property("dataRange").value<DataRange>(), base);

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 
-#include "marketdata/candlestreamservices.h"
 
 using namespace cxdata;
 using namespace cxdata::marketdata;
@@ -72,26 +71,29 @@ CandleStreamRig::CandleStreamRig(const fx::DataFeed &feedName, const SymbolAttri
     mediator.registerHandler(&feed, feed.feed());
     if (knowSymbol)
         feed.setSymbolAttributes(kSymbol, attributes);
-    CandleStreamServices::setDefaultMediator(&mediator);
-    CandleStreamServices::setBarCountFunction([](DataIntervalType unit) {
+}
+
+CandleStream::BarCountSource CandleStreamRig::barCounts()
+{
+    return [](DataIntervalType unit) {
         switch (unit) {
         case DataIntervalType::Minute: return 300;
         case DataIntervalType::Hour: return 120;
         default: return 0;
         }
-    });
+    };
 }
 
-CandleStreamRig::~CandleStreamRig()
+std::unique_ptr<CandleStream> CandleStreamRig::newStream()
 {
-    CandleStreamServices::reset();
+    return std::make_unique<CandleStream>(&mediator, barCounts());
 }
 
 std::unique_ptr<CandleStream> CandleStreamRig::loadedStream(const TACandles &bars, const QString &interval,
                                                             double lastBarTime, double lastBarVolume,
                                                             const DataRange &range)
 {
-    auto stream = std::make_unique<CandleStream>();
+    auto stream = newStream();
     stream->setDataRange(range);
     stream->setInterval(interval);
     stream->setChartSymbol(fx::ChartSymbol(kSymbol, feed.feed()));

@@ -1,8 +1,8 @@
 #pragma once
 
-// A candle stream's surroundings for tests: a price-history mediator with one fake feed,
-// installed as the program's mediator with bar counts per interval unit (Minute 300,
-// Hour 120, none for the others), plus bars, attributes and prices to feed it.
+// A candle stream's surroundings for tests: a price-history mediator with one fake feed and
+// bar counts per interval unit (Minute 300, Hour 120, none for the others), handed to the
+// streams it makes, plus bars, attributes and prices to feed it.
 
 #include <QString>
 
@@ -43,7 +43,6 @@ public:
     explicit CandleStreamRig(const fx::DataFeed &feedName = fx::DataFeed("GDAX"),
                              const cxdata::marketdata::SymbolAttributes &attributes = exchangeAttributes(),
                              bool knowSymbol = true);
-    ~CandleStreamRig();
 
     CandleStreamRig(const CandleStreamRig &) = delete;
     CandleStreamRig &operator=(const CandleStreamRig &) = delete;
@@ -54,6 +53,10 @@ public:
     std::unique_ptr<CandleStream> loadedStream(const TACandles &bars, const QString &interval = QStringLiteral("m5"),
                                                double lastBarTime = 0.0, double lastBarVolume = 0.0,
                                                const cxdata::marketdata::DataRange &range = {});
+
+    // A stream wired to this rig's mediator and bar counts, not yet told what to show.
+    std::unique_ptr<CandleStream> newStream();
+    static CandleStream::BarCountSource barCounts();
 
     const FakeFeedHandler::Request &lastRequest() const { return feed.requests().constLast(); }
 

@@ -55,7 +55,7 @@
 #include "exchanges/clients/rp/rpprofileconfig.h"
 #include "exchanges/clients/rp/rpsymbolrecordprovider.h"
 #include "mainwindow/orvanemainwindow.h"
-#include "marketdata/candlestreamservices.h"
+#include "marketdata/candlestream.h"
 #include "marketdata/chartsymbol.h"
 #include "marketdata/ordersmediator.h"
 #include "marketdata/positionsmediator.h"
@@ -172,7 +172,6 @@ OrvaneApplication::~OrvaneApplication()
         m_forexConnect->deleteLater();
     clearNetworkAccessManager();
     m_heartbeatTimer.stop();
-    cxdata::marketdata::CandleStreamServices::reset();
     m_brokerWidgetFactory.reset();
     m_mainWindowsList.clear();
     m_log.reset();
@@ -196,13 +195,6 @@ void OrvaneApplication::initialize()
     qRegisterMetaType<cxdata::session::SessionState>("cxdata::session::SessionState");
 
     m_priceHistoryMediator = new cxdata::marketdata::PriceHistoryMediator(this);
-    // Candle streams live below the application core and take their mediator and bar
-    // counts from this hook; it must be set before the first chart exists.
-    cxdata::marketdata::CandleStreamServices::setDefaultMediator(m_priceHistoryMediator);
-    cxdata::marketdata::CandleStreamServices::setBarCountFunction(
-        [settings = QPointer<OrvaneSettings>(m_settings)](cxdata::marketdata::DataIntervalType unit) {
-            return settings ? settings->quotesCount(unit) : 0;
-        });
 
     // Shared with the relay session and every exchange handler; whoever lets go last
     // deletes it from the event loop.
@@ -651,3 +643,15 @@ void OrvaneApplication::writeSettings()
 
 // The moc code copies the slot arguments by value, so it must see the full types above.
 #include "moc_orvaneapplication.cpp"
+
+CandleStream *OrvaneApplication::createCandleStream(QObject *parent) const
+{
+    // The bar counts are read at every reload, so a change in the options reaches open
+    // charts with their next reload.
+    return new CandleStream(
+        m_priceHistoryMediator,
+        [settings = QPointer<OrvaneSettings>(m_settings)](cxdata::marketdata::DataIntervalType unit) {
+            return settings ? settings->quotesCount(unit) : 0;
+        },
+        parent);
+}
