@@ -47,18 +47,4 @@ LineData *lineDataOf(QwtPlotItem *curve)
     return plotCurve ? dynamic_cast<LineData *>(plotCurve->data()) : nullptr;
 }
 
-bool releaseValues(const QList<QwtPlotItem *> &curves)
-{
-    QList<LineData *> lines;
-    for (QwtPlotItem *curve : curves) {
-        LineData *line = lineDataOf(curve);
-        if (!line)
-            return false;
-        lines.append(line);
-    }
-    for (LineData *line : qAsConst(lines))
-        line->setValues(QVector<double>());
-    return true;
-}
-
 } // namespace builtinstudy

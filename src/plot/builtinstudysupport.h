@@ -1,7 +1,6 @@
 #pragma once
 
-// What the built-in studies share: their pens and curves, titles from numbers, and the
-// handing of result vectors to curves without copies.
+// What the built-in studies share: their pens and curves and titles from numbers.
 
 #include <QColor>
 #include <QList>
@@ -34,9 +33,5 @@ QString numbers(const QLocale &locale, std::initializer_list<int> values);
 LineData *lineData(const QVector<double> &values, int first);
 // The curve's line series, or null when it has none.
 LineData *lineDataOf(QwtPlotItem *curve);
-
-// Makes the curves let go of their values, so that the study can rewrite the tails of its
-// result vectors in place instead of copying them. False when a curve has no line series.
-bool releaseValues(const QList<QwtPlotItem *> &curves);
 
 } // namespace builtinstudy

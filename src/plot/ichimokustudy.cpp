@@ -165,11 +165,5 @@ void IchimokuStudy::calculate()
 
 bool IchimokuStudy::updateAll()
 {
-    if (!isDirty() || size() == 0)
-        return true;
-    setDirty(false);
-    calculate();
-    markCalculated();
-    emit dataChanged();
-    return true;
+    return recalculate();
 }

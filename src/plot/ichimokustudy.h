@@ -44,6 +44,9 @@ public Q_SLOTS:
     void calculate() override;
     bool updateAll() override;
 
+protected:
+    bool recalculatesOnlyWhileDirty() const override { return true; }
+
 private:
     QPen m_tenkanPen;
     QPen m_kijunPen;

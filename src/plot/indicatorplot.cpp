@@ -122,8 +122,12 @@ TACandles IndicatorPlot::inputSamples() const
 
 bool IndicatorPlot::update(bool refreshLast)
 {
-    Q_UNUSED(refreshLast)
-    return updateAll();
+    // The promise reaches the update skeleton through updateAll(), which every study has.
+    const bool outer = m_refreshLast;
+    m_refreshLast = refreshLast;
+    const bool result = updateAll();
+    m_refreshLast = outer;
+    return result;
 }
 
 QVector<QPen> IndicatorPlot::pens() const
@@ -370,7 +374,7 @@ IndicatorPlot::Refresh IndicatorPlot::refreshNeeded(bool refreshLast, int *from)
 {
     if (size() == 0)
         return Refresh::Nothing;
-    if (!m_calculated || m_dirty)
+    if (!m_calculated)
         return Refresh::All;
     if (!m_inputChanged)
         return Refresh::Nothing;
@@ -382,6 +386,89 @@ IndicatorPlot::Refresh IndicatorPlot::refreshNeeded(bool refreshLast, int *from)
     if (from)
         *from = start;
     return Refresh::Tail;
+}
+
+bool IndicatorPlot::recalculate()
+{
+    if (size() == 0)
+        return true;
+    if (recalculatesOnlyWhileDirty()) {
+        if (!isDirty())
+            return true;
+        setDirty(false);
+        recalculateSpecific(0);
+        publishResults(0);
+        markCalculated();
+        emit dataChanged();
+        return true;
+    }
+    int from = 0;
+    switch (refreshNeeded(m_refreshLast, &from)) {
+    case Refresh::Nothing:
+        // The results stand for these bars; the announcement is still owed to the listeners.
+        emit dataChanged();
+        return true;
+    case Refresh::Tail:
+        if (letResultsGo()) {
+            recalculateSpecific(from);
+            publishResults(from);
+            markCalculated();
+            emitDataChangedInRange(from, size() - 1);
+            return true;
+        }
+        break;
+    case Refresh::All:
+        break;
+    }
+    recalculateSpecific(0);
+    publishResults(0);
+    markCalculated();
+    emit dataChanged();
+    return true;
+}
+
+void IndicatorPlot::recalculateSpecific(int from)
+{
+    Q_UNUSED(from)
+    calculate();
+}
+
+void IndicatorPlot::bindResult(QwtPlotCurve *curve, const QVector<double> *values, int first)
+{
+    m_boundResults.append({curve, values, first});
+}
+
+bool IndicatorPlot::letResultsGo()
+{
+    for (const BoundResult &bound : qAsConst(m_boundResults)) {
+        if (!dynamic_cast<LineData *>(bound.curve->data()))
+            return false;
+    }
+    for (const BoundResult &bound : qAsConst(m_boundResults))
+        static_cast<LineData *>(bound.curve->data())->setValues(QVector<double>());
+    return true;
+}
+
+void IndicatorPlot::publishResults(int from)
+{
+    if (m_boundResults.isEmpty())
+        return;
+    // An overlay's curves belong to the price pane once it shows them: it repaints once for
+    // all of them. A pane of its own repaints through updatePlot().
+    QwtPlot *pane = m_boundResults.constFirst().curve->plot();
+    AutoReplotGuard guard(pane, pane != this);
+    for (const BoundResult &bound : qAsConst(m_boundResults)) {
+        QwtPlotCurve *curve = bound.curve;
+        auto *line = dynamic_cast<LineData *>(curve->data());
+        if (from > 0 && line) {
+            line->setValues(*bound.values);
+            curve->itemChanged();
+            continue;
+        }
+        auto *data = new LineData(*bound.values, bound.first);
+        data->setStartIndex(bound.first);
+        curve->setData(data);
+    }
 }
 
 void IndicatorPlot::emitDataChangedInRange(double firstX, double lastX)

@@ -23,6 +23,7 @@
 #include "plot/orvane.h"
 #include "plot/qtachartplot.h"
 
+class QwtPlotCurve;
 class QwtPlotItem;
 class PlotLevelsItem;
 
@@ -140,14 +141,34 @@ protected:
     void appendCurve(QwtPlotItem *curve);
     void setPens(const QVector<QPen> &pens) { m_pens = pens; }
 
-    // What a recalculation has to do for the current input and dirty flag.
+    // The one update skeleton of the studies that compute from their bars: their updateAll()
+    // returns recalculate(). It decides how much there is to compute (nothing, the tail after
+    // a live tick that update(true) announced, or everything), runs recalculateSpecific(),
+    // shows the bound results and announces dataChanged(). Unchanged bars skip the work, never
+    // the announcement; the dirty flag is left alone unless the study recomputes only while
+    // dirty, which clears it and computes.
+    bool recalculate();
+    // The study's own calculation: brings its results up to date from bar `from` (0: all of
+    // them). Before a tail (from > 0) the bound curves have let go of their result vectors,
+    // so the tails are rewritten in place.
+    virtual void recalculateSpecific(int from);
+    // A study whose results change only when the chart window replaces its bars.
+    virtual bool recalculatesOnlyWhileDirty() const { return false; }
+    // Shows the result vector on an own curve from bar `first` (value index and x offset
+    // both); recalculate() hands a whole new result to the curve as a new line series and a
+    // tail in place. The vector must live as long as the study.
+    void bindResult(QwtPlotCurve *curve, const QVector<double> *values, int first);
+    // Hands the bound results to their curves: from 0 as new line series, else in place.
+    void publishResults(int from);
+
+    // What a recalculation has to do for the current input.
     enum class Refresh {
-        Nothing, // no bars, or the results stand for exactly this input and nothing is dirty
+        Nothing, // no bars, or the results stand for exactly this input
         Tail,    // only the last calculated bar changed and at most one bar was appended
         All
     };
     // `refreshLast` is the caller's promise that at most the last bar changed; with it a Tail
-    // answer gives in *from the first bar to recompute. Dirty studies always recompute all.
+    // answer gives in *from the first bar to recompute.
     Refresh refreshNeeded(bool refreshLast, int *from = nullptr) const;
 
     // Whether the input was replaced by a different series since markCalculated().
@@ -169,6 +190,16 @@ protected:
     void emitDataChangedInRange(double firstX, double lastX);
 
 private:
+    struct BoundResult
+    {
+        QwtPlotCurve *curve;
+        const QVector<double> *values;
+        int first;
+    };
+    // Makes the bound curves let go of their results; false (nothing let go) when a curve
+    // has no line series to take them back.
+    bool letResultsGo();
+
     // Members, after those of the pane.
     TACandles m_input;
     QList<QwtPlotItem *> m_curves;
@@ -179,6 +210,10 @@ private:
     int m_barsOffset = 0;
     QList<QSharedPointer<QwtPlotItem>> m_indicatorPlotItems;
     bool m_dirty = true;
+
+    QVector<BoundResult> m_boundResults;
+    // update(true) is under way: the skeleton may compute only the tail.
+    bool m_refreshLast = false;
 
     // What the results were last computed from.
     bool m_inputChanged = true;

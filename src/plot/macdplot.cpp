@@ -3,7 +3,6 @@
 #include <QBrush>
 #include <QLocale>
 
-#include "plot/autoreplotguard.h"
 #include "plot/builtinstudysupport.h"
 #include "plot/linedata.h"
 #include "plot/movingaverages.h"
@@ -38,6 +37,9 @@ MacdPlot::MacdPlot(QWidget *parent)
         curve->attach(this);
         curve->setVisible(true);
     }
+    bindResult(m_macdCurve, &m_macd, kStart);
+    bindResult(m_signalCurve, &m_signal, kSignalStart);
+    bindResult(m_histogramCurve, &m_histogram, kSignalStart);
 
     const QLocale loc = locale();
     setDisplayName(tr("MACD (%1)").arg(builtinstudy::numbers(loc, {FastPeriod, SlowPeriod, SignalPeriod})), false);
@@ -99,40 +101,10 @@ void MacdPlot::calculateFrom(int from)
 
 bool MacdPlot::updateAll()
 {
-    if (refreshNeeded(false) == Refresh::Nothing)
-        return true;
-    setDirty(false);
-    calculate();
-    {
-        // One repaint for the three curves, by updatePlot.
-        AutoReplotGuard guard(this, false);
-        m_macdCurve->setData(builtinstudy::lineData(m_macd, kStart));
-        m_signalCurve->setData(builtinstudy::lineData(m_signal, kSignalStart));
-        m_histogramCurve->setData(builtinstudy::lineData(m_histogram, kSignalStart));
-    }
-    markCalculated();
-    emit dataChanged();
-    return true;
+    return recalculate();
 }
 
-bool MacdPlot::update(bool refreshLast)
+void MacdPlot::recalculateSpecific(int from)
 {
-    int from = 0;
-    switch (refreshNeeded(refreshLast, &from)) {
-    case Refresh::Nothing:
-        return true;
-    case Refresh::All:
-        return updateAll();
-    case Refresh::Tail:
-        break;
-    }
-    if (!builtinstudy::releaseValues(curves()))
-        return updateAll();
     calculateFrom(from);
-    builtinstudy::lineDataOf(m_macdCurve)->setValues(m_macd);
-    builtinstudy::lineDataOf(m_signalCurve)->setValues(m_signal);
-    builtinstudy::lineDataOf(m_histogramCurve)->setValues(m_histogram);
-    markCalculated();
-    emitDataChangedInRange(from, size() - 1);
-    return true;
 }

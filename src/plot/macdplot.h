@@ -27,9 +27,6 @@ public:
     QString indicatorName() const override;
     QString indicatorType() const override;
     cxta::IndicatorParameters parameters() const override;
-    // After a live tick only the tail of the averages is brought up to date.
-    bool update(bool refreshLast) override;
-
     QVector<double> fastEma() const { return m_fastEma; }
     QVector<double> slowEma() const { return m_slowEma; }
     QVector<double> macd() const { return m_macd; }
@@ -39,6 +36,10 @@ public:
 public Q_SLOTS:
     void calculate() override;
     bool updateAll() override;
+
+protected:
+    // After a live tick only the tail of the averages is brought up to date.
+    void recalculateSpecific(int from) override;
 
 private:
     void calculateFrom(int from);

@@ -2,7 +2,6 @@
 
 #include <QLocale>
 
-#include "plot/autoreplotguard.h"
 #include "plot/builtinstudysupport.h"
 #include "plot/joinparameters.h"
 #include "plot/linedata.h"
@@ -30,6 +29,10 @@ MovingAveragePlot::MovingAveragePlot(QWidget *parent)
     average(55, 1, 0, QColor(0x00, 0x00, 0xff), emaTitle.arg(loc.toString(55)));
     average(200, 1, 0, QColor(0x00, 0x80, 0x00), emaTitle.arg(loc.toString(200)));
 
+    m_results.resize(size_t(m_averages.size()));
+    for (int i = 0; i < m_averages.size(); ++i)
+        bindResult(m_averages.at(i).curve, &m_results[size_t(i)], m_averages.at(i).period);
+
     setDisplayName(tr("EMA (%1), SMA (%2)").arg(builtinstudy::numbers(loc, {5, 21, 55, 200}), loc.toString(8)),
                    false);
 }
@@ -54,56 +57,25 @@ cxta::IndicatorParameters MovingAveragePlot::parameters() const
 void MovingAveragePlot::calculate()
 {
     calculateFrom(0);
+    publishResults(0);
+}
+
+bool MovingAveragePlot::updateAll()
+{
+    return recalculate();
+}
+
+void MovingAveragePlot::recalculateSpecific(int from)
+{
+    calculateFrom(from);
 }
 
 void MovingAveragePlot::calculateFrom(int from)
 {
     const TACandles bars = inputSamples();
-    // The curves belong to the price pane once it shows them: it repaints once for all.
-    QwtPlot *pane = m_averages.first().curve->plot();
-    AutoReplotGuard guard(pane, pane != this);
-    for (const Average &average : qAsConst(m_averages)) {
+    for (int i = 0; i < m_averages.size(); ++i) {
+        const Average &average = m_averages.at(i);
         const QVector<double> &values = average.source == 1 ? bars.open : bars.close;
-        LineData *line = builtinstudy::lineDataOf(average.curve);
-        if (from <= 0 || !line) {
-            average.curve->setData(builtinstudy::lineData(movingAverage(values, average.period, average.type),
-                                                          average.period));
-            continue;
-        }
-        // The line series lets go of its values for the edit, so the tail is rewritten in
-        // place rather than copied.
-        QVector<double> result = line->values();
-        line->setValues(QVector<double>());
-        movingAverageFrom(values, average.period, average.type, &result, from);
-        line->setValues(result);
-        average.curve->itemChanged();
+        movingAverageFrom(values, average.period, average.type, &m_results[size_t(i)], from);
     }
-}
-
-bool MovingAveragePlot::updateAll()
-{
-    if (refreshNeeded(false) == Refresh::Nothing)
-        return true;
-    setDirty(false);
-    calculate();
-    markCalculated();
-    emit dataChanged();
-    return true;
-}
-
-bool MovingAveragePlot::update(bool refreshLast)
-{
-    int from = 0;
-    switch (refreshNeeded(refreshLast, &from)) {
-    case Refresh::Nothing:
-        return true;
-    case Refresh::All:
-        return updateAll();
-    case Refresh::Tail:
-        break;
-    }
-    calculateFrom(from);
-    markCalculated();
-    emitDataChangedInRange(from, size() - 1);
-    return true;
 }

@@ -7,6 +7,8 @@
 #include <QPen>
 #include <QVector>
 
+#include <vector>
+
 #include "plot/indicatorplot.h"
 
 class PlotCurve;
@@ -22,12 +24,14 @@ public:
     QString indicatorName() const override;
     QString indicatorType() const override;
     cxta::IndicatorParameters parameters() const override;
-    // After a live tick only the tails of the averages are brought up to date.
-    bool update(bool refreshLast) override;
 
 public Q_SLOTS:
     void calculate() override;
     bool updateAll() override;
+
+protected:
+    // After a live tick only the tails of the averages are brought up to date.
+    void recalculateSpecific(int from) override;
 
 private:
     struct Average
@@ -39,8 +43,11 @@ private:
         PlotCurve *curve;
     };
 
-    // Brings the averages up to date from bar `from` (0: everything, with new line series).
+    // Brings the averages up to date from bar `from` (0: everything).
     void calculateFrom(int from);
 
     QVector<Average> m_averages;
+    // One result per average, in the same order; never resized after construction, so the
+    // curves' bindings stay valid.
+    std::vector<QVector<double>> m_results;
 };

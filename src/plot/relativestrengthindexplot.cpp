@@ -2,7 +2,6 @@
 
 #include <QLocale>
 
-#include "plot/autoreplotguard.h"
 #include "plot/builtinstudysupport.h"
 #include "plot/linedata.h"
 #include "plot/movingaverages.h"
@@ -18,6 +17,7 @@ RelativeStrengthIndexPlot::RelativeStrengthIndexPlot(QWidget *parent)
     appendCurve(m_rsiCurve);
     m_rsiCurve->attach(this);
     m_rsiCurve->setVisible(true);
+    bindResult(m_rsiCurve, &m_rsi, Period);
 
     setAxisScale(yRight, 0.0, 100.0);
     const QPen markerPen(QColor(QStringLiteral("gray")), 2.0, Qt::SolidLine);
@@ -103,35 +103,10 @@ void RelativeStrengthIndexPlot::calculateFrom(int from)
 
 bool RelativeStrengthIndexPlot::updateAll()
 {
-    if (refreshNeeded(false) == Refresh::Nothing)
-        return true;
-    setDirty(false);
-    calculate();
-    {
-        AutoReplotGuard guard(this, false);
-        m_rsiCurve->setData(builtinstudy::lineData(m_rsi, Period));
-    }
-    markCalculated();
-    emit dataChanged();
-    return true;
+    return recalculate();
 }
 
-bool RelativeStrengthIndexPlot::update(bool refreshLast)
+void RelativeStrengthIndexPlot::recalculateSpecific(int from)
 {
-    int from = 0;
-    switch (refreshNeeded(refreshLast, &from)) {
-    case Refresh::Nothing:
-        return true;
-    case Refresh::All:
-        return updateAll();
-    case Refresh::Tail:
-        break;
-    }
-    if (!builtinstudy::releaseValues(curves()))
-        return updateAll();
     calculateFrom(from);
-    builtinstudy::lineDataOf(m_rsiCurve)->setValues(m_rsi);
-    markCalculated();
-    emitDataChangedInRange(from, size() - 1);
-    return true;
 }

@@ -24,8 +24,6 @@ public:
     QString indicatorName() const override;
     QString indicatorType() const override;
     cxta::IndicatorParameters parameters() const override;
-    // After a live tick only the last values are brought up to date.
-    bool update(bool refreshLast) override;
 
     QVector<double> rsi() const { return m_rsi; }
     QList<PlotMarker *> markers() const { return m_markers; }
@@ -33,6 +31,10 @@ public:
 public Q_SLOTS:
     void calculate() override;
     bool updateAll() override;
+
+protected:
+    // After a live tick only the tail is brought up to date.
+    void recalculateSpecific(int from) override;
 
 private:
     void calculateFrom(int from);

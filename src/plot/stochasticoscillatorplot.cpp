@@ -2,7 +2,6 @@
 
 #include <QLocale>
 
-#include "plot/autoreplotguard.h"
 #include "plot/builtinstudysupport.h"
 #include "plot/linedata.h"
 #include "plot/movingaverages.h"
@@ -22,6 +21,8 @@ StochasticOscillatorPlot::StochasticOscillatorPlot(QWidget *parent)
         curve->attach(this);
         curve->setVisible(true);
     }
+    bindResult(m_kSlowCurve, &m_kSlow, KPeriod + KSmoothing);
+    bindResult(m_dCurve, &m_d, KPeriod + DPeriod);
 
     setAxisScale(yRight, 0.0, 100.0);
     const QPen markerPen(QColor(QStringLiteral("gray")), 2.0, Qt::SolidLine);
@@ -89,37 +90,10 @@ void StochasticOscillatorPlot::calculateFrom(int from)
 
 bool StochasticOscillatorPlot::updateAll()
 {
-    if (refreshNeeded(false) == Refresh::Nothing)
-        return true;
-    setDirty(false);
-    calculate();
-    {
-        AutoReplotGuard guard(this, false);
-        m_kSlowCurve->setData(builtinstudy::lineData(m_kSlow, KPeriod + KSmoothing));
-        m_dCurve->setData(builtinstudy::lineData(m_d, KPeriod + DPeriod));
-    }
-    markCalculated();
-    emit dataChanged();
-    return true;
+    return recalculate();
 }
 
-bool StochasticOscillatorPlot::update(bool refreshLast)
+void StochasticOscillatorPlot::recalculateSpecific(int from)
 {
-    int from = 0;
-    switch (refreshNeeded(refreshLast, &from)) {
-    case Refresh::Nothing:
-        return true;
-    case Refresh::All:
-        return updateAll();
-    case Refresh::Tail:
-        break;
-    }
-    if (!builtinstudy::releaseValues(curves()))
-        return updateAll();
     calculateFrom(from);
-    builtinstudy::lineDataOf(m_kSlowCurve)->setValues(m_kSlow);
-    builtinstudy::lineDataOf(m_dCurve)->setValues(m_d);
-    markCalculated();
-    emitDataChangedInRange(from, size() - 1);
-    return true;
 }

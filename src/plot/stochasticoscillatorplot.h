@@ -28,8 +28,6 @@ public:
     QString indicatorName() const override;
     QString indicatorType() const override;
     cxta::IndicatorParameters parameters() const override;
-    // After a live tick only the tail is brought up to date.
-    bool update(bool refreshLast) override;
 
     QVector<double> rawK() const { return m_rawK; }
     QVector<double> d() const { return m_d; }
@@ -39,6 +37,10 @@ public:
 public Q_SLOTS:
     void calculate() override;
     bool updateAll() override;
+
+protected:
+    // After a live tick only the tail is brought up to date.
+    void recalculateSpecific(int from) override;
 
 private:
     void calculateFrom(int from);

@@ -37,38 +37,22 @@ cxta::IndicatorParameters VolumeIndicator::parameters() const
 
 void VolumeIndicator::calculate()
 {
-    // The bars' own volume series, shared rather than copied.
-    AutoReplotGuard guard(this, false);
-    m_volumeCurve->setData(new LineData(inputSamples().volume));
+    recalculateSpecific(0);
 }
 
 bool VolumeIndicator::updateAll()
 {
-    if (refreshNeeded(false) == Refresh::Nothing)
-        return true;
-    setDirty(false);
-    calculate();
-    markCalculated();
-    emit dataChanged();
-    return true;
+    return recalculate();
 }
 
-bool VolumeIndicator::update(bool refreshLast)
+void VolumeIndicator::recalculateSpecific(int from)
 {
-    int from = 0;
-    switch (refreshNeeded(refreshLast, &from)) {
-    case Refresh::Nothing:
-        return true;
-    case Refresh::All:
-        return updateAll();
-    case Refresh::Tail:
-        break;
-    }
+    // The bars' own volume series, shared rather than copied; a live tick hands the
+    // current one to the line series it has.
+    AutoReplotGuard guard(this, false);
     LineData *line = builtinstudy::lineDataOf(m_volumeCurve);
-    if (!line)
-        return updateAll();
-    line->setValues(inputSamples().volume);
-    markCalculated();
-    emitDataChangedInRange(from, size() - 1);
-    return true;
+    if (from > 0 && line)
+        line->setValues(inputSamples().volume);
+    else
+        m_volumeCurve->setData(new LineData(inputSamples().volume));
 }

@@ -20,12 +20,13 @@ public:
     QString indicatorName() const override;
     QString indicatorType() const override;
     cxta::IndicatorParameters parameters() const override;
-    // A live tick only hands the new volumes over and repaints.
-    bool update(bool refreshLast) override;
-
 public Q_SLOTS:
     void calculate() override;
     bool updateAll() override;
+
+protected:
+    // A live tick only hands the new volumes over.
+    void recalculateSpecific(int from) override;
 
 private:
     QPen m_volumePen;

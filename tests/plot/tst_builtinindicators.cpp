@@ -607,16 +607,28 @@ void tst_builtinindicators::recalculatesOnlyOnChange()
     study->setSamples(bars);
     study->updateAll();
     QCOMPARE(changed.count(), 1);
-    QVERIFY(!study->isDirty());
+    // The dirty flag is the chart window's: these studies neither read nor clear it.
+    QVERIFY(study->isDirty());
+    // A full recalculation hands every curve a new line series.
+    const LineData *computed = lineOf(study.get(), 0);
 
-    // The same series again, shared or handed over anew: nothing to do.
+    // The same series again, shared or handed over anew: nothing is computed, yet every
+    // call announces the data once, and the flag stays as it is.
     study->updateAll();
+    QCOMPARE(changed.count(), 2);
     study->update(true);
+    QCOMPARE(changed.count(), 3);
     const TACandles copy = bars;
     study->setSamples(copy);
     study->updateAll();
-    study->update(true);
-    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.count(), 4);
+    QCOMPARE(lineOf(study.get(), 0), computed);
+    QVERIFY(study->isDirty());
+    study->setDirty(false);
+    study->updateAll();
+    QCOMPARE(changed.count(), 5);
+    QVERIFY(!study->isDirty());
+    QCOMPARE(lineOf(study.get(), 0), computed);
 
     // Equal values in other storage cannot be told apart cheaply: recomputed.
     TACandles rebuilt;
@@ -624,14 +636,9 @@ void tst_builtinindicators::recalculatesOnlyOnChange()
         rebuilt.append(bars.value(i));
     study->setSamples(rebuilt);
     study->updateAll();
-    QCOMPARE(changed.count(), 2);
-
-    // Dirty always recomputes, once.
-    study->setDirty(true);
-    study->update(true);
-    QCOMPARE(changed.count(), 3);
-    study->update(true);
-    QCOMPARE(changed.count(), 3);
+    QCOMPARE(changed.count(), 6);
+    QVERIFY(lineOf(study.get(), 0) != computed);
+    QVERIFY(!study->isDirty());
 }
 
 void tst_builtinindicators::incrementalEqualsFull_data()

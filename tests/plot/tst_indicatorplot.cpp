@@ -438,7 +438,8 @@ void tst_indicatorplot::refreshNeeded()
     study.setSamples(bars);
     QCOMPARE(study.refreshNeeded(true), R::All); // never calculated
     study.markCalculated();
-    QCOMPARE(study.refreshNeeded(true), R::All); // still dirty
+    QVERIFY(study.isDirty());
+    QCOMPARE(study.refreshNeeded(true), R::Nothing); // the dirty flag does not enter
     study.setDirty(false);
     QCOMPARE(study.refreshNeeded(true), R::Nothing);
     study.setSamples(bars); // the same shared series again
@@ -452,7 +453,7 @@ void tst_indicatorplot::refreshNeeded()
     QCOMPARE(study.refreshNeeded(true, &from), R::Tail);
     QCOMPARE(from, 19);
     study.setDirty(true);
-    QCOMPARE(study.refreshNeeded(true), R::All);
+    QCOMPARE(study.refreshNeeded(true), R::Tail);
     study.setDirty(false);
 
     // One bar appended: the previous last bar may have closed differently.
@@ -706,8 +707,9 @@ void tst_indicatorplot::updateLastBarFallsBack()
     QVERIFY(equalsFullRecalculation(study.get(), QStringLiteral("MACD"), bars));
 }
 
-// A tick that leaves the values as they were recalculates nothing; a curve that shows an
-// input column itself keeps showing the study's own, current one.
+// A tick that leaves the values as they were recalculates nothing (yet is announced, as
+// every update is); a curve that shows an input column itself keeps showing the study's
+// own, current one.
 void tst_indicatorplot::updateLastBarWithoutChange()
 {
     TACandles stream = wanderingBars(5, 200);
@@ -715,18 +717,20 @@ void tst_indicatorplot::updateLastBarWithoutChange()
     study.setSamples(stream);
     study.updateAll();
     QSignalSpy changed(&study, &IndicatorPlot::dataChanged);
+    const LineData *shown = lineAt(&study, 0);
 
     TACandles same = stream;
     same.close.detach();
     same.volume.detach();
     QVERIFY(study.updateLastBar(same));
-    QCOMPARE(changed.count(), 0);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(lineAt(&study, 0), shown);
     // Nothing was written, so nothing was copied.
     QCOMPARE(study.inputSamples().volume.constData(), stream.volume.constData());
 
     stream.volume[199] += 25.0;
     QVERIFY(study.updateLastBar(stream));
-    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.count(), 2);
     const LineData *line = lineAt(&study, 0);
     QCOMPARE(line->values().constData(), study.inputSamples().volume.constData());
     QCOMPARE(line->valueAt(199), stream.volume[199]);
