@@ -120,36 +120,41 @@ void tst_FeedFamily::compressedFrames_data()
 {
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<QByteArray>("parsed"); // empty: nothing reaches the parser
+    QTest::addColumn<QString>("warning");   // what a dropped frame leaves in the log
 
     const QByteArray ping(R"({"ping":1516010410000})");
     const QByteArray gzipped = LoopbackWebSocketServer::gzipCompress(ping);
-    QTest::newRow("gzip") << gzipped << ping;
-    QTest::newRow("truncated") << gzipped.left(gzipped.size() - 5) << QByteArray();
-    QTest::newRow("header only") << gzipped.left(10) << QByteArray();
-    QTest::newRow("empty") << QByteArray() << QByteArray();
-    QTest::newRow("plain text") << ping << QByteArray();
+    const QString zlibFailure("^Exception during zlib decompression: \\(-?\\d+\\) .*");
+    QTest::newRow("gzip") << gzipped << ping << QString();
+    QTest::newRow("truncated") << gzipped.left(gzipped.size() - 5) << QByteArray() << zlibFailure;
+    QTest::newRow("header only") << gzipped.left(10) << QByteArray() << zlibFailure;
+    QTest::newRow("empty") << QByteArray() << QByteArray() << zlibFailure;
+    QTest::newRow("plain text") << ping << QByteArray() << "^Exception during zlib decompression: \\(-3\\) incorrect header check$";
     QByteArray corrupted = gzipped;
     corrupted[12] = char(corrupted.at(12) ^ 0x5a);
-    QTest::newRow("corrupted") << corrupted << QByteArray();
+    QTest::newRow("corrupted") << corrupted << QByteArray() << zlibFailure;
     // Inflates far beyond what any frame may carry.
     QTest::newRow("bomb") << LoopbackWebSocketServer::gzipCompress(QByteArray(cxfeed::family::MaxInflatedFrameBytes + 1, ' '))
-                          << QByteArray();
+                          << QByteArray() << "^Dropped a compressed frame that inflates beyond 16777216 bytes\\.$";
 }
 
 void tst_FeedFamily::compressedFrames()
 {
     QFETCH(QByteArray, frame);
     QFETCH(QByteArray, parsed);
+    QFETCH(QString, warning);
 
     DrivenClock clock;
     RecordingWorker worker(cxfeed::policies::Huobi);
     QSignalSpy heartbeats(&worker, &ParserWorkerBase::heartbeatEvent);
     worker.start();
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
     worker.enqueueBinaryMessage(frame);
     QCOMPARE(worker.frames, parsed.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{parsed});
-    // Whether or not it inflated, the frame was traffic.
+    // Only a frame that inflated is traffic: garbage must not keep a dead stream alive.
     clock.advance(cxfeed::family::HeartbeatIntervalMs);
-    QCOMPARE(heartbeats.count(), 1);
+    QCOMPARE(heartbeats.count(), parsed.isEmpty() ? 0 : 1);
     QCOMPARE(worker.flushes, cxfeed::family::HeartbeatIntervalMs / cxfeed::family::FlushIntervalMs);
 }
 

@@ -25,14 +25,19 @@ void ParserWorkerBase::enqueueTextMessage(const QString &message)
 
 void ParserWorkerBase::enqueueBinaryMessage(const QByteArray &message)
 {
-    ++m_messageCount;
     if (!m_policy.gzipBinaryFrames) {
+        ++m_messageCount;
         parseFrame(message);
         return;
     }
     QByteArray inflated;
-    if (gunzip(message, &inflated))
-        parseFrame(inflated);
+    QString failure;
+    if (!gunzip(message, &inflated, family::MaxInflatedFrameBytes, &failure)) {
+        qWarning("%s", qPrintable(failure));
+        return;
+    }
+    ++m_messageCount;
+    parseFrame(inflated);
 }
 
 void ParserWorkerBase::start()
@@ -64,16 +69,28 @@ void ParserWorkerBase::onHeartbeatTimer()
     }
 }
 
-bool gunzip(const QByteArray &compressed, QByteArray *inflated, int maxBytes)
+bool gunzip(const QByteArray &compressed, QByteArray *inflated, int maxBytes, QString *failure)
 {
     inflated->clear();
-    if (compressed.isEmpty() || maxBytes <= 0)
+    auto fail = [failure](const QString &text) {
+        if (failure)
+            *failure = text;
         return false;
+    };
+    auto zlibFailure = [&fail](int code, const char *message) {
+        return fail(QStringLiteral("Exception during zlib decompression: (%1) %2")
+                        .arg(code)
+                        .arg(QString::fromLatin1(message)));
+    };
+    if (compressed.isEmpty())
+        return zlibFailure(Z_BUF_ERROR, "empty frame");
+    if (maxBytes <= 0)
+        return fail(QStringLiteral("Dropped a compressed frame: no room to inflate it."));
 
     z_stream stream{};
     // 15 window bits + 32: accept the gzip and the zlib wrapper alike.
     if (inflateInit2(&stream, 15 + 32) != Z_OK)
-        return false;
+        return fail(QStringLiteral("inflateInit failed while decompressing."));
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.constData()));
     stream.avail_in = uInt(compressed.size());
 
@@ -88,17 +105,20 @@ bool gunzip(const QByteArray &compressed, QByteArray *inflated, int maxBytes)
             break;
         const int produced = int(sizeof chunk - stream.avail_out);
         if (out.size() > maxBytes - produced) {
-            result = Z_MEM_ERROR;
-            break;
+            inflateEnd(&stream);
+            return fail(QStringLiteral("Dropped a compressed frame that inflates beyond %1 bytes.").arg(maxBytes));
         }
         out.append(chunk, produced);
         // Input used up without the end of the stream: the frame was cut short.
         if (result == Z_OK && stream.avail_in == 0 && produced == 0)
             result = Z_BUF_ERROR;
     }
+    // zlib leaves no message for a stream that merely stops short.
+    const char *message = stream.msg ? stream.msg : "incomplete stream";
+    const QByteArray messageCopy(message);
     inflateEnd(&stream);
     if (result != Z_STREAM_END)
-        return false;
+        return zlibFailure(result, messageCopy.constData());
     *inflated = out;
     return true;
 }

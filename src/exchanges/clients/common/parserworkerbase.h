@@ -32,8 +32,9 @@ public slots:
     // One text frame. Counts as traffic before anything is parsed, so frames that give no
     // record still count.
     void enqueueTextMessage(const QString &message);
-    // One binary frame: inflated first when the member's frames are gzip-compressed; a frame
-    // that does not inflate counts as traffic and gives nothing else.
+    // One binary frame: inflated first when the member's frames are gzip-compressed. A frame
+    // that does not inflate is dropped with a warning and is not traffic: garbage must not
+    // keep a dead stream looking alive.
     void enqueueBinaryMessage(const QByteArray &message);
 
     // Restarts the flush timer (250 ms) and, unless the member reports traffic from the
@@ -64,8 +65,9 @@ private:
 };
 
 // Inflates a gzip (or zlib) stream. False for anything that is not one complete, valid
-// stream or that would inflate to more than maxBytes.
+// stream or that would inflate to more than maxBytes; `failure` (when given) then tells why,
+// in the words of the warning a dropped frame leaves.
 bool gunzip(const QByteArray &compressed, QByteArray *inflated,
-            int maxBytes = family::MaxInflatedFrameBytes);
+            int maxBytes = family::MaxInflatedFrameBytes, QString *failure = nullptr);
 
 } // namespace cxfeed

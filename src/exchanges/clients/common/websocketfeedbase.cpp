@@ -64,9 +64,12 @@ WebSocketFeedBase::~WebSocketFeedBase()
 void WebSocketFeedBase::startWorkerThread(ParserWorkerBase *worker)
 {
     connect(&m_workerThread, &QThread::finished, worker, &QObject::deleteLater);
-    connect(&m_socket, &QWebSocket::textMessageReceived, worker, &ParserWorkerBase::enqueueTextMessage);
+    // An exchange that compresses its frames sends nothing else; a text frame there is not
+    // part of its protocol.
     if (m_policy.gzipBinaryFrames)
         connect(&m_socket, &QWebSocket::binaryMessageReceived, worker, &ParserWorkerBase::enqueueBinaryMessage);
+    else
+        connect(&m_socket, &QWebSocket::textMessageReceived, worker, &ParserWorkerBase::enqueueTextMessage);
     connect(this, &WebSocketFeedBase::internalStartWorker, worker, &ParserWorkerBase::startOrStop);
     connect(worker, &ParserWorkerBase::heartbeatEvent, this, &WebSocketFeedBase::onHeartbeatEventReceived);
     worker->moveToThread(&m_workerThread);
@@ -234,6 +237,12 @@ void WebSocketFeedBase::onKeepAliveTick()
             sendKeepAlive();
         break;
     }
+}
+
+void WebSocketFeedBase::restartKeepAliveTimer()
+{
+    if (m_keepAlive.isActive())
+        m_keepAlive.start(family::KeepAliveIntervalMs);
 }
 
 void WebSocketFeedBase::onPong()

@@ -95,6 +95,10 @@ protected:
     // Members with an explicit close: reports Disconnecting and closes; no reconnect follows.
     void closeExplicitly();
 
+    // A member that answers the exchange's own pings: the answer already shows the peer we
+    // are alive, so the next keep-alive is due a full interval later. Only while it runs.
+    void restartKeepAliveTimer();
+
     int silentTickCount() const { return m_silentTicks; }
     bool isExplicitlyClosed() const { return m_explicitlyClosed; }
 

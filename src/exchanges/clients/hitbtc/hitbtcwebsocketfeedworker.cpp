@@ -1,0 +1,89 @@
+#include "exchanges/clients/hitbtc/hitbtcwebsocketfeedworker.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace hitb {
+namespace {
+
+// ISO 8601 with or without milliseconds; -1 when the text is no time.
+qint64 isoMSecs(const QJsonValue &value)
+{
+    const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    return time.isValid() ? time.toMSecsSinceEpoch() : -1;
+}
+
+} // namespace
+
+HitBtcWebSocketFeedWorker::HitBtcWebSocketFeedWorker(cxdata::Clock *clock)
+    : cxfeed::ParserWorkerBase(cxfeed::policies::HitBtc, clock)
+{
+    qRegisterMetaType<TradeEvent>("hitb::TradeEvent");
+    qRegisterMetaType<TickerEvent>("hitb::TickerEvent");
+    qRegisterMetaType<QVector<TradeEvent>>("QVector<hitb::TradeEvent>");
+    qRegisterMetaType<QVector<TickerEvent>>("QVector<hitb::TickerEvent>");
+}
+
+HitBtcWebSocketFeedWorker::~HitBtcWebSocketFeedWorker() = default;
+
+void HitBtcWebSocketFeedWorker::parseFrame(const QByteArray &utf8)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(utf8);
+    if (!document.isObject())
+        return;
+    const QJsonObject message = document.object();
+    const QString method = message.value(QLatin1String("method")).toString();
+    if (method == QLatin1String("updateTrades") || method == QLatin1String("snapshotTrades"))
+        appendTrades(message.value(QLatin1String("params")).toObject());
+    else if (method == QLatin1String("ticker"))
+        appendTicker(message.value(QLatin1String("params")).toObject());
+}
+
+void HitBtcWebSocketFeedWorker::appendTrades(const QJsonObject &params)
+{
+    // A record nobody can route, or one dated 1970, would be worse than none.
+    const QString symbol = params.value(QLatin1String("symbol")).toString();
+    if (symbol.isEmpty())
+        return;
+    const QJsonArray data = params.value(QLatin1String("data")).toArray();
+    m_trades.reserve(m_trades.size() + data.size());
+    for (const QJsonValue &value : data) {
+        const QJsonObject trade = value.toObject();
+        const qint64 time = isoMSecs(trade.value(QLatin1String("timestamp")));
+        if (time < 0)
+            continue;
+        const double quantity = trade.value(QLatin1String("quantity")).toString().toDouble();
+        TradeEvent event;
+        event.symbol = symbol;
+        event.data = trade;
+        event.time = time;
+        event.minuteVolume = m_minuteVolumes.add(symbol, cxfeed::MinuteVolumeTable::minuteStart(time), quantity);
+        m_trades.append(event);
+    }
+}
+
+void HitBtcWebSocketFeedWorker::appendTicker(const QJsonObject &params)
+{
+    const QString symbol = params.value(QLatin1String("symbol")).toString();
+    const qint64 time = isoMSecs(params.value(QLatin1String("timestamp")));
+    if (symbol.isEmpty() || time < 0)
+        return;
+    m_tickers.append(TickerEvent{symbol, params, time});
+}
+
+void HitBtcWebSocketFeedWorker::flushBatches()
+{
+    if (!m_trades.isEmpty()) {
+        QVector<TradeEvent> batch;
+        batch.swap(m_trades);
+        emit tradeEvents(batch);
+    }
+    if (!m_tickers.isEmpty()) {
+        QVector<TickerEvent> batch;
+        batch.swap(m_tickers);
+        emit tickerEvents(batch);
+    }
+}
+
+} // namespace hitb
