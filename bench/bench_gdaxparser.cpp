@@ -16,7 +16,7 @@
 #include <QVector>
 
 #include "exchanges/clients/gdax/gdaxjsondocumentparserworker.h"
-#include "marketdata/clock.h"
+#include "core/clock.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "marketdata/tacandles.h"
 #include "plot/autoreplotguard.h"
 #include "plot/candleplot.h"
-#include "plot/chartcolorscheme.h"
+#include "core/chartcolorscheme.h"
 #include "plot/macdplot.h"
 #include "plot/movingaverageplot.h"
 #include "plot/pricecurvecontroller.h"

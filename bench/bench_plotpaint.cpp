@@ -16,7 +16,7 @@
 
 #include "marketdata/tacandles.h"
 #include "plot/abstractstudy.h"
-#include "plot/chartcolorscheme.h"
+#include "core/chartcolorscheme.h"
 #include "plot/linedata.h"
 #include "plot/plotcurve.h"
 #include "plot/qtachartplot.h"

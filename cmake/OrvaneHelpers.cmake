@@ -51,9 +51,15 @@ function(orvane_add_test_executable test_name source)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;XDG_RUNTIME_DIR=${home}/runtime;${ARG_ENV}")
 endfunction()
 
+# DIRS names sub-folders whose tests join the calling folder's (a library's tests mirror its
+# folders by concern but share its label and links).
 function(orvane_add_tests)
-  cmake_parse_arguments(ARG "" "LABEL" "LIBS" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  cmake_parse_arguments(ARG "" "LABEL" "LIBS;DIRS" ${ARGN})
+  set(globs)
+  foreach(dir . ${ARG_DIRS})
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/tst_*.cpp)
+  endforeach()
+  file(GLOB tests CONFIGURE_DEPENDS ${globs})
   foreach(source ${tests})
     get_filename_component(test_name ${source} NAME_WE)
     orvane_add_test_executable(${test_name} ${source} LABEL ${ARG_LABEL} LIBS ${ARG_LIBS})

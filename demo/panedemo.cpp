@@ -27,7 +27,7 @@
 #include "marketdata/marketdatatypes.h"
 #include "marketdata/tacandles.h"
 #include "plot/candleplot.h"
-#include "plot/chartcolorscheme.h"
+#include "core/chartcolorscheme.h"
 #include "plot/indicatorplot.h"
 #include "plot/linedata.h"
 #include "plot/macdplot.h"

@@ -19,7 +19,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include "app/networkaccessmanager.h"
+#include "app/network/networkaccessmanager.h"
 
 OrvaneApplication *OrvaneApplication::s_instance = nullptr;
 int OrvaneApplication::s_brokerType = -1;

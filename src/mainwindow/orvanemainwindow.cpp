@@ -2,8 +2,8 @@
 
 #include <QIcon>
 
-#include "app/logitemmodel.h"
-#include "app/logviewwidget.h"
+#include "app/log/logitemmodel.h"
+#include "app/log/logviewwidget.h"
 #include "app/startup/orvaneapplication.h"
 
 namespace {

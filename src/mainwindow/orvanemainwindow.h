@@ -10,7 +10,7 @@
 #include <QSharedPointer>
 #include <QString>
 
-#include "plot/chartcolorscheme.h"
+#include "core/chartcolorscheme.h"
 
 class QForexConnect;
 

@@ -7,7 +7,7 @@
 #include <QPair>
 #include <QVariantMap>
 
-#include "plot/chartcolorscheme.h"
+#include "core/chartcolorscheme.h"
 
 class QwtPlotItem;
 class TACandles;

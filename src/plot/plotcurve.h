@@ -8,7 +8,7 @@
 
 #include <qwt_plot_curve.h>
 
-#include "plot/chartcolorscheme.h"
+#include "core/chartcolorscheme.h"
 #include "plot/plotitemtypes.h"
 
 class PlotCurve : public QwtPlotCurve

@@ -8,7 +8,7 @@
 
 #include <qwt_plot_tradingcurve.h>
 
-#include "plot/chartcolorscheme.h"
+#include "core/chartcolorscheme.h"
 #include "plot/plotitemtypes.h"
 
 class PlotTradingCurve : public QwtPlotTradingCurve

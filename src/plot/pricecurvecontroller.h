@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "plot/chartcolorscheme.h"
+#include "core/chartcolorscheme.h"
 
 class QwtPlot;
 class QwtPlotItem;

@@ -18,7 +18,7 @@
 #include <qwt_plot.h>
 
 #include "marketdata/marketdatatypes.h"
-#include "plot/chartcolorscheme.h"
+#include "core/chartcolorscheme.h"
 #include "plot/datatipitem.h"
 #include "plot/orvane.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "marketdata/tacandles.h"
-#include "plot/chartmagnet.h"
+#include "core/chartmagnet.h"
 #include "plot/qtachartplot.h"
 #include "plot/seriesindex.h"
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "exchanges/clients/gdax/avreply.h"
 #include "exchanges/clients/gdax/candledownloader.h"
 #include "exchanges/clients/gdax/client.h"

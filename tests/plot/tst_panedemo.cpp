@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
-#include "plot/chartcolorscheme.h"
+#include "core/chartcolorscheme.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <qwt_text.h>
 
 #include "marketdata/tacandles.h"
-#include "plot/chartcolorscheme.h"
+#include "core/chartcolorscheme.h"
 #include "plot/crosshairplotpicker.h"
 #include "plot/measureplotpicker.h"
 #include "plot/pickermachines.h"

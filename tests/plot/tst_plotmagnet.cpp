@@ -7,7 +7,7 @@
 #include <qwt_scale_map.h>
 
 #include "marketdata/tacandles.h"
-#include "plot/chartmagnet.h"
+#include "core/chartmagnet.h"
 #include "plot/qtachartplot.h"
 #include "plot/snaptobarprice.h"
 

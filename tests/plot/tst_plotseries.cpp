@@ -17,7 +17,7 @@
 #include "plot/abstractbardata.h"
 #include "plot/abstractstudy.h"
 #include "plot/appliedprice.h"
-#include "plot/chartcolorscheme.h"
+#include "core/chartcolorscheme.h"
 #include "plot/linedata.h"
 #include "plot/plotcurve.h"
 #include "plot/plottradingcurve.h"

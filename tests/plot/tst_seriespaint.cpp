@@ -11,7 +11,7 @@
 
 #include "marketdata/tacandles.h"
 #include "plot/abstractbardata.h"
-#include "plot/chartcolorscheme.h"
+#include "core/chartcolorscheme.h"
 #include "plot/linedata.h"
 #include "plot/plotcurve.h"
 #include "plot/plottradingcurve.h"

@@ -18,7 +18,7 @@
 
 #include <atomic>
 
-#include "marketdata/clock.h"
+#include "core/clock.h"
 
 class DrivenClock : public cxdata::Clock
 {

@@ -17,13 +17,13 @@
 
 #include <cmath>
 
-#include "app/applicationactions.h"
-#include "app/googleanalytics.h"
-#include "app/log.h"
-#include "app/logitemmodel.h"
-#include "app/networkaccessmanager.h"
-#include "app/orvanesettings.h"
-#include "app/urlsetting.h"
+#include "app/actions/applicationactions.h"
+#include "app/telemetry/googleanalytics.h"
+#include "core/log.h"
+#include "app/log/logitemmodel.h"
+#include "app/network/networkaccessmanager.h"
+#include "app/settings/orvanesettings.h"
+#include "app/network/urlsetting.h"
 #include "broker/session/qforexconnect.h"
 #include "broker/session/forexconnecttablemodel.h"
 #include "broker/session/ordertablemodel.h"

@@ -22,7 +22,7 @@
 
 #include "marketdata/ibrokerwidgetfactory.h"
 #include "marketdata/marketdatatypes.h"
-#include "plot/chartcolorscheme.h"
+#include "core/chartcolorscheme.h"
 
 class ApplicationActions;
 class CandleStream;

@@ -10,15 +10,15 @@
 #include <exception>
 #include <iostream>
 
-#include "app/crashexceptionhandler.h"
-#include "app/crashreporterdialog.h"
-#include "app/crashreporting.h"
-#include "app/crashreportsender.h"
-#include "app/credentialcipher.h"
-#include "app/darkgraystyle.h"
+#include "app/crash/crashexceptionhandler.h"
+#include "app/crash/crashreporterdialog.h"
+#include "app/crash/crashreporting.h"
+#include "app/crash/crashreportsender.h"
+#include "app/security/credentialcipher.h"
+#include "app/style/darkgraystyle.h"
 #include "app/startup/orvaneapplication.h"
 #include "app/startup/terminationwatcher.h"
-#include "app/urlsetting.h"
+#include "app/network/urlsetting.h"
 #include "exchanges/clients/rp/rpclient.h"
 #include "mainwindow/orvanemainwindow.h"
 #include "marketdata/ibrokerwidgetfactory.h"

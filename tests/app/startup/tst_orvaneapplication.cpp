@@ -11,10 +11,10 @@
 #include <limits>
 #include <memory>
 
-#include "app/applicationactions.h"
-#include "app/googleanalytics.h"
-#include "app/googleanalyticsprivate.h"
-#include "app/orvanesettings.h"
+#include "app/actions/applicationactions.h"
+#include "app/telemetry/googleanalytics.h"
+#include "app/telemetry/googleanalyticsprivate.h"
+#include "app/settings/orvanesettings.h"
 #include "app/startup/orvaneapplication.h"
 #include "broker/session/qforexconnect.h"
 #include "exchanges/clients/rp/rpbrokerwidgetfactory.h"
@@ -22,7 +22,7 @@
 #include "mainwindow/orvanemainwindow.h"
 #include "marketdata/marketdatametatypes.h"
 #include "marketdata/pricehistorymediator.h"
-#include "plot/chartmagnet.h"
+#include "core/chartmagnet.h"
 #include "support/testhome.h"
 #include "trading_gui/fxcmbrokerwidgetfactory.h"
 #include "webapi/pricestreamserver.h"

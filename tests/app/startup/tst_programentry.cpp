@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "app/crashreportsender.h"
+#include "app/crash/crashreportsender.h"
 #include "app/startup/orvaneapplication.h"
 #include "app/startup/orvanemain.h"
 #include "support/testhome.h"

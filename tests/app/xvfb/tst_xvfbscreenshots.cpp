@@ -13,11 +13,11 @@
 
 #include <memory>
 
-#include "app/darkgraystyle.h"
-#include "app/optiondialog.h"
-#include "app/orvanesettings.h"
-#include "app/workspacepane.h"
-#include "app/workspacewidget.h"
+#include "app/style/darkgraystyle.h"
+#include "app/options/optiondialog.h"
+#include "app/settings/orvanesettings.h"
+#include "app/workspace/workspacepane.h"
+#include "app/workspace/workspacewidget.h"
 #include "marketdata/marketdatatypes.h"
 #include "support/testhome.h"
 

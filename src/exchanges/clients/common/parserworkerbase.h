@@ -13,7 +13,7 @@
 #include <QString>
 
 #include "exchanges/clients/common/feedpolicy.h"
-#include "marketdata/clock.h"
+#include "core/clock.h"
 
 namespace cxfeed {
 

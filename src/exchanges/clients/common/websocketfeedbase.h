@@ -27,7 +27,7 @@
 #include <chrono>
 
 #include "exchanges/clients/common/feedpolicy.h"
-#include "marketdata/clock.h"
+#include "core/clock.h"
 
 namespace cxfeed {
 

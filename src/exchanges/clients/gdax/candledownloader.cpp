@@ -3,7 +3,7 @@
 #include <QNetworkReply>
 #include <QUrlQuery>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "exchanges/clients/common/iexjsondocumentparser.h"
 #include "exchanges/clients/common/resturl.h"
 #include "exchanges/clients/gdax/avreply.h"

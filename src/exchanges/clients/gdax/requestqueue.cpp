@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "exchanges/clients/gdax/avreply.h"
-#include "marketdata/clock.h"
+#include "core/clock.h"
 
 namespace gdax {
 
