@@ -23,7 +23,7 @@
 #include <memory>
 #include <vector>
 
-#include "drawings/drawingservices.h"
+#include "drawings/drawingtools.h"
 #include "marketdata/marketdatatypes.h"
 #include "marketdata/tacandles.h"
 #include "plot/autoreplotguard.h"
@@ -100,6 +100,7 @@ struct PaneStack
         averages->hide();
 
         for (QTAChartPlot *pane : panes()) {
+            installDrawingTools(pane);
             pane->setCandles(bars);
             pane->timeScaleDraw()->setCandles(bars);
             pane->setIntervalType(cxdata::marketdata::DataIntervalType::Minute);
@@ -222,7 +223,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    registerDrawingServices();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -23,7 +23,7 @@
 #include <cmath>
 #include <functional>
 
-#include "drawings/drawingservices.h"
+#include "drawings/drawingtools.h"
 #include "marketdata/marketdatatypes.h"
 #include "marketdata/tacandles.h"
 #include "plot/candleplot.h"
@@ -95,6 +95,8 @@ QVector<double> average(const QVector<double> &values, int period)
 // magnet, the interval, the scheme and the digits.
 void prepare(QTAChartPlot &pane, const QSharedPointer<TACandles> &bars)
 {
+    // Wired as a chart wires its panes.
+    installDrawingTools(&pane);
     pane.setCandles(bars);
     pane.timeScaleDraw()->setCandles(bars);
     pane.setIntervalType(cxdata::marketdata::DataIntervalType::Hour);
@@ -162,7 +164,6 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    registerDrawingServices();
     const TACandles fixture = makeFixture();
     const auto bars = QSharedPointer<TACandles>::create(fixture);
     bool ok = true;

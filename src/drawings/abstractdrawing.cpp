@@ -1,9 +1,12 @@
 #include "drawings/abstractdrawing.h"
 
+#include <QPainter>
+#include <QPalette>
+
 #include <qwt_plot.h>
 #include <qwt_scale_map.h>
 
-#include "plot/panedrawingservices.h"
+#include "plot/paneplotitemeditor.h"
 #include "plot/plotitemtypes.h"
 #include "plot/qtachartplot.h"
 
@@ -65,6 +68,12 @@ void AbstractDrawing::syncToSamples(const QSharedPointer<TACandles> &)
 {
 }
 
+void AbstractDrawing::drawSelection(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                                    const QRectF &canvasRect, bool hovered) const
+{
+    drawDrawingSelection(this, painter, xMap, yMap, canvasRect, hovered);
+}
+
 bool AbstractDrawing::hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap,
                               const QwtScaleMap &yMap) const
 {
@@ -75,3 +84,33 @@ bool AbstractDrawing::hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap,
 }
 
 } // namespace drawingobjects
+
+void drawDrawingSelection(const QwtPlotItem *item, QPainter *painter, const QwtScaleMap &xMap,
+                          const QwtScaleMap &yMap, const QRectF &canvasRect, bool hovered)
+{
+    if (!item || !painter)
+        return;
+    const QRectF bounds = item->boundingRect();
+    if (!bounds.isValid())
+        return;
+    const QRectF box = QwtScaleMap::transform(xMap, yMap, bounds).normalized();
+    if (!box.intersects(canvasRect.adjusted(-8, -8, 8, 8)))
+        return;
+    const QPalette palette = item->plot() ? item->plot()->palette() : QPalette();
+    QColor outline = palette.color(QPalette::Highlight);
+    QColor fill = palette.color(QPalette::HighlightedText);
+    if (hovered)
+        std::swap(outline, fill);
+
+    painter->save();
+    painter->setPen(QPen(outline, 1));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(box);
+    painter->setBrush(fill);
+    for (const QPointF &corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()}) {
+        QRectF square(0, 0, 8, 8);
+        square.moveCenter(corner);
+        painter->drawRect(square);
+    }
+    painter->restore();
+}

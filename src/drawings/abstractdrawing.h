@@ -8,19 +8,20 @@
 
 #include <qwt_plot_item.h>
 
+#include "plot/paneitem.h"
+
+class QPainter;
+class QRectF;
 class QwtScaleMap;
 class TACandles;
 
 namespace drawingobjects {
 
-class AbstractDrawing : public QwtPlotItem
+// Flags are PaneItem's: Movable takes part in the item editor's hit test, Selectable lets
+// the drawing be selected. Both are set on a new drawing.
+class AbstractDrawing : public QwtPlotItem, public PaneItem
 {
 public:
-    enum Flag : int {
-        Movable = 0x1,    // takes part in the item editor's hit test
-        Selectable = 0x2
-    };
-
     AbstractDrawing();
     ~AbstractDrawing() override;
 
@@ -30,17 +31,21 @@ public:
     QString chartSymbol() const { return m_chartSymbol; }
     void setChartSymbol(const QString &symbol) { m_chartSymbol = symbol; }
 
-    int flags() const { return m_flags; }
+    int flags() const override { return m_flags; }
     void setFlag(int flag, bool on);
 
-    bool isSelected() const { return m_selected; }
+    bool isSelected() const override { return m_selected; }
     // Selects only a selectable, visible drawing; the pane's item editor hears of it.
-    void setSelected(bool on);
+    void setSelected(bool on) override;
 
     // Re-derives the anchors' bar indexes from their times.
-    virtual void syncToSamples(const QSharedPointer<TACandles> &candles);
+    void syncToSamples(const QSharedPointer<TACandles> &candles) override;
     // Whether a canvas point lies on the drawing.
-    virtual bool hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap, const QwtScaleMap &yMap) const;
+    bool hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap, const QwtScaleMap &yMap) const override;
+    // The bounding box and handles (drawDrawingSelection).
+    void drawSelection(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                       const QRectF &canvasRect, bool hovered) const override;
+    bool belongsToSymbol(const QString &symbol) const override { return m_chartSymbol == symbol; }
 
 private:
     QString m_chartSymbol;
@@ -49,3 +54,8 @@ private:
 };
 
 } // namespace drawingobjects
+
+// Paints a selected drawing's bounding box and its 8 x 8 pixel handles in the palette's
+// highlight colours (swapped when hovered).
+void drawDrawingSelection(const QwtPlotItem *item, QPainter *painter, const QwtScaleMap &xMap,
+                          const QwtScaleMap &yMap, const QRectF &canvasRect, bool hovered);

@@ -2,7 +2,7 @@
 
 // Handle editing of the hovered drawing in Pen mode.
 
-#include "plot/panedrawingservices.h"
+#include "plot/panedrawingeditor.h"
 
 class QwtPlotItem;
 

@@ -2,7 +2,12 @@
 
 // Makes the drawings of one pane.
 
-#include "plot/panedrawingservices.h"
+#include <QSharedPointer>
+
+#include "plot/panedrawingfactory.h"
+
+class QwtPlotItem;
+class TACandles;
 
 class DrawingFactory : public PaneDrawingFactory
 {
@@ -11,3 +16,8 @@ class DrawingFactory : public PaneDrawingFactory
 public:
     explicit DrawingFactory(QTAChartPlot *pane);
 };
+
+// Re-derives an item's position from the bar series: a marker from its time, a shape and a
+// drawing from their anchors' times (each item's own syncToSamples); other items are left
+// alone.
+void syncPlotItemToSamples(QwtPlotItem *item, const QSharedPointer<TACandles> &candles);

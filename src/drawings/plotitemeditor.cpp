@@ -4,18 +4,14 @@
 
 #include <qwt_plot_canvas.h>
 
-#include "drawings/abstractdrawing.h"
-#include "plot/plotitemtypes.h"
-#include "plot/plotmarker.h"
+#include "plot/paneitem.h"
 #include "plot/qtachartplot.h"
 
 namespace {
 void setItemSelected(QwtPlotItem *item, bool on)
 {
-    if (item->rtti() == PlotItemType::Marker)
-        static_cast<PlotMarker *>(item)->setSelected(on);
-    else
-        setDrawingSelected(item, on);
+    if (PaneItem *paneItem = PaneItem::of(item))
+        paneItem->setSelected(on);
 }
 } // namespace
 
@@ -60,14 +56,4 @@ bool PlotItemEditor::eventFilter(QObject *watched, QEvent *event)
     default:
         return false;
     }
-}
-
-bool PlotItemEditor::hitTest(const QwtPlotItem *item, const QPoint &canvasPos) const
-{
-    if (item->rtti() != PlotItemType::Drawing)
-        return PanePlotItemEditor::hitTest(item, canvasPos);
-    const auto *drawing = static_cast<const drawingobjects::AbstractDrawing *>(item);
-    if (!(drawing->flags() & drawingobjects::AbstractDrawing::Movable))
-        return false;
-    return drawing->hitTest(canvasPos, pane()->canvasMap(item->xAxis()), pane()->canvasMap(item->yAxis()));
 }

@@ -4,7 +4,7 @@
 // selects the item under it (a modifier key adds to the selection), a left press in Eraser
 // mode removes it.
 
-#include "plot/panedrawingservices.h"
+#include "plot/paneplotitemeditor.h"
 
 class PlotItemEditor : public PanePlotItemEditor
 {
@@ -15,7 +15,4 @@ public:
 
     void clearSelection();
     bool eventFilter(QObject *watched, QEvent *event) override;
-
-protected:
-    bool hitTest(const QwtPlotItem *item, const QPoint &canvasPos) const override;
 };

@@ -2,7 +2,7 @@
 
 // Hover detection over a pane's drawings.
 
-#include "plot/panedrawingservices.h"
+#include "plot/paneitemhoverer.h"
 
 class QwtPlotItem;
 

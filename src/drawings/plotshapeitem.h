@@ -9,9 +9,11 @@
 
 #include <qwt_plot_shapeitem.h>
 
+#include "plot/paneitem.h"
+
 class TACandles;
 
-class PlotShapeItem : public QwtPlotShapeItem
+class PlotShapeItem : public QwtPlotShapeItem, public PaneItem
 {
 public:
     PlotShapeItem();
@@ -23,7 +25,7 @@ public:
     void setTimePoints(const QVector<QPointF> &points, const QSharedPointer<TACandles> &candles);
     // Rebuilds the shape from the stored times; a corner whose time the series cannot
     // place leaves the shape as it is.
-    void syncToSamples(const QSharedPointer<TACandles> &candles);
+    void syncToSamples(const QSharedPointer<TACandles> &candles) override;
 
 private:
     QVector<QPointF> m_timePoints;

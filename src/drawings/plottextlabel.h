@@ -6,12 +6,15 @@
 
 #include <qwt_plot_item.h>
 
-class PlotTextLabel : public QwtPlotItem
+#include "plot/paneitem.h"
+
+class PlotTextLabel : public QwtPlotItem, public PaneItem
 {
 public:
     PlotTextLabel();
 
     int rtti() const override;
+    bool belongsToSymbol(const QString &symbol) const override { return m_chartSymbol == symbol; }
 
     QString chartSymbol() const { return m_chartSymbol; }
     void setChartSymbol(const QString &symbol) { m_chartSymbol = symbol; }

@@ -46,6 +46,7 @@ public:
     TACandles samples() const { return m_samples; }
     // The study's last index; 0 without bars.
     int lastBarIndex() const override;
+    bool isPricePane() const override { return true; }
 
     // The series changed in its last bar only (a live price): same bars, same last time.
     // Anything else is taken as a new series (setSamples).

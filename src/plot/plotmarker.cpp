@@ -1,7 +1,10 @@
 #include "plot/plotmarker.h"
 
+#include <cmath>
+
 #include <QPainter>
 #include <QPalette>
+#include <QWidget>
 
 #include <qwt_plot.h>
 #include <qwt_scale_map.h>
@@ -9,7 +12,7 @@
 #include <qwt_text.h>
 
 #include "marketdata/tacandles.h"
-#include "plot/panedrawingservices.h"
+#include "plot/paneplotitemeditor.h"
 #include "plot/plotitemtypes.h"
 #include "plot/qtachartplot.h"
 
@@ -30,6 +33,9 @@ bool indexOfTime(const TACandles &candles, double time, double *index)
     *index = i;
     return true;
 }
+
+// Pixels around a line or a symbol within which a click still hits it.
+constexpr double kHitTolerance = 4.0;
 
 PanePlotItemEditor *editorOf(const QwtPlotItem *item)
 {
@@ -148,6 +154,47 @@ void PlotMarker::setDrawingTool(int tool)
     m_attributes->drawingTool = tool;
 }
 
+bool PlotMarker::hitTest(const QPointF &pos, const QwtScaleMap &xMap, const QwtScaleMap &yMap) const
+{
+    const QPointF p(xMap.transform(xValue()), yMap.transform(yValue()));
+    const bool onHLine = std::fabs(pos.y() - p.y()) <= kHitTolerance;
+    const bool onVLine = std::fabs(pos.x() - p.x()) <= kHitTolerance;
+    switch (lineStyle()) {
+    case HLine:
+        if (onHLine)
+            return true;
+        break;
+    case VLine:
+        if (onVLine)
+            return true;
+        break;
+    case Cross:
+        if (onHLine || onVLine)
+            return true;
+        break;
+    default:
+        break;
+    }
+    const QWidget *canvas = plot() ? plot()->canvas() : nullptr;
+    if (!canvas)
+        return false;
+    QRectF box = selectionRect(xMap, yMap, canvas->contentsRect(), canvas->font());
+    if (box.isEmpty()) {
+        box = QRectF(0, 0, 8, 8);
+        box.moveCenter(p);
+    }
+    return box.adjusted(-kHitTolerance, -kHitTolerance, kHitTolerance, kHitTolerance).contains(pos);
+}
+
+void PlotMarker::syncToSamples(const QSharedPointer<TACandles> &candles)
+{
+    // Markers made without a series (price lines) stay unbound.
+    if (candles && m_candles && m_candles != candles)
+        setCandles(candles);
+    else
+        updatePosition();
+}
+
 QVariantMap PlotMarker::toMap() const
 {
     QVariantMap map;
@@ -227,11 +274,11 @@ void PlotMarker::draw(QPainter *painter, const QwtScaleMap &xMap, const QwtScale
 {
     QwtPlotMarker::draw(painter, xMap, yMap, canvasRect);
     if (isSelected())
-        drawSelection(painter, xMap, yMap, canvasRect);
+        drawSelectionFrame(painter, xMap, yMap, canvasRect);
 }
 
-void PlotMarker::drawSelection(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
-                               const QRectF &canvasRect) const
+void PlotMarker::drawSelectionFrame(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                                    const QRectF &canvasRect) const
 {
     const QPointF p(xMap.transform(xValue()), yMap.transform(yValue()));
     const QSizeF s = symbol() ? QSizeF(symbol()->size()) : QSizeF(8, 8);

@@ -12,15 +12,14 @@
 
 #include <qwt_plot_marker.h>
 
+#include "plot/paneitem.h"
+
 class TACandles;
 
-class PlotMarker : public QwtPlotMarker
+class PlotMarker : public QwtPlotMarker, public PaneItem
 {
 public:
-    enum Flag : int {
-        Movable = 0x1,    // takes part in the item editor's hit test: click, drag, menu
-        Selectable = 0x2
-    };
+    // Movable (the item editor's click, drag and menu) and Selectable are PaneItem's flags.
 
     // Asked by the pane for its context menu; true when the handler showed one.
     using ContextMenuHandler = std::function<bool(PlotMarker *)>;
@@ -49,9 +48,9 @@ public:
     // Rebinds the marker to another series object and re-derives x from the stored time.
     void setCandles(const QSharedPointer<TACandles> &candles);
 
-    void setSelected(bool on);
-    bool isSelected() const;
-    int flags() const;
+    void setSelected(bool on) override;
+    bool isSelected() const override;
+    int flags() const override;
     void setFlag(int flag, bool on);
     int drawingTool() const;
     void setDrawingTool(int tool);
@@ -61,6 +60,13 @@ public:
 
     void setContextMenuHandler(const ContextMenuHandler &handler) { m_contextMenuHandler = handler; }
     ContextMenuHandler contextMenuHandler() const { return m_contextMenuHandler; }
+
+    // The line under the point (a line style) or the selection frame, with a few pixels to
+    // spare; the canvas's rectangle and font come from the pane the marker is on.
+    bool hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap, const QwtScaleMap &yMap) const override;
+    // A marker whose series object the pane replaced follows the pane to the new one.
+    void syncToSamples(const QSharedPointer<TACandles> &candles) override;
+    bool belongsToSymbol(const QString &symbol) const override { return m_chartSymbol == symbol; }
 
     virtual QVariantMap toMap() const;
     virtual void fromMap(const QVariantMap &map);
@@ -74,8 +80,8 @@ public:
 private:
     QRectF labelRect(const QRectF &canvasRect, const QPointF &pos, const QFont &font) const;
 
-    void drawSelection(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
-                       const QRectF &canvasRect) const;
+    void drawSelectionFrame(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                            const QRectF &canvasRect) const;
 
     struct Attributes
     {

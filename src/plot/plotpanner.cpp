@@ -131,11 +131,10 @@ void PlotPanner::boundTimeRange(int axis, double &lower, double &upper) const
 {
     if (axis != QwtPlot::xBottom)
         return;
-    const QwtPlot *plot = this->plot();
-    if (!plot || !plot->inherits("CandlePlot"))
+    const auto *pane = qobject_cast<const QTAChartPlot *>(plot());
+    if (!pane || !pane->isPricePane())
         return;
-    const auto *pane = qobject_cast<const QTAChartPlot *>(plot);
-    const double last = pane ? double(pane->lastBarIndex()) : 0.0;
+    const double last = double(pane->lastBarIndex());
 
     const double width = upper - lower;
     if (lower > last - BarsKeptInView) {

@@ -27,7 +27,11 @@
 #include "plot/crosshairplotpicker.h"
 #include "plot/indicatorplot.h"
 #include "plot/measureplotpicker.h"
-#include "plot/panedrawingservices.h"
+#include "plot/panedrawingeditor.h"
+#include "plot/panedrawingfactory.h"
+#include "plot/paneitem.h"
+#include "plot/paneitemhoverer.h"
+#include "plot/paneplotitemeditor.h"
 #include "plot/plotaxisscaler.h"
 #include "plot/plotdisplayname.h"
 #include "plot/plotdraftingscale.h"
@@ -41,13 +45,6 @@
 #include "plot/watermarkplotitem.h"
 
 namespace {
-
-template<typename T>
-T *createOrDefault(const std::function<T *(QTAChartPlot *)> &creator, QTAChartPlot *pane)
-{
-    T *object = creator ? creator(pane) : nullptr;
-    return object ? object : new T(pane);
-}
 
 // The point size at which the longest line of the text about fills the width: kept when it
 // already fills 80 to 100 % of it, never below 8 points.
@@ -83,10 +80,9 @@ QTAChartPlot::QTAChartPlot(QWidget *parent)
     qRegisterMetaType<QVector<QPointF>>("QVector<QPointF>");
     qRegisterMetaType<QwtPlotItem *>("QwtPlotItem*");
 
-    const PaneDrawingServices &services = paneDrawingServices();
-    m_drawingFactory = createOrDefault(services.createDrawingFactory, this);
-    m_drawingEditor = createOrDefault(services.createDrawingEditor, this);
-    m_anchorHighlighter = createOrDefault(services.createHoverHighlighter, this);
+    m_drawingFactory = new PaneDrawingFactory(this);
+    m_drawingEditor = new PaneDrawingEditor(this);
+    m_anchorHighlighter = new PaneItemHoverer(this);
     setMinimumSize(1, 1);
     m_anchorHighlighter->setEnabled(true);
 
@@ -158,7 +154,7 @@ QTAChartPlot::QTAChartPlot(QWidget *parent)
     setAxisMaxMinor(yRight, 0);
     valueDraw->setTickLength(QwtScaleDiv::MajorTick, 3);
 
-    m_plotItemEditor = createOrDefault(services.createPlotItemEditor, this);
+    m_plotItemEditor = new PanePlotItemEditor(this);
     axisWidget(yRight)->installEventFilter(this);
     axisWidget(xBottom)->installEventFilter(this);
     canvas()->installEventFilter(this);
@@ -282,6 +278,46 @@ int QTAChartPlot::lastBarIndex() const
 void QTAChartPlot::setCandles(const QSharedPointer<TACandles> &candles)
 {
     m_candles = candles;
+}
+
+bool QTAChartPlot::isPricePane() const
+{
+    return false;
+}
+
+void QTAChartPlot::setDrawingTools(const PaneDrawingTools &tools)
+{
+    if (tools.factory && tools.factory != m_drawingFactory) {
+        delete m_drawingFactory;
+        m_drawingFactory = tools.factory;
+    }
+    if (tools.plotItemEditor && tools.plotItemEditor != m_plotItemEditor) {
+        PanePlotItemEditor *previous = m_plotItemEditor;
+        PanePlotItemEditor *editor = tools.plotItemEditor;
+        editor->setMode(previous->mode());
+        editor->setEnabled(previous->isEnabled());
+        // Selected items keep reporting to whatever editor the pane has; the new one must
+        // know them already, or their frames and the erase of the selection would miss them.
+        const QList<QwtPlotItem *> selected = previous->selectedItems();
+        editor->beginBatch();
+        for (QwtPlotItem *item : selected)
+            editor->itemSelectionChanged(item, true);
+        editor->endBatch();
+        m_plotItemEditor = editor;
+        connect(editor, &PanePlotItemEditor::plotItemMoved, this, &QTAChartPlot::onPlotItemMoved);
+        delete previous;
+    }
+    if (tools.drawingEditor && tools.drawingEditor != m_drawingEditor) {
+        tools.drawingEditor->setEnabled(m_drawingEditor->isEnabled());
+        delete m_drawingEditor;
+        m_drawingEditor = tools.drawingEditor;
+    }
+    if (tools.hoverer && tools.hoverer != m_anchorHighlighter) {
+        tools.hoverer->setEnabled(m_anchorHighlighter->isEnabled());
+        tools.hoverer->setHitMode(m_anchorHighlighter->hitMode());
+        delete m_anchorHighlighter;
+        m_anchorHighlighter = tools.hoverer;
+    }
 }
 
 ScaleDraw *QTAChartPlot::valueScaleDraw() const
@@ -515,15 +551,21 @@ void QTAChartPlot::updateLayout()
 void QTAChartPlot::drawCanvas(QPainter *painter)
 {
     QwtPlot::drawCanvas(painter);
-    const auto &drawSelection = paneDrawingServices().drawDrawingSelection;
-    if (!drawSelection || !m_plotItemEditor->hasSelection())
+    if (!m_plotItemEditor->hasSelection())
         return;
     const QRectF canvasRect = canvas()->contentsRect();
     const QList<QwtPlotItem *> selected = m_plotItemEditor->selectedItems();
     for (QwtPlotItem *item : selected) {
-        if (item->rtti() == PlotItemType::Drawing && item->plot() == this)
-            drawSelection(item, painter, canvasMap(item->xAxis()), canvasMap(item->yAxis()), canvasRect, false);
+        const PaneItem *paneItem = item->plot() == this ? PaneItem::of(item) : nullptr;
+        if (paneItem)
+            paneItem->drawSelection(painter, canvasMap(item->xAxis()), canvasMap(item->yAxis()), canvasRect, false);
     }
+}
+
+void QTAChartPlot::syncItemToSamples(QwtPlotItem *item)
+{
+    if (PaneItem *paneItem = item ? PaneItem::of(item) : nullptr)
+        paneItem->syncToSamples(m_candles);
 }
 
 // --- slots ----------------------------------------------------------------------------
@@ -541,14 +583,12 @@ void QTAChartPlot::onLayoutChanged()
 
 void QTAChartPlot::onPlotItemMoved(QwtPlotItem *item)
 {
-    if (item)
-        syncPaneItemToSamples(item, m_candles);
+    syncItemToSamples(item);
 }
 
 void QTAChartPlot::onPlotItemAdded(QwtPlotItem *item)
 {
-    if (item)
-        syncPaneItemToSamples(item, m_candles);
+    syncItemToSamples(item);
 }
 
 void QTAChartPlot::onDisplayDigitsChanged(int digits)
@@ -713,7 +753,7 @@ void QTAChartPlot::invalidateIndexCache()
 {
     const QwtPlotItemList items = itemList();
     for (QwtPlotItem *item : items)
-        syncPaneItemToSamples(item, m_candles);
+        syncItemToSamples(item);
 }
 
 void QTAChartPlot::setShowGrid(bool arg)
@@ -803,22 +843,10 @@ void QTAChartPlot::removeAllDrawingTools()
 void QTAChartPlot::removeAllDrawingToolsForSymbol(const QString &symbol)
 {
     AutoReplotGuard guard(this);
-    const auto &chartSymbol = paneDrawingServices().chartSymbol;
     const QList<QwtPlotItem *> items = m_drawings;
     for (QwtPlotItem *item : items) {
-        bool matches = false;
-        switch (item->rtti()) {
-        case PlotItemType::Marker:
-            matches = static_cast<PlotMarker *>(item)->chartSymbol() == symbol;
-            break;
-        case PlotItemType::Drawing:
-        case PlotItemType::TextLabel:
-            matches = chartSymbol && chartSymbol(item) == symbol;
-            break;
-        default:
-            break;
-        }
-        if (!matches)
+        const PaneItem *paneItem = PaneItem::of(item);
+        if (!paneItem || !paneItem->belongsToSymbol(symbol))
             continue;
         m_drawings.removeAll(item);
         item->detach();

@@ -46,6 +46,18 @@ class TACandles;
 class TimeScaleDraw;
 class WatermarkPlotItem;
 
+// The per-pane helpers of the drawing tools. A pane makes plain ones of its own (marker
+// selection and horizontal-line markers work, drawings do not exist); whoever builds a chart
+// with the drawing tools makes theirs for the pane and hands them in. A null entry keeps
+// the pane's current helper.
+struct PaneDrawingTools
+{
+    PaneDrawingFactory *factory = nullptr;
+    PanePlotItemEditor *plotItemEditor = nullptr;
+    PaneDrawingEditor *drawingEditor = nullptr;
+    PaneItemHoverer *hoverer = nullptr;
+};
+
 class QTAChartPlot : public QwtPlot
 {
     Q_OBJECT
@@ -77,6 +89,10 @@ public:
     // Index of the pane's last bar, 0 when it has none; the panner keeps a price pane's view
     // near its bars with it. The price pane answers from the bars it draws.
     virtual int lastBarIndex() const;
+    // Whether the pane draws the chart's bars at their prices: the panner keeps such a pane
+    // near its bars and the drawing magnet snaps to the bars' prices on it. Only the price
+    // pane says yes.
+    virtual bool isPricePane() const;
     void setCandles(const QSharedPointer<TACandles> &candles);
     ChartColorScheme colorScheme() const { return m_colorScheme; }
 
@@ -84,6 +100,10 @@ public:
     PanePlotItemEditor *plotItemEditor() const { return m_plotItemEditor; }
     PaneDrawingEditor *drawingEditor() const { return m_drawingEditor; }
     PaneItemHoverer *anchorHighlighter() const { return m_anchorHighlighter; }
+    // Replaces the helpers given (made for this pane, which takes them over and deletes the
+    // ones they replace); each new helper carries on with the state of the one it replaces:
+    // mode, switches, hit mode and the selection.
+    void setDrawingTools(const PaneDrawingTools &tools);
     QwtPlotZoomer *zoomer() const { return m_zoomer; }
     PlotMagnifier *magnifier() const { return m_magnifier; }
     PlotPanner *panner() const { return m_panner; }
@@ -225,6 +245,7 @@ protected:
 
 private:
     void setCursorValues(bool time, double x, bool value, double y);
+    void syncItemToSamples(QwtPlotItem *item);
     void fitWatermarkFont();
 
     QSharedPointer<TACandles> m_candles;

@@ -27,9 +27,9 @@ QPointF snapToBarPrice(const QPointF &point, const QObject *pane)
     const QPointF onBar(bar, point.y());
 
     // Only the price pane shows the bars' prices; on other panes a price would mean nothing.
-    if (!pane || !pane->inherits("CandlePlot") || !pane->inherits("QTAChartPlot"))
+    const auto *plot = qobject_cast<const QTAChartPlot *>(pane);
+    if (!plot || !plot->isPricePane())
         return onBar;
-    const auto *plot = static_cast<const QTAChartPlot *>(pane);
     const QSharedPointer<TACandles> candles = plot->candles();
     if (!candles || candles->isEmpty())
         return onBar;

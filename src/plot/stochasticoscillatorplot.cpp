@@ -5,7 +5,7 @@
 #include "plot/builtinstudysupport.h"
 #include "plot/linedata.h"
 #include "plot/movingaverages.h"
-#include "plot/panedrawingservices.h"
+#include "plot/panedrawingfactory.h"
 #include "plot/plotcurve.h"
 
 StochasticOscillatorPlot::StochasticOscillatorPlot(QWidget *parent)

@@ -249,6 +249,8 @@ void tst_candleplot::construction()
     QVERIFY(pane.axisAutoMaxMajor(QwtPlot::xBottom));
     QVERIFY(pane.axisAutoMaxMajor(QwtPlot::yRight));
     QCOMPARE(pane.rescaler()->parent(), static_cast<QObject *>(pane.canvas()));
+    // The panner and the magnet treat it as the price pane by this answer alone.
+    QVERIFY(pane.isPricePane());
 }
 
 void tst_candleplot::chartTypes_data()

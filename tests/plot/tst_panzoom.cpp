@@ -38,8 +38,15 @@ public:
     }
 };
 
-// Stands in for the price pane: the panner knows a price pane by its class name and asks
-// it for its last bar.
+// Not the price pane class, but a pane that says it is a price pane: the panner keeps it
+// near its bars and asks it for its last bar.
+class PricePane : public Pane
+{
+public:
+    bool isPricePane() const override { return true; }
+};
+
+// Named as the price pane class but not saying so: the panner leaves it alone.
 class CandlePlot : public Pane
 {
     Q_OBJECT
@@ -323,7 +330,7 @@ void tst_panzoom::pannerWheel()
 
 void tst_panzoom::pannerKeepsPricePaneNearBars_data()
 {
-    QTest::addColumn<bool>("pricePane");
+    QTest::addColumn<int>("paneKind"); // 0 plain, 1 says it is a price pane, 2 only named so
     QTest::addColumn<int>("barCount");
     QTest::addColumn<double>("lower");
     QTest::addColumn<double>("shift"); // bars, towards newer bars when positive
@@ -331,25 +338,27 @@ void tst_panzoom::pannerKeepsPricePaneNearBars_data()
     QTest::addColumn<double>("expectedUpper"); // NaN: lower + the unchanged width
 
     const double keepWidth = std::numeric_limits<double>::quiet_NaN();
-    QTest::newRow("inside the bars") << true << 100 << 50.0 << 20.0 << 70.0 << keepWidth;
+    QTest::newRow("inside the bars") << 1 << 100 << 50.0 << 20.0 << 70.0 << keepWidth;
     // The left edge stops ten bars before the last bar (index 99).
-    QTest::newRow("newer: stops at last - 10") << true << 100 << 50.0 << 100.0 << 89.0 << keepWidth;
+    QTest::newRow("newer: stops at last - 10") << 1 << 100 << 50.0 << 100.0 << 89.0 << keepWidth;
     // The right edge stops at bar 10.
-    QTest::newRow("older: stops at bar 10") << true << 100 << 50.0 << -200.0 << -1.0 << 10.0;
-    QTest::newRow("no bars: lower at most -10") << true << 0 << -50.0 << 100.0 << -10.0 << keepWidth;
-    QTest::newRow("other panes are not bounded") << false << 100 << 50.0 << 100.0 << 150.0 << keepWidth;
+    QTest::newRow("older: stops at bar 10") << 1 << 100 << 50.0 << -200.0 << -1.0 << 10.0;
+    QTest::newRow("no bars: lower at most -10") << 1 << 0 << -50.0 << 100.0 << -10.0 << keepWidth;
+    QTest::newRow("other panes are not bounded") << 0 << 100 << 50.0 << 100.0 << 150.0 << keepWidth;
+    QTest::newRow("the class name alone does not bound")
+        << 2 << 100 << 50.0 << 100.0 << 150.0 << keepWidth;
 }
 
 void tst_panzoom::pannerKeepsPricePaneNearBars()
 {
-    QFETCH(bool, pricePane);
+    QFETCH(int, paneKind);
     QFETCH(int, barCount);
     QFETCH(double, lower);
     QFETCH(double, shift);
     QFETCH(double, expectedLower);
     QFETCH(double, expectedUpper);
 
-    QScopedPointer<Pane> pane(pricePane ? new CandlePlot : new Pane);
+    QScopedPointer<Pane> pane(paneKind == 1 ? new PricePane : paneKind == 2 ? new CandlePlot : new Pane);
     pane->setCandles(bars(barCount));
     layOut(*pane, lower);
     const auto time0 = bounds(*pane, QwtPlot::xBottom);
@@ -370,7 +379,7 @@ void tst_panzoom::pannerKeepsPricePaneNearBars()
 
 void tst_panzoom::pannerDragStopsAtBars()
 {
-    CandlePlot pane;
+    PricePane pane;
     pane.setCandles(bars(100));
     layOut(pane, 50.0);
     pane.enableChartAction(Orvane::Hand);

@@ -13,12 +13,17 @@
 
 namespace {
 
-// The magnet recognises the price pane by its class name; this stands in for it.
+// Not the price pane class, but a pane that says it is a price pane.
+class PricePane : public QTAChartPlot
+{
+public:
+    bool isPricePane() const override { return true; }
+};
+
+// Named as the price pane class but not saying so.
 class CandlePlot : public QTAChartPlot
 {
     Q_OBJECT
-public:
-    using QTAChartPlot::QTAChartPlot;
 };
 
 // Restores the process-wide flag for the next test.
@@ -58,7 +63,7 @@ void tst_plotmagnet::magnetOffLeavesThePoint()
 {
     MagnetGuard guard;
     setChartMagnetEnabled(false);
-    CandlePlot pane;
+    PricePane pane;
     pane.setCandles(fixtureBars());
     QCOMPARE(snapToBarPrice(QPointF(1.4, 79.0), &pane), QPointF(1.4, 79.0));
     QCOMPARE(snapToBarPrice(QPointF(2.5, 3.0), nullptr), QPointF(2.5, 3.0));
@@ -104,7 +109,7 @@ void tst_plotmagnet::snapsOnPricePane()
 
     MagnetGuard guard;
     setChartMagnetEnabled(true);
-    CandlePlot pane;
+    PricePane pane;
     pane.setCandles(fixtureBars());
     pane.setAxisScale(QwtPlot::yRight, 0, 200);
     pane.resize(400, 300);
@@ -127,7 +132,7 @@ void tst_plotmagnet::otherPanesKeepThePrice()
     MagnetGuard guard;
     setChartMagnetEnabled(true);
 
-    CandlePlot price;
+    PricePane price;
     price.setCandles(fixtureBars());
     price.setAxisScale(QwtPlot::yRight, 0, 2000);
     price.resize(400, 1000);
@@ -139,14 +144,17 @@ void tst_plotmagnet::otherPanesKeepThePrice()
     QCOMPARE(snapToBarPrice(QPointF(1, 55), &price), QPointF(1, 50));
 
     QTAChartPlot study;
-    study.setCandles(fixtureBars());
-    study.setAxisScale(QwtPlot::yRight, 0, 200);
-    study.resize(400, 1000);
-    study.updateLayout();
-    study.replot();
-    QCOMPARE(snapToBarPrice(QPointF(1.2, 55), &study), QPointF(1, 55));
+    CandlePlot namedOnly;
+    for (QTAChartPlot *pane : {&study, static_cast<QTAChartPlot *>(&namedOnly)}) {
+        pane->setCandles(fixtureBars());
+        pane->setAxisScale(QwtPlot::yRight, 0, 200);
+        pane->resize(400, 1000);
+        pane->updateLayout();
+        pane->replot();
+        QCOMPARE(snapToBarPrice(QPointF(1.2, 55), pane), QPointF(1, 55));
+    }
 
-    CandlePlot empty;
+    PricePane empty;
     QCOMPARE(snapToBarPrice(QPointF(1.2, 55), &empty), QPointF(1, 55));
 }
 

@@ -3,6 +3,8 @@
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QSignalSpy>
 #include <QWheelEvent>
@@ -15,10 +17,15 @@
 #include <qwt_scale_engine.h>
 #include <qwt_scale_widget.h>
 
+#include "marketdata/tacandles.h"
 #include "plot/autoreplotguard.h"
 #include "plot/crosshairplotpicker.h"
 #include "plot/measureplotpicker.h"
-#include "plot/panedrawingservices.h"
+#include "plot/panedrawingeditor.h"
+#include "plot/panedrawingfactory.h"
+#include "plot/paneitem.h"
+#include "plot/paneitemhoverer.h"
+#include "plot/paneplotitemeditor.h"
 #include "plot/plotdisplayname.h"
 #include "plot/plotdraftingscale.h"
 #include "plot/plotitemtypes.h"
@@ -55,19 +62,65 @@ public:
     void updateYAxisScaleToVisibleSamples() override { ++fits; }
 };
 
-// A stand-in for an item type of the drawing tools, with a chart symbol.
-class SymbolItem : public QwtPlotItem
+// Stands in for an item of the drawing tools, which live above this library: it answers
+// the pane's virtuals as a drawing does and counts the calls. It covers bars 10 to 30 and
+// values 2 to 4.
+class DrawingLikeItem : public QwtPlotItem, public PaneItem
 {
 public:
-    SymbolItem(int type, const QString &symbol)
-        : m_type(type)
-        , symbol(symbol)
+    explicit DrawingLikeItem(const QString &symbol = QString(), bool claimsSymbol = true)
+        : symbol(symbol)
+        , claimsSymbol(claimsSymbol)
     {
     }
-    int rtti() const override { return m_type; }
+    int rtti() const override { return PlotItemType::Drawing; }
     void draw(QPainter *, const QwtScaleMap &, const QwtScaleMap &, const QRectF &) const override {}
-    int m_type;
+    QRectF boundingRect() const override { return QRectF(10, 2, 20, 2); }
+
+    int flags() const override { return itemFlags; }
+    bool isSelected() const override { return selected; }
+    void setSelected(bool on) override
+    {
+        selected = on;
+        if (auto *pane = qobject_cast<QTAChartPlot *>(plot()))
+            pane->plotItemEditor()->itemSelectionChanged(this, on);
+    }
+    bool hitTest(const QPointF &pos, const QwtScaleMap &xMap, const QwtScaleMap &yMap) const override
+    {
+        ++hitTests;
+        return QwtScaleMap::transform(xMap, yMap, boundingRect()).normalized().contains(pos);
+    }
+    void drawSelection(QPainter *, const QwtScaleMap &, const QwtScaleMap &, const QRectF &,
+                       bool hovered) const override
+    {
+        ++selectionPaints;
+        paintedHovered = paintedHovered || hovered;
+    }
+    void syncToSamples(const QSharedPointer<TACandles> &candles) override
+    {
+        ++syncs;
+        syncedTo = candles;
+    }
+    bool belongsToSymbol(const QString &s) const override { return claimsSymbol && s == symbol; }
+
     QString symbol;
+    bool claimsSymbol;
+    int itemFlags = PaneItem::Movable | PaneItem::Selectable;
+    bool selected = false;
+    mutable int hitTests = 0;
+    mutable int selectionPaints = 0;
+    mutable bool paintedHovered = false;
+    int syncs = 0;
+    QSharedPointer<TACandles> syncedTo;
+};
+
+// A hover highlighter that records what the pane passes on.
+class RecordingHoverer : public PaneItemHoverer
+{
+public:
+    using PaneItemHoverer::PaneItemHoverer;
+    void onItemAttached(QwtPlotItem *item, bool on) override { attached.append(qMakePair(item, on)); }
+    QList<QPair<QwtPlotItem *, bool>> attached;
 };
 
 Qt::MouseButton measureButton(QTAChartPlot &pane)
@@ -103,8 +156,6 @@ class tst_qtachartplot : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { setPaneDrawingServices(PaneDrawingServices()); }
-
     void startsInDrawingToolMode();
     void metaObjectOrder_data();
     void metaObjectOrder();
@@ -129,6 +180,8 @@ private Q_SLOTS:
     void contextMenuOnMarker();
     void drawingsList();
     void removeDrawingsOfSymbol();
+    void paneCallsItemVirtuals();
+    void handedInToolsTakeOver();
     void detachedDrawingLeavesList();
     void measuringSuspendsOtherTools();
     void axisMaxMajor();
@@ -698,22 +751,18 @@ void tst_qtachartplot::drawingsList()
 
 void tst_qtachartplot::removeDrawingsOfSymbol()
 {
-    PaneDrawingServices services;
-    services.chartSymbol = [](const QwtPlotItem *item) { return static_cast<const SymbolItem *>(item)->symbol; };
-    setPaneDrawingServices(services);
-
     QTAChartPlot pane;
     const QString eur = QStringLiteral("EUR/USD");
     const QString gbp = QStringLiteral("GBP/USD");
-    auto *drawing = new SymbolItem(PlotItemType::Drawing, eur);
-    auto *text = new SymbolItem(PlotItemType::TextLabel, eur);
-    auto *shape = new SymbolItem(PlotItemType::Shape, eur);
-    auto *otherDrawing = new SymbolItem(PlotItemType::Drawing, gbp);
+    auto *drawing = new DrawingLikeItem(eur);
+    // A shape keeps the symbol it was drawn on but is not removed with it.
+    auto *shape = new DrawingLikeItem(eur, false);
+    auto *otherDrawing = new DrawingLikeItem(gbp);
     auto *marker = new PlotMarker;
     marker->setChartSymbol(eur);
     auto *otherMarker = new PlotMarker;
     otherMarker->setChartSymbol(gbp);
-    const QList<QwtPlotItem *> items = {drawing, text, shape, otherDrawing, marker, otherMarker};
+    const QList<QwtPlotItem *> items = {drawing, shape, otherDrawing, marker, otherMarker};
     for (QwtPlotItem *item : items) {
         item->attach(&pane);
         pane.addDrawing(item);
@@ -721,7 +770,112 @@ void tst_qtachartplot::removeDrawingsOfSymbol()
 
     pane.removeAllDrawingToolsForSymbol(eur);
     QCOMPARE(pane.drawings(), QList<QwtPlotItem *>({shape, otherDrawing, otherMarker}));
-    QCOMPARE(pane.itemList(PlotItemType::Drawing), QwtPlotItemList({otherDrawing}));
+    QCOMPARE(pane.itemList(PlotItemType::Drawing), QwtPlotItemList({shape, otherDrawing}));
+}
+
+// The pane reaches an item of a library above it only through the item's virtuals: it
+// re-syncs it, hit-tests it, and paints its selection frame.
+void tst_qtachartplot::paneCallsItemVirtuals()
+{
+    QTAChartPlot pane;
+    showPane(pane);
+    const auto bars = QSharedPointer<TACandles>::create();
+    pane.setCandles(bars);
+    auto *item = new DrawingLikeItem;
+    item->setAxes(QwtPlot::xBottom, QwtPlot::yRight);
+    item->attach(&pane);
+    auto *fixed = new DrawingLikeItem;
+    fixed->itemFlags = PaneItem::Selectable; // not movable: no part in the hit test
+    fixed->setAxes(QwtPlot::xBottom, QwtPlot::yRight);
+    fixed->attach(&pane);
+
+    pane.addDrawing(item);
+    QCOMPARE(item->syncs, 1);
+    QCOMPARE(item->syncedTo, bars);
+    emit pane.plotItemEditor()->plotItemMoved(item);
+    QCOMPARE(item->syncs, 2);
+    pane.invalidateIndexCache();
+    QCOMPARE(item->syncs, 3);
+    QCOMPARE(fixed->syncs, 1);
+
+    // Bar 20 at value 3 lies on both; only the movable one is found, by its own test.
+    const QPoint inside(int(pane.transform(QwtPlot::xBottom, 20)), int(pane.transform(QwtPlot::yRight, 3)));
+    const QPoint onPane = pane.canvas()->mapTo(&pane, inside);
+    QCOMPARE(pane.itemAt(onPane), static_cast<QwtPlotItem *>(item));
+    QVERIFY(item->hitTests > 0);
+    QCOMPARE(fixed->hitTests, 0);
+    fixed->detach();
+    delete fixed;
+    QVERIFY(!pane.itemAt(pane.canvas()->mapTo(&pane, QPoint(2, 2))));
+
+    // Only a selected item gets its frame, never in the hovered form.
+    QImage image(pane.canvas()->size(), QImage::Format_ARGB32);
+    auto paintCanvas = [&] {
+        QPainter painter(&image);
+        pane.drawCanvas(&painter);
+    };
+    paintCanvas();
+    QCOMPARE(item->selectionPaints, 0);
+    item->setSelected(true);
+    QVERIFY(pane.plotItemEditor()->isSelected(item));
+    paintCanvas();
+    QCOMPARE(item->selectionPaints, 1);
+    QVERIFY(!item->paintedHovered);
+}
+
+// Helpers handed in replace the pane's plain ones and carry on with their state; the pane
+// then talks to them alone.
+void tst_qtachartplot::handedInToolsTakeOver()
+{
+    QTAChartPlot pane;
+    pane.enableChartAction(Orvane::Pen);
+    auto *marker = new PlotMarker;
+    marker->setFlag(PlotMarker::Selectable, true);
+    marker->attach(&pane);
+    marker->setSelected(true);
+    const QPointer<PanePlotItemEditor> plainEditor = pane.plotItemEditor();
+    const QPointer<PaneItemHoverer> plainHoverer = pane.anchorHighlighter();
+    const QPointer<PaneDrawingEditor> plainDrawingEditor = pane.drawingEditor();
+    const QPointer<PaneDrawingFactory> plainFactory = pane.drawingFactory();
+
+    PaneDrawingTools tools;
+    tools.factory = new PaneDrawingFactory(&pane);
+    tools.plotItemEditor = new PanePlotItemEditor(&pane);
+    tools.drawingEditor = new PaneDrawingEditor(&pane);
+    auto *hoverer = new RecordingHoverer(&pane);
+    tools.hoverer = hoverer;
+    QSignalSpy selection(tools.plotItemEditor, &PanePlotItemEditor::selectionChanged);
+    pane.setDrawingTools(tools);
+
+    QVERIFY(!plainEditor && !plainHoverer && !plainDrawingEditor && !plainFactory);
+    QCOMPARE(pane.drawingFactory(), tools.factory);
+    QCOMPARE(pane.plotItemEditor(), tools.plotItemEditor);
+    QCOMPARE(pane.drawingEditor(), tools.drawingEditor);
+    QCOMPARE(pane.anchorHighlighter(), tools.hoverer);
+    QCOMPARE(int(pane.plotItemEditor()->mode()), int(Orvane::Pen));
+    QVERIFY(pane.plotItemEditor()->isEnabled());
+    QVERIFY(pane.drawingEditor()->isEnabled());
+    QVERIFY(hoverer->isEnabled());
+    QCOMPARE(hoverer->hitMode(), 1);
+    QCOMPARE(pane.plotItemEditor()->selectedItems(), QList<QwtPlotItem *>({marker}));
+    QCOMPARE(selection.count(), 1);
+
+    // A null entry keeps what the pane has.
+    pane.setDrawingTools(PaneDrawingTools());
+    QCOMPARE(pane.anchorHighlighter(), tools.hoverer);
+
+    pane.enableChartAction(Orvane::Zoom);
+    QVERIFY(!pane.plotItemEditor()->isEnabled());
+    QVERIFY(!hoverer->isEnabled());
+    marker->detach();
+    QVERIFY(hoverer->attached.contains(qMakePair(static_cast<QwtPlotItem *>(marker), false)));
+    QVERIFY(!pane.plotItemEditor()->hasSelection());
+    delete marker;
+
+    auto *item = new DrawingLikeItem;
+    item->attach(&pane);
+    emit tools.plotItemEditor->plotItemMoved(item);
+    QCOMPARE(item->syncs, 1);
 }
 
 void tst_qtachartplot::detachedDrawingLeavesList()

@@ -30,7 +30,6 @@
 #include "broker/session/sessionclient.h"
 #include "broker/session/tradetablemodel.h"
 #include "broker/trading/pricehistoryhandler.h"
-#include "drawings/drawingservices.h"
 #include "exchanges/adapters/binance/binanceapiclient.h"
 #include "exchanges/adapters/binance/binancepricehistoryhandler.h"
 #include "exchanges/adapters/bitfinex/bitfinexapiclient.h"
@@ -186,9 +185,6 @@ OrvaneApplication::~OrvaneApplication()
 
 void OrvaneApplication::initialize()
 {
-    // Chart panes sit below the drawing tools; they find their editors through this hook.
-    registerDrawingServices();
-
     m_forexConnect = new QForexConnect(m_log, this);
     QForexConnect::setApplicationID(QCoreApplication::applicationName());
 
