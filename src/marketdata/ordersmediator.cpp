@@ -1,9 +1,5 @@
 #include "marketdata/ordersmediator.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QMetaObject>
-
 namespace cxdata {
 namespace trading {
 
@@ -136,8 +132,11 @@ void OrdersMediator::slotModifyOrder(const QString &accountId, const QString &or
 {
     if (!m_factory)
         return;
-    openDialog(m_factory->createEditEntryOrderDialog(accountId, orderId, price, QApplication::activeWindow()),
-               autoSend);
+    openDialog(
+        [factory = m_factory, accountId, orderId, price](QWidget *parent) {
+            return factory->createEditEntryOrderDialog(accountId, orderId, price, parent);
+        },
+        autoSend);
 }
 
 void OrdersMediator::slotModifyOrderLimit(const QString &accountId, const QString &orderId, double price,
@@ -145,8 +144,11 @@ void OrdersMediator::slotModifyOrderLimit(const QString &accountId, const QStrin
 {
     if (!m_factory)
         return;
-    openDialog(m_factory->createEditLimitOrderDialog(accountId, orderId, price, QApplication::activeWindow()),
-               autoSend);
+    openDialog(
+        [factory = m_factory, accountId, orderId, price](QWidget *parent) {
+            return factory->createEditLimitOrderDialog(accountId, orderId, price, parent);
+        },
+        autoSend);
 }
 
 void OrdersMediator::slotModifyOrderStop(const QString &accountId, const QString &orderId, double price,
@@ -154,21 +156,16 @@ void OrdersMediator::slotModifyOrderStop(const QString &accountId, const QString
 {
     if (!m_factory)
         return;
-    openDialog(m_factory->createEditStopOrderDialog(accountId, orderId, price, QApplication::activeWindow()),
-               autoSend);
+    openDialog(
+        [factory = m_factory, accountId, orderId, price](QWidget *parent) {
+            return factory->createEditStopOrderDialog(accountId, orderId, price, parent);
+        },
+        autoSend);
 }
 
-void OrdersMediator::openDialog(QDialog *dialog, bool autoSend)
+void OrdersMediator::openDialog(const IBrokerDialogOpener::DialogMaker &make, bool autoSend)
 {
-    if (!dialog)
-        return;
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
-    // Called by name: the broker dialogs submit in their own accept(), which the factory's
-    // dialog types may declare as a slot of their own.
-    if (autoSend)
-        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    openBrokerDialog(m_dialogOpener.get(), make, autoSend);
 }
 
 } // namespace trading

@@ -19,10 +19,10 @@
 #include <memory>
 #include <type_traits>
 
+#include "marketdata/ibrokerdialogopener.h"
 #include "marketdata/ibrokerwidgetfactory.h"
 #include "marketdata/tradingrecords.h"
 
-class QDialog;
 
 namespace cxdata {
 namespace trading {
@@ -40,6 +40,11 @@ class OrdersMediator : public QObject
 public:
     OrdersMediator(std::shared_ptr<IBrokerWidgetFactory> factory, QObject *parent);
     ~OrdersMediator() override;
+
+    // The user interface's side of opening the broker dialogs: it picks the window a dialog
+    // belongs to and shows it. Null (the start) opens each dialog as a window of its own.
+    void setDialogOpener(std::shared_ptr<IBrokerDialogOpener> opener) { m_dialogOpener = std::move(opener); }
+    std::shared_ptr<IBrokerDialogOpener> dialogOpener() const { return m_dialogOpener; }
 
     // Follows a broker orders table: a QObject with the signals inserted(Row), updated(Row),
     // removed(QByteArray orderId) and modelReset(), whose Row has the byte arrays orderId,
@@ -91,9 +96,10 @@ private slots:
 private:
     // The id the stop and limit dialogs address for this order.
     QString stopLimitTarget(const Order &order) const;
-    void openDialog(QDialog *dialog, bool autoSend);
+    void openDialog(const IBrokerDialogOpener::DialogMaker &make, bool autoSend);
 
     std::shared_ptr<IBrokerWidgetFactory> m_factory;
+    std::shared_ptr<IBrokerDialogOpener> m_dialogOpener;
     QMap<QString, Order> m_orders;
     int m_brokerType = -1;
 };

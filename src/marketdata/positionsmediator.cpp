@@ -1,9 +1,5 @@
 #include "marketdata/positionsmediator.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QMetaObject>
-
 namespace cxdata {
 namespace trading {
 
@@ -100,8 +96,11 @@ void PositionsMediator::showTradeWindow(const Trade &trade)
 {
     if (!m_factory)
         return;
-    openDialog(m_factory->createTradeStopLimitDialog(trade.accountId, trade.tradeId, QApplication::activeWindow()),
-               false);
+    openDialog(
+        [factory = m_factory, accountId = trade.accountId, tradeId = trade.tradeId](QWidget *parent) {
+            return factory->createTradeStopLimitDialog(accountId, tradeId, parent);
+        },
+        false);
 }
 
 bool PositionsMediator::canEditTrade(const Trade &) const
@@ -114,8 +113,11 @@ void PositionsMediator::slotModifyTradeStop(const QString &accountId, const QStr
 {
     if (!m_factory)
         return;
-    openDialog(m_factory->createEditPositionStopOrderDialog(accountId, tradeId, price, QApplication::activeWindow()),
-               autoSend);
+    openDialog(
+        [factory = m_factory, accountId, tradeId, price](QWidget *parent) {
+            return factory->createEditPositionStopOrderDialog(accountId, tradeId, price, parent);
+        },
+        autoSend);
 }
 
 void PositionsMediator::slotModifyTradeLimit(const QString &accountId, const QString &tradeId, double price,
@@ -124,20 +126,15 @@ void PositionsMediator::slotModifyTradeLimit(const QString &accountId, const QSt
     if (!m_factory)
         return;
     openDialog(
-        m_factory->createEditPositionLimitOrderDialog(accountId, tradeId, price, QApplication::activeWindow()),
+        [factory = m_factory, accountId, tradeId, price](QWidget *parent) {
+            return factory->createEditPositionLimitOrderDialog(accountId, tradeId, price, parent);
+        },
         autoSend);
 }
 
-void PositionsMediator::openDialog(QDialog *dialog, bool autoSend)
+void PositionsMediator::openDialog(const IBrokerDialogOpener::DialogMaker &make, bool autoSend)
 {
-    if (!dialog)
-        return;
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
-    // By name: the broker dialogs submit in an accept() slot of their own.
-    if (autoSend)
-        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    openBrokerDialog(m_dialogOpener.get(), make, autoSend);
 }
 
 } // namespace trading

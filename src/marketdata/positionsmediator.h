@@ -18,11 +18,11 @@
 #include <memory>
 #include <type_traits>
 
+#include "marketdata/ibrokerdialogopener.h"
 #include "marketdata/ibrokerwidgetfactory.h"
 #include "marketdata/ordersmediator.h"
 #include "marketdata/tradingrecords.h"
 
-class QDialog;
 
 namespace cxdata {
 namespace trading {
@@ -34,6 +34,11 @@ class PositionsMediator : public QObject
 public:
     PositionsMediator(std::shared_ptr<IBrokerWidgetFactory> factory, QObject *parent);
     ~PositionsMediator() override;
+
+    // The user interface's side of opening the broker dialogs: it picks the window a dialog
+    // belongs to and shows it. Null (the start) opens each dialog as a window of its own.
+    void setDialogOpener(std::shared_ptr<IBrokerDialogOpener> opener) { m_dialogOpener = std::move(opener); }
+    std::shared_ptr<IBrokerDialogOpener> dialogOpener() const { return m_dialogOpener; }
 
     // Follows a broker open-trades table: a QObject with the signals inserted(Row),
     // removed(QByteArray tradeId) and modelReset(), whose Row has the byte arrays tradeId,
@@ -79,9 +84,10 @@ private slots:
     void onTradeModelReset();
 
 private:
-    void openDialog(QDialog *dialog, bool autoSend);
+    void openDialog(const IBrokerDialogOpener::DialogMaker &make, bool autoSend);
 
     std::shared_ptr<IBrokerWidgetFactory> m_factory;
+    std::shared_ptr<IBrokerDialogOpener> m_dialogOpener;
     QMap<QString, Trade> m_trades;
 };
 

@@ -1,5 +1,7 @@
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWidget>
 
 #include <cmath>
 #include <limits>
@@ -7,6 +9,7 @@
 
 #include "marketdata/ordersmediator.h"
 #include "support/fakebrokerwidgetfactory.h"
+#include "support/recordingdialogopener.h"
 
 using cxdata::trading::Order;
 using cxdata::trading::OrdersMediator;
@@ -82,6 +85,8 @@ private slots:
     void ordersAreInStringOrderOfId();
     void dialogs_data();
     void dialogs();
+    void dialogsOpenThroughTheOpener_data();
+    void dialogsOpenThroughTheOpener();
     void capabilityGates_data();
     void capabilityGates();
     void withoutFactoryNothingOpens();
@@ -329,6 +334,55 @@ void tst_ordersmediator::dialogs()
     QDialog *dialog = m_factory->lastDialog();
     QVERIFY(dialog);
     QCOMPARE(dialog->isVisible(), !submitted);
+    QCOMPARE(dialog->result() == QDialog::Accepted, submitted);
+}
+
+void tst_ordersmediator::dialogsOpenThroughTheOpener_data()
+{
+    QTest::addColumn<bool>("withOpener");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("submitted");
+
+    for (bool withOpener : {true, false}) {
+        const char *how = withOpener ? "opener" : "no opener";
+        QTest::addRow("%s: edit", how) << withOpener << "editOrder" << false;
+        QTest::addRow("%s: move stop", how) << withOpener << "moveOrderStop" << true;
+        QTest::addRow("%s: move limit", how) << withOpener << "moveOrderLimit" << true;
+    }
+}
+
+// The user interface decides where a broker dialog opens: a handed-in opener gets every
+// request and gives the parent; without one the dialog is a window of its own, even while
+// another window is active. Submitting at once stays the mediator's part either way.
+void tst_ordersmediator::dialogsOpenThroughTheOpener()
+{
+    QFETCH(bool, withOpener);
+    QFETCH(QString, operation);
+    QFETCH(bool, submitted);
+
+    QWidget active;
+    active.show();
+    QApplication::setActiveWindow(&active);
+    QVERIFY(QTest::qWaitForWindowActive(&active));
+    QCOMPARE(QApplication::activeWindow(), &active);
+    QWidget host;
+    const auto opener = std::make_shared<RecordingDialogOpener>(&host);
+    if (withOpener)
+        m_mediator->setDialogOpener(opener);
+
+    emit m_table->inserted(row("55"));
+    const Order order = m_mediator->orders().first();
+    if (operation == QLatin1String("editOrder"))
+        m_mediator->editOrder(order);
+    else if (operation == QLatin1String("moveOrderStop"))
+        m_mediator->moveOrderStop(order, 0.9, false);
+    else
+        m_mediator->moveOrderLimit(order, 1.9, false);
+
+    QDialog *dialog = m_factory->lastDialog();
+    QVERIFY(dialog);
+    QCOMPARE(opener->requests(), withOpener ? 1 : 0);
+    QCOMPARE(dialog->parentWidget(), withOpener ? &host : nullptr);
     QCOMPARE(dialog->result() == QDialog::Accepted, submitted);
 }
 

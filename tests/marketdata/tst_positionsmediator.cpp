@@ -1,10 +1,13 @@
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWidget>
 
 #include <memory>
 
 #include "marketdata/positionsmediator.h"
 #include "support/fakebrokerwidgetfactory.h"
+#include "support/recordingdialogopener.h"
 
 using cxdata::trading::Order;
 using cxdata::trading::PositionsMediator;
@@ -74,6 +77,8 @@ private slots:
     void dialogs_data();
     void dialogs();
     void tradeWindowNeverSubmits();
+    void dialogsOpenThroughTheOpener_data();
+    void dialogsOpenThroughTheOpener();
     void capabilityGate_data();
     void capabilityGate();
 
@@ -225,6 +230,54 @@ void tst_positionsmediator::tradeWindowNeverSubmits()
     QCOMPARE(m_factory->calls(), QStringList{"tradeStopLimit ACC-1 T-5"});
     QVERIFY(m_factory->lastDialog()->isVisible());
     QCOMPARE(m_factory->lastDialog()->result(), int(QDialog::Rejected));
+}
+
+void tst_positionsmediator::dialogsOpenThroughTheOpener_data()
+{
+    QTest::addColumn<bool>("withOpener");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("submitted");
+
+    for (bool withOpener : {true, false}) {
+        const char *how = withOpener ? "opener" : "no opener";
+        QTest::addRow("%s: trade window", how) << withOpener << "showTradeWindow" << false;
+        QTest::addRow("%s: move stop", how) << withOpener << "moveTradeStop" << true;
+        QTest::addRow("%s: edit limit", how) << withOpener << "editTradeLimit" << false;
+    }
+}
+
+// As for the orders: the opener gets every request and gives the parent; without one the
+// dialog is a window of its own although another window is active.
+void tst_positionsmediator::dialogsOpenThroughTheOpener()
+{
+    QFETCH(bool, withOpener);
+    QFETCH(QString, operation);
+    QFETCH(bool, submitted);
+
+    QWidget active;
+    active.show();
+    QApplication::setActiveWindow(&active);
+    QVERIFY(QTest::qWaitForWindowActive(&active));
+    QCOMPARE(QApplication::activeWindow(), &active);
+    QWidget host;
+    const auto opener = std::make_shared<RecordingDialogOpener>(&host);
+    if (withOpener)
+        m_mediator->setDialogOpener(opener);
+
+    emit m_table->inserted(row("T-5"));
+    const Trade trade = m_mediator->trades().first();
+    if (operation == QLatin1String("showTradeWindow"))
+        m_mediator->showTradeWindow(trade);
+    else if (operation == QLatin1String("moveTradeStop"))
+        m_mediator->moveTradeStop(trade, 1.05, false);
+    else
+        m_mediator->editTradeLimit(trade);
+
+    QDialog *dialog = m_factory->lastDialog();
+    QVERIFY(dialog);
+    QCOMPARE(opener->requests(), withOpener ? 1 : 0);
+    QCOMPARE(dialog->parentWidget(), withOpener ? &host : nullptr);
+    QCOMPARE(dialog->result() == QDialog::Accepted, submitted);
 }
 
 void tst_positionsmediator::capabilityGate_data()

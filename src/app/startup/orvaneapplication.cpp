@@ -61,6 +61,7 @@
 #include "marketdata/pricehistorymediator.h"
 #include "marketdata/tradingrecords.h"
 #include "studies/pricealertmodel.h"
+#include "trading_gui/activewindowdialogopener.h"
 #include "trading_gui/fxcmbrokerwidgetfactory.h"
 #include "trading_gui/logoutdialog.h"
 #include "webapi/pricestreamserver.h"
@@ -208,6 +209,10 @@ void OrvaneApplication::initialize()
 
     m_ordersMediator = new cxdata::trading::OrdersMediator(m_brokerWidgetFactory, this);
     m_positionsMediator = new cxdata::trading::PositionsMediator(m_brokerWidgetFactory, this);
+    // The mediators live below every window; the window a broker dialog opens over is chosen here.
+    const auto dialogOpener = std::make_shared<ActiveWindowDialogOpener>();
+    m_ordersMediator->setDialogOpener(dialogOpener);
+    m_positionsMediator->setDialogOpener(dialogOpener);
     // The mediators cannot see the broker's row types; they follow the tables from here.
     m_ordersMediator->setBrokerType(brokerType());
     if (SessionClient *client = m_forexConnect->client()) {
