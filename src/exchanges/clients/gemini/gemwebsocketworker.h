@@ -1,0 +1,59 @@
+#pragma once
+
+// Parses one Gemini symbol stream on its socket's worker thread: "update" messages give
+// trades (with the minute volume) and order-book changes; the book's best bid and ask are
+// reported at each 250 ms flush, and only when they moved. The exchange's own "heartbeat"
+// messages are this member's only traffic reports: trades alone do not keep the watchdog
+// quiet.
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPair>
+#include <QVector>
+
+#include "exchanges/clients/common/parserworkerbase.h"
+#include "exchanges/clients/gemini/tradeevent.h"
+#include "marketdata/bidaskupdate.h"
+
+namespace gemq {
+
+class GemWebSocketWorker : public cxfeed::ParserWorkerBase
+{
+    Q_OBJECT
+
+public:
+    using Level = QPair<double, double>; // price, size
+
+    explicit GemWebSocketWorker(cxdata::Clock *clock = cxdata::Clock::instance());
+    ~GemWebSocketWorker() override;
+
+    // The book as it stands: bids highest first, asks lowest first.
+    const QVector<Level> &bids() const { return m_bids; }
+    const QVector<Level> &asks() const { return m_asks; }
+
+    // Two prices are one level when they differ by no more than a part in 10^12.
+    static bool samePrice(double a, double b);
+
+signals:
+    void tradeEvents(QVector<gemq::TradeEvent> trades);
+    void bidAskUpdate(cxdata::marketdata::BidAskUpdate update);
+
+protected:
+    void parseFrame(const QByteArray &utf8) override;
+    void flushBatches() override;
+
+private:
+    void parseUpdate(const QJsonObject &message);
+    void applyChange(const QJsonObject &change);
+
+    QDateTime m_currentMinute;
+    double m_minuteVolume = 0.0;
+    QVector<TradeEvent> m_trades;
+    QVector<Level> m_bids;
+    QVector<Level> m_asks;
+    qint64 m_lastUpdateTime = 0;
+    cxdata::marketdata::BidAskUpdate m_lastReported;
+};
+
+} // namespace gemq

@@ -1,0 +1,23 @@
+#include "workersync.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMetaObject>
+#include <QTest>
+#include <QThread>
+
+bool syncWorkerThread(QThread *thread)
+{
+    if (!thread || !QTest::qWaitFor([thread] { return QAbstractEventDispatcher::instance(thread) != nullptr; }, 5000))
+        return false;
+    if (!QMetaObject::invokeMethod(QAbstractEventDispatcher::instance(thread), [] {}, Qt::BlockingQueuedConnection))
+        return false;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    return true;
+}
+
+bool syncWorkerOf(QObject *feed)
+{
+    return syncWorkerThread(feed ? feed->findChild<QThread *>() : nullptr);
+}
