@@ -16,7 +16,6 @@
 #include "exchanges/adapters/bitfinex/bitfinexpricehistoryhandler.h"
 #include "exchanges/adapters/bitstamp/bitstampapiclient.h"
 #include "exchanges/adapters/bitstamp/bitstamppricehistoryhandler.h"
-#include "exchanges/adapters/gdax/gdaxpricehistoryhandler.h"
 #include "exchanges/adapters/gemini/gempricehistoryhandler.h"
 #include "exchanges/adapters/hitbtc/hitbtcapiclient.h"
 #include "exchanges/adapters/hitbtc/hitbtcpricehistoryhandler.h"
@@ -28,7 +27,6 @@
 #include "exchanges/adapters/poloniex/poloniexpricehistoryhandler.h"
 #include "exchanges/adapters/wex/wexpricehistoryhandler.h"
 #include "exchanges/adapters/wex/wexpusherclient.h"
-#include "exchanges/clients/gdax/client.h"
 #include "exchanges/clients/rp/rpclient.h"
 #include "exchanges/clients/rp/rpprofileconfig.h"
 #include "exchanges/clients/rp/rpsymbolrecordprovider.h"
@@ -74,7 +72,6 @@ void tst_standinhandlers::handlerRegistersAndIsNotReady_data()
     QTest::addColumn<QString>("feed");
     QTest::addColumn<HandlerMaker>("make");
 
-    QTest::newRow("GDAX") << "GDAX" << withClient<gdax::Client, gdax::GdaxPriceHistoryHandler>();
     QTest::newRow("GEMINI") << "GEMINI" << HandlerMaker([](const QString &feed, const Provider &provider, QObject *owner) {
         return new gemq::GemPriceHistoryHandler(Log(), feed, provider, owner);
     });

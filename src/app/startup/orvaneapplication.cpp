@@ -48,6 +48,7 @@
 #include "exchanges/adapters/poloniex/poloniexpricehistoryhandler.h"
 #include "exchanges/adapters/wex/wexpricehistoryhandler.h"
 #include "exchanges/adapters/wex/wexpusherclient.h"
+#include "exchanges/clients/cryptowatch/cryptowatchqt.h"
 #include "exchanges/clients/gdax/client.h"
 #include "exchanges/clients/rp/rpbrokerwidgetfactory.h"
 #include "exchanges/clients/rp/rpclient.h"
@@ -125,6 +126,23 @@ int intervalSetting(const QSettings &settings, const QString &key, int defaultMi
     bool ok = false;
     const int minutes = settings.value(key, defaultMinutes).toInt(&ok);
     return ok && minutes >= 1 ? minutes : defaultMinutes;
+}
+
+// The addresses of GDAX's REST and websocket services and of Cryptowatch, from the settings
+// file; a key that is absent or not an address of the right kind keeps the public default.
+void applyGdaxEndpoints(gdax::Client *client, gdax::GdaxPriceHistoryHandler *handler)
+{
+    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("exchanges"));
+    const QUrl rest = httpUrlSetting(settings, QStringLiteral("gdaxRestUrl"));
+    if (!rest.isEmpty())
+        client->setRestBaseUrl(rest.toString());
+    const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("gdaxWebSocketUrl"));
+    if (!webSocket.isEmpty())
+        handler->webSocketFeed()->setUrl(webSocket);
+    const QUrl cryptowatch = httpUrlSetting(settings, QStringLiteral("cryptowatchUrl"));
+    if (!cryptowatch.isEmpty())
+        handler->cryptowatch()->setBaseUrl(cryptowatch.toString());
 }
 
 } // namespace
@@ -239,7 +257,9 @@ void OrvaneApplication::initialize()
         };
         const QString gdaxFeed = QStringLiteral("GDAX");
         auto *gdaxClient = new gdax::Client(m_log, this);
-        addFeed(new gdax::GdaxPriceHistoryHandler(m_log, gdaxClient, gdaxFeed, provider, this), gdaxFeed);
+        auto *gdaxHandler = new gdax::GdaxPriceHistoryHandler(m_log, gdaxClient, gdaxFeed, provider, this);
+        applyGdaxEndpoints(gdaxClient, gdaxHandler);
+        addFeed(gdaxHandler, gdaxFeed);
 
         const QString geminiFeed = QStringLiteral("GEMINI");
         addFeed(new gemq::GemPriceHistoryHandler(m_log, geminiFeed, provider, this), geminiFeed);

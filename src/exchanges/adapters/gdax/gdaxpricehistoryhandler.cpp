@@ -1,14 +1,47 @@
 #include "exchanges/adapters/gdax/gdaxpricehistoryhandler.h"
 
+#include <QJsonArray>
+
+#include "exchanges/adapters/common/gemcandledownloader.h"
+#include "exchanges/adapters/gdax/gdaxcandledownloader.h"
+#include "exchanges/adapters/gdax/gdaxquotemaker.h"
+#include "exchanges/clients/cryptowatch/cryptowatchqt.h"
+#include "exchanges/clients/gdax/client.h"
+#include "exchanges/clients/gdax/websocketmessages.h"
+
 namespace gdax {
 
-GdaxPriceHistoryHandler::GdaxPriceHistoryHandler(QSharedPointer<kestal::Log> log, Client *client, const QString &feedName,
-        QSharedPointer<cxdata::ISymbolRecordProvider> symbolRecordProvider, QObject *parent)
-    : cxdata::StandInPriceHistoryHandler(std::move(log), feedName, std::move(symbolRecordProvider), parent), m_client(client)
+GdaxPriceHistoryHandler::GdaxPriceHistoryHandler(QSharedPointer<kestal::Log> log, Client *client,
+        const QString &feedName, QSharedPointer<cxdata::ISymbolRecordProvider> symbolRecordProvider, QObject *parent)
+    : cxdata::ExchangePriceHistoryHandler(std::move(log), feedName, std::move(symbolRecordProvider), parent),
+      m_client(client),
+      m_cryptowatch(nullptr),
+      m_webSocketFeed(nullptr),
+      m_quoteMaker(new GdaxQuoteMaker(client, this, this))
 {
+    setSupportedSides({QuotationSide::Last});
+    m_cryptowatch = new cwch::CryptowatchQt(this);
+    m_webSocketFeed = new WebSocketFeed(this);
+    connect(m_webSocketFeed, &WebSocketFeed::tickerEvent, this, &GdaxPriceHistoryHandler::onTicker,
+            Qt::DirectConnection);
+    connect(m_quoteMaker, &cxdata::QuoteMaker::quoteUpdated, this,
+            [this](const cxdata::marketdata::QuoteUpdate &quote) { emit quoteUpdated(this, quote); });
+    connect(m_webSocketFeed, &WebSocketFeed::connectionStateChanged, this, [this](WebSocketFeed::ConnectionState newState) {
+        updateChartSessionState();
+        logWebSocketState(newState);
+    });
 }
 
 GdaxPriceHistoryHandler::~GdaxPriceHistoryHandler() = default;
+
+int GdaxPriceHistoryHandler::channelCount(const QString &channel, const QString &product) const
+{
+    if (channel == QLatin1String(channels::Ticker))
+        return m_tickerChannelCounts.count(product);
+    if (channel == QLatin1String(channels::Heartbeat))
+        return m_heartbeatChannelCounts.count(product);
+    return 0;
+}
 
 bool GdaxPriceHistoryHandler::supportsRequestKind(int kind)
 {
@@ -23,6 +56,110 @@ bool GdaxPriceHistoryHandler::isIntervalSupported(int seconds)
     default:
         return false;
     }
+}
+
+cxdata::QuoteMaker *GdaxPriceHistoryHandler::quoteMaker() const
+{
+    return m_quoteMaker;
+}
+
+void GdaxPriceHistoryHandler::addSymbolUse(const QString &symbol)
+{
+    updateChannelSubscription(m_tickerChannelCounts, channels::Ticker, symbol, true);
+    updateChannelSubscription(m_heartbeatChannelCounts, channels::Heartbeat, symbol, true);
+}
+
+void GdaxPriceHistoryHandler::removeSymbolUse(const QString &symbol)
+{
+    updateChannelSubscription(m_tickerChannelCounts, channels::Ticker, symbol, false);
+    updateChannelSubscription(m_heartbeatChannelCounts, channels::Heartbeat, symbol, false);
+}
+
+void GdaxPriceHistoryHandler::updateChannelSubscription(cxdata::SubscriptionCounts &table, const char *channel,
+                                                        const QString &product, bool add)
+{
+    const QString channelName = QLatin1String(channel);
+    if (add) {
+        // A product the catalogue does not know yet is only counted; the catalogue's arrival
+        // subscribes it.
+        if (table.add(product) && isKnownSymbol(product))
+            m_webSocketFeed->subscribe(channelName, QJsonArray{product});
+    } else if (table.remove(product)) {
+        m_webSocketFeed->unsubscribe(channelName, QJsonArray{product});
+    }
+}
+
+void GdaxPriceHistoryHandler::subscribeCountedSymbols()
+{
+    const QStringList tickers = m_tickerChannelCounts.keys();
+    for (const QString &product : tickers) {
+        if (isKnownSymbol(product))
+            m_webSocketFeed->subscribe(QLatin1String(channels::Ticker), QJsonArray{product});
+    }
+    const QStringList heartbeats = m_heartbeatChannelCounts.keys();
+    for (const QString &product : heartbeats) {
+        if (isKnownSymbol(product))
+            m_webSocketFeed->subscribe(QLatin1String(channels::Heartbeat), QJsonArray{product});
+    }
+}
+
+int GdaxPriceHistoryHandler::connectionState() const
+{
+    return int(m_webSocketFeed->connectionState());
+}
+
+cxdata::AbstractCandleDownloader *GdaxPriceHistoryHandler::createDownloader(const cxdata::SymbolHistorySource &source,
+                                                                          const cxdata::PriceHistoryRequest &request)
+{
+    if (source.dataFeed == QLatin1String("GDAX"))
+        return new GdaxCandleDownloader(m_client, request, this);
+    if (source.dataFeed == QLatin1String("CRYPTOWATCH"))
+        return new gemq::GemCandleDownloader(m_cryptowatch, source.exchange, source.symbol, request, this);
+    return nullptr;
+}
+
+QString GdaxPriceHistoryHandler::nextRequestId()
+{
+    return m_client->nextRequestId();
+}
+
+void GdaxPriceHistoryHandler::cancelOtherRequest(const QString &requestId)
+{
+    m_client->cancelRequest(requestId);
+}
+
+void GdaxPriceHistoryHandler::aboutToWatchSymbol()
+{
+    if (m_webSocketFeed->connectionState() == WebSocketFeed::Disconnected)
+        m_webSocketFeed->open();
+}
+
+void GdaxPriceHistoryHandler::onTicker(const TickerEvent &event)
+{
+    const QString product = event.ticker.value(QLatin1String("product_id")).toString();
+    const QDateTime time =
+        QDateTime::fromString(event.ticker.value(QLatin1String("time")).toString(), Qt::ISODateWithMs);
+    const qint64 timestamp = time.isValid() ? time.toMSecsSinceEpoch() : 0;
+
+    if (hasPriceSubscription(product)) {
+        double price = 0.0;
+        if (tickerNumber(event.ticker, "price", &price)) {
+            emit priceUpdated(this, cxdata::marketdata::PriceUpdate(product, price, event.minuteVolume, timestamp,
+                                                                    cxdata::marketdata::QuoteDelayStatus::RealTime));
+        }
+        double bid = 0.0;
+        double ask = 0.0;
+        if (tickerNumber(event.ticker, "best_bid", &bid) && tickerNumber(event.ticker, "best_ask", &ask)) {
+            emit priceUpdated(this, cxdata::marketdata::PriceUpdate(product, bid, ask, 0.0, timestamp,
+                                                                    cxdata::marketdata::QuoteDelayStatus::None));
+        }
+    }
+    m_quoteMaker->onTicker(product, time, event);
+}
+
+void GdaxPriceHistoryHandler::logWebSocketState(WebSocketFeed::ConnectionState newState)
+{
+    logInfo(tr("GDAX: WebSocket: ") + connectionStateName(int(newState)));
 }
 
 } // namespace gdax

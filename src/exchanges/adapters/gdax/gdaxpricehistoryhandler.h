@@ -1,15 +1,27 @@
 #pragma once
 
-// Stand-in: the price-history handler of this exchange's feed, with its final name and
-// constructor. Until the adapter is written it behaves as a feed that never becomes ready.
+// The GDAX feed: live prices and quotes from the "ticker" channel of GDAX's websocket (with
+// "heartbeat" alongside to keep the stream counted as alive), history from GDAX's candles or
+// Cryptowatch, whichever the catalogue record names first.
+//
+// Channels are counted per product: every price, quote and watch-list user of a product
+// counts once in each channel table, and a channel goes to the exchange only for products
+// the catalogue knows - the others wait for the catalogue.
 
-#include "exchanges/adapters/common/standinpricehistoryhandler.h"
+#include "exchanges/adapters/common/exchangepricehistoryhandler.h"
+#include "exchanges/clients/gdax/tickerevent.h"
+#include "exchanges/clients/gdax/websocketfeed.h"
+
+namespace cwch {
+class CryptowatchQt;
+}
 
 namespace gdax {
 
 class Client;
+class GdaxQuoteMaker;
 
-class GdaxPriceHistoryHandler : public cxdata::StandInPriceHistoryHandler
+class GdaxPriceHistoryHandler : public cxdata::ExchangePriceHistoryHandler
 {
     Q_OBJECT
 
@@ -19,14 +31,40 @@ public:
     ~GdaxPriceHistoryHandler() override;
 
     Client *client() const { return m_client; }
+    // Owned by the handler; the start-up wiring sets their addresses from the settings.
+    WebSocketFeed *webSocketFeed() const { return m_webSocketFeed; }
+    cwch::CryptowatchQt *cryptowatch() const { return m_cryptowatch; }
+    GdaxQuoteMaker *gdaxQuoteMaker() const { return m_quoteMaker; }
 
-public slots:
-    // What GDAX offers does not depend on the connection, so these answer as the real feed.
+    int channelCount(const QString &channel, const QString &product) const;
+
     bool supportsRequestKind(int kind) override;
     bool isIntervalSupported(int seconds) override;
 
+protected:
+    cxdata::QuoteMaker *quoteMaker() const override;
+    void addSymbolUse(const QString &symbol) override;
+    void removeSymbolUse(const QString &symbol) override;
+    void subscribeCountedSymbols() override;
+    int connectionState() const override;
+    cxdata::AbstractCandleDownloader *createDownloader(const cxdata::SymbolHistorySource &source,
+                                                       const cxdata::PriceHistoryRequest &request) override;
+    QString nextRequestId() override;
+    void cancelOtherRequest(const QString &requestId) override;
+    void aboutToWatchSymbol() override;
+
 private:
+    void onTicker(const gdax::TickerEvent &event);
+    void updateChannelSubscription(cxdata::SubscriptionCounts &table, const char *channel, const QString &product,
+                                   bool add);
+    void logWebSocketState(WebSocketFeed::ConnectionState newState);
+
     Client *m_client;
+    cwch::CryptowatchQt *m_cryptowatch;
+    WebSocketFeed *m_webSocketFeed;
+    GdaxQuoteMaker *m_quoteMaker;
+    cxdata::SubscriptionCounts m_tickerChannelCounts;
+    cxdata::SubscriptionCounts m_heartbeatChannelCounts;
 };
 
 } // namespace gdax

@@ -1,0 +1,112 @@
+#pragma once
+
+// The skeleton every exchange candle downloader follows: check the side, map the interval
+// onto the source's table, fetch the main candles, then - when the request reaches up to the
+// present - hourly and minute candles that complete the newest bar, and assemble one
+// response. A source supplies its table, how it sends and reads one stage, and how it
+// cancels what is outstanding; the decisions and the end are made here once.
+//
+// Abort is the same for every source: what is outstanding is cancelled, the response is
+// emptied and finished() goes out at once (error kind 0), also before the work started.
+
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+#include "exchanges/adapters/common/candles.h"
+#include "exchanges/adapters/common/intervalmapping.h"
+#include "marketdata/abstractcandledownloader.h"
+#include "core/clock.h"
+
+namespace cxdata {
+
+class StagedCandleDownloader : public AbstractCandleDownloader
+{
+    Q_OBJECT
+
+public:
+    enum class Stage {
+        Main,
+        Hourly,
+        Minute,
+    };
+
+    StagedCandleDownloader(const PriceHistoryRequest &request, QObject *parent = nullptr,
+                           Clock *clock = Clock::instance());
+    ~StagedCandleDownloader() override;
+
+    PriceHistoryResponse response() const override { return m_response; }
+    void abort() override;
+
+    const PriceHistoryRequest &request() const { return m_request; }
+    marketdata::DataIntervalType unit() const { return m_unit; }
+    int count() const { return m_count; }
+    const IntervalMapping &mapping() const { return m_mapping; }
+    bool resample() const { return m_mapping.multiplier != 1; }
+    bool needHourly() const { return m_needHourly; }
+    bool needMinute() const { return m_needMinute; }
+    bool isAborted() const { return m_aborted; }
+
+protected:
+    // The source's texts for an interval that does not parse and for one its table cannot
+    // build; both are interval errors (kind 2).
+    struct IntervalTexts
+    {
+        QString unparsed;
+        QString unmapped;
+    };
+
+    // Side and interval checks of the first step. False after recording the failure; the
+    // caller then finishes as its source does (at once or from the event loop).
+    bool prepare(const QString &sourceName, const QVector<IntervalCode> &codes, const IntervalTexts &texts);
+    // Whether to complete the newest bar: only for a request that reaches up to now, hourly
+    // candles for main candles longer than the threshold, minute candles for those longer
+    // than 15 minutes (and whenever hourly ones are fetched).
+    void decideTopUp(qint64 mainSeconds, qint64 hourlyThresholdSeconds);
+    // The stage after `done`, or nothing when the download is complete.
+    std::optional<Stage> nextStage(Stage done) const;
+
+    QDateTime now() const { return m_clock->currentDateTimeUtc(); }
+    bool markStarted();
+
+    // Records a failure; the source then assembles, which delivers no bars.
+    void fail(int kind, const QString &text) { setError(kind, text); }
+
+    // The end of every path after the first request: bars only when nothing failed, the
+    // delay status and the newest minute candle always; then finished() once.
+    template<typename Candle>
+    void assemble(const QVector<Candle> &main, const QVector<Candle> &hourly, const QVector<Candle> &minute,
+                  marketdata::QuoteDelayStatus delayStatus)
+    {
+        if (errorKind() == NoError)
+            m_response.samples = candles::assembleBars(main, hourly, minute, resample(), m_unit, m_count, m_request);
+        m_response.delayStatus = delayStatus;
+        if (!minute.isEmpty()) {
+            m_response.lastBarTime = double(minute.constLast().time * CandleTraits<Candle>::msPerUnit);
+            m_response.lastBarVolume = minute.constLast().volume;
+        } else {
+            m_response.lastBarTime = 0.0;
+            m_response.lastBarVolume = 0.0;
+        }
+        emitFinishedOnce();
+    }
+
+    // Drops whatever request or decode is outstanding, so nothing arrives after an abort.
+    virtual void cancelPending() = 0;
+
+private:
+    PriceHistoryRequest m_request;
+    PriceHistoryResponse m_response;
+    Clock *m_clock;
+    IntervalMapping m_mapping;
+    marketdata::DataIntervalType m_unit = marketdata::DataIntervalType::NotSet;
+    int m_count = 0;
+    bool m_started = false;
+    bool m_aborted = false;
+    bool m_needHourly = false;
+    bool m_needMinute = false;
+};
+
+} // namespace cxdata

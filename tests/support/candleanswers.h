@@ -1,0 +1,27 @@
+#pragma once
+
+// Answers of the candle services, generated from the request, for loopback HTTP servers:
+// GDAX's candles and Cryptowatch's OHLC. Every candle of the grid that overlaps the asked
+// window is there, the one still forming included; "now" is the process clock's time, so
+// a test that drives the clock gets candles up to its own present.
+//
+// Prices follow the candle's index on its grid (start / length): open 100 + index % 10,
+// close open + 0.5, high close + 1, low open - 1, volume 1.
+
+#include <QtGlobal>
+
+#include "support/loopbackhttpserver.h"
+
+namespace candleanswers {
+
+double openOf(qint64 startSeconds, qint64 lengthSeconds);
+
+// [time, low, high, open, close, volume] rows, newest first, at the asked granularity
+// between "start" and "end" (at most 300 rows back from the end when "start" is missing).
+LoopbackHttpServer::Response gdaxCandles(const LoopbackHttpServer::Request &request);
+
+// {"result": {"<period>": [[close time, open, high, low, close, volume, quote volume], ...]}}
+// for each asked period, between "after" and "before", oldest first.
+LoopbackHttpServer::Response cryptowatchOhlc(const LoopbackHttpServer::Request &request);
+
+} // namespace candleanswers
