@@ -4,7 +4,7 @@
 
 #include "app/log/logitemmodel.h"
 #include "app/log/logviewwidget.h"
-#include "app/startup/orvaneapplication.h"
+#include "app/facade/appcore.h"
 
 namespace {
 QString &storedProductName()
@@ -65,14 +65,11 @@ QString OrvaneMainWindow::applicationTitle()
 
 ChartColorScheme OrvaneMainWindow::colorScheme()
 {
-    return OrvaneApplication::currentColorScheme();
+    return AppCore::currentColorScheme();
 }
 
 void OrvaneMainWindow::loginFirst()
 {
-    OrvaneApplication *application = OrvaneApplication::instance();
-    if (!application)
-        return;
-    if (const BrokerWidgetFactoryPtr factory = application->brokerWidgetFactory())
+    if (const BrokerWidgetFactoryPtr factory = AppCore::brokerWidgetFactory())
         factory->showLoginDialog(this);
 }

@@ -85,7 +85,7 @@ void OrdersMediator::onOrderModelReset()
 
 QString OrdersMediator::stopLimitTarget(const Order &order) const
 {
-    return m_brokerType == 1 ? order.orderId : order.primaryId;
+    return m_brokerType == BrokerType::Oanda ? order.orderId : order.primaryId;
 }
 
 void OrdersMediator::editOrder(const Order &order)

@@ -19,6 +19,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "core/brokertype.h"
 #include "marketdata/ibrokerdialogopener.h"
 #include "marketdata/ibrokerwidgetfactory.h"
 #include "marketdata/tradingrecords.h"
@@ -57,10 +58,10 @@ public:
     template <typename Row>
     static Order orderFromRow(const Row &row);
 
-    // The broker type fixed at start-up. With type 1 the stop and limit dialogs address the
-    // stop or limit order itself rather than its entry order. -1 until set.
-    void setBrokerType(int brokerType) { m_brokerType = brokerType; }
-    int brokerType() const { return m_brokerType; }
+    // The broker type fixed at start-up. With OANDA's the stop and limit dialogs address the
+    // stop or limit order itself rather than its entry order. Unset until set.
+    void setBrokerType(BrokerType brokerType) { m_brokerType = brokerType; }
+    BrokerType brokerType() const { return m_brokerType; }
 
     // Every stored order, in ascending order of id.
     QList<Order> orders() const;
@@ -101,7 +102,7 @@ private:
     std::shared_ptr<IBrokerWidgetFactory> m_factory;
     std::shared_ptr<IBrokerDialogOpener> m_dialogOpener;
     QMap<QString, Order> m_orders;
-    int m_brokerType = -1;
+    BrokerType m_brokerType = BrokerType::Unset;
 };
 
 template <typename OrderTable>

@@ -309,7 +309,7 @@ void tst_ordersmediator::dialogs()
     QFETCH(QString, expectedCall);
     QFETCH(bool, submitted);
 
-    m_mediator->setBrokerType(brokerType);
+    m_mediator->setBrokerType(BrokerType(brokerType));
     FakeOrderRow r = row("55");
     r.primaryId = primaryId;
     emit m_table->inserted(r);

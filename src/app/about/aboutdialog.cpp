@@ -11,7 +11,7 @@
 #include <QtDebug>
 
 #include "app/about/documentinterface.h"
-#include "app/startup/orvaneapplication.h"
+#include "app/facade/appcore.h"
 #include "resources/resources.h"
 #include "ui_aboutdialog.h"
 
@@ -77,7 +77,7 @@ QString AboutDialog::aboutText(const QString &applicationTitle, const QString &v
 
 void AboutDialog::loadPlugins()
 {
-    loadPluginsFrom(OrvaneApplication::pluginDirectories());
+    loadPluginsFrom(AppCore::pluginDirectories());
 }
 
 void AboutDialog::loadPluginsFrom(const QStringList &directories)

@@ -12,7 +12,7 @@
 #include "app/about/aboutdialog.h"
 #include "app/options/optiondialog.h"
 #include "app/network/urlsetting.h"
-#include "app/startup/orvaneapplication.h"
+#include "app/facade/appcore.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ ApplicationActions::ApplicationActions(const QString &productName, QObject *pare
     , m_productName(productName)
 {
     {
-        const QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+        const QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
         m_helpUrl = httpUrlSetting(settings, QStringLiteral("links/help"));
         m_reportBugUrl = httpUrlSetting(settings, QStringLiteral("links/reportBug"));
     }

@@ -44,6 +44,12 @@ QString currentExecutable()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
+bool relaunchTurnedOff()
+{
+    const QByteArray value = qgetenv("ORVANE_NO_CRASH_RELAUNCH");
+    return !value.isEmpty() && value != "0";
+}
+
 // In the relaunch child: nothing of the crashed process is handed on but the standard
 // streams, and the new program starts with no signal blocked.
 void prepareRelaunchChild(int maxDescriptor)
@@ -92,7 +98,7 @@ CrashExceptionHandler::CrashExceptionHandler(const QString &executablePath, cons
     const long openMax = sysconf(_SC_OPEN_MAX);
     if (openMax > 0)
         d->maxDescriptor = static_cast<int>(qMin<long>(openMax, 65536));
-    d->relaunchReady.store(!d->program.isEmpty());
+    d->relaunchReady.store(!d->program.isEmpty() && !relaunchTurnedOff());
 }
 
 CrashExceptionHandler::~CrashExceptionHandler()
@@ -114,6 +120,11 @@ QString CrashExceptionHandler::executablePath() const
 QString CrashExceptionHandler::dumpFolder() const
 {
     return d->dumpFolder;
+}
+
+bool CrashExceptionHandler::relaunchesAfterCrash() const
+{
+    return d->relaunchReady.load();
 }
 
 QString CrashExceptionHandler::dumpPath() const

@@ -6,7 +6,11 @@
 
 // Catches a crash of this process, has a dump of it written into the dump folder and
 // starts the program again as "<program> --minidump <dump folder>/<id>.dmp", so that the
-// user can send the report. Installed once at start-up and never removed.
+// user can send the report. Installed at start-up; the program entry owns it until the end.
+//
+// With the environment variable ORVANE_NO_CRASH_RELAUNCH set to a non-empty value other than
+// "0" the dump is still written but nothing is started: a crash reporter waits for a user,
+// and unattended runs (the tests, a leak checker aborting at exit) have none.
 class CrashExceptionHandler
 {
 public:
@@ -23,6 +27,8 @@ public:
     QString dumpFolder() const;
     // Where the dump of a crash will be written; decided when the handler is installed.
     QString dumpPath() const;
+    // False when ORVANE_NO_CRASH_RELAUNCH turned the relaunch off (read at construction).
+    bool relaunchesAfterCrash() const;
 
     // Runs in the crashed process right after the dump was attempted (async-signal-safe
     // calls only): starts the relaunch when the dump was written. Returns dumpWritten.

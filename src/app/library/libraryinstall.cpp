@@ -5,7 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include "app/startup/orvaneapplication.h"
+#include "app/facade/appcore.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ struct LibraryInstall
 
 void installInto(QWidget *parent, const QString &title, const QString &filter, const QString &folderName)
 {
-    const QString folder = OrvaneApplication::settingsPath(folderName);
+    const QString folder = AppCore::settingsPath(folderName);
     const QString filePath = QFileDialog::getOpenFileName(parent, title, folder, filter);
     if (!filePath.isEmpty())
         installContentFile(filePath, folder);

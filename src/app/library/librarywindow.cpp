@@ -6,7 +6,7 @@
 
 #include "app/library/libraryinstall.h"
 #include "app/library/managefolderdialog.h"
-#include "app/startup/orvaneapplication.h"
+#include "app/facade/appcore.h"
 #include "ui_librarywindow.h"
 
 namespace {
@@ -37,7 +37,7 @@ LibraryWindow::LibraryWindow(QWidget *parent)
     for (const Kind &kind : kinds) {
         m_ui->listWidget->addItem(tr(kind.title));
         auto *page = new ManageFolderDialog(this);
-        page->setFolder(OrvaneApplication::settingsPath(QString::fromLatin1(kind.folder)));
+        page->setFolder(AppCore::settingsPath(QString::fromLatin1(kind.folder)));
         page->setButtonBoxHidden(true);
         if (kind.install)
             connect(page, &ManageFolderDialog::install, this, kind.install);

@@ -22,7 +22,7 @@
 
 #include "app/options/datarangesettingspage.h"
 #include "app/settings/orvanesettings.h"
-#include "app/startup/orvaneapplication.h"
+#include "app/facade/appcore.h"
 #include "resources/resources.h"
 #include "ui_optiondialog.h"
 
@@ -34,16 +34,10 @@ const QString kDefaultIdentityPlate = QStringLiteral(":/icons/orvane.png");
 constexpr int kPlateWidth = 128;
 constexpr int kPlateHeight = 64;
 
-OrvaneSettings *applicationSettings()
-{
-    OrvaneApplication *application = OrvaneApplication::instance();
-    return application ? application->globalSettings() : nullptr;
-}
-
 } // namespace
 
 OptionDialog::OptionDialog(QWidget *parent)
-    : OptionDialog(applicationSettings(), parent)
+    : OptionDialog(AppCore::settings(), parent)
 {
 }
 
@@ -84,7 +78,7 @@ OptionDialog::~OptionDialog() = default;
 
 QString OptionDialog::identityPlatePath()
 {
-    return QStringLiteral("%1/%2").arg(OrvaneApplication::settingsPath(QStringLiteral("assets")),
+    return QStringLiteral("%1/%2").arg(AppCore::settingsPath(QStringLiteral("assets")),
                                        QStringLiteral("identity-plate.png"));
 }
 
@@ -156,9 +150,9 @@ void OptionDialog::readSettings()
         m_ui->autosave->setChecked(m_settings->autosave());
         m_ui->saveInterval->setValue(m_settings->saveInterval());
     }
-    m_ui->notificationsEnabled->setChecked(OrvaneApplication::isNotificationsEnabled());
+    m_ui->notificationsEnabled->setChecked(AppCore::isNotificationsEnabled());
     {
-        QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+        QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
         m_ui->proxy->readSettings(settings);
     }
     if (m_settings) {
@@ -190,10 +184,10 @@ void OptionDialog::writeSettings()
         m_settings->setAutosave(m_ui->autosave->isChecked());
         m_settings->setSaveInterval(m_ui->saveInterval->value());
     }
-    OrvaneApplication::setNotificationsEnabled(m_ui->notificationsEnabled->isChecked());
+    AppCore::setNotificationsEnabled(m_ui->notificationsEnabled->isChecked());
     {
         // Saved to "config.ini" when the object goes out of scope.
-        QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+        QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
         m_ui->proxy->writeSettings(settings);
     }
     if (m_settings) {

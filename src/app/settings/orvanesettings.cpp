@@ -3,12 +3,15 @@
 #include <QLocale>
 #include <QMetaType>
 
-#include "app/startup/orvaneapplication.h"
+#include "app/facade/appcore.h"
 #include "core/chartmagnet.h"
 
+// The controller makes its settings object after its facade, so the facade already names the
+// controller as a plain object; that keeps the application core free of the controller's type.
 OrvaneSettings::OrvaneSettings(OrvaneApplication *parent)
-    : QObject(parent)
+    : QObject(parent ? AppCore::controller() : nullptr)
 {
+    Q_ASSERT(!parent || static_cast<void *>(parent) == static_cast<void *>(AppCore::controller()));
     qRegisterMetaType<OrvaneSettings *>("OrvaneSettings*");
 }
 

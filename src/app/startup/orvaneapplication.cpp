@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QSettings>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QTimerEvent>
@@ -18,6 +19,7 @@
 #include <cmath>
 
 #include "app/actions/applicationactions.h"
+#include "app/facade/appcore.h"
 #include "app/telemetry/googleanalytics.h"
 #include "core/log.h"
 #include "app/log/logitemmodel.h"
@@ -149,11 +151,13 @@ void applyGdaxEndpoints(gdax::Client *client, gdax::GdaxPriceHistoryHandler *han
 
 OrvaneApplication::OrvaneApplication()
     : QObject(nullptr)
+    , m_core(new AppCore(this))
     , m_log(QSharedPointer<kestal::Log>::create())
     , m_logModel(new kestal::LogItemModel(this))
     , m_settings(new OrvaneSettings(this))
 {
-    s_instance = this;
+    m_core->setLog(m_log, m_logModel);
+    m_core->setSettings(m_settings);
 
     QCoreApplication::setApplicationName(kApplicationName);
     QCoreApplication::setApplicationVersion(kApplicationVersion);
@@ -184,11 +188,11 @@ OrvaneApplication::OrvaneApplication()
 
 OrvaneApplication::~OrvaneApplication()
 {
-    for (const QPointer<QObject> &window : qAsConst(m_mainWindowsList))
+    for (const QPointer<OrvaneMainWindow> &window : qAsConst(m_mainWindowsList))
         delete window.data();
     if (m_forexConnect)
         m_forexConnect->deleteLater();
-    clearNetworkAccessManager();
+    AppCore::deleteNetworkAccessManager();
     m_heartbeatTimer.stop();
     m_brokerWidgetFactory.reset();
     m_mainWindowsList.clear();
@@ -196,10 +200,10 @@ OrvaneApplication::~OrvaneApplication()
     delete m_rpProfile;
     m_rpProfile = nullptr;
 
-    // The alert model goes with the other children; nobody may reach it afterwards.
-    s_priceAlertModel = nullptr;
-    if (s_instance == this)
-        s_instance = nullptr;
+    // The facade is the first child and goes first, so nobody reaches the other children
+    // through it while they are being deleted; this only makes that true already now.
+    delete m_core;
+    m_core = nullptr;
 }
 
 void OrvaneApplication::initialize()
@@ -211,16 +215,24 @@ void OrvaneApplication::initialize()
 
     m_priceHistoryMediator = new cxdata::marketdata::PriceHistoryMediator(this);
 
-    // Shared with the relay session and every exchange handler; whoever lets go last
-    // deletes it from the event loop.
-    const QSharedPointer<rp::RpSymbolRecordProvider> symbolRecordProvider(new rp::RpSymbolRecordProvider,
-                                                                          &QObject::deleteLater);
+    // Shared with the relay session and every exchange handler; whoever lets go last deletes
+    // it. While the event loop runs that may happen inside one of its own signals, so it goes
+    // from the loop; once the loop has ended (the handlers go with the controller) nothing
+    // would run a later deletion, so it goes at once.
+    const QSharedPointer<rp::RpSymbolRecordProvider> symbolRecordProvider(
+        new rp::RpSymbolRecordProvider, [](rp::RpSymbolRecordProvider *provider) {
+            if (provider->thread()->loopLevel() > 0)
+                provider->deleteLater();
+            else
+                delete provider;
+        });
 
     m_rpClient = new rp::RpClient(m_log, m_priceHistoryMediator, symbolRecordProvider, this);
     m_rpProfile = new rp::RpProfileConfig(m_rpClient);
     connect(m_rpClient, &rp::RpClient::updateSessionStatusChanged, this, &OrvaneApplication::sessionStatusChanged);
 
-    if (brokerType() == 4)
+    const BrokerType broker = AppCore::brokerType();
+    if (broker == BrokerType::Crypto)
         m_brokerWidgetFactory = std::make_shared<rp::RpBrokerWidgetFactory>(m_rpClient);
     else
         m_brokerWidgetFactory = std::make_shared<FxcmBrokerWidgetFactory>(m_forexConnect);
@@ -232,7 +244,7 @@ void OrvaneApplication::initialize()
     m_ordersMediator->setDialogOpener(dialogOpener);
     m_positionsMediator->setDialogOpener(dialogOpener);
     // The mediators cannot see the broker's row types; they follow the tables from here.
-    m_ordersMediator->setBrokerType(brokerType());
+    m_ordersMediator->setBrokerType(broker);
     if (SessionClient *client = m_forexConnect->client()) {
         ForexConnectTableModel *tables = client->tableModel();
         m_ordersMediator->followOrderTable(tables->orderTableModel());
@@ -248,7 +260,7 @@ void OrvaneApplication::initialize()
     fxcmHandler->setHistoricalOffer(m_forexConnect->historicalOffer());
     m_priceHistoryMediator->registerHandler(fxcmHandler, fx::DataFeed(QStringLiteral("FXCM")));
 
-    if (brokerType() == 4) {
+    if (broker == BrokerType::Crypto) {
         const QSharedPointer<cxdata::ISymbolRecordProvider> provider = symbolRecordProvider;
         auto addFeed = [this](cxdata::IPriceHistoryHandler *handler, const QString &feedName) {
             const fx::DataFeed feed(feedName);
@@ -314,23 +326,24 @@ void OrvaneApplication::initialize()
                 ethfinexFeed);
     }
 
-    switch (brokerType()) {
-    case 1:
+    switch (broker) {
+    case BrokerType::Oanda:
         m_priceHistoryMediator->setDefaultDataFeed(fx::DataFeed(QStringLiteral("OANDA")));
         break;
-    case 3:
+    case BrokerType::Iex:
         m_priceHistoryMediator->setDefaultDataFeed(fx::DataFeed(QStringLiteral("IEX")));
         break;
-    case 4:
+    case BrokerType::Crypto:
         m_priceHistoryMediator->setDefaultDataFeed(fx::DataFeed(QStringLiteral("GDAX")));
         break;
-    default:
+    case BrokerType::Fxcm:
+    case BrokerType::Unset:
         m_priceHistoryMediator->setDefaultDataFeed(fx::DataFeed(QStringLiteral("FXCM")));
         break;
     }
 
-    s_priceAlertModel = new PriceAlertModel(m_priceHistoryMediator, this);
-    connect(s_priceAlertModel, &PriceAlertModel::priceAlertTriggered, this,
+    m_priceAlertModel = new PriceAlertModel(m_priceHistoryMediator, this);
+    connect(m_priceAlertModel, &PriceAlertModel::priceAlertTriggered, this,
             &OrvaneApplication::onPriceAlertTriggered);
 
     connect(qApp, &QCoreApplication::aboutToQuit, this, &OrvaneApplication::shutdown);
@@ -364,6 +377,12 @@ void OrvaneApplication::initialize()
     m_applicationActions = new ApplicationActions(OrvaneMainWindow::productName(), this);
     m_applicationActions->setApplicationTitle(OrvaneMainWindow::applicationTitle());
 
+    m_core->setForexConnect(m_forexConnect);
+    m_core->setBrokerWidgetFactory(m_brokerWidgetFactory);
+    m_core->setMediators(m_priceHistoryMediator, m_ordersMediator, m_positionsMediator);
+    m_core->setPriceAlertModel(m_priceAlertModel);
+    m_core->setApplicationActions(m_applicationActions);
+
     QTimer::singleShot(0, this, &OrvaneApplication::delayedInitialize);
 }
 
@@ -378,8 +397,8 @@ void OrvaneApplication::delayedInitialize()
 
     m_heartbeatTimer.start(kHeartbeatMs, Qt::VeryCoarseTimer, this);
 
-    if (s_priceAlertModel)
-        s_priceAlertModel->loadAlarms(settingsFile(QStringLiteral("alarms.ini")));
+    if (m_priceAlertModel)
+        m_priceAlertModel->loadAlarms(settingsFile(QStringLiteral("alarms.ini")));
 
     if (m_settings->enablePriceStreamServer()) {
         m_priceStreamServer->setPort(m_settings->priceStreamServerPort());
@@ -404,10 +423,11 @@ OrvaneMainWindow *OrvaneApplication::createOrvaneMainWindow()
     window->setLog(m_log);
     window->setLogModel(m_logModel);
 
-    if (brokerType() == 0 && m_mainWindowsList.isEmpty())
+    if (AppCore::brokerType() == BrokerType::Fxcm && m_mainWindowsList.isEmpty())
         QTimer::singleShot(0, window, &OrvaneMainWindow::loginFirst);
 
-    m_mainWindowsList.prepend(QPointer<QObject>(window));
+    m_mainWindowsList.prepend(QPointer<OrvaneMainWindow>(window));
+    m_core->addMainWindow(window);
 
     window->show();
     window->raise();
@@ -442,15 +462,15 @@ void OrvaneApplication::shutdown()
         writeSettings();
         cleanupMainWindows();
         // Oldest first: the list is newest first.
-        const QList<QPointer<QObject>> windows = m_mainWindowsList;
+        const QList<QPointer<OrvaneMainWindow>> windows = m_mainWindowsList;
         for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
-            if (auto *window = qobject_cast<QWidget *>(it->data()))
+            if (OrvaneMainWindow *window = it->data())
                 window->close();
         }
     }
 
-    if (s_priceAlertModel)
-        s_priceAlertModel->saveAlarms(settingsFile(QStringLiteral("alarms.ini")));
+    if (m_priceAlertModel)
+        m_priceAlertModel->saveAlarms(settingsFile(QStringLiteral("alarms.ini")));
 
     QThreadPool *pool = QThreadPool::globalInstance();
     if (pool->activeThreadCount() > 0)
@@ -465,9 +485,9 @@ void OrvaneApplication::restart()
 
 void OrvaneApplication::setTheme(const ChartColorScheme &scheme)
 {
-    if (scheme == s_currentColorScheme)
+    if (scheme == AppCore::currentColorScheme())
         return;
-    s_currentColorScheme = scheme;
+    AppCore::setCurrentColorScheme(scheme);
     emit themeChanged();
 }
 
@@ -488,12 +508,12 @@ void OrvaneApplication::sessionStatusChanged(cxdata::session::SessionState statu
     tlm::GoogleAnalytics *tracker = tlm::GoogleAnalytics::instance();
     switch (status) {
     case SessionState::Connected:
-        tracker->sendEvent(QStringLiteral("Broker"), QStringLiteral("Connected"), brokerName(brokerType()), -1);
+        tracker->sendEvent(QStringLiteral("Broker"), QStringLiteral("Connected"), AppCore::brokerName(AppCore::brokerType()), -1);
         playSound(soundFileName(ConnectSound));
         tracker->flush();
         break;
     case SessionState::Disconnected:
-        tracker->sendEvent(QStringLiteral("Broker"), QStringLiteral("Disconnected"), brokerName(brokerType()), -1);
+        tracker->sendEvent(QStringLiteral("Broker"), QStringLiteral("Disconnected"), AppCore::brokerName(AppCore::brokerType()), -1);
         playSound(soundFileName(DisconnectSound));
         break;
     default:
@@ -609,7 +629,7 @@ void OrvaneApplication::readSettings()
     m_settings->setPriceStreamServerPort(portSetting(settings, QStringLiteral("Port"), kDefaultWebApiPort));
     settings.endGroup();
 
-    if (brokerType() == 4 && m_rpProfile)
+    if (AppCore::brokerType() == BrokerType::Crypto && m_rpProfile)
         m_rpProfile->readSubscriptions(settingsFile(QStringLiteral("rpx_practice.ini"), QStringLiteral("accounts.d")));
 }
 
@@ -632,7 +652,7 @@ void OrvaneApplication::writeSettings()
     settings.endGroup();
 
     settings.beginGroup(QStringLiteral("display"));
-    settings.setValue(QStringLiteral("style"), s_currentColorScheme.scheme());
+    settings.setValue(QStringLiteral("style"), AppCore::currentColorScheme().scheme());
     if (m_settings->fontSize() > 0)
         settings.setValue(QStringLiteral("fontSize"), m_settings->fontSize());
     else
@@ -658,8 +678,147 @@ void OrvaneApplication::writeSettings()
 
     settings.sync();
 
-    if (brokerType() == 4 && m_rpProfile)
+    if (AppCore::brokerType() == BrokerType::Crypto && m_rpProfile)
         m_rpProfile->writeSubscriptions(settingsFile(QStringLiteral("rpx_practice.ini"), QStringLiteral("accounts.d")));
+}
+
+QList<OrvaneMainWindow *> OrvaneApplication::mainWindows()
+{
+    cleanupMainWindows();
+    QList<OrvaneMainWindow *> windows;
+    for (const QPointer<OrvaneMainWindow> &window : qAsConst(m_mainWindowsList))
+        windows.append(window.data());
+    return windows;
+}
+
+void OrvaneApplication::cleanupMainWindows()
+{
+    m_mainWindowsList.removeAll(QPointer<OrvaneMainWindow>());
+}
+
+void OrvaneApplication::fillSoundTable()
+{
+    AppCore::setSoundFileName(ConnectSound, QStringLiteral("connect.wav"));
+    AppCore::setSoundFileName(DisconnectSound, QStringLiteral("disconnect.wav"));
+    AppCore::setSoundFileName(AlertSound, QStringLiteral("alert.wav"));
+    AppCore::setSoundFileName(OrderCompleteSound, QStringLiteral("order-complete.wav"));
+    AppCore::setSoundFileName(OrderFailSound, QStringLiteral("order-fail.wav"));
+    AppCore::setSoundFileName(OrderModifiedSound, QStringLiteral("order-modified.wav"));
+    AppCore::setSoundFileName(TradeSound, QStringLiteral("trade.wav"));
+    AppCore::setSoundFileName(CloseTradeSound, QStringLiteral("close-trade.wav"));
+}
+
+// The static helpers every subsystem knows by the controller's name; the values are the
+// facade's, so lower code that asks the facade sees the same.
+
+OrvaneApplication *OrvaneApplication::instance()
+{
+    return qobject_cast<OrvaneApplication *>(AppCore::controller());
+}
+
+int OrvaneApplication::brokerType()
+{
+    return int(AppCore::brokerType());
+}
+
+void OrvaneApplication::setBrokerType(int type)
+{
+    AppCore::setBrokerType(BrokerType(type));
+}
+
+QString OrvaneApplication::brokerName(int type)
+{
+    return AppCore::brokerName(BrokerType(type));
+}
+
+bool OrvaneApplication::isNotificationsEnabled()
+{
+    return AppCore::isNotificationsEnabled();
+}
+
+void OrvaneApplication::setNotificationsEnabled(bool enabled)
+{
+    AppCore::setNotificationsEnabled(enabled);
+}
+
+void OrvaneApplication::playSound(const QString &fileName)
+{
+    AppCore::playSound(fileName);
+}
+
+QString OrvaneApplication::soundFileName(int soundId)
+{
+    return AppCore::soundFileName(soundId);
+}
+
+PriceAlertModel *OrvaneApplication::priceAlertModel()
+{
+    return AppCore::priceAlertModel();
+}
+
+NetworkAccessManager *OrvaneApplication::networkAccessManager()
+{
+    return AppCore::networkAccessManager();
+}
+
+void OrvaneApplication::setSettingsPath(const QString &path)
+{
+    AppCore::setSettingsPath(path);
+}
+
+void OrvaneApplication::setSharePath(const QString &path)
+{
+    AppCore::setSharePath(path);
+}
+
+QString OrvaneApplication::settingsPath(const QString &subfolder)
+{
+    return AppCore::settingsPath(subfolder);
+}
+
+QString OrvaneApplication::sharePath(const QString &subfolder)
+{
+    return AppCore::sharePath(subfolder);
+}
+
+QString OrvaneApplication::settingsFile(const QString &fileName, const QString &subfolder)
+{
+    return AppCore::settingsFile(fileName, subfolder);
+}
+
+QString OrvaneApplication::downloadsLocation()
+{
+    return AppCore::downloadsLocation();
+}
+
+QString OrvaneApplication::downloadsLocation(const QString &platformLocation, const QString &homeFolder)
+{
+    return AppCore::downloadsLocation(platformLocation, homeFolder);
+}
+
+QStringList OrvaneApplication::pluginDirectories()
+{
+    return AppCore::pluginDirectories();
+}
+
+QStringList OrvaneApplication::scriptDirectories()
+{
+    return AppCore::scriptDirectories();
+}
+
+QStringList OrvaneApplication::indicatorDirectories()
+{
+    return AppCore::indicatorDirectories();
+}
+
+QStringList OrvaneApplication::templateDirectories()
+{
+    return AppCore::templateDirectories();
+}
+
+ChartColorScheme OrvaneApplication::currentColorScheme()
+{
+    return AppCore::currentColorScheme();
 }
 
 // The moc code copies the slot arguments by value, so it must see the full types above.

@@ -3,12 +3,10 @@
 // The application controller: names the application, owns the long-lived services and wires
 // them together at start-up, keeps the main windows and runs the shut-down.
 //
-// This header is shared by two libraries. The composition root (orvane_startup) builds the
-// object, its meta-object and every non-static member; the application core (orvane_app)
-// defines the static helpers and the process-wide values. The subsystems between the two
-// include this header and call only what needs no link to the composition root: the static
-// helpers, and the accessors written inline below. Slots such as createOrvaneMainWindow()
-// and the invokable setTheme() are reached through the meta-object from those subsystems.
+// It is the composition root: the only class that names every subsystem. Nothing below it
+// includes this header; the controller hands its services to the application core's facade
+// (AppCore), and its static helpers forward to the facade's process-wide values, so both ways
+// of asking give the same answer.
 
 #include <QBasicTimer>
 #include <QList>
@@ -18,11 +16,11 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
+#include "core/chartcolorscheme.h"
 #include "marketdata/ibrokerwidgetfactory.h"
 #include "marketdata/marketdatatypes.h"
-#include "core/chartcolorscheme.h"
+
+class AppCore;
 
 class ApplicationActions;
 class CandleStream;
@@ -89,8 +87,8 @@ public:
     // Start-up wiring; the broker type must be set before.
     void initialize();
 
-    // The build's choice of data path: 4 crypto, 0 FXCM broker (1 and 3 name feeds without
-    // handlers); -1 until the program entry sets it.
+    // The build's choice of data path as its number (BrokerType): 4 crypto, 0 FXCM broker (1
+    // and 3 name feeds without handlers); -1 until the program entry sets it.
     static int brokerType();
     static void setBrokerType(int type);
     // Telemetry label of session events for a broker type; empty for unknown types.
@@ -104,10 +102,6 @@ public:
     static void playSound(const QString &fileName);
     // The file of a sound id; empty for ids not in the table.
     static QString soundFileName(int soundId);
-    // What playSound hands the full path of an existing sound to; an empty function restores
-    // the built-in player. Tests use it to see which sounds are played.
-    using SoundPlayer = std::function<void(const QString &path)>;
-    static void setSoundPlayer(SoundPlayer player);
 
     static PriceAlertModel *priceAlertModel();
     // The manager shared by plain HTTP users; created without parent on first call.
@@ -132,7 +126,7 @@ public:
     static QStringList templateDirectories();
 
     // The application-wide colour scheme (scheme -1 until the settings are read).
-    static ChartColorScheme currentColorScheme() { return s_currentColorScheme; }
+    static ChartColorScheme currentColorScheme();
     // Stores the scheme and emits themeChanged() when it differs from the current one.
     Q_INVOKABLE void setTheme(const ChartColorScheme &scheme);
 
@@ -151,26 +145,12 @@ public:
     QSharedPointer<kestal::Log> log() const { return m_log; }
     kestal::LogItemModel *logModel() const { return m_logModel; }
 
-    // The live main windows, newest first. A template only so that it is compiled where the
-    // main window's class is known; call it as mainWindows().
-    template<typename Window = OrvaneMainWindow>
-    QList<Window *> mainWindows()
-    {
-        cleanupMainWindows();
-        QList<Window *> windows;
-        for (const QPointer<QObject> &window : qAsConst(m_mainWindowsList))
-            windows.append(static_cast<Window *>(window.data()));
-        return windows;
-    }
+    // The live main windows, newest first.
+    QList<OrvaneMainWindow *> mainWindows();
 
     void readLocale();
     void readSettings();
     void writeSettings();
-
-    // Runs just before the program's event loop starts; tests use it to drive the windows.
-    using EventLoopHook = std::function<void()>;
-    static void setEventLoopHook(EventLoopHook hook);
-    static EventLoopHook eventLoopHook();
 
 public slots:
     void shutdown();
@@ -200,16 +180,17 @@ private slots:
 
 private:
     // Drops the entries of windows that no longer exist, keeping the order.
-    void cleanupMainWindows() { m_mainWindowsList.removeAll(QPointer<QObject>()); }
+    void cleanupMainWindows();
 
+    // Made first, so that every service made after it can be handed to it.
+    AppCore *m_core;
     rp::RpClient *m_rpClient = nullptr;
     rp::RpProfileConfig *m_rpProfile = nullptr;
     QSharedPointer<kestal::Log> m_log;
     kestal::LogItemModel *m_logModel = nullptr;
     OrvaneSettings *m_settings = nullptr;
-    // Guarded main windows, newest first. Kept as objects so that this header needs no
-    // definition of the window class.
-    QList<QPointer<QObject>> m_mainWindowsList;
+    // Guarded main windows, newest first.
+    QList<QPointer<OrvaneMainWindow>> m_mainWindowsList;
     QForexConnect *m_forexConnect = nullptr;
     BrokerWidgetFactoryPtr m_brokerWidgetFactory;
     cxdata::trading::OrdersMediator *m_ordersMediator = nullptr;
@@ -220,13 +201,7 @@ private:
     ApplicationActions *m_applicationActions = nullptr;
     QBasicTimer m_heartbeatTimer;
 
-    // Process-wide values, defined by the application core.
-    static OrvaneApplication *s_instance;
-    static int s_brokerType;
-    static bool s_notificationsEnabled;
-    static PriceAlertModel *s_priceAlertModel;
-    static NetworkAccessManager *s_networkAccessManager;
-    static ChartColorScheme s_currentColorScheme;
-    static void fillSoundTable();
-    static void clearNetworkAccessManager();
+    PriceAlertModel *m_priceAlertModel = nullptr;
+
+    void fillSoundTable();
 };

@@ -9,12 +9,14 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <memory>
 
 #include "app/crash/crashexceptionhandler.h"
 #include "app/crash/crashreporterdialog.h"
 #include "app/crash/crashreporting.h"
 #include "app/crash/crashreportsender.h"
 #include "app/security/credentialcipher.h"
+#include "app/facade/appcore.h"
 #include "app/style/darkgraystyle.h"
 #include "app/startup/orvaneapplication.h"
 #include "app/startup/terminationwatcher.h"
@@ -43,13 +45,13 @@ bool isCrashReportCommandLine(int argc, char *argv[])
 // Nothing is sent while it is empty.
 QUrl crashCollectorSetting()
 {
-    const QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+    const QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
     return httpUrlSetting(settings, QStringLiteral("crashReports/collectorUrl"));
 }
 
 int runEventLoop()
 {
-    if (const OrvaneApplication::EventLoopHook hook = OrvaneApplication::eventLoopHook())
+    if (const AppCore::EventLoopHook hook = AppCore::eventLoopHook())
         hook();
     return QApplication::exec();
 }
@@ -63,16 +65,17 @@ int runCrashReporter(const char *dumpPath)
     return runEventLoop();
 }
 
-int runProgram(OrvaneApplication &controller)
+// The crash handler is handed to the caller, which keeps it installed until the controller
+// and the application object are gone.
+int runProgram(OrvaneApplication &controller, std::unique_ptr<CrashExceptionHandler> &crashHandler)
 {
     OrvaneApplication::setBrokerType(ORVANE_BROKER_TYPE);
-    // Stays installed for the life of the process.
-    new CrashExceptionHandler;
+    crashHandler = std::make_unique<CrashExceptionHandler>();
 
     controller.initialize();
     OrvaneMainWindow *window = controller.createOrvaneMainWindow();
 
-    if (OrvaneApplication::brokerType() == 4 && controller.rpClient()) {
+    if (AppCore::brokerType() == BrokerType::Crypto && controller.rpClient()) {
         const cxdata::session::SessionState state = controller.rpClient()->sessionState();
         if (state != cxdata::session::SessionState::Connected
             && state != cxdata::session::SessionState::Connecting) {
@@ -104,13 +107,14 @@ int orvaneMain(int argc, char *argv[])
 
     TerminationWatcher terminationWatcher;
 
+    std::unique_ptr<CrashExceptionHandler> crashHandler;
     int result = 0;
     {
         OrvaneApplication controller;
         if (isCrashReportCommandLine(argc, argv))
             result = runCrashReporter(argv[2]);
         else
-            result = runProgram(controller);
+            result = runProgram(controller, crashHandler);
     }
     return result;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The program's main routine, apart from main() itself so that tests can run it in-process
-// (with OrvaneApplication::setEventLoopHook to drive the windows it opens).
+// (with AppCore::setEventLoopHook to drive the windows it opens).
 //
 // With exactly the two arguments "--minidump" and a dump path it only shows the crash
 // report dialog for that dump; every other command line starts the program.

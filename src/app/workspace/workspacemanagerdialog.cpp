@@ -14,7 +14,7 @@
 
 #include "app/library/foldercopy.h"
 #include "app/settings/orvanesettings.h"
-#include "app/startup/orvaneapplication.h"
+#include "app/facade/appcore.h"
 #include "app/workspace/workspacearchive.h"
 #include "app/workspace/workspacemodel.h"
 #include "app/workspace/workspacesavedialog.h"
@@ -42,7 +42,7 @@ WorkspaceManagerDialog::WorkspaceManagerDialog(QWidget *parent)
     m_ui->setupUi(this);
 
     m_model = new WorkspaceModel(this);
-    m_rootIndex = m_model->setRootPath(OrvaneApplication::settingsPath(QStringLiteral("workspaces")));
+    m_rootIndex = m_model->setRootPath(AppCore::settingsPath(QStringLiteral("workspaces")));
     m_model->setReadOnly(false);
 
     m_ui->listView->setModel(m_model);
@@ -57,8 +57,8 @@ WorkspaceManagerDialog::WorkspaceManagerDialog(QWidget *parent)
     m_ui->frame->setAutoFillBackground(true);
     m_ui->frame->setBackgroundRole(QPalette::Base);
 
-    if (OrvaneApplication *application = OrvaneApplication::instance())
-        setSettings(application->globalSettings());
+    if (OrvaneSettings *settings = AppCore::settings())
+        setSettings(settings);
     connect(this, &QDialog::accepted, this, &WorkspaceManagerDialog::writeSettings);
     connect(this, &QDialog::rejected, this, &WorkspaceManagerDialog::writeSettings);
 }

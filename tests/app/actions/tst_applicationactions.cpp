@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "app/actions/applicationactions.h"
-#include "app/startup/orvaneapplication.h"
+#include "app/facade/appcore.h"
 #include "support/testhome.h"
 
 namespace {
@@ -71,7 +71,7 @@ void tst_applicationactions::initTestCase()
 
 void tst_applicationactions::init()
 {
-    QSettings(OrvaneApplication::settingsFile(), QSettings::IniFormat).clear();
+    QSettings(AppCore::settingsFile(), QSettings::IniFormat).clear();
 }
 
 void tst_applicationactions::cleanup()
@@ -152,7 +152,7 @@ void tst_applicationactions::webPagesComeFromTheSettingsFile()
     QFETCH(QString, value);
     QFETCH(bool, used);
     {
-        QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+        QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("links/help"), value);
         settings.setValue(QStringLiteral("links/reportBug"), value);
     }

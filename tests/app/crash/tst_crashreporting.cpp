@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -23,9 +24,11 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <memory>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 namespace {
@@ -60,6 +63,24 @@ QByteArray dumpContent()
 }
 
 // Where the crash helper programs live: beside this test.
+// Waits for a process that is not ours to end by itself; kills it when it does not, so that
+// no relaunched program outlives the test. True when it ended by itself.
+bool endProcess(int pid)
+{
+    if (pid <= 0)
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (::kill(pid, 0) == 0 || errno != ESRCH) {
+        if (waited.hasExpired(10000)) {
+            ::kill(pid, SIGKILL);
+            return false;
+        }
+        QTest::qWait(20);
+    }
+    return true;
+}
+
 QString helperPath(const char *name)
 {
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
@@ -96,6 +117,7 @@ private slots:
     void handlerInstallsOnceAndUninstalls();
     void crashRelaunchesReporter_data();
     void crashRelaunchesReporter();
+    void relaunchTurnedOffByEnvironment();
 
 private:
     QString makeDump(const QString &name = QStringLiteral("report.dmp"));
@@ -482,6 +504,8 @@ void tst_crashreporting::crashRelaunchesReporter()
     QProcess crasher;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ORVANE_RELAUNCH_RECORD"), record);
+    // Every other test runs with the relaunch off; this one is about the relaunch.
+    environment.remove(QStringLiteral("ORVANE_NO_CRASH_RELAUNCH"));
     crasher.setProcessEnvironment(environment);
     crasher.setWorkingDirectory(root.path());
     crasher.start(helperPath("crashreporting_crasher"), {mode, program, dumpFolder});
@@ -494,7 +518,10 @@ void tst_crashreporting::crashRelaunchesReporter()
     QCOMPARE(dumps.size(), 1);
     const QString dumpPath = dumpFolder + QLatin1Char('/') + dumps.first();
 
-    const QStringList lines = QString::fromUtf8(readFile(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList lines = QString::fromUtf8(readFile(record)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty() && lines.last().startsWith(QStringLiteral("pid ")));
+    // The relaunched program is nobody's child here: it must be gone before the test ends.
+    QVERIFY(endProcess(lines.takeLast().mid(4).toInt()));
     const QStringList expected = {QStringLiteral("argc 3"), QStringLiteral("arg --minidump"),
                                   QStringLiteral("arg ") + dumpPath, QStringLiteral("blocked 0"),
                                   QStringLiteral("fds 0")};
@@ -519,6 +546,34 @@ void tst_crashreporting::crashRelaunchesReporter()
     QVERIFY2(frames.size() >= 4, qPrintable(report));
     if (mode == QLatin1String("overflow"))
         QVERIFY2(frames.size() > 100, "the overflowing thread's deep stack is walked");
+}
+
+void tst_crashreporting::relaunchTurnedOffByEnvironment()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString record = root.filePath(QStringLiteral("record.txt"));
+    QProcess crasher;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVANE_RELAUNCH_RECORD"), record);
+    environment.insert(QStringLiteral("ORVANE_NO_CRASH_RELAUNCH"), QStringLiteral("1"));
+    crasher.setProcessEnvironment(environment);
+    crasher.start(helperPath("crashreporting_crasher"),
+                  {QStringLiteral("raise"), helperPath("crashreporting_relaunchstub"), root.path()});
+    QVERIFY(crasher.waitForFinished(30000));
+    QCOMPARE(crasher.exitStatus(), QProcess::CrashExit);
+
+    // The dump is still written; only the reporter is not started.
+    QCOMPARE(QDir(root.path()).entryList({QStringLiteral("*.dmp")}, QDir::Files).size(), 1);
+    QTest::qWait(300);
+    QVERIFY(!QFile::exists(record));
+
+    const QByteArray before = qgetenv("ORVANE_NO_CRASH_RELAUNCH");
+    qputenv("ORVANE_NO_CRASH_RELAUNCH", "1");
+    QVERIFY(!CrashExceptionHandler(helperPath("crashreporting_relaunchstub"), root.path()).relaunchesAfterCrash());
+    qputenv("ORVANE_NO_CRASH_RELAUNCH", "0");
+    QVERIFY(CrashExceptionHandler(helperPath("crashreporting_relaunchstub"), root.path()).relaunchesAfterCrash());
+    qputenv("ORVANE_NO_CRASH_RELAUNCH", before);
 }
 
 QTEST_MAIN(tst_crashreporting)

@@ -15,7 +15,7 @@
 #include "app/library/libraryinstall.h"
 #include "app/library/librarywindow.h"
 #include "app/library/managefolderdialog.h"
-#include "app/startup/orvaneapplication.h"
+#include "app/facade/appcore.h"
 #include "support/testhome.h"
 
 namespace {
@@ -83,8 +83,8 @@ void tst_library::init()
 {
     m_dir.reset(new QTemporaryDir(m_home->path() + QStringLiteral("/config-XXXXXX")));
     QVERIFY(m_dir->isValid());
-    OrvaneApplication::setSettingsPath(m_dir->path());
-    m_folder = OrvaneApplication::settingsPath(QStringLiteral("scripts"));
+    AppCore::setSettingsPath(m_dir->path());
+    m_folder = AppCore::settingsPath(QStringLiteral("scripts"));
 }
 
 void tst_library::cleanup()
@@ -233,7 +233,7 @@ void tst_library::installNeverOverwrites()
     QVERIFY(elsewhere.isValid());
     const QString chosen = elsewhere.filePath(QStringLiteral("list.txt"));
     writeFile(chosen, "EUR/USD\n");
-    const QString watchlists = OrvaneApplication::settingsPath(QStringLiteral("watchlists"));
+    const QString watchlists = AppCore::settingsPath(QStringLiteral("watchlists"));
 
     QVERIFY(installContentFile(chosen, watchlists));
     QCOMPARE(readFile(watchlists + QStringLiteral("/list.txt")), QByteArray("EUR/USD\n"));

@@ -32,7 +32,7 @@
 #include "app/options/datarangesettingspage.h"
 #include "app/options/optiondialog.h"
 #include "app/settings/orvanesettings.h"
-#include "app/startup/orvaneapplication.h"
+#include "app/facade/appcore.h"
 #include "support/testhome.h"
 
 using cxdata::marketdata::DataIntervalType;
@@ -79,7 +79,7 @@ bool writeImage(const QString &path, const QSize &size, const QColor &color)
 
 QStringList groupsOfConfig()
 {
-    return QSettings(OrvaneApplication::settingsFile(), QSettings::IniFormat).childGroups();
+    return QSettings(AppCore::settingsFile(), QSettings::IniFormat).childGroups();
 }
 
 } // namespace
@@ -137,8 +137,8 @@ void tst_optiondialog::init()
     m_config.reset(new QTemporaryDir);
     m_files.reset(new QTemporaryDir);
     QVERIFY(m_config->isValid() && m_files->isValid());
-    OrvaneApplication::setSettingsPath(m_config->path());
-    OrvaneApplication::setNotificationsEnabled(true);
+    AppCore::setSettingsPath(m_config->path());
+    AppCore::setNotificationsEnabled(true);
     m_settings.reset(new OrvaneSettings);
     m_settings->setMagnetEnabled(true);
 }
@@ -147,7 +147,7 @@ void tst_optiondialog::cleanup()
 {
     m_settings.reset();
     QLocale::setDefault(QLocale::system());
-    OrvaneApplication::setSettingsPath(m_home->configPath());
+    AppCore::setSettingsPath(m_home->configPath());
 }
 
 void tst_optiondialog::form()
@@ -237,9 +237,9 @@ void tst_optiondialog::loadsEveryControl()
     m_settings->setQuotesCount(DataIntervalType::Minute, 77);
     m_settings->setFontSize(11.0);
     m_settings->setLocale(QStringLiteral("de-CH"));
-    OrvaneApplication::setNotificationsEnabled(false);
+    AppCore::setNotificationsEnabled(false);
     {
-        QSettings config(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+        QSettings config(AppCore::settingsFile(), QSettings::IniFormat);
         config.setValue(QStringLiteral("proxy/proxyType"), 2);
         config.setValue(QStringLiteral("proxy/proxyProtocol"), 3);
         config.setValue(QStringLiteral("proxy/hostName"), QStringLiteral("proxy.lan"));
@@ -309,7 +309,7 @@ void tst_optiondialog::writesOnlyOnApplyOrOk()
     QVERIFY(m_settings->stayInDrawingMode());
     QVERIFY(m_settings->magnetEnabled());
     QCOMPARE(m_settings->saveInterval(), 10);
-    QVERIFY(OrvaneApplication::isNotificationsEnabled());
+    QVERIFY(AppCore::isNotificationsEnabled());
     QVERIFY(!groupsOfConfig().contains(QStringLiteral("proxy")));
     QCOMPARE(m_settings->quotesCount(DataIntervalType::Day), 0);
     QCOMPARE(m_settings->locale(), QString());
@@ -321,7 +321,7 @@ void tst_optiondialog::writesOnlyOnApplyOrOk()
     QCOMPARE(m_settings->magnetEnabled(), !written);
     QCOMPARE(m_settings->autosave(), written);
     QCOMPARE(m_settings->saveInterval(), written ? 42 : 10);
-    QCOMPARE(OrvaneApplication::isNotificationsEnabled(), !written);
+    QCOMPARE(AppCore::isNotificationsEnabled(), !written);
     QCOMPARE(m_settings->enablePriceStreamServer(), written);
     QCOMPARE(m_settings->priceStreamServerPort(), ushort(written ? 6002 : 1));
     QCOMPARE(m_settings->quotesCount(DataIntervalType::Day), written ? 456 : 0);
@@ -329,7 +329,7 @@ void tst_optiondialog::writesOnlyOnApplyOrOk()
     QCOMPARE(m_settings->locale(), written ? QStringLiteral("de-CH") : QString());
     QCOMPARE(QFile::exists(plate()), written);
 
-    QSettings config(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+    QSettings config(AppCore::settingsFile(), QSettings::IniFormat);
     QCOMPARE(config.childGroups().contains(QStringLiteral("proxy")), written);
     if (written) {
         QCOMPARE(config.value(QStringLiteral("proxy/proxyType")).toInt(), 2);

@@ -15,11 +15,13 @@
 #include "app/telemetry/googleanalytics.h"
 #include "app/telemetry/googleanalyticsprivate.h"
 #include "app/settings/orvanesettings.h"
+#include "app/facade/appcore.h"
 #include "app/startup/orvaneapplication.h"
 #include "broker/session/qforexconnect.h"
 #include "exchanges/clients/rp/rpbrokerwidgetfactory.h"
 #include "exchanges/clients/rp/rpclient.h"
 #include "mainwindow/orvanemainwindow.h"
+#include "marketdata/ordersmediator.h"
 #include "marketdata/marketdatametatypes.h"
 #include "marketdata/pricehistorymediator.h"
 #include "core/chartmagnet.h"
@@ -105,6 +107,7 @@ private slots:
     void cleanup();
 
     void cryptoTypeRegistersEveryExchange();
+    void facadeShowsTheControllersServices();
     void otherBrokerTypes_data();
     void otherBrokerTypes();
     void brokerTypeZeroLogsInFromTheFirstWindowOnly();
@@ -144,7 +147,7 @@ void tst_orvaneapplication::initTestCase()
     QApplication::setQuitOnLastWindowClosed(false);
     m_configFolder = OrvaneApplication::settingsPath();
     m_defaultFont = QApplication::font();
-    OrvaneApplication::setSoundPlayer([](const QString &path) { soundsPlayed().append(QFileInfo(path).fileName()); });
+    AppCore::setSoundPlayer([](const QString &path) { soundsPlayed().append(QFileInfo(path).fileName()); });
 
     QDir sounds(m_share.path() + QStringLiteral("/sounds"));
     QVERIFY(sounds.mkpath(QStringLiteral(".")));
@@ -172,6 +175,40 @@ void tst_orvaneapplication::cleanup()
     QApplication::setFont(m_defaultFont);
     soundsPlayed().clear();
     QCOMPARE(OrvaneApplication::instance(), nullptr);
+}
+
+void tst_orvaneapplication::facadeShowsTheControllersServices()
+{
+    {
+        auto app = startController(4);
+        QCOMPARE(AppCore::controller(), app.get());
+        QCOMPARE(AppCore::brokerType(), BrokerType::Crypto);
+        QCOMPARE(app->globalSettings()->parent(), app.get());
+        QCOMPARE(AppCore::settings(), app->globalSettings());
+        QCOMPARE(AppCore::log(), app->log());
+        QCOMPARE(AppCore::logModel(), app->logModel());
+        QCOMPARE(AppCore::forexConnect(), app->forexConnect());
+        QCOMPARE(AppCore::brokerWidgetFactory(), app->brokerWidgetFactory());
+        QCOMPARE(AppCore::priceHistoryMediator(), app->priceHistoryMediator());
+        QCOMPARE(AppCore::ordersMediator(), app->ordersMediator());
+        QCOMPARE(AppCore::positionsMediator(), app->positionsMediator());
+        QCOMPARE(AppCore::priceAlertModel(), OrvaneApplication::priceAlertModel());
+        QVERIFY(AppCore::priceAlertModel());
+        QCOMPARE(AppCore::applicationActions(), app->applicationActions());
+        QCOMPARE(app->ordersMediator()->brokerType(), BrokerType::Crypto);
+
+        OrvaneMainWindow *first = app->createOrvaneMainWindow();
+        OrvaneMainWindow *second = app->createOrvaneMainWindow();
+        QCOMPARE(AppCore::mainWindows(), (QList<QMainWindow *>{second, first}));
+        delete second;
+        QCOMPARE(AppCore::mainWindows(), QList<QMainWindow *>{first});
+    }
+    // Nothing is reachable through the facade once the controller is gone.
+    QCOMPARE(AppCore::instance(), nullptr);
+    QCOMPARE(AppCore::settings(), nullptr);
+    QCOMPARE(AppCore::priceHistoryMediator(), nullptr);
+    QCOMPARE(AppCore::priceAlertModel(), nullptr);
+    QVERIFY(AppCore::mainWindows().isEmpty());
 }
 
 void tst_orvaneapplication::cryptoTypeRegistersEveryExchange()

@@ -7,12 +7,15 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTimer>
+
+#include <signal.h>
 #include <QWidget>
 #include <QtTest>
 
 #include <memory>
 
 #include "app/crash/crashreportsender.h"
+#include "app/facade/appcore.h"
 #include "app/startup/orvaneapplication.h"
 #include "app/startup/orvanemain.h"
 #include "support/testhome.h"
@@ -30,7 +33,7 @@ Run runProgram(const QStringList &arguments)
 {
     Run run;
     OrvaneApplication::setBrokerType(-1);
-    OrvaneApplication::setEventLoopHook([&run] {
+    AppCore::setEventLoopHook([&run] {
         QTimer::singleShot(0, [&run] {
             const QWidgetList widgets = QApplication::topLevelWidgets();
             for (QWidget *widget : widgets) {
@@ -53,7 +56,7 @@ Run runProgram(const QStringList &arguments)
     argv.append(nullptr);
     int argc = storage.size();
     run.exitCode = orvaneMain(argc, argv.data());
-    OrvaneApplication::setEventLoopHook(nullptr);
+    AppCore::setEventLoopHook(nullptr);
     return run;
 }
 
@@ -69,6 +72,7 @@ private slots:
     void commandLine_data();
     void commandLine();
     void crashReportModeRunsNothingElse();
+    void crashHandlerEndsWithTheRun();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -80,6 +84,9 @@ void tst_programentry::initTestCase()
     m_home.reset(new TestHome);
     QVERIFY(m_home->isValid());
     m_configFolder = m_home->configPath() + QStringLiteral("/orvane");
+    // The main routine installs the crash handler in this process: should the test crash, it
+    // must not start a crash reporter that waits for a user.
+    qputenv("ORVANE_NO_CRASH_RELAUNCH", "1");
 }
 
 void tst_programentry::init()
@@ -138,6 +145,19 @@ void tst_programentry::crashReportModeRunsNothingElse()
     QVERIFY(!QFileInfo::exists(m_configFolder + QStringLiteral("/alarms.ini")));
     QVERIFY(!QFileInfo::exists(m_configFolder + QStringLiteral("/accounts.d")));
     CrashReportSender::setCrashCollectorUrl(QUrl());
+}
+
+void tst_programentry::crashHandlerEndsWithTheRun()
+{
+    struct sigaction before = {};
+    sigaction(SIGSEGV, nullptr, &before);
+    for (int run = 0; run < 2; ++run) {
+        QCOMPARE(runProgram(QStringList()).exitCode, 0);
+        // The handler was installed for the run and removed (deleted) when it ended.
+        struct sigaction after = {};
+        sigaction(SIGSEGV, nullptr, &after);
+        QVERIFY(after.sa_sigaction == before.sa_sigaction);
+    }
 }
 
 int main(int argc, char *argv[])

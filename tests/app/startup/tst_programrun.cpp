@@ -61,6 +61,8 @@ bool tst_programrun::start(const QStringList &arguments, const QString &readyFil
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    // A crash must end the run, not leave a reporter waiting for a user.
+    environment.insert(QStringLiteral("ORVANE_NO_CRASH_RELAUNCH"), QStringLiteral("1"));
 
     m_process.reset(new QProcess);
     m_process->setProcessEnvironment(environment);

@@ -18,7 +18,7 @@
 #include <QtTest>
 
 #include "app/settings/orvanesettings.h"
-#include "app/startup/orvaneapplication.h"
+#include "app/facade/appcore.h"
 #include "app/workspace/workspacearchive.h"
 #include "app/workspace/workspacemanagerdialog.h"
 #include "app/workspace/workspacemodel.h"
@@ -120,7 +120,7 @@ void tst_workspacemanager::init()
     m_configDir.reset(new QTemporaryDir(m_home->path() + QStringLiteral("/config-XXXXXX")));
     QVERIFY(m_configDir->isValid());
     m_config = m_configDir->path();
-    OrvaneApplication::setSettingsPath(m_config);
+    AppCore::setSettingsPath(m_config);
 }
 
 void tst_workspacemanager::cleanup()

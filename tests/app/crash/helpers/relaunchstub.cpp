@@ -1,6 +1,7 @@
 // Stands in for the relaunched program: records how it was started into the file named by
 // ORVANE_RELAUNCH_RECORD and exits. Lines: "argc <n>", one "arg <text>" per argument,
-// "blocked <number of crash signals blocked>", "fds <number of descriptors above 2>".
+// "blocked <number of crash signals blocked>", "fds <number of descriptors above 2>",
+// "pid <its process id>" (so the test can make sure it has ended).
 
 #include <csignal>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include <dirent.h>
+#include <unistd.h>
 
 int main(int argc, char **argv)
 {
@@ -38,7 +40,7 @@ int main(int argc, char **argv)
     std::fprintf(out, "argc %d\n", argc);
     for (int i = 1; i < argc; ++i)
         std::fprintf(out, "arg %s\n", argv[i]);
-    std::fprintf(out, "blocked %d\nfds %d\n", blockedCount, extraDescriptors);
+    std::fprintf(out, "blocked %d\nfds %d\npid %d\n", blockedCount, extraDescriptors, int(getpid()));
     if (std::fclose(out) != 0)
         return 1;
     // Renamed into place, so that a reader never sees half a record.

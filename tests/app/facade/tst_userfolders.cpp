@@ -3,12 +3,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QBuffer>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
-#include "app/startup/orvaneapplication.h"
+#include "app/facade/appcore.h"
+#include "app/facade/soundeffects.h"
 #include "support/testhome.h"
 
 namespace {
@@ -63,6 +65,8 @@ private slots:
     void sameContentFolderIsListedOnce();
     void pluginFolderOnlyWhenPresent();
     void soundsOnlyWhenEnabledAndPresent();
+    void onlyCompleteWavesGetAPlayer_data();
+    void onlyCompleteWavesGetAPlayer();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -78,47 +82,47 @@ void tst_userfolders::initTestCase()
 
 void tst_userfolders::cleanup()
 {
-    OrvaneApplication::setNotificationsEnabled(true);
+    AppCore::setNotificationsEnabled(true);
     if (!m_configFolder.isEmpty())
-        OrvaneApplication::setSettingsPath(m_configFolder);
+        AppCore::setSettingsPath(m_configFolder);
 }
 
 // Runs first: the first request of the process names a subfolder, and "config.ini" must still
 // land in the configuration folder itself.
 void tst_userfolders::configIniIsAlwaysInTheConfigurationFolder()
 {
-    const QString relay = OrvaneApplication::settingsFile(QStringLiteral("rpx_practice.ini"), QStringLiteral("accounts.d"));
-    m_configFolder = OrvaneApplication::settingsPath();
+    const QString relay = AppCore::settingsFile(QStringLiteral("rpx_practice.ini"), QStringLiteral("accounts.d"));
+    m_configFolder = AppCore::settingsPath();
     QCOMPARE(m_configFolder, m_home->configPath() + QStringLiteral("/Corvexa/Orvane Vexil"));
     QCOMPARE(relay, m_configFolder + QStringLiteral("/accounts.d/rpx_practice.ini"));
     QVERIFY(QFileInfo(relay).isFile());
 
-    const QString configIni = OrvaneApplication::settingsFile();
+    const QString configIni = AppCore::settingsFile();
     QCOMPARE(configIni, m_configFolder + QStringLiteral("/config.ini"));
     QVERIFY(QFileInfo(configIni).isFile());
-    QCOMPARE(OrvaneApplication::settingsFile(QString(), QStringLiteral("workspaces")), configIni);
+    QCOMPARE(AppCore::settingsFile(QString(), QStringLiteral("workspaces")), configIni);
 }
 
 void tst_userfolders::settingsPathCreatesNestedFolders()
 {
-    const QString levels = OrvaneApplication::settingsPath(QStringLiteral("presets/levels"));
+    const QString levels = AppCore::settingsPath(QStringLiteral("presets/levels"));
     QCOMPARE(levels, m_configFolder + QStringLiteral("/presets/levels"));
     QVERIFY(QFileInfo(m_configFolder + QStringLiteral("/presets")).isDir());
     QVERIFY(QFileInfo(levels).isDir());
     // Cleaned the toolkit's way.
-    QCOMPARE(OrvaneApplication::settingsPath(QStringLiteral("presets//styles/.")),
+    QCOMPARE(AppCore::settingsPath(QStringLiteral("presets//styles/.")),
              m_configFolder + QStringLiteral("/presets/styles"));
     QVERIFY(QFileInfo(m_configFolder + QStringLiteral("/presets/styles")).isDir());
 }
 
 void tst_userfolders::settingsFileCreatesEmptyFilesAndKeepsExistingOnes()
 {
-    const QString alarms = OrvaneApplication::settingsFile(QStringLiteral("alarms.ini"));
+    const QString alarms = AppCore::settingsFile(QStringLiteral("alarms.ini"));
     QCOMPARE(alarms, m_configFolder + QStringLiteral("/alarms.ini"));
     QCOMPARE(readAll(alarms), QByteArray());
 
     writeFile(alarms, "[0]\nsymbol=BTC-USD\n");
-    QCOMPARE(OrvaneApplication::settingsFile(QStringLiteral("alarms.ini")), alarms);
+    QCOMPARE(AppCore::settingsFile(QStringLiteral("alarms.ini")), alarms);
     QCOMPARE(readAll(alarms), QByteArray("[0]\nsymbol=BTC-USD\n"));
 }
 
@@ -127,10 +131,10 @@ void tst_userfolders::otherConfigurationFolderMovesConfigIni()
     QTemporaryDir other;
     QVERIFY(other.isValid());
     const QString folder = other.path() + QStringLiteral("/profile");
-    OrvaneApplication::setSettingsPath(folder);
+    AppCore::setSettingsPath(folder);
     QVERIFY(QFileInfo(folder).isDir());
-    QCOMPARE(OrvaneApplication::settingsPath(), folder);
-    QCOMPARE(OrvaneApplication::settingsFile(), folder + QStringLiteral("/config.ini"));
+    QCOMPARE(AppCore::settingsPath(), folder);
+    QCOMPARE(AppCore::settingsFile(), folder + QStringLiteral("/config.ini"));
     QVERIFY(QFileInfo(folder + QStringLiteral("/config.ini")).isFile());
 }
 
@@ -138,13 +142,13 @@ void tst_userfolders::shareFolderIsBesideTheProgram()
 {
     QTemporaryDir share;
     QVERIFY(share.isValid());
-    OrvaneApplication::setSharePath(QString());
-    QCOMPARE(OrvaneApplication::sharePath(), QCoreApplication::applicationDirPath() + QStringLiteral("/share"));
+    AppCore::setSharePath(QString());
+    QCOMPARE(AppCore::sharePath(), QCoreApplication::applicationDirPath() + QStringLiteral("/share"));
 
-    OrvaneApplication::setSharePath(share.path());
-    QCOMPARE(OrvaneApplication::sharePath(QStringLiteral("sounds")), share.path() + QStringLiteral("/sounds"));
+    AppCore::setSharePath(share.path());
+    QCOMPARE(AppCore::sharePath(QStringLiteral("sounds")), share.path() + QStringLiteral("/sounds"));
     QVERIFY(QFileInfo(share.path() + QStringLiteral("/sounds")).isDir());
-    OrvaneApplication::setSharePath(QString());
+    AppCore::setSharePath(QString());
 }
 
 void tst_userfolders::downloadsLocation_data()
@@ -169,7 +173,7 @@ void tst_userfolders::downloadsLocation()
     if (downloadsFolder)
         QVERIFY(QDir().mkpath(home + QStringLiteral("/Downloads")));
     const QString platform = platformLocation ? dir.path() + QStringLiteral("/platform") : QString();
-    QCOMPARE(OrvaneApplication::downloadsLocation(platform, home), dir.path() + QLatin1Char('/') + expected);
+    QCOMPARE(AppCore::downloadsLocation(platform, home), dir.path() + QLatin1Char('/') + expected);
 }
 
 void tst_userfolders::sameContentFolderIsListedOnce()
@@ -179,19 +183,19 @@ void tst_userfolders::sameContentFolderIsListedOnce()
     const QString programFolder = QCoreApplication::applicationDirPath();
     const QString scripts = programFolder + QStringLiteral("/scripts");
     QVERIFY2(!QFileInfo::exists(scripts), "left over from an earlier run");
-    OrvaneApplication::setSettingsPath(programFolder);
-    const QStringList found = OrvaneApplication::scriptDirectories();
+    AppCore::setSettingsPath(programFolder);
+    const QStringList found = AppCore::scriptDirectories();
     QDir(scripts).removeRecursively();
     QDir(programFolder).remove(QStringLiteral("config.ini"));
     QCOMPARE(found, QStringList{QFileInfo(programFolder).canonicalFilePath() + QStringLiteral("/scripts")});
 
-    OrvaneApplication::setSettingsPath(m_configFolder);
+    AppCore::setSettingsPath(m_configFolder);
     // The configuration subfolder is created, so it is always there.
-    const QStringList templateFolders = OrvaneApplication::templateDirectories();
+    const QStringList templateFolders = AppCore::templateDirectories();
     const QString templates = QFileInfo(m_configFolder + QStringLiteral("/templates")).canonicalFilePath();
     QVERIFY(!templates.isEmpty());
     QVERIFY2(templateFolders.contains(templates), qPrintable(templateFolders.join(QLatin1Char(','))));
-    QVERIFY(OrvaneApplication::indicatorDirectories().contains(
+    QVERIFY(AppCore::indicatorDirectories().contains(
         QFileInfo(m_configFolder + QStringLiteral("/indicators")).canonicalFilePath()));
 }
 
@@ -199,9 +203,9 @@ void tst_userfolders::pluginFolderOnlyWhenPresent()
 {
     const QString plugins = QCoreApplication::applicationDirPath() + QStringLiteral("/plugins");
     QVERIFY2(!QFileInfo::exists(plugins), "left over from an earlier run");
-    QCOMPARE(OrvaneApplication::pluginDirectories(), QStringList());
+    QCOMPARE(AppCore::pluginDirectories(), QStringList());
     QVERIFY(QDir().mkpath(plugins));
-    const QStringList found = OrvaneApplication::pluginDirectories();
+    const QStringList found = AppCore::pluginDirectories();
     QDir(plugins).removeRecursively();
     QCOMPARE(found, QStringList{QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath()
                                 + QStringLiteral("/plugins")});
@@ -211,35 +215,81 @@ void tst_userfolders::soundsOnlyWhenEnabledAndPresent()
 {
     QTemporaryDir share;
     QVERIFY(share.isValid());
-    OrvaneApplication::setSharePath(share.path());
-    const QString sounds = OrvaneApplication::sharePath(QStringLiteral("sounds"));
+    AppCore::setSharePath(share.path());
+    const QString sounds = AppCore::sharePath(QStringLiteral("sounds"));
     writeFile(sounds + QStringLiteral("/alert.wav"), silentWave());
     writeFile(sounds + QStringLiteral("/damaged.wav"), "RIFF");
     QStringList played;
-    OrvaneApplication::setSoundPlayer([&played](const QString &path) { played.append(path); });
+    AppCore::setSoundPlayer([&played](const QString &path) { played.append(path); });
 
-    OrvaneApplication::setNotificationsEnabled(false);
-    OrvaneApplication::playSound(QStringLiteral("alert.wav"));
+    AppCore::setNotificationsEnabled(false);
+    AppCore::playSound(QStringLiteral("alert.wav"));
     QCOMPARE(played, QStringList());
 
-    OrvaneApplication::setNotificationsEnabled(true);
-    OrvaneApplication::playSound(QStringLiteral("missing.wav"));
-    OrvaneApplication::playSound(QString());
+    AppCore::setNotificationsEnabled(true);
+    AppCore::playSound(QStringLiteral("missing.wav"));
+    AppCore::playSound(QString());
     QCOMPARE(played, QStringList());
 
-    OrvaneApplication::playSound(QStringLiteral("alert.wav"));
+    AppCore::playSound(QStringLiteral("alert.wav"));
     QCOMPARE(played, QStringList{sounds + QStringLiteral("/alert.wav")});
 
     // The built-in player returns at once, also for a damaged file and without a sound
     // server, and the process still ends normally afterwards.
-    OrvaneApplication::setSoundPlayer(nullptr);
+    AppCore::setSoundPlayer(nullptr);
     QElapsedTimer timer;
     timer.start();
-    OrvaneApplication::playSound(QStringLiteral("alert.wav"));
-    OrvaneApplication::playSound(QStringLiteral("damaged.wav"));
-    OrvaneApplication::playSound(QStringLiteral("alert.wav"));
+    AppCore::playSound(QStringLiteral("alert.wav"));
+    AppCore::playSound(QStringLiteral("damaged.wav"));
+    AppCore::playSound(QStringLiteral("alert.wav"));
     QVERIFY(timer.elapsed() < 5000);
-    OrvaneApplication::setSharePath(QString());
+    AppCore::setSharePath(QString());
+}
+
+void tst_userfolders::onlyCompleteWavesGetAPlayer_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("complete");
+    const QByteArray wave = silentWave();
+    QByteArray noFormat = wave;
+    noFormat.replace(12, 4, "junk");
+    QByteArray oddChunk = wave.left(12);
+    oddChunk += QByteArray("LIST\x03\0\0\0abc\0", 12);
+    oddChunk += wave.mid(12);
+    QTest::newRow("whole file") << wave << true;
+    QTest::newRow("odd-sized chunk before the format") << oddChunk << true;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("RIFF alone") << QByteArray("RIFF") << false;
+    QTest::newRow("header alone") << wave.left(12) << false;
+    QTest::newRow("cut before the data chunk") << wave.left(36) << false;
+    QTest::newRow("data cut short") << wave.left(wave.size() - 2) << false;
+    QTest::newRow("no format chunk") << noFormat << false;
+    QTest::newRow("not a wave") << QByteArray(64, 'x') << false;
+    QTest::newRow("chunk size beyond 2 GiB") << (wave.left(36) + QByteArray("data\xff\xff\xff\xff", 8)) << false;
+}
+
+// Qt's player never finishes loading a file that stops short and cannot be deleted while it
+// loads; a player is made only for a file that can load, and it belongs to the application.
+void tst_userfolders::onlyCompleteWavesGetAPlayer()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, complete);
+    QBuffer buffer(&content);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QCOMPARE(SoundEffects::isCompleteWave(&buffer), complete);
+
+    QTemporaryDir share;
+    QVERIFY(share.isValid());
+    AppCore::setSharePath(share.path());
+    writeFile(AppCore::sharePath(QStringLiteral("sounds")) + QStringLiteral("/sound.wav"), content);
+    AppCore::setSoundPlayer(nullptr);
+    AppCore::setNotificationsEnabled(true);
+    SoundEffects *effects = SoundEffects::forApplication();
+    QCOMPARE(effects->parent(), qApp);
+    const int before = effects->children().size();
+    AppCore::playSound(QStringLiteral("sound.wav"));
+    QCOMPARE(effects->children().size(), before + (complete ? 1 : 0));
+    AppCore::setSharePath(QString());
 }
 
 QTEST_MAIN(tst_userfolders)

@@ -1,0 +1,434 @@
+// The facade's process-wide values and the lookup of the controller's services. The values
+// live in function-level statics so they exist before any controller, and outlive none of the
+// objects they point at: the services are read through the one AppCore the root made.
+
+#include "app/facade/appcore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLibraryInfo>
+#include <QMainWindow>
+#include <QMap>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include "app/facade/soundeffects.h"
+#include "app/network/networkaccessmanager.h"
+
+namespace {
+
+const QString kOrganizationName = QStringLiteral("Corvexa");
+const QString kApplicationName = QStringLiteral("Orvane Vexil");
+
+struct Folders
+{
+    QMutex mutex;
+    QString config;
+    QString share;
+    QString configFile;
+};
+
+Folders &folders()
+{
+    static Folders theFolders;
+    return theFolders;
+}
+
+struct ProcessValues
+{
+    AppCore *instance = nullptr;
+    BrokerType brokerType = BrokerType::Unset;
+    bool notificationsEnabled = true;
+    ChartColorScheme colorScheme;
+    NetworkAccessManager *networkAccessManager = nullptr;
+    QMap<int, QString> soundTable;
+    AppCore::SoundPlayer soundPlayer;
+    AppCore::EventLoopHook eventLoopHook;
+};
+
+ProcessValues &values()
+{
+    static ProcessValues theValues;
+    return theValues;
+}
+
+AppCore *core()
+{
+    return values().instance;
+}
+
+QString joined(const QString &folder, const QString &name)
+{
+    return QStringLiteral("%1/%2").arg(folder, name);
+}
+
+// Where the settings library keeps a per-user INI file of this application, minus ".ini".
+QString defaultConfigFolder()
+{
+    const QSettings probe(QSettings::IniFormat, QSettings::UserScope, kOrganizationName, kApplicationName);
+    QString path = probe.fileName();
+    const QString suffix = QStringLiteral(".ini");
+    if (path.endsWith(suffix, Qt::CaseSensitive))
+        path.chop(suffix.size());
+    return path;
+}
+
+QString defaultShareFolder()
+{
+    return joined(QCoreApplication::applicationDirPath(), QStringLiteral("share"));
+}
+
+// The folder below base, created with its parents when missing. A folder that cannot be
+// created is still returned: the caller's file operations then fail the usual way.
+QString ensuredFolder(const QString &base, const QString &subfolder)
+{
+    if (subfolder.isEmpty())
+        return base;
+    const QString path = QDir::cleanPath(joined(base, subfolder));
+    QDir dir(path);
+    if (!dir.exists())
+        dir.mkpath(QStringLiteral("."));
+    return dir.path();
+}
+
+void ensureFile(const QString &path)
+{
+    QFile file(path);
+    if (file.exists())
+        return;
+    // NewOnly: never truncate a file that appeared in the meantime.
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        file.close();
+}
+
+// Callers must hold the folders' mutex.
+QString configFolderLocked()
+{
+    Folders &f = folders();
+    if (f.config.isEmpty()) {
+        f.config = defaultConfigFolder();
+        QDir().mkpath(f.config);
+    }
+    return f.config;
+}
+
+QString shareFolderLocked()
+{
+    Folders &f = folders();
+    if (f.share.isEmpty())
+        f.share = defaultShareFolder();
+    return f.share;
+}
+
+QStringList contentDirectories(const QString &name)
+{
+    const QStringList candidates = {
+        AppCore::settingsPath(name),
+        QLibraryInfo::location(QLibraryInfo::PrefixPath) + QLatin1Char('/') + name,
+        QCoreApplication::applicationDirPath() + QLatin1Char('/') + name,
+    };
+    QSet<QString> found;
+    for (const QString &candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (info.isDir())
+            found.insert(info.canonicalFilePath());
+    }
+    found.remove(QString());
+    return QStringList(found.begin(), found.end());
+}
+
+} // namespace
+
+AppCore::AppCore(QObject *controller)
+    : QObject(controller)
+    , m_controller(controller)
+{
+    values().instance = this;
+}
+
+AppCore::~AppCore()
+{
+    if (values().instance == this)
+        values().instance = nullptr;
+}
+
+AppCore *AppCore::instance()
+{
+    return core();
+}
+
+QObject *AppCore::controller()
+{
+    return core() ? core()->m_controller : nullptr;
+}
+
+BrokerType AppCore::brokerType()
+{
+    return values().brokerType;
+}
+
+void AppCore::setBrokerType(BrokerType type)
+{
+    values().brokerType = type;
+}
+
+QString AppCore::brokerName(BrokerType type)
+{
+    switch (type) {
+    case BrokerType::Fxcm:
+        return QStringLiteral("ForexConnect");
+    case BrokerType::Oanda:
+        return QStringLiteral("OandaRest");
+    case BrokerType::Iex:
+        return QStringLiteral("IexRest");
+    case BrokerType::Crypto:
+        return QStringLiteral("ReverseProxy");
+    case BrokerType::Unset:
+        break;
+    }
+    return QString();
+}
+
+bool AppCore::isNotificationsEnabled()
+{
+    return values().notificationsEnabled;
+}
+
+void AppCore::setNotificationsEnabled(bool enabled)
+{
+    values().notificationsEnabled = enabled;
+}
+
+QString AppCore::soundFileName(int soundId)
+{
+    return values().soundTable.value(soundId);
+}
+
+void AppCore::setSoundFileName(int soundId, const QString &fileName)
+{
+    values().soundTable.insert(soundId, fileName);
+}
+
+void AppCore::playSound(const QString &fileName)
+{
+    if (!values().notificationsEnabled || fileName.isEmpty() || !QCoreApplication::instance())
+        return;
+    const QString path = joined(sharePath(QStringLiteral("sounds")), fileName);
+    if (!QFileInfo(path).isFile())
+        return;
+    if (const SoundPlayer &player = values().soundPlayer)
+        player(path);
+    else
+        SoundEffects::forApplication()->play(path);
+}
+
+void AppCore::setSoundPlayer(SoundPlayer player)
+{
+    values().soundPlayer = std::move(player);
+}
+
+ChartColorScheme AppCore::currentColorScheme()
+{
+    return values().colorScheme;
+}
+
+void AppCore::setCurrentColorScheme(const ChartColorScheme &scheme)
+{
+    values().colorScheme = scheme;
+}
+
+NetworkAccessManager *AppCore::networkAccessManager()
+{
+    NetworkAccessManager *&manager = values().networkAccessManager;
+    if (!manager)
+        manager = new NetworkAccessManager;
+    return manager;
+}
+
+void AppCore::deleteNetworkAccessManager()
+{
+    delete values().networkAccessManager;
+    values().networkAccessManager = nullptr;
+}
+
+void AppCore::setEventLoopHook(EventLoopHook hook)
+{
+    values().eventLoopHook = std::move(hook);
+}
+
+AppCore::EventLoopHook AppCore::eventLoopHook()
+{
+    return values().eventLoopHook;
+}
+
+OrvaneSettings *AppCore::settings()
+{
+    return core() ? core()->m_settings : nullptr;
+}
+
+QSharedPointer<kestal::Log> AppCore::log()
+{
+    return core() ? core()->m_log : QSharedPointer<kestal::Log>();
+}
+
+kestal::LogItemModel *AppCore::logModel()
+{
+    return core() ? core()->m_logModel : nullptr;
+}
+
+QForexConnect *AppCore::forexConnect()
+{
+    return core() ? core()->m_forexConnect : nullptr;
+}
+
+BrokerWidgetFactoryPtr AppCore::brokerWidgetFactory()
+{
+    return core() ? core()->m_brokerWidgetFactory : BrokerWidgetFactoryPtr();
+}
+
+cxdata::marketdata::PriceHistoryMediator *AppCore::priceHistoryMediator()
+{
+    return core() ? core()->m_priceHistoryMediator : nullptr;
+}
+
+cxdata::trading::OrdersMediator *AppCore::ordersMediator()
+{
+    return core() ? core()->m_ordersMediator : nullptr;
+}
+
+cxdata::trading::PositionsMediator *AppCore::positionsMediator()
+{
+    return core() ? core()->m_positionsMediator : nullptr;
+}
+
+PriceAlertModel *AppCore::priceAlertModel()
+{
+    return core() ? core()->m_priceAlertModel : nullptr;
+}
+
+ApplicationActions *AppCore::applicationActions()
+{
+    return core() ? core()->m_applicationActions : nullptr;
+}
+
+QList<QMainWindow *> AppCore::mainWindows()
+{
+    QList<QMainWindow *> windows;
+    if (!core())
+        return windows;
+    for (const QPointer<QMainWindow> &window : qAsConst(core()->m_mainWindows)) {
+        if (window)
+            windows.append(window.data());
+    }
+    return windows;
+}
+
+void AppCore::setLog(const QSharedPointer<kestal::Log> &log, kestal::LogItemModel *model)
+{
+    m_log = log;
+    m_logModel = model;
+}
+
+void AppCore::setMediators(cxdata::marketdata::PriceHistoryMediator *priceHistory,
+                           cxdata::trading::OrdersMediator *orders, cxdata::trading::PositionsMediator *positions)
+{
+    m_priceHistoryMediator = priceHistory;
+    m_ordersMediator = orders;
+    m_positionsMediator = positions;
+}
+
+void AppCore::addMainWindow(QMainWindow *window)
+{
+    m_mainWindows.removeAll(QPointer<QMainWindow>());
+    m_mainWindows.prepend(QPointer<QMainWindow>(window));
+}
+
+void AppCore::setSettingsPath(const QString &path)
+{
+    Folders &f = folders();
+    QMutexLocker lock(&f.mutex);
+    f.config = path.isEmpty() ? defaultConfigFolder() : path;
+    QDir().mkpath(f.config);
+    // "config.ini" always lives in the current configuration folder.
+    f.configFile.clear();
+}
+
+void AppCore::setSharePath(const QString &path)
+{
+    Folders &f = folders();
+    QMutexLocker lock(&f.mutex);
+    f.share = path.isEmpty() ? defaultShareFolder() : path;
+}
+
+QString AppCore::settingsPath(const QString &subfolder)
+{
+    QMutexLocker lock(&folders().mutex);
+    return ensuredFolder(configFolderLocked(), subfolder);
+}
+
+QString AppCore::sharePath(const QString &subfolder)
+{
+    QMutexLocker lock(&folders().mutex);
+    return ensuredFolder(shareFolderLocked(), subfolder);
+}
+
+QString AppCore::settingsFile(const QString &fileName, const QString &subfolder)
+{
+    Folders &f = folders();
+    QMutexLocker lock(&f.mutex);
+    if (f.configFile.isEmpty()) {
+        f.configFile = joined(configFolderLocked(), QStringLiteral("config.ini"));
+        ensureFile(f.configFile);
+    }
+    if (fileName.isEmpty())
+        return f.configFile;
+
+    const QString path = joined(ensuredFolder(configFolderLocked(), subfolder), fileName);
+    ensureFile(path);
+    return QFile(path).fileName();
+}
+
+QString AppCore::downloadsLocation()
+{
+    return downloadsLocation(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
+                             QDir::homePath());
+}
+
+QString AppCore::downloadsLocation(const QString &platformLocation, const QString &homeFolder)
+{
+    if (!platformLocation.isEmpty())
+        return platformLocation;
+    const QDir home(homeFolder);
+    if (home.exists(QStringLiteral("Downloads")))
+        return home.filePath(QStringLiteral("Downloads"));
+    return homeFolder;
+}
+
+QStringList AppCore::pluginDirectories()
+{
+    const QFileInfo plugins(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
+    if (!plugins.isDir())
+        return QStringList();
+    return QStringList{plugins.canonicalFilePath()};
+}
+
+QStringList AppCore::scriptDirectories()
+{
+    return contentDirectories(QStringLiteral("scripts"));
+}
+
+QStringList AppCore::indicatorDirectories()
+{
+    return contentDirectories(QStringLiteral("indicators"));
+}
+
+QStringList AppCore::templateDirectories()
+{
+    return contentDirectories(QStringLiteral("templates"));
+}
