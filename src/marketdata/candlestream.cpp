@@ -24,14 +24,6 @@ using cxdata::marketdata::TradingSchedule;
 
 namespace {
 
-// A chart holds shallow copies of the series; writing a value that is already there would
-// detach a whole column for nothing.
-inline void writeIfChanged(QVector<double> &column, int index, double value)
-{
-    if (column.at(index) != value)
-        column[index] = value;
-}
-
 // Times reach the stream as doubles from feeds and history answers. Converting one that is
 // not a number or lies beyond the 64-bit range to an integer is undefined, so every
 // conversion asks here first.
@@ -76,6 +68,7 @@ CandleStream::CandleStream(cxdata::IPriceHistoryMediator *mediator, BarCountSour
     cxdata::marketdata::registerDataRangeMetaType();
 
     m_oneBar.append(TACandle());
+    m_series = new BarSeries(this);
 
     m_reloadTimer = new QTimer(this);
     m_reloadTimer->setSingleShot(true);
@@ -401,14 +394,14 @@ void CandleStream::onRequestFinished(const cxdata::PriceHistoryResponse &respons
     if (response.requestId == m_olderDataRequestId) {
         // Only the first bar again: the feed has nothing older. The id stays set so that the
         // chart stops asking until it cancels.
-        if (response.continuationId.isEmpty() && response.samples.size() == 1 && !m_samples.isEmpty()
-            && response.samples.timestamp.constFirst() == m_samples.timestamp.constFirst())
+        if (response.continuationId.isEmpty() && response.samples.size() == 1 && !bars().isEmpty()
+            && response.samples.timestamp.constFirst() == bars().timestamp.constFirst())
             return;
         m_olderDataRequestId = response.continuationId;
     }
 
     if (addSamples(response.samples, response.lastBarTime, response.lastBarVolume)) {
-        m_lastHistoryBarTime = utcFromMs(m_samples.timestamp.constLast());
+        m_lastHistoryBarTime = utcFromMs(bars().timestamp.constLast());
         if (response.delayStatus != m_delayStatus)
             setDelayStatus(response.delayStatus);
     }
@@ -432,8 +425,8 @@ bool CandleStream::addSamples(const TACandles &samples, double lastBarTime, doub
 {
     if (samples.isEmpty())
         return false;
-    const bool wasEmpty = m_samples.isEmpty();
-    const double previousLast = wasEmpty ? 0.0 : m_samples.timestamp.constLast();
+    const bool wasEmpty = bars().isEmpty();
+    const double previousLast = wasEmpty ? 0.0 : bars().timestamp.constLast();
     const double firstIncoming = samples.timestamp.constFirst();
     const double lastIncoming = samples.timestamp.constLast();
 
@@ -441,26 +434,36 @@ bool CandleStream::addSamples(const TACandles &samples, double lastBarTime, doub
     const bool hasLast = m_dataRange.lastDate.isValid();
     const double first = hasFirst ? double(m_dataRange.firstDate.toMSecsSinceEpoch()) : 0.0;
     const double last = hasLast ? double(m_dataRange.lastDate.toMSecsSinceEpoch()) : 0.0;
+    TACandles &edit = m_series->beginChange();
+    const int sizeBefore = edit.size();
+    bool atEnd = false;
     if (m_dataRange.isFixed() && hasFirst && hasLast)
-        m_samples.mergeBetween(samples, first, last);
+        atEnd = edit.mergeBetween(samples, first, last);
     else if (m_dataRange.isFixed() && hasFirst)
-        m_samples.mergeFrom(samples, first);
+        atEnd = edit.mergeFrom(samples, first);
     else if (hasLast)
-        m_samples.mergeUntil(samples, last);
+        atEnd = edit.mergeUntil(samples, last);
     else
-        m_samples.merge(samples);
+        atEnd = edit.merge(samples);
 
     // Trimmed in one operation: the newest bars stay.
-    if (m_samples.size() > m_maximumBars)
-        m_samples.removeRange(0, m_samples.size() - m_maximumBars);
+    const bool trimmed = edit.size() > m_maximumBars;
+    if (trimmed)
+        edit.removeRange(0, edit.size() - m_maximumBars);
+    BarSeries::Change change = BarSeries::Change::Merged;
+    if (wasEmpty)
+        change = BarSeries::Change::Reset;
+    else if (atEnd && !trimmed && edit.size() > sizeBefore)
+        change = BarSeries::Change::Appended;
+    m_series->endChange(change);
     refreshLastBarEnd();
 
     // The live bar restarts from the last bar unless the incoming bars were cut away by the
     // cap, or they all lie before the last bar (older bars): their last-price time and
     // volume belong to an old bar and would spoil the live bar's volume.
-    const bool cutAway = !wasEmpty && !m_samples.isEmpty() && m_samples.timestamp.constFirst() > firstIncoming;
+    const bool cutAway = !wasEmpty && !bars().isEmpty() && bars().timestamp.constFirst() > firstIncoming;
     const bool reachesEnd = wasEmpty || lastIncoming >= previousLast;
-    if (!m_samples.isEmpty() && !cutAway && reachesEnd) {
+    if (!bars().isEmpty() && !cutAway && reachesEnd) {
         restartLiveBar(lastBarTime, lastBarVolume);
         playQueuedPriceUpdates();
         m_queueLivePrices = false;
@@ -469,27 +472,27 @@ bool CandleStream::addSamples(const TACandles &samples, double lastBarTime, doub
     emit samplesChanged(PriceUpdateReason::BarsAdded);
     if (wasEmpty)
         emit samplesLoaded();
-    return !m_samples.isEmpty() && m_samples.timestamp.constLast() == lastIncoming;
+    return !bars().isEmpty() && bars().timestamp.constLast() == lastIncoming;
 }
 
 void CandleStream::restartLiveBar(double lastBarTime, double lastBarVolume)
 {
-    const int i = m_samples.size() - 1;
-    m_lastBarTime = m_samples.timestamp.at(i);
-    m_currentOpen = m_samples.open.at(i);
-    m_currentHigh = m_samples.high.at(i);
-    m_currentLow = m_samples.low.at(i);
+    const int i = bars().size() - 1;
+    m_lastBarTime = bars().timestamp.at(i);
+    m_currentOpen = bars().open.at(i);
+    m_currentHigh = bars().high.at(i);
+    m_currentLow = bars().low.at(i);
     // An answer without a usable time of its latest price starts the minute volume afresh.
     qint64 priceTime = 0;
     if (!toMs(lastBarTime, &priceTime))
         priceTime = 0;
-    m_volume.reset(priceTime, lastBarVolume, m_samples.volume.at(i));
+    m_volume.reset(priceTime, lastBarVolume, bars().volume.at(i));
 }
 
 void CandleStream::refreshLastBarEnd()
 {
     qint64 lastBarTime = 0;
-    if (m_samples.isEmpty() || !toMs(m_samples.timestamp.constLast(), &lastBarTime)) {
+    if (bars().isEmpty() || !toMs(bars().timestamp.constLast(), &lastBarTime)) {
         m_lastBarStart = 0;
         m_lastBarEnd = 0;
         return;
@@ -503,9 +506,9 @@ void CandleStream::clearSamples()
 {
     m_lastBarStart = 0;
     m_lastBarEnd = 0;
-    if (m_samples.isEmpty())
+    if (m_series->isEmpty())
         return;
-    m_samples.clear();
+    m_series->reset(TACandles());
     emit samplesReset();
 }
 
@@ -553,7 +556,7 @@ bool CandleStream::changed(double price, double volume, double timestamp)
         return false;
     // The cheap refusals first: a time older than the live bar goes before any calendar
     // arithmetic is done on it.
-    if (m_samples.isEmpty() || timestamp < m_lastBarTime)
+    if (bars().isEmpty() || timestamp < m_lastBarTime)
         return false;
     if (!m_showWeekendData && !m_attributes.tradesOnWeekends
         && cxdata::marketdata::isWeekendTime(m_schedule.toExchangeTime(time), m_schedule))
@@ -562,7 +565,7 @@ bool CandleStream::changed(double price, double volume, double timestamp)
         return false;
 
     // Most prices fall into the last bar: its period is known, and bars never overlap.
-    const double lastBarTime = m_samples.timestamp.constLast();
+    const double lastBarTime = bars().timestamp.constLast();
     if (m_lastBarEnd != 0 && double(m_lastBarStart) == lastBarTime && time >= m_lastBarStart
         && time < m_lastBarEnd) {
         updateLastBar(price, volume, timestamp);
@@ -599,19 +602,14 @@ void CandleStream::updateLastBar(double price, double volume, double timestamp)
     if (price > m_currentHigh || m_currentHigh == 0.0)
         m_currentHigh = price;
 
-    const int i = m_samples.size() - 1;
-    writeIfChanged(m_samples.open, i, m_currentOpen);
-    writeIfChanged(m_samples.high, i, m_currentHigh);
-    writeIfChanged(m_samples.low, i, m_currentLow);
-    writeIfChanged(m_samples.volume, i, m_volume.add(time, volume));
-    writeIfChanged(m_samples.close, i, price);
+    m_series->setLastBar(m_currentOpen, m_currentHigh, m_currentLow, price, m_volume.add(time, volume));
     emit samplesChanged(PriceUpdateReason::LastBarUpdated);
 }
 
 void CandleStream::appendNewBar(double price, double ts, double lastBarTime, double lastBarVolume)
 {
     const double open = m_openPriceCandlesMode == OpenPriceCandlesMode::PreviousClose
-                            ? m_samples.close.constLast()
+                            ? bars().close.constLast()
                             : price;
     // One reusable single-bar series: a new bar costs no allocation of its own.
     m_oneBar.open[0] = open;
@@ -671,12 +669,12 @@ void CandleStream::slotQueueRequest()
     m_gapRequestQueued = false;
     if (!feedAcceptsRequests())
         return;
-    const int n = m_samples.size();
+    const int n = bars().size();
     if (n < 3) {
         reloadDataSince(QDateTime(), QDateTime());
         return;
     }
-    reloadDataSince(utcFromMs(m_samples.timestamp.at(n - 2)),
+    reloadDataSince(utcFromMs(bars().timestamp.at(n - 2)),
                     m_dataRange.lastDate.isValid() ? m_dataRange.lastDate : QDateTime());
 }
 
@@ -699,15 +697,15 @@ void CandleStream::reloadBuiltBars()
 
 void CandleStream::loadOlderData(int wanted)
 {
-    if (!m_olderDataRequestId.isEmpty() || m_samples.isEmpty() || m_samples.size() >= m_maximumBars)
+    if (!m_olderDataRequestId.isEmpty() || bars().isEmpty() || bars().size() >= m_maximumBars)
         return;
     if (!m_dataRange.isFixed() && m_dataRange.bars > 0) {
-        if (m_samples.size() >= m_dataRange.bars)
+        if (bars().size() >= m_dataRange.bars)
             return;
-        wanted = std::min(wanted, m_dataRange.bars - m_samples.size());
+        wanted = std::min(wanted, m_dataRange.bars - bars().size());
     }
     if (m_dataRange.isFixed() && m_dataRange.firstDate.isValid()
-        && !(m_samples.timestamp.constFirst() > double(m_dataRange.firstDate.toMSecsSinceEpoch())))
+        && !(bars().timestamp.constFirst() > double(m_dataRange.firstDate.toMSecsSinceEpoch())))
         return;
     // A view that reaches exactly the first bar wants nothing; a count of 0 would let the
     // feed choose how much to send.
@@ -716,7 +714,7 @@ void CandleStream::loadOlderData(int wanted)
     if (!feedAcceptsRequests())
         return;
     cxdata::PriceHistoryRequest request = buildRequest();
-    request.lastDate = utcFromMs(m_samples.timestamp.constFirst());
+    request.lastDate = utcFromMs(bars().timestamp.constFirst());
     request.count = wanted;
     const QString id = sendRequest(request);
     if (!id.isEmpty())

@@ -5,8 +5,10 @@
 // appends bars as time passes, reloads when live prices show that bars are missing, loads
 // older bars on demand and tells how current its data is. GUI thread only.
 //
-// Live prices are the hot path: a price inside the last bar is written into the stream's own
+// Live prices are the hot path: a price inside the last bar is written into the stream's bar
 // series in place (only the values that change) and costs exactly one samplesChanged(0).
+// The series object (series()) is the chart's one set of bars: panes read it and are told
+// what changed, so nothing is copied to keep them in step.
 
 #include <QDateTime>
 #include <QObject>
@@ -17,6 +19,7 @@
 
 #include <functional>
 
+#include "marketdata/barseries.h"
 #include "marketdata/barvolumeaccumulator.h"
 #include "marketdata/chartsymbol.h"
 #include "marketdata/datarange.h"
@@ -82,8 +85,11 @@ public:
     cxdata::marketdata::OpenPriceCandlesMode openPriceCandlesMode() const { return m_openPriceCandlesMode; }
     // The last live price applied; 0 before the first.
     double currentPrice() const { return m_currentPrice; }
-    // A shallow copy: cheap, and it stays as it is while the stream moves on.
-    TACandles samples() const { return m_samples; }
+    // A shallow copy: cheap, and it stays as it is while the stream moves on. A reader that
+    // follows the bars takes series() instead.
+    TACandles samples() const { return m_series->bars(); }
+    // The one owner of the stream's bars, owned by the stream.
+    BarSeries *series() const { return m_series; }
     cxdata::marketdata::TradingSchedule schedule() const { return m_schedule; }
     fx::ChartSymbol chartSymbol() const { return fx::ChartSymbol(m_symbol, m_dataFeed); }
     cxdata::marketdata::SymbolAttributes symbolAttributes() const { return m_attributes; }
@@ -158,6 +164,7 @@ private slots:
 
 private:
     void connectMediator();
+    const TACandles &bars() const { return m_series->bars(); }
     bool feedAcceptsRequests() const;
     cxdata::PriceHistoryRequest buildRequest() const;
     // Sends the request; the id (empty when refused) joins the pending ids.
@@ -179,7 +186,7 @@ private:
     QTimer *m_reloadTimer = nullptr;
     QuotationSide m_bidAskSide = QuotationSide::Bid;
     bool m_showWeekendData = false;
-    TACandles m_samples;
+    BarSeries *m_series = nullptr;
     TACandles m_oneBar; // the bar being appended, reused
     QVector<cxdata::marketdata::PriceUpdate> m_queuedPrices;
     double m_lastBarTime = 0.0;

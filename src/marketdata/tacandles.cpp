@@ -47,18 +47,6 @@ void equalizeColumns(TACandles &s)
     }
 }
 
-bool sameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof(double)) == 0;
-}
-
-// Storing the bits a column already holds would detach a shared vector for nothing.
-void assignIfChanged(QVector<double> &v, int i, double value)
-{
-    if (!sameBits(v.at(i), value))
-        v[i] = value;
-}
-
 // Halves go towards +infinity (-0.5 gives 0). floor(x + 0.5) would round the largest
 // double below 0.5 up to 1.
 double roundHalfUp(double x)
@@ -174,7 +162,7 @@ void applyReplacing(QVector<double> &v, const double *in, const MergePlan &plan)
     for (const MergePlan::Segment &s : plan.segments) {
         if (s.incoming) {
             for (int k = 0; k < s.length; ++k)
-                assignIfChanged(v, w + k, in[s.start + k]);
+                TACandles::writeIfDifferent(v, w + k, in[s.start + k]);
         }
         w += s.length;
     }
@@ -308,7 +296,7 @@ bool TACandles::insert(const TACandle &bar)
     const int pos = int(std::lower_bound(ts, ts + n, bar.timestamp) - ts);
     if (pos < n && ts[pos] == bar.timestamp) {
         for (const Column &c : kColumns)
-            assignIfChanged(this->*c.series, pos, bar.*c.field);
+            TACandles::writeIfDifferent(this->*c.series, pos, bar.*c.field);
         return false;
     }
     for (const Column &c : kColumns)
@@ -353,6 +341,41 @@ bool TACandles::mergeFrom(const TACandles &other, double t)
 bool TACandles::mergeBetween(const TACandles &other, double t1, double t2)
 {
     return mergeLimited(*this, other, t1, t2);
+}
+
+bool TACandles::columnsAligned() const
+{
+    const int n = open.size();
+    for (const Column &c : kColumns) {
+        if ((this->*c.series).size() != n)
+            return false;
+    }
+    return true;
+}
+
+bool TACandles::holds(const QVector<double> &column, int index, double value)
+{
+    const double current = column.at(index);
+    return std::memcmp(&current, &value, sizeof(double)) == 0;
+}
+
+bool TACandles::writeIfDifferent(QVector<double> &column, int index, double value)
+{
+    if (holds(column, index, value))
+        return false;
+    column[index] = value;
+    return true;
+}
+
+bool TACandles::copyLastBar(const TACandles &other)
+{
+    const int n = size();
+    if (n == 0 || other.size() != n || !columnsAligned() || !other.columnsAligned())
+        return false;
+    bool written = false;
+    for (const Column &c : kColumns)
+        written = writeIfDifferent(this->*c.series, n - 1, (other.*c.series).at(n - 1)) || written;
+    return written;
 }
 
 bool TACandles::containsTime(double t) const

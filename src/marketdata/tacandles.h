@@ -64,6 +64,19 @@ public:
     bool mergeFrom(const TACandles &other, double t);
     bool mergeBetween(const TACandles &other, double t1, double t2);
 
+    // Whether all seven columns have the same length, as the writers below need.
+    bool columnsAligned() const;
+    // The one rule for in-place writes: the value is stored unless the column already holds
+    // exactly its bits. An equal value (a NaN included) detaches no shared column; a zero
+    // of the other sign is written. True when it wrote.
+    static bool writeIfDifferent(QVector<double> &column, int index, double value);
+    // Whether the column holds exactly these bits at the index (the rule's test).
+    static bool holds(const QVector<double> &column, int index, double value);
+    // Copies other's last bar into this series' last bar, value by value by the rule above.
+    // Both must have the same number of bars in every column; otherwise nothing is written.
+    // True when a value was written.
+    bool copyLastBar(const TACandles &other);
+
     bool containsTime(double t) const;
     // Outside the series the time is extrapolated from the spacing of its first bars
     // (0 with fewer than 4 bars).

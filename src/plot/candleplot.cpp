@@ -80,22 +80,6 @@ int barSymbolStyle(int type)
     }
 }
 
-// Writes only what differs, so that a column that did not change is not detached from
-// whoever else still shares it.
-void copyLast(QVector<double> &to, const QVector<double> &from, int i)
-{
-    const double value = from.at(i);
-    const double current = to.at(i);
-    if (current != value || std::signbit(current) != std::signbit(value))
-        to[i] = value;
-}
-
-bool columnsHaveSize(const TACandles &c, int n)
-{
-    return c.open.size() == n && c.high.size() == n && c.low.size() == n && c.close.size() == n
-           && c.volume.size() == n && c.openInterest.size() == n && c.timestamp.size() == n;
-}
-
 // Heikin-Ashi bars whose last bar can be recomputed alone: a bar's transform depends on the
 // bars before it only through the previous transformed bar, which a live price leaves as it
 // is. The transformed series are this adapter's own, so they are written in place.
@@ -107,7 +91,7 @@ public:
     {
         const int n = c.size();
         const int i = n - 1;
-        if (n == 0 || !columnsHaveSize(c, n) || m_open.size() != n || m_high.size() != n
+        if (n == 0 || !c.columnsAligned() || m_open.size() != n || m_high.size() != n
             || m_low.size() != n || m_close.size() != n || m_timestamp.size() != n)
             return false;
         const double o = c.open.at(i);
@@ -345,30 +329,55 @@ int CandlePlot::lastBarIndex() const
 void CandlePlot::updateLastBar(const TACandles &samples)
 {
     const int n = samples.size();
-    if (n == 0 || n != m_samples.size() || !columnsHaveSize(samples, n) || !columnsHaveSize(m_samples, n)
+    if (n == 0 || n != m_samples.size() || !samples.columnsAligned() || !m_samples.columnsAligned()
         || samples.timestamp.constLast() != m_samples.timestamp.constLast()) {
         setSamples(samples);
         return;
     }
-
     AutoReplotGuard guard(this);
-    // The study lets go of the held series while its last bar is written, so the write stays
-    // in place; handing the series back costs no copy either.
-    auto *heikinAshi = dynamic_cast<LiveHeikinAshiStudy *>(m_study);
-    if (heikinAshi)
+    letStudyGo();
+    m_samples.copyLastBar(samples);
+    takeLastBar();
+}
+
+void CandlePlot::barsAboutToChange()
+{
+    // The held bars are the series' own columns; letting go of them (the study too) lets
+    // the stream write in place.
+    m_heldBars = m_samples.size();
+    m_released = true;
+    m_samples = TACandles();
+    letStudyGo();
+}
+
+void CandlePlot::barsChanged(BarSeries::Change change)
+{
+    const TACandles &bars = barSeries()->bars();
+    const bool wasEmpty = m_released ? m_heldBars == 0 : m_samples.isEmpty();
+    const bool sameBars = m_released && m_heldBars == bars.size();
+    m_released = false;
+    if (change == BarSeries::Change::LastBar && sameBars && !bars.isEmpty()) {
+        AutoReplotGuard guard(this);
+        m_samples = bars;
+        takeLastBar();
+        return;
+    }
+    takeSamples(bars, wasEmpty);
+}
+
+void CandlePlot::letStudyGo()
+{
+    if (auto *heikinAshi = dynamic_cast<LiveHeikinAshiStudy *>(m_study))
         heikinAshi->releaseSeries();
     else
         m_study->setSamples(TACandles());
+}
 
-    const int i = n - 1;
-    copyLast(m_samples.open, samples.open, i);
-    copyLast(m_samples.high, samples.high, i);
-    copyLast(m_samples.low, samples.low, i);
-    copyLast(m_samples.close, samples.close, i);
-    copyLast(m_samples.volume, samples.volume, i);
-    copyLast(m_samples.openInterest, samples.openInterest, i);
-
-    if (heikinAshi)
+void CandlePlot::takeLastBar()
+{
+    // Only the last bar changed: the Heikin-Ashi transform redoes that bar alone, the other
+    // studies take the series back without a copy.
+    if (auto *heikinAshi = dynamic_cast<LiveHeikinAshiStudy *>(m_study))
         heikinAshi->updateLastBar(m_samples);
     else
         m_study->setSamples(m_samples);
@@ -380,8 +389,12 @@ void CandlePlot::updateLastBar(const TACandles &samples)
 
 void CandlePlot::setSamples(TACandles samples)
 {
+    takeSamples(std::move(samples), m_samples.isEmpty());
+}
+
+void CandlePlot::takeSamples(TACandles samples, bool wasEmpty)
+{
     AutoReplotGuard guard(this);
-    const bool wasEmpty = m_samples.isEmpty();
     m_samples = std::move(samples);
     m_study->setSamples(m_samples);
     if (!m_samples.isEmpty())

@@ -5,12 +5,11 @@
 // End" button in the canvas' bottom-right corner and carries the last-price tag and the
 // bar countdown on its value axis.
 //
-// Live prices: a candle stream changes its last bar in place. Were this pane (or its study)
-// to hold the stream's vectors, every such write would copy the whole column, so a tick
-// would cost in proportion to the length of the series. updateLastBar() therefore copies
-// just the last bar into the pane's own series, which nothing else holds at that moment,
-// and hands it back to the study without copying; after the first tick of a bar the stream
-// and the pane write into storage of their own and a tick costs the same at any length.
+// Live prices: a candle stream changes its last bar in place. A pane that follows the
+// stream's bar series (setBarSeries) lets go of the series' columns, its study too, while
+// the stream writes, and takes them back afterwards, so a tick copies no column whatever the
+// length of the series. updateLastBar() does the same for bars handed over by value: it
+// copies just the last bar into the pane's own series.
 
 #include <QString>
 #include <QVariantMap>
@@ -78,7 +77,15 @@ private Q_SLOTS:
     void onChartTypeChanged(int type);
     void zoomDefault();
 
+protected:
+    void barsAboutToChange() override;
+    void barsChanged(BarSeries::Change change) override;
+
 private:
+    void takeSamples(TACandles samples, bool wasEmpty);
+    // The study lets go of the held bars, and takes them back after a change of the last bar.
+    void letStudyGo();
+    void takeLastBar();
     // Takes the current study's item off the pane and puts the new study in its place.
     void replaceStudy(AbstractStudy *study);
     // What every chart-type switch ends with: the new study gets the bars and the scheme,
@@ -97,4 +104,7 @@ private:
     QToolButton *m_scrollToEndButton = nullptr;
     bool m_barWidthSet = false;
     QuoteScaleDraw *m_quoteScaleDraw = nullptr;
+    // Between the series' two announcements: the bars were let go of, and how many there were.
+    bool m_released = false;
+    int m_heldBars = 0;
 };

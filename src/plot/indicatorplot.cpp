@@ -54,24 +54,6 @@ const AbstractLineData *lineDataOf(const QwtPlotCurve *curve)
     return curve ? dynamic_cast<const AbstractLineData *>(curve->data()) : nullptr;
 }
 
-bool columnsHaveSize(const TACandles &c, int n)
-{
-    return c.open.size() == n && c.high.size() == n && c.low.size() == n && c.close.size() == n
-           && c.volume.size() == n && c.openInterest.size() == n && c.timestamp.size() == n;
-}
-
-// Writes the value only when it differs (a zero's sign counts), so that an unchanged column
-// stays shared with whoever else holds it. True when it wrote.
-bool copyLast(QVector<double> &to, const QVector<double> &from, int i)
-{
-    const double value = from.at(i);
-    const double current = to.at(i);
-    if (current == value && std::signbit(current) == std::signbit(value))
-        return false;
-    to[i] = value;
-    return true;
-}
-
 } // namespace
 
 IndicatorPlot::IndicatorPlot(QWidget *parent)
@@ -312,25 +294,57 @@ bool IndicatorPlot::updateLastBar(const TACandles &samples)
     // The checks a tail recalculation makes of a new series (first time, the bar before the
     // last) tell a different series here too, which then goes the general way.
     const int n = samples.size();
-    if (n == 0 || n != m_input.size() || !columnsHaveSize(samples, n) || !columnsHaveSize(m_input, n)
+    if (n == 0 || n != m_input.size() || !samples.columnsAligned() || !m_input.columnsAligned()
         || samples.timestamp.constLast() != m_input.timestamp.constLast()
         || samples.timestamp.constFirst() != m_input.timestamp.constFirst()
         || (n >= 2 && samples.value(n - 2) != m_input.value(n - 2))) {
         setSamples(samples);
         return update(true);
     }
+    letInputColumnsGo();
+    const bool changed = m_input.copyLastBar(samples);
+    takeInputColumnsBack();
+    if (changed)
+        m_inputChanged = true;
+    return update(true);
+}
 
+void IndicatorPlot::barsAboutToChange()
+{
+    letInputColumnsGo();
+    m_heldBars = m_input.size();
+    m_released = true;
+    m_input = TACandles();
+}
+
+void IndicatorPlot::barsChanged(BarSeries::Change change)
+{
+    const TACandles &bars = barSeries()->bars();
+    const bool sameBars = m_released && m_heldBars == bars.size();
+    m_released = false;
+    if (change == BarSeries::Change::LastBar && sameBars && !bars.isEmpty()) {
+        m_input = bars;
+        takeInputColumnsBack();
+        // The series was written in place: the same storage, other values.
+        m_inputChanged = true;
+        update(true);
+        return;
+    }
+    setSamples(bars);
+    takeInputColumnsBack();
+    m_inputChanged = true;
+    updateAll();
+}
+
+void IndicatorPlot::letInputColumnsGo()
+{
+    // A curve may show an input column itself (the volume, a shifted close): it lets go of
+    // it for the write, or the write would copy the column. Reversed series hold a reordered
+    // copy, never the column.
     using Column = QVector<double> TACandles::*;
     static constexpr Column kColumns[] = {&TACandles::open,   &TACandles::high,   &TACandles::low,
                                           &TACandles::close,  &TACandles::volume, &TACandles::openInterest};
-    // A curve may show an input column itself (the volume, a shifted close): it lets go of
-    // it for the write, or the write would copy the column, and gets it back afterwards.
-    // Reversed series hold a reordered copy, never the column.
-    struct Held {
-        LineData *line;
-        Column column;
-    };
-    QVarLengthArray<Held, 4> held;
+    m_heldColumns.clear();
     for (QwtPlotItem *item : qAsConst(m_curves)) {
         auto *curve = dynamic_cast<QwtPlotCurve *>(item);
         auto *line = curve ? dynamic_cast<LineData *>(curve->data()) : nullptr;
@@ -338,22 +352,19 @@ bool IndicatorPlot::updateLastBar(const TACandles &samples)
             continue;
         for (Column column : kColumns) {
             if (line->values().constData() == (m_input.*column).constData()) {
-                held.append({line, column});
+                m_heldColumns.append({line, column});
                 line->setValues(QVector<double>());
                 break;
             }
         }
     }
+}
 
-    const int i = n - 1;
-    bool changed = false;
-    for (Column column : kColumns)
-        changed = copyLast(m_input.*column, samples.*column, i) || changed;
-    for (const Held &h : qAsConst(held))
-        h.line->setValues(m_input.*h.column);
-    if (changed)
-        m_inputChanged = true;
-    return update(true);
+void IndicatorPlot::takeInputColumnsBack()
+{
+    for (const HeldColumn &held : qAsConst(m_heldColumns))
+        held.line->setValues(m_input.*held.column);
+    m_heldColumns.clear();
 }
 
 int IndicatorPlot::tailStart() const

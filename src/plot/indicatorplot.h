@@ -23,6 +23,7 @@
 #include "plot/orvane.h"
 #include "plot/qtachartplot.h"
 
+class LineData;
 class QwtPlotCurve;
 class QwtPlotItem;
 class PlotLevelsItem;
@@ -95,13 +96,12 @@ public:
 
     bool isDirty() const { return m_dirty; }
 
-    // A live change of the bars, recalculated as update(true) does. When `samples` has as
-    // many bars as the input and the same last time, only the last bar's values that differ
-    // are copied into the study's own series, in place; anything else is handed over as a
-    // new series (setSamples). Holding the caller's vectors instead would make its next
-    // in-place write of the last bar copy whole columns, so a tick would cost in proportion
-    // to the length of the series; after the first tick the caller and the study each write
-    // their own storage. The in-place path does not pass through setSamples.
+    // A live change of bars handed over by value, recalculated as update(true) does. When
+    // `samples` has as many bars as the input and the same last time, only the last bar's
+    // values that differ are copied into the study's own series, in place; anything else is
+    // handed over as a new series (setSamples). A study that follows the chart's bar series
+    // (setBarSeries) needs none of this: it is told of each change and recalculates itself,
+    // update(true) after a change of the last bar and updateAll() after any other.
     bool updateLastBar(const TACandles &samples);
 
     // The level values as text ("70,30"); empty while no level was ever set.
@@ -189,7 +189,20 @@ protected:
     // not repainted.
     void emitDataChangedInRange(double firstX, double lastX);
 
+    void barsAboutToChange() override;
+    void barsChanged(BarSeries::Change change) override;
+
 private:
+    // Curves that show an input column let go of it around a write of the input, and take
+    // the current one back afterwards.
+    void letInputColumnsGo();
+    void takeInputColumnsBack();
+    struct HeldColumn
+    {
+        LineData *line;
+        QVector<double> TACandles::*column;
+    };
+
     struct BoundResult
     {
         QwtPlotCurve *curve;
@@ -212,6 +225,10 @@ private:
     bool m_dirty = true;
 
     QVector<BoundResult> m_boundResults;
+    QVector<HeldColumn> m_heldColumns;
+    // Between the series' two announcements: the input was let go of, and how long it was.
+    bool m_released = false;
+    int m_heldBars = 0;
     // update(true) is under way: the skeleton may compute only the tail.
     bool m_refreshLast = false;
 

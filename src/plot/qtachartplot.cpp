@@ -320,6 +320,29 @@ void QTAChartPlot::setDrawingTools(const PaneDrawingTools &tools)
     }
 }
 
+void QTAChartPlot::setBarSeries(BarSeries *series)
+{
+    if (series == m_barSeries)
+        return;
+    if (m_barSeries)
+        disconnect(m_barSeries, nullptr, this, nullptr);
+    m_barSeries = series;
+    if (!series)
+        return;
+    setCandles(series->handle());
+    m_timeScaleDraw->setCandles(series->handle());
+    // Direct calls: the series is written on this thread, and the readers must have let go
+    // before the write starts.
+    connect(series, &BarSeries::barsAboutToChange, this, [this] { barsAboutToChange(); });
+    connect(series, &BarSeries::barsChanged, this, [this](BarSeries::Change change) { barsChanged(change); });
+    barsChanged(BarSeries::Change::Reset);
+}
+
+BarSeries *QTAChartPlot::barSeries() const
+{
+    return m_barSeries.data();
+}
+
 ScaleDraw *QTAChartPlot::valueScaleDraw() const
 {
     return dynamic_cast<ScaleDraw *>(const_cast<QwtScaleDraw *>(axisScaleDraw(yRight)));

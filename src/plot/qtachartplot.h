@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QSharedPointer>
 #include <QVariantMap>
@@ -17,6 +18,7 @@
 
 #include <qwt_plot.h>
 
+#include "marketdata/barseries.h"
 #include "marketdata/marketdatatypes.h"
 #include "core/chartcolorscheme.h"
 #include "plot/datatipitem.h"
@@ -94,6 +96,12 @@ public:
     // pane says yes.
     virtual bool isPricePane() const;
     void setCandles(const QSharedPointer<TACandles> &candles);
+    // The one door to the chart's bars: the pane reads the series in place, so do its time
+    // axis, pickers and markers (the series' handle becomes the pane's candles()), and the
+    // pane is told what changed through the two virtuals below. The series is not owned;
+    // nullptr stops following it and leaves the pane's bars as they are.
+    void setBarSeries(BarSeries *series);
+    BarSeries *barSeries() const;
     ChartColorScheme colorScheme() const { return m_colorScheme; }
 
     PaneDrawingFactory *drawingFactory() const { return m_drawingFactory; }
@@ -242,6 +250,11 @@ private Q_SLOTS:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // The followed series is about to be written: a pane lets go of every column of it it
+    // keeps, so that the write stays in place.
+    virtual void barsAboutToChange() {}
+    // The followed series changed (also called once by setBarSeries, as Reset).
+    virtual void barsChanged(BarSeries::Change change) { Q_UNUSED(change) }
 
 private:
     void setCursorValues(bool time, double x, bool value, double y);
@@ -249,6 +262,7 @@ private:
     void fitWatermarkFont();
 
     QSharedPointer<TACandles> m_candles;
+    QPointer<BarSeries> m_barSeries;
     PaneDrawingFactory *m_drawingFactory = nullptr;
     ChartColorScheme m_colorScheme;
     PanePlotItemEditor *m_plotItemEditor = nullptr;

@@ -109,6 +109,8 @@ private slots:
     void copiesShareUntilWritten();
     void outOfRangeIndexes();
     void columnsOfUnequalLength();
+    void writeIfDifferent_data();
+    void writeIfDifferent();
 };
 
 void tst_tacandles::insert_data()
@@ -478,6 +480,44 @@ void tst_tacandles::columnsOfUnequalLength()
     QCOMPARE(s.open.size(), s.timestamp.size());
     QCOMPARE(s.close.size(), s.timestamp.size());
     QVERIFY(s == series({0, 30000, 60000, 120000, 400000}, {0, 100, 0, 0, 101}));
+}
+
+void tst_tacandles::writeIfDifferent_data()
+{
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("equal") << 1.5 << 1.5 << false;
+    QTest::newRow("different") << 1.5 << 2.5 << true;
+    QTest::newRow("the same not-a-number") << qQNaN() << qQNaN() << false;
+    QTest::newRow("a number over not-a-number") << qQNaN() << 1.0 << true;
+    QTest::newRow("negative zero over zero") << 0.0 << -0.0 << true;
+    QTest::newRow("infinity") << qInf() << qInf() << false;
+}
+
+// One rule for every in-place write of a bar value: only other bits are written, so an
+// unchanged value detaches no column that a reader shares, and copyLastBar follows it.
+void tst_tacandles::writeIfDifferent()
+{
+    QFETCH(double, stored);
+    QFETCH(double, value);
+    QFETCH(bool, written);
+
+    TACandles bars = series({1000, 2000});
+    bars.close[1] = stored;
+    const TACandles reader = bars;
+    QCOMPARE(TACandles::writeIfDifferent(bars.close, 1, value), written);
+    QCOMPARE(bars.close.constData() != reader.close.constData(), written);
+    QVERIFY(TACandles::holds(bars.close, 1, value));
+
+    TACandles source = reader;
+    source.close[1] = value;
+    TACandles target = reader;
+    QCOMPARE(target.copyLastBar(source), written);
+    QCOMPARE(target.close.constData() != reader.close.constData(), written);
+    QCOMPARE(target.open.constData(), reader.open.constData());
+    // A series of another length is not this one but for its last bar: nothing is written.
+    QVERIFY(!target.copyLastBar(series({1000, 2000, 3000})));
 }
 
 QTEST_GUILESS_MAIN(tst_tacandles)
