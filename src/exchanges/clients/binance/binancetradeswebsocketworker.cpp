@@ -1,0 +1,62 @@
+#include "exchanges/clients/binance/binancetradeswebsocketworker.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QTime>
+
+#include <cmath>
+
+namespace bncq {
+
+BinanceTradesWebSocketWorker::BinanceTradesWebSocketWorker(cxdata::Clock *clock)
+    : cxfeed::ParserWorkerBase(cxfeed::policies::Binance, clock)
+{
+    qRegisterMetaType<TradeEvent>("bncq::TradeEvent");
+    qRegisterMetaType<QVector<TradeEvent>>("QVector<bncq::TradeEvent>");
+}
+
+BinanceTradesWebSocketWorker::~BinanceTradesWebSocketWorker() = default;
+
+void BinanceTradesWebSocketWorker::parseFrame(const QByteArray &utf8)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(utf8);
+    if (!document.isObject())
+        return;
+    const QJsonObject message = document.object();
+    if (message.value(QLatin1String("e")).toString() != QLatin1String("aggTrade"))
+        return;
+
+    // A trade without its time, a readable quantity or a price is no trade to chart; "nan"
+    // or a negative quantity would spoil the volume of the whole minute.
+    const QJsonValue eventTime = message.value(QLatin1String("E"));
+    bool quantityOk = false;
+    bool priceOk = false;
+    const double quantity = message.value(QLatin1String("q")).toString().toDouble(&quantityOk);
+    const double price = message.value(QLatin1String("p")).toString().toDouble(&priceOk);
+    if (!eventTime.isDouble() || !quantityOk || !priceOk || !std::isfinite(quantity) || quantity < 0.0
+        || !std::isfinite(price))
+        return;
+
+    const qint64 ms = qint64(eventTime.toDouble());
+    QDateTime minute = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    minute.setTime(QTime(minute.time().hour(), minute.time().minute()));
+    if (!m_minuteStart.isValid() || m_minuteStart < minute) {
+        m_minuteVolume = 0.0;
+        m_minuteStart = minute;
+    }
+    // A late trade of an earlier minute counts into the current one.
+    m_minuteVolume += quantity;
+    m_trades.append(TradeEvent{message, ms, m_minuteVolume});
+}
+
+void BinanceTradesWebSocketWorker::flushBatches()
+{
+    if (m_trades.isEmpty())
+        return;
+    QVector<TradeEvent> batch;
+    batch.swap(m_trades);
+    emit tradeEvents(batch);
+}
+
+} // namespace bncq

@@ -1,0 +1,36 @@
+#pragma once
+
+// Parses one Binance aggregated-trade stream on its socket's worker thread into trade
+// records with the minute volume. Every frame is traffic; only "aggTrade" messages give
+// records.
+
+#include <QDateTime>
+#include <QVector>
+
+#include "exchanges/clients/binance/tradeevent.h"
+#include "exchanges/clients/common/parserworkerbase.h"
+
+namespace bncq {
+
+class BinanceTradesWebSocketWorker : public cxfeed::ParserWorkerBase
+{
+    Q_OBJECT
+
+public:
+    explicit BinanceTradesWebSocketWorker(cxdata::Clock *clock = cxdata::Clock::instance());
+    ~BinanceTradesWebSocketWorker() override;
+
+signals:
+    void tradeEvents(QVector<bncq::TradeEvent> trades);
+
+protected:
+    void parseFrame(const QByteArray &utf8) override;
+    void flushBatches() override;
+
+private:
+    QDateTime m_minuteStart;
+    double m_minuteVolume = 0.0;
+    QVector<TradeEvent> m_trades;
+};
+
+} // namespace bncq
