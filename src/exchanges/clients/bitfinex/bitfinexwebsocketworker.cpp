@@ -1,0 +1,120 @@
+#include "exchanges/clients/bitfinex/bitfinexwebsocketworker.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <cmath>
+
+namespace bfnx {
+namespace {
+
+bool isFiniteNumber(const QJsonValue &value)
+{
+    return value.isDouble() && std::isfinite(value.toDouble());
+}
+
+} // namespace
+
+BitfinexWebSocketWorker::BitfinexWebSocketWorker(QSharedPointer<SubscriptionMap> map,
+                                                 const cxfeed::FeedPolicy &policy, cxdata::Clock *clock)
+    : cxfeed::ParserWorkerBase(policy, clock)
+    , m_map(std::move(map))
+{
+    qRegisterMetaType<TradeEvent>("bfnx::TradeEvent");
+    qRegisterMetaType<QVector<TradeEvent>>("QVector<bfnx::TradeEvent>");
+    qRegisterMetaType<TickerEvent>("bfnx::TickerEvent");
+    qRegisterMetaType<QVector<TickerEvent>>("QVector<bfnx::TickerEvent>");
+}
+
+BitfinexWebSocketWorker::~BitfinexWebSocketWorker() = default;
+
+void BitfinexWebSocketWorker::parseFrame(const QByteArray &utf8)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(utf8);
+    if (document.isArray())
+        parseChannelMessage(document.array());
+    else if (document.isObject())
+        parseEvent(document.object());
+}
+
+void BitfinexWebSocketWorker::parseEvent(const QJsonObject &event)
+{
+    if (event.value(QLatin1String("event")).toString() != QLatin1String("subscribed"))
+        return;
+    const QString channel = event.value(QLatin1String("channel")).toString();
+    if (channel != QLatin1String("trades") && channel != QLatin1String("ticker"))
+        return;
+    m_map->insert(event.value(QLatin1String("chanId")).toInt(), channel,
+                  event.value(QLatin1String("symbol")).toString(), event.value(QLatin1String("pair")).toString());
+}
+
+void BitfinexWebSocketWorker::parseChannelMessage(const QJsonArray &message)
+{
+    // A channel id that is not a whole number names no channel.
+    const QJsonValue id = message.at(0);
+    if (!id.isDouble() || id.toDouble() != double(id.toInt()))
+        return;
+    SubscriptionMap::Channel channel;
+    if (!m_map->lookup(id.toInt(), &channel))
+        return;
+
+    // Later positions (a sequence number some servers add) are not read.
+    const QJsonValue second = message.at(1);
+    if (channel.channel == QLatin1String("trades")) {
+        const QString kind = second.toString();
+        if ((kind == QLatin1String("te") || kind == QLatin1String("tu")) && message.at(2).isArray())
+            appendTrade(channel, message.at(2).toArray());
+    } else if (channel.channel == QLatin1String("ticker")) {
+        const QJsonArray ticker = second.toArray();
+        // The adapters read the bid, the ask and the last price; a ticker without them as
+        // numbers has nothing to show.
+        if (second.isArray() && isFiniteNumber(ticker.at(0)) && isFiniteNumber(ticker.at(2))
+            && isFiniteNumber(ticker.at(6)))
+            m_tickers.append(TickerEvent{channel.symbol, channel.pair, ticker});
+    }
+}
+
+void BitfinexWebSocketWorker::appendTrade(const SubscriptionMap::Channel &channel, const QJsonArray &trade)
+{
+    // [id, time ms, signed amount, price]: a trade missing any of them as a number cannot be
+    // charted, and would otherwise count into some minute as nothing or as "nan".
+    for (int i = 0; i < 4; ++i) {
+        if (!isFiniteNumber(trade.at(i)))
+            return;
+    }
+    if (isRepeatedTrade(channel.symbol, qint64(trade.at(0).toDouble())))
+        return;
+
+    const qint64 minute = cxfeed::MinuteVolumeTable::minuteStart(qint64(trade.at(1).toDouble()));
+    const double volume = m_minuteVolumes.add(channel.symbol, minute, std::abs(trade.at(2).toDouble()));
+    m_trades.append(TradeEvent{channel.symbol, channel.pair, trade, volume});
+}
+
+bool BitfinexWebSocketWorker::isRepeatedTrade(const QString &symbol, qint64 tradeId)
+{
+    SeenTrades &seen = m_seenTrades[symbol];
+    if (seen.ids.contains(tradeId))
+        return true;
+    seen.ids.insert(tradeId);
+    seen.order.enqueue(tradeId);
+    if (seen.order.size() > kRememberedTradeIds)
+        seen.ids.remove(seen.order.dequeue());
+    return false;
+}
+
+void BitfinexWebSocketWorker::flushBatches()
+{
+    if (!m_trades.isEmpty()) {
+        QVector<TradeEvent> batch;
+        batch.swap(m_trades);
+        emit tradeEvents(batch);
+    }
+    if (!m_tickers.isEmpty()) {
+        QVector<TickerEvent> batch;
+        batch.swap(m_tickers);
+        emit tickerEvents(batch);
+    }
+}
+
+} // namespace bfnx
