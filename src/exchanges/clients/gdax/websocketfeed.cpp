@@ -25,6 +25,25 @@ QJsonObject subscriptionMessage(const char *type, const QString &channel, const 
     return message;
 }
 
+// A "subscriptions" reply lists its channels either as names, with the products in the
+// reply's own "product_ids", or as {"name", "product_ids"} objects (what the exchange sends
+// in practice). Each entry that names products is one the exchange would accept back in a
+// subscribe message; the others are dropped.
+QJsonArray subscribedChannels(const QJsonObject &reply)
+{
+    const bool namesHaveProducts = !reply.value(QLatin1String("product_ids")).toArray().isEmpty();
+    QJsonArray channels;
+    const QJsonArray entries = reply.value(QLatin1String("channels")).toArray();
+    for (const QJsonValue &entry : entries) {
+        const bool usable = entry.isString()
+            ? namesHaveProducts && !entry.toString().isEmpty()
+            : !entry.toObject().value(QLatin1String("product_ids")).toArray().isEmpty();
+        if (usable)
+            channels.append(entry);
+    }
+    return channels;
+}
+
 } // namespace
 
 QString messageText(const QJsonObject &message)
@@ -91,10 +110,12 @@ void WebSocketFeed::send(const QJsonObject &message)
 
 void WebSocketFeed::resendPreviousSubscriptionState()
 {
-    if (m_rememberedSubscriptions.isEmpty())
+    const QJsonArray channels = subscribedChannels(m_rememberedSubscriptions);
+    if (channels.isEmpty())
         return;
     QJsonObject message = m_rememberedSubscriptions;
     message.insert(QStringLiteral("type"), QLatin1String(messages::Subscribe));
+    message.insert(QStringLiteral("channels"), channels);
     send(message);
 }
 
@@ -124,8 +145,7 @@ void WebSocketFeed::onTickerEventsReceived(QVector<TickerEvent> tickers)
 
 bool WebSocketFeed::isSubscribed() const
 {
-    return !m_rememberedSubscriptions.isEmpty()
-        && !m_rememberedSubscriptions.value(QLatin1String("channels")).toArray().isEmpty();
+    return !subscribedChannels(m_rememberedSubscriptions).isEmpty();
 }
 
 void WebSocketFeed::connectStepBeforeActive()
