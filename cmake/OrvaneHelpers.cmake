@@ -27,6 +27,41 @@ function(orvane_add_library name)
   target_link_libraries(${name} PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets ${ARG_LINKS}
                                 PRIVATE ${ARG_PRIVATE_LINKS})
   target_precompile_headers(${name} REUSE_FROM orvane_pch)
+  set(dirs)
+  foreach(dir . ${ARG_DIRS})
+    get_filename_component(path ${CMAKE_CURRENT_SOURCE_DIR}/${dir} ABSOLUTE)
+    list(APPEND dirs ${path})
+  endforeach()
+  orvane_register_library(${name} DIRS ${dirs} LINKS ${ARG_LINKS} ${ARG_PRIVATE_LINKS})
+endfunction()
+
+# The library graph check (tst_librarygraph) compares what each library includes with what it
+# links. Every project library is registered here with its source folders and its links;
+# orvane_add_library does it, a library made by hand calls this itself.
+function(orvane_register_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;LINKS" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY ORVANE_LIBRARIES ${name})
+  set_property(GLOBAL PROPERTY ORVANE_LIBRARY_DIRS_${name} ${ARG_DIRS})
+  set_property(GLOBAL PROPERTY ORVANE_LIBRARY_LINKS_${name} ${ARG_LINKS})
+endfunction()
+
+# Writes the registered graph as a CMake script for the check to read, and registers the check.
+function(orvane_add_library_graph_check)
+  get_property(libraries GLOBAL PROPERTY ORVANE_LIBRARIES)
+  get_target_property(qt_includes Qt5::Core INTERFACE_INCLUDE_DIRECTORIES)
+  list(GET qt_includes 0 qt_include_root)
+  set(content "set(ORVANE_LIBRARIES ${libraries})\nset(ORVANE_QT_INCLUDE_ROOT \"${qt_include_root}\")\n")
+  foreach(library ${libraries})
+    get_property(dirs GLOBAL PROPERTY ORVANE_LIBRARY_DIRS_${library})
+    get_property(links GLOBAL PROPERTY ORVANE_LIBRARY_LINKS_${library})
+    string(APPEND content "set(ORVANE_DIRS_${library} \"${dirs}\")\nset(ORVANE_LINKS_${library} \"${links}\")\n")
+  endforeach()
+  set(manifest ${CMAKE_BINARY_DIR}/librarygraph.cmake)
+  file(WRITE ${manifest} "${content}")
+  add_test(NAME tst_librarygraph
+    COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest} -DSOURCE_ROOT=${PROJECT_SOURCE_DIR}
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckLibraryGraph.cmake)
+  set_tests_properties(tst_librarygraph PROPERTIES LABELS build)
 endfunction()
 
 # Tests: every tst_<area>.cpp of the calling folder becomes the executable and CTest test
