@@ -1,0 +1,377 @@
+#pragma once
+
+// The chart window: one symbol of one data feed at one interval. It owns the candle stream
+// that brings the bars, the one bar series every pane reads, the price pane and the study
+// panes in a splitter (or the studies in tabs), the toolbar and the chart's actions, and
+// wires them together. Scripts, dialogs, the main window and image export reach the chart
+// through its slots, signals and properties, so their order in the meta-object is kept as
+// callers and stored files rely on.
+//
+// The calendar work (session-break boundaries, countdown texts, offered intervals) lives in
+// chartperiods.h; the view-range arithmetic of the shared time axis in chartviewrange.h.
+// The widget keeps the wiring and the state that belongs to the window.
+//
+// GUI thread only.
+
+#include <QByteArray>
+#include <QFont>
+#include <QMap>
+#include <QPoint>
+#include <QPointer>
+#include <QSettings>
+#include <QSharedPointer>
+#include <QString>
+#include <QVariantMap>
+#include <QVector>
+#include <QWidget>
+
+#include "chart/chartperiods.h"
+#include "chart/visibilitymode.h"
+#include "core/chartcolorscheme.h"
+#include "marketdata/candlestream.h"
+#include "marketdata/ipricehistorymediator.h"
+#include "marketdata/chartsymbol.h"
+#include "marketdata/marketdatatypes.h"
+#include "marketdata/symbolattributes.h"
+#include "marketdata/tacandles.h"
+#include "marketdata/tradingrecords.h"
+#include "plot/orvane.h"
+
+class QAction;
+class QActionGroup;
+class QBrush;
+class QComboBox;
+class QMenu;
+class QPainter;
+class QPen;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QwtPlotItem;
+class CandlePlot;
+class FlatSplitter;
+class IndicatorPlot;
+class PriceCurveController;
+class QForexConnect;
+class QTAChartPlot;
+class ToolButtonWithoutMenuArrow;
+
+namespace cxdata {
+class ClockTimer;
+class IPriceHistoryMediator;
+}
+
+class QTAChartChart : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(fx::DataFeed dataFeed READ dataFeed WRITE setDataFeed NOTIFY dataFeedChanged)
+    Q_PROPERTY(QString symbol READ symbol WRITE setSymbol NOTIFY symbolChanged)
+    Q_PROPERTY(QString interval READ interval WRITE setInterval NOTIFY intervalChanged)
+    Q_PROPERTY(bool showGrid READ showGrid WRITE setShowGrid NOTIFY showGridChanged)
+    Q_PROPERTY(bool showSessionBreaks READ showSessionBreaks WRITE setShowSessionBreaks NOTIFY showSessionBreaksChanged)
+    Q_PROPERTY(bool showLegend READ showLegend WRITE setShowLegend NOTIFY showLegendChanged)
+    Q_PROPERTY(bool showWatermark READ showWatermark WRITE setShowWatermark NOTIFY showWatermarkChanged)
+    Q_PROPERTY(bool showCountdown READ showCountdown WRITE setShowCountdown NOTIFY showCountdownChanged)
+    Q_PROPERTY(bool showStudiesTabbed READ showStudiesTabbed WRITE setShowStudiesTabbed NOTIFY showStudiesTabbedChanged)
+    Q_PROPERTY(double leftPos READ leftPos WRITE setLeftPos NOTIFY leftPosChanged)
+
+public:
+    // The program's chart: its stream asks the application's price-history mediator, with
+    // the bar counts of the settings.
+    QTAChartChart(QForexConnect *session, QWidget *parent);
+    // A chart whose stream is wired to the given mediator (not owned; nullptr leaves the
+    // chart without data) and bar counts.
+    QTAChartChart(QForexConnect *session, cxdata::IPriceHistoryMediator *mediator,
+                  CandleStream::BarCountSource barCounts, QWidget *parent);
+    ~QTAChartChart() override;
+
+    CandleStream *stream() const { return m_stream; }
+    CandlePlot *pricePlot() const { return m_pricePlot; }
+    QVector<IndicatorPlot *> studyPlots() const { return m_studyPlots; }
+    QTAChartPlot *activePlot() const;
+    QSharedPointer<TACandles> candles() const { return m_candles; }
+
+    fx::DataFeed dataFeed() const;
+    QString symbol() const;
+    QString interval() const;
+    bool showGrid() const;
+    bool showSessionBreaks() const { return m_showSessionBreaks; }
+    bool showLegend() const;
+    bool showWatermark() const;
+    bool showCountdown() const { return m_showCountdown; }
+    bool showStudiesTabbed() const { return m_showStudiesTabbed; }
+    double leftPos() const;
+    bool atXBeginning() const { return m_atXBeginning; }
+    bool atXEnd() const { return m_atXEnd; }
+    int chartType() const;
+    cxdata::marketdata::OpenPriceCandlesMode openPriceCandlesMode() const;
+    bool includeWeekendData() const;
+    VisibilityMode showDataTips() const { return m_dataTipMode; }
+    bool showToolbar() const;
+    void setShowToolbar(bool show);
+    int intervalChannel() const;
+
+    // The displayed time zone: 0 local, 1 UTC, 2 the exchange's, 3 the zone timeZoneId().
+    quint8 timeZoneMode() const { return m_timeZoneMode; }
+    QByteArray timeZoneId() const { return m_timeZoneId; }
+    // "Local", "UTC", "Exchange" or the applied zone id, as settings keep it.
+    QString timeZoneSettingValue() const;
+    void setTimeZone(const QByteArray &value);
+    void setTheme(const ChartColorScheme &scheme);
+    ChartColorScheme colorScheme() const { return m_colorScheme; }
+    QColor timeAxisBackgroundColor() const;
+    QColor timeAxisForegroundColor() const;
+
+    void setIncludeWeekendData(bool on);
+    void setOpenPriceCandlesMode(cxdata::marketdata::OpenPriceCandlesMode mode);
+    void setLinkingDisabled(bool disabled);
+
+    void removeIndicator(IndicatorPlot *indicator);
+    QVariantMap valuesAt(const QPoint &globalPos);
+    void render(QPainter *painter, const QSize &size, const QPoint &offset);
+
+    // The application's default font at point size 10, the axes' default.
+    static QFont defaultAxisFont();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    void rubberBandChanged(int);
+    void selectionMade();
+    void plotItemSelected(QwtPlotItem *item);
+    void selectionChanged();
+    void plotAdded(QTAChartPlot *plot);
+    void plotAboutToBeRemoved(QTAChartPlot *plot);
+    void overlayIndicatorAdded(IndicatorPlot *overlay);
+    void overlayIndicatorAboutToBeRemoved(IndicatorPlot *overlay);
+    void linkIntervalChanged(int, QString);
+    void newEntryStopLimitOrder(cxdata::trading::OrderTicketPrefill);
+    void removingIndicator(IndicatorPlot *indicator);
+    void dataFeedChanged(fx::DataFeed arg);
+    void symbolChanged(QString arg);
+    void intervalChanged(QString arg);
+    void includeWeekendDataChanged(bool);
+    void openPriceCandlesModeChanged(cxdata::marketdata::OpenPriceCandlesMode);
+    void crossHairMoved(QPoint);
+    void showDataTipsChanged(VisibilityMode arg);
+    void showToolbarChanged(bool);
+    void showGridChanged(bool);
+    void showSessionBreaksChanged(bool arg);
+    void showLegendChanged(bool);
+    void showWatermarkChanged(bool);
+    void showCountdownChanged(bool arg);
+    void showStudiesTabbedChanged(bool arg);
+    void leftPosChanged(double arg);
+    void atXBeginningChanged(bool);
+    void atXEndChanged(bool);
+
+public slots:
+    void setDataFeed(fx::DataFeed arg);
+    void setSymbol(QString symbol);
+    void setChartSymbol(fx::ChartSymbol symbol);
+    void setInterval(QString timeFrame);
+    void addOverlayIndicator(IndicatorPlot *indicator);
+    void addIndicator(IndicatorPlot *indicator);
+    void slotSelectedToolBoxAction(QAction *action);
+    void activateChartTool(Orvane::ChartAction action);
+    void setChartType(Orvane::ChartType chartType);
+    void reload();
+    void reloadBuiltBars();
+    void scrollToBar(double bar);
+    void scrollToBarUpper(double bar);
+    void scrollToDate(double lowerBound);
+    void scrollToDateUpper(double upperBound);
+    void scrollToEnd();
+    void resetTimeScale();
+    void resetPriceScale();
+    void resetScales();
+    void fitDataRange();
+    QwtPlotItem *createDrawing(QVariantMap options);
+    void clearSelection();
+    void removeSelectedItems();
+    void removeAllDrawingToolsForSymbol(QString symbol);
+    void cut();
+    void copy();
+    void paste();
+    void delete_();
+    void selectAll();
+    void duplicate();
+    void deselect();
+    void setItemBrush(QBrush brush);
+    void setItemPen(QPen pen);
+    void linkInterval(int channel, QString timeFrame);
+    void setIntervalChannel(int channel);
+    void exportPlots();
+    void writeToWorkspace(QString workspacePath, QString prefix);
+    void writeToWorkspace(QString workspacePath);
+    void saveChartTemplate(QSettings &settings);
+    void readEarlySettings(QSettings &settings);
+    void readSettings(QSettings &settings);
+    void readTimeScaleSettings(QSettings &settings);
+    void writeTimeScaleSettings(QSettings &settings);
+    void readPriceScaleSettings(QSettings &settings);
+    void writePriceScaleSettings(QSettings &settings);
+    void removeOverlayIndicator(IndicatorPlot *indicator);
+    void removeAllIndicators();
+    void setStudiesDirty(bool arg);
+    void setStudiesDirty();
+    void updateIndicators();
+    void updateIndicatorsIntraBar();
+    void setRubberBandPen(QPen pen);
+    void updateXAxisMaxMajor();
+    void slotSetTheme();
+    void onShowStudiesTabbedChanged(bool b);
+    void setShowDataTips(VisibilityMode showDataTips);
+    void setShowGrid(bool b);
+    void setShowSessionBreaks(bool arg);
+    void setShowLegend(bool b);
+    void setShowWatermark(bool arg);
+    void setShowCountdown(bool arg);
+    void setShowStudiesTabbed(bool arg);
+    void setLeftPos(double arg);
+    void setAxisFont(int axisId, QFont font);
+    QFont axisFont(int axisId);
+
+private slots:
+    void tablesLoaded();
+    void updateAvailableIntervals();
+    void fillTimeFrameActionGroup();
+    void setInterval(QAction *timeFrame);
+    void onSymbolChanged(QString symbol);
+    void updateBriefTitle();
+    void updateSymbolComboSelection(QString arg);
+    void updateIntervalComboSelection(QString arg);
+    void updateWindowTitle();
+    void updateChartTitleCache();
+    void updateWatermark();
+    void connectSignals();
+    void scaleDivChanged();
+    void cursorLocationChanged(double dx, double dy);
+    void pannerPanned(int dx, int dy);
+    void pannerMoved(int dx, int dy);
+    void setCrosshairDisabled(bool arg);
+    void setMinimumExtent(int axisId, double extent);
+    void setAxisMinimumExtent(int axisId, QFont font);
+    void syncYAxisMinimumExtent();
+    void syncScaleBorderDist(int axisId);
+    void onCrossHairMoved(QPoint pos);
+    void setAtXBeginning(bool arg);
+    void setAtXEnd(bool arg);
+    void onSamplesLoaded();
+    void onSamplesChanged(cxdata::marketdata::PriceUpdateReason reason);
+    void fetchMoreLater();
+    void fetchMoreNow();
+    void slotSteamStatus(QString text);
+    void updateCountdownText();
+    void slotSelectDataRange();
+    void updateDataStatusDisplay();
+    void removeIndicator();
+    void editIndicatorAttributes();
+    void editOverlayAttributes();
+    void removeTabbedStudy(int i);
+    void slotRemoveOverlayIndicator();
+    void onSelectionChanged();
+    void onEditDrawingAttributes(QwtPlotItem *item);
+    void showDrawingsForSymbol(QString symbol);
+    void showDrawingsForSymbol(QTAChartPlot *plot, QString symbol);
+    void createEntryLimitOrder();
+    void createEntryStopOrder();
+    void createEntryAtMarketOrder();
+    void createAlarm();
+    void slotRemoveAllDrawingToolsForSymbol();
+    void slotEditAttributes();
+    void slotBringToFront();
+    void slotBringForward();
+    void slotSendBackward();
+    void slotSendToBack();
+    void slotEraseItem();
+    void onEditChart();
+    void onShowSessionBreaksChanged(bool arg);
+    void onShowCountdownChanged(bool arg);
+    void setPlotBidSide();
+    void setPlotAskSide();
+    void setPlotMidSide();
+    void setPlotLastSide();
+    void slotSetTimeZoneId();
+    void onStreamBidAskSideChanged(QuotationSide side);
+    void slotAboutToShowMoreMenu();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void construct(QForexConnect *session, cxdata::IPriceHistoryMediator *mediator,
+                   CandleStream::BarCountSource barCounts);
+    void buildToolBar();
+    void buildPricePane();
+    void buildActions();
+    void setUpSymbolCombo();
+    void onSymbolAttributesLoaded(const cxdata::marketdata::SymbolAttributes &attributes);
+    // Applies a zone id to every pane's axis and picker; false when nothing changed.
+    bool applyTimeZoneId(const QByteArray &id);
+    void applyTimeSpec();
+    // Every pane of the chart, the price pane first (overlays not included).
+    QVector<QTAChartPlot *> panes() const;
+    // The study pane whose time axis is shown at the bottom; null without study panes.
+    IndicatorPlot *bottomStudyPane() const;
+    void wireStudyPane(IndicatorPlot *pane);
+    QList<double> sessionBreakPositions() const;
+    void applyLiveTick();
+    void setPriceSide(QuotationSide side);
+    void applyXDivToAll(QTAChartPlot *source);
+    void onFetchMoreTimeout();
+
+    QSharedPointer<TACandles> m_candles;
+    QPointer<QForexConnect> m_session;
+    CandleStream *m_stream = nullptr;
+    bool m_syncingScales = false;
+    bool m_panning = false;
+    CandlePlot *m_pricePlot = nullptr;
+    PriceCurveController *m_priceCurveController = nullptr;
+    QVector<IndicatorPlot *> m_studyPlots;
+    QPointer<QTAChartPlot> m_activePlot;
+    QMenu *m_moreMenu = nullptr;
+    ToolButtonWithoutMenuArrow *m_moreButton = nullptr;
+    QAction *m_reloadAction = nullptr;
+    QTimer *m_xAxisTimer = nullptr;
+    QActionGroup *m_intervalActions = nullptr;
+    FlatSplitter *m_splitter = nullptr;
+    QComboBox *m_symbolCombo = nullptr;
+    QComboBox *m_intervalCombo = nullptr;
+    QComboBox *m_intervalChannelCombo = nullptr;
+    QAction *m_askAction = nullptr;
+    QAction *m_bidAction = nullptr;
+    QAction *m_midAction = nullptr;
+    QAction *m_lastAction = nullptr;
+    QActionGroup *m_sideActions = nullptr;
+    VisibilityMode m_dataTipMode = VisibleOnHover;
+    QString m_titleCache;
+    int m_chartAction = Orvane::DrawingTool;
+    int m_rubberBand = 0;
+    QAction *m_deleteAction = nullptr;
+    QAction *m_removeStudyAction = nullptr;
+    QAction *m_exportImageAction = nullptr;
+    QAction *m_showToolbarAction = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    QPoint m_titlePressPos;
+    int m_titlePressSize = 0;
+    int m_titlePressIndex = -1;
+    ChartColorScheme m_colorScheme;
+    // The countdown and older-bars timers run on the process clock, so that tests drive them.
+    cxdata::ClockTimer *m_countdownTimer = nullptr;
+    cxdata::ClockTimer *m_fetchMoreTimer = nullptr;
+    QByteArray m_timeZoneId;
+    quint8 m_timeZoneMode = 0;
+    bool m_showSessionBreaks = false;
+    bool m_showCountdown = false;
+    bool m_showStudiesTabbed = false;
+    QTabWidget *m_studyTabs = nullptr;
+    double m_leftPos = 0.0;
+    double m_rightEdgeTime = 0.0;
+    bool m_atXBeginning = true;
+    bool m_atXEnd = false;
+    chartperiods::BoundaryCache m_boundaryCache;
+};

@@ -1,0 +1,615 @@
+// The chart window against a fake feed registered with a real mediator, on the driven clock:
+// loading and live bars, titles and watermark, session breaks and the countdown, the shared
+// time axis, interval linking, study panes, rendering and the meta-object's order.
+
+#include <QAction>
+#include <QComboBox>
+#include <QImage>
+#include <QMetaMethod>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <qwt_scale_div.h>
+#include <qwt_scale_widget.h>
+
+#include <memory>
+
+#include "app/startup/orvaneapplication.h"
+#include "chart/chartperiods.h"
+#include "chart/chartviewrange.h"
+#include "chart/qtachartchart.h"
+#include "plot/candleplot.h"
+#include "plot/macdplot.h"
+#include "plot/plotdisplayname.h"
+#include "plot/relativestrengthindexplot.h"
+#include "plot/stochasticoscillatorplot.h"
+#include "plot/watermarkplotitem.h"
+#include "support/candlestreamrig.h"
+#include "support/drivenclock.h"
+
+using namespace cxdata::marketdata;
+using streamtest::kBase;
+using streamtest::kM5;
+
+namespace {
+
+constexpr qint64 kHour = 3600000;
+constexpr qint64 kDay = 24 * kHour;
+
+// One chart wired to a rig's mediator, shown at a fixed size.
+struct ChartRig
+{
+    streamtest::CandleStreamRig rig;
+    std::unique_ptr<QTAChartChart> chart;
+
+    ChartRig()
+    {
+        chart = std::make_unique<QTAChartChart>(nullptr, &rig.mediator, streamtest::CandleStreamRig::barCounts(), nullptr);
+        chart->resize(800, 600);
+        chart->show();
+        QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
+    }
+
+    // Points the chart at the rig's symbol and answers its first request with the bars.
+    bool load(const TACandles &bars, const QString &interval = QStringLiteral("m5"))
+    {
+        chart->setInterval(interval);
+        chart->setChartSymbol(fx::ChartSymbol(streamtest::kSymbol, rig.feed.feed()));
+        streamtest::spin();
+        const QStringList pending = rig.feed.pendingRequestIds();
+        if (pending.isEmpty())
+            return false;
+        cxdata::PriceHistoryResponse response;
+        response.requestId = pending.constLast();
+        response.samples = bars;
+        rig.feed.finishRequest(response);
+        streamtest::spin();
+        return true;
+    }
+
+    QwtScaleDiv xDiv() const { return chart->pricePlot()->axisScaleDiv(QwtPlot::xBottom); }
+};
+
+} // namespace
+
+class TestChartWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void titlesAndWatermark();
+    void liveTickReachesEveryPane();
+    void sessionBreaksFollowTheSymbolsSchedule();
+    void countdownTimerStopsWhenSwitchedOff();
+    void visibleRangeEdges_data();
+    void visibleRangeEdges();
+    void scrollAndFit();
+    void olderBarsKeepTheRightEdge();
+    void noOlderBarsWhileAButtonIsHeld();
+    void intervalLinking();
+    void intervalChannelAndComboSelection();
+    void symbolComboOfTheCryptoSession();
+    void stackedStudiesShareOneTimeAxis();
+    void tabbedStudies();
+    void rendersIntoAnImage();
+    void metaObjectOrder_data();
+    void metaObjectOrder();
+};
+
+void TestChartWindow::initTestCase()
+{
+    OrvaneApplication::setBrokerType(4);
+}
+
+void TestChartWindow::titlesAndWatermark()
+{
+    DrivenClock clock;
+    ChartRig r;
+    QTAChartChart &chart = *r.chart;
+    chart.setShowWatermark(false);
+    chart.setInterval(QStringLiteral("H1"));
+    chart.setChartSymbol(fx::ChartSymbol(streamtest::kSymbol, r.rig.feed.feed()));
+    chart.stream()->setBidAskSide(QuotationSide::Last);
+    streamtest::spin();
+
+    QCOMPARE(chart.windowTitle(), QStringLiteral("BTC-USD, H1 Last, GDAX[*]"));
+    QCOMPARE(chart.pricePlot()->displayNameItem()->text().text(), QStringLiteral("BTC-USD, H1 Last, GDAX"));
+    QAction *last = nullptr;
+    for (QAction *a : chart.findChildren<QAction *>())
+        last = a->text() == QLatin1String("Last") ? a : last;
+    QVERIFY(last && last->isChecked());
+    // Without bars the watermark names what the chart waits for, whatever the option says.
+    WatermarkPlotItem *watermark = chart.pricePlot()->watermarkItem();
+    QCOMPARE(watermark->text().text(), QStringLiteral("BTC-USD, H1"));
+    QVERIFY(watermark->isVisible());
+
+    chart.stream()->setSymbolName(QStringLiteral("Bitcoin"));
+    QCOMPARE(watermark->text().text(), QStringLiteral("BTC-USD, H1\nBitcoin"));
+
+    cxdata::PriceHistoryResponse response;
+    response.requestId = r.rig.feed.pendingRequestIds().constLast();
+    response.samples = streamtest::makeBars(kBase - 50 * kHour, 50, kHour);
+    r.rig.feed.finishRequest(response);
+    streamtest::spin();
+    QCOMPARE(chart.candles()->size(), 50);
+    // With bars the option decides.
+    QVERIFY(!watermark->isVisible());
+    chart.setShowWatermark(true);
+    QVERIFY(watermark->isVisible());
+}
+
+void TestChartWindow::liveTickReachesEveryPane()
+{
+    DrivenClock clock;
+    ChartRig r;
+    auto *macd = new MacdPlot;
+    r.chart->addIndicator(macd);
+    QVERIFY(r.load(streamtest::makeBars(kBase - 100 * kM5, 100)));
+    streamtest::spin();
+    const TACandles before = *r.chart->candles();
+
+    // A price inside the last bar (its period runs to kBase).
+    r.rig.feed.pushPrice(streamtest::quote(kBase - 1000, 500.0));
+    streamtest::spin();
+    const TACandles &after = *r.chart->candles();
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(after.close.constLast(), 500.0);
+    QCOMPARE(after.high.constLast(), 500.0);
+    QCOMPARE(after.close.at(after.size() - 2), before.close.at(before.size() - 2));
+    QCOMPARE(r.chart->pricePlot()->samples().close.constLast(), 500.0);
+    QCOMPARE(macd->inputSamples().close.constLast(), 500.0);
+    // The stream's own series is not the one the panes hold: ticks write in place.
+    QVERIFY(r.chart->stream()->samples().close.constData() != after.close.constData());
+}
+
+void TestChartWindow::sessionBreaksFollowTheSymbolsSchedule()
+{
+    DrivenClock clock;
+    ChartRig r;
+    FakeFeedHandler fxcm(fx::DataFeed("FXCM"));
+    r.rig.mediator.registerHandler(&fxcm, fxcm.feed());
+    fxcm.setSymbolAttributes(streamtest::kSymbol, streamtest::fxcmAttributes());
+
+    r.chart->setShowSessionBreaks(true);
+    const TACandles bars = streamtest::makeBars(kBase - 96 * kHour, 96, kHour);
+    QVERIFY(r.load(bars, QStringLiteral("H1")));
+    auto breakTimes = [&r](const QTimeZone &zone) {
+        QList<QTime> times;
+        for (double position : r.chart->pricePlot()->sessionBreaks()) {
+            const int i = int(position);
+            if (i > 0 && i < r.chart->candles()->size())
+                times.append(QDateTime::fromMSecsSinceEpoch(qint64(r.chart->candles()->timestamp.at(i)), zone).time());
+        }
+        return times;
+    };
+    QList<QTime> times = breakTimes(QTimeZone::utc());
+    // Four midnights in 96 hours from 10:00.
+    QCOMPARE(times.size(), 4);
+    for (const QTime &t : times)
+        QCOMPARE(t, QTime(0, 0));
+
+    // Another exchange: its trading day starts at 17:00 New York time.
+    r.chart->setChartSymbol(fx::ChartSymbol(streamtest::kSymbol, fxcm.feed()));
+    streamtest::spin();
+    QVERIFY(!fxcm.pendingRequestIds().isEmpty());
+    cxdata::PriceHistoryResponse response;
+    response.requestId = fxcm.pendingRequestIds().constLast();
+    response.samples = bars;
+    fxcm.finishRequest(response);
+    streamtest::spin();
+    times = breakTimes(QTimeZone("America/New_York"));
+    QVERIFY(times.size() >= 3);
+    for (const QTime &t : times)
+        QCOMPARE(t, QTime(17, 0));
+}
+
+void TestChartWindow::countdownTimerStopsWhenSwitchedOff()
+{
+    DrivenClock clock;
+    ChartRig r;
+    QVERIFY(r.load(streamtest::makeBars(kBase - 100 * kM5, 100)));
+    const int idle = clock.activeTimerCount();
+    for (int i = 0; i < 2; ++i) {
+        r.chart->setShowCountdown(true);
+        QCOMPARE(clock.activeTimerCount(), idle + 1);
+        r.chart->setShowCountdown(false);
+        QCOMPARE(clock.activeTimerCount(), idle);
+    }
+}
+
+void TestChartWindow::visibleRangeEdges_data()
+{
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+    QTest::addColumn<bool>("atBeginning");
+    QTest::addColumn<bool>("atEnd");
+    QTest::newRow("half-bar margins") << -0.5 << 120.0 << false << false;
+    QTest::newRow("past both ends") << -1.2 << 120.4 << true << true;
+    QTest::newRow("inside") << 20.0 << 80.0 << false << false;
+}
+
+void TestChartWindow::visibleRangeEdges()
+{
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+    QFETCH(bool, atBeginning);
+    QFETCH(bool, atEnd);
+    DrivenClock clock;
+    ChartRig r;
+    QVERIFY(r.load(streamtest::makeBars(kBase - 121 * kM5, 121)));
+    CandlePlot *price = r.chart->pricePlot();
+    price->setEnsureLastVisible(false);
+    price->setAxisScale(QwtPlot::xBottom, 30, 60);
+    price->replot();
+    QVERIFY(!r.chart->atXBeginning());
+    QVERIFY(!r.chart->atXEnd());
+
+    price->setAxisScale(QwtPlot::xBottom, lower, upper);
+    price->replot();
+    QCOMPARE(r.chart->atXBeginning(), atBeginning);
+    QCOMPARE(r.chart->atXEnd(), atEnd);
+    QCOMPARE(price->isScrollToEndVisible(), !atEnd);
+}
+
+void TestChartWindow::scrollAndFit()
+{
+    DrivenClock clock;
+    ChartRig r;
+    QVERIFY(r.load(streamtest::makeBars(kBase - 250 * kM5, 250)));
+    CandlePlot *price = r.chart->pricePlot();
+    price->setEnsureLastVisible(false);
+    price->setAxisScale(QwtPlot::xBottom, 10, 40);
+    price->replot();
+
+    r.chart->scrollToBarUpper(100);
+    QCOMPARE(r.xDiv().lowerBound(), 70.0);
+    QCOMPARE(r.xDiv().upperBound(), 100.0);
+    r.chart->scrollToBar(5);
+    QCOMPARE(r.xDiv().lowerBound(), 5.0);
+    QCOMPARE(r.xDiv().upperBound(), 35.0);
+
+    DataRange range;
+    range.type = DataRange::Dynamic;
+    range.bars = 50;
+    range.lastDate = QDateTime::fromMSecsSinceEpoch(qint64(r.chart->candles()->timestamp.at(200)), Qt::UTC);
+    r.chart->stream()->setDataRange(range);
+    r.chart->fitDataRange();
+    QCOMPARE(r.xDiv().lowerBound(), 150.0);
+    QCOMPARE(r.xDiv().upperBound(), 201.0);
+
+    // Without a range the view shows every bar.
+    r.chart->stream()->setDataRange(DataRange());
+    r.chart->fitDataRange();
+    QCOMPARE(r.xDiv().lowerBound(), 0.0);
+    QCOMPARE(r.xDiv().upperBound(), 250.0);
+}
+
+void TestChartWindow::olderBarsKeepTheRightEdge()
+{
+    DrivenClock clock;
+    ChartRig r;
+    const TACandles bars = streamtest::makeBars(kBase - 121 * kM5, 121);
+    QVERIFY(r.load(bars));
+    CandlePlot *price = r.chart->pricePlot();
+    price->setEnsureLastVisible(false);
+    price->setAxisScale(QwtPlot::xBottom, -3.0, 60.0);
+    price->replot();
+    QVERIFY(r.chart->atXBeginning());
+    QVERIFY(!r.chart->atXEnd());
+    const double rightTime = bars.timestamp.at(60);
+
+    clock.advance(300);
+    QCOMPARE(r.rig.feed.pendingRequestIds().size(), 1);
+    cxdata::PriceHistoryResponse response;
+    response.requestId = r.rig.feed.pendingRequestIds().constFirst();
+    response.samples = streamtest::makeBars(kBase - 171 * kM5, 50);
+    r.rig.feed.finishRequest(response);
+    streamtest::spin();
+
+    QCOMPARE(r.chart->candles()->size(), 171);
+    QCOMPARE(r.xDiv().upperBound(), 110.0);
+    QCOMPARE(r.xDiv().upperBound() - r.xDiv().lowerBound(), 63.0);
+    QCOMPARE(r.chart->candles()->timestamp.at(110), rightTime);
+}
+
+void TestChartWindow::noOlderBarsWhileAButtonIsHeld()
+{
+    DrivenClock clock;
+    ChartRig r;
+    QVERIFY(r.load(streamtest::makeBars(kBase - 121 * kM5, 121)));
+    CandlePlot *price = r.chart->pricePlot();
+    price->setEnsureLastVisible(false);
+    QTest::mousePress(r.chart->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    price->setAxisScale(QwtPlot::xBottom, -5.0, 60.0);
+    price->replot();
+    QVERIFY(r.chart->atXBeginning());
+    clock.advance(1500);
+    QVERIFY(r.rig.feed.pendingRequestIds().isEmpty());
+
+    QTest::mouseRelease(r.chart->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    clock.advance(300);
+    QCOMPARE(r.rig.feed.pendingRequestIds().size(), 1);
+}
+
+void TestChartWindow::intervalLinking()
+{
+    DrivenClock clock;
+    ChartRig a;
+    ChartRig b;
+    QVERIFY(a.load(streamtest::makeBars(kBase - 100 * kM5, 100)));
+    QVERIFY(b.load(streamtest::makeBars(kBase - 100 * kM5, 100)));
+    // The main window's hub passes every announcement to every chart.
+    for (QTAChartChart *from : {a.chart.get(), b.chart.get()}) {
+        for (QTAChartChart *to : {a.chart.get(), b.chart.get()})
+            QObject::connect(from, &QTAChartChart::linkIntervalChanged, to, &QTAChartChart::linkInterval);
+    }
+    a.chart->setIntervalChannel(2);
+    b.chart->setIntervalChannel(2);
+    QSignalSpy aInterval(a.chart.get(), &QTAChartChart::intervalChanged);
+    QSignalSpy aLink(a.chart.get(), &QTAChartChart::linkIntervalChanged);
+    QSignalSpy bLink(b.chart.get(), &QTAChartChart::linkIntervalChanged);
+
+    auto *combo = a.chart->findChild<QComboBox *>(QStringLiteral("intervalCombo"));
+    QVERIFY(combo);
+    emit combo->textActivated(QStringLiteral("H1"));
+
+    QCOMPARE(aInterval.count(), 1);
+    QCOMPARE(aInterval.at(0).at(0).toString(), QStringLiteral("H1"));
+    QCOMPARE(aLink.count(), 1);
+    QCOMPARE(aLink.at(0).at(0).toInt(), 2);
+    QCOMPARE(aLink.at(0).at(1).toString(), QStringLiteral("H1"));
+    QCOMPARE(b.chart->interval(), QStringLiteral("H1"));
+    // The follower announced once, and both ignored the echo.
+    QCOMPARE(bLink.count(), 1);
+
+    // A chart on channel 0 neither sends nor follows.
+    b.chart->setIntervalChannel(0);
+    emit combo->textActivated(QStringLiteral("m15"));
+    QCOMPARE(b.chart->interval(), QStringLiteral("H1"));
+    QCOMPARE(bLink.count(), 1);
+
+    // An empty or unchanged interval does nothing.
+    aInterval.clear();
+    a.chart->setInterval(QString());
+    a.chart->setInterval(QStringLiteral("m15"));
+    QCOMPARE(aInterval.count(), 0);
+}
+
+void TestChartWindow::intervalChannelAndComboSelection()
+{
+    DrivenClock clock;
+    ChartRig r;
+    auto *channel = r.chart->findChild<QComboBox *>(QStringLiteral("intervalChannelCombo"));
+    QVERIFY(channel);
+    QCOMPARE(channel->count(), 5);
+    r.chart->setIntervalChannel(3);
+    QCOMPARE(r.chart->intervalChannel(), 3);
+    r.chart->setIntervalChannel(5);
+    QCOMPARE(r.chart->intervalChannel(), 3);
+    r.chart->setIntervalChannel(-1);
+    QCOMPARE(r.chart->intervalChannel(), 3);
+
+    auto *combo = r.chart->findChild<QComboBox *>(QStringLiteral("intervalCombo"));
+    QCOMPARE(combo->count(), chartperiods::offeredIntervals().size());
+    QVERIFY(QMetaObject::invokeMethod(r.chart.get(), "updateIntervalComboSelection", Q_ARG(QString, QStringLiteral("M1"))));
+    QCOMPARE(combo->currentText(), QStringLiteral("M1"));
+    QVERIFY(QMetaObject::invokeMethod(r.chart.get(), "updateIntervalComboSelection", Q_ARG(QString, QStringLiteral("m1"))));
+    QCOMPARE(combo->currentText(), QStringLiteral("m1"));
+    QVERIFY(QMetaObject::invokeMethod(r.chart.get(), "updateIntervalComboSelection", Q_ARG(QString, QStringLiteral("m7"))));
+    QCOMPARE(combo->currentIndex(), -1);
+}
+
+void TestChartWindow::symbolComboOfTheCryptoSession()
+{
+    DrivenClock clock;
+    ChartRig r;
+    // The crypto session's symbol table: the row's chart symbol at role 257.
+    QStandardItemModel model(3, 4);
+    auto setRow = [&model](int row, const QString &text, const QVariant &symbol) {
+        for (int c = 0; c < 4; ++c) {
+            model.setData(model.index(row, c), text);
+            model.setData(model.index(row, c), symbol, Qt::UserRole + 1);
+        }
+    };
+    setRow(0, QStringLiteral("ETH-USD GDAX"), QVariant::fromValue(fx::ChartSymbol(QStringLiteral("ETH-USD"), fx::DataFeed("GDAX"))));
+    setRow(1, QStringLiteral("broken row"), QVariant());
+    setRow(2, QStringLiteral("BTC-USD GDAX"), QVariant::fromValue(fx::ChartSymbol(streamtest::kSymbol, fx::DataFeed("GDAX"))));
+    auto *combo = r.chart->findChild<QComboBox *>(QStringLiteral("symbolCombo"));
+    QVERIFY(combo);
+    combo->setModel(&model);
+    combo->setModelColumn(3);
+
+    emit combo->activated(1);
+    QCOMPARE(r.chart->symbol(), QString());
+    emit combo->activated(2);
+    QCOMPARE(r.chart->symbol(), streamtest::kSymbol);
+    QCOMPARE(r.chart->dataFeed(), fx::DataFeed("GDAX"));
+    // The selection follows the stream's chart symbol.
+    QCOMPARE(combo->currentIndex(), 2);
+    r.chart->setChartSymbol(fx::ChartSymbol(QStringLiteral("ETH-USD"), fx::DataFeed("GDAX")));
+    QCOMPARE(combo->currentIndex(), 0);
+    combo->setModel(new QStandardItemModel(combo));
+}
+
+void TestChartWindow::stackedStudiesShareOneTimeAxis()
+{
+    DrivenClock clock;
+    ChartRig r;
+    QVERIFY(r.load(streamtest::makeBars(kBase - 100 * kM5, 100)));
+    QTAChartChart &chart = *r.chart;
+    QSignalSpy added(&chart, &QTAChartChart::plotAdded);
+    IndicatorPlot *studies[] = {new MacdPlot, new RelativeStrengthIndexPlot, new StochasticOscillatorPlot};
+    for (IndicatorPlot *s : studies)
+        chart.addIndicator(s);
+    QCOMPARE(added.count(), 3);
+    auto shown = [&chart]() {
+        QVector<bool> axes{chart.pricePlot()->axisEnabled(QwtPlot::xBottom)};
+        for (IndicatorPlot *p : chart.studyPlots())
+            axes.append(p->axisEnabled(QwtPlot::xBottom));
+        return axes;
+    };
+    QCOMPARE(shown(), (QVector<bool>{false, false, false, true}));
+    // The study panes take their bars from the event loop.
+    streamtest::spin();
+    QCOMPARE(studies[0]->inputSamples().size(), 100);
+
+    chart.removeIndicator(studies[2]);
+    QCOMPARE(shown(), (QVector<bool>{false, false, true}));
+    chart.removeIndicator(studies[0]);
+    QCOMPARE(shown(), (QVector<bool>{false, true}));
+    chart.removeIndicator(studies[1]);
+    QCOMPARE(shown(), (QVector<bool>{true}));
+    streamtest::spin();
+}
+
+void TestChartWindow::tabbedStudies()
+{
+    DrivenClock clock;
+    ChartRig r;
+    QTAChartChart &chart = *r.chart;
+    chart.addIndicator(new MacdPlot);
+    chart.addIndicator(new RelativeStrengthIndexPlot);
+    chart.setShowStudiesTabbed(true);
+    auto *tabs = chart.findChild<QTabWidget *>();
+    QVERIFY(tabs);
+    QCOMPARE(tabs->count(), 2);
+    QVERIFY(tabs->isVisible());
+    auto *splitter = qobject_cast<QSplitter *>(tabs->parentWidget());
+    QVERIFY(splitter);
+    QCOMPARE(splitter->indexOf(tabs), 1);
+    const QList<int> sizes = splitter->sizes();
+    const double share = double(sizes.at(0)) / (sizes.at(0) + sizes.at(1));
+    QVERIFY2(qAbs(share - 0.7) < 0.03, qPrintable(QString::number(share)));
+    for (IndicatorPlot *p : chart.studyPlots())
+        QVERIFY(p->axisEnabled(QwtPlot::xBottom));
+
+    // Closing tabs removes the studies; the last one hides the tab widget.
+    emit tabs->tabCloseRequested(0);
+    QCOMPARE(chart.studyPlots().size(), 1);
+    QVERIFY(tabs->isVisible());
+    emit tabs->tabCloseRequested(0);
+    QVERIFY(chart.studyPlots().isEmpty());
+    QVERIFY(!tabs->isVisible());
+    QVERIFY(chart.pricePlot()->axisEnabled(QwtPlot::xBottom));
+
+    // Back to the stack: the panes return under the price pane.
+    chart.addIndicator(new MacdPlot);
+    chart.addIndicator(new RelativeStrengthIndexPlot);
+    chart.setShowStudiesTabbed(false);
+    QVERIFY(!chart.findChild<QTabWidget *>());
+    QCOMPARE(splitter->count(), 3);
+    QVERIFY(!chart.studyPlots().at(0)->axisEnabled(QwtPlot::xBottom));
+    QVERIFY(chart.studyPlots().at(1)->axisEnabled(QwtPlot::xBottom));
+    streamtest::spin();
+}
+
+void TestChartWindow::rendersIntoAnImage()
+{
+    DrivenClock clock;
+    ChartRig r;
+    QVERIFY(r.load(streamtest::makeBars(kBase - 100 * kM5, 100)));
+    r.chart->addIndicator(new MacdPlot);
+    streamtest::spin();
+
+    QImage image(800, 600, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        r.chart->render(&painter, image.size(), QPoint(0, 0));
+    }
+    // Many colours: bars, axes and the study were drawn, not just a fill.
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(line[x]);
+    }
+    QVERIFY2(colours.size() > 20, qPrintable(QString::number(colours.size())));
+    image.save(QCoreApplication::applicationDirPath() + QStringLiteral("/chart-render.png"));
+}
+
+void TestChartWindow::metaObjectOrder_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("signals") << int(QMetaMethod::Signal) << QStringList{
+        "rubberBandChanged(int)", "selectionMade()", "plotItemSelected(QwtPlotItem*)", "selectionChanged()",
+        "plotAdded(QTAChartPlot*)", "plotAboutToBeRemoved(QTAChartPlot*)", "overlayIndicatorAdded(IndicatorPlot*)",
+        "overlayIndicatorAboutToBeRemoved(IndicatorPlot*)", "linkIntervalChanged(int,QString)",
+        "newEntryStopLimitOrder(cxdata::trading::OrderTicketPrefill)", "removingIndicator(IndicatorPlot*)",
+        "dataFeedChanged(fx::DataFeed)", "symbolChanged(QString)", "intervalChanged(QString)",
+        "includeWeekendDataChanged(bool)", "openPriceCandlesModeChanged(cxdata::marketdata::OpenPriceCandlesMode)",
+        "crossHairMoved(QPoint)", "showDataTipsChanged(VisibilityMode)", "showToolbarChanged(bool)",
+        "showGridChanged(bool)", "showSessionBreaksChanged(bool)", "showLegendChanged(bool)",
+        "showWatermarkChanged(bool)", "showCountdownChanged(bool)", "showStudiesTabbedChanged(bool)",
+        "leftPosChanged(double)", "atXBeginningChanged(bool)", "atXEndChanged(bool)"};
+
+    QTest::newRow("slots") << int(QMetaMethod::Slot) << QStringList{
+        "setDataFeed(fx::DataFeed)", "setSymbol(QString)", "setChartSymbol(fx::ChartSymbol)", "setInterval(QString)",
+        "addOverlayIndicator(IndicatorPlot*)", "addIndicator(IndicatorPlot*)", "slotSelectedToolBoxAction(QAction*)",
+        "activateChartTool(Orvane::ChartAction)", "setChartType(Orvane::ChartType)", "reload()", "reloadBuiltBars()",
+        "scrollToBar(double)", "scrollToBarUpper(double)", "scrollToDate(double)", "scrollToDateUpper(double)",
+        "scrollToEnd()", "resetTimeScale()", "resetPriceScale()", "resetScales()", "fitDataRange()",
+        "createDrawing(QVariantMap)", "clearSelection()", "removeSelectedItems()",
+        "removeAllDrawingToolsForSymbol(QString)", "cut()", "copy()", "paste()", "delete_()", "selectAll()",
+        "duplicate()", "deselect()", "setItemBrush(QBrush)", "setItemPen(QPen)", "linkInterval(int,QString)",
+        "setIntervalChannel(int)", "exportPlots()", "writeToWorkspace(QString,QString)", "writeToWorkspace(QString)",
+        "saveChartTemplate(QSettings&)", "readEarlySettings(QSettings&)", "readSettings(QSettings&)",
+        "readTimeScaleSettings(QSettings&)", "writeTimeScaleSettings(QSettings&)", "readPriceScaleSettings(QSettings&)",
+        "writePriceScaleSettings(QSettings&)", "removeOverlayIndicator(IndicatorPlot*)", "removeAllIndicators()",
+        "setStudiesDirty(bool)", "setStudiesDirty()", "updateIndicators()", "updateIndicatorsIntraBar()",
+        "setRubberBandPen(QPen)", "updateXAxisMaxMajor()", "slotSetTheme()", "onShowStudiesTabbedChanged(bool)",
+        "setShowDataTips(VisibilityMode)", "setShowGrid(bool)", "setShowSessionBreaks(bool)", "setShowLegend(bool)",
+        "setShowWatermark(bool)", "setShowCountdown(bool)", "setShowStudiesTabbed(bool)", "setLeftPos(double)",
+        "setAxisFont(int,QFont)", "axisFont(int)",
+        // private slots
+        "tablesLoaded()", "updateAvailableIntervals()", "fillTimeFrameActionGroup()", "setInterval(QAction*)",
+        "onSymbolChanged(QString)", "updateBriefTitle()", "updateSymbolComboSelection(QString)",
+        "updateIntervalComboSelection(QString)", "updateWindowTitle()", "updateChartTitleCache()", "updateWatermark()",
+        "connectSignals()", "scaleDivChanged()", "cursorLocationChanged(double,double)", "pannerPanned(int,int)",
+        "pannerMoved(int,int)", "setCrosshairDisabled(bool)", "setMinimumExtent(int,double)",
+        "setAxisMinimumExtent(int,QFont)", "syncYAxisMinimumExtent()", "syncScaleBorderDist(int)",
+        "onCrossHairMoved(QPoint)", "setAtXBeginning(bool)", "setAtXEnd(bool)", "onSamplesLoaded()",
+        "onSamplesChanged(cxdata::marketdata::PriceUpdateReason)", "fetchMoreLater()", "fetchMoreNow()",
+        "slotSteamStatus(QString)", "updateCountdownText()", "slotSelectDataRange()", "updateDataStatusDisplay()",
+        "removeIndicator()", "editIndicatorAttributes()", "editOverlayAttributes()", "removeTabbedStudy(int)",
+        "slotRemoveOverlayIndicator()", "onSelectionChanged()", "onEditDrawingAttributes(QwtPlotItem*)",
+        "showDrawingsForSymbol(QString)", "showDrawingsForSymbol(QTAChartPlot*,QString)", "createEntryLimitOrder()",
+        "createEntryStopOrder()", "createEntryAtMarketOrder()", "createAlarm()",
+        "slotRemoveAllDrawingToolsForSymbol()", "slotEditAttributes()", "slotBringToFront()", "slotBringForward()",
+        "slotSendBackward()", "slotSendToBack()", "slotEraseItem()", "onEditChart()", "onShowSessionBreaksChanged(bool)",
+        "onShowCountdownChanged(bool)", "setPlotBidSide()", "setPlotAskSide()", "setPlotMidSide()", "setPlotLastSide()",
+        "slotSetTimeZoneId()", "onStreamBidAskSideChanged(QuotationSide)", "slotAboutToShowMoreMenu()"};
+
+    QTest::newRow("properties") << -1 << QStringList{
+        "dataFeed", "symbol", "interval", "showGrid", "showSessionBreaks", "showLegend", "showWatermark",
+        "showCountdown", "showStudiesTabbed", "leftPos"};
+}
+
+void TestChartWindow::metaObjectOrder()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, names);
+    const QMetaObject &mo = QTAChartChart::staticMetaObject;
+    QStringList found;
+    if (kind < 0) {
+        for (int i = mo.propertyOffset(); i < mo.propertyCount(); ++i)
+            found.append(QString::fromLatin1(mo.property(i).name()));
+    } else {
+        for (int i = mo.methodOffset(); i < mo.methodCount(); ++i) {
+            const QMetaMethod m = mo.method(i);
+            if (int(m.methodType()) == kind)
+                found.append(QString::fromLatin1(m.methodSignature()));
+        }
+    }
+    QCOMPARE(found, names);
+}
+
+QTEST_MAIN(TestChartWindow)
+#include "tst_chartwindow.moc"
