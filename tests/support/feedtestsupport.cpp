@@ -1,6 +1,5 @@
 #include "support/feedtestsupport.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -8,6 +7,7 @@
 #include <QWebSocket>
 
 #include "support/loopbackwebsocketserver.h"
+#include "support/workersync.h"
 
 namespace feedtest {
 
@@ -18,11 +18,8 @@ QWebSocket *socketOf(QObject *feed)
 
 void syncWorker(QObject *feed)
 {
-    QThread *thread = feed->findChild<QThread *>();
-    if (!thread)
-        return;
-    QMetaObject::invokeMethod(QAbstractEventDispatcher::instance(thread), [] {}, Qt::BlockingQueuedConnection);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    // A socket on 127.0.0.1 may connect before the fresh worker thread has its event loop.
+    syncWorkerOf(feed);
 }
 
 bool deliver(LoopbackWebSocketServer &server, QObject *feed, const QByteArray &payload, bool gzip)
