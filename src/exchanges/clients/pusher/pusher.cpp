@@ -78,7 +78,8 @@ void Pusher::disconnectFromHost()
 void Pusher::messageFilter(QString message)
 {
     const QJsonObject frame = QJsonDocument::fromJson(message.toUtf8()).object();
-    if (!frame.contains(QLatin1String("event")) || !frame.contains(QLatin1String("channel")))
+    // An event or channel that is no text names nothing a channel could handle.
+    if (!frame.value(QLatin1String("event")).isString() || !frame.value(QLatin1String("channel")).isString())
         return;
     Channel *channel = m_channels->find(frame.value(QLatin1String("channel")).toString());
     if (!channel)
