@@ -29,13 +29,13 @@
 
 #include <cmath>
 
-#include "app/startup/orvaneapplication.h"
+#include "app/facade/appcore.h"
+#include "app/settings/orvanesettings.h"
 #include "broker/session/qforexconnect.h"
 #include "chart/chartviewrange.h"
 #include "chart/toolbuttonwithoutmenuarrow.h"
 #include "core/clock.h"
 #include "drawings/drawingtools.h"
-#include "exchanges/clients/rp/rpclient.h"
 #include "marketdata/chartdatarangedialog.h"
 #include "marketdata/ipricehistorymediator.h"
 #include "marketdata/pricehistorymediator.h"
@@ -115,10 +115,12 @@ bool sameBars(const TACandles &a, const TACandles &b)
 QTAChartChart::QTAChartChart(QForexConnect *session, QWidget *parent)
     : QWidget(parent)
 {
-    cxdata::IPriceHistoryMediator *mediator = nullptr;
-    if (OrvaneApplication *app = OrvaneApplication::instance())
-        mediator = app->priceHistoryMediator();
-    construct(session, mediator, CandleStream::BarCountSource());
+    // The bar counts are read at every reload, so a change in the options reaches the chart
+    // with its next reload.
+    construct(session, AppCore::priceHistoryMediator(),
+              [settings = QPointer<OrvaneSettings>(AppCore::settings())](cxdata::marketdata::DataIntervalType unit) {
+                  return settings ? settings->quotesCount(unit) : 0;
+              });
 }
 
 QTAChartChart::QTAChartChart(QForexConnect *session, cxdata::IPriceHistoryMediator *mediator,
@@ -187,7 +189,7 @@ void QTAChartChart::construct(QForexConnect *session, cxdata::IPriceHistoryMedia
     m_splitter->setStretchFactor(0, 3);
     layout->addWidget(m_splitter);
 
-    setTheme(OrvaneApplication::currentColorScheme());
+    setTheme(AppCore::currentColorScheme());
 
     m_intervalActions = new QActionGroup(this);
     buildActions();
@@ -201,11 +203,7 @@ void QTAChartChart::construct(QForexConnect *session, cxdata::IPriceHistoryMedia
     setUpSymbolCombo();
     updateAvailableIntervals();
 
-    if (OrvaneApplication::brokerType() == 4) {
-        OrvaneApplication *app = OrvaneApplication::instance();
-        if (app && app->rpClient())
-            connect(app->rpClient(), &rp::RpClient::tablesLoaded, this, &QTAChartChart::tablesLoaded);
-    } else if (OrvaneApplication::brokerType() == 0 && m_session) {
+    if (AppCore::brokerType() == BrokerType::Fxcm && m_session) {
         // The broker facade announces its tables once it has them; a facade without that
         // announcement simply leaves the selection to the stream's signals.
         if (m_session->metaObject()->indexOfSignal("tablesLoaded()") >= 0) {
@@ -316,8 +314,8 @@ void QTAChartChart::buildActions()
 
 void QTAChartChart::setUpSymbolCombo()
 {
-    const int broker = OrvaneApplication::brokerType();
-    if (broker == 4) {
+    const BrokerType broker = AppCore::brokerType();
+    if (broker == BrokerType::Crypto) {
         // The crypto session's symbol table comes with its subscription manager; the row's
         // chart symbol carries symbol and feed together.
         connect(m_symbolCombo, qOverload<int>(&QComboBox::activated), this, [this](int row) {
@@ -332,7 +330,7 @@ void QTAChartChart::setUpSymbolCombo()
                 return;
             m_stream->setChartSymbol(symbol);
         });
-    } else if (broker == 0) {
+    } else if (broker == BrokerType::Fxcm) {
         connect(m_symbolCombo, &QComboBox::textActivated, this, [this](const QString &text) {
             // A choice in the toolbar moves the chart to the mediator's default feed.
             fx::DataFeed feed = m_stream->dataFeed();
@@ -618,9 +616,9 @@ void QTAChartChart::updateBriefTitle()
 
 void QTAChartChart::updateSymbolComboSelection(QString arg)
 {
-    const int broker = OrvaneApplication::brokerType();
+    const BrokerType broker = AppCore::brokerType();
     QAbstractItemModel *model = m_symbolCombo->model();
-    if (broker == 4) {
+    if (broker == BrokerType::Crypto) {
         int found = -1;
         const fx::ChartSymbol current = m_stream->chartSymbol();
         for (int row = 0; model && row < model->rowCount(); ++row) {
@@ -631,7 +629,7 @@ void QTAChartChart::updateSymbolComboSelection(QString arg)
             }
         }
         m_symbolCombo->setCurrentIndex(found);
-    } else if (broker == 0) {
+    } else if (broker == BrokerType::Fxcm) {
         m_symbolCombo->setCurrentIndex(m_symbolCombo->findText(arg, Qt::MatchExactly | Qt::MatchCaseSensitive));
     }
 }
@@ -1592,7 +1590,7 @@ void QTAChartChart::slotSetTheme()
             setTheme(ChartColorScheme(number));
         return;
     }
-    setTheme(ChartColorScheme(OrvaneApplication::currentColorScheme().scheme()));
+    setTheme(ChartColorScheme(AppCore::currentColorScheme().scheme()));
 }
 
 void QTAChartChart::setTheme(const ChartColorScheme &scheme)

@@ -18,7 +18,7 @@
 
 #include <memory>
 
-#include "app/startup/orvaneapplication.h"
+#include "app/facade/appcore.h"
 #include "chart/chartperiods.h"
 #include "chart/chartviewrange.h"
 #include "chart/qtachartchart.h"
@@ -103,7 +103,7 @@ private slots:
 
 void TestChartWindow::initTestCase()
 {
-    OrvaneApplication::setBrokerType(4);
+    AppCore::setBrokerType(BrokerType::Crypto);
 }
 
 void TestChartWindow::titlesAndWatermark()
