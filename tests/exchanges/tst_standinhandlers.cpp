@@ -16,7 +16,6 @@
 #include "exchanges/adapters/bitfinex/bitfinexpricehistoryhandler.h"
 #include "exchanges/adapters/bitstamp/bitstampapiclient.h"
 #include "exchanges/adapters/bitstamp/bitstamppricehistoryhandler.h"
-#include "exchanges/adapters/gemini/gempricehistoryhandler.h"
 #include "exchanges/adapters/hitbtc/hitbtcapiclient.h"
 #include "exchanges/adapters/hitbtc/hitbtcpricehistoryhandler.h"
 #include "exchanges/adapters/huobi/huobiapiclient.h"
@@ -72,9 +71,6 @@ void tst_standinhandlers::handlerRegistersAndIsNotReady_data()
     QTest::addColumn<QString>("feed");
     QTest::addColumn<HandlerMaker>("make");
 
-    QTest::newRow("GEMINI") << "GEMINI" << HandlerMaker([](const QString &feed, const Provider &provider, QObject *owner) {
-        return new gemq::GemPriceHistoryHandler(Log(), feed, provider, owner);
-    });
     QTest::newRow("BITSTAMP") << "BITSTAMP"
                               << withClient<bstamp::BitstampApiClient, bstamp::BitstampPriceHistoryHandler>();
     QTest::newRow("BITFINEX") << "BITFINEX" << HandlerMaker([](const QString &feed, const Provider &provider, QObject *owner) {

@@ -52,6 +52,7 @@
 #include "exchanges/adapters/wex/wexpusherclient.h"
 #include "exchanges/clients/cryptowatch/cryptowatchqt.h"
 #include "exchanges/clients/gdax/client.h"
+#include "exchanges/clients/gemini/geminiqt.h"
 #include "exchanges/clients/rp/rpbrokerwidgetfactory.h"
 #include "exchanges/clients/rp/rpclient.h"
 #include "exchanges/clients/rp/rpprofileconfig.h"
@@ -130,8 +131,25 @@ int intervalSetting(const QSettings &settings, const QString &key, int defaultMi
     return ok && minutes >= 1 ? minutes : defaultMinutes;
 }
 
-// The addresses of GDAX's REST and websocket services and of Cryptowatch, from the settings
-// file; a key that is absent or not an address of the right kind keeps the public default.
+// The addresses of the exchange services, from the group "exchanges" of the settings file;
+// a key that is absent or not an address of the right kind keeps the public default.
+void applyCryptowatchEndpoint(const QSettings &settings, cwch::CryptowatchQt *cryptowatch)
+{
+    const QUrl url = httpUrlSetting(settings, QStringLiteral("cryptowatchUrl"));
+    if (!url.isEmpty())
+        cryptowatch->setBaseUrl(url.toString());
+}
+
+void applyGeminiEndpoints(gemq::GemPriceHistoryHandler *handler)
+{
+    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("exchanges"));
+    const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("geminiWebSocketUrl"));
+    if (!webSocket.isEmpty())
+        handler->gemini()->setUrl(webSocket);
+    applyCryptowatchEndpoint(settings, handler->cryptowatch());
+}
+
 void applyGdaxEndpoints(gdax::Client *client, gdax::GdaxPriceHistoryHandler *handler)
 {
     QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
@@ -142,9 +160,7 @@ void applyGdaxEndpoints(gdax::Client *client, gdax::GdaxPriceHistoryHandler *han
     const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("gdaxWebSocketUrl"));
     if (!webSocket.isEmpty())
         handler->webSocketFeed()->setUrl(webSocket);
-    const QUrl cryptowatch = httpUrlSetting(settings, QStringLiteral("cryptowatchUrl"));
-    if (!cryptowatch.isEmpty())
-        handler->cryptowatch()->setBaseUrl(cryptowatch.toString());
+    applyCryptowatchEndpoint(settings, handler->cryptowatch());
 }
 
 } // namespace
@@ -274,7 +290,9 @@ void OrvaneApplication::initialize()
         addFeed(gdaxHandler, gdaxFeed);
 
         const QString geminiFeed = QStringLiteral("GEMINI");
-        addFeed(new gemq::GemPriceHistoryHandler(m_log, geminiFeed, provider, this), geminiFeed);
+        auto *geminiHandler = new gemq::GemPriceHistoryHandler(m_log, geminiFeed, provider, this);
+        applyGeminiEndpoints(geminiHandler);
+        addFeed(geminiHandler, geminiFeed);
 
         const QString bitstampFeed = QStringLiteral("BITSTAMP");
         auto *bitstampClient = new bstamp::BitstampApiClient(m_log, this);

@@ -1,13 +1,111 @@
 #include "exchanges/adapters/gemini/gempricehistoryhandler.h"
 
+#include "exchanges/adapters/common/gemcandledownloader.h"
+#include "exchanges/adapters/gemini/gemquotemaker.h"
+#include "exchanges/clients/cryptowatch/cryptowatchqt.h"
+#include "exchanges/clients/gemini/geminiqt.h"
+
 namespace gemq {
 
 GemPriceHistoryHandler::GemPriceHistoryHandler(QSharedPointer<kestal::Log> log, const QString &feedName,
         QSharedPointer<cxdata::ISymbolRecordProvider> symbolRecordProvider, QObject *parent)
-    : cxdata::StandInPriceHistoryHandler(std::move(log), feedName, std::move(symbolRecordProvider), parent)
+    : cxdata::ExchangePriceHistoryHandler(std::move(log), feedName, std::move(symbolRecordProvider), parent),
+      m_gemini(new GeminiQt(this)),
+      m_quoteMaker(new GemQuoteMaker(m_gemini, this, this)),
+      m_cryptowatch(new cwch::CryptowatchQt(this))
 {
+    connect(m_quoteMaker, &cxdata::QuoteMaker::quoteUpdated, this,
+            [this](const cxdata::marketdata::QuoteUpdate &quote) { emit quoteUpdated(this, quote); });
+    // The handler's own price update comes before the quote maker's, for trades and quotes.
+    connect(m_gemini, &GeminiQt::lastTradeEvent, this, &GemPriceHistoryHandler::publishTrade);
+    connect(m_gemini, &GeminiQt::bidAskUpdate, this, &GemPriceHistoryHandler::publishBidAsk);
+    connect(m_gemini, &GeminiQt::lastTradeEvent, m_quoteMaker, &GemQuoteMaker::onTrade);
+    connect(m_gemini, &GeminiQt::bidAskUpdate, m_quoteMaker, &GemQuoteMaker::onBidAsk);
+    connect(m_gemini, &GeminiQt::connectionStateChanged, this, [this] { updateChartSessionState(); });
+    connect(m_gemini, &GeminiQt::connectionStateChanged, this, &GemPriceHistoryHandler::logConnectionStateChanged);
 }
 
 GemPriceHistoryHandler::~GemPriceHistoryHandler() = default;
+
+bool GemPriceHistoryHandler::isIntervalSupported(int seconds)
+{
+    switch (seconds) {
+    case 60: case 180: case 300: case 900: case 1800: case 3600: case 7200: case 14400: case 21600: case 43200:
+    case 86400: case 604800:
+        return true;
+    default:
+        return false;
+    }
+}
+
+cxdata::QuoteMaker *GemPriceHistoryHandler::quoteMaker() const
+{
+    return m_quoteMaker;
+}
+
+void GemPriceHistoryHandler::addSymbolUse(const QString &symbol)
+{
+    if (m_socketCounts.add(symbol) && isKnownSymbol(symbol))
+        m_gemini->subscribe(symbol);
+}
+
+void GemPriceHistoryHandler::removeSymbolUse(const QString &symbol)
+{
+    if (!m_socketCounts.remove(symbol))
+        return;
+    m_gemini->unsubscribe(symbol);
+    // The client reports nothing of a socket it let go, not even its close; the feed's state
+    // follows the sockets that are left.
+    updateChartSessionState();
+}
+
+void GemPriceHistoryHandler::subscribeCountedSymbols()
+{
+    const QStringList symbols = m_socketCounts.keys();
+    for (const QString &symbol : symbols) {
+        if (isKnownSymbol(symbol))
+            m_gemini->subscribe(symbol);
+    }
+}
+
+int GemPriceHistoryHandler::connectionState() const
+{
+    return int(m_gemini->connectionState());
+}
+
+cxdata::AbstractCandleDownloader *GemPriceHistoryHandler::createDownloader(const cxdata::SymbolHistorySource &source,
+                                                                         const cxdata::PriceHistoryRequest &request)
+{
+    if (source.dataFeed != QLatin1String("CRYPTOWATCH"))
+        return nullptr;
+    return new GemCandleDownloader(m_cryptowatch, source.exchange, source.symbol, request, this);
+}
+
+QString GemPriceHistoryHandler::nextRequestId()
+{
+    return QStringLiteral("gem_") + QString::number(++m_requestCounter);
+}
+
+void GemPriceHistoryHandler::logConnectionStateChanged(QString symbol, ConnectionState state)
+{
+    logInfo(tr("GEMINI: WebSocket: %1: %2").arg(symbol, connectionStateName(int(state))));
+}
+
+void GemPriceHistoryHandler::publishTrade(const QString &symbol, const TradeEvent &event)
+{
+    double price = 0.0;
+    if (!hasPriceSubscription(symbol) || !tradePrice(event, &price))
+        return;
+    emit priceUpdated(this, cxdata::marketdata::PriceUpdate(symbol, price, event.minuteVolume, event.time,
+                                                            cxdata::marketdata::QuoteDelayStatus::RealTime));
+}
+
+void GemPriceHistoryHandler::publishBidAsk(const QString &symbol, const cxdata::marketdata::BidAskUpdate &update)
+{
+    if (!hasPriceSubscription(symbol))
+        return;
+    emit priceUpdated(this, cxdata::marketdata::PriceUpdate(symbol, update.bid, update.ask, 0.0, update.time,
+                                                            cxdata::marketdata::QuoteDelayStatus::RealTime));
+}
 
 } // namespace gemq
