@@ -190,6 +190,7 @@ private slots:
     void historyRequests();
     void historyRefusedUntilReady();
     void cancelDeliversEmptyAnswer();
+    void clientGoesFirstAtShutdown();
     void resubscribesAfterDrop_data();
     void resubscribesAfterDrop();
 };
@@ -449,6 +450,23 @@ void tst_gdaxhandler::cancelDeliversEmptyAnswer()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(failed.count(), 0);
     QCOMPARE(rig.rest.requestCount(), 1);
+}
+
+void tst_gdaxhandler::clientGoesFirstAtShutdown()
+{
+    // The start-up wiring creates the client before the handler, so the client is deleted
+    // first; a download still pending must not reach it afterwards.
+    Rig rig;
+    rig.rest.setRoute(QStringLiteral("/products/BTC-USD/candles"),
+                      [](const LoopbackHttpServer::Request &request) { return candleanswers::gdaxCandles(request).delayedBy(100); });
+    rig.catalogueLoaded();
+    rig.handler->subscribePrices(kBtc);
+    QVERIFY(rig.waitActive(0));
+    QVERIFY(!rig.handler->requestPriceHistory(historyRequest()).isEmpty());
+    QVERIFY(rig.pumpUntil([&] { return rig.rest.requestCount() == 1; }));
+    QCOMPARE(rig.handler->pendingDownloadCount(), 1);
+    rig.client.reset();
+    rig.handler.reset();
 }
 
 void tst_gdaxhandler::resubscribesAfterDrop_data()

@@ -100,6 +100,11 @@ void GdaxCandleDownloader::runImp()
 
 void GdaxCandleDownloader::send(Stage stage, const CandleRequest &candleRequest)
 {
+    if (!m_client) {
+        fail(RequestError, QStringLiteral("GDAX: the client is gone"));
+        assembleResponse();
+        return;
+    }
     m_reply = m_client->requestPriceHistory(candleRequest);
     m_pendingRequestId = m_reply->requestId();
     connect(m_reply.data(), &PriceHistoryReply::finished, this,
@@ -111,10 +116,9 @@ void GdaxCandleDownloader::cancelPending()
     if (m_reply)
         m_reply->disconnect(this);
     m_reply.clear();
-    if (!m_pendingRequestId.isEmpty()) {
+    if (!m_pendingRequestId.isEmpty() && m_client)
         m_client->cancelRequest(m_pendingRequestId);
-        m_pendingRequestId.clear();
-    }
+    m_pendingRequestId.clear();
 }
 
 void GdaxCandleDownloader::onReply(Stage stage, const CandleRequest &sent)

@@ -5,6 +5,7 @@
 // divides them, within that one request. The work starts from the event loop, after the
 // handler has handed out the request id.
 
+#include <QPointer>
 #include <QSharedPointer>
 
 #include "exchanges/adapters/common/stagedcandledownloader.h"
@@ -45,7 +46,9 @@ private:
     void onReply(Stage stage, const CandleRequest &sent);
     void assembleResponse();
 
-    Client *m_client;
+    // The start-up wiring makes the client before the handler, so at shut-down it goes first;
+    // a download still pending then must not reach it.
+    QPointer<Client> m_client;
     QVector<GdaxCandle> m_mainCandles;
     QVector<GdaxCandle> m_hourlyCandles;
     QVector<GdaxCandle> m_minuteCandles;
