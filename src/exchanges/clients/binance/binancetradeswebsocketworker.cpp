@@ -3,9 +3,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QTime>
 
 #include <cmath>
+
+#include "exchanges/clients/common/jsonnumber.h"
+#include "exchanges/clients/common/minutevolume.h"
 
 namespace bncq {
 
@@ -29,19 +31,19 @@ void BinanceTradesWebSocketWorker::parseFrame(const QByteArray &utf8)
 
     // A trade without its time, a readable quantity or a price is no trade to chart; "nan"
     // or a negative quantity would spoil the volume of the whole minute.
-    const QJsonValue eventTime = message.value(QLatin1String("E"));
+    qint64 ms = 0;
+    const bool timeOk = cxfeed::readWholeNumber(message.value(QLatin1String("E")), &ms);
     bool quantityOk = false;
     bool priceOk = false;
     const double quantity = message.value(QLatin1String("q")).toString().toDouble(&quantityOk);
     const double price = message.value(QLatin1String("p")).toString().toDouble(&priceOk);
-    if (!eventTime.isDouble() || !quantityOk || !priceOk || !std::isfinite(quantity) || quantity < 0.0
+    if (!timeOk || !quantityOk || !priceOk || !std::isfinite(quantity) || quantity < 0.0
         || !std::isfinite(price))
         return;
 
-    const qint64 ms = qint64(eventTime.toDouble());
-    QDateTime minute = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-    minute.setTime(QTime(minute.time().hour(), minute.time().minute()));
-    if (!m_minuteStart.isValid() || m_minuteStart < minute) {
+    const qint64 minute = cxfeed::MinuteVolumeTable::minuteStart(ms);
+    if (!m_hasMinute || m_minuteStart < minute) {
+        m_hasMinute = true;
         m_minuteVolume = 0.0;
         m_minuteStart = minute;
     }

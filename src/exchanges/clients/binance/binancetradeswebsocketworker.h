@@ -4,7 +4,6 @@
 // records with the minute volume. Every frame is traffic; only "aggTrade" messages give
 // records.
 
-#include <QDateTime>
 #include <QVector>
 
 #include "exchanges/clients/binance/tradeevent.h"
@@ -28,7 +27,8 @@ protected:
     void flushBatches() override;
 
 private:
-    QDateTime m_minuteStart;
+    qint64 m_minuteStart = 0; // milliseconds since the epoch, UTC
+    bool m_hasMinute = false;
     double m_minuteVolume = 0.0;
     QVector<TradeEvent> m_trades;
 };

@@ -4,7 +4,10 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <climits>
 #include <cmath>
+
+#include "exchanges/clients/common/jsonnumber.h"
 
 namespace bfnx {
 namespace {
@@ -45,18 +48,23 @@ void BitfinexWebSocketWorker::parseEvent(const QJsonObject &event)
     const QString channel = event.value(QLatin1String("channel")).toString();
     if (channel != QLatin1String("trades") && channel != QLatin1String("ticker"))
         return;
-    m_map->insert(event.value(QLatin1String("chanId")).toInt(), channel,
-                  event.value(QLatin1String("symbol")).toString(), event.value(QLatin1String("pair")).toString());
+    // A missing id reads as 0; one that is no whole number in range names no channel.
+    qint64 chanId = 0;
+    const QJsonValue id = event.value(QLatin1String("chanId"));
+    if (!id.isUndefined() && (!cxfeed::readWholeNumber(id, &chanId) || chanId < INT_MIN || chanId > INT_MAX))
+        return;
+    m_map->insert(int(chanId), channel, event.value(QLatin1String("symbol")).toString(),
+                  event.value(QLatin1String("pair")).toString());
 }
 
 void BitfinexWebSocketWorker::parseChannelMessage(const QJsonArray &message)
 {
-    // A channel id that is not a whole number names no channel.
-    const QJsonValue id = message.at(0);
-    if (!id.isDouble() || id.toDouble() != double(id.toInt()))
+    // A channel id that is not a whole number in range names no channel.
+    qint64 id = 0;
+    if (!cxfeed::readWholeNumber(message.at(0), &id) || id < INT_MIN || id > INT_MAX)
         return;
     SubscriptionMap::Channel channel;
-    if (!m_map->lookup(id.toInt(), &channel))
+    if (!m_map->lookup(int(id), &channel))
         return;
 
     // Later positions (a sequence number some servers add) are not read.
@@ -79,14 +87,15 @@ void BitfinexWebSocketWorker::appendTrade(const SubscriptionMap::Channel &channe
 {
     // [id, time ms, signed amount, price]: a trade missing any of them as a number cannot be
     // charted, and would otherwise count into some minute as nothing or as "nan".
-    for (int i = 0; i < 4; ++i) {
-        if (!isFiniteNumber(trade.at(i)))
-            return;
-    }
-    if (isRepeatedTrade(channel.symbol, qint64(trade.at(0).toDouble())))
+    qint64 tradeId = 0;
+    qint64 ms = 0;
+    if (!cxfeed::readWholeNumber(trade.at(0), &tradeId) || !cxfeed::readWholeNumber(trade.at(1), &ms)
+        || !isFiniteNumber(trade.at(2)) || !isFiniteNumber(trade.at(3)))
+        return;
+    if (isRepeatedTrade(channel.symbol, tradeId))
         return;
 
-    const qint64 minute = cxfeed::MinuteVolumeTable::minuteStart(qint64(trade.at(1).toDouble()));
+    const qint64 minute = cxfeed::MinuteVolumeTable::minuteStart(ms);
     const double volume = m_minuteVolumes.add(channel.symbol, minute, std::abs(trade.at(2).toDouble()));
     m_trades.append(TradeEvent{channel.symbol, channel.pair, trade, volume});
 }

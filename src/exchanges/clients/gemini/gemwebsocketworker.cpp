@@ -2,10 +2,12 @@
 
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QTime>
 
 #include <algorithm>
 #include <cmath>
+
+#include "exchanges/clients/common/jsonnumber.h"
+#include "exchanges/clients/common/minutevolume.h"
 
 namespace gemq {
 namespace {
@@ -52,10 +54,14 @@ void GemWebSocketWorker::parseFrame(const QByteArray &utf8)
 
 void GemWebSocketWorker::parseUpdate(const QJsonObject &message)
 {
-    const qint64 ts = qint64(message.value(QLatin1String("timestampms")).toDouble());
-    QDateTime minute = QDateTime::fromMSecsSinceEpoch(ts, Qt::UTC);
-    minute.setTime(QTime(minute.time().hour(), minute.time().minute()));
-    if (!m_currentMinute.isValid() || m_currentMinute < minute) {
+    // The first update of a connection carries no time; one that is no usable number
+    // counts as that.
+    qint64 ts = 0;
+    if (!cxfeed::readWholeNumber(message.value(QLatin1String("timestampms")), &ts))
+        ts = 0;
+    const qint64 minute = cxfeed::MinuteVolumeTable::minuteStart(ts);
+    if (!m_hasMinute || m_currentMinute < minute) {
+        m_hasMinute = true;
         m_minuteVolume = 0.0;
         m_currentMinute = minute;
     }

@@ -6,7 +6,6 @@
 // messages are this member's only traffic reports: trades alone do not keep the watchdog
 // quiet.
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPair>
@@ -47,7 +46,8 @@ private:
     void parseUpdate(const QJsonObject &message);
     void applyChange(const QJsonObject &change);
 
-    QDateTime m_currentMinute;
+    qint64 m_currentMinute = 0; // milliseconds since the epoch, UTC
+    bool m_hasMinute = false;
     double m_minuteVolume = 0.0;
     QVector<TradeEvent> m_trades;
     QVector<Level> m_bids;
