@@ -17,6 +17,7 @@
 #include <ta_libc.h>
 
 #include "marketdata/tacandles.h"
+#include "pricewalk.h"
 #include "plot/ichimokustudy.h"
 #include "plot/macdplot.h"
 #include "plot/movingaverageplot.h"
@@ -29,31 +30,9 @@ namespace {
 
 constexpr int kMillion = 1000000;
 
-// A wandering price, so that windows and averages see real spreads.
-TACandles makeBars(int count)
-{
-    TACandles c;
-    c.reserve(count);
-    double price = 100.0;
-    for (int i = 0; i < count; ++i) {
-        // In 64 bits: i * 7919 leaves the int range within the million bars.
-        const double step = double((i * 7919LL) % 13 - 6) * 0.1;
-        TACandle b;
-        b.open = price;
-        b.close = price + step;
-        b.high = std::max(b.open, b.close) + 0.3 + (i % 5) * 0.1;
-        b.low = std::min(b.open, b.close) - 0.3 - (i % 3) * 0.1;
-        b.volume = 1000 + i % 17;
-        b.timestamp = 1.5e12 + i * 60000.0;
-        c.append(b);
-        price = b.close;
-    }
-    return c;
-}
-
 const TACandles &millionBars()
 {
-    static const TACandles bars = makeBars(kMillion);
+    static const TACandles bars = benchbars::priceWalk(kMillion);
     return bars;
 }
 
@@ -72,12 +51,19 @@ std::unique_ptr<IndicatorPlot> createStudy(const std::string &name)
     return std::make_unique<VolumeIndicator>();
 }
 
-// Everything from the first bar, as after the chart window marked its studies dirty.
+// Everything from the first bar: equal bars in two storages take turns, so every
+// updateAll() sees another series (and Ichimoku, which computes only while dirty, is marked).
 void BM_FullRecalculation(benchmark::State &state, const std::string &name)
 {
     std::unique_ptr<IndicatorPlot> study = createStudy(name);
-    study->setSamples(millionBars());
+    const TACandles a = millionBars();
+    TACandles b = a;
+    for (QVector<double> *column : {&b.open, &b.high, &b.low, &b.close, &b.volume, &b.openInterest, &b.timestamp})
+        column->detach();
+    bool flip = false;
     for (auto _ : state) {
+        flip = !flip;
+        study->setSamples(flip ? b : a);
         study->setDirty(true);
         study->updateAll();
     }
@@ -101,7 +87,7 @@ void BM_UpdateAllUnchanged(benchmark::State &state, const std::string &name)
 void BM_LiveUpdate(benchmark::State &state, const std::string &name)
 {
     const int count = int(state.range(0));
-    const TACandles a = count == kMillion ? millionBars() : makeBars(count);
+    const TACandles a = count == kMillion ? millionBars() : benchbars::priceWalk(count);
     TACandles b = a;
     b.close[count - 1] += 0.25;
     std::unique_ptr<IndicatorPlot> study = createStudy(name);

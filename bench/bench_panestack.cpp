@@ -1,13 +1,15 @@
 // A chart's stack of panes as a chart window builds it: the price pane with candles, the
 // moving-average set overlaid on it, and the MACD, RSI, stochastic and volume panes below,
-// 1600 x 900 pixels in all, over 200 and over 50,000 bars.
+// 1600 x 900 pixels in all, over 200 and over 50,000 bars, every pane following the bar
+// series of a real candle stream that the tests' fake feed loads and ticks.
 //
-// - Open: construction, the bars handed over, the studies computed, the first paint into a
-//   QImage. Goal: at 50,000 bars at most 2x the cost at 200 bars.
-// - LiveTick: one live price changes the last bar of the stream's series in place (as the
-//   candle stream does), every pane is brought up to date as the chart window does after a
-//   change of the last bar, and the stack is painted again. Goal: at most 1.5x.
-// - LiveTickNoPaint: the same update without the paint, to show what the data side costs.
+// - Open: construction, the stream's first load reaching every pane, the studies computed,
+//   the first paint into a QImage. Goal: at 50,000 bars at most 2x the cost at 200 bars.
+// - LiveTick: one live price through the feed and the mediator into the stream, which
+//   writes its last bar in place and tells the panes; the chart window's own part (price
+//   line, value axis) and a repaint of the stack. Goal: at most 1.5x.
+// - LiveTickNoPaint: the same tick without the paint, what the data side costs. Goal: at
+//   most 1.2x.
 //
 // The last two keep the stack; the series keeps its length, only the last bar moves.
 
@@ -15,53 +17,34 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QSharedPointer>
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <algorithm>
+#include <qwt_scale_div.h>
+
 #include <memory>
 #include <vector>
 
+#include "core/chartcolorscheme.h"
 #include "drawings/drawingtools.h"
+#include "marketdata/barseries.h"
+#include "marketdata/candlestream.h"
 #include "marketdata/marketdatatypes.h"
-#include "marketdata/tacandles.h"
 #include "plot/autoreplotguard.h"
 #include "plot/candleplot.h"
-#include "core/chartcolorscheme.h"
 #include "plot/macdplot.h"
 #include "plot/movingaverageplot.h"
 #include "plot/pricecurvecontroller.h"
 #include "plot/relativestrengthindexplot.h"
 #include "plot/stochasticoscillatorplot.h"
-#include "plot/timescaledraw.h"
 #include "plot/volumeindicator.h"
+#include "pricewalk.h"
+#include "support/candlestreamrig.h"
 
 namespace {
 
 constexpr int kWidth = 1600;
 constexpr int kHeight = 900;
-
-// A wandering price, so that bodies and wicks differ from bar to bar; one-minute bars.
-TACandles makeBars(int count)
-{
-    TACandles c;
-    c.reserve(count);
-    double price = 100.0;
-    for (int i = 0; i < count; ++i) {
-        const double step = ((i * 7919LL) % 13 - 6) * 0.1;
-        TACandle b;
-        b.open = price;
-        b.close = price + step;
-        b.high = std::max(b.open, b.close) + 0.3 + (i % 5) * 0.1;
-        b.low = std::min(b.open, b.close) - 0.3 - (i % 3) * 0.1;
-        b.volume = 1000 + i % 17;
-        b.timestamp = 1.5e12 + i * 60000.0;
-        c.append(b);
-        price = b.close;
-    }
-    return c;
-}
 
 void settle()
 {
@@ -69,21 +52,21 @@ void settle()
         QApplication::processEvents();
 }
 
-// The panes of one chart. The series object is the chart's shared one: the stream writes
-// into it and the time axes read it.
+// The panes of one chart and the stream they follow.
 struct PaneStack
 {
-    QSharedPointer<TACandles> bars;
+    streamtest::CandleStreamRig rig;
+    std::unique_ptr<CandleStream> stream;
     QWidget window;
     CandlePlot *price = nullptr;
     std::unique_ptr<PriceCurveController> controller;
     MovingAveragePlot *averages = nullptr;
     std::vector<IndicatorPlot *> studies;
     QImage image{kWidth, kHeight, QImage::Format_ARGB32_Premultiplied};
-    double tick = 0.0;
+    qint64 liveTime = 0;
+    int tick = 0;
 
-    explicit PaneStack(const QSharedPointer<TACandles> &series)
-        : bars(series)
+    explicit PaneStack(const TACandles &bars)
     {
         const ChartColorScheme scheme(6);
         auto *layout = new QVBoxLayout(&window);
@@ -98,13 +81,16 @@ struct PaneStack
             layout->addWidget(study, 1);
         averages = new MovingAveragePlot(&window);
         averages->hide();
+        price->addOverlayIndicator(averages);
 
+        // The chart's stream; every pane follows its bar series before the first load.
+        stream = rig.newStream();
+        stream->setMaximumBars(bars.size());
         for (QTAChartPlot *pane : panes()) {
             installDrawingTools(pane);
-            pane->setCandles(bars);
-            pane->timeScaleDraw()->setCandles(bars);
             pane->setIntervalType(cxdata::marketdata::DataIntervalType::Minute);
             pane->setColorScheme(scheme);
+            pane->setBarSeries(stream->series());
         }
         controller = std::make_unique<PriceCurveController>(price, nullptr);
         controller->setColorScheme(scheme);
@@ -114,20 +100,21 @@ struct PaneStack
         window.show();
         settle();
 
-        // The bars arrive: the price pane and its overlay, then every study pane.
-        price->setSamples(*bars);
-        controller->setSamples(*bars);
+        // The first load reaches every pane; the chart window then lines the study panes'
+        // time axes up with the price pane's.
+        stream->setInterval(QStringLiteral("m1"));
+        stream->setChartSymbol(fx::ChartSymbol(streamtest::kSymbol, rig.feed.feed()));
+        streamtest::spin();
+        rig.feed.finishRequest(rig.feed.pendingRequestIds().constFirst(), bars);
+        controller->setSamples(stream->series()->bars());
         price->ensureYSampleVisible();
-        price->addOverlayIndicator(averages);
-        averages->setSamples(*bars);
-        averages->updateAll();
         const QwtScaleDiv view = price->axisScaleDiv(QwtPlot::xBottom);
         for (IndicatorPlot *study : studies) {
-            study->setSamples(*bars);
             study->setAxisScaleDiv(QwtPlot::xBottom, view);
-            study->updateAll();
+            study->updatePlot();
         }
         settle();
+        liveTime = qint64(stream->series()->bars().timestamp.constLast()) + 30000;
     }
 
     ~PaneStack() { controller.reset(); }
@@ -139,48 +126,34 @@ struct PaneStack
         return all;
     }
 
+    int size() const { return stream->series()->size(); }
+
     void paint()
     {
         window.render(&image);
         benchmark::ClobberMemory();
     }
 
-    // A live price inside the last bar, written in place as the candle stream writes it.
+    // A live price inside the last bar, through the feed and the mediator into the stream,
+    // which writes the bar in place and tells the panes.
     void livePrice()
     {
-        tick += 1.0;
-        TACandles &c = *bars;
-        const int last = c.size() - 1;
-        // Reads through at(): a non-const operator[] would detach a column only read.
-        const double p = c.open.at(last) + 0.05 * (int(tick) % 9 - 4);
-        c.close[last] = p;
-        if (p > c.high.at(last))
-            c.high[last] = p;
-        if (p < c.low.at(last))
-            c.low[last] = p;
-        c.volume[last] += 1.0;
-
-        // What the chart window does after a change of the last bar, the price pane's part
-        // as one batch.
-        {
-            AutoReplotGuard guard(price);
-            price->updateLastBar(c);
-            controller->setSamples(c);
-            price->ensureYSampleVisible();
-        }
-        // Each study copies just the last bar into its own series, so the stream's next
-        // write stays in place too.
-        averages->updateLastBar(c);
-        for (IndicatorPlot *study : studies)
-            study->updateLastBar(c);
+        ++tick;
+        const TACandles &bars = stream->series()->bars();
+        const double p = bars.open.at(bars.size() - 1) + 0.05 * (tick % 9 - 4);
+        rig.feed.pushPrice(streamtest::quote(liveTime, p));
+        // The chart window's own part after a change of the last bar.
+        AutoReplotGuard guard(price);
+        controller->setSamples(bars);
+        price->ensureYSampleVisible();
     }
 };
 
 void BM_Open(benchmark::State &state)
 {
-    const TACandles source = makeBars(int(state.range(0)));
+    const TACandles source = benchbars::priceWalk(int(state.range(0)));
     for (auto _ : state) {
-        auto stack = std::make_unique<PaneStack>(QSharedPointer<TACandles>::create(source));
+        auto stack = std::make_unique<PaneStack>(source);
         stack->paint();
         // The stack goes outside the measured time.
         state.PauseTiming();
@@ -192,22 +165,28 @@ void BM_Open(benchmark::State &state)
 
 void BM_LiveTick(benchmark::State &state)
 {
-    PaneStack stack(QSharedPointer<TACandles>::create(makeBars(int(state.range(0)))));
+    PaneStack stack(benchbars::priceWalk(int(state.range(0))));
     stack.paint();
     for (auto _ : state) {
         stack.livePrice();
         stack.paint();
     }
-    state.counters["bars"] = double(stack.bars->size());
+    state.counters["bars"] = double(stack.size());
 }
 
 void BM_LiveTickNoPaint(benchmark::State &state)
 {
-    PaneStack stack(QSharedPointer<TACandles>::create(makeBars(int(state.range(0)))));
+    PaneStack stack(benchbars::priceWalk(int(state.range(0))));
     stack.paint();
+    // Shows that every tick reached the price pane and copied no column of the series.
+    int redrawn = 0;
+    QObject::connect(stack.price, &CandlePlot::samplesChanged, [&redrawn] { ++redrawn; });
+    const double *closes = stack.stream->series()->bars().close.constData();
     for (auto _ : state)
         stack.livePrice();
-    state.counters["bars"] = double(stack.bars->size());
+    state.counters["bars"] = double(stack.size());
+    state.counters["redraws per tick"] = double(redrawn) / double(state.iterations());
+    state.counters["close copied"] = closes != stack.stream->series()->bars().close.constData() ? 1 : 0;
 }
 
 } // namespace

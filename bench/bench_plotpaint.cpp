@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "marketdata/tacandles.h"
+#include "pricewalk.h"
 #include "plot/abstractstudy.h"
 #include "core/chartcolorscheme.h"
 #include "plot/linedata.h"
@@ -27,27 +28,6 @@ constexpr int kWidth = 1600;
 constexpr int kHeight = 900;
 constexpr int kBarsInView = 200;
 
-// A wandering price, so that bodies and wicks differ from bar to bar.
-TACandles makeBars(int count)
-{
-    TACandles c;
-    c.reserve(count);
-    double price = 100.0;
-    for (int i = 0; i < count; ++i) {
-        const double step = double((i * 7919LL) % 13 - 6) * 0.1;
-        TACandle b;
-        b.open = price;
-        b.close = price + step;
-        b.high = std::max(b.open, b.close) + 0.3 + (i % 5) * 0.1;
-        b.low = std::min(b.open, b.close) - 0.3 - (i % 3) * 0.1;
-        b.volume = 1000 + i % 17;
-        b.timestamp = 1.5e12 + i * 60000.0;
-        c.append(b);
-        price = b.close;
-    }
-    return c;
-}
-
 // A chart pane (time axis at the bottom, value axis on the right, its grid) with the last
 // bars in view and the value axis fitted to them.
 struct Pane
@@ -56,7 +36,7 @@ struct Pane
     TACandles bars;
 
     explicit Pane(int count)
-        : bars(makeBars(count))
+        : bars(benchbars::priceWalk(count))
     {
         plot.setAutoReplot(false);
         plot.enableAxis(QwtPlot::yLeft, false);
