@@ -19,6 +19,9 @@
 #include <QStandardPaths>
 
 #include "app/facade/soundeffects.h"
+#include "app/settings/orvanesettings.h"
+#include "marketdata/candlestream.h"
+#include "marketdata/pricehistorymediator.h"
 #include "app/network/networkaccessmanager.h"
 
 namespace {
@@ -295,6 +298,19 @@ BrokerWidgetFactoryPtr AppCore::brokerWidgetFactory()
 cxdata::marketdata::PriceHistoryMediator *AppCore::priceHistoryMediator()
 {
     return core() ? core()->m_priceHistoryMediator : nullptr;
+}
+
+CandleStream *AppCore::createCandleStream(QObject *parent)
+{
+    // The counts are read at every reload, so a change in the options reaches open charts
+    // with their next reload.
+    return new CandleStream(
+        priceHistoryMediator(),
+        [](cxdata::marketdata::DataIntervalType unit) {
+            const OrvaneSettings *settings = AppCore::settings();
+            return settings ? settings->quotesCount(unit) : 0;
+        },
+        parent);
 }
 
 cxdata::trading::OrdersMediator *AppCore::ordersMediator()

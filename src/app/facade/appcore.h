@@ -25,6 +25,7 @@
 #include "marketdata/ibrokerwidgetfactory.h"
 
 class ApplicationActions;
+class CandleStream;
 class NetworkAccessManager;
 class OrvaneSettings;
 class PriceAlertModel;
@@ -116,6 +117,9 @@ public:
     static QForexConnect *forexConnect();
     static BrokerWidgetFactoryPtr brokerWidgetFactory();
     static cxdata::marketdata::PriceHistoryMediator *priceHistoryMediator();
+    // A chart's candle stream, handed the program's mediator and the bar counts per interval
+    // unit of the settings (read at every reload); owned by parent.
+    static CandleStream *createCandleStream(QObject *parent);
     static cxdata::trading::OrdersMediator *ordersMediator();
     static cxdata::trading::PositionsMediator *positionsMediator();
     static PriceAlertModel *priceAlertModel();

@@ -58,7 +58,6 @@
 #include "exchanges/clients/rp/rpprofileconfig.h"
 #include "exchanges/clients/rp/rpsymbolrecordprovider.h"
 #include "mainwindow/orvanemainwindow.h"
-#include "marketdata/candlestream.h"
 #include "marketdata/chartsymbol.h"
 #include "marketdata/ordersmediator.h"
 #include "marketdata/positionsmediator.h"
@@ -841,15 +840,3 @@ ChartColorScheme OrvaneApplication::currentColorScheme()
 
 // The moc code copies the slot arguments by value, so it must see the full types above.
 #include "moc_orvaneapplication.cpp"
-
-CandleStream *OrvaneApplication::createCandleStream(QObject *parent) const
-{
-    // The bar counts are read at every reload, so a change in the options reaches open
-    // charts with their next reload.
-    return new CandleStream(
-        m_priceHistoryMediator,
-        [settings = QPointer<OrvaneSettings>(m_settings)](cxdata::marketdata::DataIntervalType unit) {
-            return settings ? settings->quotesCount(unit) : 0;
-        },
-        parent);
-}

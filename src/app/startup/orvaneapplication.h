@@ -23,7 +23,6 @@
 class AppCore;
 
 class ApplicationActions;
-class CandleStream;
 class NetworkAccessManager;
 class OrvaneMainWindow;
 class OrvaneSettings;
@@ -134,9 +133,6 @@ public:
     QForexConnect *forexConnect() const { return m_forexConnect; }
     BrokerWidgetFactoryPtr brokerWidgetFactory() const { return m_brokerWidgetFactory; }
     cxdata::marketdata::PriceHistoryMediator *priceHistoryMediator() const { return m_priceHistoryMediator; }
-    // A chart's candle stream, wired to the program's mediator and the bar counts of the
-    // settings; owned by parent.
-    CandleStream *createCandleStream(QObject *parent) const;
     cxdata::trading::OrdersMediator *ordersMediator() const { return m_ordersMediator; }
     cxdata::trading::PositionsMediator *positionsMediator() const { return m_positionsMediator; }
     ApplicationActions *applicationActions() const { return m_applicationActions; }

@@ -16,6 +16,7 @@
 #include "app/telemetry/googleanalyticsprivate.h"
 #include "app/settings/orvanesettings.h"
 #include "app/facade/appcore.h"
+#include "marketdata/candlestream.h"
 #include "app/startup/orvaneapplication.h"
 #include "broker/session/qforexconnect.h"
 #include "exchanges/clients/rp/rpbrokerwidgetfactory.h"
@@ -190,6 +191,9 @@ void tst_orvaneapplication::facadeShowsTheControllersServices()
         QCOMPARE(AppCore::forexConnect(), app->forexConnect());
         QCOMPARE(AppCore::brokerWidgetFactory(), app->brokerWidgetFactory());
         QCOMPARE(AppCore::priceHistoryMediator(), app->priceHistoryMediator());
+        // Charts make their candle streams through the facade, wired to that mediator.
+        const std::unique_ptr<CandleStream> stream(AppCore::createCandleStream(nullptr));
+        QCOMPARE(stream->mediator(), app->priceHistoryMediator());
         QCOMPARE(AppCore::ordersMediator(), app->ordersMediator());
         QCOMPARE(AppCore::positionsMediator(), app->positionsMediator());
         QCOMPARE(AppCore::priceAlertModel(), OrvaneApplication::priceAlertModel());
