@@ -2,7 +2,7 @@
 
 // One entry of the symbol catalogue of the crypto feeds: where a symbol's history comes
 // from and its price steps. Records are immutable and shared, so one handed out stays valid
-// after the catalogue reloads.
+// after the catalogue reloads. The defaults are those of an entry that leaves the numbers out.
 
 #include <QSharedPointer>
 #include <QString>
@@ -13,6 +13,8 @@
 
 namespace cxdata {
 
+// One place a symbol's candles can be fetched from, as that source names the symbol. The
+// source is a feed name or "CRYPTOWATCH", which serves history for several exchanges.
 struct SymbolHistorySource
 {
     QString dataFeed;
@@ -26,10 +28,11 @@ struct SymbolRecord
     QString exchange;
     QString symbol;
     QString description;
-    QStringList aliases;
+    QStringList aliases; // sorted, without duplicates
+    // In the catalogue's order of preference; handlers take the first one they can serve.
     QVector<QSharedPointer<const SymbolHistorySource>> history;
-    int pipValue = 0;
-    int priceScale = 0;
+    int pipValue = 1;
+    int priceScale = 100;
 };
 
 // Null when the catalogue has no such record.

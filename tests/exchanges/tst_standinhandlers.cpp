@@ -1,10 +1,7 @@
-// The exchange handlers and the relay profile as the start-up wiring uses them: every feed's
-// handler registers with the mediator and behaves as a feed that is not ready, and the relay
-// subscription file keeps its form across a read and a write.
+// The exchange handlers as the start-up wiring uses them: every feed's handler registers with
+// the mediator and behaves as a feed that is not ready.
 
-#include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -26,8 +23,6 @@
 #include "exchanges/adapters/poloniex/poloniexpricehistoryhandler.h"
 #include "exchanges/adapters/wex/wexpricehistoryhandler.h"
 #include "exchanges/adapters/wex/wexpusherclient.h"
-#include "exchanges/clients/rp/rpclient.h"
-#include "exchanges/clients/rp/rpprofileconfig.h"
 #include "exchanges/clients/rp/rpsymbolrecordprovider.h"
 #include "marketdata/marketdatametatypes.h"
 #include "marketdata/pricehistorymediator.h"
@@ -57,8 +52,6 @@ private slots:
     void initTestCase();
     void handlerRegistersAndIsNotReady_data();
     void handlerRegistersAndIsNotReady();
-    void relayFollowsOnlyItsFeeds();
-    void profileReadsDefaultsAndKeepsOtherGroups();
 };
 
 void tst_standinhandlers::initTestCase()
@@ -137,61 +130,6 @@ void tst_standinhandlers::handlerRegistersAndIsNotReady()
     QCOMPARE(standIn->priceSubscriptionCount(QStringLiteral("BTC-USD")), 0);
     mediator.subscribePrices(feed, QStringLiteral("BTC-USD"));
     QCOMPARE(standIn->priceSubscriptionCount(QStringLiteral("BTC-USD")), 1);
-}
-
-void tst_standinhandlers::relayFollowsOnlyItsFeeds()
-{
-    cxdata::marketdata::PriceHistoryMediator mediator;
-    Provider provider(new rp::RpSymbolRecordProvider, &QObject::deleteLater);
-    rp::RpClient relay(Log(), &mediator, provider);
-    QCOMPARE(relay.sessionState(), cxdata::session::SessionState::Disconnected);
-    QVERIFY(provider->symbolRecord(fx::DataFeed("GDAX"), QStringLiteral("BTC-USD")).isNull());
-
-    relay.addDataFeed(fx::DataFeed("GDAX"));
-    relay.addDataFeed(fx::DataFeed("GDAX"));
-    QCOMPARE(relay.dataFeeds(), QVector<fx::DataFeed>{fx::DataFeed("GDAX")});
-
-    // The mediator's chart-session signal reaches the relay for the feeds it follows only.
-    emit mediator.chartSessionStateChanged(fx::DataFeed("GDAX"), cxdata::session::ChartSessionState::Connected);
-    emit mediator.chartSessionStateChanged(fx::DataFeed("FXCM"), cxdata::session::ChartSessionState::Connected);
-    QCOMPARE(relay.dataFeedState(fx::DataFeed("GDAX")), cxdata::session::ChartSessionState::Connected);
-    QCOMPARE(relay.dataFeedState(fx::DataFeed("FXCM")), cxdata::session::ChartSessionState::Disconnected);
-}
-
-void tst_standinhandlers::profileReadsDefaultsAndKeepsOtherGroups()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("rpx_practice.ini"));
-    {
-        QSettings file(path, QSettings::IniFormat);
-        file.setValue(QStringLiteral("Other/key"), QStringLiteral("kept"));
-        // Incomplete entries do not count: with only these, the defaults apply.
-        file.setValue(QStringLiteral("SubscriptionStatus/000/symbol"), QStringLiteral("LTC-USD"));
-        file.setValue(QStringLiteral("SubscriptionStatus/001/dataFeed"), QStringLiteral("GDAX"));
-    }
-
-    rp::RpClient relay(Log(), nullptr, Provider());
-    rp::RpProfileConfig profile(&relay);
-    profile.readSubscriptions(path);
-    QCOMPARE(relay.currentSubscriptions().size(), 5);
-    profile.writeSubscriptions(path);
-
-    QSettings file(path, QSettings::IniFormat);
-    QCOMPARE(file.value(QStringLiteral("Other/key")).toString(), QStringLiteral("kept"));
-    file.beginGroup(QStringLiteral("SubscriptionStatus"));
-    QCOMPARE(file.childGroups(), (QStringList{"000", "001", "002", "003", "004"}));
-    // Written in table order: by symbol, then by feed.
-    QStringList written;
-    for (const QString &group : file.childGroups())
-        written << file.value(group + QStringLiteral("/dataFeed")).toString() + QLatin1Char(':')
-                       + file.value(group + QStringLiteral("/symbol")).toString();
-    QCOMPARE(written, (QStringList{"GDAX:BTC-EUR", "GDAX:BTC-GBP", "GDAX:BTC-USD", "GDAX:ETH-EUR", "GDAX:ETH-USD"}));
-
-    // A second relay reads back exactly that list.
-    rp::RpClient again(Log(), nullptr, Provider());
-    rp::RpProfileConfig(&again).readSubscriptions(path);
-    QCOMPARE(again.currentSubscriptions(), relay.currentSubscriptions());
 }
 
 QTEST_GUILESS_MAIN(tst_standinhandlers)

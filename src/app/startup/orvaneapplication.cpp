@@ -646,6 +646,8 @@ void OrvaneApplication::readSettings()
     m_settings->setPriceStreamServerPort(portSetting(settings, QStringLiteral("Port"), kDefaultWebApiPort));
     settings.endGroup();
 
+    if (m_rpClient)
+        m_rpClient->readCatalogueSettings(settings);
     if (AppCore::brokerType() == BrokerType::Crypto && m_rpProfile)
         m_rpProfile->readSubscriptions(settingsFile(QStringLiteral("rpx_practice.ini"), QStringLiteral("accounts.d")));
 }

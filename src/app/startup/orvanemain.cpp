@@ -76,7 +76,7 @@ int runProgram(OrvaneApplication &controller, std::unique_ptr<CrashExceptionHand
     OrvaneMainWindow *window = controller.createOrvaneMainWindow();
 
     if (AppCore::brokerType() == BrokerType::Crypto && controller.rpClient()) {
-        const cxdata::session::SessionState state = controller.rpClient()->sessionState();
+        const cxdata::session::SessionState state = controller.rpClient()->sessionStatus();
         if (state != cxdata::session::SessionState::Connected
             && state != cxdata::session::SessionState::Connecting) {
             if (BrokerWidgetFactoryPtr factory = controller.brokerWidgetFactory())

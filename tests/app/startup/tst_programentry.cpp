@@ -118,9 +118,10 @@ void tst_programentry::commandLine()
         QCOMPARE(run.windows, QStringList{"CrashReporterDialog:Crash Reporter"});
         QCOMPARE(run.brokerType, -1);
     } else {
-        // The crypto build: the relay session's connect dialog is asked for, which this
-        // build's stand-in answers without a window.
-        QCOMPARE(run.windows, QStringList{"OrvaneMainWindow:Corvexa Orvane"});
+        // The crypto build: the session is not connected yet, so its connect dialog opens
+        // over the new main window.
+        QCOMPARE(run.windows,
+                 (QStringList{"OrvaneMainWindow:Corvexa Orvane", "rp::RpLoginDialog:Reverse Proxy Login"}));
         QCOMPARE(run.brokerType, 4);
         // The normal shut-down wrote the settings.
         QSettings settings(m_configFolder + QStringLiteral("/config.ini"), QSettings::IniFormat);

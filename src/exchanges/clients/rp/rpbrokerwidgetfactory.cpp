@@ -3,6 +3,9 @@
 #include <QDialog>
 
 #include "exchanges/clients/rp/rpclient.h"
+#include "exchanges/clients/rp/rplogindialog.h"
+#include "exchanges/clients/rp/rpsymbollookup.h"
+#include "exchanges/clients/rp/rpsymbolsubscription.h"
 
 namespace rp {
 
@@ -10,20 +13,22 @@ RpBrokerWidgetFactory::RpBrokerWidgetFactory(RpClient *client) : m_client(client
 
 RpBrokerWidgetFactory::~RpBrokerWidgetFactory() = default;
 
-cxgui::ISymbolSubscription *RpBrokerWidgetFactory::createSymbolSubscription(QObject *)
+cxgui::ISymbolSubscription *RpBrokerWidgetFactory::createSymbolSubscription(QObject *parent)
 {
-    return nullptr;
+    return new RpSymbolSubscription(m_client, parent);
 }
 
-cxgui::ISymbolLookup *RpBrokerWidgetFactory::createSymbolLookup(QObject *)
+cxgui::ISymbolLookup *RpBrokerWidgetFactory::createSymbolLookup(QObject *parent)
 {
-    return nullptr;
+    return new RpSymbolLookup(m_client, parent);
 }
 
-void RpBrokerWidgetFactory::showLoginDialog(QWidget *)
+void RpBrokerWidgetFactory::showLoginDialog(QWidget *parent)
 {
-    if (m_client)
-        m_client->login();
+    auto *dialog = new RpLoginDialog(m_client, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->startConnectionAttempt();
 }
 
 void RpBrokerWidgetFactory::logout(QWidget *)

@@ -1,10 +1,10 @@
 #pragma once
 
-// The relay session's broker widget factory. The crypto session trades nothing, so its editing
-// operations hand out plain empty dialogs and its capabilities are empty. Stand-in parts: the
-// connect dialog, the symbol models and the symbol dialogs are not written yet; showLoginDialog
-// starts the session's login without showing anything, the model operations return null and the
-// symbol dialogs are plain empty dialogs.
+// The crypto session's broker widget factory. The crypto session trades nothing, so its editing
+// operations hand out plain empty dialogs and its capabilities are empty; what it does offer
+// is the connect dialog and the symbol models over the session's catalogue table.
+// Stand-in part: the broker-neutral symbol dialogs are not written yet, so the two symbol
+// dialog operations return plain empty dialogs.
 
 #include "marketdata/ibrokerwidgetfactory.h"
 

@@ -3,6 +3,7 @@
 #include <QSettings>
 
 #include "exchanges/clients/rp/rpclient.h"
+#include "exchanges/clients/rp/rpsymbolsubscriptionmanager.h"
 
 namespace rp {
 
@@ -45,14 +46,14 @@ void RpProfileConfig::readSubscriptions(const QString &filePath)
     if (symbols.isEmpty())
         symbols = defaultSubscriptions();
     if (m_client)
-        m_client->subscribe(symbols);
+        m_client->subscriptionManager()->subscribe(symbols);
 }
 
 void RpProfileConfig::writeSubscriptions(const QString &filePath)
 {
     if (!m_client)
         return;
-    const QVector<fx::ChartSymbol> symbols = m_client->currentSubscriptions();
+    const QVector<fx::ChartSymbol> symbols = m_client->subscriptionManager()->currentSubscriptions();
     QSettings settings(filePath, QSettings::IniFormat);
     settings.remove(kGroup);
     settings.beginGroup(kGroup);

@@ -6,9 +6,24 @@ RpSymbolRecordProvider::RpSymbolRecordProvider() : cxdata::ISymbolRecordProvider
 
 RpSymbolRecordProvider::~RpSymbolRecordProvider() = default;
 
-cxdata::SymbolRecordPtr RpSymbolRecordProvider::symbolRecord(const fx::DataFeed &, const QString &) const
+cxdata::SymbolRecordPtr RpSymbolRecordProvider::symbolRecord(const fx::DataFeed &dataFeed, const QString &symbol) const
 {
+    for (const cxdata::SymbolRecordPtr &record : m_records) {
+        if (record && record->symbol == symbol && record->dataFeed == dataFeed)
+            return record;
+    }
     return {};
+}
+
+void RpSymbolRecordProvider::setRecords(const QVector<cxdata::SymbolRecordPtr> &records)
+{
+    QVector<fx::DataFeed> feeds;
+    for (const cxdata::SymbolRecordPtr &record : records) {
+        if (record && !feeds.contains(record->dataFeed))
+            feeds.append(record->dataFeed);
+    }
+    m_records = records;
+    emit dataLoaded(feeds);
 }
 
 } // namespace rp
