@@ -1,0 +1,94 @@
+#pragma once
+
+// The OKEx client the feed's adapter holds: the stream of tickers and deals (forwarded from
+// its feed), the REST kline request and the decoding of its answer. Both addresses are
+// settings.
+
+#include <QDateTime>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVector>
+
+#include <optional>
+
+#include "exchanges/clients/okex/okexwebsocketfeed.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace okex {
+
+struct KlineRequest
+{
+    QString symbol;  // sent unchanged, e.g. "btc_usdt"
+    QString type;    // period code: "1min", "5min", ..., "1week"
+    QDateTime since; // first candle wanted; invalid leaves it out
+    int size = 0;    // candles wanted; 0 or less leaves it out
+};
+
+// One row of a kline answer: [time in ms, open, high, low, close, volume].
+struct Kline
+{
+    qint64 time = 0; // milliseconds since the epoch
+    double open = 0.0;
+    double high = 0.0;
+    double low = 0.0;
+    double close = 0.0;
+    double volume = 0.0;
+};
+
+struct KlineDecodeResult
+{
+    QVector<Kline> klines; // in the answer's order
+    // Not empty when the answer as a whole is no list of rows (the exchange's error object,
+    // invalid JSON); the remote text in it is cut short.
+    QString error;
+    int droppedRows = 0; // rows with a missing or non-numeric field
+};
+
+// Prices and volumes may be strings or numbers; both decode alike.
+KlineDecodeResult decodeKlines(const QByteArray &body);
+
+class OkexQt : public QObject
+{
+    Q_OBJECT
+
+public:
+    static QString defaultRestBaseUrl();
+
+    explicit OkexQt(QObject *parent = nullptr, cxdata::Clock *clock = cxdata::Clock::instance());
+    ~OkexQt() override;
+
+    QString restBaseUrl() const { return m_restBaseUrl; }
+    void setRestBaseUrl(const QString &url) { m_restBaseUrl = url; }
+    QUrl webSocketUrl() const { return m_feed->url(); }
+    void setWebSocketUrl(const QUrl &url) { m_feed->setUrl(url); }
+
+    // <base>/api/v1/kline.do?symbol=..&type=..[&size=..][&since=..]. Always built; an
+    // unusable base address gives a request that fails once sent.
+    std::optional<QNetworkRequest> createKlineRequest(const KlineRequest &request) const;
+    // Sends a GET; the caller owns the reply and reads its body.
+    QNetworkReply *get(const QNetworkRequest &request);
+
+    void subscribeTicker(const QString &symbol) { m_feed->subscribeTicker(symbol); }
+    void subscribeTrades(const QString &symbol) { m_feed->subscribeTrades(symbol); }
+    void unsubscribeTicker(const QString &symbol) { m_feed->unsubscribeTicker(symbol); }
+    void unsubscribeTrades(const QString &symbol) { m_feed->unsubscribeTrades(symbol); }
+
+    ConnectionState connectionState() const { return m_feed->connectionState(); }
+    OkexWebSocketFeed *feed() const { return m_feed; }
+
+signals:
+    void lastTradeEvent(okex::TradeEvent trade);
+    void tickerEvent(okex::TickerEvent ticker);
+    void connectionStateChanged(okex::ConnectionState newState, okex::ConnectionState oldState);
+
+private:
+    OkexWebSocketFeed *m_feed;
+    QNetworkAccessManager *m_manager;
+    QString m_restBaseUrl;
+};
+
+} // namespace okex

@@ -1,0 +1,109 @@
+#include "exchanges/clients/okex/okexwebsocketfeedworker.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTime>
+
+#include "exchanges/clients/okex/numbers.h"
+
+namespace okex {
+namespace {
+
+// The exchange stamps deals in China Standard Time, which has no daylight saving: a fixed
+// offset is exact, and plain arithmetic on it is much cheaper than a time-zone object.
+constexpr qint64 kZoneOffsetMs = 8 * 3600 * 1000;
+constexpr qint64 kDayMs = 24 * 3600 * 1000;
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b) < 0 ? 1 : 0);
+}
+
+} // namespace
+
+qint64 dealTime(const QString &timeOfDay, qint64 nowMSecs)
+{
+    const QTime time = QTime::fromString(timeOfDay, QStringLiteral("hh:mm:ss"));
+    if (!time.isValid())
+        return -1;
+    const qint64 localNow = nowMSecs + kZoneOffsetMs;
+    qint64 day = floorDiv(localNow, kDayMs);
+    const int hourNow = int((localNow - day * kDayMs) / 3600000);
+    if (time.hour() > 12 && hourNow < 12)
+        --day;
+    return day * kDayMs + time.msecsSinceStartOfDay() - kZoneOffsetMs;
+}
+
+OkexWebSocketFeedWorker::OkexWebSocketFeedWorker(SubscriptionMapPtr subscriptions, cxdata::Clock *clock)
+    : cxfeed::ParserWorkerBase(cxfeed::policies::Okex, clock)
+    , m_subscriptions(std::move(subscriptions))
+{
+    qRegisterMetaType<TradeEvent>("okex::TradeEvent");
+    qRegisterMetaType<TickerEvent>("okex::TickerEvent");
+    qRegisterMetaType<QVector<TradeEvent>>("QVector<okex::TradeEvent>");
+    qRegisterMetaType<QVector<TickerEvent>>("QVector<okex::TickerEvent>");
+}
+
+OkexWebSocketFeedWorker::~OkexWebSocketFeedWorker() = default;
+
+void OkexWebSocketFeedWorker::parseFrame(const QByteArray &utf8)
+{
+    // Objects are answers to our own messages ({"event":"pong"}, errors): traffic only.
+    const QJsonDocument document = QJsonDocument::fromJson(utf8);
+    if (!document.isArray())
+        return;
+    const QJsonArray elements = document.array();
+    for (const QJsonValue &value : elements) {
+        const QJsonObject element = value.toObject();
+        QString symbol;
+        int kind = -1;
+        // The confirmation of an addChannel names a channel we do not route.
+        if (!m_subscriptions->lookup(element.value(QLatin1String("channel")).toString(), &symbol, &kind))
+            continue;
+        const QJsonValue data = element.value(QLatin1String("data"));
+        if (kind == TickerChannel) {
+            // Without its data a ticker has no price at all.
+            if (data.isObject())
+                m_tickers.append(TickerEvent{symbol, data.toObject()});
+        } else if (kind == DealsChannel) {
+            appendDeals(symbol, data.toArray());
+        }
+    }
+}
+
+void OkexWebSocketFeedWorker::appendDeals(const QString &symbol, const QJsonArray &deals)
+{
+    const qint64 now = clock()->currentMSecsSinceEpoch();
+    m_trades.reserve(m_trades.size() + deals.size());
+    for (const QJsonValue &value : deals) {
+        const QJsonArray deal = value.toArray();
+        const qint64 time = dealTime(deal.at(3).toString(), now);
+        if (time < 0)
+            continue;
+        double amount = 0.0;
+        decimalValue(deal.at(2), &amount);
+        TradeEvent event;
+        event.symbol = symbol;
+        event.data = deal;
+        event.time = time;
+        event.minuteVolume = m_minuteVolumes.add(symbol, cxfeed::MinuteVolumeTable::minuteStart(time), amount);
+        m_trades.append(event);
+    }
+}
+
+void OkexWebSocketFeedWorker::flushBatches()
+{
+    if (!m_trades.isEmpty()) {
+        QVector<TradeEvent> batch;
+        batch.swap(m_trades);
+        emit tradeEvents(batch);
+    }
+    if (!m_tickers.isEmpty()) {
+        QVector<TickerEvent> batch;
+        batch.swap(m_tickers);
+        emit tickerEvents(batch);
+    }
+}
+
+} // namespace okex
