@@ -1,0 +1,70 @@
+#pragma once
+
+// The Poloniex stream: one shared socket. Trades come on each pair's own channel; tickers of
+// all pairs come on channel 1002, named only by pair id. For a pair wanted only as a ticker
+// the feed subscribes the pair's channel just until its first message has told the pair's
+// id, then leaves it again. Everything subscribed is sent again on every connect.
+
+#include <QJsonValue>
+#include <QVector>
+
+#include "exchanges/clients/common/websocketfeedbase.h"
+#include "exchanges/clients/poloniex/subscriptionlists.h"
+#include "exchanges/clients/poloniex/tradeevent.h"
+
+namespace polo {
+
+enum class ConnectionState {
+    Disconnected = int(cxfeed::ConnectionState::Disconnected),
+    Connecting = int(cxfeed::ConnectionState::Connecting),
+    Disconnecting = int(cxfeed::ConnectionState::Disconnecting),
+    Active = int(cxfeed::ConnectionState::Active),
+    Reconnecting = int(cxfeed::ConnectionState::Reconnecting),
+};
+
+class PoloniexWebSocketFeedWorker;
+
+class PoloniexWebSocketFeed : public cxfeed::WebSocketFeedBase
+{
+    Q_OBJECT
+
+public:
+    explicit PoloniexWebSocketFeed(QObject *parent = nullptr, cxdata::Clock *clock = cxdata::Clock::instance());
+    ~PoloniexWebSocketFeed() override;
+
+    ConnectionState connectionState() const { return ConnectionState(int(state())); }
+
+    void subscribeTicker(const QString &symbol);
+    void subscribeTrades(const QString &symbol);
+    void unsubscribeTicker(const QString &symbol);
+    void unsubscribeTrades(const QString &symbol);
+
+    const SubscriptionLists &subscriptions() const { return *m_subscriptions; }
+
+signals:
+    void lastTradeEvent(polo::TradeEvent trade);
+    void tickerEvent(polo::TickerEvent ticker);
+    void connectionStateChanged(polo::ConnectionState newState, polo::ConnectionState oldState);
+
+private slots:
+    void onTradeEventsReceived(QVector<polo::TradeEvent> trades);
+    void onTickerEventsReceived(QVector<polo::TickerEvent> tickers);
+    // The worker learnt a pair's id: leave the pair's channel unless its trades are wanted.
+    void removeTempoarySymbolSubscription(QString symbol);
+
+protected:
+    bool isSubscribed() const override;
+    void connectStepAfterActive() override;
+    void sendKeepAlive() override;
+    void announceConnectionState(cxfeed::ConnectionState newState, cxfeed::ConnectionState oldState) override;
+
+private:
+    void sendCommand(const char *command, const QJsonValue &channel);
+
+    SubscriptionListsPtr m_subscriptions;
+    PoloniexWebSocketFeedWorker *m_worker;
+};
+
+} // namespace polo
+
+Q_DECLARE_METATYPE(polo::ConnectionState)

@@ -1,0 +1,132 @@
+#include "exchanges/clients/poloniex/poloniexwebsocketfeedworker.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <limits>
+
+namespace polo {
+namespace {
+
+constexpr int kTickerChannel = 1002;
+
+// A channel or pair id: a number, or a number written as a string; 0 otherwise.
+int idValue(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString().toInt();
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+        return 0;
+    return int(number);
+}
+
+// Amounts are strings on the wire; a number is read as the number it is.
+double amountValue(const QJsonValue &value)
+{
+    return value.isDouble() ? value.toDouble() : value.toString().toDouble();
+}
+
+} // namespace
+
+PoloniexWebSocketFeedWorker::PoloniexWebSocketFeedWorker(SubscriptionListsPtr subscriptions, cxdata::Clock *clock)
+    : cxfeed::ParserWorkerBase(cxfeed::policies::Poloniex, clock)
+    , m_subscriptions(std::move(subscriptions))
+{
+    qRegisterMetaType<TradeEvent>("polo::TradeEvent");
+    qRegisterMetaType<TickerEvent>("polo::TickerEvent");
+    qRegisterMetaType<QVector<TradeEvent>>("QVector<polo::TradeEvent>");
+    qRegisterMetaType<QVector<TickerEvent>>("QVector<polo::TickerEvent>");
+}
+
+PoloniexWebSocketFeedWorker::~PoloniexWebSocketFeedWorker() = default;
+
+void PoloniexWebSocketFeedWorker::parseFrame(const QByteArray &utf8)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(utf8);
+    if (!document.isArray())
+        return;
+    const QJsonArray message = document.array();
+    const int channelId = idValue(message.at(0));
+    switch (channelId) {
+    case 1001: // our account's notifications
+    case 1003: // 24-hour volumes
+    case 1010: // the exchange's heartbeat: traffic only
+        return;
+    case kTickerChannel:
+        // [1002, 1] confirms the subscription and carries no ticker.
+        if (message.at(2).isArray())
+            parseTicker(message.at(2).toArray());
+        return;
+    default:
+        if (message.at(2).isArray())
+            parsePairUpdates(channelId, message.at(2).toArray());
+        return;
+    }
+}
+
+void PoloniexWebSocketFeedWorker::parseTicker(const QJsonArray &ticker)
+{
+    const QString pair = m_pairNames.value(idValue(ticker.at(0)));
+    if (pair.isEmpty() || !m_subscriptions->hasTickerPair(pair))
+        return;
+    m_tickers.append(TickerEvent{pair, ticker, clock()->currentMSecsSinceEpoch()});
+}
+
+void PoloniexWebSocketFeedWorker::parsePairUpdates(int channelId, const QJsonArray &updates)
+{
+    for (const QJsonValue &value : updates) {
+        // Updates may carry more trailing elements than we read; they are left alone.
+        const QJsonArray update = value.toArray();
+        const QString type = update.at(0).toString();
+        if (type == QLatin1String("i")) {
+            const QString pair = update.at(1).toObject().value(QLatin1String("currencyPair")).toString();
+            if (pair.isEmpty())
+                continue;
+            const auto known = m_pairNames.constFind(channelId);
+            if (known != m_pairNames.constEnd() && *known != pair)
+                emit symbolDropped(*known);
+            m_pairNames.insert(channelId, pair);
+            // Also for a name we knew: the feed subscribed the channel again (after a
+            // reconnect) and, for a pair wanted only as a ticker, must leave it again.
+            emit discoveredSymbol(pair);
+        } else if (type == QLatin1String("t")) {
+            const QString pair = m_pairNames.value(channelId);
+            if (!pair.isEmpty() && m_subscriptions->hasTradePair(pair))
+                appendTrade(pair, update);
+        }
+    }
+}
+
+void PoloniexWebSocketFeedWorker::appendTrade(const QString &pair, const QJsonArray &update)
+{
+    // A trade without its time cannot be placed on any chart.
+    const QJsonValue secondsValue = update.at(5);
+    const double seconds = secondsValue.toDouble();
+    if (!secondsValue.isDouble() || !std::isfinite(seconds) || seconds < 0.0 || seconds > 253402300799.0)
+        return;
+    const qint64 time = qint64(seconds) * 1000;
+    TradeEvent event;
+    event.symbol = pair;
+    event.data = update;
+    event.time = time;
+    event.minuteVolume = m_minuteVolumes.add(pair, cxfeed::MinuteVolumeTable::minuteStart(time), amountValue(update.at(4)));
+    m_trades.append(event);
+}
+
+void PoloniexWebSocketFeedWorker::flushBatches()
+{
+    if (!m_trades.isEmpty()) {
+        QVector<TradeEvent> batch;
+        batch.swap(m_trades);
+        emit tradeEvents(batch);
+    }
+    if (!m_tickers.isEmpty()) {
+        QVector<TickerEvent> batch;
+        batch.swap(m_tickers);
+        emit tickerEvents(batch);
+    }
+}
+
+} // namespace polo
