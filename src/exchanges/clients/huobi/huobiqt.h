@@ -1,0 +1,52 @@
+#pragma once
+
+// The Huobi client the feed's adapter holds: the stream of trades and tickers (forwarded
+// from its feed) and kline requests, which Huobi answers over the same socket. The address
+// is a setting.
+
+#include <QObject>
+#include <QUrl>
+
+#include <optional>
+
+#include "exchanges/clients/huobi/huobiwebsocketfeed.h"
+#include "exchanges/clients/huobi/websocketresponse.h"
+
+namespace huobi {
+
+class HuobiQt : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit HuobiQt(QObject *parent = nullptr, cxdata::Clock *clock = cxdata::Clock::instance());
+    ~HuobiQt() override;
+
+    QUrl webSocketUrl() const { return m_feed->url(); }
+    void setWebSocketUrl(const QUrl &url) { m_feed->setUrl(url); }
+
+    // The kline topic of the symbol and period with this client's next id ("0", "1", ...).
+    std::optional<WebSocketRequest> createKlineRequest(const KlineRequest &request);
+    // Queues the request on the stream; the caller owns the response.
+    WebSocketResponse *requestKline(const WebSocketRequest &request);
+
+    void subscribeTicker(const QString &symbol) { m_feed->subscribeTicker(symbol); }
+    void subscribeTrades(const QString &symbol) { m_feed->subscribeTrades(symbol); }
+    void unsubscribeTicker(const QString &symbol) { m_feed->unsubscribeTicker(symbol); }
+    void unsubscribeTrades(const QString &symbol) { m_feed->unsubscribeTrades(symbol); }
+
+    ConnectionState connectionState() const { return m_feed->connectionState(); }
+    HuobiWebSocketFeed *feed() const { return m_feed; }
+
+signals:
+    void lastTradeEvent(huobi::TradeEvent trade);
+    void tickerEvent(huobi::TickerEvent ticker);
+    void connectionStateChanged(huobi::ConnectionState newState, huobi::ConnectionState oldState);
+
+private:
+    cxdata::Clock *m_clock;
+    HuobiWebSocketFeed *m_feed;
+    qint64 m_nextRequestId = 0;
+};
+
+} // namespace huobi

@@ -1,0 +1,106 @@
+#include "exchanges/clients/huobi/huobiwebsocketfeedworker.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+
+namespace huobi {
+namespace {
+
+// Milliseconds since the epoch up to the year 9999; -1 for anything else.
+qint64 msecsValue(const QJsonValue &value)
+{
+    const double ms = value.toDouble(-1.0);
+    if (!value.isDouble() || !std::isfinite(ms) || ms < 0.0 || ms > 253402300799999.0)
+        return -1;
+    return qint64(ms);
+}
+
+} // namespace
+
+HuobiWebSocketFeedWorker::HuobiWebSocketFeedWorker(SubscriptionMapPtr subscriptions, cxdata::Clock *clock)
+    : cxfeed::ParserWorkerBase(cxfeed::policies::Huobi, clock)
+    , m_subscriptions(std::move(subscriptions))
+{
+    qRegisterMetaType<TradeEvent>("huobi::TradeEvent");
+    qRegisterMetaType<TickerEvent>("huobi::TickerEvent");
+    qRegisterMetaType<QVector<TradeEvent>>("QVector<huobi::TradeEvent>");
+    qRegisterMetaType<QVector<TickerEvent>>("QVector<huobi::TickerEvent>");
+}
+
+HuobiWebSocketFeedWorker::~HuobiWebSocketFeedWorker() = default;
+
+void HuobiWebSocketFeedWorker::parseFrame(const QByteArray &utf8)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(utf8);
+    if (!document.isObject())
+        return;
+    const QJsonObject message = document.object();
+
+    const QString id = message.value(QLatin1String("id")).toString();
+    if (!id.isEmpty()) {
+        emit functionResult(id, message);
+        return;
+    }
+
+    const QString channel = message.value(QLatin1String("ch")).toString();
+    if (channel.isEmpty()) {
+        // The exchange's "pong" answers to our keep-alive need nothing.
+        const QJsonValue pingTime = message.value(QLatin1String("ping"));
+        if (pingTime.isDouble() && std::isfinite(pingTime.toDouble()))
+            emit ping(qlonglong(pingTime.toDouble()));
+        return;
+    }
+
+    QString symbol;
+    int kind = -1;
+    if (!m_subscriptions->lookup(channel, &symbol, &kind))
+        return;
+    if (kind == TradeDetailTopic) {
+        appendTrades(symbol, message);
+    } else if (kind == DetailTopic) {
+        const qint64 time = msecsValue(message.value(QLatin1String("ts")));
+        const QJsonValue tick = message.value(QLatin1String("tick"));
+        // Without its tick a ticker has no price at all.
+        if (tick.isObject() && time >= 0)
+            m_tickers.append(TickerEvent{symbol, tick.toObject(), time});
+    }
+}
+
+void HuobiWebSocketFeedWorker::appendTrades(const QString &symbol, const QJsonObject &message)
+{
+    const QJsonArray data = message.value(QLatin1String("tick")).toObject().value(QLatin1String("data")).toArray();
+    m_trades.reserve(m_trades.size() + data.size());
+    for (const QJsonValue &value : data) {
+        const QJsonObject trade = value.toObject();
+        const qint64 time = msecsValue(trade.value(QLatin1String("ts")));
+        const QJsonValue price = trade.value(QLatin1String("price"));
+        // A trade without its time or price would draw a spike to zero or to 1970.
+        if (time < 0 || !price.isDouble() || !std::isfinite(price.toDouble()))
+            continue;
+        TradeEvent event;
+        event.symbol = symbol;
+        event.price = price.toDouble();
+        event.amount = cxfeed::MinuteVolumeTable::saneAmount(trade.value(QLatin1String("amount")).toDouble());
+        event.time = time;
+        event.minuteVolume = m_minuteVolumes.add(symbol, cxfeed::MinuteVolumeTable::minuteStart(time), event.amount);
+        m_trades.append(event);
+    }
+}
+
+void HuobiWebSocketFeedWorker::flushBatches()
+{
+    if (!m_trades.isEmpty()) {
+        QVector<TradeEvent> batch;
+        batch.swap(m_trades);
+        emit tradeEvents(batch);
+    }
+    if (!m_tickers.isEmpty()) {
+        QVector<TickerEvent> batch;
+        batch.swap(m_tickers);
+        emit tickerEvents(batch);
+    }
+}
+
+} // namespace huobi

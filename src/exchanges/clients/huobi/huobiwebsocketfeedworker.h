@@ -1,0 +1,46 @@
+#pragma once
+
+// Parses the frames of the Huobi stream on the feed's worker thread. Every frame arrives
+// gzip-compressed in a binary message and is inflated by the family's capped inflater
+// first. Replies to our kline requests carry our id and go back to the feed whole; topic
+// messages are routed through the shared map; the exchange's own pings go back to the feed,
+// which answers them.
+
+#include <QJsonObject>
+#include <QVector>
+
+#include "exchanges/clients/common/minutevolume.h"
+#include "exchanges/clients/common/parserworkerbase.h"
+#include "exchanges/clients/huobi/subscriptionmap.h"
+#include "exchanges/clients/huobi/tradeevent.h"
+
+namespace huobi {
+
+class HuobiWebSocketFeedWorker : public cxfeed::ParserWorkerBase
+{
+    Q_OBJECT
+
+public:
+    HuobiWebSocketFeedWorker(SubscriptionMapPtr subscriptions, cxdata::Clock *clock = cxdata::Clock::instance());
+    ~HuobiWebSocketFeedWorker() override;
+
+signals:
+    void tradeEvents(QVector<huobi::TradeEvent> trades);
+    void tickerEvents(QVector<huobi::TickerEvent> tickers);
+    void ping(qlonglong time);
+    void functionResult(QString reqId, QJsonObject responseObj);
+
+protected:
+    void parseFrame(const QByteArray &utf8) override;
+    void flushBatches() override;
+
+private:
+    void appendTrades(const QString &symbol, const QJsonObject &message);
+
+    SubscriptionMapPtr m_subscriptions;
+    QVector<TradeEvent> m_trades;
+    QVector<TickerEvent> m_tickers;
+    cxfeed::MinuteVolumeTable m_minuteVolumes;
+};
+
+} // namespace huobi
