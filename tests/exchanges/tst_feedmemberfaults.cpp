@@ -20,6 +20,10 @@
 #include "exchanges/clients/gdax/websocketfeed.h"
 #include "exchanges/clients/gemini/geminiqt.h"
 #include "exchanges/clients/gemini/gemwebsocket.h"
+#include "exchanges/clients/hitbtc/hitbtcqt.h"
+#include "exchanges/clients/huobi/huobiqt.h"
+#include "exchanges/clients/okex/okexqt.h"
+#include "exchanges/clients/poloniex/poloniexqt.h"
 #include "exchanges/clients/pusher/channel.h"
 #include "exchanges/clients/pusher/connection.h"
 #include "exchanges/clients/pusher/pusher.h"
@@ -59,6 +63,8 @@ public:
     virtual int activeState() const { return kActive; }
     // Seconds after a 1001 close before the reopen.
     virtual int goingAwayDelaySeconds() const { return 0; }
+    // Frames arrive gzip-compressed in binary messages.
+    virtual bool gzip() const { return false; }
 
     int records = 0;
 };
@@ -272,6 +278,126 @@ private:
     std::unique_ptr<cxr::pusher::Pusher> m_pusher;
 };
 
+// The members whose client object owns one shared feed.
+template<typename Client>
+class Rig : public MemberRig
+{
+public:
+    explicit Rig(const QUrl &url) : client(std::make_unique<Client>())
+    {
+        client->setWebSocketUrl(url);
+        QObject::connect(client.get(), &Client::lastTradeEvent, [this] { ++records; });
+        QObject::connect(client.get(), &Client::tickerEvent, [this] { ++records; });
+    }
+    QObject *feed() const override { return client->feed(); }
+    int state() const override { return int(client->connectionState()); }
+    const cxfeed::FeedPolicy *policy() const override { return &client->feed()->policy(); }
+
+    std::unique_ptr<Client> client;
+};
+
+class HitBtcRig : public Rig<hitb::HitBtcQt>
+{
+public:
+    using Rig::Rig;
+    void subscribe() override { client->subscribeTrades("ETHBTC"); }
+    QStringList subscribeFrames() const override
+    {
+        return {R"({"method":"subscribeTrades","params":{"symbol":"ETHBTC"},"id":"123"})"};
+    }
+    QByteArray recordFrame() const override
+    {
+        return R"({"jsonrpc":"2.0","method":"updateTrades","params":{"data":[{"id":1,"price":"0.054656",)"
+               R"("quantity":"0.5","side":"buy","timestamp":"2018-01-15T10:00:00.000Z"}],"symbol":"ETHBTC"}})";
+    }
+    QList<QByteArray> wrongShapes() const override
+    {
+        return {R"({"method":"updateTrades"})",
+                R"({"method":"updateTrades","params":[]})",
+                R"({"method":"updateTrades","params":{"data":null,"symbol":"ETHBTC"}})",
+                R"({"method":"updateTrades","params":{"data":[1,"x",null],"symbol":"ETHBTC"}})",
+                R"({"method":"updateTrades","params":{"data":[{"timestamp":12}],"symbol":"ETHBTC"}})",
+                R"({"method":"snapshotTrades","params":{"data":[{"timestamp":"2018-01-15T10:00:00Z"}],"symbol":7}})",
+                R"({"method":"ticker","params":{"symbol":"ETHBTC"}})",
+                R"({"method":["ticker"],"params":{}})"};
+    }
+};
+
+class OkexRig : public Rig<okex::OkexQt>
+{
+public:
+    using Rig::Rig;
+    void subscribe() override { client->subscribeTrades("BTC_USDT"); }
+    QStringList subscribeFrames() const override
+    {
+        return {R"({"event":"addChannel","channel":"ok_sub_spot_btc_usdt_deals"})"};
+    }
+    QByteArray recordFrame() const override
+    {
+        return R"([{"channel":"ok_sub_spot_btc_usdt_deals","data":[["232366","8550.01","0.5","10:00:00","bid"]]}])";
+    }
+    QList<QByteArray> wrongShapes() const override
+    {
+        return {R"([{"channel":"ok_sub_spot_btc_usdt_deals"}])",
+                R"([{"channel":"ok_sub_spot_btc_usdt_deals","data":{"a":1}}])",
+                R"([{"channel":"ok_sub_spot_btc_usdt_deals","data":[[],[1,2,3],null,"x"]}])",
+                R"([{"channel":"ok_sub_spot_btc_usdt_deals","data":[["1","2","3",100000,"bid"]]}])",
+                R"([{"channel":"ok_sub_spot_btc_usdt_deals","data":[["1","2","3","25:61:61","bid"]]}])",
+                R"([{"channel":42,"data":[["1","2","3","10:00:00","bid"]]}])",
+                R"([1,null,"ok_sub_spot_btc_usdt_deals"])",
+                R"({"event":"pong"})"};
+    }
+};
+
+class PoloniexRig : public Rig<polo::PoloniexQt>
+{
+public:
+    using Rig::Rig;
+    void subscribe() override { client->subscribeTrades("BTC_XMR"); }
+    QStringList subscribeFrames() const override { return {R"({"command":"subscribe","channel":"BTC_XMR"})"}; }
+    QByteArray recordFrame() const override
+    {
+        return R"([114,1,[["i",{"currencyPair":"BTC_XMR","orderBook":[{},{}]}],["t","42706057",1,"0.05567134","0.5",1516010400]]])";
+    }
+    QList<QByteArray> wrongShapes() const override
+    {
+        return {"[114]",
+                R"([114,1,{"t":1}])",
+                R"([117,1,[["t","1",1,"0.05","0.5",1516010400]]])", // a pair channel never named
+                R"([115,1,[["i",{"currencyPair":7}],["t","1",1,"0.05","0.5",1516010400]]])",
+                R"([116,1,[["i",{"currencyPair":"BTC_XMR"}],["t"],["t","1",1,"0.05","0.5","soon"],[],null]]])",
+                R"([1002,1,[null,"x"]])",
+                R"([1002,1,["114","0.05"]])",
+                R"(["x",1,[["t","1",1,"0.05","0.5",1516010400]]])",
+                R"([1e300,1,[["t","1",1,"0.05","0.5",1516010400]]])"};
+    }
+};
+
+class HuobiRig : public Rig<huobi::HuobiQt>
+{
+public:
+    using Rig::Rig;
+    void subscribe() override { client->subscribeTrades("btcusdt"); }
+    QStringList subscribeFrames() const override { return {R"({"sub":"market.btcusdt.trade.detail"})"}; }
+    QByteArray recordFrame() const override
+    {
+        return R"({"ch":"market.btcusdt.trade.detail","ts":1516010400100,"tick":{"id":1,"ts":1516010400000,)"
+               R"("data":[{"amount":0.5,"ts":1516010400000,"id":10,"price":13560.01,"direction":"buy"}]}})";
+    }
+    QList<QByteArray> wrongShapes() const override
+    {
+        return {R"({"ch":"market.btcusdt.trade.detail"})",
+                R"({"ch":"market.btcusdt.trade.detail","tick":{"data":{"price":1}}})",
+                R"({"ch":"market.btcusdt.trade.detail","tick":{"data":[1,null,"x",{"price":"1","ts":"2"}]}})",
+                R"({"ch":"market.btcusdt.trade.detail","tick":{"data":[{"price":1,"ts":-5}]}})",
+                R"({"ch":"market.btcusdt.trade.detail","tick":{"data":[{"price":1,"ts":1e300}]}})",
+                R"({"ch":["market.btcusdt.trade.detail"],"tick":{"data":[{"price":1,"ts":1}]}})",
+                R"({"ping":"soon"})",
+                R"({"id":7,"status":"ok"})"};
+    }
+    bool gzip() const override { return true; }
+};
+
 std::unique_ptr<MemberRig> makeRig(const QString &member, const QUrl &url)
 {
     if (member == QLatin1String("GDAX"))
@@ -284,6 +410,14 @@ std::unique_ptr<MemberRig> makeRig(const QString &member, const QUrl &url)
         return std::make_unique<BinanceRig>(url);
     if (member == QLatin1String("PUSHER"))
         return std::make_unique<PusherRig>(url);
+    if (member == QLatin1String("HITBTC"))
+        return std::make_unique<HitBtcRig>(url);
+    if (member == QLatin1String("OKEX"))
+        return std::make_unique<OkexRig>(url);
+    if (member == QLatin1String("POLONIEX"))
+        return std::make_unique<PoloniexRig>(url);
+    if (member == QLatin1String("HUOBI"))
+        return std::make_unique<HuobiRig>(url);
     return nullptr;
 }
 
@@ -313,7 +447,7 @@ struct Harness
     bool deliver(const QByteArray &json)
     {
         if (rig->feed())
-            return feedtest::deliver(server, rig->feed(), json);
+            return feedtest::deliver(server, rig->feed(), json, rig->gzip());
         // The Pusher parses on this thread, in order: once its answer to a ping sent after
         // the frame is back, the frame has been handled.
         const int pongs = server.textFrames(server.currentConnectionId()).count(QStringLiteral(R"({"event":"pusher:pong"})"));
@@ -374,7 +508,8 @@ void tst_FeedMemberFaults::faults_data()
 {
     QTest::addColumn<QString>("member");
     QTest::addColumn<QString>("fault");
-    for (const char *member : {"GDAX", "GEMINI", "BITFINEX", "BINANCE", "PUSHER"}) {
+    for (const char *member : {"GDAX", "GEMINI", "BITFINEX", "BINANCE", "PUSHER", "HITBTC", "OKEX", "POLONIEX",
+                               "HUOBI"}) {
         for (const char *fault : {"silence", "normal close", "clean close", "unclean close", "refused connection",
                                   "malformed frames"})
             QTest::addRow("%s %s", member, fault) << QString::fromLatin1(member) << QString::fromLatin1(fault);
@@ -451,6 +586,13 @@ void tst_FeedMemberFaults::faults()
         frames += h.rig->wrongShapes();
         for (const QByteArray &frame : qAsConst(frames))
             QVERIFY2(h.deliver(frame), frame.constData());
+        if (h.rig->gzip()) {
+            // Bytes that are not gzip at all never reach the parser.
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Exception during zlib decompression"));
+            QVERIFY(h.server.sendBinary(h.rig->recordFrame()));
+            QTest::qWait(50);
+            feedtest::syncWorker(h.rig->feed());
+        }
         h.flush();
         QCOMPARE(h.rig->records, 1); // the good frame before them only
         // The stream is unharmed: still the first connection, still Active, still parsing.
