@@ -40,6 +40,7 @@
 #include "plot/qwtplotrescalerex.h"
 #include "plot/timescaledraw.h"
 #include "plot/watermarkplotitem.h"
+#include "support/colorprobe.h"
 
 namespace {
 
@@ -80,23 +81,6 @@ TACandles makeBars(const QVector<double> &lows, const QVector<double> &highs)
     return c;
 }
 
-// Every role its own colour, so that a probed colour names the role that painted it.
-QColor penColor(int role) { return QColor(200, 20 * role, 10); }
-QColor brushColor(int role) { return QColor(10, 200, 20 + 30 * role); }
-QColor schemeColor(int role) { return QColor(20 * role, 10, 200); }
-
-ChartColorScheme probeScheme()
-{
-    ChartColorScheme s;
-    for (int role = 0; role < 12; ++role)
-        s.setPen(role, QPen(penColor(role), 3));
-    for (int role = 0; role < 10; ++role)
-        s.setColor(role, schemeColor(role));
-    for (int role = 0; role < 6; ++role)
-        s.setBrush(role, QBrush(brushColor(role)));
-    return s;
-}
-
 QPair<double, double> bounds(const QwtPlot &pane, int axis)
 {
     const QwtScaleDiv &div = pane.axisScaleDiv(axis);
@@ -109,15 +93,6 @@ void showPane(QwtPlot &pane)
     pane.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pane));
     pane.replot();
-}
-
-int countColor(const QImage &image, const QColor &color)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += image.pixelColor(x, y) == color;
-    return n;
 }
 
 // A pane that counts its redraws.
@@ -330,10 +305,10 @@ void tst_candleplot::invisibleDrawsNothingButListsPrices()
     pane.setAxisScale(QwtPlot::yRight, 0, 50);
 
     // The same pane as candles paints bodies; invisible paints only the background.
-    QVERIFY(countColor(pane.canvas()->grab().toImage(), brushColor(0)) > 0);
+    QVERIFY(countPixels(pane.canvas()->grab().toImage(), brushColor(0)) > 0);
     pane.setChartType(Orvane::Invisible);
     const QImage image = pane.canvas()->grab().toImage();
-    QCOMPARE(countColor(image, schemeColor(0)), image.width() * image.height());
+    QCOMPARE(countPixels(image, schemeColor(0)), image.width() * image.height());
 
     const QVector<DataTipItem> rows = pane.dataTipItems(3);
     QCOMPARE(rows.size(), 4);
@@ -965,7 +940,7 @@ void tst_candleplot::sessionBreaks()
     pane.setAxisScale(QwtPlot::xBottom, 0, 30);
     pane.replot();
     QCOMPARE(bounds(pane, QwtPlot::xBottom), qMakePair(0.0, 30.0));
-    QCOMPARE(countColor(pane.canvas()->grab().toImage(), penColor(2)), 0);
+    QCOMPARE(countPixels(pane.canvas()->grab().toImage(), penColor(2)), 0);
 
     pane.setShowSessionBreaks(true);
     const QImage image = pane.canvas()->grab().toImage();

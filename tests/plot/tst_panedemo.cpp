@@ -9,6 +9,7 @@
 #include <QtTest/QTest>
 
 #include "core/chartcolorscheme.h"
+#include "support/colorprobe.h"
 
 namespace {
 
@@ -36,26 +37,6 @@ double inkShare(const QImage &image)
         most = std::max(most, n);
     const int total = image.width() * image.height();
     return total ? double(total - most) / total : 0.0;
-}
-
-int pixelsOf(const QImage &image, const QColor &color)
-{
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += image.pixelColor(x, y) == color;
-    return n;
-}
-
-// Pixels of `color` in the rectangle, clipped to the picture.
-int pixelsOf(const QImage &image, const QColor &color, const QRect &area)
-{
-    const QRect r = area & image.rect();
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += image.pixelColor(x, y).rgb() == color.rgb();
-    return n;
 }
 
 // Where the demo drags the measure, in the picture's pixels; the crosshair ends at `to`.
@@ -115,8 +96,8 @@ void tst_panedemo::picturesAreDrawn()
 void tst_panedemo::candlesInRisingColour()
 {
     const QColor rising = ChartColorScheme(6).brush(0).color();
-    QVERIFY(pixelsOf(QImage(m_folder.filePath(QStringLiteral("charttype-00-candlestick.png"))), rising) > 50);
-    QVERIFY(pixelsOf(QImage(m_folder.filePath(QStringLiteral("pane.png"))), rising) > 50);
+    QVERIFY(countPixels(QImage(m_folder.filePath(QStringLiteral("charttype-00-candlestick.png"))), rising) > 50);
+    QVERIFY(countPixels(QImage(m_folder.filePath(QStringLiteral("pane.png"))), rising) > 50);
 }
 
 void tst_panedemo::crossHairAndMeasure()
@@ -137,9 +118,9 @@ void tst_panedemo::crossHairAndMeasure()
     // column below it down to the time axis, a row left of it.
     const QRect column(kMeasureTo.x(), kMeasureTo.y() + 60, 1, h - 40 - kMeasureTo.y() - 60);
     const QRect row(0, kMeasureTo.y(), kMeasureTo.x() - 60, 1);
-    QVERIFY2(pixelsOf(image, cross, column) > column.height() / 4, qPrintable(QString::number(pixelsOf(image, cross, column))));
-    QVERIFY2(pixelsOf(image, cross, row) > row.width() / 4, qPrintable(QString::number(pixelsOf(image, cross, row))));
-    QCOMPARE(pixelsOf(still, cross, column) + pixelsOf(still, cross, row), 0);
+    QVERIFY2(countPixels(image, cross, column) > column.height() / 4, qPrintable(QString::number(countPixels(image, cross, column))));
+    QVERIFY2(countPixels(image, cross, row) > row.width() / 4, qPrintable(QString::number(countPixels(image, cross, row))));
+    QCOMPARE(countPixels(still, cross, column) + countPixels(still, cross, row), 0);
 
     // The measure line, 3 pixels wide: near every point along it. Rising candles share its
     // colour, so the still picture must miss it along most of the way.
@@ -147,7 +128,7 @@ void tst_panedemo::crossHairAndMeasure()
         int hits = 0;
         for (int i = 1; i < 20; ++i) {
             const QPoint p = kMeasureFrom + (kMeasureTo - kMeasureFrom) * (i / 20.0);
-            hits += pixelsOf(picture, measure, QRect(p.x(), p.y() - 2, 1, 5)) > 0;
+            hits += countPixels(picture, measure, QRect(p.x(), p.y() - 2, 1, 5)) > 0;
         }
         return hits;
     };
@@ -158,11 +139,11 @@ void tst_panedemo::crossHairAndMeasure()
     // axis along the bottom edge, under `to`.
     const QRect valueTag(w - 50, kMeasureTo.y() - 8, 50, 17);
     const QRect timeTag(kMeasureTo.x() - 30, h - 16, 61, 16);
-    QVERIFY2(pixelsOf(image, cursorTag, valueTag) > valueTag.width() * valueTag.height() / 4,
-             qPrintable(QString::number(pixelsOf(image, cursorTag, valueTag))));
-    QVERIFY2(pixelsOf(image, cursorTag, timeTag) > timeTag.width() * timeTag.height() / 4,
-             qPrintable(QString::number(pixelsOf(image, cursorTag, timeTag))));
-    QCOMPARE(pixelsOf(still, cursorTag, valueTag) + pixelsOf(still, cursorTag, timeTag), 0);
+    QVERIFY2(countPixels(image, cursorTag, valueTag) > valueTag.width() * valueTag.height() / 4,
+             qPrintable(QString::number(countPixels(image, cursorTag, valueTag))));
+    QVERIFY2(countPixels(image, cursorTag, timeTag) > timeTag.width() * timeTag.height() / 4,
+             qPrintable(QString::number(countPixels(image, cursorTag, timeTag))));
+    QCOMPARE(countPixels(still, cursorTag, valueTag) + countPixels(still, cursorTag, timeTag), 0);
 }
 
 void tst_panedemo::usage()

@@ -15,6 +15,7 @@
 #include "plot/linedata.h"
 #include "plot/plotcurve.h"
 #include "plot/plottradingcurve.h"
+#include "support/colorprobe.h"
 
 namespace {
 
@@ -23,24 +24,6 @@ constexpr int kHeight = 200;
 constexpr double kPixelsPerBar = 30.0;   // x 0..10 across 300 pixels
 constexpr double kPixelsPerPrice = 20.0; // y 0..10 across 200 pixels, upwards
 const QColor kBackground(Qt::black);
-
-// Every role its own colour, so a probed colour names the role that painted it. Pens are 3
-// pixels wide so that a probe next to a line's centre still hits it.
-QColor penColor(int role) { return QColor(200, 20 * role, 10); }
-QColor brushColor(int role) { return QColor(10, 200, 20 + 30 * role); }
-QColor schemeColor(int role) { return QColor(20 * role, 10, 200); }
-
-ChartColorScheme probeScheme()
-{
-    ChartColorScheme s;
-    for (int role = 0; role < 12; ++role)
-        s.setPen(role, QPen(penColor(role), 3));
-    for (int role = 0; role < 10; ++role)
-        s.setColor(role, schemeColor(role));
-    for (int role = 0; role < 6; ++role)
-        s.setBrush(role, QBrush(brushColor(role)));
-    return s;
-}
 
 struct Canvas
 {

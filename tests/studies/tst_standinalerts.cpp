@@ -8,14 +8,9 @@
 #include <QtTest>
 
 #include "studies/pricealertmodel.h"
+#include "support/testfiles.h"
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Every key and value as the settings layer reads them.
 QVariantMap settingsContent(const QString &path)
@@ -74,17 +69,17 @@ void tst_standinalerts::saveWithoutLoadLeavesTheFileAlone()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("alarms.ini"));
     QVERIFY(QFile::copy(QFINDTESTDATA("data/alarms.ini"), path));
-    const QByteArray bytes = readAll(path);
+    const QByteArray bytes = readFile(path);
 
     PriceAlertModel neverLoaded(nullptr);
     neverLoaded.saveAlarms(path);
-    QCOMPARE(readAll(path), bytes);
+    QCOMPARE(readFile(path), bytes);
 
     // A load of a file that is not there loads nothing, so a later save touches nothing either.
     PriceAlertModel loadedNothing(nullptr);
     loadedNothing.loadAlarms(dir.filePath(QStringLiteral("missing.ini")));
     loadedNothing.saveAlarms(path);
-    QCOMPARE(readAll(path), bytes);
+    QCOMPARE(readFile(path), bytes);
 }
 
 void tst_standinalerts::alertText_data()

@@ -5,6 +5,7 @@
 #include "support/loopbackhttpserver.h"
 #include "resources/resources.h"
 #include "support/testhome.h"
+#include "support/testfiles.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -37,18 +38,6 @@ const QString kProduct = QStringLiteral("Orvane Vexil");
 const QString kVersion = QStringLiteral("6.0.16");
 const QString kBuildId = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
 const QString kSubmitPath = QStringLiteral("/submit");
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Binary content that also holds what a careless multipart writer would trip over.
 QByteArray dumpContent()

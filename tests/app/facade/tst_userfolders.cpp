@@ -11,22 +11,10 @@
 
 #include "app/facade/appcore.h"
 #include "app/facade/soundeffects.h"
+#include "support/testfiles.h"
 #include "support/testhome.h"
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
 
 // The smallest valid PCM wave file: header and a few silent samples.
 QByteArray silentWave()
@@ -119,11 +107,11 @@ void tst_userfolders::settingsFileCreatesEmptyFilesAndKeepsExistingOnes()
 {
     const QString alarms = AppCore::settingsFile(QStringLiteral("alarms.ini"));
     QCOMPARE(alarms, m_configFolder + QStringLiteral("/alarms.ini"));
-    QCOMPARE(readAll(alarms), QByteArray());
+    QCOMPARE(readFile(alarms), QByteArray());
 
-    writeFile(alarms, "[0]\nsymbol=BTC-USD\n");
+    QVERIFY(writeFile(alarms, "[0]\nsymbol=BTC-USD\n"));
     QCOMPARE(AppCore::settingsFile(QStringLiteral("alarms.ini")), alarms);
-    QCOMPARE(readAll(alarms), QByteArray("[0]\nsymbol=BTC-USD\n"));
+    QCOMPARE(readFile(alarms), QByteArray("[0]\nsymbol=BTC-USD\n"));
 }
 
 void tst_userfolders::otherConfigurationFolderMovesConfigIni()
@@ -217,8 +205,8 @@ void tst_userfolders::soundsOnlyWhenEnabledAndPresent()
     QVERIFY(share.isValid());
     AppCore::setSharePath(share.path());
     const QString sounds = AppCore::sharePath(QStringLiteral("sounds"));
-    writeFile(sounds + QStringLiteral("/alert.wav"), silentWave());
-    writeFile(sounds + QStringLiteral("/damaged.wav"), "RIFF");
+    QVERIFY(writeFile(sounds + QStringLiteral("/alert.wav"), silentWave()));
+    QVERIFY(writeFile(sounds + QStringLiteral("/damaged.wav"), "RIFF"));
     QStringList played;
     AppCore::setSoundPlayer([&played](const QString &path) { played.append(path); });
 
@@ -281,7 +269,7 @@ void tst_userfolders::onlyCompleteWavesGetAPlayer()
     QTemporaryDir share;
     QVERIFY(share.isValid());
     AppCore::setSharePath(share.path());
-    writeFile(AppCore::sharePath(QStringLiteral("sounds")) + QStringLiteral("/sound.wav"), content);
+    QVERIFY(writeFile(AppCore::sharePath(QStringLiteral("sounds")) + QStringLiteral("/sound.wav"), content));
     AppCore::setSoundPlayer(nullptr);
     AppCore::setNotificationsEnabled(true);
     SoundEffects *effects = SoundEffects::forApplication();

@@ -16,22 +16,10 @@
 #include "app/library/librarywindow.h"
 #include "app/library/managefolderdialog.h"
 #include "app/facade/appcore.h"
+#include "support/testfiles.h"
 #include "support/testhome.h"
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    file.write(content);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 QStringList entries(const QString &folder)
 {
@@ -117,15 +105,15 @@ void tst_library::cloneNames()
         if (entry.startsWith(QLatin1Char('@')))
             QVERIFY(QFile::link(m_folder + QStringLiteral("/nowhere"), m_folder + QLatin1Char('/') + entry.mid(1)));
         else
-            writeFile(m_folder + QLatin1Char('/') + entry, "x");
+            QVERIFY(writeFile(m_folder + QLatin1Char('/') + entry, "x"));
     }
     QCOMPARE(clonedFilePath(m_folder, name), m_folder + QLatin1Char('/') + clone);
 }
 
 void tst_library::pageListsItsFolder()
 {
-    writeFile(m_folder + QStringLiteral("/alpha.js"), "a");
-    writeFile(m_folder + QStringLiteral("/beta.js"), "b");
+    QVERIFY(writeFile(m_folder + QStringLiteral("/alpha.js"), "a"));
+    QVERIFY(writeFile(m_folder + QStringLiteral("/beta.js"), "b"));
     QVERIFY(QDir(m_folder).mkdir(QStringLiteral("kit")));
 
     ManageFolderDialog page;
@@ -151,10 +139,10 @@ void tst_library::pageListsItsFolder()
 
 void tst_library::cloneFilesAndFolders()
 {
-    writeFile(m_folder + QStringLiteral("/alpha.js"), "alpha");
+    QVERIFY(writeFile(m_folder + QStringLiteral("/alpha.js"), "alpha"));
     QVERIFY(QDir().mkpath(m_folder + QStringLiteral("/kit/deep")));
-    writeFile(m_folder + QStringLiteral("/kit/one.js"), "one");
-    writeFile(m_folder + QStringLiteral("/kit/deep/two.js"), "two");
+    QVERIFY(writeFile(m_folder + QStringLiteral("/kit/one.js"), "one"));
+    QVERIFY(writeFile(m_folder + QStringLiteral("/kit/deep/two.js"), "two"));
     // A loop inside the folder must not be entered.
     QVERIFY(QFile::link(m_folder + QStringLiteral("/kit"), m_folder + QStringLiteral("/kit/deep/up")));
 
@@ -182,9 +170,9 @@ void tst_library::cloneFilesAndFolders()
 
 void tst_library::renameAndDelete()
 {
-    writeFile(m_folder + QStringLiteral("/old.js"), "script");
+    QVERIFY(writeFile(m_folder + QStringLiteral("/old.js"), "script"));
     QVERIFY(QDir().mkpath(m_folder + QStringLiteral("/kit/deep")));
-    writeFile(m_folder + QStringLiteral("/kit/deep/two.js"), "two");
+    QVERIFY(writeFile(m_folder + QStringLiteral("/kit/deep/two.js"), "two"));
 
     ManageFolderDialog page;
     page.setFolder(m_folder);
@@ -211,7 +199,7 @@ void tst_library::renameAndDelete()
 
 void tst_library::nothingWithoutCurrentItemOrFolder()
 {
-    writeFile(m_folder + QStringLiteral("/alpha.js"), "alpha");
+    QVERIFY(writeFile(m_folder + QStringLiteral("/alpha.js"), "alpha"));
 
     ManageFolderDialog unset;
     for (const char *name : {"renameBtn", "cloneBtn", "deleteBtn"})
@@ -232,13 +220,13 @@ void tst_library::installNeverOverwrites()
     QTemporaryDir elsewhere;
     QVERIFY(elsewhere.isValid());
     const QString chosen = elsewhere.filePath(QStringLiteral("list.txt"));
-    writeFile(chosen, "EUR/USD\n");
+    QVERIFY(writeFile(chosen, "EUR/USD\n"));
     const QString watchlists = AppCore::settingsPath(QStringLiteral("watchlists"));
 
     QVERIFY(installContentFile(chosen, watchlists));
     QCOMPARE(readFile(watchlists + QStringLiteral("/list.txt")), QByteArray("EUR/USD\n"));
 
-    writeFile(chosen, "GBP/USD\n");
+    QVERIFY(writeFile(chosen, "GBP/USD\n"));
     QVERIFY(!installContentFile(chosen, watchlists));
     QCOMPARE(readFile(watchlists + QStringLiteral("/list.txt")), QByteArray("EUR/USD\n"));
 

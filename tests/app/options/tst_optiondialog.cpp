@@ -33,6 +33,7 @@
 #include "app/options/optiondialog.h"
 #include "app/settings/orvanesettings.h"
 #include "app/facade/appcore.h"
+#include "support/testfiles.h"
 #include "support/testhome.h"
 
 using cxdata::marketdata::DataIntervalType;
@@ -56,18 +57,6 @@ QPushButton *dialogButton(const OptionDialog &dialog, QDialogButtonBox::Standard
 QToolButton *platePreview(const OptionDialog &dialog)
 {
     return child<QToolButton>(dialog, "identityPlatePreview");
-}
-
-QByteArray fileContents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &contents)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
 }
 
 bool writeImage(const QString &path, const QSize &size, const QColor &color)
@@ -340,7 +329,7 @@ void tst_optiondialog::writesOnlyOnApplyOrOk()
         const QByteArray stored = config.value(QStringLiteral("proxy/password")).toString().toLatin1();
         QVERIFY(isCipherStoredForm(stored));
         QCOMPARE(decryptWithPassphrase(stored, credentialPassphrase(m_config->path())), QByteArray("pw"));
-        QCOMPARE(fileContents(plate()), fileContents(source));
+        QCOMPARE(readFile(plate()), readFile(source));
     } else {
         // Cancel reads the controls back from the settings.
         QVERIFY(child<QCheckBox>(dialog, "stayInDrawingMode")->isChecked());
@@ -460,7 +449,7 @@ void tst_optiondialog::unreadableImageIsStillCopied()
     QCOMPARE(platePreview(dialog)->text(), QStringLiteral("Could not load image 'notes.txt'"));
 
     dialogButton(dialog, QDialogButtonBox::Apply)->click();
-    QCOMPARE(fileContents(plate()), QByteArray("not an image\n"));
+    QCOMPARE(readFile(plate()), QByteArray("not an image\n"));
     QVERIFY(plate().endsWith(QStringLiteral("/assets/identity-plate.png")));
 }
 
@@ -471,11 +460,11 @@ void tst_optiondialog::applyCopiesThePendingPlateEachTime()
     OptionDialog dialog(m_settings.get(), nullptr);
     dialog.setPendingIdentityPlate(source);
     dialogButton(dialog, QDialogButtonBox::Apply)->click();
-    QCOMPARE(fileContents(plate()), fileContents(source));
+    QCOMPARE(readFile(plate()), readFile(source));
 
     QVERIFY(QFile::remove(plate()));
     dialogButton(dialog, QDialogButtonBox::Apply)->click();
-    QCOMPARE(fileContents(plate()), fileContents(source));
+    QCOMPARE(readFile(plate()), readFile(source));
 }
 
 void tst_optiondialog::vanishedPendingFileLeavesThePlate()
@@ -487,7 +476,7 @@ void tst_optiondialog::vanishedPendingFileLeavesThePlate()
     dialog.setPendingIdentityPlate(source);
     QVERIFY(QFile::remove(source));
     dialogButton(dialog, QDialogButtonBox::Ok)->click();
-    QCOMPARE(fileContents(plate()), QByteArray("old plate"));
+    QCOMPARE(readFile(plate()), QByteArray("old plate"));
 }
 
 void tst_optiondialog::restoreDefaultDeletesAtOnce()
@@ -549,7 +538,7 @@ void tst_optiondialog::replaceIdentityPlate()
     QCOMPARE(OptionDialog::replaceIdentityPlate(source, target), result);
     QCOMPARE(QFile::exists(target), !plateAfter.isEmpty());
     if (!plateAfter.isEmpty())
-        QCOMPARE(fileContents(target), plateAfter);
+        QCOMPARE(readFile(target), plateAfter);
     // No temporary file is left beside the plate.
     QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden),
              plateAfter.isEmpty() ? QStringList() : QStringList{QStringLiteral("identity-plate.png")});

@@ -13,23 +13,11 @@
 #include <unistd.h>
 
 #include "app/workspace/workspacearchive.h"
+#include "support/testfiles.h"
 
 namespace {
 
 using Rows = QMap<QString, QByteArray>;
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    file.write(content);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 // Looks into an exchange file with a connection of its own, as another installation would.
 struct Inspection
@@ -142,12 +130,12 @@ void tst_workspacearchive::cleanup()
 
 void tst_workspacearchive::packsOnlyChartsAndThePreview()
 {
-    writeFile(m_workspace + QStringLiteral("/1.chart"), "[chart]\nsymbol=EUR/USD\n");
-    writeFile(m_workspace + QStringLiteral("/2.chart"), QByteArray("\x00\x01\xff binary", 10));
-    writeFile(m_workspace + QStringLiteral("/3.watchlist"), "EUR/USD\n");
-    writeFile(m_workspace + QStringLiteral("/screenshot.png"), "\x89PNG fake");
+    QVERIFY(writeFile(m_workspace + QStringLiteral("/1.chart"), "[chart]\nsymbol=EUR/USD\n"));
+    QVERIFY(writeFile(m_workspace + QStringLiteral("/2.chart"), QByteArray("\x00\x01\xff binary", 10)));
+    QVERIFY(writeFile(m_workspace + QStringLiteral("/3.watchlist"), "EUR/USD\n"));
+    QVERIFY(writeFile(m_workspace + QStringLiteral("/screenshot.png"), "\x89PNG fake"));
     QVERIFY(QDir(m_workspace).mkdir(QStringLiteral("sub.chart")));
-    writeFile(m_workspace + QStringLiteral("/sub.chart/4.chart"), "nested");
+    QVERIFY(writeFile(m_workspace + QStringLiteral("/sub.chart/4.chart"), "nested"));
 
     QString detail;
     QCOMPARE(exportWorkspaceArchive(m_workspace, m_archive, &detail), int(WorkspaceArchiveOk));
@@ -166,7 +154,7 @@ void tst_workspacearchive::packsOnlyChartsAndThePreview()
 
 void tst_workspacearchive::emptyWorkspaceGivesHeaderAndEmptyTable()
 {
-    writeFile(m_workspace + QStringLiteral("/notes.txt"), "not packed");
+    QVERIFY(writeFile(m_workspace + QStringLiteral("/notes.txt"), "not packed"));
     QCOMPARE(exportWorkspaceArchive(m_workspace, m_archive), int(WorkspaceArchiveOk));
     const Inspection archive = inspect(m_archive);
     QCOMPARE(archive.applicationId, kWorkspaceArchiveApplicationId);
@@ -179,8 +167,8 @@ void tst_workspacearchive::exportOverAnExistingFileKeepsOnlyThisWorkspace()
     makeArchive(m_archive, kWorkspaceArchiveApplicationId, 1,
                 {{QStringLiteral("gone.chart"), "old"}, {QStringLiteral("1.chart"), "old one"},
                  {QStringLiteral("readme.txt"), "foreign row"}});
-    writeFile(m_workspace + QStringLiteral("/1.chart"), "new one");
-    writeFile(m_workspace + QStringLiteral("/screenshot.png"), "png");
+    QVERIFY(writeFile(m_workspace + QStringLiteral("/1.chart"), "new one"));
+    QVERIFY(writeFile(m_workspace + QStringLiteral("/screenshot.png"), "png"));
 
     QCOMPARE(exportWorkspaceArchive(m_workspace, m_archive), int(WorkspaceArchiveOk));
     const Rows expected = {{QStringLiteral("1.chart"), "new one"}, {QStringLiteral("screenshot.png"), "png"}};
@@ -199,7 +187,7 @@ void tst_workspacearchive::failedStatementFailsTheExportAndKeepsTheFile()
     makeArchive(m_archive, kWorkspaceArchiveApplicationId, 7, before,
                 {QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON files BEGIN "
                                 "SELECT RAISE(ABORT, 'rows refused'); END")});
-    writeFile(m_workspace + QStringLiteral("/1.chart"), "chart");
+    QVERIFY(writeFile(m_workspace + QStringLiteral("/1.chart"), "chart"));
 
     QString detail;
     const int result = exportWorkspaceArchive(m_workspace, m_archive, &detail);
@@ -215,8 +203,8 @@ void tst_workspacearchive::failedStatementFailsTheExportAndKeepsTheFile()
 
 void tst_workspacearchive::fileThatIsNoDatabaseFailsTheExport()
 {
-    writeFile(m_archive, "This is a plain text file, not a database.\n");
-    writeFile(m_workspace + QStringLiteral("/1.chart"), "chart");
+    QVERIFY(writeFile(m_archive, "This is a plain text file, not a database.\n"));
+    QVERIFY(writeFile(m_workspace + QStringLiteral("/1.chart"), "chart"));
 
     QString detail;
     QCOMPARE(exportWorkspaceArchive(m_workspace, m_archive, &detail), int(WorkspaceArchiveWriteFailed));
@@ -226,9 +214,9 @@ void tst_workspacearchive::fileThatIsNoDatabaseFailsTheExport()
 
 void tst_workspacearchive::unreadableWorkspaceFileFailsTheExport()
 {
-    writeFile(m_workspace + QStringLiteral("/1.chart"), "readable");
+    QVERIFY(writeFile(m_workspace + QStringLiteral("/1.chart"), "readable"));
     const QString locked = m_workspace + QStringLiteral("/2.chart");
-    writeFile(locked, "locked");
+    QVERIFY(writeFile(locked, "locked"));
     QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
 
     auto check = [&](int result, const QString &detail) {
@@ -292,9 +280,9 @@ void tst_workspacearchive::roundTripKeepsBytes()
     QByteArray binary;
     for (int i = 0; i < 1024; ++i)
         binary.append(char(i % 256));
-    writeFile(m_workspace + QStringLiteral("/1.chart"), binary);
-    writeFile(m_workspace + QStringLiteral("/empty.chart"), QByteArray());
-    writeFile(m_workspace + QStringLiteral("/screenshot.png"), "png");
+    QVERIFY(writeFile(m_workspace + QStringLiteral("/1.chart"), binary));
+    QVERIFY(writeFile(m_workspace + QStringLiteral("/empty.chart"), QByteArray()));
+    QVERIFY(writeFile(m_workspace + QStringLiteral("/screenshot.png"), "png"));
     QCOMPARE(exportWorkspaceArchive(m_workspace, m_archive), int(WorkspaceArchiveOk));
 
     const QString target = m_dir->filePath(QStringLiteral("Imported"));
@@ -330,7 +318,7 @@ void tst_workspacearchive::importRefusesForeignFiles()
     if (plainContent.isNull())
         makeArchive(m_archive, applicationId, userVersion, {{QStringLiteral("1.chart"), "chart"}});
     else
-        writeFile(m_archive, plainContent);
+        QVERIFY(writeFile(m_archive, plainContent));
     const QByteArray before = readFile(m_archive);
 
     const QString target = m_dir->filePath(QStringLiteral("Imported"));

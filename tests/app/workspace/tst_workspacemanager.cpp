@@ -23,22 +23,10 @@
 #include "app/workspace/workspacemanagerdialog.h"
 #include "app/workspace/workspacemodel.h"
 #include "app/workspace/workspacesavedialog.h"
+#include "support/testfiles.h"
 #include "support/testhome.h"
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    file.write(content);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 QStringList entries(const QString &folder)
 {
@@ -133,7 +121,7 @@ void tst_workspacemanager::makeWorkspace(const QString &name, const QStringList 
     const QString folder = workspaces() + QLatin1Char('/') + name;
     QVERIFY(QDir().mkpath(folder));
     for (const QString &file : files)
-        writeFile(folder + QLatin1Char('/') + file, file.toUtf8());
+        QVERIFY(writeFile(folder + QLatin1Char('/') + file, file.toUtf8()));
 }
 
 void tst_workspacemanager::modelPathsAndPreviews()
@@ -150,7 +138,7 @@ void tst_workspacemanager::modelPathsAndPreviews()
     QCOMPARE(model.workspacePath(QStringLiteral("Bilby")), workspaces() + QStringLiteral("/Bilby"));
 
     // A stray file is no workspace.
-    writeFile(workspaces() + QStringLiteral("/notes.txt"), "x");
+    QVERIFY(writeFile(workspaces() + QStringLiteral("/notes.txt"), "x"));
     QVERIFY(!model.hasWorkspaces());
     QVERIFY(!model.workspaceExists(QStringLiteral("Bilby")));
 
@@ -379,7 +367,7 @@ void tst_workspacemanager::cloneDoesNotFollowSymbolicLinks()
     // file outside the workspaces.
     QVERIFY(QFile::link(loop, loop + QStringLiteral("/sub/back")));
     QVERIFY(QFile::link(m_config, loop + QStringLiteral("/config")));
-    writeFile(m_config + QStringLiteral("/secret.txt"), "outside");
+    QVERIFY(writeFile(m_config + QStringLiteral("/secret.txt"), "outside"));
     QVERIFY(QFile::link(m_config + QStringLiteral("/secret.txt"), loop + QStringLiteral("/secret.chart")));
 
     WorkspaceManagerDialog dialog;

@@ -18,6 +18,7 @@
 #include "app/style/mdistyle.h"
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
+#include "support/colorprobe.h"
 
 Q_DECLARE_METATYPE(QList<QRect>)
 
@@ -100,19 +101,6 @@ QMap<QString, Arrangement> arrangementTable()
 QImage render(QWidget *widget)
 {
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-int countPixels(const QImage &image, const QRect &region, const std::function<bool(QColor)> &match)
-{
-    int count = 0;
-    const QRect clipped = region & image.rect();
-    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
-        for (int x = clipped.left(); x <= clipped.right(); ++x) {
-            if (match(image.pixelColor(x, y)))
-                ++count;
-        }
-    }
-    return count;
 }
 
 bool isDark(QColor c)
