@@ -36,6 +36,7 @@
 #include "chart/toolbuttonwithoutmenuarrow.h"
 #include "core/clock.h"
 #include "drawings/drawingtools.h"
+#include "exchanges/clients/rp/rpclient.h"
 #include "marketdata/chartdatarangedialog.h"
 #include "marketdata/ipricehistorymediator.h"
 #include "marketdata/pricehistorymediator.h"
@@ -203,7 +204,10 @@ void QTAChartChart::construct(QForexConnect *session, cxdata::IPriceHistoryMedia
     setUpSymbolCombo();
     updateAvailableIntervals();
 
-    if (AppCore::brokerType() == BrokerType::Fxcm && m_session) {
+    if (AppCore::brokerType() == BrokerType::Crypto) {
+        if (rp::RpClient *client = AppCore::rpClient())
+            connect(client, &rp::RpClient::tablesLoaded, this, &QTAChartChart::tablesLoaded);
+    } else if (AppCore::brokerType() == BrokerType::Fxcm && m_session) {
         // The broker facade announces its tables once it has them; a facade without that
         // announcement simply leaves the selection to the stream's signals.
         if (m_session->metaObject()->indexOfSignal("tablesLoaded()") >= 0) {

@@ -333,6 +333,11 @@ ApplicationActions *AppCore::applicationActions()
     return core() ? core()->m_applicationActions : nullptr;
 }
 
+rp::RpClient *AppCore::rpClient()
+{
+    return core() ? core()->m_rpClient : nullptr;
+}
+
 QList<QMainWindow *> AppCore::mainWindows()
 {
     QList<QMainWindow *> windows;

@@ -32,6 +32,10 @@ class PriceAlertModel;
 class QForexConnect;
 class QMainWindow;
 
+namespace rp {
+class RpClient;
+} // namespace rp
+
 namespace kestal {
 class Log;
 class LogItemModel;
@@ -124,6 +128,8 @@ public:
     static cxdata::trading::PositionsMediator *positionsMediator();
     static PriceAlertModel *priceAlertModel();
     static ApplicationActions *applicationActions();
+    // The composite crypto session; null for the broker build.
+    static rp::RpClient *rpClient();
     // The live main windows, newest first.
     static QList<QMainWindow *> mainWindows();
 
@@ -136,6 +142,7 @@ public:
                       cxdata::trading::OrdersMediator *orders, cxdata::trading::PositionsMediator *positions);
     void setPriceAlertModel(PriceAlertModel *model) { m_priceAlertModel = model; }
     void setApplicationActions(ApplicationActions *actions) { m_applicationActions = actions; }
+    void setRpClient(rp::RpClient *client) { m_rpClient = client; }
     void addMainWindow(QMainWindow *window);
 
 private:
@@ -150,6 +157,7 @@ private:
     cxdata::trading::PositionsMediator *m_positionsMediator = nullptr;
     PriceAlertModel *m_priceAlertModel = nullptr;
     ApplicationActions *m_applicationActions = nullptr;
+    rp::RpClient *m_rpClient = nullptr;
     // Guarded: a window deletes itself when closed.
     QList<QPointer<QMainWindow>> m_mainWindows;
 };

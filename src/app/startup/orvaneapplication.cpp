@@ -399,6 +399,7 @@ void OrvaneApplication::initialize()
     m_core->setMediators(m_priceHistoryMediator, m_ordersMediator, m_positionsMediator);
     m_core->setPriceAlertModel(m_priceAlertModel);
     m_core->setApplicationActions(m_applicationActions);
+    m_core->setRpClient(m_rpClient);
 
     QTimer::singleShot(0, this, &OrvaneApplication::delayedInitialize);
 }

@@ -199,6 +199,8 @@ void tst_orvaneapplication::facadeShowsTheControllersServices()
         QCOMPARE(AppCore::priceAlertModel(), OrvaneApplication::priceAlertModel());
         QVERIFY(AppCore::priceAlertModel());
         QCOMPARE(AppCore::applicationActions(), app->applicationActions());
+        QCOMPARE(AppCore::rpClient(), app->rpClient());
+        QVERIFY(AppCore::rpClient());
         QCOMPARE(app->ordersMediator()->brokerType(), BrokerType::Crypto);
 
         OrvaneMainWindow *first = app->createOrvaneMainWindow();
