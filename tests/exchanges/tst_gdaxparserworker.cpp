@@ -110,11 +110,20 @@ void tst_GdaxParserWorker::minuteVolume_data()
                               {"BTC-USD", "2018-01-15T10:00:16Z", "-4"},
                               {"BTC-USD", "2018-01-15T10:00:17Z", "0.25"}}
         << QList<double>{0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.75};
-    QTest::newRow("ticker without usable time still gives a record")
+    // A fourth entry replaces the price; such tickers give no record and add nothing.
+    QTest::newRow("ticker without usable time or price gives nothing")
         << QList<QStringList>{{"BTC-USD", "not a time", "0.5"},
                               {"BTC-USD", "2018-01-15T10:00:10Z", "0.25"},
-                              {"BTC-USD", "", "0.125"}}
-        << QList<double>{0.5, 0.25, 0.375};
+                              {"BTC-USD", "", "0.125"},
+                              {"BTC-USD", "2018-01-15T10:00:20Z", "1", "<none>"},
+                              {"BTC-USD", "2018-01-15T10:00:21Z", "1", "abc"},
+                              {"BTC-USD", "2018-01-15T10:00:22Z", "1", "nan"},
+                              {"BTC-USD", "2018-01-15T10:00:23Z", "1", "inf"},
+                              {"BTC-USD", "2018-01-15T10:00:24Z", "1", "0"},
+                              {"BTC-USD", "2018-01-15T10:00:25Z", "1", "-13560"},
+                              {"BTC-USD", "2018-01-15T10:00:26Z", "1", "<number 7>"},
+                              {"BTC-USD", "2018-01-15T10:01:05Z", "0.5"}}
+        << QList<double>{0.25, 0.5};
 }
 
 void tst_GdaxParserWorker::minuteVolume()
@@ -129,7 +138,18 @@ void tst_GdaxParserWorker::minuteVolume()
             size = QJsonValue(QJsonValue::Undefined);
         else if (frame.at(2) == QLatin1String("<number 7>"))
             size = 7; // not a string: read as text it is empty
-        harness.worker.enqueueTextMessage(ticker(frame.at(0), frame.at(1), size));
+        QString text = ticker(frame.at(0), frame.at(1), size);
+        if (frame.size() > 3) {
+            QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
+            if (frame.at(3) == QLatin1String("<none>"))
+                object.remove(QStringLiteral("price"));
+            else if (frame.at(3) == QLatin1String("<number 7>"))
+                object.insert(QStringLiteral("price"), 7);
+            else
+                object.insert(QStringLiteral("price"), frame.at(3));
+            text = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+        }
+        harness.worker.enqueueTextMessage(text);
     }
     harness.clock.advance(250);
 

@@ -282,8 +282,12 @@ void tst_gdaxrestclient::replyDeletedWhileWaitingIsNeverSent()
     for (int i = 0; i < 4; ++i)
         replies.append(m_client->get(
             gdax::CandleDownloader::createCandlesRequest(m_client->restBaseUrl(), candleRequest())));
+    // From the middle and from the end: the rest keep their order.
+    delete replies.takeAt(1);
     delete replies.takeLast();
-    QCOMPARE(m_client->requestQueue()->pendingCount(), 3);
+    replies.append(m_client->get(
+        gdax::CandleDownloader::createCandlesRequest(m_client->restBaseUrl(), candleRequest())));
+    QCOMPARE(m_client->requestQueue()->pendingReplies().toList(), replies);
 
     sendDue();
     QTRY_COMPARE(m_server->requestCount(), 3);

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QThread>
 #include <QWebSocket>
 #include <QtTest>
@@ -168,6 +169,9 @@ private slots:
     void destructionClosesNormally();
     void destructionCancelsAPendingReopen();
     void tickersReachTheGuiThreadInOrder();
+    void refusedSubscribeIsLoggedAndCountsAsItsAnswer();
+    void malformedSubscriptionsReplyIsNotRecorded_data();
+    void malformedSubscriptionsReplyIsNotRecorded();
 };
 
 void tst_GdaxWebSocketFeed::initTestCase()
@@ -520,6 +524,91 @@ void tst_GdaxWebSocketFeed::tickersReachTheGuiThreadInOrder()
     QCOMPARE(h.tickers.at(1).minuteVolume, 0.75);
     QCOMPARE(h.tickers.at(2).minuteVolume, 1.75);
     QCOMPARE(h.tickers.at(2).ticker.value("last_size").toString(), QStringLiteral("1"));
+}
+
+// After a reconnect the feed sends back what it has recorded; the frame shows it.
+static QJsonObject resubscriptionAfterReconnect(Harness &h)
+{
+    h.clock.advanceSeconds(10);
+    if (!h.server.abortConnection(0))
+        return {};
+    if (!QTest::qWaitFor([&] { return h.feed->connectionState() == State::Reconnecting; }, 5000))
+        return {};
+    h.clock.runDue();
+    if (h.waitConnected(1) != 1 || !h.waitFrames(1, 1))
+        return {};
+    return parsed(h.server.textFrames(1).at(0));
+}
+
+void tst_GdaxWebSocketFeed::refusedSubscribeIsLoggedAndCountsAsItsAnswer()
+{
+    Harness h;
+    h.connectSubscribed();
+    h.feed->subscribe(QStringLiteral("ticker"), QJsonArray{"FOO-BAR"});
+    QVERIFY(h.waitFrames(0, 2));
+
+    const QString reason(2000, QLatin1Char('x'));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^GDAX feed: the exchange refused a request: "
+                                                           "Failed to subscribe \\(x{512}\\)$")));
+    QVERIFY(h.deliver(compact(QJsonObject{{"type", "error"}, {"message", "Failed to subscribe"}, {"reason", reason}})));
+
+    // The refusal was the answer: a reply that follows is unsolicited and not recorded.
+    QVERIFY(h.deliver(subscriptionsReply(QJsonArray{QJsonObject{{"name", "full"}, {"product_ids", QJsonArray{"LTC-USD"}}}})));
+    QJsonObject expected = parsed(fixture(QStringLiteral("subscriptions.json")));
+    expected.insert(QStringLiteral("type"), QStringLiteral("subscribe"));
+    QCOMPARE(resubscriptionAfterReconnect(h), expected);
+}
+
+void tst_GdaxWebSocketFeed::malformedSubscriptionsReplyIsNotRecorded_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("recorded");
+    QTest::newRow("channels missing") << R"({"type":"subscriptions"})" << false;
+    QTest::newRow("channels a string") << R"({"type":"subscriptions","channels":"ticker"})" << false;
+    QTest::newRow("channels an object") << R"({"type":"subscriptions","channels":{"name":"ticker"}})" << false;
+    QTest::newRow("entry a number") << R"({"type":"subscriptions","channels":[5]})" << false;
+    QTest::newRow("entry an empty name") << R"({"type":"subscriptions","channels":[""]})" << false;
+    QTest::newRow("entry without name")
+        << R"({"type":"subscriptions","channels":[{"product_ids":["BTC-USD"]}]})" << false;
+    QTest::newRow("entry without products") << R"({"type":"subscriptions","channels":[{"name":"ticker"}]})" << false;
+    QTest::newRow("products not an array")
+        << R"({"type":"subscriptions","channels":[{"name":"ticker","product_ids":"BTC-USD"}]})" << false;
+    QTest::newRow("product a number")
+        << R"({"type":"subscriptions","channels":[{"name":"ticker","product_ids":["BTC-USD",7]}]})" << false;
+    QTest::newRow("one good entry, one bad")
+        << R"({"type":"subscriptions","channels":[{"name":"ticker","product_ids":["BTC-USD"]},null]})" << false;
+    QTest::newRow("names and objects")
+        << R"({"type":"subscriptions","product_ids":["BTC-USD"],"channels":["heartbeat",{"name":"ticker","product_ids":["BTC-USD"]}]})"
+        << true;
+    QTest::newRow("nothing subscribed") << R"({"type":"subscriptions","channels":[]})" << true;
+}
+
+void tst_GdaxWebSocketFeed::malformedSubscriptionsReplyIsNotRecorded()
+{
+    QFETCH(QString, reply);
+    QFETCH(bool, recorded);
+
+    Harness h;
+    h.connectSubscribed();
+    h.feed->subscribe(QStringLiteral("ticker"), QJsonArray{"BTC-USD"});
+    QVERIFY(h.waitFrames(0, 2));
+    if (!recorded)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^GDAX feed: ignoring a malformed subscriptions reply")));
+    QVERIFY(h.deliver(reply));
+    // The reply still answered the subscribe: the next one is not recorded either way.
+    QVERIFY(h.deliver(subscriptionsReply(QJsonArray{QJsonObject{{"name", "full"}, {"product_ids", QJsonArray{"LTC-USD"}}}})));
+
+    QJsonObject expected = recorded ? parsed(reply) : parsed(fixture(QStringLiteral("subscriptions.json")));
+    if (expected.value(QStringLiteral("channels")).toArray().isEmpty()) {
+        // Everything unsubscribed: a drop ends in Disconnected with nothing to restore.
+        h.clock.advanceSeconds(10);
+        QVERIFY(h.server.abortConnection(0));
+        QTRY_COMPARE(h.feed->connectionState(), State::Disconnected);
+        return;
+    }
+    expected.insert(QStringLiteral("type"), QStringLiteral("subscribe"));
+    QCOMPARE(resubscriptionAfterReconnect(h), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_GdaxWebSocketFeed)

@@ -39,16 +39,23 @@ void GdaxJsonDocumentParserWorker::appendTicker(const QJsonObject &ticker)
     if (product.isEmpty())
         return;
 
+    // Without a time the size cannot be put in any minute (counting it into the current one
+    // shortens the next), and without a price there is nothing to show: no record at all.
     const QDateTime time = QDateTime::fromString(ticker.value(QLatin1String("time")).toString(), Qt::ISODateWithMs);
+    if (!time.isValid())
+        return;
     bool ok = false;
+    const double price = ticker.value(QLatin1String("price")).toString().toDouble(&ok);
+    if (!ok || !std::isfinite(price) || price <= 0.0)
+        return;
+
     double size = ticker.value(QLatin1String("last_size")).toString().toDouble(&ok);
     // "nan", "inf" and negative sizes would poison the volume of the whole minute.
     if (!ok || !std::isfinite(size) || size < 0.0)
         size = 0.0;
 
     QDateTime minute = time;
-    if (minute.isValid())
-        minute.setTime(QTime(time.time().hour(), time.time().minute()));
+    minute.setTime(QTime(time.time().hour(), time.time().minute()));
 
     auto entry = m_minuteVolumes.find(product);
     if (entry == m_minuteVolumes.end()) {

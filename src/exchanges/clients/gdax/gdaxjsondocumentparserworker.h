@@ -2,8 +2,9 @@
 
 // Parses the frames of the GDAX stream on the feed's worker thread. Every JSON object goes
 // back to the feed as a parsed message (traffic, and the "subscriptions" replies the feed
-// records); "ticker" messages also become TickerEvent records with the product's traded
-// size within the ticker's minute, handed back in 250 ms batches.
+// records); "ticker" messages with a product, a time and a price also become TickerEvent
+// records with the product's traded size within the ticker's minute, handed back in 250 ms
+// batches.
 
 #include <QDateTime>
 #include <QHash>

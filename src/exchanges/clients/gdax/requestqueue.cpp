@@ -3,6 +3,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include <algorithm>
 #include <limits>
 
 #include "exchanges/clients/gdax/avreply.h"
@@ -25,8 +26,17 @@ RequestQueue::RequestQueue(QNetworkAccessManager *manager, QObject *parent)
 RequestQueue::~RequestQueue()
 {
     // Waiting replies outlive the queue (their owners hold them); they just stop listening.
-    for (AVReply *reply : qAsConst(m_pending))
-        disconnect(reply, &QObject::destroyed, this, &RequestQueue::onReplyDestroyed);
+    for (const Pending &pending : qAsConst(m_pending))
+        disconnect(pending.reply, &QObject::destroyed, this, &RequestQueue::onReplyDestroyed);
+}
+
+QVector<AVReply *> RequestQueue::pendingReplies() const
+{
+    QVector<AVReply *> replies;
+    replies.reserve(m_pending.size());
+    for (const Pending &pending : m_pending)
+        replies.append(pending.reply);
+    return replies;
 }
 
 void RequestQueue::enqueue(AVReply *reply)
@@ -35,22 +45,23 @@ void RequestQueue::enqueue(AVReply *reply)
         return;
     reply->setQueue(this);
     connect(reply, &QObject::destroyed, this, &RequestQueue::onReplyDestroyed, Qt::UniqueConnection);
-    m_pending.append(reply);
+    m_pending.append(Pending{reply, reply});
     if (!m_timer->isActive())
         startQueueTimer(0);
 }
 
 void RequestQueue::requeue(AVReply *reply)
 {
-    m_pending.append(reply);
+    m_pending.append(Pending{reply, reply});
     if (!m_timer->isActive())
         startQueueTimer(0);
 }
 
 void RequestQueue::onReplyDestroyed(QObject *reply)
 {
-    // Only the address is compared: the object is already half destroyed.
-    m_pending.removeAll(static_cast<AVReply *>(reply));
+    m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
+                                   [reply](const Pending &pending) { return pending.key == reply; }),
+                    m_pending.end());
 }
 
 void RequestQueue::startQueueTimer(qint64 ms)
@@ -68,7 +79,7 @@ void RequestQueue::processQueue()
         m_sendTimes.removeFirst();
 
     while (!m_pending.isEmpty() && m_sendTimes.size() < m_limit) {
-        AVReply *reply = m_pending.takeFirst();
+        AVReply *reply = m_pending.takeFirst().reply;
         reply->setNetworkReply(m_manager->get(reply->request()));
         m_sendTimes.append(now);
     }

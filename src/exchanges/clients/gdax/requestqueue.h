@@ -42,7 +42,7 @@ public:
 
     int pendingCount() const { return m_pending.size(); }
     // The waiting replies, next to be sent first.
-    QVector<AVReply *> pendingReplies() const { return m_pending; }
+    QVector<AVReply *> pendingReplies() const;
 
 private slots:
     void onReplyDestroyed(QObject *reply);
@@ -58,7 +58,14 @@ private:
     QNetworkAccessManager *m_manager = nullptr;
     cxdata::Clock *m_clock = nullptr;
     cxdata::ClockTimer *m_timer = nullptr;
-    QVector<AVReply *> m_pending;
+    // A reply is known by its QObject address as well: destroyed() hands over an object
+    // whose AVReply part is already gone, so it is matched by that address, never cast back.
+    struct Pending
+    {
+        const QObject *key;
+        AVReply *reply;
+    };
+    QVector<Pending> m_pending;
     QVector<QDateTime> m_sendTimes;
     int m_limit = kLimit;
     int m_window = kWindowSeconds;

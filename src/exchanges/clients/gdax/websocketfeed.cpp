@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include <algorithm>
+
 #include "exchanges/clients/gdax/gdaxjsondocumentparserworker.h"
 #include "exchanges/clients/gdax/websocketmessages.h"
 
@@ -42,6 +44,43 @@ QJsonArray subscribedChannels(const QJsonObject &reply)
             channels.append(entry);
     }
     return channels;
+}
+
+// What the exchange writes goes into the log at a bounded length.
+QString cut(const QString &text)
+{
+    constexpr int kLogLimit = 512;
+    return text.left(kLogLimit);
+}
+
+bool isProductList(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return false;
+    const QJsonArray products = value.toArray();
+    return std::all_of(products.begin(), products.end(), [](const QJsonValue &product) {
+        return product.isString() && !product.toString().isEmpty();
+    });
+}
+
+// "channels" lists names, or {"name", "product_ids"} objects; an empty list is a valid
+// "nothing subscribed".
+bool isValidSubscriptionsReply(const QJsonObject &reply)
+{
+    const QJsonValue channels = reply.value(QLatin1String("channels"));
+    if (!channels.isArray())
+        return false;
+    const QJsonArray entries = channels.toArray();
+    return std::all_of(entries.begin(), entries.end(), [](const QJsonValue &entry) {
+        if (entry.isString())
+            return !entry.toString().isEmpty();
+        if (!entry.isObject())
+            return false;
+        const QJsonObject channel = entry.toObject();
+        const QJsonValue name = channel.value(QLatin1String("name"));
+        return name.isString() && !name.toString().isEmpty()
+            && isProductList(channel.value(QLatin1String("product_ids")));
+    });
 }
 
 } // namespace
@@ -131,8 +170,22 @@ void WebSocketFeed::sendPendingSubscriptionChanges()
 void WebSocketFeed::onMessageReceived(QString messageType, QJsonObject o)
 {
     noteTraffic();
-    if (m_expectedAcknowledgements > 0 && messageType == QLatin1String(messages::Subscriptions)) {
-        m_rememberedSubscriptions = o;
+    if (m_expectedAcknowledgements <= 0)
+        return;
+    if (messageType == QLatin1String(messages::Subscriptions)) {
+        // Replaying a garbled reply after a reconnect would send a subscribe the server
+        // refuses, and recording it would drop what the server had confirmed before.
+        if (isValidSubscriptionsReply(o))
+            m_rememberedSubscriptions = o;
+        else
+            qWarning("GDAX feed: ignoring a malformed subscriptions reply: %s", qPrintable(cut(messageText(o))));
+        --m_expectedAcknowledgements;
+    } else if (messageType == QLatin1String(messages::Error)) {
+        // A refused subscribe is answered by this alone; without counting it the feed would
+        // wait for the reply forever and record the next unrelated one in its place.
+        qWarning("GDAX feed: the exchange refused a request: %s (%s)",
+                 qPrintable(cut(o.value(QLatin1String("message")).toString())),
+                 qPrintable(cut(o.value(QLatin1String("reason")).toString())));
         --m_expectedAcknowledgements;
     }
 }
