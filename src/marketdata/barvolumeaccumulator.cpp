@@ -1,5 +1,7 @@
 #include "marketdata/barvolumeaccumulator.h"
 
+#include <limits>
+
 namespace cxdata {
 namespace marketdata {
 
@@ -7,8 +9,13 @@ namespace {
 
 constexpr qint64 kMinuteMs = 60000;
 
+// The start of the minute. The few times at the very bottom of the 64-bit range lie in a
+// minute whose start does not fit; the smallest time stands in for that start.
 qint64 minuteOf(qint64 time)
 {
+    constexpr qint64 lowestWholeMinute = std::numeric_limits<qint64>::min() / kMinuteMs * kMinuteMs;
+    if (time < lowestWholeMinute)
+        return std::numeric_limits<qint64>::min();
     qint64 minutes = time / kMinuteMs;
     if (time % kMinuteMs != 0 && time < 0)
         --minutes;

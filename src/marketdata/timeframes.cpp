@@ -227,10 +227,12 @@ qint64 intervalsBetween(DataIntervalType unit, int count, qint64 t1, qint64 t2)
 {
     if (t2 < t1)
         return 0;
+    // The span of the two 64-bit extremes does not fit a signed 64-bit difference.
+    const quint64 span = quint64(t2) - quint64(t1);
     const qint64 length = intervalToSeconds(unit, count);
     if (length <= 0)
-        return t2 - t1;
-    return (t2 - t1) / length;
+        return qint64(qMin<quint64>(span, quint64(std::numeric_limits<qint64>::max())));
+    return qint64(qMin<quint64>(span / quint64(length), quint64(std::numeric_limits<qint64>::max())));
 }
 
 BarPeriod barPeriod(qint64 localTime, DataIntervalType unit, int count, qint64 dayStartOffset,

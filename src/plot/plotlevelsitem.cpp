@@ -1,5 +1,7 @@
 #include "plot/plotlevelsitem.h"
 
+#include "plot/clampedround.h"
+
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStringList>
@@ -97,9 +99,9 @@ void PlotLevelsItem::draw(QPainter *painter, const QwtScaleMap &, const QwtScale
     painter->setPen(pen);
     const bool align = QwtPainter::roundingAlignment(painter);
     for (double level : qAsConst(d->levels)) {
-        double y = yMap.transform(level);
+        double y = boundedPixel(yMap.transform(level));
         if (align)
-            y = qRound(y);
+            y = roundedPixel(y);
         QwtPainter::drawLine(painter, canvasRect.left(), y, canvasRect.right(), y);
     }
 }

@@ -12,6 +12,7 @@
 #include <qwt_text.h>
 
 #include "marketdata/tacandles.h"
+#include "plot/clampedround.h"
 #include "plot/paneplotitemeditor.h"
 #include "plot/plotitemtypes.h"
 #include "plot/qtachartplot.h"
@@ -84,14 +85,14 @@ void PlotMarker::setValue(const QPointF &pos)
 {
     QwtPlotMarker::setValue(pos);
     if (m_candles)
-        m_time = m_candles->timeAt(qRound(pos.x()));
+        m_time = m_candles->timeAt(clampedRound(pos.x()));
 }
 
 void PlotMarker::setXValue(double x)
 {
     QwtPlotMarker::setXValue(x);
     if (m_candles)
-        m_time = m_candles->timeAt(qRound(x));
+        m_time = m_candles->timeAt(clampedRound(x));
 }
 
 void PlotMarker::setTime(double time)

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "plot/abstractbardata.h"
+#include "plot/clampedround.h"
 #include "plot/seriesindex.h"
 
 namespace {
@@ -143,17 +144,17 @@ void PlotTradingCurve::drawSymbols(QPainter *painter, const QwtScaleMap &xMap, c
             continue;
 
         QwtOHLCSample t;
-        t.time = timeMap.transform(s.time);
-        t.open = valueMap.transform(s.open);
-        t.high = valueMap.transform(s.high);
-        t.low = valueMap.transform(s.low);
-        t.close = valueMap.transform(s.close);
+        t.time = boundedPixel(timeMap.transform(s.time));
+        t.open = boundedPixel(valueMap.transform(s.open));
+        t.high = boundedPixel(valueMap.transform(s.high));
+        t.low = boundedPixel(valueMap.transform(s.low));
+        t.close = boundedPixel(valueMap.transform(s.close));
         if (doAlign) {
-            t.time = qRound(t.time);
-            t.open = qRound(t.open);
-            t.high = qRound(t.high);
-            t.low = qRound(t.low);
-            t.close = qRound(t.close);
+            t.time = roundedPixel(t.time);
+            t.open = roundedPixel(t.open);
+            t.high = roundedPixel(t.high);
+            t.low = roundedPixel(t.low);
+            t.close = roundedPixel(t.close);
         }
 
         const Direction direction = s.open < s.close ? Increasing : Decreasing;

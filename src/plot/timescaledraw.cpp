@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "marketdata/tacandles.h"
+#include "plot/clampedround.h"
 #include "plot/contrasttextcolor.h"
 
 using cxdata::marketdata::DataIntervalType;
@@ -26,17 +27,8 @@ const QString &defaultFormat()
     return format;
 }
 
-// Nearest bar, halves upwards; values beyond the int range stick to its ends so that a
-// far-off tick still gets an (extrapolated) time instead of an overflow.
-int nearestIndex(double value)
-{
-    const double rounded = std::floor(value + 0.5);
-    if (rounded <= double(INT_MIN))
-        return INT_MIN;
-    if (rounded >= double(INT_MAX))
-        return INT_MAX;
-    return int(rounded);
-}
+// Beyond this a time is no 64-bit millisecond count (and far beyond any date).
+constexpr double kTimeLimitMs = 9.2e18;
 
 } // namespace
 
@@ -98,15 +90,17 @@ void TimeScaleDraw::setCursorBrush(const QBrush &brush)
 
 double TimeScaleDraw::timeAt(double value) const
 {
-    if (m_candles && !m_candles->isEmpty())
-        return m_candles->timeAt(nearestIndex(value));
+    // Nearest bar, halves upwards; values beyond the int range stick to its ends so that a
+    // far-off tick still gets an (extrapolated) time instead of an overflow.
+    if (m_candles && !m_candles->isEmpty() && !std::isnan(value))
+        return m_candles->timeAt(clampedRound(value));
     return value;
 }
 
 QwtText TimeScaleDraw::label(double value) const
 {
     const double time = timeAt(value);
-    if (!std::isfinite(time))
+    if (!std::isfinite(time) || std::fabs(time) >= kTimeLimitMs)
         return QwtText();
     const qint64 msecs = qint64(time);
 

@@ -92,6 +92,8 @@ private slots:
     void boundaries();
     void volumeAccumulator_data();
     void volumeAccumulator();
+    void extremeTimes_data();
+    void extremeTimes();
 };
 
 void tst_timeframes::parseInterval_data()
@@ -800,6 +802,58 @@ void tst_timeframes::volumeAccumulator()
         const double result = accumulator.add(ms("2018-06-12T" + times.at(i)), volumes.at(i));
         QCOMPARE(result, results.at(i));
         QCOMPARE(accumulator.barVolume(), results.at(i));
+    }
+}
+
+void tst_timeframes::extremeTimes_data()
+{
+    QTest::addColumn<qint64>("time");
+    QTest::addColumn<qint64>("minute");        // the volume accumulator's minute of the time
+    QTest::addColumn<qint64>("minutesBetween"); // m1 intervals from the smallest time (as seconds)
+    QTest::addColumn<bool>("hasBar");           // inside the supported calendar
+
+    QTest::newRow("smallest 64-bit time") << std::numeric_limits<qint64>::min() << std::numeric_limits<qint64>::min() << Q_INT64_C(0) << false;
+    QTest::newRow("just below the lowest whole minute") << Q_INT64_C(-9223372036854720001) << std::numeric_limits<qint64>::min() << Q_INT64_C(930) << false;
+    QTest::newRow("lowest whole minute") << Q_INT64_C(-9223372036854720000) << Q_INT64_C(-9223372036854720000) << Q_INT64_C(930) << false;
+    QTest::newRow("one before the epoch") << Q_INT64_C(-1) << Q_INT64_C(-60000) << Q_INT64_C(153722867280912930) << true;
+    QTest::newRow("1e10") << Q_INT64_C(10000000000) << Q_INT64_C(9999960000) << Q_INT64_C(153722867447579596) << true;
+    QTest::newRow("1e12") << Q_INT64_C(1000000000000) << Q_INT64_C(999999960000) << Q_INT64_C(153722883947579596) << true;
+    QTest::newRow("largest 64-bit time") << std::numeric_limits<qint64>::max() << Q_INT64_C(9223372036854720000) << Q_INT64_C(307445734561825860) << false;
+}
+
+// The 64-bit extremes reach these functions from feeds and stored files; each must stay
+// defined (the sanitizer build checks the arithmetic) and give a sensible answer.
+void tst_timeframes::extremeTimes()
+{
+    QFETCH(qint64, time);
+    QFETCH(qint64, minute);
+    QFETCH(qint64, minutesBetween);
+    QFETCH(bool, hasBar);
+
+    BarVolumeAccumulator accumulator;
+    accumulator.setInterval(QStringLiteral("m5"));
+    accumulator.reset(time, 1, 1);
+    QCOMPARE(accumulator.lastMinute(), minute);
+    QCOMPARE(accumulator.add(time, 3), 3.0);
+    QCOMPARE(accumulator.lastMinute(), minute);
+
+    QCOMPARE(intervalsBetween(DataIntervalType::Minute, 1, std::numeric_limits<qint64>::min(), time), minutesBetween);
+    // Without a nominal length the plain difference, held at the largest value.
+    const qint64 largest = std::numeric_limits<qint64>::max();
+    QCOMPARE(intervalsBetween(DataIntervalType::Year, 1, time, largest), time < 0 ? largest : largest - time);
+
+    for (const DataIntervalType unit : {DataIntervalType::Second, DataIntervalType::Minute, DataIntervalType::Hour,
+                                        DataIntervalType::Day, DataIntervalType::Week, DataIntervalType::Month}) {
+        const BarPeriod bar = barPeriod(time, unit, 1, -25200, 0);
+        QCOMPARE(!bar.isNull(), hasBar);
+        if (hasBar)
+            QVERIFY(bar.contains(time));
+    }
+    qint64 windowStart = 1;
+    const bool weekend = isWeekendTime(time, -25200, &windowStart);
+    if (!hasBar) {
+        QVERIFY(!weekend);
+        QCOMPARE(windowStart, qint64(0));
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QVector>
 #include <QtTest/QTest>
 
+#include <limits>
+
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
@@ -153,6 +155,8 @@ private Q_SLOTS:
     void timeLabel();
     void barIndexLabel_data();
     void barIndexLabel();
+    void farAwayAxisValues_data();
+    void farAwayAxisValues();
     void timeLabelsFollowSettings();
     void timeCursorHighlight_data();
     void timeCursorHighlight();
@@ -318,6 +322,45 @@ void tst_scaledraws::barIndexLabel()
     draw.setIntervalType(DataIntervalType::Hour);
     draw.setTimeSpec(Qt::UTC);
     QCOMPARE(draw.label(x).text(), expected);
+}
+
+void tst_scaledraws::farAwayAxisValues_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("asTime");     // label of the value as a time, no bars
+    QTest::addColumn<QString>("asBarIndex"); // as a bar index (held at the int range); "*" any text
+
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("1e10") << 1e10 << "26 Apr 17:46" << "*";
+    QTest::newRow("1e12") << 1e12 << "9 Sep 01:46" << "*";
+    QTest::newRow("1e300") << 1e300 << "" << "*";
+    QTest::newRow("-1e300") << -1e300 << "" << "*";
+    QTest::newRow("infinity") << inf << "" << "*";
+    QTest::newRow("-infinity") << -inf << "" << "*";
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << "" << "";
+    QTest::newRow("largest 64-bit time") << 9223372036854775807.0 << "" << "*";
+    QTest::newRow("smallest 64-bit time") << -9223372036854775808.0 << "" << "*";
+}
+
+// Axis values far off the bars come from a zoomed-out or garbled scale; they must give no
+// undefined conversion, and a time beyond 64 bits no label.
+void tst_scaledraws::farAwayAxisValues()
+{
+    QFETCH(double, value);
+    QFETCH(QString, asTime);
+    QFETCH(QString, asBarIndex);
+
+    TimeScaleDraw draw;
+    draw.setIntervalType(DataIntervalType::Minute);
+    draw.setTimeSpec(Qt::UTC);
+    QCOMPARE(draw.label(value).text(), asTime);
+
+    draw.setCandles(hourlyBars(5));
+    const QString text = draw.label(value).text();
+    if (asBarIndex == QLatin1String("*"))
+        QVERIFY(!text.isEmpty());
+    else
+        QCOMPARE(text, asBarIndex);
 }
 
 void tst_scaledraws::timeLabelsFollowSettings()

@@ -12,8 +12,10 @@
 #include "marketdata/tacandles.h"
 #include "plot/abstractbardata.h"
 #include "core/chartcolorscheme.h"
+#include "plot/clampedround.h"
 #include "plot/linedata.h"
 #include "plot/plotcurve.h"
+#include "plot/plotlevelsitem.h"
 #include "plot/plottradingcurve.h"
 #include "support/colorprobe.h"
 
@@ -122,6 +124,13 @@ private slots:
     void barStyles();
     void zeroSampleIsClipped();
     void barsOverLongSeriesVisitVisibleBars();
+
+    void pixelConversions_data();
+    void pixelConversions();
+    void farAwayPricesOfABar_data();
+    void farAwayPricesOfABar();
+    void farAwayLevels_data();
+    void farAwayLevels();
 };
 
 void tst_seriespaint::curveStyles_data()
@@ -369,6 +378,133 @@ void tst_seriespaint::barsOverLongSeriesVisitVisibleBars()
     canvas.paint(item);
     QVERIFY2(data->reads < 50, qPrintable(QString::number(data->reads)));
     QCOMPARE(canvas.at(canvas.x(700005), canvas.y(4.5)), brushColor(0));
+}
+
+void tst_seriespaint::pixelConversions_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("rounded");      // clampedRound
+    QTest::addColumn<double>("bounded");   // boundedPixel
+    QTest::addColumn<int>("pixel");        // roundedPixel
+
+    const double inf = std::numeric_limits<double>::infinity();
+    const int lowest = std::numeric_limits<int>::min();
+    const int highest = std::numeric_limits<int>::max();
+    QTest::newRow("half rounds up") << 2.5 << 3 << 2.5 << 3;
+    QTest::newRow("negative half rounds up") << -2.5 << -2 << -2.5 << -2;
+    QTest::newRow("1e10") << 1e10 << highest << kPixelLimit << int(kPixelLimit);
+    QTest::newRow("-1e10") << -1e10 << lowest << -kPixelLimit << -int(kPixelLimit);
+    QTest::newRow("1e12") << 1e12 << highest << kPixelLimit << int(kPixelLimit);
+    QTest::newRow("1e300") << 1e300 << highest << kPixelLimit << int(kPixelLimit);
+    QTest::newRow("-1e300") << -1e300 << lowest << -kPixelLimit << -int(kPixelLimit);
+    QTest::newRow("infinity") << inf << highest << kPixelLimit << int(kPixelLimit);
+    QTest::newRow("-infinity") << -inf << lowest << -kPixelLimit << -int(kPixelLimit);
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << 0 << 0.0 << 0;
+    QTest::newRow("largest 64-bit") << 9223372036854775807.0 << highest << kPixelLimit << int(kPixelLimit);
+    QTest::newRow("smallest 64-bit") << -9223372036854775808.0 << lowest << -kPixelLimit << -int(kPixelLimit);
+    QTest::newRow("int's largest") << 2147483647.0 << highest << kPixelLimit << int(kPixelLimit);
+    QTest::newRow("just above int") << 2147483647.5 << highest << kPixelLimit << int(kPixelLimit);
+}
+
+void tst_seriespaint::pixelConversions()
+{
+    QFETCH(double, value);
+    QFETCH(int, rounded);
+    QFETCH(double, bounded);
+    QFETCH(int, pixel);
+    QCOMPARE(clampedRound(value), rounded);
+    QCOMPARE(boundedPixel(value), bounded);
+    QCOMPARE(roundedPixel(value), pixel);
+}
+
+void tst_seriespaint::farAwayPricesOfABar_data()
+{
+    QTest::addColumn<double>("high");
+    QTest::addColumn<double>("low");
+    QTest::addColumn<bool>("drawn"); // the wick runs off the canvas, the body is in view
+
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("high 1e10") << 1e10 << 2.0 << true;
+    QTest::newRow("high 1e12") << 1e12 << 2.0 << true;
+    QTest::newRow("high 1e300") << 1e300 << 2.0 << true;
+    QTest::newRow("high infinite") << inf << 2.0 << true;
+    QTest::newRow("high largest 64-bit") << 9223372036854775807.0 << 2.0 << true;
+    QTest::newRow("low -1e12") << 8.0 << -1e12 << true;
+    QTest::newRow("low -1e300") << 8.0 << -1e300 << true;
+    QTest::newRow("low -infinite") << 8.0 << -inf << true;
+    QTest::newRow("low smallest 64-bit") << 8.0 << -9223372036854775808.0 << true;
+    // A price that is no number makes the bar the all-zero sample, out of this view.
+    QTest::newRow("high NaN") << std::numeric_limits<double>::quiet_NaN() << 2.0 << false;
+}
+
+// Aligned (not antialiased) painting rounds every pixel position to an integer. A price far
+// off the canvas draws as one just beyond its edge would.
+void tst_seriespaint::farAwayPricesOfABar()
+{
+    QFETCH(double, high);
+    QFETCH(double, low);
+    QFETCH(bool, drawn);
+
+    const auto paint = [](int style, double h, double l) {
+        auto *data = new CandlestickData;
+        data->setSamples(bars({{5, 5.5, 4, 4.5}, {3, h, l, 6}}));
+        PlotTradingCurve item;
+        item.setRenderHint(QwtPlotItem::RenderAntialiased, false);
+        item.setColorScheme(probeScheme());
+        item.setSymbolStyle(QwtPlotTradingCurve::SymbolStyle(style));
+        item.setSamples(data);
+        Canvas canvas;
+        canvas.xMap.setScaleInterval(0.5, 10.5);
+        canvas.paint(item);
+        return canvas.image;
+    };
+    for (const int style : {int(PlotTradingCurve::Candlestick), int(QwtPlotTradingCurve::Bar)}) {
+        const QImage image = paint(style, high, low);
+        if (!drawn) {
+            QVERIFY(isBackground(image));
+            continue;
+        }
+        const QImage reference = paint(style, high > 10.0 ? 11.0 : high, low < 0.0 ? -1.0 : low);
+        QVERIFY(!isBackground(reference));
+        QVERIFY2(image == reference, qPrintable(QStringLiteral("style %1").arg(style)));
+    }
+}
+
+void tst_seriespaint::farAwayLevels_data()
+{
+    QTest::addColumn<QString>("levels");
+    QTest::addColumn<bool>("middleLine"); // the level 5 is among them
+
+    QTest::newRow("1e10") << "1e10" << false;
+    QTest::newRow("-1e10 and 5") << "-1e10,5" << true;
+    QTest::newRow("1e12 and 5") << "1e12|5" << true;
+    QTest::newRow("1e300") << "1e300" << false;
+    QTest::newRow("-1e300") << "-1e300" << false;
+    QTest::newRow("infinities and NaN are no levels") << "inf,-inf,nan,5" << true;
+    QTest::newRow("64-bit extremes") << "9223372036854775807,-9223372036854775808" << false;
+}
+
+void tst_seriespaint::farAwayLevels()
+{
+    QFETCH(QString, levels);
+    QFETCH(bool, middleLine);
+
+    PlotLevelsItem item;
+    item.setPen(penColor(1), 1.0, Qt::SolidLine);
+    item.setLevels(levels);
+    for (const bool antialiased : {false, true}) {
+        Canvas canvas;
+        QPainter painter(&canvas.image);
+        painter.setRenderHint(QPainter::Antialiasing, antialiased);
+        item.draw(&painter, canvas.xMap, canvas.yMap, QRectF(0, 0, kWidth, kHeight));
+        painter.end();
+        // Only the level in view shows: nothing is drawn at the canvas's edges.
+        QCOMPARE(canvas.at(kWidth / 2, canvas.y(5)) != kBackground, middleLine);
+        for (int x : {0, kWidth / 2, kWidth - 1}) {
+            QCOMPARE(canvas.image.pixelColor(x, 0), kBackground);
+            QCOMPARE(canvas.image.pixelColor(x, kHeight - 1), kBackground);
+        }
+    }
 }
 
 QTEST_MAIN(tst_seriespaint)
