@@ -90,20 +90,22 @@ QString messageText(const QJsonObject &message)
     static const QString leading[] = {QStringLiteral("type"), QStringLiteral("product_ids"),
                                       QStringLiteral("channels")};
     QByteArray text("{");
-    auto append = [&](const QString &key) {
+    auto append = [&](const QString &key, const QJsonValue &value) {
         if (text.size() > 1)
             text += ',';
         text += compactJson(key);
         text += ':';
-        text += compactJson(message.value(key));
+        text += compactJson(value);
     };
     for (const QString &key : leading) {
         if (message.contains(key))
-            append(key);
+            append(key, message.value(key));
     }
+    // The value comes from the iterator: looking a key up again fails for keys holding a NUL
+    // character, and a recorded reply is the server's text.
     for (auto it = message.constBegin(); it != message.constEnd(); ++it) {
         if (std::find(std::begin(leading), std::end(leading), it.key()) == std::end(leading))
-            append(it.key());
+            append(it.key(), it.value());
     }
     text += '}';
     return QString::fromUtf8(text);
