@@ -77,13 +77,27 @@ function(orvane_add_test_executable test_name source)
   target_link_libraries(${test_name} PRIVATE orvane_testsupport ${ARG_LIBS} Qt5::Test)
   target_precompile_headers(${test_name} REUSE_FROM orvane_test_pch)
   add_test(NAME ${test_name} COMMAND ${test_name})
+  orvane_isolate_test(${test_name} LABEL "${ARG_LABEL}" ENV ${ARG_ENV})
+endfunction()
+
+# Headless, fixed locale and time zone, and a home folder of its own in the build tree; in
+# a sanitizer build also the sanitizers' options and the list of leaks that are Qt's own.
+function(orvane_isolate_test test_name)
+  cmake_parse_arguments(ARG "" "LABEL" "ENV" ${ARGN})
   set(home ${CMAKE_BINARY_DIR}/test-home/${test_name})
   file(MAKE_DIRECTORY ${home} ${home}/.config ${home}/.local/share ${home}/.cache ${home}/runtime)
   file(CHMOD ${home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  set(sanitizer_env)
+  if(ORVANE_SANITIZE OR ORVANE_FUZZ)
+    set(sanitizer_env
+      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0"
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizers/lsan-qt.supp:print_suppressions=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
   set_tests_properties(${test_name} PROPERTIES
     LABELS "${ARG_LABEL}"
     TIMEOUT 300
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;XDG_RUNTIME_DIR=${home}/runtime;ORVANE_NO_CRASH_RELAUNCH=1;${ARG_ENV}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;XDG_RUNTIME_DIR=${home}/runtime;ORVANE_NO_CRASH_RELAUNCH=1;${sanitizer_env};${ARG_ENV}")
 endfunction()
 
 # DIRS names sub-folders whose tests join the calling folder's (a library's tests mirror its

@@ -4,6 +4,9 @@
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
+for arg in "$@"; do
+  if [ "$arg" = "-DORVANE_FUZZ=ON" ]; then export ORVANE_FUZZ=ON; fi
+done
 "$root/scripts/install-deps.sh"
 
 if [ ! -f "$build_dir/build.ninja" ] || [ "$#" -gt 0 ]; then

@@ -14,6 +14,10 @@ packages=(
 if [ "${ORVANE_BENCH:-}" = "ON" ]; then
   packages+=(libbenchmark-dev)
 fi
+# libFuzzer and the sanitizers' runtime come with clang; only the fuzz build needs them.
+if [ "${ORVANE_FUZZ:-}" = "ON" ]; then
+  packages+=(clang libclang-rt-14-dev llvm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

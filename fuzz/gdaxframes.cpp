@@ -1,0 +1,77 @@
+// GDAX websocket frames through the feed's parser worker, as text and as binary frames.
+// Promises: a ticker record always names its product and carries a usable time and price,
+// its minute volume is a finite, non-negative number; what the feed sends back out of a
+// parsed object is JSON that reads back to the same object.
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPair>
+#include <QVector>
+
+#include <algorithm>
+#include <cmath>
+
+#include "exchanges/clients/gdax/gdaxjsondocumentparserworker.h"
+#include "exchanges/clients/gdax/websocketfeed.h"
+#include "fuzzcheck.h"
+
+namespace {
+
+// The batches leave through the worker's timer; the target flushes them itself.
+class Worker : public gdax::GdaxJsonDocumentParserWorker
+{
+public:
+    using gdax::GdaxJsonDocumentParserWorker::flushBatches;
+};
+
+// The members in key order, read through iterators: QJsonObject's own comparison looks keys
+// up again, which fails for keys holding a NUL character.
+QVector<QPair<QString, QJsonValue>> members(const QJsonObject &object)
+{
+    QVector<QPair<QString, QJsonValue>> all;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        all.append({it.key(), it.value()});
+    std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    return all;
+}
+
+void checkTicker(const gdax::TickerEvent &event)
+{
+    const QJsonObject &ticker = event.ticker;
+    ORVANE_FUZZ_CHECK(!ticker.value(QStringLiteral("product_id")).toString().isEmpty());
+    ORVANE_FUZZ_CHECK(QDateTime::fromString(ticker.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs).isValid());
+    bool ok = false;
+    const double price = ticker.value(QStringLiteral("price")).toString().toDouble(&ok);
+    ORVANE_FUZZ_CHECK(ok && std::isfinite(price) && price > 0.0);
+    ORVANE_FUZZ_CHECK(std::isfinite(event.minuteVolume) && event.minuteVolume >= 0.0);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray frame(reinterpret_cast<const char *>(data), int(size));
+
+    Worker worker;
+    QVector<gdax::TickerEvent> tickers;
+    int parsed = 0;
+    QObject::connect(&worker, &gdax::GdaxJsonDocumentParserWorker::tickerEvents,
+                     [&](const QVector<gdax::TickerEvent> &batch) { tickers += batch; });
+    QObject::connect(&worker, &gdax::GdaxJsonDocumentParserWorker::parsedMessage,
+                     [&](const QString &, const QJsonObject &object) {
+                         ++parsed;
+                         const QJsonDocument back = QJsonDocument::fromJson(gdax::messageText(object).toUtf8());
+                         ORVANE_FUZZ_CHECK(back.isObject() && members(back.object()) == members(object));
+                     });
+    worker.enqueueTextMessage(QString::fromUtf8(frame));
+    worker.enqueueBinaryMessage(frame);
+    // The same frame twice more: the second ticker of a minute adds to the first.
+    worker.enqueueTextMessage(QString::fromUtf8(frame));
+    worker.flushBatches();
+
+    ORVANE_FUZZ_CHECK(tickers.size() <= parsed);
+    for (const gdax::TickerEvent &event : qAsConst(tickers))
+        checkTicker(event);
+    return 0;
+}
