@@ -314,11 +314,12 @@ void tst_gdaxhandler::tickersGivePricesThenQuotes()
     QCOMPARE(rig.quotes.constLast().changedFields, (cxdata::marketdata::QuoteFieldSet{2, 0}));
     QCOMPARE(rig.quotes.constLast().value(1).toDouble(), 13560.02);
 
-    // Prices that are no numbers are skipped, each on its own.
+    // A ticker whose trade price is no number never leaves the feed: no price, no quote.
     rig.prices.clear();
+    const int quotesBeforeNan = rig.quotes.size();
     QVERIFY(rig.deliver(compact(ticker(kBtc, "nan", "x", "13562"))));
     QVERIFY(rig.prices.isEmpty());
-    QCOMPARE(rig.quotes.constLast().changedFields, (cxdata::marketdata::QuoteFieldSet{1}));
+    QCOMPARE(rig.quotes.size(), quotesBeforeNan);
 
     // Nobody follows ETH-USD.
     const int quotesBefore = rig.quotes.size();
