@@ -23,9 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray iterations = input.left(input.indexOf(':'));
     if (iterations.size() <= 4) {
         decryptWithPassphrase(input, QStringLiteral("fuzz passphrase"));
-        const QString secret = secretFromSettingsValue(QString::fromUtf8(input), configFolder);
-        if (!isCipherStoredForm(input))
-            ORVANE_FUZZ_CHECK(secret == QString::fromUtf8(input));
+        const QString value = QString::fromUtf8(input.constData(), input.size());
+        const QString secret = secretFromSettingsValue(value, configFolder);
+        if (!isCipherStoredForm(value.toLatin1()))
+            ORVANE_FUZZ_CHECK(secret == value);
     }
 
     if (input.size() >= 32) {

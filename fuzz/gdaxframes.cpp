@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QPair>
 #include <QVector>
@@ -25,13 +26,14 @@ public:
     using gdax::GdaxJsonDocumentParserWorker::flushBatches;
 };
 
-// The members in key order, read through iterators: QJsonObject's own comparison looks keys
-// up again, which fails for keys holding a NUL character.
-QVector<QPair<QString, QJsonValue>> members(const QJsonObject &object)
+// The members in key order, read through iterators (QJsonObject's own comparison looks keys
+// up again, which fails for keys holding a NUL character), each value as its compact text
+// (a large integer read back may come as an integer where it was a double before).
+QVector<QPair<QString, QByteArray>> members(const QJsonObject &object)
 {
-    QVector<QPair<QString, QJsonValue>> all;
+    QVector<QPair<QString, QByteArray>> all;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-        all.append({it.key(), it.value()});
+        all.append({it.key(), QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact)});
     std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     return all;
 }

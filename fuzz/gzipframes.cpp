@@ -1,10 +1,11 @@
 // Compressed frames through the feed family's capped inflater. The first two bytes choose
 // the cap (1 to 65536 bytes), the rest is the frame; the whole input also goes through once
 // under the family's own cap.
-// Promises: what inflates stays within its cap, a failure leaves no output behind, and what
-// inflates is what a compressed copy of it inflates to again.
+// Promises: what inflates stays within its cap, a failure leaves no output behind and says
+// why, and what inflates is what a compressed copy of it inflates to again.
 
 #include <QByteArray>
+#include <QString>
 
 #include <zlib.h>
 
@@ -33,9 +34,11 @@ QByteArray gzipOf(const QByteArray &bytes)
 void check(const QByteArray &frame, int cap)
 {
     QByteArray inflated("left over");
-    const bool ok = cxfeed::gunzip(frame, &inflated, cap);
+    QString failure;
+    const bool ok = cxfeed::gunzip(frame, &inflated, cap, &failure);
     if (!ok) {
         ORVANE_FUZZ_CHECK(inflated.isEmpty());
+        ORVANE_FUZZ_CHECK(!failure.isEmpty());
         return;
     }
     ORVANE_FUZZ_CHECK(inflated.size() <= cap);
