@@ -233,7 +233,10 @@ void tst_rpclient::loginThroughSources()
     if (loaded) {
         QCOMPARE(statuses(*m_statusChanged), (QList<int>{1, 3}));
         QCOMPARE(m_client->sessionStatus(), SessionState::Connected);
-        QVERIFY(m_logRecords->messages().contains(QStringLiteral("RPX: Updated symbol list")));
+        // Every request is announced before the list is taken.
+        const QStringList messages = m_logRecords->messages();
+        QVERIFY(messages.lastIndexOf(QStringLiteral("RPX: Updating symbol list"))
+                < messages.indexOf(QStringLiteral("RPX: Updated symbol list")));
         QVERIFY(m_logRecords->messages().contains(QStringLiteral("RPX: Connected")));
         QCOMPARE(symbolsOf(m_client->subscriptionManager()),
                  (QStringList{"GDAX:BTC-USD", "BINANCE:BTCUSDT", "GDAX:ETH-EUR"}));
