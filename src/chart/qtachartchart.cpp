@@ -85,30 +85,6 @@ QString sideWord(QuotationSide side)
     return QString();
 }
 
-// Copies the last bar of `from` into `to` where a value differs; a write into a column that
-// another series still shares detaches it once, after which ticks stay in place.
-void copyLastBar(TACandles &to, const TACandles &from)
-{
-    const int i = from.size() - 1;
-    auto copy = [i](QVector<double> &dst, const QVector<double> &src) {
-        if (i < src.size() && i < dst.size() && dst.at(i) != src.at(i))
-            dst[i] = src.at(i);
-    };
-    copy(to.open, from.open);
-    copy(to.high, from.high);
-    copy(to.low, from.low);
-    copy(to.close, from.close);
-    copy(to.volume, from.volume);
-    copy(to.openInterest, from.openInterest);
-}
-
-bool sameBars(const TACandles &a, const TACandles &b)
-{
-    return a.size() == b.size() && a.size() > 0 && a.timestamp.size() == b.timestamp.size()
-           && a.timestamp.constLast() == b.timestamp.constLast()
-           && a.timestamp.constFirst() == b.timestamp.constFirst();
-}
-
 } // namespace
 
 // --- construction ---------------------------------------------------------------------------
@@ -176,7 +152,8 @@ void QTAChartChart::construct(QForexConnect *session, cxdata::IPriceHistoryMedia
     buildToolBar();
     layout->addWidget(m_toolBar);
 
-    m_candles = QSharedPointer<TACandles>::create();
+    // The stream's series is the chart's one set of bars; every pane follows it.
+    m_candles = m_stream->series()->handle();
     buildPricePane();
     m_priceCurveController = new PriceCurveController(m_pricePlot, this);
 
@@ -270,8 +247,7 @@ void QTAChartChart::buildPricePane()
 {
     m_pricePlot = new CandlePlot(this);
     installDrawingTools(m_pricePlot);
-    m_pricePlot->setCandles(m_candles);
-    m_pricePlot->timeScaleDraw()->setCandles(m_candles);
+    m_pricePlot->setBarSeries(m_stream->series());
 
     connect(m_pricePlot->axisWidget(kTimeAxis), &QwtScaleWidget::scaleDivChanged, this,
             &QTAChartChart::scaleDivChanged);
@@ -705,10 +681,6 @@ void QTAChartChart::addIndicator(IndicatorPlot *pane)
     pane->setAxisFont(kTimeAxis, axisFont(kTimeAxis));
     pane->setAxisFont(kValueAxis, axisFont(kValueAxis));
 
-    pane->setCandles(m_candles);
-    pane->timeScaleDraw()->setCandles(m_candles);
-    pane->setSamples(*m_candles);
-
     pane->setIntervalType(m_stream->intervalType());
     pane->enableChartAction(Orvane::ChartAction(m_chartAction));
     pane->setRubberBand(m_rubberBand);
@@ -745,7 +717,23 @@ void QTAChartChart::addIndicator(IndicatorPlot *pane)
     connect(pane->plotItemEditor(), &PanePlotItemEditor::selectionChanged, this, &QTAChartChart::onSelectionChanged);
 
     emit plotAdded(pane);
-    QMetaObject::invokeMethod(pane, "updateAll", Qt::QueuedConnection);
+    followSeriesLater(pane);
+}
+
+void QTAChartChart::followSeriesLater(IndicatorPlot *study)
+{
+    // Following the series hands the bars over and runs the first full calculation; that
+    // waits for the event loop, after the caller has finished setting the study up and the
+    // pane has been laid out once.
+    QPointer<IndicatorPlot> guarded(study);
+    QPointer<BarSeries> series(m_stream->series());
+    QMetaObject::invokeMethod(
+        this,
+        [guarded, series] {
+            if (guarded && series)
+                guarded->setBarSeries(series);
+        },
+        Qt::QueuedConnection);
 }
 
 void QTAChartChart::wireStudyPane(IndicatorPlot *pane)
@@ -763,14 +751,12 @@ void QTAChartChart::addOverlayIndicator(IndicatorPlot *overlay)
         return;
     overlay->setParent(this);
     overlay->setVisible(false);
-    overlay->setCandles(m_candles);
-    overlay->setSamples(*m_candles);
     overlay->setDisplayDigits(m_pricePlot->displayDigits());
     m_pricePlot->addOverlayIndicator(overlay);
     connect(overlay, &IndicatorPlot::indicatorPlotItemAdded, m_pricePlot, &QTAChartPlot::addPlotItem);
     connect(overlay, &IndicatorPlot::indicatorPlotItemRemoved, m_pricePlot, &QTAChartPlot::removePlotItem);
     emit overlayIndicatorAdded(overlay);
-    QMetaObject::invokeMethod(overlay, "updateAll", Qt::QueuedConnection);
+    followSeriesLater(overlay);
 }
 
 void QTAChartChart::removeIndicator(IndicatorPlot *pane)
@@ -1292,17 +1278,20 @@ QList<double> QTAChartChart::sessionBreakPositions() const
 
 void QTAChartChart::onSamplesChanged(PriceUpdateReason reason)
 {
-    const TACandles streamBars = m_stream->samples();
-    if (reason == PriceUpdateReason::LastBarUpdated && sameBars(*m_candles, streamBars)) {
-        // A price inside the last bar: the bar count, times and breaks stand.
-        copyLastBar(*m_candles, streamBars);
+    // The panes and studies follow the stream's series and have taken the change already
+    // (a live tick in place, recalculating only their tail); what is left here is the
+    // chart's own part.
+    const TACandles &bars = *m_candles;
+    const double lastTime = bars.isEmpty() ? 0.0 : bars.timestamp.constLast();
+    const bool sameBars = bars.size() == m_breaksBarCount && lastTime == m_breaksLastTime;
+    if (reason == PriceUpdateReason::LastBarUpdated && sameBars) {
         applyLiveTick();
         return;
     }
 
     const double rightEdge = m_rightEdgeTime;
-    *m_candles = streamBars;
-
+    m_breaksBarCount = bars.size();
+    m_breaksLastTime = lastTime;
     const QList<double> breaks = sessionBreakPositions();
     for (QTAChartPlot *pane : panes())
         pane->setSessionBreaks(breaks);
@@ -1310,44 +1299,36 @@ void QTAChartChart::onSamplesChanged(PriceUpdateReason reason)
     if (!m_titleCache.isEmpty())
         m_pricePlot->setDisplayName(m_titleCache, false);
 
-    {
-        AutoReplotGuard guard(m_pricePlot);
-        m_pricePlot->setSamples(*m_candles);
-        for (IndicatorPlot *pane : qAsConst(m_studyPlots))
-            pane->setSamples(*m_candles);
-        const QVector<IndicatorPlot *> overlays = m_pricePlot->overlayIndicators();
+    AutoReplotGuard guard(m_pricePlot);
+    m_priceCurveController->setSamples(bars);
+    const QVector<IndicatorPlot *> overlays = m_pricePlot->overlayIndicators();
+    if (reason == PriceUpdateReason::BarsAdded) {
+        for (QTAChartPlot *pane : panes())
+            pane->invalidateIndexCache();
         for (IndicatorPlot *overlay : overlays)
-            overlay->setSamples(*m_candles);
-        m_priceCurveController->setSamples(*m_candles);
+            overlay->invalidateIndexCache();
+    }
 
-        if (reason == PriceUpdateReason::BarsAdded) {
-            for (QTAChartPlot *pane : panes())
-                pane->invalidateIndexCache();
-            for (IndicatorPlot *overlay : overlays)
-                overlay->invalidateIndexCache();
-        }
-
-        if (reason != PriceUpdateReason::LastBarUpdated) {
-            setStudiesDirty(true);
-            updateIndicators();
-            for (QTAChartPlot *pane : panes())
-                pane->timeScaleDraw()->invalidateCache();
-            if (m_atXBeginning && !m_atXEnd && m_candles->containsTime(rightEdge)) {
-                // Older bars went in front: the bar at the right edge stays there.
-                const int i = m_candles->indexOf(rightEdge, true);
-                const QwtScaleDiv &div = m_pricePlot->axisScaleDiv(kTimeAxis);
-                const double w = div.upperBound() - div.lowerBound();
-                m_pricePlot->setAxisScale(kTimeAxis, i - w, i, 0);
-            } else {
-                m_pricePlot->autoScrollToEnd();
-            }
-            if (m_atXBeginning)
-                fetchMoreLater();
-            m_pricePlot->updateYAxisScaleToVisibleSamples();
+    if (reason != PriceUpdateReason::LastBarUpdated) {
+        setStudiesDirty(true);
+        updateIndicators();
+        for (QTAChartPlot *pane : panes())
+            pane->timeScaleDraw()->invalidateCache();
+        if (m_atXBeginning && !m_atXEnd && m_candles->containsTime(rightEdge)) {
+            // Older bars went in front: the bar at the right edge stays there.
+            const int i = m_candles->indexOf(rightEdge, true);
+            const QwtScaleDiv &div = m_pricePlot->axisScaleDiv(kTimeAxis);
+            const double w = div.upperBound() - div.lowerBound();
+            m_pricePlot->setAxisScale(kTimeAxis, i - w, i, 0);
         } else {
-            updateIndicatorsIntraBar();
-            m_pricePlot->ensureYSampleVisible();
+            m_pricePlot->autoScrollToEnd();
         }
+        if (m_atXBeginning)
+            fetchMoreLater();
+        m_pricePlot->updateYAxisScaleToVisibleSamples();
+    } else {
+        // A new bar: the studies recalculated their tail when the series told them.
+        m_pricePlot->ensureYSampleVisible();
     }
     if (m_candles->isEmpty() != m_pricePlot->watermarkItem()->isVisible())
         updateWatermark();
@@ -1355,19 +1336,9 @@ void QTAChartChart::onSamplesChanged(PriceUpdateReason reason)
 
 void QTAChartChart::applyLiveTick()
 {
-    // One batch for the price pane; the study panes take the last bar in place and repaint
-    // only where their values changed.
-    {
-        AutoReplotGuard guard(m_pricePlot);
-        m_pricePlot->updateLastBar(*m_candles);
-        m_priceCurveController->setSamples(*m_candles);
-        m_pricePlot->ensureYSampleVisible();
-        const QVector<IndicatorPlot *> overlays = m_pricePlot->overlayIndicators();
-        for (IndicatorPlot *overlay : overlays)
-            overlay->updateLastBar(*m_candles);
-    }
-    for (IndicatorPlot *pane : qAsConst(m_studyPlots))
-        pane->updateLastBar(*m_candles);
+    AutoReplotGuard guard(m_pricePlot);
+    m_priceCurveController->setSamples(*m_candles);
+    m_pricePlot->ensureYSampleVisible();
 }
 
 void QTAChartChart::onSamplesLoaded()

@@ -323,6 +323,7 @@ private:
     void setPriceSide(QuotationSide side);
     void applyXDivToAll(QTAChartPlot *source);
     void onFetchMoreTimeout();
+    void followSeriesLater(IndicatorPlot *study);
 
     QSharedPointer<TACandles> m_candles;
     QPointer<QForexConnect> m_session;
@@ -374,4 +375,7 @@ private:
     bool m_atXBeginning = true;
     bool m_atXEnd = false;
     chartperiods::BoundaryCache m_boundaryCache;
+    // The bars the session breaks were placed for: a live tick inside the last bar keeps them.
+    int m_breaksBarCount = -1;
+    double m_breaksLastTime = 0.0;
 };

@@ -151,20 +151,23 @@ void TestChartWindow::liveTickReachesEveryPane()
     r.chart->addIndicator(macd);
     QVERIFY(r.load(streamtest::makeBars(kBase - 100 * kM5, 100)));
     streamtest::spin();
-    const TACandles before = *r.chart->candles();
+    const int barCount = r.chart->candles()->size();
+    const double closeBefore = r.chart->candles()->close.at(barCount - 2);
+    const double *closeColumn = r.chart->candles()->close.constData();
 
     // A price inside the last bar (its period runs to kBase).
     r.rig.feed.pushPrice(streamtest::quote(kBase - 1000, 500.0));
     streamtest::spin();
     const TACandles &after = *r.chart->candles();
-    QCOMPARE(after.size(), before.size());
+    QCOMPARE(after.size(), barCount);
     QCOMPARE(after.close.constLast(), 500.0);
     QCOMPARE(after.high.constLast(), 500.0);
-    QCOMPARE(after.close.at(after.size() - 2), before.close.at(before.size() - 2));
+    QCOMPARE(after.close.at(barCount - 2), closeBefore);
     QCOMPARE(r.chart->pricePlot()->samples().close.constLast(), 500.0);
     QCOMPARE(macd->inputSamples().close.constLast(), 500.0);
-    // The stream's own series is not the one the panes hold: ticks write in place.
-    QVERIFY(r.chart->stream()->samples().close.constData() != after.close.constData());
+    // The chart's bars are the stream's series, written in place.
+    QCOMPARE(r.chart->candles().data(), &r.chart->stream()->series()->bars());
+    QCOMPARE(after.close.constData(), closeColumn);
 }
 
 void TestChartWindow::sessionBreaksFollowTheSymbolsSchedule()
