@@ -47,6 +47,8 @@
 #include "plot/candleplot.h"
 #include "plot/crosshairplotpicker.h"
 #include "plot/flatsplitter.h"
+#include "plot/horizontallinemarker.h"
+#include "plot/partialrepaint.h"
 #include "plot/indicatorplot.h"
 #include "plot/paneplotitemeditor.h"
 #include "plot/plotdisplayname.h"
@@ -1336,9 +1338,30 @@ void QTAChartChart::onSamplesChanged(PriceUpdateReason reason)
 
 void QTAChartChart::applyLiveTick()
 {
-    AutoReplotGuard guard(m_pricePlot);
-    m_priceCurveController->setSamples(*m_candles);
-    m_pricePlot->ensureYSampleVisible();
+    // The panes have drawn the last bar's columns again; what is left is the price line,
+    // and the value axis when the price left it. Only a change of the axis needs the whole
+    // pane.
+    HorizontalLineMarker *line = m_priceCurveController->priceLine();
+    const bool lineShown = line && line->plot() == m_pricePlot;
+    const double oldLine = line ? line->value() : 0.0;
+    const QwtScaleDiv before = m_pricePlot->axisScaleDiv(kValueAxis);
+    {
+        AutoReplotGuard guard(m_pricePlot, false);
+        m_priceCurveController->setSamples(*m_candles);
+        m_pricePlot->ensureYSampleVisible();
+    }
+    if (!m_pricePlot->autoReplot())
+        return;
+    if (m_pricePlot->axisScaleDiv(kValueAxis) != before) {
+        m_pricePlot->replot();
+        return;
+    }
+    if (!lineShown || line->value() == oldLine)
+        return;
+    const int halfHeight = int(std::ceil(line->pen().widthF())) + 1;
+    if (!partialrepaint::repaintCanvas(m_pricePlot, partialrepaint::valueRow(m_pricePlot, oldLine, halfHeight))
+        || !partialrepaint::repaintCanvas(m_pricePlot, partialrepaint::valueRow(m_pricePlot, line->value(), halfHeight)))
+        m_pricePlot->replot();
 }
 
 void QTAChartChart::onSamplesLoaded()

@@ -22,6 +22,7 @@
 #include "plot/abstractstudy.h"
 #include "plot/linedata.h"
 #include "plot/autoreplotguard.h"
+#include "plot/partialrepaint.h"
 #include "plot/indicatorplot.h"
 #include "plot/plotaxisscaler.h"
 #include "plot/plotcurve.h"
@@ -357,12 +358,26 @@ void CandlePlot::barsChanged(BarSeries::Change change)
     const bool sameBars = m_released && m_heldBars == bars.size();
     m_released = false;
     if (change == BarSeries::Change::LastBar && sameBars && !bars.isEmpty()) {
-        AutoReplotGuard guard(this);
-        m_samples = bars;
-        takeLastBar();
+        {
+            AutoReplotGuard guard(this, false);
+            m_samples = bars;
+            takeLastBar();
+        }
+        repaintLastBar();
         return;
     }
     takeSamples(bars, wasEmpty);
+}
+
+void CandlePlot::repaintLastBar()
+{
+    // Someone batching changes replots at the end of the batch.
+    if (!autoReplot())
+        return;
+    // A line chart's last segment starts at the bar before.
+    const int last = m_samples.size() - 1;
+    if (!partialrepaint::repaintCanvas(this, partialrepaint::barColumns(this, last - 1, last)))
+        replot();
 }
 
 void CandlePlot::letStudyGo()

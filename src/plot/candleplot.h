@@ -85,6 +85,8 @@ private:
     void takeSamples(TACandles samples, bool wasEmpty);
     // The study lets go of the held bars, and takes them back after a change of the last bar.
     void letStudyGo();
+    // Redraws the last bar's columns after a live tick; everything when that cannot be done.
+    void repaintLastBar();
     void takeLastBar();
     // Takes the current study's item off the pane and puts the new study in its place.
     void replaceStudy(AbstractStudy *study);

@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "plot/autoreplotguard.h"
+#include "plot/partialrepaint.h"
 #include "plot/linedata.h"
 #include "plot/plotaxisscaler.h"
 #include "plot/plotcurve.h"
@@ -467,18 +468,31 @@ void IndicatorPlot::publishResults(int from)
     // An overlay's curves belong to the price pane once it shows them: it repaints once for
     // all of them. A pane of its own repaints through updatePlot().
     QwtPlot *pane = m_boundResults.constFirst().curve->plot();
-    AutoReplotGuard guard(pane, pane != this);
-    for (const BoundResult &bound : qAsConst(m_boundResults)) {
-        QwtPlotCurve *curve = bound.curve;
-        auto *line = dynamic_cast<LineData *>(curve->data());
-        if (from > 0 && line) {
-            line->setValues(*bound.values);
-            curve->itemChanged();
-            continue;
+    const bool lent = pane && pane != this;
+    // A tail drawn on the price pane repaints just its columns there, unless the pane is
+    // batching changes (its batch replots) or keeps no backing store to draw into.
+    const bool tailOnLentPane = lent && from > 0 && pane->autoReplot();
+    {
+        AutoReplotGuard guard(pane, lent && !tailOnLentPane);
+        for (const BoundResult &bound : qAsConst(m_boundResults)) {
+            QwtPlotCurve *curve = bound.curve;
+            auto *line = dynamic_cast<LineData *>(curve->data());
+            if (from > 0 && line) {
+                line->setValues(*bound.values);
+                curve->itemChanged();
+                continue;
+            }
+            auto *data = new LineData(*bound.values, bound.first);
+            data->setStartIndex(bound.first);
+            curve->setData(data);
         }
-        auto *data = new LineData(*bound.values, bound.first);
-        data->setStartIndex(bound.first);
-        curve->setData(data);
+    }
+    if (tailOnLentPane) {
+        const QwtScaleDiv before = pane->axisScaleDiv(yRight);
+        pane->updateAxes();
+        const bool sameScale = pane->axisScaleDiv(yRight) == before;
+        if (!sameScale || !partialrepaint::repaintCanvas(pane, partialrepaint::barColumns(pane, from - 1, size() - 1)))
+            pane->replot();
     }
 }
 
@@ -530,8 +544,18 @@ void IndicatorPlot::updatePlot()
                 axisWidget(axis)->update();
         }
     }
-    if (refresh)
-        autoRefresh();
+    if (!refresh)
+        return;
+    // A live tick whose value axis stays: only the changed bars' columns are drawn again.
+    if (partial && !testFlag(Overlay) && autoReplot()
+        && (!testFlag(FitValueAxis) || m_axisFit == AxisFit::Unchanged)) {
+        const QwtScaleDiv before = axisScaleDiv(yRight);
+        updateAxes();
+        if (axisScaleDiv(yRight) == before
+            && partialrepaint::repaintCanvas(this, partialrepaint::barColumns(this, m_changedFirstX - 1, m_changedLastX)))
+            return;
+    }
+    autoRefresh();
 }
 
 void IndicatorPlot::setDirty(bool arg)

@@ -24,9 +24,11 @@
 #include "chart/qtachartchart.h"
 #include "plot/candleplot.h"
 #include "plot/macdplot.h"
+#include "plot/movingaverageplot.h"
 #include "plot/plotdisplayname.h"
 #include "plot/relativestrengthindexplot.h"
 #include "plot/stochasticoscillatorplot.h"
+#include "plot/volumeindicator.h"
 #include "plot/watermarkplotitem.h"
 #include "support/candlestreamrig.h"
 #include "support/drivenclock.h"
@@ -84,6 +86,8 @@ private slots:
     void initTestCase();
     void titlesAndWatermark();
     void liveTickReachesEveryPane();
+    void liveTickRepaintMatchesAFullRepaint_data();
+    void liveTickRepaintMatchesAFullRepaint();
     void sessionBreaksFollowTheSymbolsSchedule();
     void countdownTimerStopsWhenSwitchedOff();
     void visibleRangeEdges_data();
@@ -168,6 +172,45 @@ void TestChartWindow::liveTickReachesEveryPane()
     // The chart's bars are the stream's series, written in place.
     QCOMPARE(r.chart->candles().data(), &r.chart->stream()->series()->bars());
     QCOMPARE(after.close.constData(), closeColumn);
+}
+
+void TestChartWindow::liveTickRepaintMatchesAFullRepaint_data()
+{
+    QTest::addColumn<double>("price");
+    // Last bar: 198.5 to 199, high 200, low 198; the view shows about 97 to 201.
+    QTest::newRow("inside the bar") << 198.7;
+    QTest::newRow("new high inside the view") << 200.4;
+    QTest::newRow("beyond the value axis") << 260.0;
+}
+
+void TestChartWindow::liveTickRepaintMatchesAFullRepaint()
+{
+    QFETCH(double, price);
+    DrivenClock clock;
+    ChartRig r;
+    r.chart->resize(900, 700);
+    r.chart->addOverlayIndicator(new MovingAveragePlot);
+    r.chart->addIndicator(new MacdPlot);
+    r.chart->addIndicator(new RelativeStrengthIndexPlot);
+    r.chart->addIndicator(new StochasticOscillatorPlot);
+    r.chart->addIndicator(new VolumeIndicator);
+    QVERIFY(r.load(streamtest::makeBars(kBase - 100 * kM5, 100)));
+    streamtest::spin();
+    QVector<QTAChartPlot *> panes{r.chart->pricePlot()};
+    for (IndicatorPlot *p : r.chart->studyPlots())
+        panes.append(p);
+    for (QTAChartPlot *pane : panes)
+        pane->canvas()->grab();
+
+    r.rig.feed.pushPrice(streamtest::quote(kBase - 1000, price));
+    streamtest::spin();
+    QCOMPARE(r.chart->candles()->close.constLast(), price);
+    for (QTAChartPlot *pane : panes) {
+        const QImage afterTick = pane->canvas()->grab().toImage();
+        pane->replot();
+        const QImage full = pane->canvas()->grab().toImage();
+        QVERIFY2(afterTick == full, qPrintable(pane->metaObject()->className()));
+    }
 }
 
 void TestChartWindow::sessionBreaksFollowTheSymbolsSchedule()
