@@ -1,0 +1,91 @@
+#include "chart/syncplotpicker.h"
+
+#include <QPoint>
+
+#include <qwt_plot_picker.h>
+
+#include "chart/qtachartchart.h"
+#include "plot/candleplot.h"
+#include "plot/crosshairplotpicker.h"
+#include "plot/indicatorplot.h"
+#include "plot/qtachartplot.h"
+
+SyncPlotPicker::SyncPlotPicker(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void SyncPlotPicker::addPicker(QwtPlotPicker *picker)
+{
+    if (!picker)
+        return;
+    connect(picker, qOverload<const QPointF &>(&QwtPlotPicker::selected), this, &SyncPlotPicker::onSelected);
+    connect(picker, qOverload<const QPointF &>(&QwtPlotPicker::appended), this, &SyncPlotPicker::onAppended);
+    connect(picker, qOverload<const QPointF &>(&QwtPlotPicker::moved), this, &SyncPlotPicker::onMoved);
+}
+
+QList<QTAChartPlot *> SyncPlotPicker::chartPanes() const
+{
+    QList<QTAChartPlot *> panes;
+    auto *chart = qobject_cast<QTAChartChart *>(parent());
+    if (!chart)
+        return panes;
+    if (chart->pricePlot())
+        panes.append(chart->pricePlot());
+    const QVector<IndicatorPlot *> studies = chart->studyPlots();
+    for (IndicatorPlot *pane : studies)
+        panes.append(pane);
+    return panes;
+}
+
+void SyncPlotPicker::onAppended(QPointF pos)
+{
+    relay(pos, Relay::Append);
+}
+
+void SyncPlotPicker::onMoved(QPointF pos)
+{
+    relay(pos, Relay::Move);
+}
+
+void SyncPlotPicker::relay(QPointF pos, Relay kind)
+{
+    auto *source = qobject_cast<CrossHairPlotPicker *>(sender());
+    if (!source || !source->plot())
+        return;
+    const QwtPlot *sourcePane = source->plot();
+    const QPoint pixel(int(sourcePane->transform(source->xAxis(), pos.x())),
+                       int(sourcePane->transform(source->yAxis(), pos.y())));
+    const QPoint global = sourcePane->canvas()->mapToGlobal(pixel);
+
+    if (m_busy)
+        return;
+    m_busy = true;
+    const QList<QTAChartPlot *> panes = chartPanes();
+    for (QTAChartPlot *pane : panes) {
+        CrossHairPlotPicker *picker = pane->crossHairPicker();
+        if (pane == sourcePane || !picker)
+            continue;
+        const QPoint local = pane->canvas()->mapFromGlobal(global);
+        if (kind == Relay::Append)
+            picker->doAppend(local);
+        else
+            picker->doMove(local);
+    }
+    m_busy = false;
+}
+
+void SyncPlotPicker::onSelected(QPointF)
+{
+    auto *source = qobject_cast<CrossHairPlotPicker *>(sender());
+    if (!source || m_busy)
+        return;
+    m_busy = true;
+    const QList<QTAChartPlot *> panes = chartPanes();
+    for (QTAChartPlot *pane : panes) {
+        CrossHairPlotPicker *picker = pane->crossHairPicker();
+        if (pane != source->plot() && picker)
+            picker->doEnd(false);
+    }
+    m_busy = false;
+}
