@@ -11,7 +11,7 @@
 
 #include "app/about/aboutdialog.h"
 #include "app/options/optiondialog.h"
-#include "app/network/urlsetting.h"
+#include "core/urlsetting.h"
 #include "app/facade/appcore.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "app/log/logitemmodel.h"
 #include "app/network/networkaccessmanager.h"
 #include "app/settings/orvanesettings.h"
-#include "app/network/urlsetting.h"
+#include "core/urlsetting.h"
 #include "broker/session/qforexconnect.h"
 #include "broker/session/forexconnecttablemodel.h"
 #include "broker/session/ordertablemodel.h"

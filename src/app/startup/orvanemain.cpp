@@ -20,7 +20,7 @@
 #include "app/style/darkgraystyle.h"
 #include "app/startup/orvaneapplication.h"
 #include "app/startup/terminationwatcher.h"
-#include "app/network/urlsetting.h"
+#include "core/urlsetting.h"
 #include "exchanges/clients/rp/rpclient.h"
 #include "mainwindow/orvanemainwindow.h"
 #include "marketdata/ibrokerwidgetfactory.h"

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "core/log.h"
-#include "app/network/urlsetting.h"
+#include "core/urlsetting.h"
 #include "exchanges/clients/common/iexjsondocumentparser.h"
 #include "exchanges/clients/rp/rpsymbolcatalogue.h"
 #include "exchanges/clients/rp/rpsymbolrecordprovider.h"

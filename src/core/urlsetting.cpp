@@ -1,4 +1,4 @@
-#include "app/network/urlsetting.h"
+#include "core/urlsetting.h"
 
 #include <QSettings>
 
