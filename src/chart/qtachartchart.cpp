@@ -30,7 +30,6 @@
 #include <cmath>
 
 #include "app/facade/appcore.h"
-#include "app/settings/orvanesettings.h"
 #include "broker/session/qforexconnect.h"
 #include "chart/chartviewrange.h"
 #include "chart/toolbuttonwithoutmenuarrow.h"
@@ -94,19 +93,14 @@ QString sideWord(QuotationSide side)
 QTAChartChart::QTAChartChart(QForexConnect *session, QWidget *parent)
     : QWidget(parent)
 {
-    // The bar counts are read at every reload, so a change in the options reaches the chart
-    // with its next reload.
-    construct(session, AppCore::priceHistoryMediator(),
-              [settings = QPointer<OrvaneSettings>(AppCore::settings())](cxdata::marketdata::DataIntervalType unit) {
-                  return settings ? settings->quotesCount(unit) : 0;
-              });
+    construct(session, AppCore::createCandleStream(this));
 }
 
 QTAChartChart::QTAChartChart(QForexConnect *session, cxdata::IPriceHistoryMediator *mediator,
                              CandleStream::BarCountSource barCounts, QWidget *parent)
     : QWidget(parent)
 {
-    construct(session, mediator, std::move(barCounts));
+    construct(session, new CandleStream(mediator, std::move(barCounts), this));
 }
 
 QTAChartChart::~QTAChartChart()
@@ -116,15 +110,14 @@ QTAChartChart::~QTAChartChart()
         m_stream->disconnect(this);
 }
 
-void QTAChartChart::construct(QForexConnect *session, cxdata::IPriceHistoryMediator *mediator,
-                              CandleStream::BarCountSource barCounts)
+void QTAChartChart::construct(QForexConnect *session, CandleStream *stream)
 {
     Orvane::registerMetaTypes();
     qRegisterMetaType<VisibilityMode>("VisibilityMode");
     qRegisterMetaType<QTAChartPlot *>("QTAChartPlot*");
     qRegisterMetaType<IndicatorPlot *>("IndicatorPlot*");
     m_session = session;
-    m_stream = new CandleStream(mediator, std::move(barCounts), this);
+    m_stream = stream;
     m_fetchMoreTimer = new cxdata::ClockTimer(this);
     m_fetchMoreTimer->setSingleShot(true);
     connect(m_fetchMoreTimer, &cxdata::ClockTimer::timeout, this, &QTAChartChart::onFetchMoreTimeout);

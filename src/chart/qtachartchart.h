@@ -303,8 +303,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void construct(QForexConnect *session, cxdata::IPriceHistoryMediator *mediator,
-                   CandleStream::BarCountSource barCounts);
+    void construct(QForexConnect *session, CandleStream *stream);
     void buildToolBar();
     void buildPricePane();
     void buildActions();

@@ -5,6 +5,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QImage>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
 #include <QMetaMethod>
 #include <QPainter>
 #include <QSignalSpy>
@@ -22,12 +25,15 @@
 #include "chart/chartperiods.h"
 #include "chart/chartviewrange.h"
 #include "chart/qtachartchart.h"
+#include "chart/toolbuttonwithoutmenuarrow.h"
 #include "plot/candleplot.h"
 #include "plot/macdplot.h"
 #include "plot/movingaverageplot.h"
 #include "plot/plotdisplayname.h"
 #include "plot/relativestrengthindexplot.h"
 #include "plot/stochasticoscillatorplot.h"
+#include "plot/timescaledraw.h"
+#include <qwt_text_label.h>
 #include "plot/volumeindicator.h"
 #include "plot/watermarkplotitem.h"
 #include "support/candlestreamrig.h"
@@ -100,6 +106,10 @@ private slots:
     void symbolComboOfTheCryptoSession();
     void stackedStudiesShareOneTimeAxis();
     void tabbedStudies();
+    void moreMenuToolbarAndTitleDrag();
+    void timeZone_data();
+    void timeZone();
+    void supportedSidesOfTheSymbol();
     void rendersIntoAnImage();
     void metaObjectOrder_data();
     void metaObjectOrder();
@@ -552,6 +562,128 @@ void TestChartWindow::tabbedStudies()
     QVERIFY(!chart.studyPlots().at(0)->axisEnabled(QwtPlot::xBottom));
     QVERIFY(chart.studyPlots().at(1)->axisEnabled(QwtPlot::xBottom));
     streamtest::spin();
+}
+
+void TestChartWindow::moreMenuToolbarAndTitleDrag()
+{
+    DrivenClock clock;
+    ChartRig r;
+    QTAChartChart &chart = *r.chart;
+    QVERIFY(QMetaObject::invokeMethod(&chart, "slotAboutToShowMoreMenu"));
+    auto *moreButton = chart.findChild<ToolButtonWithoutMenuArrow *>();
+    QVERIFY(moreButton);
+    QCOMPARE(moreButton->text(), QStringLiteral("..."));
+    QMenu *more = moreButton->menu();
+    QVERIFY(more);
+    auto entry = [](QWidget *menu, const QString &text) -> QAction * {
+        for (QAction *a : menu->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    };
+    for (const QString &sub : {QStringLiteral("Remove Overlay"), QStringLiteral("Remove Study")}) {
+        QAction *menuAction = entry(more, sub);
+        QVERIFY(menuAction && menuAction->menu());
+        QCOMPARE(menuAction->menu()->actions().size(), 1);
+        QCOMPARE(menuAction->menu()->actions().at(0)->text(), QStringLiteral("Empty"));
+        QVERIFY(!menuAction->menu()->actions().at(0)->isEnabled());
+    }
+    QVERIFY(!entry(more, QStringLiteral("Remove All Studies"))->isEnabled());
+
+    // The study entry names its pane weakly and removes it.
+    auto *macd = new MacdPlot;
+    chart.addIndicator(macd);
+    QVERIFY(QMetaObject::invokeMethod(&chart, "slotAboutToShowMoreMenu"));
+    QVERIFY(entry(more, QStringLiteral("Remove All Studies"))->isEnabled());
+
+    // Dragging a study pane's title up by 30 pixels grows it by 30; the press alone does not.
+    auto *splitter = qobject_cast<QSplitter *>(macd->parentWidget());
+    QVERIFY(splitter);
+    QWidget *title = macd->titleLabel();
+    const int before = splitter->sizes().at(1);
+    const QPoint at = title->rect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, title->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(title, &press);
+    QCOMPARE(splitter->sizes().at(1), before);
+    const QPoint up = at - QPoint(0, 30);
+    QMouseEvent move(QEvent::MouseMove, up, title->mapToGlobal(up), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(title, &move);
+    QCOMPARE(splitter->sizes().at(1), before + 30);
+
+    QAction *removeStudy = entry(entry(more, QStringLiteral("Remove Study"))->menu(), macd->displayNameItem()->text().text());
+    QVERIFY(removeStudy);
+    removeStudy->trigger();
+    QVERIFY(chart.studyPlots().isEmpty());
+
+    // "Show Toolbar" (Ctrl+K) starts unchecked before the chart is shown, then toggles.
+    QAction *toolbar = entry(&chart, QStringLiteral("Show Toolbar"));
+    QVERIFY(toolbar);
+    QCOMPARE(toolbar->shortcut(), QKeySequence(Qt::CTRL + Qt::Key_K));
+    QSignalSpy shown(&chart, &QTAChartChart::showToolbarChanged);
+    chart.setShowToolbar(true);
+    chart.setShowToolbar(false);
+    QCOMPARE(shown.count(), 2);
+    QVERIFY(!chart.findChild<QToolBar *>()->isVisible());
+}
+
+void TestChartWindow::timeZone_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<int>("spec");
+    QTest::addColumn<QByteArray>("zone");
+
+    // The rig's symbol attributes carry no zone until loaded; "Exchange" then shows UTC.
+    QTest::newRow("local") << QByteArray("Local") << 0 << "Local" << int(Qt::LocalTime) << QByteArray();
+    QTest::newRow("utc") << QByteArray("UTC") << 1 << "UTC" << int(Qt::UTC) << QByteArray();
+    QTest::newRow("exchange without zone") << QByteArray("Exchange") << 2 << "Exchange" << int(Qt::TimeZone) << QByteArray("UTC");
+    QTest::newRow("tokyo") << QByteArray("Asia/Tokyo") << 3 << "Asia/Tokyo" << int(Qt::TimeZone) << QByteArray("Asia/Tokyo");
+    QTest::newRow("unknown zone") << QByteArray("Nowhere/Atlantis") << 3 << "UTC" << int(Qt::TimeZone) << QByteArray("UTC");
+    QTest::newRow("empty") << QByteArray() << 3 << "UTC" << int(Qt::TimeZone) << QByteArray("UTC");
+    QTest::newRow("case matters") << QByteArray("local") << 3 << "UTC" << int(Qt::TimeZone) << QByteArray("UTC");
+}
+
+void TestChartWindow::timeZone()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(int, mode);
+    QFETCH(QString, setting);
+    QFETCH(int, spec);
+    QFETCH(QByteArray, zone);
+    DrivenClock clock;
+    ChartRig r;
+    r.chart->addIndicator(new RelativeStrengthIndexPlot);
+    r.chart->setTimeZone(value);
+    QCOMPARE(int(r.chart->timeZoneMode()), mode);
+    QCOMPARE(r.chart->timeZoneSettingValue(), setting);
+    for (IndicatorPlot *pane : r.chart->studyPlots()) {
+        QCOMPARE(pane->timeScaleDraw()->timeSpec(), spec);
+        if (!zone.isEmpty())
+            QCOMPARE(pane->timeScaleDraw()->timeZone().id(), zone);
+    }
+    QCOMPARE(r.chart->pricePlot()->timeScaleDraw()->timeSpec(), spec);
+    if (!zone.isEmpty())
+        QCOMPARE(r.chart->pricePlot()->timeScaleDraw()->timeZone().id(), zone);
+}
+
+void TestChartWindow::supportedSidesOfTheSymbol()
+{
+    DrivenClock clock;
+    // A feed that quotes Bid and Ask only.
+    streamtest::CandleStreamRig fxRig(fx::DataFeed("FXCM"), streamtest::fxcmAttributes());
+    QTAChartChart chart(nullptr, &fxRig.mediator, streamtest::CandleStreamRig::barCounts(), nullptr);
+    chart.stream()->setBidAskSide(QuotationSide::Last);
+    chart.setTimeZone("Exchange");
+    chart.setChartSymbol(fx::ChartSymbol(streamtest::kSymbol, fxRig.feed.feed()));
+    streamtest::spin();
+    QCOMPARE(chart.stream()->bidAskSide(), QuotationSide::Bid);
+    QMap<QString, bool> enabled;
+    for (QAction *a : chart.findChildren<QAction *>())
+        enabled.insert(a->text(), a->isEnabled());
+    QVERIFY(enabled.value("Bid") && enabled.value("Ask"));
+    QVERIFY(!enabled.value("Mid") && !enabled.value("Last"));
+    QCOMPARE(chart.timeZoneId(), QByteArray("America/New_York"));
 }
 
 void TestChartWindow::rendersIntoAnImage()
