@@ -1,0 +1,53 @@
+// Binance aggregated-trade frames through a symbol stream's parser worker. Promises: a trade
+// record is an "aggTrade" message whose time is a number and whose quantity and price read
+// as finite numbers (the quantity not negative); its minute volume is a finite,
+// non-negative number.
+
+#include <QVector>
+
+#include <cmath>
+
+#include "exchanges/clients/binance/binancetradeswebsocketworker.h"
+#include "fuzzcheck.h"
+
+namespace {
+
+// The batches leave through the worker's timer; the target flushes them itself.
+class Worker : public bncq::BinanceTradesWebSocketWorker
+{
+public:
+    using bncq::BinanceTradesWebSocketWorker::flushBatches;
+};
+
+double decimal(const QJsonValue &value)
+{
+    bool ok = false;
+    const double number = value.toString().toDouble(&ok);
+    return ok ? number : std::nan("");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray frame(reinterpret_cast<const char *>(data), int(size));
+
+    Worker worker;
+    QVector<bncq::TradeEvent> trades;
+    QObject::connect(&worker, &bncq::BinanceTradesWebSocketWorker::tradeEvents,
+                     [&](const QVector<bncq::TradeEvent> &batch) { trades += batch; });
+    // Twice: the second trade of a minute adds to the first.
+    worker.enqueueTextMessage(QString::fromUtf8(frame));
+    worker.enqueueTextMessage(QString::fromUtf8(frame));
+    worker.flushBatches();
+
+    for (const bncq::TradeEvent &trade : qAsConst(trades)) {
+        ORVANE_FUZZ_CHECK(trade.data.value(QStringLiteral("e")).toString() == QLatin1String("aggTrade"));
+        ORVANE_FUZZ_CHECK(trade.data.value(QStringLiteral("E")).isDouble());
+        const double quantity = decimal(trade.data.value(QStringLiteral("q")));
+        ORVANE_FUZZ_CHECK(std::isfinite(quantity) && quantity >= 0.0);
+        ORVANE_FUZZ_CHECK(std::isfinite(decimal(trade.data.value(QStringLiteral("p")))));
+        ORVANE_FUZZ_CHECK(std::isfinite(trade.minuteVolume) && trade.minuteVolume >= 0.0);
+    }
+    return 0;
+}

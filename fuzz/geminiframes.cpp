@@ -1,0 +1,73 @@
+// Gemini market-data frames through a symbol socket's parser worker. Promises: a trade
+// record carries a readable, non-negative amount and a readable price, its minute volume is
+// a finite, non-negative number; the book keeps each side strictly ordered (bids highest
+// first, asks lowest first) with finite, positive sizes; a best bid/ask report holds the
+// first level of each side.
+
+#include <QVector>
+
+#include <cmath>
+
+#include "exchanges/clients/gemini/gemwebsocketworker.h"
+#include "fuzzcheck.h"
+
+namespace {
+
+// The batches leave through the worker's timer; the target flushes them itself.
+class Worker : public gemq::GemWebSocketWorker
+{
+public:
+    using gemq::GemWebSocketWorker::flushBatches;
+};
+
+double decimal(const QJsonValue &value)
+{
+    bool ok = false;
+    const double number = value.toString().toDouble(&ok);
+    return ok ? number : std::nan("");
+}
+
+void checkSide(const QVector<gemq::GemWebSocketWorker::Level> &side, bool bids)
+{
+    for (int i = 0; i < side.size(); ++i) {
+        ORVANE_FUZZ_CHECK(std::isfinite(side.at(i).first));
+        ORVANE_FUZZ_CHECK(std::isfinite(side.at(i).second) && side.at(i).second > 0.0);
+        if (i > 0)
+            ORVANE_FUZZ_CHECK(bids ? side.at(i - 1).first > side.at(i).first : side.at(i - 1).first < side.at(i).first);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray frame(reinterpret_cast<const char *>(data), int(size));
+
+    Worker worker;
+    QVector<gemq::TradeEvent> trades;
+    QVector<cxdata::marketdata::BidAskUpdate> quotes;
+    QObject::connect(&worker, &gemq::GemWebSocketWorker::tradeEvents,
+                     [&](const QVector<gemq::TradeEvent> &batch) { trades += batch; });
+    QObject::connect(&worker, &gemq::GemWebSocketWorker::bidAskUpdate,
+                     [&](const cxdata::marketdata::BidAskUpdate &quote) { quotes.append(quote); });
+    // Twice: the second update of a minute adds to the first, and changes the same levels.
+    worker.enqueueTextMessage(QString::fromUtf8(frame));
+    worker.enqueueTextMessage(QString::fromUtf8(frame));
+    worker.flushBatches();
+
+    for (const gemq::TradeEvent &trade : qAsConst(trades)) {
+        const double amount = decimal(trade.event.value(QStringLiteral("amount")));
+        ORVANE_FUZZ_CHECK(std::isfinite(amount) && amount >= 0.0);
+        ORVANE_FUZZ_CHECK(std::isfinite(decimal(trade.event.value(QStringLiteral("price")))));
+        ORVANE_FUZZ_CHECK(std::isfinite(trade.minuteVolume) && trade.minuteVolume >= 0.0);
+    }
+    checkSide(worker.bids(), true);
+    checkSide(worker.asks(), false);
+    ORVANE_FUZZ_CHECK(quotes.size() <= 1);
+    for (const cxdata::marketdata::BidAskUpdate &quote : qAsConst(quotes)) {
+        ORVANE_FUZZ_CHECK(!worker.bids().isEmpty() && !worker.asks().isEmpty());
+        ORVANE_FUZZ_CHECK(quote.bid == worker.bids().constFirst().first);
+        ORVANE_FUZZ_CHECK(quote.ask == worker.asks().constFirst().first);
+    }
+    return 0;
+}
