@@ -275,6 +275,7 @@ QVector<DataTipItem> CandlePlot::dataTipItems(int index)
         } else if (items.size() > 1) {
             DataTipItem heading;
             heading.setName(indicator->indicatorName());
+            heading.setHeader(true);
             tail.append(heading);
             tail += items;
         }
@@ -282,6 +283,7 @@ QVector<DataTipItem> CandlePlot::dataTipItems(int index)
     for (const auto &group : groups) {
         DataTipItem heading;
         heading.setName(group.first);
+        heading.setHeader(true);
         rows.append(heading);
         rows += group.second;
     }

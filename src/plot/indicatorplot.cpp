@@ -166,13 +166,12 @@ QVector<DataTipItem> IndicatorPlot::dataTipItems(int index)
             continue;
         DataTipItem tip;
         tip.setName(curve->title().text());
+        // A bar where the curve has no value (the warm-up of an average) keeps the row
+        // without a value, so the tip says so instead of showing a zero the study never gave.
         const double value = line->valueAt(index);
         if (!std::isnan(value)) {
             tip.setValue(value);
             tip.setDigits(displayDigits());
-        } else {
-            tip.setValue(0.0);
-            tip.setDigits(0);
         }
         tip.setColor(curve->pen().color());
         items.append(tip);

@@ -19,6 +19,7 @@
 #include "plot/crosshairplotpicker.h"
 #include "plot/macdplot.h"
 #include "plot/relativestrengthindexplot.h"
+#include "chartrig.h"
 #include "support/animations.h"
 #include "support/candlestreamrig.h"
 #include "support/drivenclock.h"
@@ -44,19 +45,7 @@ struct VeilRig
     }
 };
 
-struct ChartRig
-{
-    streamtest::CandleStreamRig rig;
-    std::unique_ptr<QTAChartChart> chart;
-
-    ChartRig()
-    {
-        chart = std::make_unique<QTAChartChart>(nullptr, &rig.mediator, streamtest::CandleStreamRig::barCounts(), nullptr);
-        chart->resize(800, 600);
-        chart->show();
-        QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
-    }
-};
+using charttest::ChartRig;
 
 QPoint globalOf(QwtPlotPicker *picker)
 {

@@ -754,7 +754,8 @@ void tst_candleplot::overlayValuesAndDataTips()
     QVector<bool> headings;
     for (const DataTipItem &row : rows) {
         names << row.name();
-        headings << !row.isValueSet();
+        headings << row.isHeader();
+        QCOMPARE(row.isValueSet(), !row.isHeader());
     }
     QCOMPARE(names, QStringList({"Open", "High", "Low", "Close", "Alpha", "a", "MA", "close", "EMA 21",
                                  "ICHIMOKU", "Tenkan", "Kijun", "Span A"}));

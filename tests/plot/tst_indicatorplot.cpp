@@ -598,10 +598,13 @@ void tst_indicatorplot::valuesAndDataTips()
     QCOMPARE(tips[0].color(), QColor(Qt::red));
     QCOMPARE(tips[1].name(), QStringLiteral("B"));
     QCOMPARE(tips[1].value(), 0.0); // no value there
+    QVERIFY(!tips[1].isValueSet());
+    QVERIFY(tips[0].isValueSet());
     QCOMPARE(tips[1].digits(), 0);
     QCOMPARE(tips[1].color(), QColor(Qt::blue));
     tips = study.dataTipItems(12); // not a number
     QCOMPARE(tips[0].value(), 0.0);
+    QVERIFY(!tips[0].isValueSet());
     QCOMPARE(tips[0].digits(), 0);
 }
 

@@ -1,0 +1,361 @@
+// The read-outs of the bar under the cursor: the chart's floating data tip (rows, formats,
+// visibility modes, dragging) and the main window's data window.
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "app/facade/appcore.h"
+#include "chart/datatipinfo.h"
+#include "chart/datatipwidget.h"
+#include "chart/draggable.h"
+#include "chart/qtachartdatawindow.h"
+#include "core/chartcolorscheme.h"
+#include "plot/candleplot.h"
+#include "plot/relativestrengthindexplot.h"
+#include "plot/timescaledraw.h"
+#include "chartrig.h"
+#include "support/drivenclock.h"
+
+using streamtest::kBase;
+using streamtest::kM5;
+
+namespace {
+
+// A study pane that reports the rows it is given and counts how often it is asked.
+class FixedRowsStudy : public RelativeStrengthIndexPlot
+{
+public:
+    explicit FixedRowsStudy(const QString &name, QVector<DataTipItem> rows = {})
+        : m_name(name), m_rows(std::move(rows)) {}
+
+    QString indicatorName() const override { return m_name; }
+    QVector<DataTipItem> dataTipItems(int) override
+    {
+        ++asked;
+        return m_rows;
+    }
+
+    int asked = 0;
+
+private:
+    QString m_name;
+    QVector<DataTipItem> m_rows;
+};
+
+DataTipItem row(const QString &name, double value, int digits)
+{
+    DataTipItem item;
+    item.setName(name);
+    item.setValue(value);
+    item.setDigits(digits);
+    return item;
+}
+
+// A loaded chart of 10 bars with a data tip wired as the chart window wires its own.
+struct TipRig
+{
+    DrivenClock clock;
+    charttest::ChartRig r;
+    DataTipWidget *tip = nullptr;
+
+    TipRig()
+    {
+        QVERIFY(r.load(streamtest::makeBars(kBase - 10 * kM5, 10)));
+        tip = new DataTipWidget(r.chart.get());
+        tip->setLocale(QLocale::c());
+        tip->hide();
+        tip->setSamples(r.chart->candles());
+        tip->setChart(r.chart.get());
+        tip->setVisibilityMode(VisibleOnHover);
+    }
+
+    FixedRowsStudy *addStudy(const QString &name, const QVector<DataTipItem> &rows)
+    {
+        auto *study = new FixedRowsStudy(name, rows);
+        r.chart->addIndicator(study);
+        streamtest::spin();
+        return study;
+    }
+
+    QStringList itemNames() const
+    {
+        QStringList names;
+        for (DataTipRowWidget *w : tip->itemRows())
+            names << w->nameLabel()->text();
+        return names;
+    }
+    QString valueOf(const QString &name) const
+    {
+        for (DataTipRowWidget *w : tip->itemRows())
+            if (w->nameLabel()->text() == name)
+                return w->valueLabel()->text();
+        return QStringLiteral("<no row>");
+    }
+};
+
+} // namespace
+
+class TestDataTip : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { AppCore::setBrokerType(BrokerType::Crypto); }
+    void valueTexts_data();
+    void valueTexts();
+    void rowsOfEveryPaneUnderHeadings();
+    void fixedRowsKeepTheBarButStayHidden();
+    void rowsAreRebuiltOnlyForAnotherBar();
+    void visibilityModes();
+    void colourScheme();
+    void dragging();
+    void dataWindow_data();
+    void dataWindow();
+    void dataWindowReplacesItsRows();
+};
+
+void TestDataTip::valueTexts_data()
+{
+    QTest::addColumn<DataTipItem>("item");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("auto above 1000: one decimal") << row("v", 1234.5, -1) << "1234.5";
+    QTest::newRow("auto between: two decimals") << row("v", 123.456, -1) << "123.46";
+    QTest::newRow("auto below 10: four decimals") << row("v", 1.23456, -1) << "1.2346";
+    QTest::newRow("auto at 10: two decimals") << row("v", 10.0, -1) << "10.00";
+    QTest::newRow("auto at 1000: two decimals") << row("v", 1000.0, -1) << "1000.00";
+    QTest::newRow("auto negative by its size") << row("v", -2500.24, -1) << "-2500.2";
+    QTest::newRow("given digits") << row("v", 2.5, 3) << "2.500";
+    QTest::newRow("zero digits") << row("v", 7.4, 0) << "7";
+    QTest::newRow("a zero is a value") << row("v", 0.0, 2) << "0.00";
+    DataTipItem missing;
+    missing.setName(QStringLiteral("v"));
+    missing.setDigits(2);
+    QTest::newRow("no value") << missing << "n/a";
+}
+
+void TestDataTip::valueTexts()
+{
+    QFETCH(DataTipItem, item);
+    QFETCH(QString, text);
+    TipRig t;
+    t.addStudy(QStringLiteral("S"), {item});
+    t.tip->setBarIndex(3);
+    QCOMPARE(t.valueOf(QStringLiteral("v")), text);
+}
+
+void TestDataTip::rowsOfEveryPaneUnderHeadings()
+{
+    TipRig t;
+    DataTipItem coloured = row("MACD", 0.5, 2);
+    coloured.setColor(Qt::red);
+    t.addStudy(QStringLiteral("MACD"), {coloured, row("Signal", 0.25, 2)});
+    t.addStudy(QStringLiteral("Quiet"), {}); // reports nothing: no heading either
+    t.addStudy(QStringLiteral("RSI"), {row("RSI", 55.0, 1)});
+    t.tip->setTextColor(Qt::blue);
+    t.tip->setBarIndex(4);
+
+    QStringList expected{"Open", "High", "Low", "Close", "MACD", "MACD", "Signal", "RSI", "RSI"};
+    QCOMPARE(t.itemNames(), expected);
+    const QList<DataTipRowWidget *> rows = t.tip->itemRows();
+    // Bar 4 of the fixture closes at 104.
+    QCOMPARE(rows.at(3)->valueLabel()->text(), QStringLiteral("104.00"));
+    for (int i : {4, 7}) {
+        QVERIFY(rows.at(i)->valueLabel()->isHidden());
+        QVERIFY(rows.at(i)->nameLabel()->font().bold());
+        QCOMPARE(rows.at(i)->nameLabel()->font().pointSize(), 10);
+        QCOMPARE(rows.at(i)->nameLabel()->alignment(), Qt::AlignCenter);
+    }
+    QVERIFY(!rows.at(5)->valueLabel()->isHidden());
+    QVERIFY(!rows.at(5)->nameLabel()->font().bold());
+    QCOMPARE(rows.at(5)->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QCOMPARE(rows.at(6)->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    // Rows below the fixed ones, in order.
+    auto *layout = t.tip->layout();
+    const int afterFixed = layout->indexOf(t.tip->fixedRows().constLast()) + 1;
+    for (int i = 0; i < rows.size(); ++i)
+        QCOMPARE(layout->indexOf(rows.at(i)), afterFixed + i);
+
+    // Fewer rows for the next bar: the rows left over go at once.
+    t.r.chart->removeIndicator(t.r.chart->studyPlots().constFirst());
+    QPointer<DataTipRowWidget> last = rows.constLast();
+    t.tip->setBarIndex(5);
+    QCOMPARE(t.itemNames().size(), 6);
+    QVERIFY(last.isNull());
+}
+
+void TestDataTip::fixedRowsKeepTheBarButStayHidden()
+{
+    TipRig t;
+    t.r.chart->pricePlot()->timeScaleDraw()->setTimeSpec(Qt::UTC);
+    t.tip->setActive(true);
+    t.tip->setBarIndex(2);
+    t.tip->setPrice(101.25);
+    const QList<DataTipRowWidget *> fixed = t.tip->fixedRows();
+    QCOMPARE(fixed.size(), 5);
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(kBase - 8 * kM5, Qt::UTC);
+    QCOMPARE(fixed.at(0)->valueLabel()->text(), QLocale::c().toString(when.date(), QLocale::ShortFormat));
+    QCOMPARE(fixed.at(1)->valueLabel()->text(), QLocale::c().toString(when.time(), QLocale::LongFormat));
+    QVERIFY(fixed.at(0)->isVisible() && fixed.at(1)->isVisible());
+    QVERIFY(fixed.at(0)->nameLabel()->isHidden() && fixed.at(1)->nameLabel()->isHidden());
+    QCOMPARE(fixed.at(2)->valueLabel()->text(), QStringLiteral("101.25"));
+    QCOMPARE(fixed.at(3)->valueLabel()->text(), QStringLiteral("3/10"));
+    QCOMPARE(fixed.at(4)->valueLabel()->text(), QStringLiteral("7"));
+    for (int i : {2, 3, 4})
+        QVERIFY(!fixed.at(i)->isVisible());
+    QVERIFY(t.tip->width() >= 150);
+}
+
+void TestDataTip::rowsAreRebuiltOnlyForAnotherBar()
+{
+    TipRig t;
+    FixedRowsStudy *study = t.addStudy(QStringLiteral("S"), {row("v", 1.0, 2)});
+    t.tip->setBarIndex(3);
+    QCOMPARE(study->asked, 1);
+    t.tip->setBarIndex(3); // the cursor moved within the bar
+    t.tip->setPrice(100.0);
+    QCOMPARE(study->asked, 1);
+    t.tip->setBarIndex(4);
+    QCOMPARE(study->asked, 2);
+}
+
+void TestDataTip::visibilityModes()
+{
+    TipRig t;
+    FixedRowsStudy *study = t.addStudy(QStringLiteral("S"), {row("v", 1.0, 2)});
+
+    t.tip->setVisibilityMode(NeverVisible);
+    t.tip->setActive(true);
+    QVERIFY(!t.tip->isVisible());
+    t.tip->setBarIndex(1); // rows are kept current all the same
+    QCOMPARE(study->asked, 1);
+
+    t.tip->setVisibilityMode(VisibleOnHover);
+    QVERIFY(!t.tip->isVisible()); // the mode shows at the next enter
+    t.tip->setActive(true);
+    QVERIFY(t.tip->isVisible());
+    t.tip->setActive(false);
+    QVERIFY(!t.tip->isVisible());
+    QCOMPARE(study->asked, 1);
+    t.tip->setActive(true);
+    t.tip->setBarIndex(1); // after leaving, the same bar counts as a new one
+    QVERIFY(t.tip->isVisible());
+    QCOMPARE(study->asked, 2);
+
+    t.tip->setVisibilityMode(AlwaysVisible);
+    t.tip->setActive(false);
+    QVERIFY(t.tip->isVisible());
+    QCOMPARE(t.tip->fixedRows().at(3)->valueLabel()->text(), QStringLiteral("10/10"));
+    t.tip->refreshLastBar(); // no bar chosen: follows the last bar
+    QCOMPARE(study->asked, 4);
+    t.r.chart->reload();
+    QVERIFY(t.r.answer(streamtest::makeBars(kBase - 12 * kM5, 12)));
+    t.tip->refreshLastBar();
+    QCOMPARE(t.tip->fixedRows().at(3)->valueLabel()->text(), QStringLiteral("12/12"));
+    t.tip->setBarIndex(2);
+    const int asked = study->asked;
+    t.tip->refreshLastBar(); // a chosen bar stays
+    QCOMPARE(study->asked, asked);
+}
+
+void TestDataTip::colourScheme()
+{
+    TipRig t;
+    ChartColorScheme scheme(1);
+    t.tip->setBarIndex(1);
+    t.tip->setColorScheme(scheme);
+    QCOMPARE(t.tip->palette().brush(QPalette::Window), scheme.brush(5));
+    QCOMPARE(t.tip->palette().color(QPalette::WindowText), scheme.color(7));
+    QCOMPARE(t.tip->lineWidth(), 2);
+    for (DataTipRowWidget *w : t.tip->fixedRows() + t.tip->itemRows())
+        QCOMPARE(w->palette().color(QPalette::WindowText), scheme.color(6));
+}
+
+void TestDataTip::dragging()
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto *panel = new QWidget(&window);
+    panel->setGeometry(10, 20, 50, 40);
+    auto *dragger = new corvexa::Draggable(panel);
+    dragger->setEnabled(true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(panel->cursor().shape(), Qt::OpenHandCursor);
+
+    auto send = [panel](QEvent::Type type, QPoint local, Qt::MouseButton button) {
+        QMouseEvent event(type, local, panel->mapToGlobal(local), button,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel, &event);
+    };
+    send(QEvent::MouseButtonPress, QPoint(5, 5), Qt::RightButton);
+    send(QEvent::MouseMove, QPoint(30, 30), Qt::RightButton);
+    QCOMPARE(panel->pos(), QPoint(10, 20));
+
+    send(QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton);
+    QCOMPARE(panel->cursor().shape(), Qt::ClosedHandCursor);
+    send(QEvent::MouseMove, QPoint(35, 12), Qt::LeftButton); // 30 right, 7 down
+    QCOMPARE(panel->pos(), QPoint(40, 27));
+    send(QEvent::MouseButtonRelease, QPoint(5, 5), Qt::LeftButton);
+    QCOMPARE(panel->cursor().shape(), Qt::OpenHandCursor);
+    send(QEvent::MouseMove, QPoint(50, 50), Qt::NoButton);
+    QCOMPARE(panel->pos(), QPoint(40, 27));
+
+    dragger->setEnabled(false);
+    send(QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(25, 25), Qt::LeftButton);
+    QCOMPARE(panel->pos(), QPoint(40, 27));
+    QVERIFY(!panel->testAttribute(Qt::WA_SetCursor));
+}
+
+void TestDataTip::dataWindow_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("double") << QVariant(1.5) << "1.50000";
+    QTest::newRow("integer") << QVariant(1234567) << "1234567";
+    QTest::newRow("64-bit integer") << QVariant(qint64(-42)) << "-42";
+    QTest::newRow("text") << QVariant(QStringLiteral("Bid")) << "Bid";
+    const QDateTime when(QDate(2018, 1, 15), QTime(10, 5), Qt::UTC);
+    QTest::newRow("date-time") << QVariant(when) << QLocale::c().toString(when, QLocale::NarrowFormat);
+}
+
+void TestDataTip::dataWindow()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+    QtaChartDataWindow window;
+    window.setLocale(QLocale::c());
+    window.setValues({{QStringLiteral("key"), value}});
+    QCOMPARE(window.table()->rowCount(), 1);
+    QCOMPARE(window.table()->item(0, 0)->text(), QStringLiteral("key"));
+    QCOMPARE(window.table()->item(0, 1)->text(), text);
+}
+
+void TestDataTip::dataWindowReplacesItsRows()
+{
+    QtaChartDataWindow window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("Data Window"));
+    QVERIFY(window.windowFlags() & Qt::Tool);
+    QCOMPARE(window.table()->columnCount(), 2);
+    QVERIFY(window.table()->horizontalHeader()->isHidden() && window.table()->verticalHeader()->isHidden());
+    QCOMPARE(window.table()->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    window.setValues({{QStringLiteral("b"), 2.0}, {QStringLiteral("a"), 1.0}, {QStringLiteral("c"), 3.0}});
+    QCOMPARE(window.table()->rowCount(), 3);
+    QCOMPARE(window.table()->item(0, 0)->text(), QStringLiteral("a")); // key order
+    window.setValues({{QStringLiteral("z"), 9.0}});
+    QCOMPARE(window.table()->rowCount(), 1);
+    QCOMPARE(window.table()->item(0, 0)->text(), QStringLiteral("z"));
+    window.setValues({});
+    QCOMPARE(window.table()->rowCount(), 0);
+}
+
+QTEST_MAIN(TestDataTip)
+#include "tst_datatip.moc"
