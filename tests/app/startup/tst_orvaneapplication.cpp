@@ -19,6 +19,7 @@
 #include "marketdata/candlestream.h"
 #include "app/startup/orvaneapplication.h"
 #include "broker/session/qforexconnect.h"
+#include "exchanges/adapters/common/exchangepricehistoryhandler.h"
 #include "exchanges/clients/rp/rpbrokerwidgetfactory.h"
 #include "exchanges/clients/rp/rpclient.h"
 #include "mainwindow/orvanemainwindow.h"
@@ -109,6 +110,7 @@ private slots:
 
     void cryptoTypeRegistersEveryExchange();
     void facadeShowsTheControllersServices();
+    void symbolRecordProviderEndsWithTheController();
     void otherBrokerTypes_data();
     void otherBrokerTypes();
     void brokerTypeZeroLogsInFromTheFirstWindowOnly();
@@ -215,6 +217,28 @@ void tst_orvaneapplication::facadeShowsTheControllersServices()
     QCOMPARE(AppCore::priceHistoryMediator(), nullptr);
     QCOMPARE(AppCore::priceAlertModel(), nullptr);
     QVERIFY(AppCore::mainWindows().isEmpty());
+}
+
+// The provider is shared by the crypto session and every exchange handler, all of which go
+// with the controller after the event loop has ended; a deletion left to the loop would never
+// run.
+void tst_orvaneapplication::symbolRecordProviderEndsWithTheController()
+{
+    auto app = startController(4);
+    auto *handler = app->findChild<cxdata::ExchangePriceHistoryHandler *>();
+    QVERIFY(handler);
+    // The handler keeps the provider to itself; a member pointer taken through a derived
+    // class reads it without a cast.
+    struct Peek : cxdata::ExchangePriceHistoryHandler {
+        using cxdata::ExchangePriceHistoryHandler::symbolRecordProvider;
+    };
+    const auto providerOf = &Peek::symbolRecordProvider;
+    const QPointer<QObject> provider((handler->*providerOf)().data());
+    QVERIFY(provider);
+    app.reset();
+    const bool deletedAtOnce = provider.isNull();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(deletedAtOnce);
 }
 
 void tst_orvaneapplication::cryptoTypeRegistersEveryExchange()
