@@ -17,8 +17,6 @@
 #include "exchanges/adapters/hitbtc/hitbtcpricehistoryhandler.h"
 #include "exchanges/adapters/huobi/huobiapiclient.h"
 #include "exchanges/adapters/huobi/huobipricehistoryhandler.h"
-#include "exchanges/adapters/okex/okexapiclient.h"
-#include "exchanges/adapters/okex/okexpricehistoryhandler.h"
 #include "exchanges/adapters/poloniex/poloniexapiclient.h"
 #include "exchanges/adapters/poloniex/poloniexpricehistoryhandler.h"
 #include "exchanges/adapters/wex/wexpricehistoryhandler.h"
@@ -72,7 +70,6 @@ void tst_standinhandlers::handlerRegistersAndIsNotReady_data()
         return new bfnx::BitfinexPriceHistoryHandler(Log(), client, feed, provider, owner);
     });
     QTest::newRow("BINANCE") << "BINANCE" << withClient<bncq::BinanceApiClient, bncq::BinancePriceHistoryHandler>();
-    QTest::newRow("OKEX") << "OKEX" << withClient<okex::OkexApiClient, okex::OkexPriceHistoryHandler>();
     QTest::newRow("HITBTC") << "HITBTC" << withClient<hitb::HitBtcApiClient, hitb::HitBtcPriceHistoryHandler>();
     QTest::newRow("POLONIEX") << "POLONIEX"
                               << withClient<polo::PoloniexApiClient, polo::PoloniexPriceHistoryHandler>();

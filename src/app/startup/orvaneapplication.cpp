@@ -52,6 +52,7 @@
 #include "exchanges/adapters/wex/wexpusherclient.h"
 #include "exchanges/clients/cryptowatch/cryptowatchqt.h"
 #include "exchanges/clients/gdax/client.h"
+#include "exchanges/clients/okex/okexqt.h"
 #include "exchanges/clients/gemini/geminiqt.h"
 #include "exchanges/clients/rp/rpbrokerwidgetfactory.h"
 #include "exchanges/clients/rp/rpclient.h"
@@ -159,6 +160,19 @@ void applyGdaxEndpoints(gdax::Client *client, gdax::GdaxPriceHistoryHandler *han
     const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("gdaxWebSocketUrl"));
     if (!webSocket.isEmpty())
         handler->webSocketFeed()->setUrl(webSocket);
+    applyCryptowatchEndpoint(settings, handler->cryptowatch());
+}
+
+void applyOkexEndpoints(okex::OkexPriceHistoryHandler *handler)
+{
+    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("exchanges"));
+    const QUrl rest = httpUrlSetting(settings, QStringLiteral("okexRestUrl"));
+    if (!rest.isEmpty())
+        handler->okex()->setRestBaseUrl(rest.toString());
+    const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("okexWebSocketUrl"));
+    if (!webSocket.isEmpty())
+        handler->okex()->setWebSocketUrl(webSocket);
     applyCryptowatchEndpoint(settings, handler->cryptowatch());
 }
 
@@ -314,7 +328,9 @@ void OrvaneApplication::initialize()
 
         const QString okexFeed = QStringLiteral("OKEX");
         auto *okexClient = new okex::OkexApiClient(m_log, this);
-        addFeed(new okex::OkexPriceHistoryHandler(m_log, okexClient, okexFeed, provider, this), okexFeed);
+        auto *okexHandler = new okex::OkexPriceHistoryHandler(m_log, okexClient, okexFeed, provider, this);
+        applyOkexEndpoints(okexHandler);
+        addFeed(okexHandler, okexFeed);
 
         const QString hitbtcFeed = QStringLiteral("HITBTC");
         auto *hitbtcClient = new hitb::HitBtcApiClient(m_log, this);

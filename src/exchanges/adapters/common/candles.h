@@ -60,13 +60,18 @@ namespace cxdata {
 namespace candles {
 
 // Start of the bar of (unit, count) that holds the candle, in the candle's own time unit;
-// 0 when the interval has no bars (ticks, unknown units).
+// 0 when the interval has no bars (ticks, unknown units). Bars are cut in a zone that is
+// `zoneOffsetMs` ahead of UTC (an exchange that closes its days at 00:00 UTC+08:00); the
+// zones used have no daylight saving, so a fixed shift is exact.
 template<typename Candle>
-qint64 barKey(const Candle &candle, marketdata::DataIntervalType unit, int count)
+qint64 barKey(const Candle &candle, marketdata::DataIntervalType unit, int count, qint64 zoneOffsetMs = 0)
 {
     constexpr qint64 scale = CandleTraits<Candle>::msPerUnit;
-    const marketdata::BarPeriod period = marketdata::barPeriod(candle.time * scale, unit, count, 0, 0);
-    return period.start / scale;
+    const marketdata::BarPeriod period =
+        marketdata::barPeriod(candle.time * scale + zoneOffsetMs, unit, count, 0, 0);
+    if (period.isNull())
+        return 0;
+    return (period.start - zoneOffsetMs) / scale;
 }
 
 // Folds `in` (oldest first) into bars of (unit, count) at the end of `out`.
@@ -77,7 +82,8 @@ qint64 barKey(const Candle &candle, marketdata::DataIntervalType unit, int count
 // after the first opens at the close of the bar before it, so a resampled series has no
 // gaps between bodies.
 template<typename Candle>
-void mergeCandles(QVector<Candle> &out, const QVector<Candle> &in, marketdata::DataIntervalType unit, int count)
+void mergeCandles(QVector<Candle> &out, const QVector<Candle> &in, marketdata::DataIntervalType unit, int count,
+                  qint64 zoneOffsetMs = 0)
 {
     bool replaced = false;
     if (!out.isEmpty() && !in.isEmpty() && out.constLast().time == in.constFirst().time) {
@@ -91,7 +97,7 @@ void mergeCandles(QVector<Candle> &out, const QVector<Candle> &in, marketdata::D
     int next = 0;
     if (replaced || out.isEmpty()) {
         bar = in.constFirst();
-        bar.time = barKey(bar, unit, count);
+        bar.time = barKey(bar, unit, count, zoneOffsetMs);
         next = 1;
     } else {
         const qint64 lastTime = out.constLast().time;
@@ -106,7 +112,7 @@ void mergeCandles(QVector<Candle> &out, const QVector<Candle> &in, marketdata::D
 
     for (int i = next; i < in.size(); ++i) {
         const Candle &c = in.at(i);
-        const qint64 key = barKey(c, unit, count);
+        const qint64 key = barKey(c, unit, count, zoneOffsetMs);
         if (key == bar.time) {
             bar.high = std::max(bar.high, c.high);
             bar.low = std::min(bar.low, c.low);
@@ -133,15 +139,15 @@ void mergeCandles(QVector<Candle> &out, const QVector<Candle> &in, marketdata::D
 template<typename Candle>
 TACandles assembleBars(const QVector<Candle> &main, const QVector<Candle> &hourly, const QVector<Candle> &minute,
                        bool resample, marketdata::DataIntervalType unit, int count,
-                       const PriceHistoryRequest &request)
+                       const PriceHistoryRequest &request, qint64 zoneOffsetMs = 0)
 {
     QVector<Candle> bars;
     if (resample)
-        mergeCandles(bars, main, unit, count);
+        mergeCandles(bars, main, unit, count, zoneOffsetMs);
     else
         bars = main;
-    mergeCandles(bars, hourly, unit, count);
-    mergeCandles(bars, minute, unit, count);
+    mergeCandles(bars, hourly, unit, count, zoneOffsetMs);
+    mergeCandles(bars, minute, unit, count, zoneOffsetMs);
 
     if (request.openPriceCandlesMode == marketdata::OpenPriceCandlesMode::PreviousClose && bars.size() > 1) {
         for (int i = bars.size() - 1; i >= 1; --i)

@@ -166,13 +166,13 @@ session::ChartSessionState ExchangePriceHistoryHandler::chartSessionState()
 void ExchangePriceHistoryHandler::subscribePrices(const QString &symbol)
 {
     if (m_priceSubscriptions.add(symbol))
-        addSymbolUse(symbol);
+        addPriceUse(symbol);
 }
 
 void ExchangePriceHistoryHandler::unsubscribePrices(const QString &symbol)
 {
     if (m_priceSubscriptions.remove(symbol))
-        removeSymbolUse(symbol);
+        removePriceUse(symbol);
 }
 
 void ExchangePriceHistoryHandler::subscribeQuotes(const QString &symbol, int ownerId)

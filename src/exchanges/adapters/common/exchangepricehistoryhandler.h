@@ -107,6 +107,10 @@ protected:
     // The live data of a symbol gained its first user, or lost its last one.
     virtual void addSymbolUse(const QString &symbol) = 0;
     virtual void removeSymbolUse(const QString &symbol) = 0;
+    // The same for the live prices of a symbol alone; by default prices share the symbol's
+    // one stream with quotes and the watch list.
+    virtual void addPriceUse(const QString &symbol) { addSymbolUse(symbol); }
+    virtual void removePriceUse(const QString &symbol) { removeSymbolUse(symbol); }
     // The catalogue has named the feed: subscribe what was only counted so far.
     virtual void subscribeCountedSymbols() = 0;
     // The client's connection state, numbered as FeedConnectionState.

@@ -24,6 +24,24 @@ void StagedCandleDownloader::abort()
     emitFinishedOnce();
 }
 
+QDateTime StagedCandleDownloader::windowStart(marketdata::DataIntervalType unit, int count, qint64 n,
+                                             const QDateTime &end)
+{
+    const qint64 units = n * count;
+    switch (unit) {
+    case marketdata::DataIntervalType::Second:
+        return end.addSecs(-units);
+    case marketdata::DataIntervalType::Minute:
+        return end.addSecs(-units * 60);
+    case marketdata::DataIntervalType::Hour:
+        return end.addSecs(-units * 3600);
+    case marketdata::DataIntervalType::Day:
+        return end.addDays(-units);
+    default:
+        return QDateTime();
+    }
+}
+
 bool StagedCandleDownloader::markStarted()
 {
     if (m_started || m_aborted)

@@ -69,6 +69,16 @@ protected:
     std::optional<Stage> nextStage(Stage done) const;
 
     QDateTime now() const { return m_clock->currentDateTimeUtc(); }
+    Clock *clock() const { return m_clock; }
+
+    // The start of a window of n candles of (unit, count) that ends at `end`: seconds,
+    // minutes and hours by their length, days as calendar days; null for the units whose
+    // length varies or that have none (week and longer, ticks), where a source then asks
+    // without a start. n already holds the multiplier of a resampled interval.
+    static QDateTime windowStart(marketdata::DataIntervalType unit, int count, qint64 n, const QDateTime &end);
+
+    // Bars are cut in a zone this far ahead of UTC (0: UTC).
+    void setBarZoneOffset(qint64 ms) { m_zoneOffsetMs = ms; }
     bool markStarted();
 
     // Records a failure; the source then assembles, which delivers no bars.
@@ -81,7 +91,8 @@ protected:
                   marketdata::QuoteDelayStatus delayStatus)
     {
         if (errorKind() == NoError)
-            m_response.samples = candles::assembleBars(main, hourly, minute, resample(), m_unit, m_count, m_request);
+            m_response.samples =
+                candles::assembleBars(main, hourly, minute, resample(), m_unit, m_count, m_request, m_zoneOffsetMs);
         m_response.delayStatus = delayStatus;
         if (!minute.isEmpty()) {
             m_response.lastBarTime = double(minute.constLast().time * CandleTraits<Candle>::msPerUnit);
@@ -103,6 +114,7 @@ private:
     IntervalMapping m_mapping;
     marketdata::DataIntervalType m_unit = marketdata::DataIntervalType::NotSet;
     int m_count = 0;
+    qint64 m_zoneOffsetMs = 0;
     bool m_started = false;
     bool m_aborted = false;
     bool m_needHourly = false;

@@ -1,0 +1,260 @@
+// The handlers of the feeds whose websocket carries a trades channel and a ticker channel
+// (OKEX, HITBTC, POLONIEX, HUOBI), one table row per feed: request ids, which channel each
+// kind of subscription opens, the day's change in quotes, symbol attributes and intervals.
+// The stream clients' own framing is tested with the clients; here their events are given
+// to the handler as the client would emit them.
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "core/log.h"
+#include "exchanges/adapters/okex/okexapiclient.h"
+#include "exchanges/adapters/okex/okexpricehistoryhandler.h"
+#include "exchanges/clients/okex/okexqt.h"
+#include "marketdata/marketdatametatypes.h"
+#include "support/drivenclock.h"
+#include "support/fakesymbolrecordprovider.h"
+#include "support/feedtestsupport.h"
+#include "support/loopbackhttpserver.h"
+#include "support/loopbackwebsocketserver.h"
+
+using cxdata::IPriceHistoryHandler;
+using cxdata::marketdata::PriceUpdate;
+using cxdata::marketdata::QuoteUpdate;
+using cxdata::session::ChartSessionState;
+namespace QuoteField = cxdata::marketdata::QuoteField;
+
+namespace {
+
+constexpr qint64 kTenOClock = 1516010400000; // 2018-01-15 10:00:00 UTC
+
+// What the table needs to know of one feed.
+struct FeedCase
+{
+    QString feed;
+    QString symbol;      // a symbol of the shipped catalogue's form
+    QString idPrefix;    // of the history request ids
+    QByteArray zone;     // of the symbol attributes
+    QString tradesMark;  // in the stream's subscribe frame of the trades channel
+    QString tickerMark;  // ... and of the ticker channel
+    std::function<IPriceHistoryHandler *(const QSharedPointer<cxdata::ISymbolRecordProvider> &, QObject *)> make;
+    std::function<void(IPriceHistoryHandler *, const QUrl &stream, const QUrl &rest)> setEndpoints;
+    std::function<QObject *(IPriceHistoryHandler *)> streamFeed;
+    // Emits a ticker of the symbol, built from string fields, as the client would.
+    std::function<void(IPriceHistoryHandler *, const QString &symbol, const QJsonObject &fields)> ticker;
+};
+
+QSharedPointer<kestal::Log> log()
+{
+    return QSharedPointer<kestal::Log>::create();
+}
+
+FeedCase okexCase()
+{
+    FeedCase c;
+    c.feed = QStringLiteral("OKEX");
+    c.symbol = QStringLiteral("btc_usdt");
+    c.idPrefix = QStringLiteral("okex_");
+    c.zone = QByteArrayLiteral("UTC+08:00");
+    c.tradesMark = QStringLiteral("_deals\"");
+    c.tickerMark = QStringLiteral("_ticker\"");
+    c.make = [](const QSharedPointer<cxdata::ISymbolRecordProvider> &provider, QObject *owner) {
+        return new okex::OkexPriceHistoryHandler(log(), new okex::OkexApiClient(log(), owner), QStringLiteral("OKEX"),
+                                                 provider, owner);
+    };
+    c.setEndpoints = [](IPriceHistoryHandler *h, const QUrl &stream, const QUrl &rest) {
+        auto *handler = static_cast<okex::OkexPriceHistoryHandler *>(h);
+        handler->okex()->setWebSocketUrl(stream);
+        handler->okex()->setRestBaseUrl(rest.toString());
+    };
+    c.streamFeed = [](IPriceHistoryHandler *h) -> QObject * {
+        return static_cast<okex::OkexPriceHistoryHandler *>(h)->okex()->feed();
+    };
+    c.ticker = [](IPriceHistoryHandler *h, const QString &symbol, const QJsonObject &fields) {
+        emit static_cast<okex::OkexPriceHistoryHandler *>(h)->okex()->tickerEvent(okex::TickerEvent{symbol, fields});
+    };
+    return c;
+}
+
+FeedCase feedCase(const QString &feed)
+{
+    static const QHash<QString, std::function<FeedCase()>> cases = {
+        {"OKEX", okexCase},
+    };
+    return cases.value(feed)();
+}
+
+void addFeedRows()
+{
+    QTest::addColumn<QString>("feed");
+    for (const char *feed : {"OKEX"})
+        QTest::newRow(feed) << QString::fromLatin1(feed);
+}
+
+struct Rig
+{
+    explicit Rig(const QString &feed, bool listed = true) : c(feedCase(feed))
+    {
+        handler = c.make(provider, &owner);
+        c.setEndpoints(handler, stream.url(QStringLiteral("/")), rest.url(QString()));
+        if (listed)
+            list();
+        QObject::connect(handler, &IPriceHistoryHandler::priceUpdated,
+                         [this](IPriceHistoryHandler *, const PriceUpdate &u) { prices.append(u); });
+        QObject::connect(handler, &IPriceHistoryHandler::quoteUpdated,
+                         [this](IPriceHistoryHandler *, const QuoteUpdate &u) { quotes.append(u); });
+    }
+
+    void list() { provider->addRecord(c.feed, c.symbol, {{c.feed, c.feed.toLower(), c.symbol}}); }
+
+    // The frames the stream has received so far, as text (gzip-free: subscriptions are text).
+    QStringList sentFrames() const
+    {
+        QStringList texts;
+        for (const LoopbackWebSocketServer::Frame &frame : stream.frames())
+            texts << frame.text();
+        return texts;
+    }
+
+    DrivenClock clock{QDateTime::fromMSecsSinceEpoch(kTenOClock, Qt::UTC)};
+    LoopbackWebSocketServer stream;
+    LoopbackHttpServer rest;
+    FeedCase c;
+    QObject owner;
+    QSharedPointer<FakeSymbolRecordProvider> provider{new FakeSymbolRecordProvider};
+    IPriceHistoryHandler *handler = nullptr;
+    QList<PriceUpdate> prices;
+    QList<QuoteUpdate> quotes;
+};
+
+} // namespace
+
+class tst_channelhandlers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void answersOfTheFeed_data() { addFeedRows(); }
+    void answersOfTheFeed();
+    void requestIdsCount_data() { addFeedRows(); }
+    void requestIdsCount();
+    void pricesOpenTradesQuotesOpenTicker_data() { addFeedRows(); }
+    void pricesOpenTradesQuotesOpenTicker();
+    void changePercent_data();
+    void changePercent();
+};
+
+void tst_channelhandlers::initTestCase()
+{
+    cxdata::registerMarketDataMetaTypes();
+}
+
+void tst_channelhandlers::answersOfTheFeed()
+{
+    QFETCH(QString, feed);
+    Rig rig(feed);
+    QVERIFY(!rig.handler->supportsRequestKind(0));
+    QVERIFY(!rig.handler->isBrokerFeed());
+    for (int seconds : {60, 300, 900, 1800, 3600, 14400, 86400, 604800})
+        QVERIFY2(rig.handler->isIntervalSupported(seconds), qPrintable(QString::number(seconds)));
+    for (int seconds : {0, 1, 259200, 2592000})
+        QVERIFY2(!rig.handler->isIntervalSupported(seconds), qPrintable(QString::number(seconds)));
+
+    cxdata::marketdata::SymbolAttributes attributes;
+    QVERIFY(rig.handler->getSymbolAttributes(rig.c.symbol, attributes));
+    QCOMPARE(attributes.timeZoneId, rig.c.zone);
+    QCOMPARE(attributes.supportedSides, QVector<QuotationSide>{QuotationSide::Last});
+    QVERIFY(!rig.handler->getSymbolAttributes(QStringLiteral("NOT-LISTED"), attributes));
+}
+
+void tst_channelhandlers::requestIdsCount()
+{
+    QFETCH(QString, feed);
+    Rig rig(feed);
+    rig.provider->announce({feed});
+    rig.handler->addToInternalWatchlist(rig.c.symbol); // opens the stream
+    QVERIFY(QTest::qWaitFor([&] { return rig.handler->chartSessionState() == ChartSessionState::Connected; }, 5000));
+
+    cxdata::PriceHistoryRequest request;
+    request.symbol = rig.c.symbol;
+    request.interval = QStringLiteral("H1");
+    request.count = 10;
+    request.side = QuotationSide::Last;
+    const QString first = rig.handler->requestPriceHistory(request);
+    const QString second = rig.handler->requestPriceHistory(request);
+    QCOMPARE(first, rig.c.idPrefix + "1");
+    QCOMPARE(second, rig.c.idPrefix + "2");
+    rig.handler->cancelRequest(first);
+    rig.handler->cancelRequest(second);
+    request.symbol = QStringLiteral("NOT-LISTED");
+    QVERIFY(rig.handler->requestPriceHistory(request).isEmpty());
+}
+
+void tst_channelhandlers::pricesOpenTradesQuotesOpenTicker()
+{
+    QFETCH(QString, feed);
+    Rig rig(feed, false);
+    // Counted before the catalogue names the symbol, sent when it does.
+    rig.handler->subscribePrices(rig.c.symbol);
+    QTest::qWait(0);
+    QCOMPARE(rig.stream.connectionCount(), 0);
+    rig.list();
+    rig.provider->announce({feed});
+    QVERIFY(feedtest::waitTextFrames(rig.stream, 0, 1));
+    QObject *streamFeed = rig.c.streamFeed(rig.handler);
+    feedtest::syncWorker(streamFeed);
+    QStringList frames = rig.sentFrames();
+    QCOMPARE(frames.size(), 1);
+    QVERIFY2(frames.at(0).contains(rig.c.tradesMark), qPrintable(frames.at(0)));
+
+    rig.handler->subscribeQuotes(rig.c.symbol, 7);
+    rig.handler->subscribeQuotes(rig.c.symbol, 8); // the same channel, counted
+    QVERIFY(feedtest::waitTextFrames(rig.stream, 0, 2));
+    feedtest::syncWorker(streamFeed);
+    frames = rig.sentFrames();
+    QCOMPARE(frames.size(), 2);
+    QVERIFY2(frames.at(1).contains(rig.c.tickerMark), qPrintable(frames.at(1)));
+    QVERIFY(!frames.at(1).contains(rig.c.tradesMark));
+}
+
+void tst_channelhandlers::changePercent_data()
+{
+    QTest::addColumn<QString>("feed");
+    QTest::addColumn<QJsonObject>("first");
+    QTest::addColumn<double>("expected");
+    QTest::addColumn<QJsonObject>("unusable"); // leaves the change as it was
+
+    QTest::newRow("OKEX") << "OKEX" << QJsonObject{{"last", "5000"}, {"change", "50"}, {"buy", "4999"}, {"sell", "5001"}}
+                          << 1.0 << QJsonObject{{"last", "0"}, {"change", "50"}, {"buy", "1"}, {"sell", "2"}};
+}
+
+void tst_channelhandlers::changePercent()
+{
+    QFETCH(QString, feed);
+    QFETCH(QJsonObject, first);
+    QFETCH(double, expected);
+    QFETCH(QJsonObject, unusable);
+
+    Rig rig(feed);
+    rig.handler->subscribeQuotes(rig.c.symbol, 1);
+    rig.c.ticker(rig.handler, rig.c.symbol, first);
+    QCOMPARE(rig.quotes.size(), 1);
+    QVERIFY(rig.quotes.at(0).changedFields.contains(QuoteField::ChangePercent));
+    QVERIFY(qFuzzyCompare(rig.quotes.at(0).values.value(QuoteField::ChangePercent).toDouble(), expected));
+
+    rig.c.ticker(rig.handler, rig.c.symbol, unusable);
+    QCOMPARE(rig.quotes.size(), 2);
+    QVERIFY(!rig.quotes.at(1).changedFields.contains(QuoteField::ChangePercent));
+    QVERIFY(qFuzzyCompare(rig.quotes.at(1).values.value(QuoteField::ChangePercent).toDouble(), expected));
+    QVERIFY(rig.prices.isEmpty()); // quotes alone give no price updates
+}
+
+QTEST_MAIN(tst_channelhandlers)
+#include "tst_channelhandlers.moc"
