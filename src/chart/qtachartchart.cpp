@@ -31,7 +31,11 @@
 
 #include "app/facade/appcore.h"
 #include "broker/session/qforexconnect.h"
+#include "chart/activityindicatorview.h"
 #include "chart/chartviewrange.h"
+#include "chart/linksymbol.h"
+#include "chart/linksymbolcombobox.h"
+#include "chart/syncplotpicker.h"
 #include "chart/toolbuttonwithoutmenuarrow.h"
 #include "core/clock.h"
 #include "drawings/drawingtools.h"
@@ -144,6 +148,8 @@ void QTAChartChart::construct(QForexConnect *session, CandleStream *stream)
     for (QAction *a : {m_askAction, m_bidAction, m_midAction, m_lastAction})
         m_sideActions->addAction(a);
 
+    m_syncPicker = new SyncPlotPicker(this);
+
     buildToolBar();
     layout->addWidget(m_toolBar);
 
@@ -161,6 +167,8 @@ void QTAChartChart::construct(QForexConnect *session, CandleStream *stream)
     m_splitter->addWidget(m_pricePlot);
     m_splitter->setStretchFactor(0, 3);
     layout->addWidget(m_splitter);
+
+    m_activityIndicator = new ActivityIndicatorView(m_splitter, this);
 
     setTheme(AppCore::currentColorScheme());
 
@@ -197,12 +205,15 @@ void QTAChartChart::construct(QForexConnect *session, CandleStream *stream)
     connect(m_stream, &CandleStream::samplesLoaded, this, qOverload<>(&QTAChartChart::setStudiesDirty));
     connect(m_stream, &CandleStream::samplesLoaded, this, &QTAChartChart::syncYAxisMinimumExtent);
     connect(m_stream, &CandleStream::symbolChanged, this, &QTAChartChart::onSymbolChanged);
+    connect(m_stream, &CandleStream::samplesReset, m_activityIndicator, &ActivityIndicatorView::startAnimating);
+    connect(m_stream, &CandleStream::samplesLoaded, m_activityIndicator, &ActivityIndicatorView::stopAnimating);
     connect(m_stream, &CandleStream::bidAskSideChanged, this, &QTAChartChart::onStreamBidAskSideChanged);
     connect(m_stream, &CandleStream::dataStatusTextChanged, this, &QTAChartChart::updateDataStatusDisplay);
 }
 
 void QTAChartChart::buildToolBar()
 {
+    m_symbolLinkCombo = new LinkSymbolComboBox(this);
     m_intervalChannelCombo = new QComboBox(this);
     m_intervalChannelCombo->setToolTip(tr("Linking Charts Interval by Channel"));
     for (const char *text : {"-", "1", "2", "3", "4"})
@@ -227,6 +238,7 @@ void QTAChartChart::buildToolBar()
     m_moreButton->setMenu(m_moreMenu);
 
     m_toolBar->addWidget(m_symbolCombo);
+    m_toolBar->addWidget(m_symbolLinkCombo);
     m_toolBar->addWidget(m_intervalCombo);
     m_toolBar->addWidget(m_intervalChannelCombo);
     m_toolBar->addSeparator();
@@ -243,6 +255,7 @@ void QTAChartChart::buildPricePane()
     m_pricePlot = new CandlePlot(this);
     installDrawingTools(m_pricePlot);
     m_pricePlot->setBarSeries(m_stream->series());
+    m_syncPicker->addPicker(m_pricePlot->crossHairPicker());
 
     connect(m_pricePlot->axisWidget(kTimeAxis), &QwtScaleWidget::scaleDivChanged, this,
             &QTAChartChart::scaleDivChanged);
@@ -358,6 +371,8 @@ void QTAChartChart::connectSignals()
 
     connect(this, &QTAChartChart::showStudiesTabbedChanged, this, &QTAChartChart::onShowStudiesTabbedChanged);
     connect(m_stream, &CandleStream::samplesLoaded, this, &QTAChartChart::onSamplesLoaded);
+    connect(m_stream, &CandleStream::chartSymbolChanged, linkSymbol(), &LinkSymbol::setSymbol);
+    connect(linkSymbol(), &LinkSymbol::activate, m_stream, &CandleStream::setChartSymbol);
     connect(m_stream, &CandleStream::samplesChanged, this, &QTAChartChart::onSamplesChanged);
     connect(this, &QTAChartChart::atXBeginningChanged, this, &QTAChartChart::fetchMoreLater);
     connect(m_stream, &CandleStream::symbolAttributesLoaded, this, &QTAChartChart::onSymbolAttributesLoaded);
@@ -439,6 +454,11 @@ bool QTAChartChart::showToolbar() const
 void QTAChartChart::setShowToolbar(bool show)
 {
     m_showToolbarAction->setChecked(show);
+}
+
+LinkSymbol *QTAChartChart::linkSymbol() const
+{
+    return m_symbolLinkCombo->linkSymbol();
 }
 
 int QTAChartChart::intervalChannel() const
@@ -545,6 +565,7 @@ void QTAChartChart::setOpenPriceCandlesMode(cxdata::marketdata::OpenPriceCandles
 
 void QTAChartChart::setLinkingDisabled(bool disabled)
 {
+    m_symbolLinkCombo->setDisabled(disabled);
     m_intervalChannelCombo->setDisabled(disabled);
 }
 
@@ -707,6 +728,7 @@ void QTAChartChart::addIndicator(IndicatorPlot *pane)
     pane->picker()->setTimeSpec(priceDraw->timeSpec());
     pane->picker()->setTimeZone(priceDraw->timeZone());
 
+    m_syncPicker->addPicker(pane->crossHairPicker());
     connect(pane->crossHairPicker(), qOverload<const QPoint &>(&QwtPicker::moved), this,
             &QTAChartChart::onCrossHairMoved);
     connect(pane->plotItemEditor(), &PanePlotItemEditor::selectionChanged, this, &QTAChartChart::onSelectionChanged);
@@ -1618,6 +1640,8 @@ void QTAChartChart::setTheme(const ChartColorScheme &scheme)
         pane->setColorScheme(scheme);
     if (m_priceCurveController)
         m_priceCurveController->setColorScheme(scheme);
+    if (m_activityIndicator)
+        m_activityIndicator->setColor(b.darker(200));
 }
 
 QString QTAChartChart::timeZoneSettingValue() const

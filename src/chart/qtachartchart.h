@@ -51,6 +51,10 @@ class QwtPlotItem;
 class CandlePlot;
 class FlatSplitter;
 class IndicatorPlot;
+class ActivityIndicatorView;
+class LinkSymbol;
+class LinkSymbolComboBox;
+class SyncPlotPicker;
 class PriceCurveController;
 class QForexConnect;
 class QTAChartPlot;
@@ -110,6 +114,9 @@ public:
     bool showToolbar() const;
     void setShowToolbar(bool show);
     int intervalChannel() const;
+    // The symbol link channel of the toolbar.
+    LinkSymbol *linkSymbol() const;
+    ActivityIndicatorView *activityIndicator() const { return m_activityIndicator; }
 
     // The displayed time zone: 0 local, 1 UTC, 2 the exchange's, 3 the zone timeZoneId().
     quint8 timeZoneMode() const { return m_timeZoneMode; }
@@ -329,6 +336,7 @@ private:
     CandleStream *m_stream = nullptr;
     bool m_syncingScales = false;
     bool m_panning = false;
+    SyncPlotPicker *m_syncPicker = nullptr;
     CandlePlot *m_pricePlot = nullptr;
     PriceCurveController *m_priceCurveController = nullptr;
     QVector<IndicatorPlot *> m_studyPlots;
@@ -341,6 +349,7 @@ private:
     FlatSplitter *m_splitter = nullptr;
     QComboBox *m_symbolCombo = nullptr;
     QComboBox *m_intervalCombo = nullptr;
+    LinkSymbolComboBox *m_symbolLinkCombo = nullptr;
     QComboBox *m_intervalChannelCombo = nullptr;
     QAction *m_askAction = nullptr;
     QAction *m_bidAction = nullptr;
@@ -348,6 +357,7 @@ private:
     QAction *m_lastAction = nullptr;
     QActionGroup *m_sideActions = nullptr;
     VisibilityMode m_dataTipMode = VisibleOnHover;
+    ActivityIndicatorView *m_activityIndicator = nullptr;
     QString m_titleCache;
     int m_chartAction = Orvane::DrawingTool;
     int m_rubberBand = 0;

@@ -146,13 +146,13 @@ void TestChartOverlays::crosshairMovesTogetherAcrossPanes()
     chart.addIndicator(new MacdPlot);
     chart.addIndicator(new RelativeStrengthIndexPlot);
     streamtest::spin();
-    auto *sync = new SyncPlotPicker(&chart);
+    // The chart relays its panes' crosshairs itself.
+    QVERIFY(chart.findChild<SyncPlotPicker *>());
     QList<CrossHairPlotPicker *> pickers{chart.pricePlot()->crossHairPicker()};
     for (IndicatorPlot *pane : chart.studyPlots())
         pickers.append(pane->crossHairPicker());
     QList<std::shared_ptr<QSignalSpy>> moves;
     for (CrossHairPlotPicker *picker : pickers) {
-        sync->addPicker(picker);
         moves.append(std::make_shared<QSignalSpy>(picker, qOverload<const QPointF &>(&QwtPlotPicker::moved)));
     }
 
@@ -180,9 +180,9 @@ void TestChartOverlays::relayIgnoresOtherPickersAndLonePanes()
     DrivenClock clock;
     ChartRig r;
     QTAChartChart &chart = *r.chart;
-    auto *sync = new SyncPlotPicker(&chart);
+    SyncPlotPicker *sync = chart.findChild<SyncPlotPicker *>();
+    QVERIFY(sync);
     CrossHairPlotPicker *price = chart.pricePlot()->crossHairPicker();
-    sync->addPicker(price);
     price->doAppend(QPoint(40, 40)); // nothing else to move
     QVERIFY(price->isActive());
 
@@ -198,10 +198,11 @@ void TestChartOverlays::relayIgnoresOtherPickersAndLonePanes()
 
     // A chart's own window is no chart: the relay has no panes to reach.
     QWidget notAChart;
+    auto *lone = new MacdPlot(&notAChart);
     SyncPlotPicker stray(&notAChart);
-    stray.addPicker(study);
+    stray.addPicker(lone->crossHairPicker());
     const QPoint before = price->selection().constLast();
-    study->doAppend(QPoint(10, 10));
+    lone->crossHairPicker()->doAppend(QPoint(10, 10));
     QCOMPARE(price->selection().constLast(), before);
 }
 

@@ -22,7 +22,10 @@
 #include <memory>
 
 #include "app/facade/appcore.h"
+#include "chart/activityindicatorview.h"
 #include "chart/chartperiods.h"
+#include "chart/linksymbol.h"
+#include "chart/linksymbolcombobox.h"
 #include "chart/chartviewrange.h"
 #include "chart/qtachartchart.h"
 #include "chart/toolbuttonwithoutmenuarrow.h"
@@ -36,6 +39,7 @@
 #include <qwt_text_label.h>
 #include "plot/volumeindicator.h"
 #include "plot/watermarkplotitem.h"
+#include "support/animations.h"
 #include "support/candlestreamrig.h"
 #include "support/drivenclock.h"
 
@@ -91,6 +95,8 @@ class TestChartWindow : public QObject
 private slots:
     void initTestCase();
     void titlesAndWatermark();
+    void loadingVeil();
+    void symbolLinkChannel();
     void liveTickReachesEveryPane();
     void liveTickRepaintMatchesAFullRepaint_data();
     void liveTickRepaintMatchesAFullRepaint();
@@ -155,6 +161,56 @@ void TestChartWindow::titlesAndWatermark()
     QVERIFY(!watermark->isVisible());
     chart.setShowWatermark(true);
     QVERIFY(watermark->isVisible());
+}
+
+void TestChartWindow::loadingVeil()
+{
+    DrivenClock clock;
+    ChartRig r;
+    ActivityIndicatorView *veil = r.chart->activityIndicator();
+    QVERIFY(veil);
+    r.chart->setChartSymbol(fx::ChartSymbol(streamtest::kSymbol, r.rig.feed.feed()));
+    r.chart->setInterval(QStringLiteral("m5"));
+    streamtest::spin();
+    r.chart->reload();
+    streamtest::spin();
+    testsupport::finishAnimations(veil);
+    QVERIFY(veil->isVisible());
+    QCOMPARE(veil->opacity(), ActivityIndicatorView::ShownOpacity);
+    QCOMPARE(ActivityIndicatorView::ShownOpacity, 0.45);
+
+    cxdata::PriceHistoryResponse response;
+    response.requestId = r.rig.feed.pendingRequestIds().constLast();
+    response.samples = streamtest::makeBars(kBase - 50 * kM5, 50);
+    r.rig.feed.finishRequest(response);
+    streamtest::spin();
+    QVERIFY(veil->isVisible()); // fading out
+    QVERIFY(testsupport::finishAnimations(veil) > 0);
+    QVERIFY(!veil->isVisible());
+}
+
+void TestChartWindow::symbolLinkChannel()
+{
+    DrivenClock clock;
+    ChartRig r;
+    QVERIFY(r.load(streamtest::makeBars(kBase - 50 * kM5, 50)));
+    LinkSymbol *link = r.chart->linkSymbol();
+    QVERIFY(link);
+    QCOMPARE(link->symbol(), fx::ChartSymbol(streamtest::kSymbol, r.rig.feed.feed()));
+    link->setChannel(2);
+    QSignalSpy announced(link, &LinkSymbol::symbolChanged);
+
+    // Another window on channel 2 switched to ETH-USD: the chart follows.
+    const fx::ChartSymbol eth(QStringLiteral("ETH-USD"), r.rig.feed.feed());
+    link->changeSymbol(2, eth);
+    QCOMPARE(r.chart->symbol(), QStringLiteral("ETH-USD"));
+    // Another channel is not followed.
+    link->changeSymbol(3, fx::ChartSymbol(QStringLiteral("LTC-USD"), r.rig.feed.feed()));
+    QCOMPARE(r.chart->symbol(), QStringLiteral("ETH-USD"));
+
+    r.chart->setLinkingDisabled(true);
+    QVERIFY(!r.chart->findChild<LinkSymbolComboBox *>()->isEnabled());
+    QVERIFY(!r.chart->findChild<QComboBox *>(QStringLiteral("intervalChannelCombo"))->isEnabled());
 }
 
 void TestChartWindow::liveTickReachesEveryPane()
