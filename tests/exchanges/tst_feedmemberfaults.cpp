@@ -457,6 +457,29 @@ struct Harness
             return server.textFrames(server.currentConnectionId()).count(QStringLiteral(R"({"event":"pusher:pong"})")) > pongs;
         }, 5000);
     }
+    // Many frames at once, then one wait until the feed has handled them all: a wait per
+    // frame would make this table the slowest test of the suite.
+    bool deliverAll(const QList<QByteArray> &frames)
+    {
+        if (!rig->feed()) {
+            for (int i = 0; i + 1 < frames.size(); ++i) {
+                if (!server.sendText(QString::fromUtf8(frames.at(i))))
+                    return false;
+            }
+            return frames.isEmpty() || deliver(frames.constLast());
+        }
+        QWebSocket *socket = feedtest::socketOf(rig->feed());
+        QSignalSpy text(socket, &QWebSocket::textMessageReceived);
+        QSignalSpy binary(socket, &QWebSocket::binaryMessageReceived);
+        for (const QByteArray &frame : frames) {
+            if (!(rig->gzip() ? server.sendGzipBinary(frame) : server.sendText(QString::fromUtf8(frame))))
+                return false;
+        }
+        if (!QTest::qWaitFor([&] { return text.count() + binary.count() == frames.size(); }, 5000))
+            return false;
+        feedtest::syncWorker(rig->feed());
+        return true;
+    }
     void flush() { clock.advance(cxfeed::family::FlushIntervalMs); }
 
     // Connected on `connection` with the subscription sent there and confirmed. Zero-delay
@@ -584,8 +607,7 @@ void tst_FeedMemberFaults::faults()
     } else if (fault == QLatin1String("malformed frames")) {
         QList<QByteArray> frames = malformedFrames(h.rig->recordFrame());
         frames += h.rig->wrongShapes();
-        for (const QByteArray &frame : qAsConst(frames))
-            QVERIFY2(h.deliver(frame), frame.constData());
+        QVERIFY(h.deliverAll(frames));
         if (h.rig->gzip()) {
             // Bytes that are not gzip at all never reach the parser.
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Exception during zlib decompression"));
