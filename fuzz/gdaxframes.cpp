@@ -26,16 +26,30 @@ public:
     using gdax::GdaxJsonDocumentParserWorker::flushBatches;
 };
 
-// The members in key order, read through iterators (QJsonObject's own comparison looks keys
-// up again, which fails for keys holding a NUL character), each value as its compact text
-// (a large integer read back may come as an integer where it was a double before).
-QVector<QPair<QString, QByteArray>> members(const QJsonObject &object)
+// A text of the value with every object's members in key order, read through iterators:
+// QJsonObject's own comparison looks keys up again and orders them inconsistently when they
+// hold a NUL character, and a large integer read back may come as an integer where it was a
+// double before (the texts agree).
+QByteArray canonical(const QJsonValue &value)
 {
-    QVector<QPair<QString, QByteArray>> all;
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-        all.append({it.key(), QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact)});
-    std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    return all;
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        QVector<QPair<QString, QByteArray>> members;
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            members.append({it.key(), canonical(it.value())});
+        std::sort(members.begin(), members.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        QByteArray text("{");
+        for (const auto &member : qAsConst(members))
+            text += QJsonDocument(QJsonArray{member.first}).toJson(QJsonDocument::Compact) + ':' + member.second + ',';
+        return text + '}';
+    }
+    if (value.isArray()) {
+        QByteArray text("[");
+        for (const QJsonValue &element : value.toArray())
+            text += canonical(element) + ',';
+        return text + ']';
+    }
+    return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
 }
 
 void checkTicker(const gdax::TickerEvent &event)
@@ -64,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                      [&](const QString &, const QJsonObject &object) {
                          ++parsed;
                          const QJsonDocument back = QJsonDocument::fromJson(gdax::messageText(object).toUtf8());
-                         ORVANE_FUZZ_CHECK(back.isObject() && members(back.object()) == members(object));
+                         ORVANE_FUZZ_CHECK(back.isObject() && canonical(back.object()) == canonical(object));
                      });
     worker.enqueueTextMessage(QString::fromUtf8(frame));
     worker.enqueueBinaryMessage(frame);
