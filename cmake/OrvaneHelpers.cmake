@@ -80,6 +80,22 @@ function(orvane_add_test_executable test_name source)
   orvane_isolate_test(${test_name} LABEL "${ARG_LABEL}" ENV ${ARG_ENV})
 endfunction()
 
+# The sanitizers' options for a test of a sanitizer build (empty otherwise), as a list of
+# NAME=value entries in out_var.
+function(orvane_sanitizer_environment out_var)
+  set(env)
+  if(ORVANE_SANITIZE OR ORVANE_FUZZ)
+    set(env
+      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0"
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizers/lsan-qt.supp:print_suppressions=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+      # Under a real X display the xcb plug-in would load Mesa's GLX driver, which keeps
+      # what it allocates for the life of the process; no test draws with OpenGL.
+      "QT_XCB_GL_INTEGRATION=none")
+  endif()
+  set(${out_var} "${env}" PARENT_SCOPE)
+endfunction()
+
 # Headless, fixed locale and time zone, and a home folder of its own in the build tree; in
 # a sanitizer build also the sanitizers' options and the list of leaks that are Qt's own.
 function(orvane_isolate_test test_name)
@@ -87,13 +103,7 @@ function(orvane_isolate_test test_name)
   set(home ${CMAKE_BINARY_DIR}/test-home/${test_name})
   file(MAKE_DIRECTORY ${home} ${home}/.config ${home}/.local/share ${home}/.cache ${home}/runtime)
   file(CHMOD ${home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-  set(sanitizer_env)
-  if(ORVANE_SANITIZE OR ORVANE_FUZZ)
-    set(sanitizer_env
-      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0"
-      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizers/lsan-qt.supp:print_suppressions=0"
-      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
-  endif()
+  orvane_sanitizer_environment(sanitizer_env)
   set_tests_properties(${test_name} PROPERTIES
     LABELS "${ARG_LABEL}"
     TIMEOUT 300
