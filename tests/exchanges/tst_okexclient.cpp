@@ -187,7 +187,12 @@ void tst_OkexClient::dealDates_data()
     QTest::newRow("13 o'clock in the morning") << china(11, 59, 59) << "13:00:00" << china(13, 0, 0, yesterday);
     QTest::newRow("afternoon") << china(15, 0, 0) << "14:59:59" << china(14, 59, 59);
     QTest::newRow("morning") << china(9, 30, 0) << "09:29:58" << china(9, 29, 58);
+    QTest::newRow("last second of the day") << china(15, 0, 0) << "23:59:59" << china(23, 59, 59);
     QTest::newRow("no time") << china(9, 30, 0) << "9:29" << QDateTime();
+    QTest::newRow("hour 24") << china(9, 30, 0) << "24:00:00" << QDateTime();
+    QTest::newRow("minute 60") << china(9, 30, 0) << "10:60:00" << QDateTime();
+    QTest::newRow("not digits") << china(9, 30, 0) << "1a:00:00" << QDateTime();
+    QTest::newRow("with milliseconds") << china(9, 30, 0) << "09:29:58.5" << QDateTime();
 }
 
 void tst_OkexClient::dealDates()

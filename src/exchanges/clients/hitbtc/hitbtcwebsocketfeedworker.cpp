@@ -47,7 +47,6 @@ void HitBtcWebSocketFeedWorker::appendTrades(const QJsonObject &params)
     if (symbol.isEmpty())
         return;
     const QJsonArray data = params.value(QLatin1String("data")).toArray();
-    m_trades.reserve(m_trades.size() + data.size());
     for (const QJsonValue &value : data) {
         const QJsonObject trade = value.toObject();
         const qint64 time = isoMSecs(trade.value(QLatin1String("timestamp")));

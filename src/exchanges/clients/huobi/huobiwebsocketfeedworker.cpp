@@ -71,7 +71,6 @@ void HuobiWebSocketFeedWorker::parseFrame(const QByteArray &utf8)
 void HuobiWebSocketFeedWorker::appendTrades(const QString &symbol, const QJsonObject &message)
 {
     const QJsonArray data = message.value(QLatin1String("tick")).toObject().value(QLatin1String("data")).toArray();
-    m_trades.reserve(m_trades.size() + data.size());
     for (const QJsonValue &value : data) {
         const QJsonObject trade = value.toObject();
         const qint64 time = msecsValue(trade.value(QLatin1String("ts")));

@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTime>
 
 #include "exchanges/clients/okex/numbers.h"
 
@@ -20,19 +19,39 @@ qint64 floorDiv(qint64 a, qint64 b)
     return a / b - ((a % b) < 0 ? 1 : 0);
 }
 
+// "hh:mm:ss" exactly, as milliseconds since midnight; -1 otherwise. Every deal carries one,
+// and QTime's format parser costs microseconds per call (it consults the locale and the
+// local time zone), which would be most of a frame's parse.
+int timeOfDayMSecs(const QString &text)
+{
+    if (text.size() != 8 || text.at(2) != QLatin1Char(':') || text.at(5) != QLatin1Char(':'))
+        return -1;
+    auto field = [&text](int at) {
+        const int high = text.at(at).unicode() - '0';
+        const int low = text.at(at + 1).unicode() - '0';
+        return high >= 0 && high <= 9 && low >= 0 && low <= 9 ? high * 10 + low : -1;
+    };
+    const int hour = field(0);
+    const int minute = field(3);
+    const int second = field(6);
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return -1;
+    return ((hour * 60 + minute) * 60 + second) * 1000;
+}
+
 } // namespace
 
 qint64 dealTime(const QString &timeOfDay, qint64 nowMSecs)
 {
-    const QTime time = QTime::fromString(timeOfDay, QStringLiteral("hh:mm:ss"));
-    if (!time.isValid())
+    const int time = timeOfDayMSecs(timeOfDay);
+    if (time < 0)
         return -1;
     const qint64 localNow = nowMSecs + kZoneOffsetMs;
     qint64 day = floorDiv(localNow, kDayMs);
     const int hourNow = int((localNow - day * kDayMs) / 3600000);
-    if (time.hour() > 12 && hourNow < 12)
+    if (time / 3600000 > 12 && hourNow < 12)
         --day;
-    return day * kDayMs + time.msecsSinceStartOfDay() - kZoneOffsetMs;
+    return day * kDayMs + time - kZoneOffsetMs;
 }
 
 OkexWebSocketFeedWorker::OkexWebSocketFeedWorker(SubscriptionMapPtr subscriptions, cxdata::Clock *clock)
@@ -75,7 +94,6 @@ void OkexWebSocketFeedWorker::parseFrame(const QByteArray &utf8)
 void OkexWebSocketFeedWorker::appendDeals(const QString &symbol, const QJsonArray &deals)
 {
     const qint64 now = clock()->currentMSecsSinceEpoch();
-    m_trades.reserve(m_trades.size() + deals.size());
     for (const QJsonValue &value : deals) {
         const QJsonArray deal = value.toArray();
         const qint64 time = dealTime(deal.at(3).toString(), now);
