@@ -182,6 +182,10 @@ void tst_HitBtcClient::tradeNotifications_data()
     QTest::newRow("trade without a time is dropped")
         << notification("updateTrades", {trade("yesterday", "1"), trade("2018-01-15T10:00:02Z", "0.5")})
         << QList<qint64>{t0 + 2000} << QList<double>{0.5};
+    QTest::newRow("trade without a price is dropped")
+        << notification("updateTrades", {trade("2018-01-15T10:00:01Z", "1").replace("0.054656", "n/a"),
+                                         trade("2018-01-15T10:00:02Z", "0.5")})
+        << QList<qint64>{t0 + 2000} << QList<double>{0.5};
     QTest::newRow("no symbol") << notification("updateTrades", {trade("2018-01-15T10:00:01Z", "1")}, "")
                                << QList<qint64>{} << QList<double>{};
     QTest::newRow("data not a list")

@@ -233,6 +233,7 @@ void tst_OkexClient::framesWithoutRecords_data()
     QTest::newRow("unknown channel") << dealsFrame({deal("10:00:00", "1")}, "ok_sub_spot_eth_usdt_deals");
     QTest::newRow("ticker without data") << QByteArray(R"([{"channel":"ok_sub_spot_btc_usdt_ticker"}])");
     QTest::newRow("deals without data") << QByteArray(R"([{"channel":"ok_sub_spot_btc_usdt_deals"}])");
+    QTest::newRow("deal without a price") << dealsFrame({R"(["1","","1","10:00:00","bid"])", R"(["2",null,"1","10:00:00","bid"])"});
     QTest::newRow("deal not a list") << QByteArray(R"([{"channel":"ok_sub_spot_btc_usdt_deals","data":[{"price":1}]}])");
     QTest::newRow("not JSON") << QByteArray("[{\"channel\":");
     QTest::newRow("number") << QByteArray("42");

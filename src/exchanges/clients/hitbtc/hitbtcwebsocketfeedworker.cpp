@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cmath>
+
 namespace hitb {
 namespace {
 
@@ -42,7 +44,7 @@ void HitBtcWebSocketFeedWorker::parseFrame(const QByteArray &utf8)
 
 void HitBtcWebSocketFeedWorker::appendTrades(const QJsonObject &params)
 {
-    // A record nobody can route, or one dated 1970, would be worse than none.
+    // A record nobody can route would be worse than none.
     const QString symbol = params.value(QLatin1String("symbol")).toString();
     if (symbol.isEmpty())
         return;
@@ -50,7 +52,10 @@ void HitBtcWebSocketFeedWorker::appendTrades(const QJsonObject &params)
     for (const QJsonValue &value : data) {
         const QJsonObject trade = value.toObject();
         const qint64 time = isoMSecs(trade.value(QLatin1String("timestamp")));
-        if (time < 0)
+        bool priced = false;
+        const double price = trade.value(QLatin1String("price")).toString().toDouble(&priced);
+        // A trade without a usable time or price would draw a spike to 1970 or to zero.
+        if (time < 0 || !priced || !std::isfinite(price) || price <= 0.0)
             continue;
         const double quantity = trade.value(QLatin1String("quantity")).toString().toDouble();
         TradeEvent event;

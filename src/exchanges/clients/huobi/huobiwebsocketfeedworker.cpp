@@ -76,7 +76,7 @@ void HuobiWebSocketFeedWorker::appendTrades(const QString &symbol, const QJsonOb
         const qint64 time = msecsValue(trade.value(QLatin1String("ts")));
         const QJsonValue price = trade.value(QLatin1String("price"));
         // A trade without its time or price would draw a spike to zero or to 1970.
-        if (time < 0 || !price.isDouble() || !std::isfinite(price.toDouble()))
+        if (time < 0 || !price.isDouble() || !std::isfinite(price.toDouble()) || price.toDouble() <= 0.0)
             continue;
         TradeEvent event;
         event.symbol = symbol;

@@ -97,7 +97,9 @@ void OkexWebSocketFeedWorker::appendDeals(const QString &symbol, const QJsonArra
     for (const QJsonValue &value : deals) {
         const QJsonArray deal = value.toArray();
         const qint64 time = dealTime(deal.at(3).toString(), now);
-        if (time < 0)
+        double price = 0.0;
+        // A deal without a usable time or price would draw a spike to another day or to zero.
+        if (time < 0 || !decimalValue(deal.at(1), &price) || price <= 0.0)
             continue;
         double amount = 0.0;
         decimalValue(deal.at(2), &amount);

@@ -22,7 +22,7 @@ int idValue(const QJsonValue &value)
     return int(number);
 }
 
-// Amounts are strings on the wire; a number is read as the number it is.
+// Prices and amounts are strings on the wire; a number is read as the number it is.
 double amountValue(const QJsonValue &value)
 {
     return value.isDouble() ? value.toDouble() : value.toString().toDouble();
@@ -101,10 +101,14 @@ void PoloniexWebSocketFeedWorker::parsePairUpdates(int channelId, const QJsonArr
 
 void PoloniexWebSocketFeedWorker::appendTrade(const QString &pair, const QJsonArray &update)
 {
-    // A trade without its time cannot be placed on any chart.
+    // A trade without its time cannot be placed on any chart, and one without a price would
+    // draw a spike to zero.
     const QJsonValue secondsValue = update.at(5);
     const double seconds = secondsValue.toDouble();
     if (!secondsValue.isDouble() || !std::isfinite(seconds) || seconds < 0.0 || seconds > 253402300799.0)
+        return;
+    const double price = amountValue(update.at(3));
+    if (!std::isfinite(price) || price <= 0.0)
         return;
     const qint64 time = qint64(seconds) * 1000;
     TradeEvent event;
