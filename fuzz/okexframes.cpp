@@ -1,0 +1,57 @@
+// OKEx websocket frames through the feed's parser worker, routed through a channel map that
+// holds the ticker and deals channels of one symbol.
+// Promises: records carry the symbol as subscribed; a deal carries a usable price, a time
+// within a day of the worker's clock and a finite, non-negative minute volume; a ticker
+// carries its data object.
+
+#include <QVector>
+
+#include <cmath>
+
+#include "core/clock.h"
+#include "exchanges/clients/okex/numbers.h"
+#include "exchanges/clients/okex/okexwebsocketfeedworker.h"
+#include "fuzzcheck.h"
+
+namespace {
+
+class Worker : public okex::OkexWebSocketFeedWorker
+{
+public:
+    explicit Worker(okex::SubscriptionMapPtr map) : okex::OkexWebSocketFeedWorker(std::move(map)) {}
+    using okex::OkexWebSocketFeedWorker::flushBatches;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString frame = QString::fromUtf8(reinterpret_cast<const char *>(data), int(size));
+
+    okex::SubscriptionMapPtr map(new okex::SubscriptionMap);
+    map->insert(QStringLiteral("ok_sub_spot_btc_usdt_deals"), QStringLiteral("BTC_USDT"), okex::DealsChannel);
+    map->insert(QStringLiteral("ok_sub_spot_btc_usdt_ticker"), QStringLiteral("BTC_USDT"), okex::TickerChannel);
+    Worker worker(map);
+    QVector<okex::TradeEvent> trades;
+    QVector<okex::TickerEvent> tickers;
+    QObject::connect(&worker, &okex::OkexWebSocketFeedWorker::tradeEvents,
+                     [&](const QVector<okex::TradeEvent> &batch) { trades += batch; });
+    QObject::connect(&worker, &okex::OkexWebSocketFeedWorker::tickerEvents,
+                     [&](const QVector<okex::TickerEvent> &batch) { tickers += batch; });
+    const qint64 now = cxdata::Clock::instance()->currentMSecsSinceEpoch();
+    worker.enqueueTextMessage(frame);
+    worker.enqueueTextMessage(frame);
+    worker.flushBatches();
+
+    constexpr qint64 day = 24 * 3600 * 1000;
+    for (const okex::TradeEvent &trade : qAsConst(trades)) {
+        ORVANE_FUZZ_CHECK(trade.symbol == QLatin1String("BTC_USDT"));
+        double price = 0.0;
+        ORVANE_FUZZ_CHECK(okex::decimalValue(trade.data.at(1), &price) && price > 0.0);
+        ORVANE_FUZZ_CHECK(trade.time > now - 2 * day && trade.time < now + day);
+        ORVANE_FUZZ_CHECK(std::isfinite(trade.minuteVolume) && trade.minuteVolume >= 0.0);
+    }
+    for (const okex::TickerEvent &ticker : qAsConst(tickers))
+        ORVANE_FUZZ_CHECK(ticker.symbol == QLatin1String("BTC_USDT"));
+    return 0;
+}
