@@ -28,6 +28,7 @@
 #include <qwt_text_label.h>
 
 #include <cmath>
+#include <memory>
 
 #include "app/facade/appcore.h"
 #include "broker/session/qforexconnect.h"
@@ -1483,7 +1484,12 @@ void QTAChartChart::slotSelectDataRange()
         }
         dialog->setDataRangeType(0);
     }
-    connect(dialog, &QDialog::finished, this, [this, dialog, range](int result) {
+    // Handled once: a dialog may report finished more than once on its way out.
+    auto handled = std::make_shared<bool>(false);
+    connect(dialog, &QDialog::finished, this, [this, dialog, range, handled](int result) {
+        if (*handled)
+            return;
+        *handled = true;
         if (result == 1) {
             DataRange chosen;
             switch (dialog->dataRangeType()) {

@@ -29,6 +29,7 @@
 #include "chart/chartviewrange.h"
 #include "chart/qtachartchart.h"
 #include "chart/toolbuttonwithoutmenuarrow.h"
+#include "marketdata/chartdatarangedialog.h"
 #include "plot/candleplot.h"
 #include "plot/macdplot.h"
 #include "plot/movingaverageplot.h"
@@ -106,6 +107,7 @@ private slots:
     void visibleRangeEdges();
     void scrollAndFit();
     void olderBarsKeepTheRightEdge();
+    void dataRangeDialog();
     void noOlderBarsWhileAButtonIsHeld();
     void intervalLinking();
     void intervalChannelAndComboSelection();
@@ -427,6 +429,37 @@ void TestChartWindow::olderBarsKeepTheRightEdge()
     QCOMPARE(r.xDiv().upperBound(), 110.0);
     QCOMPARE(r.xDiv().upperBound() - r.xDiv().lowerBound(), 63.0);
     QCOMPARE(r.chart->candles()->timestamp.at(110), rightTime);
+}
+
+void TestChartWindow::dataRangeDialog()
+{
+    DrivenClock clock;
+    ChartRig r;
+    QVERIFY(r.load(streamtest::makeBars(kBase - 50 * kM5, 50)));
+    r.chart->pricePlot()->setEnsureLastVisible(false);
+    const int requests = r.rig.feed.requests().size();
+
+    // Accepted without a change: no reload.
+    QVERIFY(QMetaObject::invokeMethod(r.chart.get(), "slotSelectDataRange"));
+    auto *dialog = r.chart->findChild<ChartDataRangeDialog *>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->dataRangeType(), 0);
+    dialog->accept();
+    streamtest::spin();
+    QCOMPARE(r.rig.feed.requests().size(), requests);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!r.chart->findChild<ChartDataRangeDialog *>());
+
+    // A fixed range is stored and loaded.
+    QVERIFY(QMetaObject::invokeMethod(r.chart.get(), "slotSelectDataRange"));
+    dialog = r.chart->findChild<ChartDataRangeDialog *>();
+    dialog->setDataRangeType(3);
+    dialog->setFirstDate(QDateTime::fromMSecsSinceEpoch(kBase - 40 * kM5, Qt::UTC));
+    dialog->setLastDate(QDateTime::fromMSecsSinceEpoch(kBase - 10 * kM5, Qt::UTC));
+    dialog->accept();
+    streamtest::spin();
+    QCOMPARE(r.chart->stream()->dataRange().type, quint8(DataRange::Fixed));
+    QVERIFY(r.rig.feed.requests().size() > requests);
 }
 
 void TestChartWindow::noOlderBarsWhileAButtonIsHeld()
