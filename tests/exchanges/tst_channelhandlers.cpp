@@ -14,8 +14,11 @@
 #include <memory>
 
 #include "core/log.h"
+#include "exchanges/adapters/hitbtc/hitbtcapiclient.h"
+#include "exchanges/adapters/hitbtc/hitbtcpricehistoryhandler.h"
 #include "exchanges/adapters/okex/okexapiclient.h"
 #include "exchanges/adapters/okex/okexpricehistoryhandler.h"
+#include "exchanges/clients/hitbtc/hitbtcqt.h"
 #include "exchanges/clients/okex/okexqt.h"
 #include "marketdata/marketdatametatypes.h"
 #include "support/drivenclock.h"
@@ -43,6 +46,7 @@ struct FeedCase
     QByteArray zone;     // of the symbol attributes
     QString tradesMark;  // in the stream's subscribe frame of the trades channel
     QString tickerMark;  // ... and of the ticker channel
+    bool monthSupported = false;
     std::function<IPriceHistoryHandler *(const QSharedPointer<cxdata::ISymbolRecordProvider> &, QObject *)> make;
     std::function<void(IPriceHistoryHandler *, const QUrl &stream, const QUrl &rest)> setEndpoints;
     std::function<QObject *(IPriceHistoryHandler *)> streamFeed;
@@ -82,10 +86,40 @@ FeedCase okexCase()
     return c;
 }
 
+FeedCase hitbtcCase()
+{
+    FeedCase c;
+    c.feed = QStringLiteral("HITBTC");
+    c.symbol = QStringLiteral("ETHBTC");
+    c.idPrefix = QStringLiteral("hitbtc_");
+    c.zone = QByteArrayLiteral("UTC");
+    c.tradesMark = QStringLiteral("\"subscribeTrades\"");
+    c.tickerMark = QStringLiteral("\"subscribeTicker\"");
+    c.monthSupported = true;
+    c.make = [](const QSharedPointer<cxdata::ISymbolRecordProvider> &provider, QObject *owner) {
+        return new hitb::HitBtcPriceHistoryHandler(log(), new hitb::HitBtcApiClient(log(), owner),
+                                                   QStringLiteral("HITBTC"), provider, owner);
+    };
+    c.setEndpoints = [](IPriceHistoryHandler *h, const QUrl &stream, const QUrl &rest) {
+        auto *handler = static_cast<hitb::HitBtcPriceHistoryHandler *>(h);
+        handler->hitbtc()->setWebSocketUrl(stream);
+        handler->hitbtc()->setRestBaseUrl(rest.toString());
+    };
+    c.streamFeed = [](IPriceHistoryHandler *h) -> QObject * {
+        return static_cast<hitb::HitBtcPriceHistoryHandler *>(h)->hitbtc()->feed();
+    };
+    c.ticker = [](IPriceHistoryHandler *h, const QString &symbol, const QJsonObject &fields) {
+        emit static_cast<hitb::HitBtcPriceHistoryHandler *>(h)->hitbtc()->tickerEvent(
+            hitb::TickerEvent{symbol, fields, 1516010400000});
+    };
+    return c;
+}
+
 FeedCase feedCase(const QString &feed)
 {
     static const QHash<QString, std::function<FeedCase()>> cases = {
         {"OKEX", okexCase},
+        {"HITBTC", hitbtcCase},
     };
     return cases.value(feed)();
 }
@@ -93,7 +127,7 @@ FeedCase feedCase(const QString &feed)
 void addFeedRows()
 {
     QTest::addColumn<QString>("feed");
-    for (const char *feed : {"OKEX"})
+    for (const char *feed : {"OKEX", "HITBTC"})
         QTest::newRow(feed) << QString::fromLatin1(feed);
 }
 
@@ -164,8 +198,9 @@ void tst_channelhandlers::answersOfTheFeed()
     QVERIFY(!rig.handler->isBrokerFeed());
     for (int seconds : {60, 300, 900, 1800, 3600, 14400, 86400, 604800})
         QVERIFY2(rig.handler->isIntervalSupported(seconds), qPrintable(QString::number(seconds)));
-    for (int seconds : {0, 1, 259200, 2592000})
+    for (int seconds : {0, 1, 259200})
         QVERIFY2(!rig.handler->isIntervalSupported(seconds), qPrintable(QString::number(seconds)));
+    QCOMPARE(rig.handler->isIntervalSupported(2592000), rig.c.monthSupported);
 
     cxdata::marketdata::SymbolAttributes attributes;
     QVERIFY(rig.handler->getSymbolAttributes(rig.c.symbol, attributes));
@@ -233,6 +268,10 @@ void tst_channelhandlers::changePercent_data()
 
     QTest::newRow("OKEX") << "OKEX" << QJsonObject{{"last", "5000"}, {"change", "50"}, {"buy", "4999"}, {"sell", "5001"}}
                           << 1.0 << QJsonObject{{"last", "0"}, {"change", "50"}, {"buy", "1"}, {"sell", "2"}};
+    QTest::newRow("HITBTC") << "HITBTC" << QJsonObject{{"last", "100"}, {"open", "80"}, {"bid", "99"}, {"ask", "101"}}
+                            << 20.0 << QJsonObject{{"last", "0"}, {"open", "80"}, {"bid", "1"}, {"ask", "2"}};
+    QTest::newRow("HITBTC without open") << "HITBTC" << QJsonObject{{"last", "100"}, {"open", "90"}}
+                                         << 10.0 << QJsonObject{{"last", "120"}};
 }
 
 void tst_channelhandlers::changePercent()

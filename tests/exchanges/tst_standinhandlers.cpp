@@ -13,8 +13,6 @@
 #include "exchanges/adapters/bitfinex/bitfinexpricehistoryhandler.h"
 #include "exchanges/adapters/bitstamp/bitstampapiclient.h"
 #include "exchanges/adapters/bitstamp/bitstamppricehistoryhandler.h"
-#include "exchanges/adapters/hitbtc/hitbtcapiclient.h"
-#include "exchanges/adapters/hitbtc/hitbtcpricehistoryhandler.h"
 #include "exchanges/adapters/huobi/huobiapiclient.h"
 #include "exchanges/adapters/huobi/huobipricehistoryhandler.h"
 #include "exchanges/adapters/poloniex/poloniexapiclient.h"
@@ -70,7 +68,6 @@ void tst_standinhandlers::handlerRegistersAndIsNotReady_data()
         return new bfnx::BitfinexPriceHistoryHandler(Log(), client, feed, provider, owner);
     });
     QTest::newRow("BINANCE") << "BINANCE" << withClient<bncq::BinanceApiClient, bncq::BinancePriceHistoryHandler>();
-    QTest::newRow("HITBTC") << "HITBTC" << withClient<hitb::HitBtcApiClient, hitb::HitBtcPriceHistoryHandler>();
     QTest::newRow("POLONIEX") << "POLONIEX"
                               << withClient<polo::PoloniexApiClient, polo::PoloniexPriceHistoryHandler>();
     QTest::newRow("WEX") << "WEX" << withClient<wex::WexPusherClient, wex::WexPriceHistoryHandler>();

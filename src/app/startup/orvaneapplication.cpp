@@ -52,6 +52,7 @@
 #include "exchanges/adapters/wex/wexpusherclient.h"
 #include "exchanges/clients/cryptowatch/cryptowatchqt.h"
 #include "exchanges/clients/gdax/client.h"
+#include "exchanges/clients/hitbtc/hitbtcqt.h"
 #include "exchanges/clients/okex/okexqt.h"
 #include "exchanges/clients/gemini/geminiqt.h"
 #include "exchanges/clients/rp/rpbrokerwidgetfactory.h"
@@ -173,6 +174,19 @@ void applyOkexEndpoints(okex::OkexPriceHistoryHandler *handler)
     const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("okexWebSocketUrl"));
     if (!webSocket.isEmpty())
         handler->okex()->setWebSocketUrl(webSocket);
+    applyCryptowatchEndpoint(settings, handler->cryptowatch());
+}
+
+void applyHitBtcEndpoints(hitb::HitBtcPriceHistoryHandler *handler)
+{
+    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("exchanges"));
+    const QUrl rest = httpUrlSetting(settings, QStringLiteral("hitbtcRestUrl"));
+    if (!rest.isEmpty())
+        handler->hitbtc()->setRestBaseUrl(rest.toString());
+    const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("hitbtcWebSocketUrl"));
+    if (!webSocket.isEmpty())
+        handler->hitbtc()->setWebSocketUrl(webSocket);
     applyCryptowatchEndpoint(settings, handler->cryptowatch());
 }
 
@@ -334,7 +348,9 @@ void OrvaneApplication::initialize()
 
         const QString hitbtcFeed = QStringLiteral("HITBTC");
         auto *hitbtcClient = new hitb::HitBtcApiClient(m_log, this);
-        addFeed(new hitb::HitBtcPriceHistoryHandler(m_log, hitbtcClient, hitbtcFeed, provider, this), hitbtcFeed);
+        auto *hitbtcHandler = new hitb::HitBtcPriceHistoryHandler(m_log, hitbtcClient, hitbtcFeed, provider, this);
+        applyHitBtcEndpoints(hitbtcHandler);
+        addFeed(hitbtcHandler, hitbtcFeed);
 
         const QString poloniexFeed = QStringLiteral("POLONIEX");
         auto *poloniexClient = new polo::PoloniexApiClient(m_log, this);

@@ -47,6 +47,10 @@ protected:
     bool prepareOrFinish(const QVector<IntervalCode> &codes);
 
     QVector<ExchangeCandle> &candles(Stage stage);
+    const QVector<ExchangeCandle> &candles(Stage stage) const
+    {
+        return const_cast<JsonStageDownloader *>(this)->candles(stage);
+    }
     // Bars from the three lists, or none after a failure; finished() once.
     void assembleResponse();
 

@@ -44,7 +44,7 @@ public:
     marketdata::DataIntervalType unit() const { return m_unit; }
     int count() const { return m_count; }
     const IntervalMapping &mapping() const { return m_mapping; }
-    bool resample() const { return m_mapping.multiplier != 1; }
+    bool resample() const { return m_mapping.multiplier != 1 || m_alwaysMerge; }
     bool needHourly() const { return m_needHourly; }
     bool needMinute() const { return m_needMinute; }
     bool isAborted() const { return m_aborted; }
@@ -79,6 +79,8 @@ protected:
 
     // Bars are cut in a zone this far ahead of UTC (0: UTC).
     void setBarZoneOffset(qint64 ms) { m_zoneOffsetMs = ms; }
+    // The main candles go through the merge even when their interval is the one asked for.
+    void setAlwaysMerge(bool merge) { m_alwaysMerge = merge; }
     bool markStarted();
 
     // Records a failure; the source then assembles, which delivers no bars.
@@ -115,6 +117,7 @@ private:
     marketdata::DataIntervalType m_unit = marketdata::DataIntervalType::NotSet;
     int m_count = 0;
     qint64 m_zoneOffsetMs = 0;
+    bool m_alwaysMerge = false;
     bool m_started = false;
     bool m_aborted = false;
     bool m_needHourly = false;
