@@ -49,6 +49,7 @@
 #include "chart/canvasmargin.h"
 #include "plot/autoreplotguard.h"
 #include "plot/candleplot.h"
+#include "plot/clampedround.h"
 #include "plot/crosshairplotpicker.h"
 #include "plot/flatsplitter.h"
 #include "plot/horizontallinemarker.h"
@@ -1411,7 +1412,8 @@ void QTAChartChart::fetchMoreNow()
         fetchMoreLater();
         return;
     }
-    const int n = int(std::ceil(std::abs(m_pricePlot->axisScaleDiv(kTimeAxis).lowerBound())));
+    // A scale zoomed out beyond int asks for as many bars as an int holds.
+    const int n = clampedRound(std::ceil(std::abs(m_pricePlot->axisScaleDiv(kTimeAxis).lowerBound())));
     m_stream->loadOlderData(n);
 }
 

@@ -6,6 +6,7 @@
 
 #include "chart/qtachartchart.h"
 #include "plot/candleplot.h"
+#include "plot/clampedround.h"
 #include "plot/crosshairplotpicker.h"
 #include "plot/indicatorplot.h"
 #include "plot/qtachartplot.h"
@@ -54,8 +55,8 @@ void SyncPlotPicker::relay(QPointF pos, Relay kind)
     if (!source || !source->plot())
         return;
     const QwtPlot *sourcePane = source->plot();
-    const QPoint pixel(int(sourcePane->transform(source->xAxis(), pos.x())),
-                       int(sourcePane->transform(source->yAxis(), pos.y())));
+    const QPoint pixel(int(boundedPixel(sourcePane->transform(source->xAxis(), pos.x()))),
+                       int(boundedPixel(sourcePane->transform(source->yAxis(), pos.y()))));
     const QPoint global = sourcePane->canvas()->mapToGlobal(pixel);
 
     if (m_busy)

@@ -9,6 +9,7 @@
 #include <qwt_plot_seriesitem.h>
 #include <qwt_scale_map.h>
 
+#include "plot/clampedround.h"
 #include "plot/paneplotitemeditor.h"
 #include "plot/qtachartplot.h"
 
@@ -25,8 +26,8 @@ constexpr int kSpare = 3;
 QRect barColumns(const QwtPlot *pane, double firstX, double lastX)
 {
     const QwtScaleMap map = pane->canvasMap(QwtPlot::xBottom);
-    const double a = map.transform(std::min(firstX, lastX) - 0.5);
-    const double b = map.transform(std::max(firstX, lastX) + 0.5);
+    const double a = boundedPixel(map.transform(std::min(firstX, lastX) - 0.5));
+    const double b = boundedPixel(map.transform(std::max(firstX, lastX) + 0.5));
     const QRect canvas = pane->canvas()->contentsRect();
     const int left = int(std::floor(std::min(a, b))) - kSpare;
     const int right = int(std::ceil(std::max(a, b))) + kSpare;
@@ -35,10 +36,11 @@ QRect barColumns(const QwtPlot *pane, double firstX, double lastX)
 
 QRect valueRow(const QwtPlot *pane, double y, int halfHeight)
 {
-    const double py = pane->canvasMap(QwtPlot::yRight).transform(y);
+    const double mapped = pane->canvasMap(QwtPlot::yRight).transform(y);
     const QRect canvas = pane->canvas()->contentsRect();
-    if (!std::isfinite(py))
+    if (!std::isfinite(mapped))
         return QRect();
+    const double py = boundedPixel(mapped);
     const int top = int(std::floor(py)) - halfHeight - kSpare;
     const int bottom = int(std::ceil(py)) + halfHeight + kSpare;
     return QRect(QPoint(canvas.left(), top), QPoint(canvas.right(), bottom)).intersected(canvas);

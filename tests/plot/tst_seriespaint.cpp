@@ -14,6 +14,7 @@
 #include "core/chartcolorscheme.h"
 #include "plot/clampedround.h"
 #include "plot/linedata.h"
+#include "plot/partialrepaint.h"
 #include "plot/plotcurve.h"
 #include "plot/plotlevelsitem.h"
 #include "plot/plottradingcurve.h"
@@ -131,6 +132,8 @@ private slots:
     void farAwayPricesOfABar();
     void farAwayLevels_data();
     void farAwayLevels();
+    void repaintStripsOfFarAwayValues_data();
+    void repaintStripsOfFarAwayValues();
 };
 
 void tst_seriespaint::curveStyles_data()
@@ -505,6 +508,44 @@ void tst_seriespaint::farAwayLevels()
             QCOMPARE(canvas.image.pixelColor(x, kHeight - 1), kBackground);
         }
     }
+}
+
+void tst_seriespaint::repaintStripsOfFarAwayValues_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("inView");
+
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("in view") << 5.0 << true;
+    QTest::newRow("1e10") << 1e10 << false;
+    QTest::newRow("-1e10") << -1e10 << false;
+    QTest::newRow("1e12") << 1e12 << false;
+    QTest::newRow("1e300") << 1e300 << false;
+    QTest::newRow("-1e300") << -1e300 << false;
+    QTest::newRow("infinity") << inf << false;
+    QTest::newRow("-infinity") << -inf << false;
+    QTest::newRow("largest 64-bit") << 9223372036854775807.0 << false;
+    QTest::newRow("smallest 64-bit") << -9223372036854775808.0 << false;
+}
+
+// The strips a live tick repaints, for a price or a bar far off the canvas: none, and no
+// undefined conversion on the way.
+void tst_seriespaint::repaintStripsOfFarAwayValues()
+{
+    QFETCH(double, value);
+    QFETCH(bool, inView);
+
+    QwtPlot pane;
+    pane.enableAxis(QwtPlot::yRight);
+    pane.setAxisScale(QwtPlot::yRight, 0, 10);
+    pane.setAxisScale(QwtPlot::xBottom, 0, 10);
+    pane.resize(kWidth, kHeight);
+    pane.updateLayout();
+    QCOMPARE(!partialrepaint::valueRow(&pane, value, 2).isEmpty(), inView);
+    QCOMPARE(!partialrepaint::barColumns(&pane, value, value).isEmpty(), inView);
+    // A bar that is no number has no place; whatever strip it gets stays on the canvas.
+    const QRect nan = partialrepaint::barColumns(&pane, std::numeric_limits<double>::quiet_NaN(), value);
+    QVERIFY(pane.canvas()->contentsRect().contains(nan) || nan.isEmpty());
 }
 
 QTEST_MAIN(tst_seriespaint)
