@@ -34,6 +34,7 @@
 #include "broker/session/qforexconnect.h"
 #include "chart/activityindicatorview.h"
 #include "chart/chartviewrange.h"
+#include "chart/datatipwidget.h"
 #include "chart/linksymbol.h"
 #include "chart/linksymbolcombobox.h"
 #include "chart/syncplotpicker.h"
@@ -169,6 +170,12 @@ void QTAChartChart::construct(QForexConnect *session, CandleStream *stream)
     m_splitter->addWidget(m_pricePlot);
     m_splitter->setStretchFactor(0, 3);
     layout->addWidget(m_splitter);
+
+    m_dataTip = new DataTipWidget(this);
+    m_dataTip->hide();
+    m_dataTip->setSamples(m_candles);
+    m_dataTip->setChart(this);
+    m_dataTip->setVisibilityMode(VisibleOnHover);
 
     m_activityIndicator = new ActivityIndicatorView(m_splitter, this);
 
@@ -1239,6 +1246,12 @@ void QTAChartChart::onCrossHairMoved(QPoint pos)
     if (!widget)
         return;
     const QPoint global = widget->mapToGlobal(pos);
+    const QPoint inPrice = m_pricePlot->canvas()->mapFromGlobal(global);
+    m_dataTip->setBarIndex(int(chartview::roundHalfAway(m_pricePlot->invTransform(kTimeAxis, inPrice.x()))));
+    if (m_pricePlot->canvas()->rect().contains(inPrice))
+        m_dataTip->setPrice(m_pricePlot->invTransform(kValueAxis, inPrice.y()));
+    else
+        m_dataTip->clearPrice();
     emit crossHairMoved(global);
 }
 
@@ -1305,6 +1318,7 @@ void QTAChartChart::onSamplesChanged(PriceUpdateReason reason)
     const bool sameBars = bars.size() == m_breaksBarCount && lastTime == m_breaksLastTime;
     if (reason == PriceUpdateReason::LastBarUpdated && sameBars) {
         applyLiveTick();
+        m_dataTip->refreshLastBar();
         return;
     }
 
@@ -1351,6 +1365,7 @@ void QTAChartChart::onSamplesChanged(PriceUpdateReason reason)
     }
     if (m_candles->isEmpty() != m_pricePlot->watermarkItem()->isVisible())
         updateWatermark();
+    m_dataTip->refreshLastBar();
 }
 
 void QTAChartChart::applyLiveTick()
@@ -1588,11 +1603,16 @@ void QTAChartChart::setShowCountdown(bool arg)
     emit showCountdownChanged(arg);
 }
 
+VisibilityMode QTAChartChart::showDataTips() const
+{
+    return m_dataTip->visibilityMode();
+}
+
 void QTAChartChart::setShowDataTips(VisibilityMode showDataTips)
 {
-    if (m_dataTipMode == showDataTips)
+    if (m_dataTip->visibilityMode() == showDataTips)
         return;
-    m_dataTipMode = showDataTips;
+    m_dataTip->setVisibilityMode(showDataTips);
     emit showDataTipsChanged(showDataTips);
 }
 
@@ -1650,6 +1670,8 @@ void QTAChartChart::setTheme(const ChartColorScheme &scheme)
         m_priceCurveController->setColorScheme(scheme);
     if (m_activityIndicator)
         m_activityIndicator->setColor(b.darker(200));
+    if (m_dataTip)
+        m_dataTip->setColorScheme(scheme);
 }
 
 QString QTAChartChart::timeZoneSettingValue() const
@@ -1913,7 +1935,7 @@ void QTAChartChart::slotAboutToShowMoreMenu()
     m_moreMenu->clear();
     QAction *tips = m_moreMenu->addAction(tr("Show Data Tips"));
     tips->setCheckable(true);
-    tips->setChecked(m_dataTipMode != NeverVisible);
+    tips->setChecked(m_dataTip->visibilityMode() != NeverVisible);
     connect(tips, &QAction::toggled, this,
             [this](bool on) { setShowDataTips(on ? VisibleOnHover : NeverVisible); });
     m_moreMenu->addSeparator();
@@ -1981,11 +2003,13 @@ bool QTAChartChart::eventFilter(QObject *watched, QEvent *event)
 
 void QTAChartChart::enterEvent(QEvent *event)
 {
+    m_dataTip->setActive(true);
     QWidget::enterEvent(event);
 }
 
 void QTAChartChart::leaveEvent(QEvent *event)
 {
+    m_dataTip->setActive(false);
     if (m_pricePlot->axisEnabled(kTimeAxis)) {
         m_pricePlot->timeScaleDraw()->setCursorValue(0);
         m_pricePlot->axisWidget(kTimeAxis)->update();
@@ -2001,6 +2025,7 @@ void QTAChartChart::resizeEvent(QResizeEvent *event)
 {
     if (event->size().width() != event->oldSize().width())
         m_xAxisTimer->start();
+    m_dataTip->move(m_pricePlot->canvas()->mapTo(this, QPoint(10, 50)));
     QWidget::resizeEvent(event);
 }
 

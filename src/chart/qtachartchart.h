@@ -52,6 +52,7 @@ class CandlePlot;
 class FlatSplitter;
 class IndicatorPlot;
 class ActivityIndicatorView;
+class DataTipWidget;
 class LinkSymbol;
 class LinkSymbolComboBox;
 class SyncPlotPicker;
@@ -110,7 +111,8 @@ public:
     int chartType() const;
     cxdata::marketdata::OpenPriceCandlesMode openPriceCandlesMode() const;
     bool includeWeekendData() const;
-    VisibilityMode showDataTips() const { return m_dataTipMode; }
+    VisibilityMode showDataTips() const;
+    DataTipWidget *dataTip() const { return m_dataTip; }
     bool showToolbar() const;
     void setShowToolbar(bool show);
     int intervalChannel() const;
@@ -356,7 +358,7 @@ private:
     QAction *m_midAction = nullptr;
     QAction *m_lastAction = nullptr;
     QActionGroup *m_sideActions = nullptr;
-    VisibilityMode m_dataTipMode = VisibleOnHover;
+    DataTipWidget *m_dataTip = nullptr;
     ActivityIndicatorView *m_activityIndicator = nullptr;
     QString m_titleCache;
     int m_chartAction = Orvane::DrawingTool;

@@ -24,6 +24,7 @@
 #include "app/facade/appcore.h"
 #include "chart/activityindicatorview.h"
 #include "chart/chartperiods.h"
+#include "chart/datatipwidget.h"
 #include "chart/linksymbol.h"
 #include "chart/linksymbolcombobox.h"
 #include "chart/chartviewrange.h"
@@ -97,6 +98,7 @@ private slots:
     void initTestCase();
     void titlesAndWatermark();
     void loadingVeil();
+    void dataTipFollowsTheMouse();
     void symbolLinkChannel();
     void liveTickReachesEveryPane();
     void liveTickRepaintMatchesAFullRepaint_data();
@@ -189,6 +191,31 @@ void TestChartWindow::loadingVeil()
     QVERIFY(veil->isVisible()); // fading out
     QVERIFY(testsupport::finishAnimations(veil) > 0);
     QVERIFY(!veil->isVisible());
+}
+
+void TestChartWindow::dataTipFollowsTheMouse()
+{
+    DrivenClock clock;
+    ChartRig r;
+    QVERIFY(r.load(streamtest::makeBars(kBase - 50 * kM5, 50)));
+    DataTipWidget *tip = r.chart->dataTip();
+    QVERIFY(tip);
+    QCOMPARE(r.chart->showDataTips(), VisibleOnHover);
+    QVERIFY(!tip->isVisible());
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(r.chart.get(), &enter);
+    QVERIFY(tip->isVisible());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(r.chart.get(), &leave);
+    QVERIFY(!tip->isVisible());
+
+    // Switched off, entering shows nothing; the mode is announced once per change.
+    QSignalSpy mode(r.chart.get(), &QTAChartChart::showDataTipsChanged);
+    r.chart->setShowDataTips(NeverVisible);
+    r.chart->setShowDataTips(NeverVisible);
+    QCOMPARE(mode.count(), 1);
+    QCoreApplication::sendEvent(r.chart.get(), &enter);
+    QVERIFY(!tip->isVisible());
 }
 
 void TestChartWindow::symbolLinkChannel()
