@@ -1,5 +1,7 @@
 #include "broker/session/qforexconnect.h"
 
+#include <QStandardItemModel>
+
 #include "broker/session/historicaloffer.h"
 #include "broker/session/sessionclient.h"
 
@@ -18,6 +20,14 @@ QForexConnect::QForexConnect(QSharedPointer<kestal::Log> log, QObject *parent)
     qRegisterMetaType<cxdata::session::SessionState>("cxdata::session::SessionState");
     m_client = new SessionClient(m_log, this);
     m_historicalOffer = new HistoricalOffer(this);
+    // The offers table's 25 columns, so views and completers address the same columns as
+    // they will with a broker.
+    m_offerModel = new QStandardItemModel(0, 25, this);
+}
+
+QAbstractItemModel *QForexConnect::offerModel() const
+{
+    return m_offerModel;
 }
 
 QForexConnect::~QForexConnect() = default;

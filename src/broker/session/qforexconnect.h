@@ -15,6 +15,8 @@ class Log;
 }
 
 class HistoricalOffer;
+class QAbstractItemModel;
+class QStandardItemModel;
 class SessionClient;
 
 class QForexConnect : public QObject
@@ -34,6 +36,10 @@ public:
 
     SessionClient *client() const { return m_client; }
     HistoricalOffer *historicalOffer() const { return m_historicalOffer; }
+    // The broker's offers, one row per offer with the instrument in column 1. Without the
+    // broker library its tables never load, so the model stays without rows.
+    QAbstractItemModel *offerModel() const;
+    bool isTablesLoaded() const { return m_tablesLoaded; }
 
 public slots:
     void login();
@@ -52,11 +58,15 @@ signals:
     void disconnected();
     void orderRequestError(QString error);
     void marketDataSnapshotError(QString error);
+    // The broker's tables are loaded (again after each login).
+    void tablesLoaded();
 
 private:
     QSharedPointer<kestal::Log> m_log;
     SessionClient *m_client;
     HistoricalOffer *m_historicalOffer;
+    QStandardItemModel *m_offerModel;
+    bool m_tablesLoaded = false;
     cxdata::session::SessionState m_state = cxdata::session::SessionState::Disconnected;
 };
 
