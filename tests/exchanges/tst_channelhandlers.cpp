@@ -17,9 +17,12 @@
 #include "exchanges/adapters/hitbtc/hitbtcapiclient.h"
 #include "exchanges/adapters/hitbtc/hitbtcpricehistoryhandler.h"
 #include "exchanges/adapters/okex/okexapiclient.h"
+#include "exchanges/adapters/poloniex/poloniexapiclient.h"
+#include "exchanges/adapters/poloniex/poloniexpricehistoryhandler.h"
 #include "exchanges/adapters/okex/okexpricehistoryhandler.h"
 #include "exchanges/clients/hitbtc/hitbtcqt.h"
 #include "exchanges/clients/okex/okexqt.h"
+#include "exchanges/clients/poloniex/poloniexqt.h"
 #include "marketdata/marketdatametatypes.h"
 #include "support/drivenclock.h"
 #include "support/fakesymbolrecordprovider.h"
@@ -115,11 +118,47 @@ FeedCase hitbtcCase()
     return c;
 }
 
+// Poloniex tickers are arrays; the table's string fields go to their positions.
+QJsonArray poloniexTicker(const QJsonObject &fields)
+{
+    return QJsonArray{148, fields.value("last"), fields.value("lowestAsk"), fields.value("highestBid"),
+                      fields.value("percentChange"), "0", "0", 0, "0", "0"};
+}
+
+FeedCase poloniexCase()
+{
+    FeedCase c;
+    c.feed = QStringLiteral("POLONIEX");
+    c.symbol = QStringLiteral("BTC_ETH");
+    c.idPrefix = QStringLiteral("poloniex_");
+    c.zone = QByteArrayLiteral("UTC");
+    c.tradesMark = QStringLiteral("\"BTC_ETH\"");
+    c.tickerMark = QStringLiteral("1002");
+    c.make = [](const QSharedPointer<cxdata::ISymbolRecordProvider> &provider, QObject *owner) {
+        return new polo::PoloniexPriceHistoryHandler(log(), new polo::PoloniexApiClient(log(), owner),
+                                                     QStringLiteral("POLONIEX"), provider, owner);
+    };
+    c.setEndpoints = [](IPriceHistoryHandler *h, const QUrl &stream, const QUrl &rest) {
+        auto *handler = static_cast<polo::PoloniexPriceHistoryHandler *>(h);
+        handler->poloniex()->setWebSocketUrl(stream);
+        handler->poloniex()->setRestBaseUrl(rest.toString());
+    };
+    c.streamFeed = [](IPriceHistoryHandler *h) -> QObject * {
+        return static_cast<polo::PoloniexPriceHistoryHandler *>(h)->poloniex()->feed();
+    };
+    c.ticker = [](IPriceHistoryHandler *h, const QString &symbol, const QJsonObject &fields) {
+        emit static_cast<polo::PoloniexPriceHistoryHandler *>(h)->poloniex()->tickerEvent(
+            polo::TickerEvent{symbol, poloniexTicker(fields), 1516010400000});
+    };
+    return c;
+}
+
 FeedCase feedCase(const QString &feed)
 {
     static const QHash<QString, std::function<FeedCase()>> cases = {
         {"OKEX", okexCase},
         {"HITBTC", hitbtcCase},
+        {"POLONIEX", poloniexCase},
     };
     return cases.value(feed)();
 }
@@ -127,7 +166,7 @@ FeedCase feedCase(const QString &feed)
 void addFeedRows()
 {
     QTest::addColumn<QString>("feed");
-    for (const char *feed : {"OKEX", "HITBTC"})
+    for (const char *feed : {"OKEX", "HITBTC", "POLONIEX"})
         QTest::newRow(feed) << QString::fromLatin1(feed);
 }
 
@@ -272,6 +311,10 @@ void tst_channelhandlers::changePercent_data()
                             << 20.0 << QJsonObject{{"last", "0"}, {"open", "80"}, {"bid", "1"}, {"ask", "2"}};
     QTest::newRow("HITBTC without open") << "HITBTC" << QJsonObject{{"last", "100"}, {"open", "90"}}
                                          << 10.0 << QJsonObject{{"last", "120"}};
+    QTest::newRow("POLONIEX") << "POLONIEX"
+                              << QJsonObject{{"last", "0.05"}, {"lowestAsk", "0.051"}, {"highestBid", "0.049"},
+                                             {"percentChange", "0.0123"}}
+                              << 1.23 << QJsonObject{{"last", "0.05"}, {"percentChange", "n/a"}};
 }
 
 void tst_channelhandlers::changePercent()

@@ -15,8 +15,6 @@
 #include "exchanges/adapters/bitstamp/bitstamppricehistoryhandler.h"
 #include "exchanges/adapters/huobi/huobiapiclient.h"
 #include "exchanges/adapters/huobi/huobipricehistoryhandler.h"
-#include "exchanges/adapters/poloniex/poloniexapiclient.h"
-#include "exchanges/adapters/poloniex/poloniexpricehistoryhandler.h"
 #include "exchanges/adapters/wex/wexpricehistoryhandler.h"
 #include "exchanges/adapters/wex/wexpusherclient.h"
 #include "exchanges/clients/rp/rpsymbolrecordprovider.h"
@@ -68,8 +66,6 @@ void tst_standinhandlers::handlerRegistersAndIsNotReady_data()
         return new bfnx::BitfinexPriceHistoryHandler(Log(), client, feed, provider, owner);
     });
     QTest::newRow("BINANCE") << "BINANCE" << withClient<bncq::BinanceApiClient, bncq::BinancePriceHistoryHandler>();
-    QTest::newRow("POLONIEX") << "POLONIEX"
-                              << withClient<polo::PoloniexApiClient, polo::PoloniexPriceHistoryHandler>();
     QTest::newRow("WEX") << "WEX" << withClient<wex::WexPusherClient, wex::WexPriceHistoryHandler>();
     QTest::newRow("HUOBI") << "HUOBI" << withClient<huobi::HuobiApiClient, huobi::HuobiPriceHistoryHandler>();
 }

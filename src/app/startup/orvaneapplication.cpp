@@ -54,6 +54,7 @@
 #include "exchanges/clients/gdax/client.h"
 #include "exchanges/clients/hitbtc/hitbtcqt.h"
 #include "exchanges/clients/okex/okexqt.h"
+#include "exchanges/clients/poloniex/poloniexqt.h"
 #include "exchanges/clients/gemini/geminiqt.h"
 #include "exchanges/clients/rp/rpbrokerwidgetfactory.h"
 #include "exchanges/clients/rp/rpclient.h"
@@ -187,6 +188,19 @@ void applyHitBtcEndpoints(hitb::HitBtcPriceHistoryHandler *handler)
     const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("hitbtcWebSocketUrl"));
     if (!webSocket.isEmpty())
         handler->hitbtc()->setWebSocketUrl(webSocket);
+    applyCryptowatchEndpoint(settings, handler->cryptowatch());
+}
+
+void applyPoloniexEndpoints(polo::PoloniexPriceHistoryHandler *handler)
+{
+    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("exchanges"));
+    const QUrl rest = httpUrlSetting(settings, QStringLiteral("poloniexRestUrl"));
+    if (!rest.isEmpty())
+        handler->poloniex()->setRestBaseUrl(rest.toString());
+    const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("poloniexWebSocketUrl"));
+    if (!webSocket.isEmpty())
+        handler->poloniex()->setWebSocketUrl(webSocket);
     applyCryptowatchEndpoint(settings, handler->cryptowatch());
 }
 
@@ -354,8 +368,9 @@ void OrvaneApplication::initialize()
 
         const QString poloniexFeed = QStringLiteral("POLONIEX");
         auto *poloniexClient = new polo::PoloniexApiClient(m_log, this);
-        addFeed(new polo::PoloniexPriceHistoryHandler(m_log, poloniexClient, poloniexFeed, provider, this),
-                poloniexFeed);
+        auto *poloniexHandler = new polo::PoloniexPriceHistoryHandler(m_log, poloniexClient, poloniexFeed, provider, this);
+        applyPoloniexEndpoints(poloniexHandler);
+        addFeed(poloniexHandler, poloniexFeed);
 
         const QString wexFeed = QStringLiteral("WEX");
         auto *wexClient = new wex::WexPusherClient(m_log, this);

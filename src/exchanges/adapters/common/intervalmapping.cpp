@@ -144,4 +144,11 @@ QVector<IntervalCode> huobi()
             row(U::Week, 1, "1week"),  row(U::Month, 1, "1mon"),  row(U::Year, 1, "1year")};
 }
 
+QVector<IntervalCode> poloniex()
+{
+    return {secondsRow(U::Minute, 1, 60),    secondsRow(U::Minute, 5, 300),  secondsRow(U::Minute, 15, 900),
+            secondsRow(U::Minute, 30, 1800), secondsRow(U::Hour, 2, 7200),   secondsRow(U::Hour, 4, 14400),
+            secondsRow(U::Day, 1, 86400)};
+}
+
 } // namespace intervalcodes

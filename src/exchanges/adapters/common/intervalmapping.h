@@ -45,4 +45,6 @@ QVector<IntervalCode> binance();
 QVector<IntervalCode> okex();
 QVector<IntervalCode> hitbtc();
 QVector<IntervalCode> huobi();
+// Periods in seconds; the one-minute row is served from trade history, not chart data.
+QVector<IntervalCode> poloniex();
 } // namespace intervalcodes
