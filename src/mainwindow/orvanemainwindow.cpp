@@ -1,10 +1,44 @@
 #include "mainwindow/orvanemainwindow.h"
 
-#include <QIcon>
+// Construction, the widget tree, the tables dock, the broker commands and the window's events.
+// The construction order matters: the form exists before anything touches an action, the
+// tables dock before the settings that show or hide it, and the status bar before the first
+// session state is shown.
 
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSignalMapper>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cmath>
+
+#include "app/accelerator/autoaltkeyaccelerator.h"
+#include "app/facade/appcore.h"
 #include "app/log/logitemmodel.h"
 #include "app/log/logviewwidget.h"
-#include "app/facade/appcore.h"
+#include "app/settings/orvanesettings.h"
+#include "app/workspace/autosaver.h"
+#include "app/workspace/workspacepane.h"
+#include "app/workspace/workspacewidget.h"
+#include "broker/session/qforexconnect.h"
+#include "chart/qtachartchart.h"
+#include "core/clock.h"
+#include "exchanges/clients/rp/rpclient.h"
+#include "mainwindow/orvanemainwindowform.h"
+#include "studies/pricealertmodel.h"
 
 namespace {
 QString &storedProductName()
@@ -18,20 +52,258 @@ QString &storedApplicationTitle()
     static QString title;
     return title;
 }
+
+bool isCrypto()
+{
+    return AppCore::brokerType() == BrokerType::Crypto;
+}
 } // namespace
 
 OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
-    : QMainWindow(parent), m_forexConnect(forexConnect)
+    : QMainWindow(parent),
+      m_ui(new Ui_OrvaneMainWindow),
+      m_log(new kestal::Log),
+      m_forexConnect(forexConnect),
+      m_autosaver(new Autosaver(this)),
+      m_chartTypeMapper(new QSignalMapper),
+      m_studyMapper(new QSignalMapper)
 {
+    qRegisterMetaType<fx::ChartSymbol>("fx::ChartSymbol");
+    qRegisterMetaType<QVector<fx::ChartSymbol>>("QVector<fx::ChartSymbol>");
+    qRegisterMetaType<QWidget *>("QWidget*");
+
+    m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(applicationTitle());
     setWindowIcon(QIcon(QStringLiteral(":/icons/orvane.png")));
-    m_logView = new kestal::LogViewWidget(this);
-    setCentralWidget(m_logView);
-    resize(1024, 640);
+    for (QMenu *menu : {m_ui->menuFile, m_ui->menuEdit, m_ui->menuView, m_ui->menuScripts, m_ui->menuChart,
+                        m_ui->menuInterval, m_ui->menuIndicators, m_ui->menuDrawing, m_ui->menuTechnical_Tools,
+                        m_ui->menuWindow, m_ui->menuHelp})
+        menu->setTearOffEnabled(true);
+
+    // Wider screens leave more room, so the floor narrows with the physical resolution.
+    const double dpi = screen() ? screen()->physicalDotsPerInchX() : 96.0;
+    setMinimumSize(800 - int(std::round(dpi * 48.0 / 160.0)), 600);
+
+    buildWidgetTree();
+    retranslateDocks();
+    m_workspace->setBackground(QBrush(colorScheme().color(8)));
+    connect(m_workspace, &WorkspaceWidget::paneActivated, this, &OrvaneMainWindow::updateActions);
+    connectWorkspaceActions();
+    connect(m_ui->actionStatusBar, &QAction::triggered, statusBar(), &QStatusBar::setVisible);
+    setupShortcuts();
+    addApplicationActions();
+    loadDocumentPlugins();
+    setupToolBars();
+    setupTables();
+    readSettings();
+    updateWindowTitle(QString());
+    initWorkspaceSwitcher();
+    connectMenus();
+    setupStatusBar();
+    m_commandsBar->hide();
+
+    m_ui->actionClose->setShortcutContext(Qt::WidgetShortcut);
+    m_ui->actionReset_Scales->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_0));
+    for (QAction *action : {m_ui->actionMoving_Average, m_ui->actionStochastic_Oscillator, m_ui->actionMACD,
+                            m_ui->actionRelativeStrengthIndex, m_ui->actionEquiVolume_Chart, m_ui->actionKagi_Chart,
+                            m_ui->actionThreeLineBreak_Chart, m_ui->actionPointAndFigure_Chart,
+                            m_ui->actionRenko_Chart})
+        action->setVisible(false);
+    m_ui->actionNewWeb->setEnabled(false);
+    // Documents whose subsystems are not part of the program yet stay out of reach.
+    for (QAction *action : {m_ui->actionNew_Watch_List, m_ui->actionNew_Ticket, m_ui->actionNewNewsFeed,
+                            m_ui->actionNew_Spreadsheet, m_ui->actionReport, m_ui->actionTradeAnalysis,
+                            m_ui->actionTradeBlotter, m_ui->actionBasketEntry, m_ui->actionNewOrderEntry,
+                            m_ui->actionNew_Script, m_ui->actionHistoricalQuotes, m_ui->actionInstallWatchlist})
+        action->setEnabled(false);
+
+    m_statusLine = StatusLine();
+    if (!m_ui->actionStatusBar->isChecked())
+        statusBar()->hide();
+    // The server time starts with the broker's tables, which the session does not report yet.
+    if (m_forexConnect)
+        sessionStatusChanged(m_forexConnect->sessionState());
+    connectSessionSignals();
+    addAction(m_ui->actionFullScreen);
+    connect(m_chartTypeMapper, &QSignalMapper::mappedInt, this, &OrvaneMainWindow::changeChartType);
+    connect(m_studyMapper, &QSignalMapper::mappedString, this, &OrvaneMainWindow::attachBuiltInStudy);
+
+    if (isCrypto()) {
+        if (rp::RpClient *client = AppCore::rpClient()) {
+            sessionStatusChanged(client->sessionStatus());
+            connect(client, &rp::RpClient::updateSessionStatusChanged, this,
+                    [this](cxdata::session::SessionState status) { sessionStatusChanged(status); });
+            connect(client, &rp::RpClient::loginFailed, this,
+                    [this](const QString &error) { addLogText(error, QString()); });
+            connect(client, &rp::RpClient::progressMessage, this,
+                    [this](const QString &message) { logLabelMessageSet(message); });
+            connect(client, &rp::RpClient::requestFailed, this,
+                    [this](const QString &requestId, const QString &error) { addLogText(requestId, error); });
+        }
+        hideCryptoActions();
+    }
+    QTimer::singleShot(0, this, &OrvaneMainWindow::delayedInitialize);
 }
 
-OrvaneMainWindow::~OrvaneMainWindow() = default;
+OrvaneMainWindow::~OrvaneMainWindow()
+{
+    delete m_ui;
+    delete m_studyMapper;
+    delete m_chartTypeMapper;
+}
+
+QWidget *OrvaneMainWindow::createPage()
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->setSpacing(6);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return page;
+}
+
+void OrvaneMainWindow::buildWidgetTree()
+{
+    auto *central = new QVBoxLayout(m_ui->centralWidget);
+    central->setSpacing(6);
+    central->setContentsMargins(0, 0, 0, 0);
+    m_tablesSplitter = new QSplitter(Qt::Vertical, m_ui->centralWidget);
+    m_tablesSplitter->setObjectName(QStringLiteral("tablesSplitter"));
+
+    m_marketsSplitter = new QSplitter(Qt::Horizontal, m_tablesSplitter);
+    m_marketsSplitter->setObjectName(QStringLiteral("marketsSplitter"));
+    QSizePolicy marketsPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    marketsPolicy.setVerticalStretch(1);
+    m_marketsSplitter->setSizePolicy(marketsPolicy);
+    m_tablesSplitter->addWidget(m_marketsSplitter);
+
+    m_workspace = new WorkspaceWidget(m_marketsSplitter);
+    m_workspace->setObjectName(QStringLiteral("workspaceWidget"));
+    QSizePolicy workspacePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    workspacePolicy.setHorizontalStretch(1);
+    m_workspace->setSizePolicy(workspacePolicy);
+    m_workspace->setMinimumSize(200, 100);
+    m_marketsSplitter->addWidget(m_workspace);
+
+    m_markets = new QWidget(m_marketsSplitter);
+    m_markets->setObjectName(QStringLiteral("marketsPanel"));
+    m_marketsSplitter->addWidget(m_markets);
+
+    m_tables = new QTabWidget(m_tablesSplitter);
+    m_tables->setObjectName(QStringLiteral("tablesDock"));
+    m_priceAlertPage = createPage();
+    m_tables->addTab(m_priceAlertPage, QString());
+    m_scriptPage = createPage();
+    m_tables->addTab(m_scriptPage, QString());
+    m_logPage = createPage();
+    m_logView = new kestal::LogViewWidget;
+    m_logPage->layout()->addWidget(m_logView);
+    m_tables->addTab(m_logPage, QString());
+    m_tablesSplitter->addWidget(m_tables);
+    central->addWidget(m_tablesSplitter);
+
+    m_commandsBar = new QToolBar(this);
+    m_commandsBar->setObjectName(QStringLiteral("commandsBar"));
+    addToolBar(Qt::TopToolBarArea, m_commandsBar);
+    m_toolsBar = new QToolBar(this);
+    m_toolsBar->setObjectName(QStringLiteral("toolsBar"));
+    addToolBar(Qt::LeftToolBarArea, m_toolsBar);
+    m_formatBar = new QToolBar(this);
+    m_formatBar->setObjectName(QStringLiteral("formatBar"));
+    m_formatBar->setMinimumSize(0, 35);
+    m_formatBar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    addToolBar(Qt::TopToolBarArea, m_formatBar);
+
+    setStatusBar(new QStatusBar(this));
+}
+
+void OrvaneMainWindow::connectWorkspaceActions()
+{
+    WorkspaceWidget *area = m_workspace;
+    const auto bind = [area](QAction *action, void (WorkspaceWidget::*slot)()) {
+        connect(action, &QAction::triggered, area, slot);
+    };
+    bind(m_ui->actionNextSubWindow, &WorkspaceWidget::activateNextSubWindow);
+    bind(m_ui->actionPreviousSubWindow, &WorkspaceWidget::activatePreviousSubWindow);
+    bind(m_ui->actionCascade, &WorkspaceWidget::cascadeSubWindows);
+    bind(m_ui->actionClose, &WorkspaceWidget::closeActiveSubWindow);
+    bind(m_ui->actionCloseAll, &WorkspaceWidget::closeAllSubWindows);
+    bind(m_ui->actionMaximiseSubWindow, &WorkspaceWidget::toggleMaximiseActiveSubWindow);
+    bind(m_ui->actionShowTabbed, &WorkspaceWidget::toggleViewMode);
+    bind(m_ui->actionTiled, &WorkspaceWidget::tileSubWindows);
+    bind(m_ui->actionCloseOther, &WorkspaceWidget::closeNonActiveSubWindows);
+    bind(m_ui->actionHorizontal, &WorkspaceWidget::horizontalSubWindows);
+    connect(m_ui->actionVertical, &QAction::triggered, area, [area] { area->verticalSubWindows(); });
+    connect(m_ui->actionLayoutLock, &QAction::toggled, area, &WorkspaceWidget::setLayoutLocked);
+    connect(m_ui->actionLayoutInRows, &QAction::triggered, this, &OrvaneMainWindow::layoutInRows);
+    connect(m_ui->actionLayoutInColumns, &QAction::triggered, this, &OrvaneMainWindow::layoutInColumns);
+    bind(m_ui->actionLayout2, &WorkspaceWidget::layout2);
+    bind(m_ui->actionLayout3, &WorkspaceWidget::layout3);
+    bind(m_ui->actionLayout4, &WorkspaceWidget::layout4);
+}
+
+void OrvaneMainWindow::connectSessionSignals()
+{
+    if (m_forexConnect) {
+        connect(m_forexConnect, &QForexConnect::updateSessionStatusChanged, this,
+                &OrvaneMainWindow::sessionStatusChanged);
+        connect(m_forexConnect, &QForexConnect::loginFailed, this,
+                QOverload<QString>::of(&OrvaneMainWindow::addLogText));
+        connect(m_forexConnect, &QForexConnect::progressMessage, this,
+                QOverload<QString>::of(&OrvaneMainWindow::logLabelMessageSet));
+        connect(m_forexConnect, &QForexConnect::requestFailed, this,
+                QOverload<QString, QString>::of(&OrvaneMainWindow::addLogText));
+    }
+    if (PriceAlertModel *alerts = AppCore::priceAlertModel())
+        connect(alerts, &PriceAlertModel::priceAlertTriggered, this, &OrvaneMainWindow::onPriceAlertTriggered);
+    connect(m_autosaver, &Autosaver::save, this, QOverload<>::of(&OrvaneMainWindow::saveWorkspace));
+    if (OrvaneSettings *settings = AppCore::settings()) {
+        connect(settings, &OrvaneSettings::autosaveChanged, m_autosaver, &Autosaver::setEnabled);
+        connect(settings, &OrvaneSettings::saveIntervalChanged, m_autosaver, &Autosaver::setInterval);
+        m_ui->actionSnapMode->setChecked(settings->magnetEnabled());
+        connect(settings, &OrvaneSettings::magnetEnabledChanged, m_ui->actionSnapMode, &QAction::setChecked);
+        connect(m_ui->actionSnapMode, &QAction::toggled, settings, &OrvaneSettings::setMagnetEnabled);
+    }
+}
+
+void OrvaneMainWindow::hideCryptoActions()
+{
+    for (QAction *action : {m_ui->actionCustomIndicatorInstall, m_ui->actionInstall_Script,
+                            m_ui->actionInstallWatchlist, m_ui->actionHistoricalQuotes, m_ui->actionReport,
+                            m_ui->actionChange_Password})
+        action->setVisible(false);
+    m_ui->menuBar->removeAction(m_ui->menuScripts->menuAction());
+    for (QAction *action : {m_ui->actionPlotTrades, m_ui->actionPlotClosedTrades, m_ui->actionPlotOrders})
+        action->setVisible(false);
+    const int scriptIndex = m_tables->indexOf(m_scriptPage);
+    if (scriptIndex >= 0)
+        m_tables->removeTab(scriptIndex);
+    for (QAction *action : {m_ui->actionNew_Ticket, m_ui->actionBasketEntry, m_ui->actionNew_Watch_List,
+                            m_ui->actionNewOrderEntry, m_ui->actionNew_Script, m_ui->actionNew_Spreadsheet,
+                            m_ui->actionTradeAnalysis, m_ui->actionTradeBlotter})
+        action->setVisible(false);
+}
+
+void OrvaneMainWindow::setupTables()
+{
+    // Broker tables, the markets model and the price-alert table come with their subsystems;
+    // until then the dock holds the pages every broker type shows.
+}
+
+void OrvaneMainWindow::retranslateDocks()
+{
+    const auto setText = [this](QWidget *page, const QString &text) {
+        const int index = m_tables->indexOf(page);
+        if (index >= 0)
+            m_tables->setTabText(index, text);
+    };
+    setText(m_priceAlertPage, tr("Alarms"));
+    setText(m_scriptPage, tr("Script"));
+    setText(m_logPage, tr("Logs"));
+    m_commandsBar->setWindowTitle(tr("Commands"));
+    m_toolsBar->setWindowTitle(tr("Tools"));
+    m_formatBar->setWindowTitle(tr("Options"));
+}
 
 void OrvaneMainWindow::setLog(QSharedPointer<kestal::Log> log)
 {
@@ -68,8 +340,204 @@ ChartColorScheme OrvaneMainWindow::colorScheme()
     return AppCore::currentColorScheme();
 }
 
+void OrvaneMainWindow::delayedInitialize()
+{
+    openInitialWorkspace();
+    if (OrvaneSettings *settings = AppCore::settings()) {
+        m_autosaver->setEnabled(settings->autosave());
+        m_autosaver->setInterval(settings->saveInterval());
+    }
+}
+
 void OrvaneMainWindow::loginFirst()
+{
+    if (m_forexConnect
+        && (m_forexConnect->isConnected()
+            || m_forexConnect->sessionState() == cxdata::session::SessionState::Connecting))
+        return;
+    if (const BrokerWidgetFactoryPtr factory = AppCore::brokerWidgetFactory())
+        factory->showLoginDialog(this);
+}
+
+void OrvaneMainWindow::on_actionLogin_triggered()
 {
     if (const BrokerWidgetFactoryPtr factory = AppCore::brokerWidgetFactory())
         factory->showLoginDialog(this);
+}
+
+void OrvaneMainWindow::on_actionReconnect_triggered()
+{
+    if (const BrokerWidgetFactoryPtr factory = AppCore::brokerWidgetFactory())
+        factory->reconnect(this);
+}
+
+void OrvaneMainWindow::on_actionLogout_triggered()
+{
+    if (const BrokerWidgetFactoryPtr factory = AppCore::brokerWidgetFactory())
+        factory->logout(this);
+}
+
+void OrvaneMainWindow::on_actionChange_Password_triggered()
+{
+    // The password dialog comes with the broker dialogs.
+}
+
+void OrvaneMainWindow::on_actionSymbols_triggered()
+{
+    const BrokerWidgetFactoryPtr factory = AppCore::brokerWidgetFactory();
+    if (!factory)
+        return;
+    if (QDialog *dialog = factory->createSymbolSubscriptionDialog(this)) {
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+    }
+}
+
+void OrvaneMainWindow::on_actionNewWeb_triggered()
+{
+}
+
+void OrvaneMainWindow::setTablesCurrentWidget(QWidget *widget)
+{
+    if (!m_ui->actionTables->isChecked())
+        m_ui->actionTables->setChecked(true);
+    m_tables->setCurrentWidget(widget);
+}
+
+void OrvaneMainWindow::on_actionApplicationLog_triggered()
+{
+    setTablesCurrentWidget(m_logPage);
+    m_logView->setFocus();
+}
+
+void OrvaneMainWindow::updateWindowTitle(QString text)
+{
+    setWindowTitle(text.isEmpty() ? applicationTitle() : QStringLiteral("%1 - %2").arg(text, applicationTitle()));
+}
+
+void OrvaneMainWindow::updateWindowTitle()
+{
+    updateWindowTitle(QString());
+}
+
+void OrvaneMainWindow::setupThemeMenu()
+{
+    QMenu *menu = m_ui->menuColorScheme;
+    menu->clear();
+    const QStringList names = ChartColorScheme::schemeNames();
+    for (int i = 0; i < names.size(); ++i) {
+        QAction *action = menu->addAction(names.at(i));
+        action->setProperty("style", i);
+        connect(action, &QAction::triggered, this, &OrvaneMainWindow::slotSetTheme);
+    }
+    AutoAltKeyAccelerator::assign(menu);
+}
+
+void OrvaneMainWindow::slotSetTheme()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return;
+    bool ok = false;
+    const int scheme = action->property("style").toInt(&ok);
+    // The controller keeps the scheme and tells every chart; without one there is nobody to tell.
+    if (ok && AppCore::controller())
+        QMetaObject::invokeMethod(AppCore::controller(), "setTheme", Q_ARG(ChartColorScheme, ChartColorScheme(scheme)));
+}
+
+void OrvaneMainWindow::on_actionMarkets_toggled(bool b)
+{
+    m_markets->setVisible(b);
+}
+
+void OrvaneMainWindow::on_actionTables_toggled(bool b)
+{
+    m_tables->setVisible(b);
+}
+
+void OrvaneMainWindow::on_actionMinimize_triggered()
+{
+    showMinimized();
+}
+
+void OrvaneMainWindow::on_actionCloseWindow_triggered()
+{
+    close();
+}
+
+void OrvaneMainWindow::on_actionShow_Toolbar_toggled(bool checked)
+{
+    m_toolsBar->setVisible(checked);
+}
+
+void OrvaneMainWindow::on_actionShow_Format_Bar_toggled(bool checked)
+{
+    m_formatBar->setVisible(checked);
+}
+
+void OrvaneMainWindow::updateActions()
+{
+    WorkspacePane *pane = m_workspace->activePane();
+    for (QAction *action : {m_ui->actionClose, m_ui->actionCloseAll, m_ui->actionCloseOther,
+                            m_ui->actionMaximiseSubWindow})
+        action->setEnabled(pane != nullptr);
+    if (pane)
+        m_ui->actionMaximiseSubWindow->setChecked(pane->isMaximized());
+    QTAChartChart *chart = activeChart();
+    setChartActionsEnabled(chart != nullptr);
+    if (chart) {
+        if (QAction *typeAction = qobject_cast<QAction *>(m_chartTypeMapper->mapping(chart->chartType())))
+            typeAction->setChecked(true);
+        for (QAction *action : m_ui->menuInterval->actions()) {
+            if (action->isCheckable() && action->data().toString() == chart->interval())
+                action->setChecked(true);
+        }
+        if (m_outliner)
+            QTimer::singleShot(0, this, &OrvaneMainWindow::syncOutlinerChartNow);
+        updateControlPanelDisplay(chart);
+    }
+}
+
+void OrvaneMainWindow::setChartActionsEnabled(bool enabled)
+{
+    for (QAction *action :
+         {m_ui->actionCandlestick_Chart, m_ui->actionCandle_Trend_Chart, m_ui->actionHollow_Candlestick_Chart,
+          m_ui->actionReal_Body_Chart, m_ui->actionOHLC_Chart, m_ui->actionHLC_Chart, m_ui->actionHL_Chart,
+          m_ui->actionArea_Chart, m_ui->actionLine_Chart, m_ui->actionColored_Line_Chart, m_ui->actionDot_Chart,
+          m_ui->actionInvisible_Chart, m_ui->actionStepChart, m_ui->actionHistogramChart,
+          m_ui->actionEquiVolume_Chart, m_ui->actionHeikinAshi_Chart, m_ui->actionKagi_Chart,
+          m_ui->actionThreeLineBreak_Chart, m_ui->actionPointAndFigure_Chart, m_ui->actionRenko_Chart,
+          m_ui->actionChangeChartSymbol, m_ui->actionReloadAllData, m_ui->actionReload_Built_Bars,
+          m_ui->actionChartEdit})
+        action->setEnabled(enabled);
+    for (QAction *action : m_ui->menuStudyTemplate->actions())
+        action->setEnabled(enabled);
+    for (QAction *action : m_ui->menuInterval->actions())
+        action->setEnabled(enabled);
+}
+
+void OrvaneMainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        m_ui->retranslateUi(this);
+        retranslateDocks();
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void OrvaneMainWindow::closeEvent(QCloseEvent *event)
+{
+    saveWorkspace(QString(), false);
+    if (AppCore::mainWindows().size() == 1)
+        writeSettings();
+    event->accept();
+}
+
+void OrvaneMainWindow::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    if (m_dataWindow)
+        positionDataWindow();
 }

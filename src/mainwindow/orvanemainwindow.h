@@ -1,18 +1,61 @@
 #pragma once
 
-// Stand-in: the main window. Menus, documents and workspaces come with the main window's own
-// work; for now it shows the application log and offers what the application controller and
-// the program entry call on it: the static names, the log setters, the broker login and the
-// application-wide colour scheme. It deletes itself when closed, so the controller's guarded
-// window list drops it and its destructor only deletes windows still open.
+// The application's top-level window: the form's menus and actions around a sub-window area
+// of documents, a markets panel, a tables dock, three toolbars and a status bar that tells
+// the state of the broker connection. Several windows may be open at once; each keeps its
+// own documents and links, and all share the application's services through AppCore.
+//
+// The slots are the window's command vocabulary: the form connects every on_<action>_<signal>
+// slot by name, so each of them must exist even where the command's behaviour comes later.
+// The work is split by concern over several .cpp files (construction and events; status bar;
+// documents and linking; settings; plug-ins; the commands still to come); the status bar's
+// decisions live in StatusLine so they can be tested without a window.
 
+#include <QBrush>
+#include <QDateTime>
+#include <QHash>
 #include <QMainWindow>
+#include <QModelIndex>
+#include <QPen>
+#include <QPoint>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QVector>
 
 #include "core/chartcolorscheme.h"
+#include "mainwindow/statusline.h"
+#include "marketdata/chartsymbol.h"
+#include "marketdata/marketdatatypes.h"
+#include "studies/pricealertevent.h"
 
+class Autosaver;
+class QAction;
+class QActionGroup;
 class QForexConnect;
+class QLabel;
+class QMenu;
+class QPrinter;
+class QSignalMapper;
+class QSplitter;
+class QTAChartChart;
+class QTabWidget;
+class QToolBar;
+class QtaChartDataWindow;
+class Ui_OrvaneMainWindow;
+class WorkspaceModel;
+class WorkspacePane;
+class WorkspaceWidget;
+
+namespace cxdata {
+class ClockTimer;
+} // namespace cxdata
+
+namespace cxta {
+class IndicatorAttributes;
+} // namespace cxta
 
 namespace kestal {
 class Log;
@@ -43,12 +86,283 @@ public:
     // A copy of the application-wide current scheme, which the application controller keeps.
     static ChartColorScheme colorScheme();
 
+    // The parts other code and tests reach.
+    Ui_OrvaneMainWindow *form() const { return m_ui; }
+    WorkspaceWidget *workspaceWidget() const { return m_workspace; }
+    WorkspaceModel *workspaceModel() const { return m_workspaceModel; }
+    QTabWidget *tablesDock() const { return m_tables; }
+    QWidget *marketsPanel() const { return m_markets; }
+    QLabel *statusLabel() const { return m_statusLabel; }
+    QLabel *serverTimeLabel() const { return m_serverTimeLabel; }
+    int lastConnectionStatus() const { return m_statusLine.lastConnectionStatus(); }
+    // The current drawing stroke and fill, which new drawings take.
+    QPen drawingPen() const { return m_drawingPen; }
+    QBrush drawingBrush() const { return m_drawingBrush; }
+    // The chart of the active pane, or null.
+    QTAChartChart *activeChart() const;
+
+    // Document factories, also used when a workspace is restored.
+    QTAChartChart *createChartSubWindow(const fx::ChartSymbol &symbol, QString interval, int symbolChannel,
+                                        int intervalChannel);
+    QTAChartChart *createChartSubWindow(const QString &symbol, const QString &interval, int symbolChannel,
+                                        int intervalChannel);
+    void createDefaultCharts(const QString &workspaceName);
+    // The symbol a new chart starts with, chosen by the default data feed's name.
+    static QString defaultSymbolForFeed(const QString &dataFeed);
+
+    // Statically linked document plug-ins are read from here as well as from the plug-in
+    // folder; tests add theirs through the same seam.
+    void createPluginActions(QObject *plugin, const QVariantMap &metaData);
+
+signals:
+    void scriptOutput(QString);
+    void linkSymbolChanged(int, fx::ChartSymbol);
+    void linkIntervalChanged(int, QString);
+    void workspaceLoaded(QString workspaceName);
+
 public slots:
-    // Opens the broker login through the application's broker widget factory.
+    void updateActions();
     void loginFirst();
+    void delayedInitialize();
+    void writeSettings();
+    void updateWindowTitle(QString text);
+    void updateWindowTitle();
+    void setTablesCurrentWidget(QWidget *widget);
+    void saveWorkspace(QString name, bool saveAndClose);
+    void saveWorkspace(QString name);
+    void saveWorkspace();
+    void slotNewChartSubWindow(QStringList symbols);
+    void slotNewChartSubWindow2(QVector<fx::ChartSymbol> symbols);
+    void slotNewChartForSymbol(QString symbol);
+    void slotNewTicketSubWindow(QStringList symbols);
+    void slotNewTicketForSymbol(QString symbol);
+    void raiseWindow();
+    void linkSymbol(int channel, fx::ChartSymbol instrument);
+    void linkInterval(int channel, QString timeFrame);
+    void createDocument();
+
+    // Status bar and messages.
+    void tablesLoaded();
+    void sessionStatusChanged(cxdata::session::SessionState status);
+    void showServerTime();
+    void updateLocalServerTime();
+    void addLogText(QString text1, QString text2);
+    void addLogText(QString text1);
+    void logLabelMessageSet(QString message, int timeout);
+    void logLabelMessageSet(QString message);
+    void alertMessage(QString message, int timeout);
+    void alertMessage(QString message);
+    void onPriceAlertTriggered(PriceAlertEvent event);
+    void logLabelMessageClear();
+
+private slots:
+    // Broker session, window and docks.
+    void on_actionLogin_triggered();
+    void on_actionReconnect_triggered();
+    void on_actionChange_Password_triggered();
+    void on_actionLogout_triggered();
+    void on_actionSymbols_triggered();
+    void on_actionNewWeb_triggered();
+    void on_actionApplicationLog_triggered();
+    void slotSetTheme();
+    void on_actionMarkets_toggled(bool b);
+    void on_actionTables_toggled(bool b);
+    void on_actionMinimize_triggered();
+    void on_actionCloseWindow_triggered();
+    void on_actionShow_Toolbar_toggled(bool checked);
+    void on_actionShow_Format_Bar_toggled(bool checked);
+    void deleteDataWindow();
+
+    // Workspaces.
+    void saveWorkspaceMetadata(QString dirPath);
+    void saveWorkspaceAs(QString name);
+    void on_actionWorkspaceRevert_triggered();
+    void on_actionWorkspaceNew_triggered();
+    void on_actionManageWorkspaces_triggered();
+    void switchToWorkspace(QString filePath);
+    void onWorkspaceChanged(QString workspace);
+    void slotSetWorkspace();
+    void readWorkspace(QModelIndex index);
+    void initWorkspaceSwitcher();
+    void on_actionWorkspaceNext_triggered();
+    void on_actionWorkspacePrevious_triggered();
+
+    // Chart templates.
+    void createChartTemplateMenu();
+    void createChartTemplateAction(QString fileName, QMenu *menu);
+    void saveChartTemplate();
+    void loadChartTemplate(QString fileName);
+    void loadChartTemplate();
+    void slotLoadTemplate();
+    void on_actionSave_Template_triggered();
+    void on_actionLoad_Template_triggered();
+    void on_actionInstall_Template_triggered();
+
+    // Documents and linking.
+    void slotReplaceActiveChartInstrument(QString symbol);
+    void slotReplaceActiveChartInterval(QString interval);
+    void on_actionNewChart_triggered();
+    void on_actionNewWindow_triggered();
+    void on_actionFullScreen_triggered();
+    void on_actionHistoricalQuotes_triggered();
+    void setChartInterval(QAction *action);
+    void on_actionChangeChartSymbol_triggered();
+    void on_actionChartEdit_triggered();
+    void on_actionNew_Watch_List_triggered();
+    void on_actionTradeAnalysis_triggered();
+    void on_actionBasketEntry_triggered();
+    void slotAboutToShowViewMenu();
+    void slotAboutToShowWindowMenu();
+    void slotAboutToShowWorkspaceMenu();
+    void on_actionReport_triggered();
+    void on_actionNew_Script_triggered();
+    void on_actionFit_on_Screen_triggered();
+    void on_actionInstallWatchlist_triggered();
+    void on_actionNew_Ticket_triggered();
+    void on_actionNewOrderEntry_triggered();
+    void on_actionLibrarian_triggered();
+    void on_actionTradeBlotter_triggered();
+    void on_actionNewNewsFeed_triggered();
+    void on_actionShowDataWindow_triggered();
+    void positionDataWindow();
+    void on_actionShowOutliner_triggered();
+    void syncOutlinerChart();
+    void syncOutlinerChartNow();
+    void onCrossHairMoved(QPoint pos);
+    void on_actionScreenMode_triggered();
+    void on_actionNew_Spreadsheet_triggered();
+    void layoutInRowsOrColumns(bool inRows);
+    void layoutInRows();
+    void layoutInColumns();
+
+    // Studies and scripts.
+    void changeChartType(int chart);
+    void on_actionInsert_Study_triggered();
+    void attachBuiltInStudy(QString function);
+    void slotAttachIndicatorAction();
+    void attachFunctionByName(QString function, cxta::IndicatorAttributes *attributes, QTAChartChart *chart);
+    void attachFunctionByName(QString function, cxta::IndicatorAttributes *attributes);
+    void attachScriptIndicator(QString fileName, cxta::IndicatorAttributes *attributes, QTAChartChart *chart);
+    void attachScriptIndicator(QString fileName, cxta::IndicatorAttributes *attributes);
+    void indicatorParameters(QString function);
+    void slotAttachScriptIndicatorAction();
+    void scriptIndicatorParameters(QString program, QString fileName);
+    void scriptIndicatorParameters(QString program);
+    void createScriptIndicatorsMenu();
+    void createScriptIndicatorAction(QString fileName, QMenu *menu);
+    void on_actionCustomIndicatorRescan_triggered();
+    void on_actionCustomIndicatorInstall_triggered();
+    void on_actionRescan_Scripts_Folder_triggered();
+    void createScriptAction(QString fileName, QMenu *menu);
+    void slotExecuteScript();
+    void runScriptFromFile(QString fileName);
+    void runScriptFromFile();
+    void on_actionInstall_Script_triggered();
+    void on_actionRun_Script_triggered();
+    void on_actionReset_Scales_triggered();
+    void on_actionReloadAllData_triggered();
+    void on_actionReload_Built_Bars_triggered();
+
+    // Drawing commands and the format bar.
+    void createLineStudy();
+    void onBrushSelected(QBrush brush);
+    void onPenSelected(QPen pen);
+    void setDrawingOptionOnActivePlotItem(int flag, bool checked);
+    void onLevelsEditClicked();
+    void onExtendLeftChanged(bool checked);
+    void onExtendRightChanged(bool checked);
+    void onDrawingLockedChanged(bool checked);
+    void onPlotItemSelectionChanged();
+    void on_actionSwapColorsTool_triggered();
+    void on_actionDefaultColorsTool_triggered();
+    void saveStylePreset();
+    void saveStylePresetJson();
+    void slotLoadStylePreset();
+    void on_actionCut_triggered();
+    void on_actionCopy_triggered();
+    void on_actionPaste_triggered();
+    void on_actionDelete_triggered();
+    void on_actionSelectAll_triggered();
+    void on_actionDuplicate_triggered();
+    void on_actionDeselect_triggered();
+
+    // Printing and export.
+    void on_actionExportImage_triggered();
+    void on_actionExport_Workspace_triggered();
+    void on_actionPageSetup_triggered();
+    void on_actionPrintPreview_triggered();
+    void on_actionPrint_triggered();
+    void print();
+    void on_actionImport_Workspace_triggered();
+
+    // Menu behaviour.
+    void setupIntervalMenu();
+    void updateDrawingToolBar();
+    void updateControlPanelDisplay(QTAChartChart *object);
+    void updateControlPanelDisplay();
+    void slotAboutToShowStudyTemplatesMenu();
+    void slotAboutToShowEditMenu();
+    void slotAboutToShowIntervalMenu();
+    void slotAboutToShowStylePresetMenu();
+    void slotAboutToShowDrawingArrangeMenu();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
-    QForexConnect *m_forexConnect;
+    void buildWidgetTree();
+    void connectWorkspaceActions();
+    void setupTables();
+    void retranslateDocks();
+    void setupThemeMenu();
+    void setChartActionsEnabled(bool enabled);
+    void setupShortcuts();
+    void connectMenus();
+    void addApplicationActions();
+    void loadDocumentPlugins();
+    void setupToolBars();
+    void setupStatusBar();
+    void applyConnectionStatus(int status);
+    void readSettings();
+    void openInitialWorkspace();
+    void hideCryptoActions();
+    void connectSessionSignals();
+    QWidget *createPage();
+
+    Ui_OrvaneMainWindow *m_ui;
     QSharedPointer<kestal::Log> m_log;
-    kestal::LogViewWidget *m_logView;
+    QForexConnect *m_forexConnect;
+    Autosaver *m_autosaver;
+    QtaChartDataWindow *m_dataWindow = nullptr;
+    QPointer<QWidget> m_outliner;
+    QHash<QAction *, int> m_drawingToolNumbers;
+    QSignalMapper *m_chartTypeMapper;
+    QSignalMapper *m_studyMapper;
+    QActionGroup *m_toolsGroup = nullptr;
+    QActionGroup *m_chartTypeGroup = nullptr;
+    WorkspaceModel *m_workspaceModel = nullptr;
+    QSharedPointer<QPrinter> m_printer;
+    QPen m_drawingPen;
+    QBrush m_drawingBrush{Qt::SolidPattern};
+
+    QSplitter *m_tablesSplitter = nullptr;
+    QSplitter *m_marketsSplitter = nullptr;
+    WorkspaceWidget *m_workspace = nullptr;
+    QWidget *m_markets = nullptr;
+    QTabWidget *m_tables = nullptr;
+    QWidget *m_priceAlertPage = nullptr;
+    QWidget *m_scriptPage = nullptr;
+    QWidget *m_logPage = nullptr;
+    kestal::LogViewWidget *m_logView = nullptr;
+    QToolBar *m_commandsBar = nullptr;
+    QToolBar *m_toolsBar = nullptr;
+    QToolBar *m_formatBar = nullptr;
+
+    QLabel *m_statusLabel = nullptr;
+    QLabel *m_serverTimeLabel = nullptr;
+    cxdata::ClockTimer *m_serverTimeTimer = nullptr;
+    QDateTime m_serverTime;
+    StatusLine m_statusLine;
 };

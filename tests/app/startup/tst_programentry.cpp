@@ -119,9 +119,9 @@ void tst_programentry::commandLine()
         QCOMPARE(run.brokerType, -1);
     } else {
         // The crypto build: the session is not connected yet, so its connect dialog opens
-        // over the new main window.
+        // over the new main window, which has opened its first workspace.
         QCOMPARE(run.windows,
-                 (QStringList{"OrvaneMainWindow:Corvexa Orvane", "rp::RpLoginDialog:Reverse Proxy Login"}));
+                 (QStringList{"OrvaneMainWindow:Wistle - Corvexa Orvane", "rp::RpLoginDialog:Reverse Proxy Login"}));
         QCOMPARE(run.brokerType, 4);
         // The normal shut-down wrote the settings.
         QSettings settings(m_configFolder + QStringLiteral("/config.ini"), QSettings::IniFormat);

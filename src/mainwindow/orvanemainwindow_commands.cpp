@@ -1,0 +1,291 @@
+#include "mainwindow/orvanemainwindow.h"
+
+// Commands whose behaviour arrives with the study, drawing, template, printing and menu work.
+// They exist now because the form connects them by name and other code names them; each does
+// the least that keeps the window consistent. What is set up here already is the vocabulary
+// those commands share: the drawing tool numbers, the chart-type and study mappers, the
+// exclusive tool group and the key sequences that depend on the platform.
+
+#include <QAction>
+#include <QActionGroup>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPair>
+#include <QSignalMapper>
+#include <QToolBar>
+#include <QVector>
+
+#include "mainwindow/orvanemainwindowform.h"
+
+namespace {
+// Drawing tool actions and the drawing type each creates.
+const QVector<QPair<QAction *Ui_OrvaneMainWindow::*, int>> &drawingToolTable()
+{
+    static const QVector<QPair<QAction *Ui_OrvaneMainWindow::*, int>> table = {
+        {&Ui_OrvaneMainWindow::actionTypeTool, 6},
+        {&Ui_OrvaneMainWindow::actionLineTool, 0},
+        {&Ui_OrvaneMainWindow::actionArrowTool, 23},
+        {&Ui_OrvaneMainWindow::actionArcTool, 19},
+        {&Ui_OrvaneMainWindow::actionVerticalLineTool, 1},
+        {&Ui_OrvaneMainWindow::actionHorizontalLineTool, 2},
+        {&Ui_OrvaneMainWindow::actionHorizontalRayTool, 29},
+        {&Ui_OrvaneMainWindow::actionPolylineTool, 11},
+        {&Ui_OrvaneMainWindow::actionSymbolTool, 8},
+        {&Ui_OrvaneMainWindow::actionFibCircleTool, 16},
+        {&Ui_OrvaneMainWindow::actionFibTool, 3},
+        {&Ui_OrvaneMainWindow::actionFibExtensionTool, 17},
+        {&Ui_OrvaneMainWindow::actionFibTimeTool, 18},
+        {&Ui_OrvaneMainWindow::actionGannRetracementTool, 27},
+        {&Ui_OrvaneMainWindow::actionChannelTool, 9},
+        {&Ui_OrvaneMainWindow::actionRegressionTool, 14},
+        {&Ui_OrvaneMainWindow::actionQuadrantLinesTool, 28},
+        {&Ui_OrvaneMainWindow::actionPitchforkTool, 12},
+        {&Ui_OrvaneMainWindow::actionCycleLinesTool, 30},
+        {&Ui_OrvaneMainWindow::actionHorizontalZoneTool, 38},
+        {&Ui_OrvaneMainWindow::actionVerticalZoneTool, 39},
+        {&Ui_OrvaneMainWindow::actionSpeedResistanceLinesTool, 13},
+        {&Ui_OrvaneMainWindow::actionXabcdPatternTool, 20},
+        {&Ui_OrvaneMainWindow::actionAbcdPatternTool, 21},
+        {&Ui_OrvaneMainWindow::actionThreeDrivesPatternTool, 22},
+        {&Ui_OrvaneMainWindow::actionHeadAndShouldersPatternTool, 24},
+        {&Ui_OrvaneMainWindow::actionElliottImpulseWave, 25},
+        {&Ui_OrvaneMainWindow::actionElliottCorrectiveWave, 26},
+        {&Ui_OrvaneMainWindow::actionRectangleTool, 4},
+        {&Ui_OrvaneMainWindow::actionPolygonTool, 15},
+        {&Ui_OrvaneMainWindow::actionEllipseTool, 5},
+        {&Ui_OrvaneMainWindow::actionTriangleTool, 10},
+        {&Ui_OrvaneMainWindow::actionRightPriceTagTool, 32},
+        {&Ui_OrvaneMainWindow::actionLeftPriceTagTool, 33},
+        {&Ui_OrvaneMainWindow::actionArrowUpTool, 34},
+        {&Ui_OrvaneMainWindow::actionArrowDownTool, 35},
+        {&Ui_OrvaneMainWindow::actionRiskRewardCaliper, 31},
+        {&Ui_OrvaneMainWindow::actionDateDimensionTool, 37},
+        {&Ui_OrvaneMainWindow::actionPriceDimensionTool, 36},
+    };
+    return table;
+}
+
+const QVector<QPair<QAction *Ui_OrvaneMainWindow::*, int>> &chartTypeTable()
+{
+    static const QVector<QPair<QAction *Ui_OrvaneMainWindow::*, int>> table = {
+        {&Ui_OrvaneMainWindow::actionCandlestick_Chart, 0},
+        {&Ui_OrvaneMainWindow::actionCandle_Trend_Chart, 11},
+        {&Ui_OrvaneMainWindow::actionHollow_Candlestick_Chart, 10},
+        {&Ui_OrvaneMainWindow::actionReal_Body_Chart, 14},
+        {&Ui_OrvaneMainWindow::actionOHLC_Chart, 1},
+        {&Ui_OrvaneMainWindow::actionHLC_Chart, 4},
+        {&Ui_OrvaneMainWindow::actionHL_Chart, 5},
+        {&Ui_OrvaneMainWindow::actionArea_Chart, 2},
+        {&Ui_OrvaneMainWindow::actionLine_Chart, 3},
+        {&Ui_OrvaneMainWindow::actionColored_Line_Chart, 13},
+        {&Ui_OrvaneMainWindow::actionStepChart, 8},
+        {&Ui_OrvaneMainWindow::actionHistogramChart, 12},
+        {&Ui_OrvaneMainWindow::actionDot_Chart, 6},
+        {&Ui_OrvaneMainWindow::actionInvisible_Chart, 7},
+        {&Ui_OrvaneMainWindow::actionEquiVolume_Chart, 15},
+        {&Ui_OrvaneMainWindow::actionHeikinAshi_Chart, 9},
+        {&Ui_OrvaneMainWindow::actionKagi_Chart, 16},
+        {&Ui_OrvaneMainWindow::actionThreeLineBreak_Chart, 17},
+        {&Ui_OrvaneMainWindow::actionPointAndFigure_Chart, 18},
+        {&Ui_OrvaneMainWindow::actionRenko_Chart, 19},
+    };
+    return table;
+}
+
+const QVector<QPair<QAction *Ui_OrvaneMainWindow::*, const char *>> &studyTable()
+{
+    static const QVector<QPair<QAction *Ui_OrvaneMainWindow::*, const char *>> table = {
+        {&Ui_OrvaneMainWindow::actionPlotIchimoku, "ICHIMOKU"},
+        {&Ui_OrvaneMainWindow::actionMoving_Average, "MA"},
+        {&Ui_OrvaneMainWindow::actionMACD, "MACD"},
+        {&Ui_OrvaneMainWindow::actionPlotPivotPoints, "PIVOTS"},
+        {&Ui_OrvaneMainWindow::actionRelativeStrengthIndex, "RSI"},
+        {&Ui_OrvaneMainWindow::actionStochastic_Oscillator, "Stoch"},
+        {&Ui_OrvaneMainWindow::actionPlotVolume, "Volume"},
+        {&Ui_OrvaneMainWindow::actionPlotTrades, "Trades Plot"},
+        {&Ui_OrvaneMainWindow::actionPlotClosedTrades, "Closed Trades Plot"},
+        {&Ui_OrvaneMainWindow::actionPlotOrders, "Orders Plot"},
+        {&Ui_OrvaneMainWindow::actionPlotAlarms, "Offer Alarm Plot"},
+        {&Ui_OrvaneMainWindow::actionBest_Bid_Ask_Lines, "BestBidAskLines"},
+    };
+    return table;
+}
+
+const QVector<QAction *Ui_OrvaneMainWindow::*> &interactionToolTable()
+{
+    static const QVector<QAction *Ui_OrvaneMainWindow::*> table = {
+        &Ui_OrvaneMainWindow::actionSelectionTool,
+        &Ui_OrvaneMainWindow::actionMoveTool,
+        &Ui_OrvaneMainWindow::actionEraserTool,
+        &Ui_OrvaneMainWindow::actionPenTool,
+        &Ui_OrvaneMainWindow::actionMeasureTool,
+        &Ui_OrvaneMainWindow::actionHandTool,
+        &Ui_OrvaneMainWindow::actionZoomTool,
+    };
+    return table;
+}
+} // namespace
+
+void OrvaneMainWindow::setupShortcuts()
+{
+    m_ui->actionCut->setShortcut(QKeySequence::Cut);
+    m_ui->actionCopy->setShortcut(QKeySequence::Copy);
+    m_ui->actionPaste->setShortcut(QKeySequence::Paste);
+    m_ui->actionSelectAll->setShortcut(QKeySequence::SelectAll);
+    m_ui->actionDeselect->setShortcut(QKeySequence::Deselect);
+    m_ui->actionFullScreen->setShortcut(QKeySequence::FullScreen);
+    m_ui->actionDuplicate->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_D));
+
+    for (const auto &entry : drawingToolTable())
+        m_drawingToolNumbers.insert(m_ui->*entry.first, entry.second);
+    for (const auto &entry : chartTypeTable()) {
+        QAction *action = m_ui->*entry.first;
+        m_chartTypeMapper->setMapping(action, entry.second);
+        connect(action, &QAction::triggered, m_chartTypeMapper, QOverload<>::of(&QSignalMapper::map));
+    }
+    for (const auto &entry : studyTable()) {
+        QAction *action = m_ui->*entry.first;
+        m_studyMapper->setMapping(action, QString::fromLatin1(entry.second));
+        connect(action, &QAction::triggered, m_studyMapper, QOverload<>::of(&QSignalMapper::map));
+    }
+}
+
+void OrvaneMainWindow::setupToolBars()
+{
+    // One tool at a time across the interaction and drawing tools; the hand is the resting tool.
+    m_toolsGroup = new QActionGroup(this);
+    m_toolsGroup->setExclusive(true);
+    for (const auto member : interactionToolTable())
+        m_toolsGroup->addAction(m_ui->*member);
+    for (const auto &entry : drawingToolTable())
+        m_toolsGroup->addAction(m_ui->*entry.first);
+    m_ui->actionHandTool->setChecked(true);
+
+    m_chartTypeGroup = new QActionGroup(this);
+    m_chartTypeGroup->setExclusive(true);
+    for (const auto &entry : chartTypeTable())
+        m_chartTypeGroup->addAction(m_ui->*entry.first);
+}
+
+void OrvaneMainWindow::connectMenus()
+{
+    setupThemeMenu();
+    connect(m_ui->menuView, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowViewMenu);
+    connect(m_ui->menuWindow, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowWindowMenu);
+    connect(m_ui->menuWorkspaces, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowWorkspaceMenu);
+}
+
+void OrvaneMainWindow::on_actionDefaultColorsTool_triggered()
+{
+    m_drawingBrush.setColor(QColor(131, 202, 255, 100));
+    m_drawingPen.setColor(QColor(0, 132, 209, 200));
+}
+
+// Workspace store.
+void OrvaneMainWindow::saveWorkspaceMetadata(QString dirPath) { Q_UNUSED(dirPath) }
+void OrvaneMainWindow::saveWorkspace(QString name, bool saveAndClose) { Q_UNUSED(name) Q_UNUSED(saveAndClose) }
+void OrvaneMainWindow::saveWorkspace(QString name) { saveWorkspace(name, false); }
+void OrvaneMainWindow::saveWorkspace() { saveWorkspace(QString(), false); }
+void OrvaneMainWindow::saveWorkspaceAs(QString name) { Q_UNUSED(name) }
+void OrvaneMainWindow::on_actionWorkspaceRevert_triggered() {}
+void OrvaneMainWindow::on_actionWorkspaceNew_triggered() {}
+void OrvaneMainWindow::on_actionManageWorkspaces_triggered() {}
+void OrvaneMainWindow::switchToWorkspace(QString filePath) { Q_UNUSED(filePath) }
+void OrvaneMainWindow::onWorkspaceChanged(QString workspace) { Q_UNUSED(workspace) }
+void OrvaneMainWindow::slotSetWorkspace() {}
+void OrvaneMainWindow::readWorkspace(QModelIndex index) { Q_UNUSED(index) }
+void OrvaneMainWindow::on_actionWorkspaceNext_triggered() {}
+void OrvaneMainWindow::on_actionWorkspacePrevious_triggered() {}
+
+// Chart templates.
+void OrvaneMainWindow::createChartTemplateMenu() {}
+void OrvaneMainWindow::createChartTemplateAction(QString fileName, QMenu *menu) { Q_UNUSED(fileName) Q_UNUSED(menu) }
+void OrvaneMainWindow::saveChartTemplate() {}
+void OrvaneMainWindow::loadChartTemplate(QString fileName) { Q_UNUSED(fileName) }
+void OrvaneMainWindow::loadChartTemplate() {}
+void OrvaneMainWindow::slotLoadTemplate() {}
+void OrvaneMainWindow::on_actionSave_Template_triggered() {}
+void OrvaneMainWindow::on_actionLoad_Template_triggered() {}
+void OrvaneMainWindow::on_actionInstall_Template_triggered() {}
+
+// Studies and scripts.
+void OrvaneMainWindow::changeChartType(int chart) { Q_UNUSED(chart) }
+void OrvaneMainWindow::on_actionInsert_Study_triggered() {}
+void OrvaneMainWindow::attachBuiltInStudy(QString function) { Q_UNUSED(function) }
+void OrvaneMainWindow::slotAttachIndicatorAction() {}
+void OrvaneMainWindow::attachFunctionByName(QString function, cxta::IndicatorAttributes *attributes, QTAChartChart *chart)
+{
+    Q_UNUSED(function) Q_UNUSED(attributes) Q_UNUSED(chart)
+}
+void OrvaneMainWindow::attachFunctionByName(QString function, cxta::IndicatorAttributes *attributes)
+{
+    attachFunctionByName(function, attributes, activeChart());
+}
+void OrvaneMainWindow::attachScriptIndicator(QString fileName, cxta::IndicatorAttributes *attributes, QTAChartChart *chart)
+{
+    Q_UNUSED(fileName) Q_UNUSED(attributes) Q_UNUSED(chart)
+}
+void OrvaneMainWindow::attachScriptIndicator(QString fileName, cxta::IndicatorAttributes *attributes)
+{
+    attachScriptIndicator(fileName, attributes, activeChart());
+}
+void OrvaneMainWindow::indicatorParameters(QString function) { Q_UNUSED(function) }
+void OrvaneMainWindow::slotAttachScriptIndicatorAction() {}
+void OrvaneMainWindow::scriptIndicatorParameters(QString program, QString fileName) { Q_UNUSED(program) Q_UNUSED(fileName) }
+void OrvaneMainWindow::scriptIndicatorParameters(QString program) { scriptIndicatorParameters(program, QString()); }
+void OrvaneMainWindow::createScriptIndicatorsMenu() {}
+void OrvaneMainWindow::createScriptIndicatorAction(QString fileName, QMenu *menu) { Q_UNUSED(fileName) Q_UNUSED(menu) }
+void OrvaneMainWindow::on_actionCustomIndicatorRescan_triggered() {}
+void OrvaneMainWindow::on_actionCustomIndicatorInstall_triggered() {}
+void OrvaneMainWindow::on_actionRescan_Scripts_Folder_triggered() {}
+void OrvaneMainWindow::createScriptAction(QString fileName, QMenu *menu) { Q_UNUSED(fileName) Q_UNUSED(menu) }
+void OrvaneMainWindow::slotExecuteScript() {}
+void OrvaneMainWindow::runScriptFromFile(QString fileName) { Q_UNUSED(fileName) }
+void OrvaneMainWindow::runScriptFromFile() {}
+void OrvaneMainWindow::on_actionInstall_Script_triggered() {}
+void OrvaneMainWindow::on_actionRun_Script_triggered() {}
+void OrvaneMainWindow::on_actionReset_Scales_triggered() {}
+void OrvaneMainWindow::on_actionReloadAllData_triggered() {}
+void OrvaneMainWindow::on_actionReload_Built_Bars_triggered() {}
+
+// Drawing commands and the format bar.
+void OrvaneMainWindow::createLineStudy() {}
+void OrvaneMainWindow::onBrushSelected(QBrush brush) { m_drawingBrush = brush; }
+void OrvaneMainWindow::onPenSelected(QPen pen) { m_drawingPen = pen; }
+void OrvaneMainWindow::setDrawingOptionOnActivePlotItem(int flag, bool checked) { Q_UNUSED(flag) Q_UNUSED(checked) }
+void OrvaneMainWindow::onLevelsEditClicked() {}
+void OrvaneMainWindow::onExtendLeftChanged(bool checked) { Q_UNUSED(checked) }
+void OrvaneMainWindow::onExtendRightChanged(bool checked) { Q_UNUSED(checked) }
+void OrvaneMainWindow::onDrawingLockedChanged(bool checked) { Q_UNUSED(checked) }
+void OrvaneMainWindow::onPlotItemSelectionChanged() {}
+void OrvaneMainWindow::on_actionSwapColorsTool_triggered() {}
+void OrvaneMainWindow::saveStylePreset() {}
+void OrvaneMainWindow::saveStylePresetJson() {}
+void OrvaneMainWindow::slotLoadStylePreset() {}
+void OrvaneMainWindow::on_actionCut_triggered() {}
+void OrvaneMainWindow::on_actionCopy_triggered() {}
+void OrvaneMainWindow::on_actionPaste_triggered() {}
+void OrvaneMainWindow::on_actionDelete_triggered() {}
+void OrvaneMainWindow::on_actionSelectAll_triggered() {}
+void OrvaneMainWindow::on_actionDuplicate_triggered() {}
+void OrvaneMainWindow::on_actionDeselect_triggered() {}
+
+// Printing and export.
+void OrvaneMainWindow::on_actionExportImage_triggered() {}
+void OrvaneMainWindow::on_actionExport_Workspace_triggered() {}
+void OrvaneMainWindow::on_actionPageSetup_triggered() {}
+void OrvaneMainWindow::on_actionPrintPreview_triggered() {}
+void OrvaneMainWindow::on_actionPrint_triggered() {}
+void OrvaneMainWindow::print() {}
+void OrvaneMainWindow::on_actionImport_Workspace_triggered() {}
+
+// Menu behaviour.
+void OrvaneMainWindow::setupIntervalMenu() {}
+void OrvaneMainWindow::updateDrawingToolBar() {}
+void OrvaneMainWindow::updateControlPanelDisplay(QTAChartChart *object) { Q_UNUSED(object) }
+void OrvaneMainWindow::updateControlPanelDisplay() { updateControlPanelDisplay(activeChart()); }
+void OrvaneMainWindow::slotAboutToShowStudyTemplatesMenu() {}
+void OrvaneMainWindow::slotAboutToShowEditMenu() {}
+void OrvaneMainWindow::slotAboutToShowIntervalMenu() {}
+void OrvaneMainWindow::slotAboutToShowStylePresetMenu() {}
+void OrvaneMainWindow::slotAboutToShowDrawingArrangeMenu() {}

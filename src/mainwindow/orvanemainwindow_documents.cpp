@@ -1,0 +1,374 @@
+#include "mainwindow/orvanemainwindow.h"
+
+// Documents in the sub-window area, the default charts of a new workspace, and the hub through
+// which documents link their symbol and interval by channel. The hub does not filter: every
+// document hears every announcement, its own included, and acts only on its own channel.
+
+#include <QAction>
+#include <QActionGroup>
+#include <QInputDialog>
+#include <QMenu>
+#include <QSettings>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/accelerator/autoaltkeyaccelerator.h"
+#include "app/facade/appcore.h"
+#include "app/library/librarywindow.h"
+#include "app/settings/orvanesettings.h"
+#include "app/workspace/autosaver.h"
+#include "app/workspace/workspacemodel.h"
+#include "app/workspace/workspacepane.h"
+#include "app/workspace/workspacewidget.h"
+#include "chart/linksymbol.h"
+#include "chart/qtachartchart.h"
+#include "marketdata/pricehistorymediator.h"
+#include "mainwindow/orvanemainwindowform.h"
+
+namespace {
+fx::DataFeed defaultDataFeed()
+{
+    if (cxdata::marketdata::PriceHistoryMediator *mediator = AppCore::priceHistoryMediator())
+        return mediator->defaultDataFeed();
+    return fx::DataFeed();
+}
+
+void showTopLevel(QWidget *widget)
+{
+    widget->show();
+    widget->raise();
+    widget->activateWindow();
+}
+} // namespace
+
+QString OrvaneMainWindow::defaultSymbolForFeed(const QString &dataFeed)
+{
+    if (dataFeed == QLatin1String("FXCM"))
+        return QStringLiteral("EUR/USD");
+    if (dataFeed == QLatin1String("IEX"))
+        return QStringLiteral("MSFT");
+    if (dataFeed == QLatin1String("GDAX"))
+        return QStringLiteral("BTC-USD");
+    return QStringLiteral("EUR_USD");
+}
+
+QTAChartChart *OrvaneMainWindow::activeChart() const
+{
+    WorkspacePane *pane = m_workspace ? m_workspace->activePane() : nullptr;
+    return pane ? qobject_cast<QTAChartChart *>(pane->widget()) : nullptr;
+}
+
+QTAChartChart *OrvaneMainWindow::createChartSubWindow(const fx::ChartSymbol &symbol, QString interval,
+                                                      int symbolChannel, int intervalChannel)
+{
+    auto *chart = new QTAChartChart(m_forexConnect, this);
+    chart->setChartSymbol(symbol);
+    if (interval.isEmpty())
+        interval = QStringLiteral("m5");
+    chart->setInterval(interval);
+    if (symbolChannel != 0)
+        chart->linkSymbol()->setChannel(symbolChannel);
+    if (intervalChannel != 0)
+        chart->setIntervalChannel(intervalChannel);
+    if (m_toolsGroup)
+        chart->slotSelectedToolBoxAction(m_toolsGroup->checkedAction());
+
+    m_workspace->addSubWindow(chart)->show();
+
+    if (m_toolsGroup)
+        connect(m_toolsGroup, &QActionGroup::triggered, chart, &QTAChartChart::slotSelectedToolBoxAction);
+    connect(chart, &QTAChartChart::selectionMade, this, &OrvaneMainWindow::createLineStudy);
+    connect(chart, &QTAChartChart::selectionChanged, this, &OrvaneMainWindow::onPlotItemSelectionChanged);
+    connect(chart->linkSymbol(), &LinkSymbol::symbolChanged, this, &OrvaneMainWindow::linkSymbol);
+    connect(this, &OrvaneMainWindow::linkSymbolChanged, chart->linkSymbol(), &LinkSymbol::changeSymbol);
+    connect(chart, &QTAChartChart::linkIntervalChanged, this, &OrvaneMainWindow::linkInterval);
+    connect(this, &OrvaneMainWindow::linkIntervalChanged, chart, &QTAChartChart::linkInterval);
+    chart->setRubberBandPen(m_drawingPen);
+    if (QObject *controller = AppCore::controller())
+        connect(controller, SIGNAL(themeChanged()), chart, SLOT(slotSetTheme()));
+    connect(chart, &QTAChartChart::crossHairMoved, this, &OrvaneMainWindow::onCrossHairMoved);
+    return chart;
+}
+
+QTAChartChart *OrvaneMainWindow::createChartSubWindow(const QString &symbol, const QString &interval,
+                                                      int symbolChannel, int intervalChannel)
+{
+    return createChartSubWindow(fx::ChartSymbol(symbol, defaultDataFeed()), interval, symbolChannel,
+                                intervalChannel);
+}
+
+void OrvaneMainWindow::createDefaultCharts(const QString &workspaceName)
+{
+    if (!m_workspaceModel || m_workspaceModel->workspaceExists(workspaceName))
+        return;
+    m_workspaceModel->setActiveWorkspace(m_workspaceModel->createWorkspace(workspaceName));
+    const QString symbol = defaultSymbolForFeed(defaultDataFeed().name());
+    for (const char *interval : {"H1", "m5", "m15"})
+        createChartSubWindow(symbol, QString::fromLatin1(interval), 1, 0);
+    m_ui->actionTiled->trigger();
+    m_autosaver->triggerSave();
+}
+
+void OrvaneMainWindow::initWorkspaceSwitcher()
+{
+    m_workspaceModel = new WorkspaceModel(this);
+    m_workspaceModel->setRootPath(AppCore::settingsPath(QStringLiteral("workspaces")));
+    connect(m_workspaceModel, QOverload<QString>::of(&WorkspaceModel::activeWorkspaceChanged), this,
+            &OrvaneMainWindow::onWorkspaceChanged);
+    connect(m_workspaceModel, QOverload<QModelIndex>::of(&WorkspaceModel::activeWorkspaceChanged), this,
+            &OrvaneMainWindow::readWorkspace);
+    connect(m_workspaceModel, QOverload<QString>::of(&WorkspaceModel::activeWorkspaceChanged), this,
+            QOverload<QString>::of(&OrvaneMainWindow::updateWindowTitle));
+}
+
+void OrvaneMainWindow::openInitialWorkspace()
+{
+    if (!m_workspaceModel)
+        return;
+    const QString fallback = QStringLiteral("Wistle");
+    if (!m_workspaceModel->hasWorkspaces()) {
+        createDefaultCharts(fallback);
+        return;
+    }
+    const QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+    const QString last = settings.value(QStringLiteral("workspace/last")).toString();
+    const bool autoload = AppCore::settings() && AppCore::settings()->autoloadWorkspace();
+    QString name = (!autoload || last.isEmpty())
+                       ? m_workspaceModel->index(0, 0, m_workspaceModel->rootIndex()).data().toString()
+                       : last;
+    if (name.isEmpty())
+        name = fallback;
+    if (m_workspaceModel->workspaceExists(name))
+        m_workspaceModel->setActiveWorkspaceByName(name);
+    else
+        createDefaultCharts(name);
+}
+
+void OrvaneMainWindow::on_actionNewChart_triggered()
+{
+    const fx::DataFeed feed = defaultDataFeed();
+    createChartSubWindow(fx::ChartSymbol(defaultSymbolForFeed(feed.name()), feed), QStringLiteral("m5"), 0, 0);
+}
+
+void OrvaneMainWindow::slotNewChartForSymbol(QString symbol)
+{
+    createChartSubWindow(symbol, QString(), 0, 0);
+}
+
+void OrvaneMainWindow::slotNewChartSubWindow(QStringList symbols)
+{
+    for (const QString &symbol : qAsConst(symbols))
+        createChartSubWindow(symbol, QString(), 0, 0);
+}
+
+void OrvaneMainWindow::slotNewChartSubWindow2(QVector<fx::ChartSymbol> symbols)
+{
+    for (const fx::ChartSymbol &symbol : qAsConst(symbols))
+        createChartSubWindow(symbol, QString(), 0, 0);
+}
+
+void OrvaneMainWindow::slotNewTicketSubWindow(QStringList symbols)
+{
+    // Order tickets come with the trading windows.
+    Q_UNUSED(symbols)
+}
+
+void OrvaneMainWindow::slotNewTicketForSymbol(QString symbol)
+{
+    slotNewTicketSubWindow(QStringList{symbol});
+}
+
+void OrvaneMainWindow::slotReplaceActiveChartInstrument(QString symbol)
+{
+    if (QTAChartChart *chart = activeChart())
+        chart->setSymbol(symbol);
+}
+
+void OrvaneMainWindow::slotReplaceActiveChartInterval(QString interval)
+{
+    if (QTAChartChart *chart = activeChart())
+        chart->setInterval(interval);
+}
+
+void OrvaneMainWindow::setChartInterval(QAction *action)
+{
+    QTAChartChart *chart = activeChart();
+    if (chart && action)
+        chart->setInterval(action->data().toString());
+}
+
+void OrvaneMainWindow::linkSymbol(int channel, fx::ChartSymbol instrument)
+{
+    emit linkSymbolChanged(channel, instrument);
+}
+
+void OrvaneMainWindow::linkInterval(int channel, QString timeFrame)
+{
+    emit linkIntervalChanged(channel, timeFrame);
+}
+
+void OrvaneMainWindow::raiseWindow()
+{
+    raise();
+    activateWindow();
+}
+
+void OrvaneMainWindow::on_actionNewWindow_triggered()
+{
+    if (QObject *controller = AppCore::controller())
+        QTimer::singleShot(0, controller, [controller] { QMetaObject::invokeMethod(controller, "createOrvaneMainWindow"); });
+}
+
+void OrvaneMainWindow::on_actionFullScreen_triggered()
+{
+    const bool leaving = windowState() & Qt::WindowFullScreen;
+    if (leaving)
+        showNormal();
+    else
+        showFullScreen();
+    const QString text = leaving ? tr("Enter Full Screen") : tr("Exit Full Screen");
+    m_ui->actionFullScreen->setText(text);
+    m_ui->actionFullScreen->setToolTip(text);
+}
+
+void OrvaneMainWindow::on_actionFit_on_Screen_triggered()
+{
+    QTimer::singleShot(0, m_workspace, &WorkspaceWidget::scale);
+}
+
+void OrvaneMainWindow::on_actionScreenMode_triggered()
+{
+    if (m_toolsBar->isVisible()) {
+        for (QAction *action : {m_ui->actionMarkets, m_ui->actionTables}) {
+            action->setProperty("wasVisible", action->isChecked());
+            if (action->isChecked())
+                action->setChecked(false);
+        }
+        m_ui->actionShow_Toolbar->setChecked(false);
+        m_ui->actionShow_Format_Bar->setChecked(false);
+    } else {
+        m_ui->actionMarkets->setChecked(m_ui->actionMarkets->property("wasVisible").toBool());
+        m_ui->actionTables->setChecked(m_ui->actionTables->property("wasVisible").toBool());
+        m_ui->actionShow_Toolbar->setChecked(true);
+        m_ui->actionShow_Format_Bar->setChecked(true);
+    }
+}
+
+void OrvaneMainWindow::layoutInRowsOrColumns(bool inRows)
+{
+    bool ok = false;
+    // One line at least: the area divides the panes by this count.
+    const int count = QInputDialog::getInt(this, inRows ? tr("Arrange in Rows") : tr("Arrange in Columns"),
+                                           inRows ? tr("Number of rows") : tr("Number of columns"), 2, 1, 99, 1,
+                                           &ok, Qt::Sheet);
+    if (ok && count >= 1)
+        m_workspace->layoutInRowsOrColumns(count, inRows);
+}
+
+void OrvaneMainWindow::layoutInRows()
+{
+    layoutInRowsOrColumns(true);
+}
+
+void OrvaneMainWindow::layoutInColumns()
+{
+    layoutInRowsOrColumns(false);
+}
+
+void OrvaneMainWindow::slotAboutToShowViewMenu()
+{
+    m_ui->actionShowTabbed->setChecked(m_workspace->viewMode() == QMdiArea::TabbedView);
+}
+
+void OrvaneMainWindow::slotAboutToShowWindowMenu()
+{
+    QMenu *menu = m_ui->menuWindow;
+    QList<QAction *> actions = menu->actions();
+    while (!actions.isEmpty() && !actions.last()->isSeparator())
+        menu->removeAction(actions.takeLast());
+    for (QMainWindow *window : AppCore::mainWindows()) {
+        QAction *entry = menu->addAction(window->windowTitle());
+        entry->setCheckable(true);
+        auto *target = qobject_cast<OrvaneMainWindow *>(window);
+        if (target)
+            connect(entry, &QAction::triggered, target, &OrvaneMainWindow::raiseWindow);
+        if (window != this)
+            continue;
+        auto *group = new QActionGroup(entry);
+        WorkspacePane *active = m_workspace->activePane();
+        for (WorkspacePane *pane : m_workspace->panes()) {
+            QString title = pane->windowTitle();
+            title.remove(QStringLiteral("[*]"));
+            QAction *paneAction = menu->addAction(QStringLiteral("    ") + title);
+            paneAction->setCheckable(true);
+            group->addAction(paneAction);
+            paneAction->setChecked(pane == active);
+            connect(paneAction, &QAction::triggered, m_workspace, [this, pane] { m_workspace->setActiveSubWindow(pane); });
+        }
+        entry->setChecked(true);
+    }
+    AutoAltKeyAccelerator::assign(menu);
+}
+
+void OrvaneMainWindow::slotAboutToShowWorkspaceMenu()
+{
+    QMenu *menu = m_ui->menuWorkspaces;
+    menu->clear();
+    menu->addAction(m_ui->actionWorkspacePrevious);
+    menu->addAction(m_ui->actionWorkspaceNext);
+    if (m_workspaceModel && m_workspaceModel->hasWorkspaces()) {
+        menu->addSeparator();
+        const QModelIndex root = m_workspaceModel->rootIndex();
+        for (int row = 0; row < m_workspaceModel->rowCount(root); ++row) {
+            const QModelIndex index = m_workspaceModel->index(row, 0, root);
+            QAction *action = menu->addAction(m_workspaceModel->fileName(index));
+            action->setData(m_workspaceModel->filePath(index));
+            action->setCheckable(true);
+            action->setChecked(action->text() == m_workspaceModel->activeWorkspaceName());
+            connect(action, &QAction::triggered, this, &OrvaneMainWindow::slotSetWorkspace);
+        }
+    }
+    menu->addSeparator();
+    menu->addAction(m_ui->actionWorkspaceRevert);
+    menu->addAction(m_ui->actionWorkspaceNew);
+    menu->addAction(m_ui->actionManageWorkspaces);
+    AutoAltKeyAccelerator::assign(menu);
+}
+
+void OrvaneMainWindow::on_actionLibrarian_triggered()
+{
+    auto *library = new LibraryWindow(this);
+    library->setAttribute(Qt::WA_DeleteOnClose);
+    showTopLevel(library);
+}
+
+void OrvaneMainWindow::on_actionInstallWatchlist_triggered()
+{
+    // The watch-list installer comes with the watch lists.
+}
+
+// Documents whose subsystems are not built yet: their actions stay disabled, and a trigger
+// that still arrives (a shortcut, a script) opens nothing.
+void OrvaneMainWindow::on_actionHistoricalQuotes_triggered() {}
+void OrvaneMainWindow::on_actionNew_Watch_List_triggered() {}
+void OrvaneMainWindow::on_actionTradeAnalysis_triggered() {}
+void OrvaneMainWindow::on_actionBasketEntry_triggered() {}
+void OrvaneMainWindow::on_actionReport_triggered() {}
+void OrvaneMainWindow::on_actionNew_Script_triggered() {}
+void OrvaneMainWindow::on_actionNew_Ticket_triggered() {}
+void OrvaneMainWindow::on_actionNewOrderEntry_triggered() {}
+void OrvaneMainWindow::on_actionTradeBlotter_triggered() {}
+void OrvaneMainWindow::on_actionNewNewsFeed_triggered() {}
+void OrvaneMainWindow::on_actionNew_Spreadsheet_triggered() {}
+void OrvaneMainWindow::on_actionChartEdit_triggered() {}
+void OrvaneMainWindow::on_actionChangeChartSymbol_triggered() {}
+void OrvaneMainWindow::on_actionShowDataWindow_triggered() {}
+void OrvaneMainWindow::positionDataWindow() {}
+void OrvaneMainWindow::deleteDataWindow() {}
+void OrvaneMainWindow::on_actionShowOutliner_triggered() {}
+void OrvaneMainWindow::syncOutlinerChart() {}
+void OrvaneMainWindow::syncOutlinerChartNow() {}
+void OrvaneMainWindow::onCrossHairMoved(QPoint pos)
+{
+    Q_UNUSED(pos)
+}

@@ -1,0 +1,159 @@
+#include "mainwindow/orvanemainwindow.h"
+
+// The status bar: connection state, timed messages and the broker's server time. Every clear
+// runs on the process clock, so a test moves through the 8-second waits and minute
+// boundaries without sleeping.
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QSizePolicy>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
+
+#include "broker/session/qforexconnect.h"
+#include "core/clock.h"
+#include "mainwindow/orvanemainwindowform.h"
+#include "mainwindow/spacerwidget.h"
+
+namespace {
+constexpr int kMessageMSecs = 8000;
+
+qint64 nowMSecs()
+{
+    return cxdata::Clock::instance()->currentMSecsSinceEpoch();
+}
+} // namespace
+
+void OrvaneMainWindow::setupStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    QFile style(QStringLiteral(":/resources/native.qss"));
+    if (style.open(QIODevice::ReadOnly))
+        bar->setStyleSheet(QString::fromUtf8(style.readAll()));
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::WindowText, QColor(231, 231, 231, 255));
+    bar->setPalette(palette);
+    QFont font = bar->font();
+    font.setBold(true);
+    bar->setFont(font);
+
+    m_statusLabel = new QLabel;
+    m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    m_statusLabel->setMinimumSize(m_statusLabel->sizeHint());
+    m_statusLabel->setIndent(3);
+    bar->addPermanentWidget(m_statusLabel);
+
+    m_serverTimeTimer = new cxdata::ClockTimer(this);
+    connect(m_serverTimeTimer, &cxdata::ClockTimer::timeout, this, &OrvaneMainWindow::updateLocalServerTime);
+
+    m_serverTimeLabel = new QLabel;
+    m_serverTimeLabel->setObjectName(QStringLiteral("serverTimeLabel"));
+    auto *spacer = new SpacerWidget;
+    spacer->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    bar->addPermanentWidget(spacer);
+    bar->addPermanentWidget(m_serverTimeLabel);
+
+    for (QAction *action : {m_ui->actionLayoutLock, m_ui->actionScreenMode}) {
+        auto *button = new QToolButton;
+        button->setDefaultAction(action);
+        bar->addPermanentWidget(button);
+    }
+}
+
+void OrvaneMainWindow::applyConnectionStatus(int status)
+{
+    QStatusBar *bar = statusBar();
+    bar->setProperty("connectionStatus", status);
+    bar->style()->unpolish(bar);
+    bar->ensurePolished();
+    bar->style()->polish(bar);
+    bar->update();
+}
+
+void OrvaneMainWindow::sessionStatusChanged(cxdata::session::SessionState status)
+{
+    const ConnectionStatusInfo info = StatusLine::lookup(int(status));
+    if (info.loginEnabled >= 0) {
+        m_ui->actionLogin->setEnabled(info.loginEnabled == 1);
+        m_ui->actionLogout->setEnabled(info.loginEnabled == 0);
+        m_ui->actionChange_Password->setEnabled(info.loginEnabled == 0);
+    }
+    addLogText(info.text);
+    m_statusLabel->setText(QStringLiteral("<u>%1</u>").arg(info.text));
+    applyConnectionStatus(info.code);
+    m_statusLine.setLastConnectionStatus(info.code);
+}
+
+void OrvaneMainWindow::addLogText(QString text1, QString text2)
+{
+    statusBar()->showMessage(text2.isEmpty() ? text1 : text2);
+    cxdata::ClockTimer::singleShot(kMessageMSecs, this, [this] { logLabelMessageClear(); });
+}
+
+void OrvaneMainWindow::addLogText(QString text1)
+{
+    addLogText(text1, QString());
+}
+
+void OrvaneMainWindow::logLabelMessageSet(QString message, int timeout)
+{
+    statusBar()->showMessage(message);
+    cxdata::ClockTimer::singleShot(timeout < 0 ? kMessageMSecs : timeout, this, [this] { logLabelMessageClear(); });
+}
+
+void OrvaneMainWindow::logLabelMessageSet(QString message)
+{
+    logLabelMessageSet(message, -1);
+}
+
+void OrvaneMainWindow::alertMessage(QString message, int timeout)
+{
+    logLabelMessageSet(message, timeout);
+    applyConnectionStatus(-1);
+    m_statusLine.raiseAlert(nowMSecs());
+}
+
+void OrvaneMainWindow::alertMessage(QString message)
+{
+    alertMessage(message, -1);
+}
+
+void OrvaneMainWindow::logLabelMessageClear()
+{
+    if (m_statusLine.holdsClear(nowMSecs())) {
+        cxdata::ClockTimer::singleShot(kMessageMSecs, this, [this] { logLabelMessageClear(); });
+        return;
+    }
+    m_statusLine.cleared();
+    statusBar()->clearMessage();
+    applyConnectionStatus(m_statusLine.lastConnectionStatus());
+}
+
+void OrvaneMainWindow::onPriceAlertTriggered(PriceAlertEvent event)
+{
+    alertMessage(alertText(event, QLocale()));
+}
+
+void OrvaneMainWindow::showServerTime()
+{
+    const QLocale locale;
+    m_serverTimeLabel->setText(QStringLiteral("Server Time: <u><big>%1</big></u> Local, <u>%2</u> UTC")
+                                   .arg(locale.toString(m_serverTime.toLocalTime().time(), QLocale::LongFormat),
+                                        locale.toString(m_serverTime.toUTC().time(), QLocale::ShortFormat)));
+}
+
+void OrvaneMainWindow::updateLocalServerTime()
+{
+    // The session does not report the broker's clock yet; the label keeps the last time read.
+    showServerTime();
+}
+
+void OrvaneMainWindow::tablesLoaded()
+{
+    m_serverTimeTimer->start(1000);
+    showServerTime();
+    setupIntervalMenu();
+}

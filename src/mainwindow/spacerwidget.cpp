@@ -1,0 +1,6 @@
+#include "mainwindow/spacerwidget.h"
+
+SpacerWidget::SpacerWidget(QWidget *parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+}
