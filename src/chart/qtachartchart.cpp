@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QResizeEvent>
+#include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTimeZone>
 #include <QTimer>
@@ -42,6 +43,7 @@
 #include "core/clock.h"
 #include "drawings/drawingtools.h"
 #include "exchanges/clients/rp/rpclient.h"
+#include "exchanges/clients/rp/rpsymbolsubscriptionmanager.h"
 #include "marketdata/chartdatarangedialog.h"
 #include "marketdata/ipricehistorymediator.h"
 #include "marketdata/pricehistorymediator.h"
@@ -313,6 +315,12 @@ void QTAChartChart::setUpSymbolCombo()
 {
     const BrokerType broker = AppCore::brokerType();
     if (broker == BrokerType::Crypto) {
+        if (rp::RpClient *client = AppCore::rpClient()) {
+            if (QAbstractItemModel *table = client->subscriptionManager()) {
+                m_symbolCombo->setModel(table);
+                m_symbolCombo->setModelColumn(3);
+            }
+        }
         // The crypto session's symbol table comes with its subscription manager; the row's
         // chart symbol carries symbol and feed together.
         connect(m_symbolCombo, qOverload<int>(&QComboBox::activated), this, [this](int row) {
@@ -328,6 +336,15 @@ void QTAChartChart::setUpSymbolCombo()
             m_stream->setChartSymbol(symbol);
         });
     } else if (broker == BrokerType::Fxcm) {
+        if (m_session && m_session->offerModel()) {
+            // The offers sorted by instrument, regardless of case.
+            auto *sorted = new QSortFilterProxyModel(m_symbolCombo);
+            sorted->setSourceModel(m_session->offerModel());
+            sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
+            sorted->sort(1);
+            m_symbolCombo->setModel(sorted);
+            m_symbolCombo->setModelColumn(1);
+        }
         connect(m_symbolCombo, &QComboBox::textActivated, this, [this](const QString &text) {
             // A choice in the toolbar moves the chart to the mediator's default feed.
             fx::DataFeed feed = m_stream->dataFeed();

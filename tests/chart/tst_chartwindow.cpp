@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "app/facade/appcore.h"
+#include "broker/session/qforexconnect.h"
 #include "chart/activityindicatorview.h"
 #include "chart/chartperiods.h"
 #include "chart/datatipwidget.h"
@@ -114,6 +115,7 @@ private slots:
     void intervalLinking();
     void intervalChannelAndComboSelection();
     void symbolComboOfTheCryptoSession();
+    void symbolComboOfTheBroker();
     void stackedStudiesShareOneTimeAxis();
     void tabbedStudies();
     void moreMenuToolbarAndTitleDrag();
@@ -606,6 +608,42 @@ void TestChartWindow::symbolComboOfTheCryptoSession()
     r.chart->setChartSymbol(fx::ChartSymbol(QStringLiteral("ETH-USD"), fx::DataFeed("GDAX")));
     QCOMPARE(combo->currentIndex(), 0);
     combo->setModel(new QStandardItemModel(combo));
+}
+
+void TestChartWindow::symbolComboOfTheBroker()
+{
+    struct BrokerBuild
+    {
+        BrokerBuild() { AppCore::setBrokerType(BrokerType::Fxcm); }
+        ~BrokerBuild() { AppCore::setBrokerType(BrokerType::Crypto); }
+    } fxcmBuild;
+    DrivenClock clock;
+    streamtest::CandleStreamRig rig;
+    QForexConnect session{QSharedPointer<kestal::Log>()};
+    auto *offers = qobject_cast<QStandardItemModel *>(session.offerModel());
+    QVERIFY(offers);
+    for (const char *instrument : {"usd/jpy", "EUR/USD", "aud/cad"}) {
+        QList<QStandardItem *> row;
+        for (int c = 0; c < offers->columnCount(); ++c)
+            row.append(new QStandardItem(c == 1 ? QString::fromLatin1(instrument) : QString()));
+        offers->appendRow(row);
+    }
+    QTAChartChart chart(&session, &rig.mediator, streamtest::CandleStreamRig::barCounts(), nullptr);
+    chart.setChartSymbol(fx::ChartSymbol(QStringLiteral("EUR/USD"), fx::DataFeed("OTHER")));
+    auto *combo = chart.findChild<QComboBox *>(QStringLiteral("symbolCombo"));
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts.append(combo->itemText(i));
+    QCOMPARE(texts, (QStringList{"aud/cad", "EUR/USD", "usd/jpy"}));
+    QCOMPARE(combo->currentText(), QStringLiteral("EUR/USD"));
+
+    // A choice in the toolbar moves the chart to the mediator's default feed; setSymbol from
+    // elsewhere keeps the feed.
+    emit combo->textActivated(QStringLiteral("usd/jpy"));
+    QCOMPARE(chart.stream()->chartSymbol(), fx::ChartSymbol(QStringLiteral("usd/jpy"), rig.mediator.defaultDataFeed()));
+    chart.setDataFeed(fx::DataFeed("OTHER"));
+    chart.setSymbol(QStringLiteral("aud/cad"));
+    QCOMPARE(chart.dataFeed(), fx::DataFeed("OTHER"));
 }
 
 void TestChartWindow::stackedStudiesShareOneTimeAxis()
