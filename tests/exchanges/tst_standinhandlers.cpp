@@ -7,16 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "exchanges/adapters/binance/binanceapiclient.h"
-#include "exchanges/adapters/binance/binancepricehistoryhandler.h"
-#include "exchanges/adapters/bitfinex/bitfinexapiclient.h"
-#include "exchanges/adapters/bitfinex/bitfinexpricehistoryhandler.h"
-#include "exchanges/adapters/bitstamp/bitstampapiclient.h"
-#include "exchanges/adapters/bitstamp/bitstamppricehistoryhandler.h"
 #include "exchanges/adapters/huobi/huobiapiclient.h"
 #include "exchanges/adapters/huobi/huobipricehistoryhandler.h"
-#include "exchanges/adapters/wex/wexpricehistoryhandler.h"
-#include "exchanges/adapters/wex/wexpusherclient.h"
 #include "exchanges/clients/rp/rpsymbolrecordprovider.h"
 #include "marketdata/marketdatametatypes.h"
 #include "marketdata/pricehistorymediator.h"
@@ -58,15 +50,6 @@ void tst_standinhandlers::handlerRegistersAndIsNotReady_data()
     QTest::addColumn<QString>("feed");
     QTest::addColumn<HandlerMaker>("make");
 
-    QTest::newRow("BITSTAMP") << "BITSTAMP"
-                              << withClient<bstamp::BitstampApiClient, bstamp::BitstampPriceHistoryHandler>();
-    QTest::newRow("BITFINEX") << "BITFINEX" << HandlerMaker([](const QString &feed, const Provider &provider, QObject *owner) {
-        auto *client = new bfnx::BitfinexApiClient(
-            Log(), {QStringLiteral("https://127.0.0.1/v2"), QStringLiteral("wss://127.0.0.1/ws/2"), feed}, owner);
-        return new bfnx::BitfinexPriceHistoryHandler(Log(), client, feed, provider, owner);
-    });
-    QTest::newRow("BINANCE") << "BINANCE" << withClient<bncq::BinanceApiClient, bncq::BinancePriceHistoryHandler>();
-    QTest::newRow("WEX") << "WEX" << withClient<wex::WexPusherClient, wex::WexPriceHistoryHandler>();
     QTest::newRow("HUOBI") << "HUOBI" << withClient<huobi::HuobiApiClient, huobi::HuobiPriceHistoryHandler>();
 }
 

@@ -50,6 +50,7 @@
 #include "exchanges/adapters/poloniex/poloniexpricehistoryhandler.h"
 #include "exchanges/adapters/wex/wexpricehistoryhandler.h"
 #include "exchanges/adapters/wex/wexpusherclient.h"
+#include "exchanges/clients/binance/binanceqt.h"
 #include "exchanges/clients/cryptowatch/cryptowatchqt.h"
 #include "exchanges/clients/gdax/client.h"
 #include "exchanges/clients/hitbtc/hitbtcqt.h"
@@ -204,6 +205,58 @@ void applyPoloniexEndpoints(polo::PoloniexPriceHistoryHandler *handler)
     applyCryptowatchEndpoint(settings, handler->cryptowatch());
 }
 
+// A plain text setting of the group "exchanges" (a Pusher application key or cluster); absent
+// keeps the default, an empty value counts as given.
+QString textSetting(const QSettings &settings, const QString &key, const QString &defaultValue)
+{
+    const QVariant value = settings.value(key);
+    return value.isValid() && value.canConvert<QString>() ? value.toString() : defaultValue;
+}
+
+void applyPusherSettings(bstamp::PusherTradeClient *client, const QString &prefix,
+                         cwch::CryptowatchQt *cryptowatch)
+{
+    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("exchanges"));
+    const QString key = textSetting(settings, prefix + QStringLiteral("PusherKey"), client->applicationKey());
+    if (!key.isEmpty())
+        client->setApplicationKey(key);
+    client->setCluster(textSetting(settings, prefix + QStringLiteral("PusherCluster"), client->cluster()));
+    applyCryptowatchEndpoint(settings, cryptowatch);
+}
+
+// The REST and websocket addresses of one Bitfinex-protocol feed, before its client is made.
+bfnx::BitfinexApiConfig bitfinexConfig(const QString &prefix, const QString &rest, const QString &webSocket,
+                                       const QString &feedName)
+{
+    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("exchanges"));
+    const QUrl restSetting = httpUrlSetting(settings, prefix + QStringLiteral("RestUrl"));
+    const QUrl webSocketSetting = webSocketUrlSetting(settings, prefix + QStringLiteral("WebSocketUrl"));
+    return bfnx::BitfinexApiConfig{restSetting.isEmpty() ? rest : restSetting.toString(),
+                                   webSocketSetting.isEmpty() ? webSocket : webSocketSetting.toString(), feedName};
+}
+
+void applyBitfinexEndpoints(bfnx::BitfinexPriceHistoryHandler *handler)
+{
+    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("exchanges"));
+    applyCryptowatchEndpoint(settings, handler->cryptowatch());
+}
+
+void applyBinanceEndpoints(bncq::BinanceApiClient *client, bncq::BinancePriceHistoryHandler *handler)
+{
+    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("exchanges"));
+    const QUrl rest = httpUrlSetting(settings, QStringLiteral("binanceRestUrl"));
+    if (!rest.isEmpty())
+        client->setRestBaseUrl(rest.toString());
+    const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("binanceWebSocketUrl"));
+    if (!webSocket.isEmpty())
+        handler->binance()->setUrl(webSocket);
+    applyCryptowatchEndpoint(settings, handler->cryptowatch());
+}
+
 } // namespace
 
 OrvaneApplication::OrvaneApplication()
@@ -337,22 +390,25 @@ void OrvaneApplication::initialize()
 
         const QString bitstampFeed = QStringLiteral("BITSTAMP");
         auto *bitstampClient = new bstamp::BitstampApiClient(m_log, this);
-        addFeed(new bstamp::BitstampPriceHistoryHandler(m_log, bitstampClient, bitstampFeed, provider, this),
-                bitstampFeed);
+        auto *bitstampHandler = new bstamp::BitstampPriceHistoryHandler(m_log, bitstampClient, bitstampFeed, provider, this);
+        applyPusherSettings(bitstampClient, QStringLiteral("bitstamp"), bitstampHandler->cryptowatch());
+        addFeed(bitstampHandler, bitstampFeed);
 
         const QString bitfinexFeed = QStringLiteral("BITFINEX");
         auto *bitfinexClient = new bfnx::BitfinexApiClient(
             m_log,
-            bfnx::BitfinexApiConfig{QStringLiteral("https://api.bitfinex.com/v2"),
-                                    QStringLiteral("wss://api.bitfinex.com/ws/2"), bitfinexFeed},
+            bitfinexConfig(QStringLiteral("bitfinex"), QStringLiteral("https://api.bitfinex.com/v2"),
+                           QStringLiteral("wss://api.bitfinex.com/ws/2"), bitfinexFeed),
             this);
-        addFeed(new bfnx::BitfinexPriceHistoryHandler(m_log, bitfinexClient, bitfinexFeed, provider, this),
-                bitfinexFeed);
+        auto *bitfinexHandler = new bfnx::BitfinexPriceHistoryHandler(m_log, bitfinexClient, bitfinexFeed, provider, this);
+        applyBitfinexEndpoints(bitfinexHandler);
+        addFeed(bitfinexHandler, bitfinexFeed);
 
         const QString binanceFeed = QStringLiteral("BINANCE");
         auto *binanceClient = new bncq::BinanceApiClient(m_log, this);
-        addFeed(new bncq::BinancePriceHistoryHandler(m_log, binanceClient, binanceFeed, provider, this),
-                binanceFeed);
+        auto *binanceHandler = new bncq::BinancePriceHistoryHandler(m_log, binanceClient, binanceFeed, provider, this);
+        applyBinanceEndpoints(binanceClient, binanceHandler);
+        addFeed(binanceHandler, binanceFeed);
 
         const QString okexFeed = QStringLiteral("OKEX");
         auto *okexClient = new okex::OkexApiClient(m_log, this);
@@ -374,7 +430,9 @@ void OrvaneApplication::initialize()
 
         const QString wexFeed = QStringLiteral("WEX");
         auto *wexClient = new wex::WexPusherClient(m_log, this);
-        addFeed(new wex::WexPriceHistoryHandler(m_log, wexClient, wexFeed, provider, this), wexFeed);
+        auto *wexHandler = new wex::WexPriceHistoryHandler(m_log, wexClient, wexFeed, provider, this);
+        applyPusherSettings(wexClient, QStringLiteral("wex"), wexHandler->cryptowatch());
+        addFeed(wexHandler, wexFeed);
 
         const QString huobiFeed = QStringLiteral("HUOBI");
         auto *huobiClient = new huobi::HuobiApiClient(m_log, this);
@@ -383,11 +441,12 @@ void OrvaneApplication::initialize()
         const QString ethfinexFeed = QStringLiteral("ETHFINEX");
         auto *ethfinexClient = new bfnx::BitfinexApiClient(
             m_log,
-            bfnx::BitfinexApiConfig{QStringLiteral("https://api.ethfinex.com/v2"),
-                                    QStringLiteral("wss://api.ethfinex.com/ws/2"), ethfinexFeed},
+            bitfinexConfig(QStringLiteral("ethfinex"), QStringLiteral("https://api.ethfinex.com/v2"),
+                           QStringLiteral("wss://api.ethfinex.com/ws/2"), ethfinexFeed),
             this);
-        addFeed(new bfnx::BitfinexPriceHistoryHandler(m_log, ethfinexClient, ethfinexFeed, provider, this),
-                ethfinexFeed);
+        auto *ethfinexHandler = new bfnx::BitfinexPriceHistoryHandler(m_log, ethfinexClient, ethfinexFeed, provider, this);
+        applyBitfinexEndpoints(ethfinexHandler);
+        addFeed(ethfinexHandler, ethfinexFeed);
     }
 
     switch (broker) {

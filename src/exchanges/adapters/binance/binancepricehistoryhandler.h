@@ -1,15 +1,24 @@
 #pragma once
 
-// Stand-in: the price-history handler of this exchange's feed, with its final name and
-// constructor. Until the adapter is written it behaves as a feed that never becomes ready.
+// The BINANCE feed: one aggregated-trade stream per symbol, shared by the symbol's prices,
+// quotes and watch-list entry; history from the exchange's klines or Cryptowatch, whichever
+// the catalogue record names first.
 
-#include "exchanges/adapters/common/standinpricehistoryhandler.h"
+#include "exchanges/adapters/common/exchangepricehistoryhandler.h"
+#include "exchanges/clients/binance/connectionstate.h"
+#include "exchanges/clients/binance/tradeevent.h"
+
+namespace cwch {
+class CryptowatchQt;
+}
 
 namespace bncq {
 
 class BinanceApiClient;
+class BinanceQt;
+class BinanceQuoteMaker;
 
-class BinancePriceHistoryHandler : public cxdata::StandInPriceHistoryHandler
+class BinancePriceHistoryHandler : public cxdata::ExchangePriceHistoryHandler
 {
     Q_OBJECT
 
@@ -19,9 +28,33 @@ public:
     ~BinancePriceHistoryHandler() override;
 
     BinanceApiClient *client() const { return m_client; }
+    // Owned by the handler; the start-up wiring sets their addresses from the settings.
+    BinanceQt *binance() const { return m_binance; }
+    cwch::CryptowatchQt *cryptowatch() const { return m_cryptowatch; }
+    int tradesChannelCount(const QString &symbol) const { return m_tradesChannelCounts.count(symbol); }
+
+    bool isIntervalSupported(int seconds) override;
+
+protected:
+    cxdata::QuoteMaker *quoteMaker() const override;
+    void addSymbolUse(const QString &symbol) override;
+    void removeSymbolUse(const QString &symbol) override;
+    void subscribeCountedSymbols() override;
+    int connectionState() const override;
+    cxdata::AbstractCandleDownloader *createDownloader(const cxdata::SymbolHistorySource &source,
+                                                       const cxdata::PriceHistoryRequest &request) override;
+    QString nextRequestId() override;
 
 private:
+    void publishTrade(const QString &symbol, const bncq::TradeEvent &trade);
+    void logWebSocketState();
+
     BinanceApiClient *m_client;
+    cwch::CryptowatchQt *m_cryptowatch;
+    BinanceQt *m_binance;
+    BinanceQuoteMaker *m_quoteMaker;
+    cxdata::SubscriptionCounts m_tradesChannelCounts;
+    qint64 m_requestCounter = 0;
 };
 
 } // namespace bncq

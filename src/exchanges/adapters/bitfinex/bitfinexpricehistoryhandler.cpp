@@ -1,13 +1,147 @@
 #include "exchanges/adapters/bitfinex/bitfinexpricehistoryhandler.h"
 
-namespace bfnx {
+#include <cmath>
 
-BitfinexPriceHistoryHandler::BitfinexPriceHistoryHandler(QSharedPointer<kestal::Log> log, BitfinexApiClient *client, const QString &feedName,
-        QSharedPointer<cxdata::ISymbolRecordProvider> symbolRecordProvider, QObject *parent)
-    : cxdata::StandInPriceHistoryHandler(std::move(log), feedName, std::move(symbolRecordProvider), parent), m_client(client)
+#include "core/clock.h"
+#include "exchanges/adapters/bitfinex/bitfinexapiclient.h"
+#include "exchanges/adapters/bitfinex/bitfinexcandledownloader.h"
+#include "exchanges/adapters/bitfinex/bitfinexquotemaker.h"
+#include "exchanges/adapters/common/gemcandledownloader.h"
+#include "exchanges/clients/cryptowatch/cryptowatchqt.h"
+
+namespace bfnx {
+namespace {
+
+// Trade entries: [id, time ms, amount, price].
+constexpr int kTradeTime = 1;
+constexpr int kTradePrice = 3;
+constexpr double kLatestTimeMs = 9.0e15;
+
+} // namespace
+
+BitfinexPriceHistoryHandler::BitfinexPriceHistoryHandler(QSharedPointer<kestal::Log> log, BitfinexApiClient *client,
+        const QString &feedName, QSharedPointer<cxdata::ISymbolRecordProvider> symbolRecordProvider, QObject *parent)
+    : cxdata::ExchangePriceHistoryHandler(log, feedName, std::move(symbolRecordProvider), parent),
+      m_client(client),
+      m_cryptowatch(nullptr),
+      m_quoteMaker(new BitfinexQuoteMaker(log, client, this, this))
 {
+    setSupportedSides({QuotationSide::Last});
+    m_cryptowatch = new cwch::CryptowatchQt(this);
+    connect(m_quoteMaker, &cxdata::QuoteMaker::quoteUpdated, this,
+            [this](const cxdata::marketdata::QuoteUpdate &quote) { emit quoteUpdated(this, quote); });
+    connect(m_client, &BitfinexApiClient::lastTradeEvent, this, &BitfinexPriceHistoryHandler::publishTrade);
+    // A ticker updates the quote before it gives a price.
+    connect(m_client, &BitfinexApiClient::tickerEvent, m_quoteMaker, &BitfinexQuoteMaker::onTicker);
+    connect(m_client, &BitfinexApiClient::tickerEvent, this, &BitfinexPriceHistoryHandler::publishTicker);
+    connect(m_client, &BitfinexApiClient::connectionStateChanged, this, [this] {
+        updateChartSessionState();
+        logWebSocketState();
+    });
 }
 
 BitfinexPriceHistoryHandler::~BitfinexPriceHistoryHandler() = default;
+
+bool BitfinexPriceHistoryHandler::isIntervalSupported(int seconds)
+{
+    switch (seconds) {
+    case 0: case 60: case 300: case 900: case 1800: case 3600: case 10800: case 21600: case 43200: case 86400:
+    case 604800: case 2592000:
+        return true;
+    default:
+        return false;
+    }
+}
+
+cxdata::QuoteMaker *BitfinexPriceHistoryHandler::quoteMaker() const
+{
+    return m_quoteMaker;
+}
+
+void BitfinexPriceHistoryHandler::addSymbolUse(const QString &symbol)
+{
+    if (m_tickerChannelCounts.add(symbol) && isKnownSymbol(symbol))
+        m_client->subscribeTicker(symbol);
+}
+
+void BitfinexPriceHistoryHandler::removeSymbolUse(const QString &symbol)
+{
+    if (m_tickerChannelCounts.remove(symbol))
+        m_client->unsubscribeTicker(symbol);
+}
+
+void BitfinexPriceHistoryHandler::addPriceUse(const QString &symbol)
+{
+    if (m_tradesChannelCounts.add(symbol) && isKnownSymbol(symbol))
+        m_client->subscribeTrades(symbol);
+}
+
+void BitfinexPriceHistoryHandler::removePriceUse(const QString &symbol)
+{
+    if (m_tradesChannelCounts.remove(symbol))
+        m_client->unsubscribeTrades(symbol);
+}
+
+void BitfinexPriceHistoryHandler::subscribeCountedSymbols()
+{
+    const QStringList trades = m_tradesChannelCounts.keys();
+    for (const QString &symbol : trades) {
+        if (isKnownSymbol(symbol))
+            m_client->subscribeTrades(symbol);
+    }
+    const QStringList tickers = m_tickerChannelCounts.keys();
+    for (const QString &symbol : tickers) {
+        if (isKnownSymbol(symbol))
+            m_client->subscribeTicker(symbol);
+    }
+}
+
+int BitfinexPriceHistoryHandler::connectionState() const
+{
+    return int(m_client->connectionState());
+}
+
+cxdata::AbstractCandleDownloader *BitfinexPriceHistoryHandler::createDownloader(
+    const cxdata::SymbolHistorySource &source, const cxdata::PriceHistoryRequest &request)
+{
+    if (source.dataFeed == m_client->feedName())
+        return new BitfinexCandleDownloader(log(), m_client, request, this);
+    if (source.dataFeed == QLatin1String("CRYPTOWATCH"))
+        return new gemq::GemCandleDownloader(m_cryptowatch, source.exchange, source.symbol, request, this);
+    return nullptr;
+}
+
+QString BitfinexPriceHistoryHandler::nextRequestId()
+{
+    return QStringLiteral("bfnx_") + QString::number(++m_requestCounter);
+}
+
+void BitfinexPriceHistoryHandler::publishTrade(const TradeEvent &trade)
+{
+    double price = 0.0;
+    if (!hasPriceSubscription(trade.symbol) || !arrayNumber(trade.data, kTradePrice, &price))
+        return;
+    const double time = trade.data.at(kTradeTime).toDouble(0.0);
+    const qint64 timestamp = std::isfinite(time) && std::fabs(time) < kLatestTimeMs ? qint64(time) : 0;
+    emit priceUpdated(this, cxdata::marketdata::PriceUpdate(trade.symbol, price, trade.minuteVolume, timestamp,
+                                                            cxdata::marketdata::QuoteDelayStatus::RealTime));
+}
+
+void BitfinexPriceHistoryHandler::publishTicker(const TickerEvent &ticker)
+{
+    double bid = 0.0;
+    double ask = 0.0;
+    if (!hasPriceSubscription(ticker.symbol) || !arrayNumber(ticker.data, 0, &bid) || !arrayNumber(ticker.data, 2, &ask))
+        return;
+    // The ticker carries no time of its own; it is stamped when it arrives.
+    const qint64 now = cxdata::Clock::instance()->currentMSecsSinceEpoch();
+    emit priceUpdated(this, cxdata::marketdata::PriceUpdate(cxdata::marketdata::PriceUpdate::Combined, ticker.symbol, bid, ask, 0.0, now,
+                                                                      cxdata::marketdata::QuoteDelayStatus::RealTime));
+}
+
+void BitfinexPriceHistoryHandler::logWebSocketState()
+{
+    logInfo(tr("BITFINEX: WebSocket: %1").arg(connectionStateName(int(m_client->connectionState()))));
+}
 
 } // namespace bfnx

@@ -1,27 +1,54 @@
 #pragma once
 
-// Stand-in: the Pusher trade client of Bitstamp. It only keeps the log until the
-// client is written; the feed's price-history handler receives it at start-up.
+// The Bitstamp trade client: "live_trades" for bitcoin in dollars, "live_trades_<pair>" for
+// every other pair, each message one JSON object per trade, stamped by the exchange.
 
-#include <QObject>
-#include <QSharedPointer>
+#include <QVector>
 
-namespace kestal {
-class Log;
-}
+#include "exchanges/adapters/bitstamp/pushertradeclient.h"
+#include "exchanges/adapters/bitstamp/tradeevent.h"
 
 namespace bstamp {
 
-class BitstampApiClient : public QObject
+class BitstampTickWorker : public PusherTickWorker
 {
     Q_OBJECT
 
 public:
+    explicit BitstampTickWorker(cxdata::Clock *clock = cxdata::Clock::instance());
+    ~BitstampTickWorker() override;
+
+public slots:
+    void enqueueTextMessage(QString event, QString currencyPair, QString message) override;
+
+signals:
+    void tradeEvents(QVector<bstamp::TradeEvent> trades);
+
+protected:
+    void flushQueue() override;
+
+private:
+    QVector<TradeEvent> m_queue;
+};
+
+class BitstampApiClient : public PusherTradeClient
+{
+    Q_OBJECT
+
+public:
+    // Bitstamp's public Pusher application; the service's default cluster.
+    static constexpr const char *kDefaultApplicationKey = "de504dc5763aeef9ff52";
+
     explicit BitstampApiClient(QSharedPointer<kestal::Log> log, QObject *parent = nullptr);
     ~BitstampApiClient() override;
 
-private:
-    QSharedPointer<kestal::Log> m_log;
+    QString channelName(const QString &pair) const override;
+
+signals:
+    void lastTradeEvent(bstamp::TradeEvent trade);
+
+private slots:
+    void onTradeEventsReceived(QVector<bstamp::TradeEvent> trades);
 };
 
 } // namespace bstamp

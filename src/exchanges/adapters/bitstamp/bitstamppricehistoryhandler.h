@@ -1,15 +1,32 @@
 #pragma once
 
-// Stand-in: the price-history handler of this exchange's feed, with its final name and
-// constructor. Until the adapter is written it behaves as a feed that never becomes ready.
+// The BITSTAMP feed: live prices and last-price quotes from the trades of the Bitstamp
+// Pusher client, history from Cryptowatch. The symbols are Bitstamp's currency pairs
+// ("btcusd").
 
-#include "exchanges/adapters/common/standinpricehistoryhandler.h"
+#include "exchanges/adapters/bitstamp/pusherpricehistoryhandler.h"
+#include "exchanges/adapters/bitstamp/tradeevent.h"
 
 namespace bstamp {
 
 class BitstampApiClient;
 
-class BitstampPriceHistoryHandler : public cxdata::StandInPriceHistoryHandler
+class BitstampQuoteMaker : public PusherQuoteMaker
+{
+    Q_OBJECT
+
+public:
+    BitstampQuoteMaker(QSharedPointer<kestal::Log> log, BitstampApiClient *client,
+                       cxdata::IPriceHistoryHandler *handler, QObject *parent = nullptr);
+    ~BitstampQuoteMaker() override;
+
+    void onTrade(const bstamp::TradeEvent &trade);
+
+private:
+    BitstampApiClient *m_client;
+};
+
+class BitstampPriceHistoryHandler : public PusherPriceHistoryHandler
 {
     Q_OBJECT
 
@@ -21,7 +38,14 @@ public:
     BitstampApiClient *client() const { return m_client; }
 
 private:
+    void publishTrade(const bstamp::TradeEvent &trade);
+
     BitstampApiClient *m_client;
+    BitstampQuoteMaker *m_bitstampQuoteMaker;
 };
+
+// "price" of the trade when it is a JSON number (the exchange writes it so; a text form is
+// not taken for a price).
+bool tradePrice(const TradeEvent &trade, double *price);
 
 } // namespace bstamp

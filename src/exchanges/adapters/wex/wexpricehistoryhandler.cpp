@@ -1,13 +1,39 @@
 #include "exchanges/adapters/wex/wexpricehistoryhandler.h"
 
+#include "exchanges/adapters/wex/wexpusherclient.h"
+
 namespace wex {
 
-WexPriceHistoryHandler::WexPriceHistoryHandler(QSharedPointer<kestal::Log> log, WexPusherClient *client, const QString &feedName,
-        QSharedPointer<cxdata::ISymbolRecordProvider> symbolRecordProvider, QObject *parent)
-    : cxdata::StandInPriceHistoryHandler(std::move(log), feedName, std::move(symbolRecordProvider), parent), m_client(client)
+WexQuoteMaker::WexQuoteMaker(QSharedPointer<kestal::Log> log, WexPusherClient *client,
+                             cxdata::IPriceHistoryHandler *handler, QObject *parent)
+    : bstamp::PusherQuoteMaker(std::move(log), handler, parent), m_client(client)
 {
 }
 
+WexQuoteMaker::~WexQuoteMaker() = default;
+
+void WexQuoteMaker::onTrade(const TradeEvent &trade)
+{
+    onTradePrice(trade.currencyPair, &trade.price);
+}
+
+WexPriceHistoryHandler::WexPriceHistoryHandler(QSharedPointer<kestal::Log> log, WexPusherClient *client,
+        const QString &feedName, QSharedPointer<cxdata::ISymbolRecordProvider> symbolRecordProvider, QObject *parent)
+    : bstamp::PusherPriceHistoryHandler(log, client, feedName, QStringLiteral("wex_"), QStringLiteral("WEX"),
+                                        std::move(symbolRecordProvider), parent),
+      m_client(client),
+      m_wexQuoteMaker(new WexQuoteMaker(log, client, this, this))
+{
+    setQuoteMaker(m_wexQuoteMaker);
+    connect(m_client, &WexPusherClient::lastTradeEvent, this, &WexPriceHistoryHandler::publishTrade);
+    connect(m_client, &WexPusherClient::lastTradeEvent, m_wexQuoteMaker, &WexQuoteMaker::onTrade);
+}
+
 WexPriceHistoryHandler::~WexPriceHistoryHandler() = default;
+
+void WexPriceHistoryHandler::publishTrade(const TradeEvent &trade)
+{
+    publishTradePrice(trade.currencyPair, trade.price, trade.minuteVolume, trade.time * 1000);
+}
 
 } // namespace wex

@@ -1,15 +1,31 @@
 #pragma once
 
-// Stand-in: the price-history handler of this exchange's feed, with its final name and
-// constructor. Until the adapter is written it behaves as a feed that never becomes ready.
+// The WEX feed: built as the Bitstamp feed, from the WEX trade client's records, which carry
+// their price and time ready to use.
 
-#include "exchanges/adapters/common/standinpricehistoryhandler.h"
+#include "exchanges/adapters/bitstamp/pusherpricehistoryhandler.h"
+#include "exchanges/adapters/wex/tradeevent.h"
 
 namespace wex {
 
 class WexPusherClient;
 
-class WexPriceHistoryHandler : public cxdata::StandInPriceHistoryHandler
+class WexQuoteMaker : public bstamp::PusherQuoteMaker
+{
+    Q_OBJECT
+
+public:
+    WexQuoteMaker(QSharedPointer<kestal::Log> log, WexPusherClient *client, cxdata::IPriceHistoryHandler *handler,
+                  QObject *parent = nullptr);
+    ~WexQuoteMaker() override;
+
+    void onTrade(const wex::TradeEvent &trade);
+
+private:
+    WexPusherClient *m_client;
+};
+
+class WexPriceHistoryHandler : public bstamp::PusherPriceHistoryHandler
 {
     Q_OBJECT
 
@@ -21,7 +37,10 @@ public:
     WexPusherClient *client() const { return m_client; }
 
 private:
+    void publishTrade(const wex::TradeEvent &trade);
+
     WexPusherClient *m_client;
+    WexQuoteMaker *m_wexQuoteMaker;
 };
 
 } // namespace wex

@@ -1,27 +1,55 @@
 #pragma once
 
-// Stand-in: the Pusher trade client of WEX. It only keeps the log until the
-// client is written; the feed's price-history handler receives it at start-up.
+// The WEX trade client: channel "<pair>.trades" on the "eu" cluster; each message an array
+// of [type, price, amount] entries with the numbers written as text.
 
-#include <QObject>
-#include <QSharedPointer>
+#include <QVector>
 
-namespace kestal {
-class Log;
-}
+#include "exchanges/adapters/bitstamp/pushertradeclient.h"
+#include "exchanges/adapters/wex/tradeevent.h"
 
 namespace wex {
 
-class WexPusherClient : public QObject
+class WexTickWorker : public bstamp::PusherTickWorker
 {
     Q_OBJECT
 
 public:
+    explicit WexTickWorker(cxdata::Clock *clock = cxdata::Clock::instance());
+    ~WexTickWorker() override;
+
+public slots:
+    void enqueueTextMessage(QString event, QString currencyPair, QString message) override;
+
+signals:
+    void tradeEvents(QVector<wex::TradeEvent> trades);
+
+protected:
+    void flushQueue() override;
+
+private:
+    QVector<TradeEvent> m_queue;
+};
+
+class WexPusherClient : public bstamp::PusherTradeClient
+{
+    Q_OBJECT
+
+public:
+    // WEX's documented public Pusher application and its cluster.
+    static constexpr const char *kDefaultApplicationKey = "ee987526a24ba107824c";
+    static constexpr const char *kDefaultCluster = "eu";
+
     explicit WexPusherClient(QSharedPointer<kestal::Log> log, QObject *parent = nullptr);
     ~WexPusherClient() override;
 
-private:
-    QSharedPointer<kestal::Log> m_log;
+    QString channelName(const QString &pair) const override;
+
+signals:
+    void lastTradeEvent(wex::TradeEvent trade);
+
+private slots:
+    void onTradeEventsReceived(QVector<wex::TradeEvent> trades);
 };
 
 } // namespace wex

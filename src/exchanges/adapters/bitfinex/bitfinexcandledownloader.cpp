@@ -1,0 +1,86 @@
+#include "exchanges/adapters/bitfinex/bitfinexcandledownloader.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+#include <cmath>
+
+#include "exchanges/adapters/bitfinex/bitfinexapiclient.h"
+
+namespace bfnx {
+namespace {
+
+// Beyond this a time no longer fits the bar arithmetic; no candle is that far out.
+constexpr double kLatestTimeMs = 9.0e15;
+
+double numberAt(const QJsonArray &row, int index)
+{
+    const double value = row.at(index).toDouble(0.0);
+    return std::isfinite(value) ? value : 0.0;
+}
+
+} // namespace
+
+BitfinexCandleDownloader::BitfinexCandleDownloader(QSharedPointer<kestal::Log> log, BitfinexApiClient *client,
+                                                   const cxdata::PriceHistoryRequest &request, QObject *parent)
+    : cxdata::RestCandleDownloader(QStringLiteral("BITFINEX"), request, parent), m_log(std::move(log)), m_client(client)
+{
+}
+
+BitfinexCandleDownloader::~BitfinexCandleDownloader() = default;
+
+QVector<IntervalCode> BitfinexCandleDownloader::codes() const
+{
+    return intervalcodes::bitfinex();
+}
+
+QString BitfinexCandleDownloader::unmappedIntervalText() const
+{
+    return QStringLiteral("interval error, not available from Bitfinex");
+}
+
+QNetworkReply *BitfinexCandleDownloader::send(const StageRequest &stage)
+{
+    if (!m_client)
+        return nullptr;
+    CandleRequest candles;
+    candles.timeframe = stage.code;
+    candles.symbol = request().symbol;
+    candles.section = QStringLiteral("hist");
+    candles.limit = stage.limit;
+    candles.start = stage.start;
+    candles.end = stage.end;
+    const std::optional<QNetworkRequest> networkRequest = m_client->candleRequest(candles);
+    return networkRequest ? m_client->get(*networkRequest) : nullptr;
+}
+
+QVector<ExchangeCandle> BitfinexCandleDownloader::parseCandles(const QJsonArray &rows) const
+{
+    return readCandles(rows);
+}
+
+QVector<ExchangeCandle> BitfinexCandleDownloader::readCandles(const QJsonArray &rows)
+{
+    QVector<ExchangeCandle> candles;
+    candles.reserve(rows.size());
+    for (const QJsonValue &value : rows) {
+        const QJsonArray row = value.toArray();
+        // A bar at the epoch with all prices 0 would be drawn as data.
+        const double time = row.at(0).toDouble(qQNaN());
+        if (!std::isfinite(time) || std::fabs(time) > kLatestTimeMs)
+            continue;
+        ExchangeCandle candle;
+        candle.time = qint64(time);
+        candle.open = numberAt(row, 1);
+        candle.close = numberAt(row, 2);
+        candle.high = numberAt(row, 3);
+        candle.low = numberAt(row, 4);
+        candle.volume = numberAt(row, 5);
+        candles.append(candle);
+    }
+    std::stable_sort(candles.begin(), candles.end(),
+                     [](const ExchangeCandle &a, const ExchangeCandle &b) { return a.time < b.time; });
+    return candles;
+}
+
+} // namespace bfnx
