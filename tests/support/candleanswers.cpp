@@ -4,6 +4,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrlQuery>
+
+#include <algorithm>
 
 #include "core/clock.h"
 
@@ -19,6 +22,47 @@ qint64 isoSeconds(const QString &text, qint64 fallback)
 {
     const QDateTime time = QDateTime::fromString(text, Qt::ISODate);
     return time.isValid() ? time.toSecsSinceEpoch() : fallback;
+}
+
+// Seconds of an interval code such as "1m", "4h", "1D", "1w" or "1M" (30 days); 0 when unknown.
+qint64 codeSeconds(const QString &code)
+{
+    if (code.size() < 2)
+        return 0;
+    const qint64 count = code.left(code.size() - 1).toLongLong();
+    switch (code.at(code.size() - 1).toLatin1()) {
+    case 'm':
+        return count * 60;
+    case 'h':
+        return count * 3600;
+    case 'D':
+    case 'd':
+        return count * 86400;
+    case 'w':
+        return count * 604800;
+    case 'M':
+        return count * 2592000;
+    default:
+        return 0;
+    }
+}
+
+// Candle starts (seconds) of length `length` from the newest one at or before `endMs` (never
+// after now) back to `startMs` (when >= 0), at most `limit` of them, newest first.
+QList<qint64> gridStarts(qint64 length, qint64 startMs, qint64 endMs, int limit)
+{
+    QList<qint64> starts;
+    const qint64 end = qMin(endMs / 1000, nowSeconds());
+    for (qint64 t = (end / length) * length; t >= 0 && t * 1000 >= startMs && starts.size() < limit; t -= length)
+        starts.append(t);
+    return starts;
+}
+
+qint64 msItem(const QUrlQuery &query, const QString &key, qint64 fallback)
+{
+    bool ok = false;
+    const qint64 value = query.queryItemValue(key).toLongLong(&ok);
+    return ok ? value : fallback;
 }
 
 } // namespace
@@ -67,6 +111,43 @@ LoopbackHttpServer::Response cryptowatchOhlc(const LoopbackHttpServer::Request &
     }
     return LoopbackHttpServer::Response::json(
         QJsonDocument(QJsonObject{{QStringLiteral("result"), result}}).toJson(QJsonDocument::Compact));
+}
+
+LoopbackHttpServer::Response bitfinexCandles(const LoopbackHttpServer::Request &request)
+{
+    // ".../candles/trade:<code>:<symbol>/hist"
+    const QString key = request.path.section(QLatin1Char('/'), -2, -2);
+    const qint64 length = codeSeconds(key.section(QLatin1Char(':'), 1, 1));
+    if (length <= 0)
+        return LoopbackHttpServer::Response::json(R"(["error",10020,"time frame: invalid"])", 500);
+    const int limit = int(qMin<qint64>(msItem(request.query, QStringLiteral("limit"), 120), 1000));
+    QJsonArray rows;
+    const QList<qint64> starts = gridStarts(length, msItem(request.query, QStringLiteral("start"), -1),
+                                            msItem(request.query, QStringLiteral("end"), nowSeconds() * 1000), limit);
+    for (qint64 t : starts) {
+        const double open = openOf(t, length);
+        rows.append(QJsonArray{double(t * 1000), open, open + 0.5, open + 1.5, open - 1, 1.0});
+    }
+    return LoopbackHttpServer::Response::json(QJsonDocument(rows).toJson(QJsonDocument::Compact));
+}
+
+LoopbackHttpServer::Response binanceKlines(const LoopbackHttpServer::Request &request)
+{
+    const qint64 length = codeSeconds(request.query.queryItemValue(QStringLiteral("interval")));
+    if (length <= 0)
+        return LoopbackHttpServer::Response::json(R"({"code":-1120,"msg":"Invalid interval."})", 400);
+    const int limit = int(msItem(request.query, QStringLiteral("limit"), 500));
+    QList<qint64> starts = gridStarts(length, msItem(request.query, QStringLiteral("startTime"), -1),
+                                      msItem(request.query, QStringLiteral("endTime"), nowSeconds() * 1000), limit);
+    std::reverse(starts.begin(), starts.end());
+    QJsonArray rows;
+    for (qint64 t : qAsConst(starts)) {
+        const double open = openOf(t, length);
+        rows.append(QJsonArray{double(t * 1000), QString::number(open), QString::number(open + 1.5),
+                               QString::number(open - 1), QString::number(open + 0.5), QStringLiteral("1"),
+                               double((t + length) * 1000 - 1)});
+    }
+    return LoopbackHttpServer::Response::json(QJsonDocument(rows).toJson(QJsonDocument::Compact));
 }
 
 } // namespace candleanswers

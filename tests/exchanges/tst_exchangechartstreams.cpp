@@ -1,0 +1,252 @@
+// End to end inside the suite, one row per feed: a chart's candle stream of BTC in dollars at
+// H1 over the price-history mediator and the feed's real handler, against loopback services
+// speaking each exchange's protocol (Pusher for Bitstamp and WEX, Bitfinex's stream and REST
+// candles for Bitfinex and Ethfinex, Binance's trade stream and klines, Cryptowatch where the
+// catalogue names it) on a driven clock. The stream loads its bars and follows live trades
+// into its last bar.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+#include "core/log.h"
+#include "exchanges/adapters/binance/binanceapiclient.h"
+#include "exchanges/adapters/binance/binancepricehistoryhandler.h"
+#include "exchanges/adapters/bitfinex/bitfinexapiclient.h"
+#include "exchanges/adapters/bitfinex/bitfinexpricehistoryhandler.h"
+#include "exchanges/adapters/bitstamp/bitstampapiclient.h"
+#include "exchanges/adapters/bitstamp/bitstamppricehistoryhandler.h"
+#include "exchanges/adapters/wex/wexpricehistoryhandler.h"
+#include "exchanges/adapters/wex/wexpusherclient.h"
+#include "exchanges/clients/binance/binanceqt.h"
+#include "exchanges/clients/bitfinex/websocketfeed.h"
+#include "exchanges/clients/common/feedpolicy.h"
+#include "exchanges/clients/cryptowatch/cryptowatchqt.h"
+#include "exchanges/clients/pusher/pusher.h"
+#include "marketdata/candlestream.h"
+#include "marketdata/marketdatametatypes.h"
+#include "marketdata/pricehistorymediator.h"
+#include "support/candleanswers.h"
+#include "support/drivenclock.h"
+#include "support/fakesymbolrecordprovider.h"
+#include "support/feedtestsupport.h"
+#include "support/loopbackhttpserver.h"
+#include "support/loopbackwebsocketserver.h"
+#include "support/workersync.h"
+
+using cxdata::marketdata::DataIntervalType;
+
+namespace {
+
+// Monday 2018-01-15 10:20:30 UTC.
+constexpr qint64 kHour = 1516010400;
+constexpr qint64 kNow = kHour + 20 * 60 + 30;
+
+QString compact(const QJsonValue &value)
+{
+    return value.isObject() ? QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact))
+                            : QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+}
+
+// The loopback services and one feed's client and handler on them. trade() delivers one live
+// trade through the feed's own path and its next batch.
+struct FeedRig
+{
+    DrivenClock clock{QDateTime::fromSecsSinceEpoch(kNow, Qt::UTC)};
+    LoopbackWebSocketServer stream;
+    LoopbackHttpServer rest;
+    QSharedPointer<FakeSymbolRecordProvider> catalogue{new FakeSymbolRecordProvider};
+    std::unique_ptr<QObject> client;
+    std::unique_ptr<cxdata::IPriceHistoryHandler> handler;
+    std::function<bool(double price, double amount)> trade;
+
+    void pusherFeed(const QString &feed, const QString &symbol, const QString &channel, const QString &event)
+    {
+        const QString handshake = compact(QJsonObject{
+            {"event", "pusher:connection_established"},
+            {"data", compact(QJsonObject{{"socket_id", "1.2"}, {"activity_timeout", 120}})}});
+        stream.setOnConnectScript({LoopbackWebSocketServer::Frame::textFrame(handshake)});
+        rest.setRoute("/markets/x/btcusd/ohlc", candleanswers::cryptowatchOhlc);
+        catalogue->addRecord(feed, symbol, {{"CRYPTOWATCH", "x", "btcusd"}});
+
+        bstamp::PusherTradeClient *pusherClient = nullptr;
+        if (feed == QLatin1String("WEX")) {
+            auto *wexClient = new wex::WexPusherClient({});
+            handler = std::make_unique<wex::WexPriceHistoryHandler>(QSharedPointer<kestal::Log>(), wexClient, feed, catalogue);
+            pusherClient = wexClient;
+        } else {
+            auto *bitstampClient = new bstamp::BitstampApiClient({});
+            handler = std::make_unique<bstamp::BitstampPriceHistoryHandler>(QSharedPointer<kestal::Log>(), bitstampClient,
+                                                                            feed, catalogue);
+            pusherClient = bitstampClient;
+        }
+        client.reset(pusherClient);
+        pusherClient->pusher()->setScheme("ws");
+        pusherClient->pusher()->setHost("127.0.0.1");
+        pusherClient->pusher()->setPort(stream.port());
+        pusherClient->setCluster(QString());
+        static_cast<bstamp::PusherPriceHistoryHandler *>(handler.get())->cryptowatch()->setBaseUrl(rest.url(QString()).toString());
+
+        trade = [this, pusherClient, channel, event](double price, double amount) {
+            const QString data = event == QLatin1String("trades")
+                ? compact(QJsonArray{QJsonArray{"buy", QString::number(price), QString::number(amount)}})
+                : compact(QJsonObject{{"price", price}, {"amount", amount}, {"timestamp", QString::number(kNow + 1)}});
+            QSignalSpy forwarded(pusherClient, &bstamp::PusherTradeClient::lastTradeEvent2);
+            if (!stream.sendText(compact(QJsonObject{{"event", event}, {"channel", channel}, {"data", data}}))
+                || !QTest::qWaitFor([&] { return forwarded.count() == 1; }, 5000) || !syncWorkerOf(pusherClient))
+                return false;
+            clock.advance(bstamp::PusherTradeClient::kBatchIntervalMs);
+            return true;
+        };
+    }
+
+    void bitfinexFeed(const QString &feed)
+    {
+        for (const char *code : {"1h", "1m"})
+            rest.setRoute(QStringLiteral("/v2/candles/trade:%1:tBTCUSD/hist").arg(QLatin1String(code)),
+                          candleanswers::bitfinexCandles);
+        catalogue->addRecord(feed, "tBTCUSD", {{feed, feed, "tBTCUSD"}});
+        // The stream confirms every subscription with its channel id.
+        QObject::connect(&stream, &LoopbackWebSocketServer::frameReceived, &stream,
+                         [this](int connection, const QByteArray &payload) {
+            const QJsonObject request = QJsonDocument::fromJson(payload).object();
+            if (request.value("event").toString() != QLatin1String("subscribe"))
+                return;
+            const QString channel = request.value("channel").toString();
+            stream.sendText(compact(QJsonObject{{"event", "subscribed"}, {"channel", channel},
+                                                {"chanId", channel == QLatin1String("trades") ? 17 : 18},
+                                                {"symbol", "tBTCUSD"}, {"pair", "BTCUSD"}}), connection);
+        });
+        auto *bitfinexClient = new bfnx::BitfinexApiClient(
+            {}, {rest.url("/v2").toString(), stream.url("/ws/2").toString(), feed});
+        client.reset(bitfinexClient);
+        handler = std::make_unique<bfnx::BitfinexPriceHistoryHandler>(QSharedPointer<kestal::Log>(), bitfinexClient, feed,
+                                                                      catalogue);
+        trade = [this, bitfinexClient](double price, double amount) {
+            static qint64 id = 100;
+            const QString frame = compact(QJsonArray{17, "te", QJsonArray{double(++id), double((kNow + 1) * 1000), amount, price}});
+            if (!feedtest::deliver(stream, bitfinexClient->webSocketFeed(), frame.toUtf8()))
+                return false;
+            clock.advance(cxfeed::family::FlushIntervalMs);
+            return true;
+        };
+    }
+
+    void binanceFeed()
+    {
+        rest.setRoute("/api/v1/klines", candleanswers::binanceKlines);
+        catalogue->addRecord("BINANCE", "BTCUSDT", {{"BINANCE", "Binance", "BTCUSDT"}});
+        auto *binanceClient = new bncq::BinanceApiClient({});
+        binanceClient->setRestBaseUrl(rest.url(QString()).toString());
+        client.reset(binanceClient);
+        auto *binanceHandler = new bncq::BinancePriceHistoryHandler({}, binanceClient, "BINANCE", catalogue);
+        handler.reset(binanceHandler);
+        binanceHandler->binance()->setUrl(stream.url(QString()));
+        trade = [this, binanceHandler](double price, double amount) {
+            const QJsonObject message{{"e", "aggTrade"}, {"E", double((kNow + 1) * 1000)}, {"s", "BTCUSDT"},
+                                      {"p", QString::number(price)}, {"q", QString::number(amount)},
+                                      {"T", double((kNow + 1) * 1000)}};
+            if (!feedtest::deliver(stream, binanceHandler->binance(), compact(message).toUtf8()))
+                return false;
+            clock.advance(cxfeed::family::FlushIntervalMs);
+            return true;
+        };
+    }
+
+    ~FeedRig()
+    {
+        // The handler goes before the client it was lent.
+        handler.reset();
+        client.reset();
+    }
+};
+
+} // namespace
+
+class tst_exchangechartstreams : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void chartLoadsAndFollowsTrades_data();
+    void chartLoadsAndFollowsTrades();
+};
+
+void tst_exchangechartstreams::initTestCase()
+{
+    cxdata::registerMarketDataMetaTypes();
+}
+
+void tst_exchangechartstreams::chartLoadsAndFollowsTrades_data()
+{
+    QTest::addColumn<QString>("feed");
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<QString>("historyPath");
+    QTest::newRow("BITSTAMP") << "BITSTAMP" << "btcusd" << "/markets/x/btcusd/ohlc";
+    QTest::newRow("WEX") << "WEX" << "btc_usd" << "/markets/x/btcusd/ohlc";
+    QTest::newRow("BITFINEX") << "BITFINEX" << "tBTCUSD" << "/v2/candles/trade:1h:tBTCUSD/hist";
+    QTest::newRow("ETHFINEX") << "ETHFINEX" << "tBTCUSD" << "/v2/candles/trade:1h:tBTCUSD/hist";
+    QTest::newRow("BINANCE") << "BINANCE" << "BTCUSDT" << "/api/v1/klines";
+}
+
+void tst_exchangechartstreams::chartLoadsAndFollowsTrades()
+{
+    QFETCH(QString, feed);
+    QFETCH(QString, symbol);
+    QFETCH(QString, historyPath);
+
+    FeedRig rig;
+    if (feed == QLatin1String("BITSTAMP"))
+        rig.pusherFeed(feed, symbol, "live_trades", "trade");
+    else if (feed == QLatin1String("WEX"))
+        rig.pusherFeed(feed, symbol, "btc_usd.trades", "trades");
+    else if (feed == QLatin1String("BINANCE"))
+        rig.binanceFeed();
+    else
+        rig.bitfinexFeed(feed);
+
+    cxdata::marketdata::PriceHistoryMediator mediator;
+    mediator.registerHandler(rig.handler.get(), fx::DataFeed(feed));
+    rig.catalogue->announce({feed});
+
+    CandleStream chart(&mediator, [](DataIntervalType unit) { return unit == DataIntervalType::Hour ? 48 : 0; });
+    chart.setBidAskSide(QuotationSide::Last);
+    chart.setInterval(QStringLiteral("H1"));
+    chart.setChartSymbol(fx::ChartSymbol(symbol, fx::DataFeed(feed)));
+
+    // The price subscription opens the feed's stream; the feed becomes ready and the chart asks.
+    QVERIFY(QTest::qWaitFor([&] {
+        rig.clock.runDue();
+        return !chart.samples().isEmpty();
+    }, 10000));
+    QCOMPARE(rig.stream.connectionCount(), 1);
+    QVERIFY(rig.rest.requestCount(historyPath) >= 1);
+
+    const TACandles bars = chart.samples();
+    QVERIFY(bars.size() >= 40);
+    QVERIFY(bars.size() <= 48);
+    QCOMPARE(bars.timestamp.constLast(), double(kHour * 1000));
+    for (int i = 1; i < bars.size(); ++i)
+        QCOMPARE(bars.timestamp.at(i) - bars.timestamp.at(i - 1), 3600000.0);
+    const int count = bars.size();
+
+    QVERIFY(rig.trade(250.5, 0.25));
+    QTRY_COMPARE(chart.currentPrice(), 250.5);
+    QCOMPARE(chart.samples().size(), count);
+    QCOMPARE(chart.samples().close.constLast(), 250.5);
+    QCOMPARE(chart.samples().high.constLast(), 250.5);
+
+    QVERIFY(rig.trade(249.0, 0.5));
+    QTRY_COMPARE(chart.samples().close.constLast(), 249.0);
+    QCOMPARE(chart.samples().high.constLast(), 250.5);
+    QCOMPARE(chart.samples().timestamp.constLast(), double(kHour * 1000));
+}
+
+QTEST_GUILESS_MAIN(tst_exchangechartstreams)
+#include "tst_exchangechartstreams.moc"
