@@ -21,7 +21,7 @@ constexpr double kLatestTimeMs = 9.0e15;
 
 BitfinexPriceHistoryHandler::BitfinexPriceHistoryHandler(QSharedPointer<kestal::Log> log, BitfinexApiClient *client,
         const QString &feedName, QSharedPointer<cxdata::ISymbolRecordProvider> symbolRecordProvider, QObject *parent)
-    : cxdata::ExchangePriceHistoryHandler(log, feedName, std::move(symbolRecordProvider), parent),
+    : cxdata::ChannelPriceHistoryHandler(log, feedName, std::move(symbolRecordProvider), parent),
       m_client(client),
       m_cryptowatch(nullptr),
       m_quoteMaker(new BitfinexQuoteMaker(log, client, this, this))
@@ -58,42 +58,24 @@ cxdata::QuoteMaker *BitfinexPriceHistoryHandler::quoteMaker() const
     return m_quoteMaker;
 }
 
-void BitfinexPriceHistoryHandler::addSymbolUse(const QString &symbol)
+void BitfinexPriceHistoryHandler::subscribeTradesChannel(const QString &symbol)
 {
-    if (m_tickerChannelCounts.add(symbol) && isKnownSymbol(symbol))
-        m_client->subscribeTicker(symbol);
+    m_client->subscribeTrades(symbol);
 }
 
-void BitfinexPriceHistoryHandler::removeSymbolUse(const QString &symbol)
+void BitfinexPriceHistoryHandler::unsubscribeTradesChannel(const QString &symbol)
 {
-    if (m_tickerChannelCounts.remove(symbol))
-        m_client->unsubscribeTicker(symbol);
+    m_client->unsubscribeTrades(symbol);
 }
 
-void BitfinexPriceHistoryHandler::addPriceUse(const QString &symbol)
+void BitfinexPriceHistoryHandler::subscribeTickerChannel(const QString &symbol)
 {
-    if (m_tradesChannelCounts.add(symbol) && isKnownSymbol(symbol))
-        m_client->subscribeTrades(symbol);
+    m_client->subscribeTicker(symbol);
 }
 
-void BitfinexPriceHistoryHandler::removePriceUse(const QString &symbol)
+void BitfinexPriceHistoryHandler::unsubscribeTickerChannel(const QString &symbol)
 {
-    if (m_tradesChannelCounts.remove(symbol))
-        m_client->unsubscribeTrades(symbol);
-}
-
-void BitfinexPriceHistoryHandler::subscribeCountedSymbols()
-{
-    const QStringList trades = m_tradesChannelCounts.keys();
-    for (const QString &symbol : trades) {
-        if (isKnownSymbol(symbol))
-            m_client->subscribeTrades(symbol);
-    }
-    const QStringList tickers = m_tickerChannelCounts.keys();
-    for (const QString &symbol : tickers) {
-        if (isKnownSymbol(symbol))
-            m_client->subscribeTicker(symbol);
-    }
+    m_client->unsubscribeTicker(symbol);
 }
 
 int BitfinexPriceHistoryHandler::connectionState() const

@@ -5,7 +5,7 @@
 // feed's stream; history from the exchange's candles or Cryptowatch, whichever the
 // catalogue record names first.
 
-#include "exchanges/adapters/common/exchangepricehistoryhandler.h"
+#include "exchanges/adapters/common/channelpricehistoryhandler.h"
 #include "exchanges/clients/bitfinex/tradeevent.h"
 
 namespace cwch {
@@ -17,7 +17,7 @@ namespace bfnx {
 class BitfinexApiClient;
 class BitfinexQuoteMaker;
 
-class BitfinexPriceHistoryHandler : public cxdata::ExchangePriceHistoryHandler
+class BitfinexPriceHistoryHandler : public cxdata::ChannelPriceHistoryHandler
 {
     Q_OBJECT
 
@@ -29,19 +29,15 @@ public:
     BitfinexApiClient *client() const { return m_client; }
     // Owned by the handler; the start-up wiring sets its address from the settings.
     cwch::CryptowatchQt *cryptowatch() const { return m_cryptowatch; }
-    int tradesChannelCount(const QString &symbol) const { return m_tradesChannelCounts.count(symbol); }
-    int tickerChannelCount(const QString &symbol) const { return m_tickerChannelCounts.count(symbol); }
 
     bool isIntervalSupported(int seconds) override;
 
 protected:
     cxdata::QuoteMaker *quoteMaker() const override;
-    // Quotes and the watch list listen to the ticker, prices to the trades.
-    void addSymbolUse(const QString &symbol) override;
-    void removeSymbolUse(const QString &symbol) override;
-    void addPriceUse(const QString &symbol) override;
-    void removePriceUse(const QString &symbol) override;
-    void subscribeCountedSymbols() override;
+    void subscribeTradesChannel(const QString &symbol) override;
+    void unsubscribeTradesChannel(const QString &symbol) override;
+    void subscribeTickerChannel(const QString &symbol) override;
+    void unsubscribeTickerChannel(const QString &symbol) override;
     int connectionState() const override;
     cxdata::AbstractCandleDownloader *createDownloader(const cxdata::SymbolHistorySource &source,
                                                        const cxdata::PriceHistoryRequest &request) override;
@@ -55,8 +51,6 @@ private:
     BitfinexApiClient *m_client;
     cwch::CryptowatchQt *m_cryptowatch;
     BitfinexQuoteMaker *m_quoteMaker;
-    cxdata::SubscriptionCounts m_tradesChannelCounts;
-    cxdata::SubscriptionCounts m_tickerChannelCounts;
     qint64 m_requestCounter = 0;
 };
 
