@@ -1,0 +1,321 @@
+#include "chart/quotebar.h"
+
+#include <QAbstractProxyModel>
+#include <QAction>
+#include <QCompleter>
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPropertyAnimation>
+
+#include "app/accelerator/autoaltkeyaccelerator.h"
+#include "broker/session/offertableproxymodel.h"
+#include "broker/session/qforexconnect.h"
+#include "chart/lineedit.h"
+#include "chart/linksymbol.h"
+#include "chart/linksymbolcombobox.h"
+#include "marketdata/timeframes.h"
+
+namespace {
+
+const QString kBrokerFeed = QStringLiteral("FXCM");
+constexpr int kHideMilliseconds = 1000;
+
+QLabel *valueLabel(QWidget *parent)
+{
+    auto *label = new QLabel(QStringLiteral("0.0000"), parent);
+    label->setProperty("value", true);
+    return label;
+}
+
+} // namespace
+
+QuoteBar::QuoteBar(QForexConnect *session, QWidget *parent)
+    : QWidget(parent)
+    , m_session(session)
+    , m_offers(new OfferTableProxyModel(this))
+    , m_linkCombo(new LinkSymbolComboBox(this))
+    , m_commandLine(new LineEdit(this))
+    , m_completer(new QCompleter(this))
+    , m_values(new QWidget(this))
+{
+    if (session)
+        m_offers->setSourceModel(session->offerModel());
+    m_completer->setModel(m_offers);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_linkCombo);
+    layout->addWidget(m_commandLine);
+    layout->addWidget(m_values);
+
+    m_commandLine->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_commandLine->setMinimumHeight(m_linkCombo->sizeHint().height());
+    m_commandLine->setMinimumWidth(200);
+    m_commandLine->setToolTip(
+        tr("<table><tr><td>s <i>SYMBOL</i></td><td>Change current chart symbol to <i>SYMBOL</i></td></tr>"
+           "<tr><td>i <i>INTERVAL</i></td><td>Change current chart interval to <i>INTERVAL</i></td></tr></table>"));
+    setFocusProxy(m_commandLine);
+
+    auto *grid = new QGridLayout(m_values);
+    grid->setSpacing(0);
+    grid->setContentsMargins(3, 0, 6, 0);
+    m_bid = valueLabel(m_values);
+    m_high = valueLabel(m_values);
+    m_low = valueLabel(m_values);
+    m_ask = valueLabel(m_values);
+    grid->addWidget(new QLabel(tr("BID:"), m_values), 0, 3);
+    grid->addWidget(m_bid, 0, 4);
+    grid->addWidget(new QLabel(tr("HIGH:"), m_values), 0, 5);
+    grid->addWidget(m_high, 0, 6);
+    grid->addWidget(new QLabel(tr("ASK:"), m_values), 1, 3);
+    grid->addWidget(m_ask, 1, 4);
+    grid->addWidget(new QLabel(tr("LOW:"), m_values), 1, 5);
+    grid->addWidget(m_low, 1, 6);
+    m_values->hide();
+
+    setStyleSheet(QStringLiteral("QLabel { font: 8pt; margin-left: 2px; }\n"
+                                 "QLabel[value=\"true\"] { font-weight: bold; margin-right: 2px; "
+                                 "qproperty-alignment: 'AlignHCenter | AlignRight'; }"));
+    setMinimumHeight(m_values->sizeHint().height());
+
+    m_replaceChart = new QAction(tr("Replace Chart"), this);
+    m_showChart = new QAction(tr("Show Chart"), this);
+    m_showTicket = new QAction(tr("Show Ticket"), this);
+
+    if (session)
+        connect(session, &QForexConnect::tablesLoaded, this, &QuoteBar::tablesLoaded);
+    connect(m_offers, &QAbstractItemModel::dataChanged, this, &QuoteBar::slotDataChanged);
+    connect(m_completer, qOverload<const QModelIndex &>(&QCompleter::activated), this, &QuoteBar::setCurrentIndex);
+    connect(m_linkCombo->linkSymbol(), &LinkSymbol::activate, this, &QuoteBar::setInstrument);
+    connect(m_commandLine, &QLineEdit::editingFinished, this, &QuoteBar::slotSetInstrument);
+    connect(m_commandLine, &QLineEdit::textChanged, this, &QuoteBar::hideValuesIfEmpty);
+    connect(m_replaceChart, &QAction::triggered, this, &QuoteBar::slotReplaceChart);
+    connect(m_showChart, &QAction::triggered, this, &QuoteBar::slotShowChart);
+    connect(m_showTicket, &QAction::triggered, this, &QuoteBar::slotShowTicket);
+    m_commandLine->installEventFilter(this);
+
+    if (session && session->isTablesLoaded())
+        tablesLoaded();
+}
+
+QuoteBar::~QuoteBar() = default;
+
+void QuoteBar::setPlaceholderText(const QString &text)
+{
+    m_commandLine->setPlaceholderText(text);
+}
+
+LinkSymbol *QuoteBar::linkSymbol() const
+{
+    return m_linkCombo->linkSymbol();
+}
+
+QString QuoteBar::currentSymbol() const
+{
+    if (!m_currentRow.isValid())
+        return QString();
+    return m_offers->data(m_currentRow, OfferTableProxyModel::ColumnRole + OfferTableProxyModel::Instrument).toString();
+}
+
+QList<QLabel *> QuoteBar::valueLabels() const
+{
+    return {m_bid, m_high, m_low, m_ask};
+}
+
+void QuoteBar::tablesLoaded()
+{
+    m_completer->setCaseSensitivity(Qt::CaseInsensitive);
+    m_completer->setCompletionMode(QCompleter::PopupCompletion);
+    m_completer->setCompletionColumn(OfferTableProxyModel::Instrument);
+    m_completer->setCompletionRole(Qt::DisplayRole);
+    m_commandLine->setCompleter(m_completer);
+}
+
+void QuoteBar::setCurrentIndex(QModelIndex proxyIndex)
+{
+    QModelIndex offerIndex = proxyIndex;
+    if (proxyIndex.model() != m_offers) {
+        auto *completion = qobject_cast<QAbstractProxyModel *>(m_completer->completionModel());
+        if (!completion || proxyIndex.model() != completion)
+            return;
+        offerIndex = completion->mapToSource(proxyIndex);
+    }
+    if (offerIndex.isValid())
+        showRow(offerIndex);
+}
+
+void QuoteBar::showRow(const QModelIndex &offerIndex)
+{
+    showValues();
+    m_currentRow = offerIndex;
+    m_displayDigits = m_offers->pipDigits(offerIndex);
+    linkSymbol()->setSymbol(fx::ChartSymbol(currentSymbol(), fx::DataFeed(kBrokerFeed)));
+    updateValues();
+}
+
+void QuoteBar::slotDataChanged(QModelIndex topLeft, QModelIndex bottomRight)
+{
+    if (!m_currentRow.isValid())
+        return;
+    const int row = m_currentRow.row();
+    if (row >= topLeft.row() && row <= bottomRight.row())
+        updateValues();
+}
+
+void QuoteBar::updateValues()
+{
+    if (!m_currentRow.isValid())
+        return;
+    const auto show = [this](QLabel *label, int column) {
+        const double value = m_offers->data(m_currentRow, OfferTableProxyModel::ColumnRole + column).toDouble();
+        label->setText(locale().toString(value, 'f', m_displayDigits));
+    };
+    show(m_bid, OfferTableProxyModel::Bid);
+    show(m_high, OfferTableProxyModel::High);
+    show(m_low, OfferTableProxyModel::Low);
+    show(m_ask, OfferTableProxyModel::Ask);
+}
+
+void QuoteBar::setInstrument(fx::ChartSymbol symbol)
+{
+    if (symbol.dataFeed == fx::DataFeed(kBrokerFeed)) {
+        const QPersistentModelIndex row = m_offers->findRowByInstrument(symbol.symbol);
+        if (row.isValid()) {
+            showRow(row);
+            return;
+        }
+    }
+    hideValues();
+}
+
+QString QuoteBar::commandSymbol(const QString &text)
+{
+    const QStringList parts = text.toUpper().mid(2).split(QLatin1Char(':'));
+    const QString feed = parts.size() > 1 ? parts.at(0) : QString();
+    const QString symbol = parts.size() > 1 ? parts.at(1) : parts.at(0);
+    return feed.isEmpty() ? symbol : QString();
+}
+
+void QuoteBar::slotSetInstrument()
+{
+    // Emitting a request can move the focus away, which finishes editing once more while
+    // this command is still being handled.
+    if (m_busy)
+        return;
+    m_busy = true;
+    struct Release {
+        bool &flag;
+        ~Release() { flag = false; }
+    } release{m_busy};
+
+    const QString text = m_commandLine->text();
+    if (text.startsWith(QLatin1String("s ")) || text.startsWith(QLatin1String("c "))) {
+        const QString symbol = commandSymbol(text);
+        if (symbol.isEmpty())
+            return;
+        if (text.startsWith(QLatin1String("s ")))
+            emit replaceChartSymbolRequested(symbol);
+        else
+            emit showChartForSymbolRequested(symbol);
+        m_commandLine->clear();
+    } else if (text.startsWith(QLatin1String("i "))) {
+        const QString interval = text.mid(2);
+        if (!cxdata::marketdata::isValidInterval(interval))
+            return;
+        emit replaceChartIntervalRequested(interval);
+        m_commandLine->clear();
+    } else {
+        const QStringList parts = text.toUpper().split(QLatin1Char(':'));
+        if (parts.size() == 1)
+            setInstrument(fx::ChartSymbol(parts.at(0), fx::DataFeed(kBrokerFeed)));
+        else
+            setInstrument(fx::ChartSymbol(parts.at(1), fx::DataFeed(parts.at(0))));
+    }
+}
+
+void QuoteBar::hideValuesIfEmpty()
+{
+    if (m_commandLine->text().isEmpty())
+        hideValues();
+}
+
+void QuoteBar::showValues()
+{
+    // A fold still running would hide the values just shown when it ends.
+    if (m_hiding && m_hiding->state() == QAbstractAnimation::Running)
+        m_hiding->stop();
+    if (m_values->isHidden())
+        m_values->show();
+}
+
+void QuoteBar::hideValues()
+{
+    // A stopped fold lingers until its deferred deletion; only a running one counts.
+    if (m_values->isHidden() || (m_hiding && m_hiding->state() == QAbstractAnimation::Running))
+        return;
+    const QSize size = m_values->sizeHint();
+    const QPoint at = m_values->pos();
+    auto *animation = new QPropertyAnimation(m_values, "geometry", m_values);
+    animation->setDuration(kHideMilliseconds);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setStartValue(QRect(at, size));
+    animation->setEndValue(QRect(at, QSize(0, size.height())));
+    connect(animation, &QPropertyAnimation::finished, m_values, &QWidget::hide);
+    m_hiding = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void QuoteBar::slotReplaceChart()
+{
+    emit replaceChartSymbolRequested(currentSymbol());
+}
+
+void QuoteBar::slotShowChart()
+{
+    emit showChartForSymbolRequested(currentSymbol());
+}
+
+void QuoteBar::slotShowTicket()
+{
+    emit showTicketsForSymbolRequested(currentSymbol());
+}
+
+QMenu *QuoteBar::createContextMenu()
+{
+    if (!m_currentRow.isValid())
+        return nullptr;
+    auto *menu = new QMenu(this);
+    menu->addAction(m_replaceChart);
+    menu->addAction(m_showChart);
+    menu->addAction(m_showTicket);
+    AutoAltKeyAccelerator::assign(menu);
+    return menu;
+}
+
+void QuoteBar::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createContextMenu();
+    if (!menu)
+        return;
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
+bool QuoteBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_commandLine && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && parentWidget()) {
+        // Leaving the line finishes its editing; Escape leaves without running the command.
+        const bool wasBusy = m_busy;
+        m_busy = true;
+        parentWidget()->setFocus();
+        m_busy = wasBusy;
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
