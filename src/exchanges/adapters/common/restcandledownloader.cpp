@@ -1,11 +1,9 @@
 #include "exchanges/adapters/common/restcandledownloader.h"
 
-#include <QNetworkReply>
-#include <QTimer>
+#include <QJsonDocument>
 
 #include <limits>
 
-#include "exchanges/clients/common/iexjsondocumentparser.h"
 #include "marketdata/timeframes.h"
 
 namespace cxdata {
@@ -14,35 +12,13 @@ namespace {
 // Above eight hours the newest bar is completed from hourly candles as well.
 constexpr qint64 kHourlyThresholdSeconds = 8 * 3600;
 
-void endParser(IexJsonDocumentParser *parser)
-{
-    parser->setFinished();
-    parser->deleteLater();
-}
-
 } // namespace
 
-RestCandleDownloader::RestCandleDownloader(const QString &sourceName, const PriceHistoryRequest &request,
-                                           QObject *parent, Clock *clock)
-    : StagedCandleDownloader(request, parent, clock), m_sourceName(sourceName)
-{
-}
+RestCandleDownloader::~RestCandleDownloader() = default;
 
-RestCandleDownloader::~RestCandleDownloader()
+void RestCandleDownloader::start()
 {
-    cancelPending();
-}
-
-void RestCandleDownloader::run()
-{
-    QTimer::singleShot(0, this, &RestCandleDownloader::runImp);
-}
-
-void RestCandleDownloader::runImp()
-{
-    if (!markStarted())
-        return;
-    if (!prepare(m_sourceName, codes(), {QStringLiteral("unknown interval error"), unmappedIntervalText()})) {
+    if (!prepare(sourceName(), codes(), {QStringLiteral("unknown interval error"), unmappedIntervalText()})) {
         emitFinishedOnce();
         return;
     }
@@ -52,8 +28,8 @@ void RestCandleDownloader::runImp()
     StageRequest main;
     main.code = mapping().code;
     // A count no source could serve must not wrap around into a small or negative one.
-    const qint64 candles = qint64(request().count) * mapping().multiplier;
-    main.limit = int(qBound<qint64>(std::numeric_limits<int>::min(), candles, std::numeric_limits<int>::max()));
+    const qint64 wanted = qint64(request().count) * mapping().multiplier;
+    main.limit = int(qBound<qint64>(std::numeric_limits<int>::min(), wanted, std::numeric_limits<int>::max()));
     main.start = request().firstDate;
     main.end = request().lastDate;
     sendStage(Stage::Main, main);
@@ -61,74 +37,15 @@ void RestCandleDownloader::runImp()
 
 void RestCandleDownloader::sendStage(Stage stage, const StageRequest &stageRequest)
 {
-    QNetworkReply *reply = send(stageRequest);
-    if (!reply) {
-        fail(RequestError, m_sourceName + QStringLiteral(": createNetCandleRequest error"));
-        assembleResponse();
-        return;
-    }
-    auto *parser = new IexJsonDocumentParser();
-    m_reply = reply;
-    m_parser = parser;
-    connect(reply, &QNetworkReply::finished, this, [reply, parser] {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
-            parser->hasError = true;
-            parser->errorText = reply->errorString();
-        } else {
-            parser->body = reply->readAll();
-        }
-        parser->startParsing();
-    });
-    connect(parser, &IexJsonDocumentParser::finishedParsing, this,
-            [this, stage, stageRequest, parser] { onParsed(stage, stageRequest, parser); });
+    m_sent = stageRequest;
+    fetch(stage, send(stageRequest));
 }
 
-void RestCandleDownloader::cancelPending()
+void RestCandleDownloader::onDocument(Stage stage, const QJsonDocument &document)
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
-    m_reply.clear();
-    if (m_parser) {
-        m_parser->disconnect(this);
-        endParser(m_parser);
-    }
-    m_parser.clear();
-}
-
-void RestCandleDownloader::onParsed(Stage stage, const StageRequest &sent, IexJsonDocumentParser *parser)
-{
-    m_reply.clear();
-    m_parser.clear();
-    if (isAborted() || isFinishedEmitted()) {
-        emitFinishedOnce();
-        endParser(parser);
-        return;
-    }
-    if (parser->hasError) {
-        fail(RequestError, m_sourceName + QStringLiteral(": network error: ") + parser->errorText);
-        assembleResponse();
-        endParser(parser);
-        return;
-    }
-
     // An answer that is no array of rows (an error object, a garbled body) holds no candles.
-    const QVector<ExchangeCandle> candles = parseCandles(parser->document().array());
-    endParser(parser);
-    switch (stage) {
-    case Stage::Main:
-        m_mainCandles = candles;
-        break;
-    case Stage::Hourly:
-        m_hourlyCandles = candles;
-        break;
-    case Stage::Minute:
-        m_minuteCandles = candles;
-        break;
-    }
+    const QVector<ExchangeCandle> received = parseCandles(document.array());
+    candles(stage) = received;
 
     const std::optional<Stage> next = nextStage(stage);
     if (!next) {
@@ -140,15 +57,10 @@ void RestCandleDownloader::onParsed(Stage stage, const StageRequest &sent, IexJs
     StageRequest followUp;
     followUp.code = *next == Stage::Hourly ? QStringLiteral("1h") : QStringLiteral("1m");
     followUp.limit = -1;
-    followUp.start = candles.isEmpty() ? sent.start
-                                       : QDateTime::fromMSecsSinceEpoch(candles.constLast().time - 1000, Qt::UTC);
-    followUp.end = sent.end;
+    followUp.start = received.isEmpty() ? m_sent.start
+                                        : QDateTime::fromMSecsSinceEpoch(received.constLast().time - 1000, Qt::UTC);
+    followUp.end = m_sent.end;
     sendStage(*next, followUp);
-}
-
-void RestCandleDownloader::assembleResponse()
-{
-    assemble(m_mainCandles, m_hourlyCandles, m_minuteCandles, marketdata::QuoteDelayStatus::Delayed);
 }
 
 } // namespace cxdata

@@ -1,26 +1,21 @@
 #pragma once
 
-// The REST candle downloaders that ask an exchange for candles by interval code, count and
-// time window (Bitfinex, Binance): the work starts from the event loop after the handler
-// has handed out the request id; each stage's answer is decoded on the thread pool; after
-// the main candles come hourly and minute candles from one second before the newest candle
-// just received, while the request reaches up to now. A source supplies its table, how one
-// stage's request is sent and how its rows are read.
+// The JSON stage downloaders that ask an exchange for candles by interval code, count and
+// time window (Bitfinex, Binance): after the main candles come hourly and minute candles
+// from one second before the newest candle just received, while the request reaches up to
+// now. A source supplies its table, how one stage's request is sent and how its rows are
+// read.
 
 #include <QDateTime>
 #include <QJsonArray>
-#include <QPointer>
 #include <QString>
 #include <QVector>
 
-#include "exchanges/adapters/common/stagedcandledownloader.h"
-
-class IexJsonDocumentParser;
-class QNetworkReply;
+#include "exchanges/adapters/common/jsonstagedownloader.h"
 
 namespace cxdata {
 
-class RestCandleDownloader : public StagedCandleDownloader
+class RestCandleDownloader : public JsonStageDownloader
 {
     Q_OBJECT
 
@@ -35,11 +30,8 @@ public:
         QDateTime end;
     };
 
-    RestCandleDownloader(const QString &sourceName, const PriceHistoryRequest &request, QObject *parent = nullptr,
-                         Clock *clock = Clock::instance());
+    using JsonStageDownloader::JsonStageDownloader;
     ~RestCandleDownloader() override;
-
-    void run() override;
 
 protected:
     virtual QVector<IntervalCode> codes() const = 0;
@@ -50,22 +42,13 @@ protected:
     // The candles of one answer's rows.
     virtual QVector<ExchangeCandle> parseCandles(const QJsonArray &rows) const = 0;
 
-    void cancelPending() override;
-
-private slots:
-    void runImp();
+    void start() override;
+    void onDocument(Stage stage, const QJsonDocument &document) override;
 
 private:
     void sendStage(Stage stage, const StageRequest &request);
-    void onParsed(Stage stage, const StageRequest &sent, IexJsonDocumentParser *parser);
-    void assembleResponse();
 
-    QString m_sourceName;
-    QVector<ExchangeCandle> m_mainCandles;
-    QVector<ExchangeCandle> m_hourlyCandles;
-    QVector<ExchangeCandle> m_minuteCandles;
-    QPointer<QNetworkReply> m_reply;
-    QPointer<IexJsonDocumentParser> m_parser;
+    StageRequest m_sent; // the request of the stage outstanding
 };
 
 } // namespace cxdata
