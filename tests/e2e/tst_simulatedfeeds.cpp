@@ -1,0 +1,269 @@
+// A chart's candle stream over the real price-history handlers, against the exchange
+// simulator on a driven clock: bars load from the simulator's history, live trades move the
+// last bar to the price history would give for that moment, and the stream keeps following
+// prices through the faults the simulator injects (a dropped socket, frames that are not
+// what the feed expects, 429 answers to history requests).
+
+#include <QAbstractEventDispatcher>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QThread>
+#include <QWebSocket>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+#include "core/log.h"
+#include "e2e/simulator/exchangesimulator.h"
+#include "exchanges/adapters/gdax/gdaxpricehistoryhandler.h"
+#include "exchanges/clients/cryptowatch/cryptowatchqt.h"
+#include "exchanges/clients/gdax/client.h"
+#include "exchanges/clients/gdax/websocketfeed.h"
+#include "marketdata/candlestream.h"
+#include "marketdata/marketdatametatypes.h"
+#include "marketdata/pricehistorymediator.h"
+#include "support/drivenclock.h"
+#include "support/fakesymbolrecordprovider.h"
+#include "support/loopbackwebsocketserver.h"
+
+using cxdata::marketdata::DataIntervalType;
+using Source = FakeSymbolRecordProvider::Source;
+
+Q_DECLARE_METATYPE(FakeSymbolRecordProvider::Source)
+
+namespace {
+
+const QString kBtc = QStringLiteral("BTC-USD");
+const QString kGdax = QStringLiteral("gdax");
+// Monday 2018-01-15 10:20:30 UTC.
+constexpr qint64 kHour = 1516010400;
+constexpr qint64 kNow = kHour + 20 * 60 + 30;
+
+double cents(double price)
+{
+    return std::round(price * 100.0) / 100.0;
+}
+
+// The GDAX handler against the simulator, with one chart of BTC-USD H1.
+struct Rig
+{
+    explicit Rig(const Source &source)
+        : clock(QDateTime::fromSecsSinceEpoch(kNow, Qt::UTC))
+        , exchange(options())
+        , catalogue(new FakeSymbolRecordProvider)
+        , log(QSharedPointer<kestal::Log>::create())
+        , client(log)
+    {
+        exchange.addCryptowatchMarket(QStringLiteral("gdax"), QStringLiteral("btcusd"));
+        catalogue->addRecord(QStringLiteral("GDAX"), kBtc, {source});
+        client.setRestBaseUrl(exchange.httpUrl().toString());
+        handler = std::make_unique<gdax::GdaxPriceHistoryHandler>(log, &client, QStringLiteral("GDAX"), catalogue);
+        handler->webSocketFeed()->setUrl(exchange.webSocketUrl(kGdax));
+        handler->cryptowatch()->setBaseUrl(exchange.httpUrl().toString());
+        mediator.registerHandler(handler.get(), fx::DataFeed(QStringLiteral("GDAX")));
+        catalogue->announce({QStringLiteral("GDAX")});
+        chart = std::make_unique<CandleStream>(&mediator, [](DataIntervalType unit) { return unit == DataIntervalType::Hour ? 48 : 0; });
+        chart->setBidAskSide(QuotationSide::Last);
+        chart->setInterval(QStringLiteral("H1"));
+        chart->setChartSymbol(fx::ChartSymbol(kBtc, fx::DataFeed(QStringLiteral("GDAX"))));
+    }
+
+    ~Rig()
+    {
+        chart.reset();
+        handler.reset();
+    }
+
+    static simulator::Options options()
+    {
+        simulator::Options o;
+        o.tickMs = 0; // ticks are sent by the test, on the driven clock
+        return o;
+    }
+
+    LoopbackWebSocketServer *stream() const { return exchange.webSocket(kGdax); }
+
+    bool waitFor(const std::function<bool()> &done, int steps = 400)
+    {
+        for (int i = 0; i < steps; ++i) {
+            clock.advance(100);
+            // Sockets need real time too: a few milliseconds per driven tenth of a second.
+            QTest::qWait(5);
+            if (done())
+                return true;
+        }
+        return false;
+    }
+
+    bool subscribed() const
+    {
+        const int id = stream()->currentConnectionId();
+        for (const QString &frame : stream()->textFrames(id)) {
+            const QJsonObject message = QJsonDocument::fromJson(frame.toUtf8()).object();
+            if (message.value(QLatin1String("type")).toString() == QLatin1String("subscribe")
+                && simulator::ExchangeSimulator::tickerProducts(message).contains(kBtc))
+                return true;
+        }
+        return false;
+    }
+
+    // Sends frames through `send` and waits until the feed's worker has handed on what it made
+    // of the `count` text frames they hold.
+    bool deliver(const std::function<void()> &send, int count = 1)
+    {
+        QWebSocket *socket = handler->webSocketFeed()->findChild<QWebSocket *>();
+        QThread *worker = handler->webSocketFeed()->findChild<QThread *>();
+        if (!socket || !worker)
+            return false;
+        QSignalSpy received(socket, &QWebSocket::textMessageReceived);
+        send();
+        if (!QTest::qWaitFor([&] { return received.count() >= count; }, 5000))
+            return false;
+        QMetaObject::invokeMethod(QAbstractEventDispatcher::instance(worker), [] {}, Qt::BlockingQueuedConnection);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        clock.advance(250);
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+    // A live trade of this moment; returns its price.
+    double trade()
+    {
+        clock.advance(1500);
+        const double price = cents(exchange.walk().priceAt(kBtc, clock.currentMSecsSinceEpoch()));
+        if (!deliver([this] { exchange.tick(); }) || chart->samples().isEmpty())
+            return -1;
+        return price;
+    }
+
+    DrivenClock clock;
+    simulator::ExchangeSimulator exchange;
+    QSharedPointer<FakeSymbolRecordProvider> catalogue;
+    QSharedPointer<kestal::Log> log;
+    gdax::Client client;
+    std::unique_ptr<gdax::GdaxPriceHistoryHandler> handler;
+    cxdata::marketdata::PriceHistoryMediator mediator;
+    std::unique_ptr<CandleStream> chart;
+};
+
+} // namespace
+
+class tst_simulatedfeeds : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void historyAndLiveTradesAgree_data();
+    void historyAndLiveTradesAgree();
+    void followsPricesAfterTheSocketDrops();
+    void survivesMalformedFrames();
+    void historyRetriedAfterTooManyRequests();
+};
+
+void tst_simulatedfeeds::initTestCase()
+{
+    cxdata::registerMarketDataMetaTypes();
+}
+
+void tst_simulatedfeeds::historyAndLiveTradesAgree_data()
+{
+    QTest::addColumn<Source>("source");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("GDAX candles") << Source{"GDAX", "gdax", kBtc} << "/products/BTC-USD/candles";
+    QTest::newRow("Cryptowatch candles") << Source{"CRYPTOWATCH", "gdax", "btcusd"} << "/markets/gdax/btcusd/ohlc";
+}
+
+void tst_simulatedfeeds::historyAndLiveTradesAgree()
+{
+    QFETCH(Source, source);
+    QFETCH(QString, path);
+    Rig rig(source);
+
+    QVERIFY(rig.waitFor([&] { return !rig.chart->samples().isEmpty() && rig.subscribed(); }));
+    QVERIFY(rig.exchange.http()->requestCount(path) >= 1);
+    const TACandles bars = rig.chart->samples();
+    QVERIFY(bars.size() >= 40);
+    QCOMPARE(bars.timestamp.constLast(), double(kHour * 1000));
+    // Whole hours of the walk, whichever service answered.
+    const simulator::Candle earlier = rig.exchange.walk().candle(kBtc, kHour - 3600, 3600, kNow * 1000);
+    QCOMPARE(bars.open.at(bars.size() - 2), earlier.open);
+    QCOMPARE(bars.close.at(bars.size() - 2), earlier.close);
+    QCOMPARE(bars.high.at(bars.size() - 2), earlier.high);
+    for (int i = 0; i < bars.size(); ++i)
+        QVERIFY(bars.low.at(i) <= bars.open.at(i) && bars.open.at(i) <= bars.high.at(i));
+
+    // Live trades move the last bar to the walk's price of their moment; the bar count stays.
+    const int count = bars.size();
+    for (int i = 0; i < 3; ++i) {
+        const double price = rig.trade();
+        QVERIFY(price > 0);
+        QCOMPARE(rig.chart->samples().size(), count);
+        QCOMPARE(rig.chart->samples().close.constLast(), price);
+        QVERIFY(rig.chart->samples().high.constLast() >= price);
+        QVERIFY(rig.chart->samples().low.constLast() <= price);
+    }
+}
+
+void tst_simulatedfeeds::followsPricesAfterTheSocketDrops()
+{
+    Rig rig(Source{"GDAX", "gdax", kBtc});
+    QVERIFY(rig.waitFor([&] { return !rig.chart->samples().isEmpty() && rig.subscribed(); }));
+    QVERIFY(rig.trade() > 0);
+
+    QVERIFY(rig.exchange.dropSockets(kGdax));
+    // The feed connects again by itself and subscribes anew; the chart loads again (it may
+    // have missed trades meanwhile) and prices follow again.
+    QVERIFY(rig.waitFor([&] {
+        return rig.stream()->connectionCount() >= 2 && rig.subscribed() && !rig.chart->samples().isEmpty();
+    }, 1200));
+    const double price = rig.trade();
+    QVERIFY(price > 0);
+    QCOMPARE(rig.chart->samples().close.constLast(), price);
+
+    // A close with a code of the exchange's own is the same story.
+    QVERIFY(rig.exchange.closeSockets(kGdax, 4000));
+    const int connections = rig.stream()->connectionCount();
+    QVERIFY(rig.waitFor([&] {
+        return rig.stream()->connectionCount() > connections && rig.subscribed() && !rig.chart->samples().isEmpty();
+    }, 1200));
+    const double later = rig.trade();
+    QVERIFY(later > 0);
+    QCOMPARE(rig.chart->samples().close.constLast(), later);
+}
+
+void tst_simulatedfeeds::survivesMalformedFrames()
+{
+    Rig rig(Source{"GDAX", "gdax", kBtc});
+    QVERIFY(rig.waitFor([&] { return !rig.chart->samples().isEmpty() && rig.subscribed(); }));
+    const double before = rig.trade();
+    QVERIFY(before > 0);
+    const TACandles bars = rig.chart->samples();
+
+    QVERIFY(rig.deliver([&] { rig.exchange.sendMalformed(kGdax); }, 3));
+    QCOMPARE(rig.chart->samples().size(), bars.size());
+    QCOMPARE(rig.chart->samples().close.constLast(), before);
+    QCOMPARE(rig.stream()->connectionCount(), 1);
+
+    const double after = rig.trade();
+    QVERIFY(after > 0);
+    QCOMPARE(rig.chart->samples().close.constLast(), after);
+}
+
+void tst_simulatedfeeds::historyRetriedAfterTooManyRequests()
+{
+    // The first answers to history are 429s; the client waits its turn and asks again.
+    const QString path = QStringLiteral("/products/BTC-USD/candles");
+    // Queued before the chart asks: the rig asks as it is built, but the request only
+    // leaves once the feed is ready, which takes event-loop turns.
+    auto rig = std::make_unique<Rig>(Source{"GDAX", "gdax", kBtc});
+    rig->exchange.http()->respondTooManyRequests(path, 2, 1);
+    QVERIFY(rig->waitFor([&] { return !rig->chart->samples().isEmpty(); }, 1200));
+    QVERIFY(rig->exchange.http()->requestCount(path) >= 3);
+    QVERIFY(rig->chart->samples().size() >= 40);
+}
+
+QTEST_GUILESS_MAIN(tst_simulatedfeeds)
+#include "tst_simulatedfeeds.moc"
