@@ -17,6 +17,8 @@
 #include "app/facade/appcore.h"
 #include "mainwindow/orvanemainwindow.h"
 #include "resources/resources.h"
+#include "support/candlestreamrig.h"
+#include "support/drivenclock.h"
 #include "support/testhome.h"
 
 namespace mainwindowtest {
@@ -36,7 +38,27 @@ public:
         for (const QPointer<OrvaneMainWindow> &window : qAsConst(windows))
             delete window.data();
         delete core;
+        feeds.reset();
+        clock.reset();
         AppCore::setBrokerType(BrokerType::Unset);
+    }
+
+    // The process clock for windows made after this; it outlives them.
+    DrivenClock &useClock(const QDateTime &start = QDateTime())
+    {
+        clock = std::make_unique<DrivenClock>(start);
+        return *clock;
+    }
+
+    // Charts of windows made after this ask the rig's fake feed ("GDAX") for their bars.
+    streamtest::CandleStreamRig &useFeed()
+    {
+        if (!feeds) {
+            feeds = std::make_unique<streamtest::CandleStreamRig>();
+            feeds->mediator.setDefaultDataFeed(fx::DataFeed("GDAX"));
+            core->setMediators(&feeds->mediator, nullptr, nullptr);
+        }
+        return *feeds;
     }
 
     OrvaneMainWindow *createWindow(BrokerType type, bool registered = true)
@@ -53,6 +75,8 @@ public:
     QObject controller;
     AppCore *core = nullptr;
     QList<QPointer<OrvaneMainWindow>> windows;
+    std::unique_ptr<streamtest::CandleStreamRig> feeds;
+    std::unique_ptr<DrivenClock> clock;
 };
 
 // Collects Qt's warnings about connections that could not be made while it lives.

@@ -1,0 +1,384 @@
+// The main window around its form: the tables dock and size by broker type, the status bar's
+// states and timed clears on a driven clock, the window's settings, the default charts and
+// their links, and document plug-ins.
+
+// The test plug-in below is linked into this program as a static plug-in.
+#define QT_STATICPLUGIN
+
+#include <QtTest>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTabWidget>
+
+#include "app/workspace/workspacemodel.h"
+#include "app/workspace/workspacepane.h"
+#include "app/workspace/workspacewidget.h"
+#include "chart/linksymbol.h"
+#include "chart/qtachartchart.h"
+#include "mainwindow/documentinterface.h"
+#include "mainwindow/orvanemainwindowform.h"
+#include "mainwindowrig.h"
+
+class TestDocumentPlugin : public QObject, public DocumentInterface
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID DocumentInterface_iid FILE "testdocumentplugin.json")
+    Q_INTERFACES(DocumentInterface)
+
+public:
+    QString name() const override { return QStringLiteral("Test"); }
+    QStringList keys() const override { return {QStringLiteral("a"), QStringLiteral("b")}; }
+    QString text(const QString &key) const override { return key; }
+    QWidget *create(const QString &key) override
+    {
+        if (key != QLatin1String("a"))
+            return nullptr;
+        auto *label = new QLabel(QStringLiteral("document a"));
+        label->setObjectName(QStringLiteral("pluginDocument"));
+        return label;
+    }
+};
+
+Q_IMPORT_PLUGIN(TestDocumentPlugin)
+
+namespace {
+using cxdata::session::SessionState;
+
+QStringList tabTexts(const QTabWidget *tabs)
+{
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i)
+        texts << tabs->tabText(i);
+    return texts;
+}
+
+QList<QTAChartChart *> charts(OrvaneMainWindow *window)
+{
+    QList<QTAChartChart *> result;
+    for (WorkspacePane *pane : window->workspaceWidget()->panes()) {
+        if (auto *chart = qobject_cast<QTAChartChart *>(pane->widget()))
+            result << chart;
+    }
+    return result;
+}
+
+QStringList intervals(const QList<QTAChartChart *> &charts)
+{
+    QStringList result;
+    for (QTAChartChart *chart : charts)
+        result << chart->interval();
+    return result;
+}
+
+QAction *actionWithText(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+} // namespace
+
+class tst_OrvaneMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_rig.reset(new mainwindowtest::MainWindowRig); }
+    void cleanup() { m_rig.reset(); }
+
+    void docksByBrokerType();
+    void minimumWidthFollowsResolution();
+    void windowTitle_data();
+    void windowTitle();
+
+    void connectionStates_data();
+    void connectionStates();
+    void alertHoldsTheBarForItsMinute();
+    void quietBarClearsOnTimeAtTheTopOfTheHour();
+    void messageTexts();
+    void connectedBarIsBlue();
+
+    void firstStartSettings();
+    void storedStrokeKeepsItsAlpha();
+    void onlyTheLastWindowWritesSettings();
+
+    void firstStartOpensLinkedDefaultCharts();
+    void symbolLinksStayOnTheirChannel();
+
+    void staticPluginAddsItsDocuments();
+    void pluginWithoutWidgetShowsNothing();
+
+private:
+    QScopedPointer<mainwindowtest::MainWindowRig> m_rig;
+};
+
+void tst_OrvaneMainWindow::docksByBrokerType()
+{
+    OrvaneMainWindow *crypto = m_rig->createWindow(BrokerType::Crypto);
+    QCOMPARE(tabTexts(crypto->tablesDock()), (QStringList{"Alarms", "Logs"}));
+    OrvaneMainWindow *feedOnly = m_rig->createWindow(BrokerType::Iex);
+    QCOMPARE(tabTexts(feedOnly->tablesDock()), (QStringList{"Alarms", "Script", "Logs"}));
+}
+
+void tst_OrvaneMainWindow::minimumWidthFollowsResolution()
+{
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    const double dpi = window->screen()->physicalDotsPerInchX();
+    QCOMPARE(window->minimumWidth(), 800 - qRound(dpi * 48.0 / 160.0));
+    QCOMPARE(window->minimumHeight(), 600);
+    if (qFuzzyCompare(dpi, 96.0))
+        QCOMPARE(window->minimumWidth(), 771);
+}
+
+void tst_OrvaneMainWindow::windowTitle_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("workspace") << "Daily" << "Daily - Orvane Test";
+    QTest::newRow("none") << QString() << "Orvane Test";
+}
+
+void tst_OrvaneMainWindow::windowTitle()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    const QString previous = OrvaneMainWindow::applicationTitle();
+    OrvaneMainWindow::setApplicationTitle(QStringLiteral("Orvane Test"));
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    window->updateWindowTitle(text);
+    QCOMPARE(window->windowTitle(), title);
+    OrvaneMainWindow::setApplicationTitle(previous);
+}
+
+void tst_OrvaneMainWindow::connectionStates_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("loginEnabled");
+    QTest::newRow("disconnected") << 0 << "<u>Disconnected</u>" << 0 << true;
+    QTest::newRow("connecting") << 1 << "<u>Connecting</u>" << 1 << false;
+    QTest::newRow("connected") << 3 << "<u>Connected</u>" << 3 << false;
+    QTest::newRow("reconnecting") << 4 << "<u>Reconnecting</u>" << 1 << false;
+    QTest::newRow("disconnecting") << 5 << "<u>Disconnecting</u>" << 1 << false;
+    QTest::newRow("session lost") << 6 << "<u>Session lost</u>" << 0 << true;
+    QTest::newRow("price session") << 7 << "<u>Price session reconnecting</u>" << 7 << false;
+}
+
+// Each state follows "Connected", so the login action shows which states hand it back.
+void tst_OrvaneMainWindow::connectionStates()
+{
+    QFETCH(int, state);
+    QFETCH(QString, label);
+    QFETCH(int, code);
+    QFETCH(bool, loginEnabled);
+    m_rig->useClock();
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    QMetaObject::invokeMethod(window, "sessionStatusChanged", Q_ARG(cxdata::session::SessionState, SessionState::Connected));
+    QVERIFY(window->form()->actionLogout->isEnabled());
+    QMetaObject::invokeMethod(window, "sessionStatusChanged", Q_ARG(cxdata::session::SessionState, SessionState(state)));
+    QCOMPARE(window->statusLabel()->text(), label);
+    QCOMPARE(window->statusBar()->property("connectionStatus").toInt(), code);
+    QCOMPARE(window->lastConnectionStatus(), code);
+    QCOMPARE(window->form()->actionLogin->isEnabled(), loginEnabled);
+    QCOMPARE(window->form()->actionLogout->isEnabled(), !loginEnabled);
+}
+
+void tst_OrvaneMainWindow::alertHoldsTheBarForItsMinute()
+{
+    DrivenClock &clock = m_rig->useClock(); // 10:00:00 UTC, the tests' zone
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    QMetaObject::invokeMethod(window, "sessionStatusChanged", Q_ARG(cxdata::session::SessionState, SessionState::Connected));
+    clock.advanceSeconds(50);
+    window->alertMessage(QStringLiteral("x"));
+    QCOMPARE(window->statusBar()->property("connectionStatus").toInt(), -1);
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("x"));
+
+    clock.advanceSeconds(8); // 10:00:58, still the alert's minute: the clear waits
+    QCOMPARE(window->statusBar()->property("connectionStatus").toInt(), -1);
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("x"));
+
+    clock.advanceSeconds(8); // 10:01:06: the postponed clear restores the connection state
+    QCOMPARE(window->statusBar()->property("connectionStatus").toInt(), 3);
+    QVERIFY(window->statusBar()->currentMessage().isEmpty());
+}
+
+// Without an alert showing, the first minute of an hour is like any other.
+void tst_OrvaneMainWindow::quietBarClearsOnTimeAtTheTopOfTheHour()
+{
+    DrivenClock &clock = m_rig->useClock(QDateTime(QDate(2018, 1, 15), QTime(11, 0, 5), Qt::UTC));
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    clock.runDue();
+    window->logLabelMessageSet(QStringLiteral("saved"), 3000);
+    clock.advance(2999);
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("saved"));
+    clock.advance(1);
+    QVERIFY(window->statusBar()->currentMessage().isEmpty());
+
+    window->logLabelMessageSet(QStringLiteral("again"));
+    clock.advance(7999);
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("again"));
+    clock.advance(1);
+    QVERIFY(window->statusBar()->currentMessage().isEmpty());
+}
+
+void tst_OrvaneMainWindow::messageTexts()
+{
+    m_rig->useClock();
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    window->addLogText(QStringLiteral("first"), QString());
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("first"));
+    window->addLogText(QStringLiteral("request 7"), QStringLiteral("refused"));
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("refused"));
+}
+
+void tst_OrvaneMainWindow::connectedBarIsBlue()
+{
+    m_rig->useClock();
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    window->resize(1200, 800);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QMetaObject::invokeMethod(window, "sessionStatusChanged", Q_ARG(cxdata::session::SessionState, SessionState::Connected));
+    const QImage bar = window->statusBar()->grab().toImage();
+    QCOMPARE(bar.pixelColor(2, bar.height() / 2), QColor(QStringLiteral("#007ACC")));
+    QMetaObject::invokeMethod(window, "sessionStatusChanged",
+                              Q_ARG(cxdata::session::SessionState, SessionState::PriceSessionReconnecting));
+    const QImage other = window->statusBar()->grab().toImage();
+    QCOMPARE(other.pixelColor(2, other.height() / 2), QColor(QStringLiteral("#535353")));
+}
+
+void tst_OrvaneMainWindow::firstStartSettings()
+{
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    Ui_OrvaneMainWindow *ui = window->form();
+    QVERIFY(ui->actionStatusBar->isChecked());
+    QVERIFY(!window->statusBar()->isHidden());
+    QVERIFY(!ui->actionTables->isChecked());
+    QVERIFY(window->tablesDock()->isHidden());
+    QVERIFY(ui->actionMarkets->isChecked());
+    QVERIFY(!window->marketsPanel()->isHidden());
+    QVERIFY(!ui->actionLayoutLock->isChecked());
+    QCOMPARE(window->drawingPen().color(), QColor(0, 132, 209, 200));
+    QCOMPARE(window->drawingBrush().color(), QColor(131, 202, 255, 100));
+}
+
+void tst_OrvaneMainWindow::storedStrokeKeepsItsAlpha()
+{
+    {
+        QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("drawings/stroke/color"), 0x64FF0000u);
+        settings.setValue(QStringLiteral("drawings/stroke/width"), 2.5);
+        settings.setValue(QStringLiteral("widgets/tables"), true);
+    }
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    QCOMPARE(window->drawingPen().color(), QColor(255, 0, 0, 100));
+    QCOMPARE(window->drawingPen().widthF(), 2.5);
+    QVERIFY(window->form()->actionTables->isChecked());
+    QVERIFY(!window->tablesDock()->isHidden());
+}
+
+void tst_OrvaneMainWindow::onlyTheLastWindowWritesSettings()
+{
+    OrvaneMainWindow *first = m_rig->createWindow(BrokerType::Crypto);
+    OrvaneMainWindow *second = m_rig->createWindow(BrokerType::Crypto);
+    const auto stored = [] {
+        return QSettings(AppCore::settingsFile(), QSettings::IniFormat).contains(QStringLiteral("window/geometry"));
+    };
+    QVERIFY(first->close());
+    QTRY_VERIFY(m_rig->windows.first().isNull());
+    QVERIFY(!stored());
+    second->form()->actionLayoutLock->setChecked(true);
+    QVERIFY(second->close());
+    QVERIFY(stored());
+    QVERIFY(QSettings(AppCore::settingsFile(), QSettings::IniFormat).value(QStringLiteral("widgets/layout/locked")).toBool());
+}
+
+void tst_OrvaneMainWindow::firstStartOpensLinkedDefaultCharts()
+{
+    m_rig->useFeed();
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    QTRY_COMPARE(charts(window).size(), 3);
+    const QList<QTAChartChart *> opened = charts(window);
+    QCOMPARE(intervals(opened), (QStringList{"H1", "m5", "m15"}));
+    for (QTAChartChart *chart : opened) {
+        QCOMPARE(chart->symbol(), QStringLiteral("BTC-USD"));
+        QCOMPARE(chart->linkSymbol()->channel(), 1);
+    }
+    QCOMPARE(window->workspaceModel()->activeWorkspaceName(), QStringLiteral("Wistle"));
+
+    opened.at(0)->setChartSymbol(fx::ChartSymbol(QStringLiteral("ETH-USD"), fx::DataFeed("GDAX")));
+    streamtest::spin();
+    for (QTAChartChart *chart : opened)
+        QCOMPARE(chart->symbol(), QStringLiteral("ETH-USD"));
+
+    opened.at(1)->setInterval(QStringLiteral("H4"));
+    streamtest::spin();
+    QCOMPARE(intervals(opened), (QStringList{"H1", "H4", "m15"}));
+}
+
+void tst_OrvaneMainWindow::symbolLinksStayOnTheirChannel()
+{
+    m_rig->useFeed();
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    QTRY_COMPARE(charts(window).size(), 3);
+    const QString gdax = QStringLiteral("GDAX");
+    QTAChartChart *onTwo = window->createChartSubWindow(fx::ChartSymbol("BTC-USD", gdax), "m5", 2, 0);
+    QTAChartChart *unlinked = window->createChartSubWindow(fx::ChartSymbol("BTC-USD", gdax), "m5", 0, 0);
+    window->linkSymbol(2, fx::ChartSymbol(QStringLiteral("LTC-USD"), gdax));
+    streamtest::spin();
+    QCOMPARE(onTwo->symbol(), QStringLiteral("LTC-USD"));
+    QCOMPARE(unlinked->symbol(), QStringLiteral("BTC-USD"));
+    for (QTAChartChart *chart : charts(window).mid(0, 3))
+        QCOMPARE(chart->symbol(), QStringLiteral("BTC-USD"));
+}
+
+void tst_OrvaneMainWindow::staticPluginAddsItsDocuments()
+{
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    QMenu *extensions = window->form()->menuExtensions;
+    QAction *a = actionWithText(extensions, QStringLiteral("A"));
+    QAction *b = actionWithText(extensions, QStringLiteral("Test (b)"));
+    QVERIFY(a);
+    QVERIFY(b);
+    QCOMPARE(extensions->actions().indexOf(b), extensions->actions().indexOf(a) + 1);
+    QCOMPARE(b->data().toString(), QStringLiteral("b"));
+
+    a->trigger();
+    QWidget *document = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("pluginDocument"))
+            document = widget;
+    }
+    QVERIFY(document);
+    QVERIFY(document->isVisible());
+    QVERIFY(document->testAttribute(Qt::WA_DeleteOnClose));
+    document->close();
+}
+
+void tst_OrvaneMainWindow::pluginWithoutWidgetShowsNothing()
+{
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    const int before = QApplication::topLevelWidgets().size();
+    QTest::ignoreMessage(QtWarningMsg, "Plugin failed to create: \"b\"");
+    actionWithText(window->form()->menuExtensions, QStringLiteral("Test (b)"))->trigger();
+    QCOMPARE(QApplication::topLevelWidgets().size(), before);
+
+    // A plug-in with no keys adds nothing; an object that is no document plug-in is ignored.
+    const int entries = window->form()->menuExtensions->actions().size();
+    TestDocumentPlugin empty;
+    window->createPluginActions(&empty, QVariantMap{{"name", "Empty"}, {"keys", QStringList()}});
+    QObject stranger;
+    window->createPluginActions(&stranger, QVariantMap{{"name", "X"}, {"keys", QStringList{"x"}}});
+    QCOMPARE(window->form()->menuExtensions->actions().size(), entries);
+}
+
+QTEST_MAIN(tst_OrvaneMainWindow)
+#include "tst_orvanemainwindow.moc"
