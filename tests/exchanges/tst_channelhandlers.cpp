@@ -15,12 +15,15 @@
 
 #include "core/log.h"
 #include "exchanges/adapters/hitbtc/hitbtcapiclient.h"
+#include "exchanges/adapters/huobi/huobiapiclient.h"
+#include "exchanges/adapters/huobi/huobipricehistoryhandler.h"
 #include "exchanges/adapters/hitbtc/hitbtcpricehistoryhandler.h"
 #include "exchanges/adapters/okex/okexapiclient.h"
 #include "exchanges/adapters/poloniex/poloniexapiclient.h"
 #include "exchanges/adapters/poloniex/poloniexpricehistoryhandler.h"
 #include "exchanges/adapters/okex/okexpricehistoryhandler.h"
 #include "exchanges/clients/hitbtc/hitbtcqt.h"
+#include "exchanges/clients/huobi/huobiqt.h"
 #include "exchanges/clients/okex/okexqt.h"
 #include "exchanges/clients/poloniex/poloniexqt.h"
 #include "marketdata/marketdatametatypes.h"
@@ -153,12 +156,39 @@ FeedCase poloniexCase()
     return c;
 }
 
+FeedCase huobiCase()
+{
+    FeedCase c;
+    c.feed = QStringLiteral("HUOBI");
+    c.symbol = QStringLiteral("btcusdt");
+    c.idPrefix = QStringLiteral("huobi_");
+    c.zone = QByteArrayLiteral("UTC+08:00");
+    c.tradesMark = QStringLiteral(".trade.detail\"");
+    c.tickerMark = QStringLiteral(".detail\"");
+    c.make = [](const QSharedPointer<cxdata::ISymbolRecordProvider> &provider, QObject *owner) {
+        return new huobi::HuobiPriceHistoryHandler(log(), new huobi::HuobiApiClient(log(), owner),
+                                                   QStringLiteral("HUOBI"), provider, owner);
+    };
+    c.setEndpoints = [](IPriceHistoryHandler *h, const QUrl &stream, const QUrl &) {
+        static_cast<huobi::HuobiPriceHistoryHandler *>(h)->huobi()->setWebSocketUrl(stream);
+    };
+    c.streamFeed = [](IPriceHistoryHandler *h) -> QObject * {
+        return static_cast<huobi::HuobiPriceHistoryHandler *>(h)->huobi()->feed();
+    };
+    c.ticker = [](IPriceHistoryHandler *h, const QString &symbol, const QJsonObject &fields) {
+        emit static_cast<huobi::HuobiPriceHistoryHandler *>(h)->huobi()->tickerEvent(
+            huobi::TickerEvent{symbol, fields, 1516010400000});
+    };
+    return c;
+}
+
 FeedCase feedCase(const QString &feed)
 {
     static const QHash<QString, std::function<FeedCase()>> cases = {
         {"OKEX", okexCase},
         {"HITBTC", hitbtcCase},
         {"POLONIEX", poloniexCase},
+        {"HUOBI", huobiCase},
     };
     return cases.value(feed)();
 }
@@ -166,7 +196,7 @@ FeedCase feedCase(const QString &feed)
 void addFeedRows()
 {
     QTest::addColumn<QString>("feed");
-    for (const char *feed : {"OKEX", "HITBTC", "POLONIEX"})
+    for (const char *feed : {"OKEX", "HITBTC", "POLONIEX", "HUOBI"})
         QTest::newRow(feed) << QString::fromLatin1(feed);
 }
 
@@ -315,6 +345,8 @@ void tst_channelhandlers::changePercent_data()
                               << QJsonObject{{"last", "0.05"}, {"lowestAsk", "0.051"}, {"highestBid", "0.049"},
                                              {"percentChange", "0.0123"}}
                               << 1.23 << QJsonObject{{"last", "0.05"}, {"percentChange", "n/a"}};
+    QTest::newRow("HUOBI") << "HUOBI" << QJsonObject{{"close", 5000}, {"last", "5000"}, {"change", "50"}}
+                           << 1.0 << QJsonObject{{"close", 0}, {"last", "0"}, {"change", "50"}};
 }
 
 void tst_channelhandlers::changePercent()

@@ -18,7 +18,6 @@
 #include "exchanges/adapters/bitfinex/bitfinexpricehistoryhandler.h"
 #include "exchanges/adapters/bitstamp/bitstampapiclient.h"
 #include "exchanges/adapters/bitstamp/bitstamppricehistoryhandler.h"
-#include "exchanges/adapters/common/standinpricehistoryhandler.h"
 #include "exchanges/adapters/gdax/gdaxpricehistoryhandler.h"
 #include "exchanges/adapters/gemini/gempricehistoryhandler.h"
 #include "exchanges/adapters/hitbtc/hitbtcapiclient.h"
@@ -303,8 +302,6 @@ void tst_rpsymbolcatalogue::shippedCatalogue()
     QVERIFY(handler);
     mediator.registerHandler(handler, fx::DataFeed(feed));
     provider->setRecords(catalogue.records);
-    // Stand-in handlers know no symbol yet; a real adapter must know every one of its feed.
-    const bool standIn = qobject_cast<cxdata::StandInPriceHistoryHandler *>(handler) != nullptr;
 
     const QRegularExpression form = symbolForm(feed);
     const bool ownHistory = rp::RpSymbolCatalogue::historySources().contains(feed);
@@ -323,8 +320,8 @@ void tst_rpsymbolcatalogue::shippedCatalogue()
         QVERIFY2(servable, qPrintable(what));
         QCOMPARE(provider->symbolRecord(record->dataFeed, record->symbol), record);
         cxdata::marketdata::SymbolAttributes attributes;
-        if (!standIn)
-            QVERIFY2(mediator.getSymbolAttributes(fx::DataFeed(feed), record->symbol, attributes), qPrintable(what));
+        // Every adapter knows every symbol of its feed.
+        QVERIFY2(mediator.getSymbolAttributes(fx::DataFeed(feed), record->symbol, attributes), qPrintable(what));
     }
     // At least BTC and ETH on every feed.
     QVERIFY2(count >= 2, qPrintable(feed));

@@ -54,6 +54,7 @@
 #include "exchanges/clients/cryptowatch/cryptowatchqt.h"
 #include "exchanges/clients/gdax/client.h"
 #include "exchanges/clients/hitbtc/hitbtcqt.h"
+#include "exchanges/clients/huobi/huobiqt.h"
 #include "exchanges/clients/okex/okexqt.h"
 #include "exchanges/clients/poloniex/poloniexqt.h"
 #include "exchanges/clients/gemini/geminiqt.h"
@@ -257,6 +258,16 @@ void applyBinanceEndpoints(bncq::BinanceApiClient *client, bncq::BinancePriceHis
     applyCryptowatchEndpoint(settings, handler->cryptowatch());
 }
 
+void applyHuobiEndpoints(huobi::HuobiPriceHistoryHandler *handler)
+{
+    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("exchanges"));
+    const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("huobiWebSocketUrl"));
+    if (!webSocket.isEmpty())
+        handler->huobi()->setWebSocketUrl(webSocket);
+    applyCryptowatchEndpoint(settings, handler->cryptowatch());
+}
+
 } // namespace
 
 OrvaneApplication::OrvaneApplication()
@@ -436,7 +447,9 @@ void OrvaneApplication::initialize()
 
         const QString huobiFeed = QStringLiteral("HUOBI");
         auto *huobiClient = new huobi::HuobiApiClient(m_log, this);
-        addFeed(new huobi::HuobiPriceHistoryHandler(m_log, huobiClient, huobiFeed, provider, this), huobiFeed);
+        auto *huobiHandler = new huobi::HuobiPriceHistoryHandler(m_log, huobiClient, huobiFeed, provider, this);
+        applyHuobiEndpoints(huobiHandler);
+        addFeed(huobiHandler, huobiFeed);
 
         const QString ethfinexFeed = QStringLiteral("ETHFINEX");
         auto *ethfinexClient = new bfnx::BitfinexApiClient(

@@ -1,7 +1,7 @@
 #pragma once
 
-// Stand-in: the Huobi feed's start-up object. It only keeps the log until the
-// client is written; the feed's price-history handler receives it at start-up.
+// The Huobi feed's start-up object: the application creates it before the feed's handler
+// and hands it over; all network work of the feed goes through the handler's HuobiQt.
 
 #include <QObject>
 #include <QSharedPointer>

@@ -1,13 +1,116 @@
 #include "exchanges/adapters/huobi/huobipricehistoryhandler.h"
 
+#include "exchanges/adapters/common/gemcandledownloader.h"
+#include "exchanges/adapters/huobi/huobicandledownloader.h"
+#include "exchanges/adapters/huobi/huobiquotemaker.h"
+#include "exchanges/clients/cryptowatch/cryptowatchqt.h"
+#include <cmath>
+
+#include "exchanges/clients/huobi/huobiqt.h"
+
 namespace huobi {
 
-HuobiPriceHistoryHandler::HuobiPriceHistoryHandler(QSharedPointer<kestal::Log> log, HuobiApiClient *client, const QString &feedName,
-        QSharedPointer<cxdata::ISymbolRecordProvider> symbolRecordProvider, QObject *parent)
-    : cxdata::StandInPriceHistoryHandler(std::move(log), feedName, std::move(symbolRecordProvider), parent), m_client(client)
+HuobiPriceHistoryHandler::HuobiPriceHistoryHandler(QSharedPointer<kestal::Log> log, HuobiApiClient *client,
+        const QString &feedName, QSharedPointer<cxdata::ISymbolRecordProvider> symbolRecordProvider, QObject *parent)
+    : cxdata::ChannelPriceHistoryHandler(log, feedName, std::move(symbolRecordProvider), parent),
+      m_client(client),
+      m_huobi(new HuobiQt(this)),
+      m_quoteMaker(new HuobiQuoteMaker(log, client, this, this)),
+      m_cryptowatch(new cwch::CryptowatchQt(this))
 {
+    setSupportedSides({QuotationSide::Last});
+    setTimeZoneId(QByteArrayLiteral("UTC+08:00"));
+    connect(m_quoteMaker, &cxdata::QuoteMaker::quoteUpdated, this,
+            [this](const cxdata::marketdata::QuoteUpdate &quote) { emit quoteUpdated(this, quote); });
+    // One ticker gives the handler's price update before the quote maker's.
+    connect(m_huobi, &HuobiQt::lastTradeEvent, this, &HuobiPriceHistoryHandler::publishTrade);
+    connect(m_huobi, &HuobiQt::tickerEvent, this, &HuobiPriceHistoryHandler::publishBidAsk);
+    connect(m_huobi, &HuobiQt::tickerEvent, m_quoteMaker, &HuobiQuoteMaker::onTicker);
+    connect(m_huobi, &HuobiQt::connectionStateChanged, this, [this] {
+        updateChartSessionState();
+        logInfo(tr("HUOBI: WebSocket: %1").arg(connectionStateName(connectionState())));
+    });
 }
 
 HuobiPriceHistoryHandler::~HuobiPriceHistoryHandler() = default;
+
+bool HuobiPriceHistoryHandler::isIntervalSupported(int seconds)
+{
+    switch (seconds) {
+    case 60: case 180: case 300: case 900: case 1800: case 3600: case 7200: case 14400: case 21600: case 43200:
+    case 86400: case 604800:
+        return true;
+    default:
+        return false;
+    }
+}
+
+cxdata::QuoteMaker *HuobiPriceHistoryHandler::quoteMaker() const
+{
+    return m_quoteMaker;
+}
+
+void HuobiPriceHistoryHandler::subscribeTradesChannel(const QString &symbol)
+{
+    m_huobi->subscribeTrades(symbol);
+}
+
+void HuobiPriceHistoryHandler::unsubscribeTradesChannel(const QString &symbol)
+{
+    m_huobi->unsubscribeTrades(symbol);
+}
+
+void HuobiPriceHistoryHandler::subscribeTickerChannel(const QString &symbol)
+{
+    m_huobi->subscribeTicker(symbol);
+}
+
+void HuobiPriceHistoryHandler::unsubscribeTickerChannel(const QString &symbol)
+{
+    m_huobi->unsubscribeTicker(symbol);
+}
+
+int HuobiPriceHistoryHandler::connectionState() const
+{
+    return int(m_huobi->connectionState());
+}
+
+cxdata::AbstractCandleDownloader *HuobiPriceHistoryHandler::createDownloader(const cxdata::SymbolHistorySource &source,
+                                                                          const cxdata::PriceHistoryRequest &request)
+{
+    if (source.dataFeed == QLatin1String("HUOBI"))
+        return new HuobiCandleDownloader(log(), m_huobi, request, this);
+    if (source.dataFeed == QLatin1String("CRYPTOWATCH"))
+        return new gemq::GemCandleDownloader(m_cryptowatch, source.exchange, source.symbol, request, this);
+    return nullptr;
+}
+
+QString HuobiPriceHistoryHandler::nextRequestId()
+{
+    return QStringLiteral("huobi_") + QString::number(++m_requestCounter);
+}
+
+void HuobiPriceHistoryHandler::publishTrade(const TradeEvent &trade)
+{
+    double price = 0.0;
+    price = trade.price;
+    if (!hasPriceSubscription(trade.symbol) || !std::isfinite(price))
+        return;
+    emit priceUpdated(this, cxdata::marketdata::PriceUpdate(trade.symbol, price, trade.minuteVolume, trade.time,
+                                                            cxdata::marketdata::QuoteDelayStatus::RealTime));
+}
+
+void HuobiPriceHistoryHandler::publishBidAsk(const TickerEvent &ticker)
+{
+    double bid = 0.0;
+    double ask = 0.0;
+    // The detail topic often has no best prices at all; no bid/ask then, rather than zeros.
+    if (!hasPriceSubscription(ticker.symbol) || !cxdata::priceFromText(ticker.tick.value(QLatin1String("buy")), &bid)
+        || !cxdata::priceFromText(ticker.tick.value(QLatin1String("sell")), &ask))
+        return;
+    const qint64 time = qint64(ticker.tick.value(QLatin1String("timestamp")).toDouble());
+    emit priceUpdated(this, cxdata::marketdata::PriceUpdate(ticker.symbol, bid, ask, 0.0, time,
+                                                            cxdata::marketdata::QuoteDelayStatus::None));
+}
 
 } // namespace huobi
