@@ -17,7 +17,6 @@
 #include <QSignalMapper>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -39,6 +38,12 @@
 #include "exchanges/clients/rp/rpclient.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "studies/pricealertmodel.h"
+#include "trading_gui/accounttablewidget.h"
+#include "trading_gui/closedtradetablewidget.h"
+#include "trading_gui/ordertablewidget.h"
+#include "trading_gui/summarytablewidget.h"
+#include "trading_gui/tabwidget.h"
+#include "trading_gui/tradetablewidget.h"
 
 namespace {
 QString &storedProductName()
@@ -189,7 +194,7 @@ void OrvaneMainWindow::buildWidgetTree()
     m_markets->setObjectName(QStringLiteral("marketsPanel"));
     m_marketsSplitter->addWidget(m_markets);
 
-    m_tables = new QTabWidget(m_tablesSplitter);
+    m_tables = new TabWidget(m_tablesSplitter);
     m_tables->setObjectName(QStringLiteral("tablesDock"));
     m_priceAlertPage = createPage();
     m_tables->addTab(m_priceAlertPage, QString());
@@ -286,8 +291,26 @@ void OrvaneMainWindow::hideCryptoActions()
 
 void OrvaneMainWindow::setupTables()
 {
-    // Broker tables, the markets model and the price-alert table come with their subsystems;
-    // until then the dock holds the pages every broker type shows.
+    // The markets model and the price-alert table come with the markets panel and the alert
+    // table; the broker tables are placed here already.
+    const BrokerType type = AppCore::brokerType();
+    if (type == BrokerType::Oanda || type == BrokerType::Iex || type == BrokerType::Crypto)
+        return;
+    m_tables->insertTab(0, new OrderTableWidget(m_forexConnect, this), QString());
+    m_tables->insertTab(1, new TradeTableWidget(m_forexConnect, this), QString());
+    auto *closedTrades = new ClosedTradeTableWidget(m_forexConnect, this);
+    closedTrades->setEmptyText(tr("<big>No recently closed trades</big><br><small>Open <kbd>Window > Extensions > "
+                                  "Trade Analysis</kbd> for your complete trade history</small>"));
+    m_tables->insertTab(2, closedTrades, QString());
+    auto *summary = new SummaryTableWidget(m_forexConnect, this);
+    summary->setEmptyText(tr("<big>No open positions</big><br><small>Open <kbd>Window > Extensions > Trade "
+                             "Analysis</kbd> for your complete trade history</small>"));
+    m_tables->insertTab(3, summary, QString());
+    m_tables->setCurrentWidget(summary);
+    auto *accounts = new AccountTableWidget(m_forexConnect, this);
+    accounts->setEmptyText(tr("<big>No trading accounts signed in</big><br><small>Open <kbd>File > Broker > "
+                              "Login</kbd> to manage your trading accounts</small>"));
+    m_tables->insertTab(0, accounts, QString());
 }
 
 void OrvaneMainWindow::retranslateDocks()

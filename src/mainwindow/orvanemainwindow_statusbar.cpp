@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLocale>
 #include <QSizePolicy>
@@ -14,6 +15,8 @@
 #include <QToolButton>
 
 #include "broker/session/qforexconnect.h"
+#include "chart/linksymbol.h"
+#include "chart/quotebar.h"
 #include "core/clock.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/spacerwidget.h"
@@ -55,6 +58,27 @@ void OrvaneMainWindow::setupStatusBar()
     spacer->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     bar->addPermanentWidget(spacer);
     bar->addPermanentWidget(m_serverTimeLabel);
+
+    auto *quoteBar = new QuoteBar(m_forexConnect, this);
+    quoteBar->setObjectName(QStringLiteral("quoteBar"));
+    bar->addWidget(quoteBar);
+    auto *focusQuoteBar = new QAction(this);
+    focusQuoteBar->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Semicolon));
+    focusQuoteBar->setShortcutContext(Qt::WindowShortcut);
+    quoteBar->setPlaceholderText(
+        tr("Quote symbol (%1)").arg(focusQuoteBar->shortcut().toString(QKeySequence::NativeText)));
+    connect(focusQuoteBar, &QAction::triggered, quoteBar, [quoteBar] { quoteBar->setFocus(); });
+    addAction(focusQuoteBar);
+    connect(quoteBar, &QuoteBar::showChartForSymbolRequested, this, &OrvaneMainWindow::slotNewChartForSymbol);
+    connect(quoteBar, &QuoteBar::replaceChartSymbolRequested, this,
+            &OrvaneMainWindow::slotReplaceActiveChartInstrument);
+    connect(quoteBar, &QuoteBar::replaceChartIntervalRequested, this,
+            &OrvaneMainWindow::slotReplaceActiveChartInterval);
+    connect(quoteBar, &QuoteBar::showTicketsForSymbolRequested, this, &OrvaneMainWindow::slotNewTicketForSymbol);
+    if (LinkSymbol *link = quoteBar->linkSymbol()) {
+        connect(link, &LinkSymbol::symbolChanged, this, &OrvaneMainWindow::linkSymbol);
+        connect(this, &OrvaneMainWindow::linkSymbolChanged, link, &LinkSymbol::changeSymbol);
+    }
 
     for (QAction *action : {m_ui->actionLayoutLock, m_ui->actionScreenMode}) {
         auto *button = new QToolButton;

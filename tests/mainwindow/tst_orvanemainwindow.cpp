@@ -121,6 +121,10 @@ private:
 
 void tst_OrvaneMainWindow::docksByBrokerType()
 {
+    OrvaneMainWindow *broker = m_rig->createWindow(BrokerType::Fxcm);
+    QCOMPARE(tabTexts(broker->tablesDock()), (QStringList{"Accounts", "Orders (0)", "Trades (0)", "Closed Trades (0)",
+                                                          "Summary", "Alarms", "Script", "Logs"}));
+    QCOMPARE(broker->tablesDock()->currentIndex(), 4);
     OrvaneMainWindow *crypto = m_rig->createWindow(BrokerType::Crypto);
     QCOMPARE(tabTexts(crypto->tablesDock()), (QStringList{"Alarms", "Logs"}));
     OrvaneMainWindow *feedOnly = m_rig->createWindow(BrokerType::Iex);
