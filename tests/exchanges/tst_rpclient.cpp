@@ -1,16 +1,24 @@
 // The crypto session against a loopback HTTP server serving the catalogue's two paths, with
 // test feeds registered at a real mediator: login through the primary and the fallback source,
 // what a failed or broken catalogue leaves in place, the folding of the feeds' states into the
-// session state, and the subscription link to the feeds' internal watch lists both ways.
+// session state, the subscription link to the feeds' internal watch lists both ways, and what
+// a session destroyed after the event loop has ended leaves behind.
 
+#include <QEventLoop>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
 
 #include "core/log.h"
+#include "exchanges/clients/common/iexjsondocumentparser.h"
 #include "exchanges/clients/rp/rpclient.h"
 #include "exchanges/clients/rp/rpsymbolrecordprovider.h"
 #include "exchanges/clients/rp/rpsymbolsubscriptionmanager.h"
@@ -59,6 +67,45 @@ public:
 // What a catalogue source does when asked.
 enum class Source { Refused, NotFound, Catalogue, Garbage, JsonObject, None };
 
+// How far a login got when its event loop ended.
+enum class Stage { ReplyPending, DecodeQueued, Released };
+
+// Keeps every thread of the global pool busy until released, so that a decode handed to the
+// pool waits.
+class PoolBlocker
+{
+public:
+    explicit PoolBlocker(bool active)
+    {
+        if (!active)
+            return;
+        QThreadPool *pool = QThreadPool::globalInstance();
+        m_held = pool->maxThreadCount();
+        for (int i = 0; i < m_held; ++i) {
+            pool->start([this] {
+                m_running.release();
+                m_gate.acquire();
+            });
+        }
+        m_running.acquire(m_held);
+    }
+    ~PoolBlocker()
+    {
+        release();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    void release()
+    {
+        m_gate.release(m_held);
+        m_held = 0;
+    }
+
+private:
+    QSemaphore m_running;
+    QSemaphore m_gate;
+    int m_held = 0;
+};
+
 QStringList symbolsOf(const rp::RpSymbolSubscriptionManager *manager)
 {
     QStringList symbols;
@@ -78,6 +125,7 @@ QList<int> statuses(const QSignalSpy &spy)
 } // namespace
 
 Q_DECLARE_METATYPE(Source)
+Q_DECLARE_METATYPE(Stage)
 
 class tst_rpclient : public QObject
 {
@@ -100,6 +148,8 @@ private slots:
     void feedStatesFold();
     void feedWithoutSubscriptionsDoesNotHoldBack();
     void subscriptionsFollowWatchListsBothWays();
+    void requestObjectsGoWithTheSession_data();
+    void requestObjectsGoWithTheSession();
 
 private:
     QUrl sourceUrl(Source source, const QString &path);
@@ -460,6 +510,60 @@ void tst_rpclient::subscriptionsFollowWatchListsBothWays()
     m_mediator.reset();
     manager->subscribe({btc});
     QCOMPARE(manager->currentSubscriptions(), QVector<fx::ChartSymbol>{btc});
+}
+
+void tst_rpclient::requestObjectsGoWithTheSession_data()
+{
+    QTest::addColumn<Stage>("stage");
+    QTest::newRow("reply pending") << Stage::ReplyPending;
+    QTest::newRow("decode waiting for the pool") << Stage::DecodeQueued;
+    QTest::newRow("released after the load") << Stage::Released;
+}
+
+// The program's shut-down: the event loop ends, then the session is destroyed and no loop runs
+// again, so nothing released with deleteLater from then on is ever deleted.
+void tst_rpclient::requestObjectsGoWithTheSession()
+{
+    QFETCH(Stage, stage);
+    PoolBlocker pool(stage == Stage::DecodeQueued);
+    if (stage == Stage::ReplyPending)
+        m_server->setRoute(kPrimaryPath, Response::json(kCatalogue).delayedBy(60000));
+
+    QEventLoop loop;
+    QTimer::singleShot(10000, &loop, [&loop] { loop.exit(1); });
+    if (stage == Stage::Released)
+        connect(m_client.get(), &rp::RpClient::tablesLoaded, &loop, &QEventLoop::quit);
+    else
+        connect(m_server.get(), &LoopbackHttpServer::requestReceived, &loop, &QEventLoop::quit);
+    m_client->login();
+    QCOMPARE(loop.exec(), 0);
+    if (stage == Stage::DecodeQueued) {
+        QNetworkReply *reply = m_client->findChild<QNetworkReply *>();
+        QVERIFY(reply);
+        // Connected after the session, so the decode has been handed to the pool on return.
+        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QCOMPARE(loop.exec(), 0);
+    }
+
+    QList<QPointer<QObject>> live;
+    const QList<IexJsonDocumentParser *> workers = m_client->findChildren<IexJsonDocumentParser *>();
+    QCOMPARE(workers.size(), 1);
+    live.append(workers.first());
+    if (stage != Stage::Released) {
+        const QList<QNetworkReply *> replies = m_client->findChildren<QNetworkReply *>();
+        QCOMPARE(replies.size(), 1);
+        live.append(replies.first());
+    }
+    m_client.reset();
+    for (const QPointer<QObject> &object : qAsConst(live))
+        QVERIFY2(object.isNull(), object ? object->metaObject()->className() : "");
+
+    // A decode that runs only now has nobody left to tell.
+    pool.release();
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(20);
+    QCOMPARE(m_tablesLoaded->count(), stage == Stage::Released ? 1 : 0);
+    QCOMPARE(m_loginFailed->count(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_rpclient)

@@ -157,9 +157,10 @@ void RpClient::requestSymbolCatalogue(const QUrl &url, const QUrl &fallbackUrl)
 {
     QNetworkReply *reply = m_networkAccessManager->get(QNetworkRequest(url));
     logInfo(tr("RPX: Updating symbol list"));
-    auto *worker = new IexJsonDocumentParser;
-    // The worker has no parent; it must not outlive the session when a decode is still running.
-    connect(this, &QObject::destroyed, worker, &QObject::deleteLater);
+    // Owned by the session, because the release with deleteLater below never happens when the
+    // event loop has already ended. Deleting it under a running decode is safe: the decode
+    // works on its own copy of the body, and the global thread pool is waited for at exit.
+    auto *worker = new IexJsonDocumentParser(this);
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, worker, fallbackUrl] { onCatalogueReplyFinished(reply, worker, fallbackUrl); });
     connect(worker, &IexJsonDocumentParser::finishedParsing, this,
@@ -174,6 +175,8 @@ void RpClient::releaseWorker(IexJsonDocumentParser *worker)
 
 void RpClient::onCatalogueReplyFinished(QNetworkReply *reply, IexJsonDocumentParser *worker, const QUrl &fallbackUrl)
 {
+    // Should the event loop end first, the network access manager, the session's child,
+    // still deletes the reply with the session.
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError) {
         logInfo(tr("RPX: Symbol list request failed: %1").arg(cutRemoteText(reply->errorString())));
