@@ -3,7 +3,9 @@
 // speaking each exchange's protocol (Pusher for Bitstamp and WEX, Bitfinex's stream and REST
 // candles for Bitfinex and Ethfinex, Binance's trade stream and klines, Cryptowatch where the
 // catalogue names it) on a driven clock. The stream loads its bars and follows live trades
-// into its last bar.
+// into its last bar. OKEx, HitBTC, Poloniex and Huobi load from Cryptowatch here (their own
+// downloaders have tests of their own) and their trades enter where their client hands
+// them on.
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,12 +23,24 @@
 #include "exchanges/adapters/bitfinex/bitfinexpricehistoryhandler.h"
 #include "exchanges/adapters/bitstamp/bitstampapiclient.h"
 #include "exchanges/adapters/bitstamp/bitstamppricehistoryhandler.h"
+#include "exchanges/adapters/hitbtc/hitbtcapiclient.h"
+#include "exchanges/adapters/hitbtc/hitbtcpricehistoryhandler.h"
+#include "exchanges/adapters/huobi/huobiapiclient.h"
+#include "exchanges/adapters/huobi/huobipricehistoryhandler.h"
+#include "exchanges/adapters/okex/okexapiclient.h"
+#include "exchanges/adapters/okex/okexpricehistoryhandler.h"
+#include "exchanges/adapters/poloniex/poloniexapiclient.h"
+#include "exchanges/adapters/poloniex/poloniexpricehistoryhandler.h"
 #include "exchanges/adapters/wex/wexpricehistoryhandler.h"
 #include "exchanges/adapters/wex/wexpusherclient.h"
 #include "exchanges/clients/binance/binanceqt.h"
 #include "exchanges/clients/bitfinex/websocketfeed.h"
 #include "exchanges/clients/common/feedpolicy.h"
 #include "exchanges/clients/cryptowatch/cryptowatchqt.h"
+#include "exchanges/clients/hitbtc/hitbtcqt.h"
+#include "exchanges/clients/huobi/huobiqt.h"
+#include "exchanges/clients/okex/okexqt.h"
+#include "exchanges/clients/poloniex/poloniexqt.h"
 #include "exchanges/clients/pusher/pusher.h"
 #include "marketdata/candlestream.h"
 #include "marketdata/marketdatametatypes.h"
@@ -158,6 +172,28 @@ struct FeedRig
         };
     }
 
+    // A feed of the trades/ticker channel family with its history from Cryptowatch. Its live
+    // trades enter where its client hands them over, after the client's own framing (which
+    // the client tests cover).
+    template<typename Handler, typename ApiClient, typename Facade>
+    void channelFeed(const QString &feed, const QString &symbol, Facade *(Handler::*facade)() const,
+                     const std::function<void(Facade *, double, double)> &emitTrade)
+    {
+        rest.setRoute("/markets/x/btcusd/ohlc", candleanswers::cryptowatchOhlc);
+        catalogue->addRecord(feed, symbol, {{"CRYPTOWATCH", "x", "btcusd"}});
+        auto *apiClient = new ApiClient({});
+        client.reset(apiClient);
+        auto *channelHandler = new Handler({}, apiClient, feed, catalogue);
+        handler.reset(channelHandler);
+        Facade *facadeObject = (channelHandler->*facade)();
+        facadeObject->setWebSocketUrl(stream.url(QStringLiteral("/")));
+        channelHandler->cryptowatch()->setBaseUrl(rest.url(QString()).toString());
+        trade = [facadeObject, emitTrade](double price, double amount) {
+            emitTrade(facadeObject, price, amount);
+            return true;
+        };
+    }
+
     ~FeedRig()
     {
         // The handler goes before the client it was lent.
@@ -193,6 +229,10 @@ void tst_exchangechartstreams::chartLoadsAndFollowsTrades_data()
     QTest::newRow("BITFINEX") << "BITFINEX" << "tBTCUSD" << "/v2/candles/trade:1h:tBTCUSD/hist";
     QTest::newRow("ETHFINEX") << "ETHFINEX" << "tBTCUSD" << "/v2/candles/trade:1h:tBTCUSD/hist";
     QTest::newRow("BINANCE") << "BINANCE" << "BTCUSDT" << "/api/v1/klines";
+    QTest::newRow("OKEX") << "OKEX" << "btc_usdt" << "/markets/x/btcusd/ohlc";
+    QTest::newRow("HITBTC") << "HITBTC" << "BTCUSD" << "/markets/x/btcusd/ohlc";
+    QTest::newRow("POLONIEX") << "POLONIEX" << "USDT_BTC" << "/markets/x/btcusd/ohlc";
+    QTest::newRow("HUOBI") << "HUOBI" << "btcusdt" << "/markets/x/btcusd/ohlc";
 }
 
 void tst_exchangechartstreams::chartLoadsAndFollowsTrades()
@@ -208,6 +248,32 @@ void tst_exchangechartstreams::chartLoadsAndFollowsTrades()
         rig.pusherFeed(feed, symbol, "btc_usd.trades", "trades");
     else if (feed == QLatin1String("BINANCE"))
         rig.binanceFeed();
+    else if (feed == QLatin1String("OKEX"))
+        rig.channelFeed<okex::OkexPriceHistoryHandler, okex::OkexApiClient, okex::OkexQt>(
+            feed, symbol, &okex::OkexPriceHistoryHandler::okex, [symbol](okex::OkexQt *okexQt, double price, double amount) {
+                emit okexQt->lastTradeEvent(okex::TradeEvent{
+                    symbol, QJsonArray{"1", QString::number(price), QString::number(amount), "18:20:31", "bid"},
+                    (kNow + 1) * 1000, amount});
+            });
+    else if (feed == QLatin1String("HITBTC"))
+        rig.channelFeed<hitb::HitBtcPriceHistoryHandler, hitb::HitBtcApiClient, hitb::HitBtcQt>(
+            feed, symbol, &hitb::HitBtcPriceHistoryHandler::hitbtc, [symbol](hitb::HitBtcQt *hitbtc, double price, double amount) {
+                emit hitbtc->lastTradeEvent(hitb::TradeEvent{
+                    symbol, QJsonObject{{"price", QString::number(price)}, {"quantity", QString::number(amount)}},
+                    (kNow + 1) * 1000, amount});
+            });
+    else if (feed == QLatin1String("POLONIEX"))
+        rig.channelFeed<polo::PoloniexPriceHistoryHandler, polo::PoloniexApiClient, polo::PoloniexQt>(
+            feed, symbol, &polo::PoloniexPriceHistoryHandler::poloniex, [symbol](polo::PoloniexQt *poloniex, double price, double amount) {
+                emit poloniex->lastTradeEvent(polo::TradeEvent{
+                    symbol, QJsonArray{"t", "1", 1, QString::number(price), QString::number(amount), double(kNow + 1)},
+                    (kNow + 1) * 1000, amount});
+            });
+    else if (feed == QLatin1String("HUOBI"))
+        rig.channelFeed<huobi::HuobiPriceHistoryHandler, huobi::HuobiApiClient, huobi::HuobiQt>(
+            feed, symbol, &huobi::HuobiPriceHistoryHandler::huobi, [symbol](huobi::HuobiQt *huobiQt, double price, double amount) {
+                emit huobiQt->lastTradeEvent(huobi::TradeEvent{symbol, price, amount, (kNow + 1) * 1000, amount});
+            });
     else
         rig.bitfinexFeed(feed);
 
