@@ -16,7 +16,7 @@
 
 #include "app/actions/applicationactions.h"
 #include "app/facade/appcore.h"
-#include "mainwindow/documentinterface.h"
+#include "app/about/documentinterface.h"
 #include "mainwindow/orvanemainwindowform.h"
 
 namespace {

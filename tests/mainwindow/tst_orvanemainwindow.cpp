@@ -20,7 +20,7 @@
 #include "app/workspace/workspacewidget.h"
 #include "chart/linksymbol.h"
 #include "chart/qtachartchart.h"
-#include "mainwindow/documentinterface.h"
+#include "app/about/documentinterface.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindowrig.h"
 
