@@ -29,6 +29,26 @@ void PlotItemEditor::clearSelection()
     endBatch();
 }
 
+void PlotItemEditor::setItemZ(QwtPlotItem *item, double z)
+{
+    if (!item)
+        return;
+    QTAChartPlot *owner = pane();
+    if (!owner->drawings().contains(item)) {
+        item->setZ(z);
+        return;
+    }
+    const bool selected = isSelected(item);
+    QwtPlot *plot = item->plot();
+    owner->removeDrawing(item, false);
+    item->setZ(z);
+    if (plot)
+        item->attach(plot);
+    owner->addDrawing(item);
+    if (selected)
+        setItemSelected(item, true);
+}
+
 bool PlotItemEditor::eventFilter(QObject *watched, QEvent *event)
 {
     // The event type first: the canvas also sends events while the pane is destroyed.

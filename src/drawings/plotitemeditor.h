@@ -6,6 +6,8 @@
 
 #include "plot/paneplotitemeditor.h"
 
+class QwtPlotItem;
+
 class PlotItemEditor : public PanePlotItemEditor
 {
     Q_OBJECT
@@ -14,5 +16,8 @@ public:
     explicit PlotItemEditor(QTAChartPlot *pane);
 
     void clearSelection();
+    // Keeps the pane's drawing list in z order: an item already listed is taken out and put
+    // back at its new place.
+    void setItemZ(QwtPlotItem *item, double z);
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
