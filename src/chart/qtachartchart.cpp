@@ -1931,19 +1931,10 @@ void QTAChartChart::slotSendBackward() {}
 void QTAChartChart::slotSendToBack() {}
 void QTAChartChart::slotEraseItem() {}
 
-// --- chart file and image export ----------------------------------------------------------------
-// The chart file has its own reader and writer; these entries keep their place for callers.
+// --- image export -------------------------------------------------------------------------------
+// The chart file's reader and writer are in qtachartchart_file.cpp.
 
 void QTAChartChart::exportPlots() {}
-void QTAChartChart::writeToWorkspace(QString, QString) {}
-void QTAChartChart::writeToWorkspace(QString) {}
-void QTAChartChart::saveChartTemplate(QSettings &) {}
-void QTAChartChart::readEarlySettings(QSettings &) {}
-void QTAChartChart::readSettings(QSettings &) {}
-void QTAChartChart::readTimeScaleSettings(QSettings &) {}
-void QTAChartChart::writeTimeScaleSettings(QSettings &) {}
-void QTAChartChart::readPriceScaleSettings(QSettings &) {}
-void QTAChartChart::writePriceScaleSettings(QSettings &) {}
 
 // --- menu, events and rendering ---------------------------------------------------------------
 

@@ -332,6 +332,10 @@ private:
     void applyXDivToAll(QTAChartPlot *source);
     void onFetchMoreTimeout();
     void followSeriesLater(IndicatorPlot *study);
+    // The chart file's reading steps (qtachartchart_file.cpp).
+    void readChartGroup(QSettings &settings);
+    void readLookGroups(QSettings &settings);
+    void restoreDrawings(QSettings &settings);
 
     QSharedPointer<TACandles> m_candles;
     QPointer<QForexConnect> m_session;

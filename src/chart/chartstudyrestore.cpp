@@ -1,0 +1,149 @@
+#include "chart/chartstudyrestore.h"
+
+#include <QColor>
+#include <QSettings>
+#include <QtGlobal>
+
+#include "chart/qtachartchart.h"
+#include "plot/ichimokustudy.h"
+#include "plot/indicatorplot.h"
+#include "plot/macdplot.h"
+#include "plot/movingaverageplot.h"
+#include "plot/relativestrengthindexplot.h"
+#include "plot/stochasticoscillatorplot.h"
+#include "plot/volumeindicator.h"
+
+namespace {
+
+const char *const kStudyGroupProperty = "chartFileStudyGroup";
+
+QString plainKey(const QString &key)
+{
+    bool ok = false;
+    const qlonglong number = key.toLongLong(&ok, 10);
+    return ok ? QString::number(number) : key;
+}
+
+QPen storedPen(QSettings &settings)
+{
+    QColor color(settings.value(QStringLiteral("color"), QStringLiteral("red")).toString());
+    if (settings.contains(QStringLiteral("opacity"))) {
+        bool ok = false;
+        const double opacity = settings.value(QStringLiteral("opacity")).toDouble(&ok);
+        if (ok)
+            color.setAlphaF(qBound(0.0, opacity, 1.0));
+    }
+    return QPen(color, settings.value(QStringLiteral("width"), 2).toInt(), Qt::SolidLine, Qt::SquareCap,
+                Qt::BevelJoin);
+}
+
+StoredStudy readStudy(QSettings &settings, const QString &group)
+{
+    StoredStudy study;
+    study.group = group;
+    study.name = settings.value(QStringLiteral("name")).toString();
+    study.type = settings.value(QStringLiteral("type")).toString();
+    study.priceSource = settings.value(QStringLiteral("priceSource"), 0).toInt();
+    study.levels = settings.value(QStringLiteral("levels")).toString();
+    study.displayDigits = settings.value(QStringLiteral("displayDigits")).toString();
+    study.yMax = settings.value(QStringLiteral("yMax")).toString();
+    study.yMin = settings.value(QStringLiteral("yMin")).toString();
+    study.barsOffset = settings.value(QStringLiteral("barsOffset"), 0).toInt();
+
+    settings.beginGroup(QStringLiteral("parameters"));
+    for (const QString &key : settings.childKeys())
+        study.parameters.append(plainKey(key), settings.value(key));
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("pens"));
+    for (const QString &pen : settings.childGroups()) {
+        settings.beginGroup(pen);
+        study.pens.append(storedPen(settings));
+        settings.endGroup();
+    }
+    settings.endGroup();
+    return study;
+}
+
+} // namespace
+
+QVector<StoredStudy> readStoredStudies(QSettings &settings)
+{
+    QVector<StoredStudy> studies;
+    for (const QString &group : settings.childGroups()) {
+        settings.beginGroup(group);
+        studies.append(readStudy(settings, group));
+        settings.endGroup();
+    }
+    return studies;
+}
+
+IndicatorPlot *createBuiltInStudy(QTAChartChart *chart, const QString &key, QForexConnect *)
+{
+    if (!chart)
+        return nullptr;
+    IndicatorPlot *study = nullptr;
+    bool overlay = false;
+    if (key == QLatin1String("Volume")) {
+        study = new VolumeIndicator;
+    } else if (key == QLatin1String("ICHIMOKU")) {
+        study = new IchimokuStudy;
+        overlay = true;
+    } else if (key == QLatin1String("MA")) {
+        study = new MovingAveragePlot;
+        overlay = true;
+    } else if (key == QLatin1String("Stoch")) {
+        study = new StochasticOscillatorPlot;
+    } else if (key == QLatin1String("MACD")) {
+        study = new MacdPlot;
+    } else if (key == QLatin1String("RSI")) {
+        study = new RelativeStrengthIndexPlot;
+    }
+    if (!study)
+        return nullptr;
+    if (overlay)
+        chart->addOverlayIndicator(study);
+    else
+        chart->addIndicator(study);
+    return study;
+}
+
+void markStudyFromChartFile(IndicatorPlot *study, const QString &group)
+{
+    if (study)
+        study->setProperty(kStudyGroupProperty, group);
+}
+
+QString takeStudyChartFileGroup(IndicatorPlot *study)
+{
+    if (!study)
+        return QString();
+    const QString group = study->property(kStudyGroupProperty).toString();
+    study->setProperty(kStudyGroupProperty, QVariant());
+    return group;
+}
+
+void restoreChartStudies(QSettings &settings, QTAChartChart *chart, QForexConnect *broker)
+{
+    if (!chart)
+        return;
+    // Only entries of "indicators" carry drawings for the panes they make.
+    const bool studyPanes = settings.group().section(QLatin1Char('/'), -1) == QLatin1String("indicators");
+    for (const StoredStudy &study : readStoredStudies(settings)) {
+        if (study.name.isEmpty())
+            continue;
+        if (study.type != QLatin1String("b")) {
+            qInfo("Chart file: study \"%s\" of type \"%s\" is not restored by this build",
+                  qPrintable(study.name), qPrintable(study.type.isEmpty() ? QStringLiteral("talib") : study.type));
+            continue;
+        }
+        const int panesBefore = chart->studyPlots().size();
+        if (!createBuiltInStudy(chart, study.name, broker)) {
+            qInfo("Chart file: built-in study \"%s\" is not known to this build", qPrintable(study.name));
+            continue;
+        }
+        const QVector<IndicatorPlot *> panes = chart->studyPlots();
+        if (studyPanes && panes.size() == panesBefore + 1)
+            markStudyFromChartFile(panes.constLast(), study.group);
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+// Recreating a chart's studies from the "indicators" or "overlays" group of a chart file or
+// template. Each sub-group is one study entry; the built-in studies are made here by their
+// key. A study pane made from an "indicators" entry remembers that entry, so the chart's
+// readSettings gives it that entry's drawings and no other pane's.
+//
+// TA-Lib and script entries need the studies subsystem; until it comes they are skipped with
+// a log line, and so is a built-in key this program does not build.
+
+#include <QPen>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include "plot/indicatorparameters.h"
+
+class QSettings;
+class QForexConnect;
+class IndicatorPlot;
+class QTAChartChart;
+
+// One study entry as stored, with the readers' defaults applied.
+struct StoredStudy
+{
+    QString group;        // the entry's sub-group name ("000", ...)
+    QString name;
+    QString type;         // empty reads as "talib"
+    int priceSource = 0;
+    QString levels;
+    QString displayDigits;
+    QString yMax;         // empty: automatic
+    QString yMin;
+    int barsOffset = 0;
+    cxta::IndicatorParameters parameters;
+    QVector<QPen> pens;
+};
+
+// The entries of the open group, in the order the settings list them. Parameter keys that
+// are decimal numbers come back in their plain form ("000" is "0").
+QVector<StoredStudy> readStoredStudies(QSettings &settings);
+
+// The built-in study of a key, added to the chart as an overlay or a pane of its own; null
+// for a key this program does not build.
+IndicatorPlot *createBuiltInStudy(QTAChartChart *chart, const QString &key, QForexConnect *broker);
+
+// Recreates the studies of the open group on the chart (the caller has begun "indicators"
+// or "overlays").
+void restoreChartStudies(QSettings &settings, QTAChartChart *chart, QForexConnect *broker);
+
+// Marks a study pane as made from a sub-group of "indicators" (done by restoreChartStudies;
+// a restore of other study types does the same for the panes it makes).
+void markStudyFromChartFile(IndicatorPlot *study, const QString &group);
+// The sub-group a pane was marked with, forgotten on the way: the mapping holds for one read.
+QString takeStudyChartFileGroup(IndicatorPlot *study);
