@@ -18,9 +18,11 @@
 #include "core/log.h"
 #include "e2e/simulator/exchangesimulator.h"
 #include "exchanges/adapters/gdax/gdaxpricehistoryhandler.h"
+#include "exchanges/adapters/gemini/gempricehistoryhandler.h"
 #include "exchanges/clients/cryptowatch/cryptowatchqt.h"
 #include "exchanges/clients/gdax/client.h"
 #include "exchanges/clients/gdax/websocketfeed.h"
+#include "exchanges/clients/gemini/geminiqt.h"
 #include "marketdata/candlestream.h"
 #include "marketdata/marketdatametatypes.h"
 #include "marketdata/pricehistorymediator.h"
@@ -161,6 +163,7 @@ private slots:
     void followsPricesAfterTheSocketDrops();
     void survivesMalformedFrames();
     void historyRetriedAfterTooManyRequests();
+    void geminiChartFollowsTrades();
 };
 
 void tst_simulatedfeeds::initTestCase()
@@ -263,6 +266,60 @@ void tst_simulatedfeeds::historyRetriedAfterTooManyRequests()
     QVERIFY(rig->waitFor([&] { return !rig->chart->samples().isEmpty(); }, 1200));
     QVERIFY(rig->exchange.http()->requestCount(path) >= 3);
     QVERIFY(rig->chart->samples().size() >= 40);
+}
+
+void tst_simulatedfeeds::geminiChartFollowsTrades()
+{
+    // Gemini streams one socket per symbol and takes its history from Cryptowatch.
+    const QString symbol = QStringLiteral("BTCUSD");
+    DrivenClock clock(QDateTime::fromSecsSinceEpoch(kNow, Qt::UTC));
+    simulator::ExchangeSimulator exchange(Rig::options());
+    exchange.addCryptowatchMarket(QStringLiteral("gemini"), QStringLiteral("btcusd"));
+    QSharedPointer<FakeSymbolRecordProvider> catalogue(new FakeSymbolRecordProvider);
+    catalogue->addRecord(QStringLiteral("GEMINI"), symbol, {{"CRYPTOWATCH", "gemini", "btcusd"}});
+    // The client's sockets go by deleteLater and read the clock as they go: they must be gone
+    // before the driven clock is, however the test ends.
+    struct DeleteLaterFlush
+    {
+        ~DeleteLaterFlush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    } flushBeforeTheClockGoes;
+    auto handler = std::make_unique<gemq::GemPriceHistoryHandler>(QSharedPointer<kestal::Log>::create(),
+                                                                  QStringLiteral("GEMINI"), catalogue);
+    handler->gemini()->setUrl(exchange.webSocketUrl(QStringLiteral("gemini")));
+    handler->cryptowatch()->setBaseUrl(exchange.httpUrl().toString());
+    cxdata::marketdata::PriceHistoryMediator mediator;
+    mediator.registerHandler(handler.get(), fx::DataFeed(QStringLiteral("GEMINI")));
+    catalogue->announce({QStringLiteral("GEMINI")});
+    auto chart = std::make_unique<CandleStream>(&mediator, [](DataIntervalType unit) { return unit == DataIntervalType::Hour ? 48 : 0; });
+    chart->setBidAskSide(QuotationSide::Last);
+    chart->setInterval(QStringLiteral("H1"));
+    chart->setChartSymbol(fx::ChartSymbol(symbol, fx::DataFeed(QStringLiteral("GEMINI"))));
+
+    auto waitFor = [&](const std::function<bool()> &done) {
+        for (int i = 0; i < 400; ++i) {
+            clock.advance(100);
+            QTest::qWait(5);
+            if (done())
+                return true;
+        }
+        return false;
+    };
+    LoopbackWebSocketServer *stream = exchange.webSocket(QStringLiteral("gemini"));
+    QVERIFY(waitFor([&] { return !chart->samples().isEmpty() && stream->openConnectionCount() == 1; }));
+    QCOMPARE(stream->connection().requestUrl.path().section(QLatin1Char('/'), -1).toLower(), QStringLiteral("btcusd"));
+    const int count = chart->samples().size();
+    QVERIFY(count >= 40);
+    QCOMPARE(chart->samples().timestamp.constLast(), double(kHour * 1000));
+
+    for (int i = 0; i < 2; ++i) {
+        clock.advance(1500);
+        const double price = cents(exchange.walk().priceAt(symbol, clock.currentMSecsSinceEpoch()));
+        exchange.tick();
+        QVERIFY(waitFor([&] { return !chart->samples().isEmpty() && chart->samples().close.constLast() == price; }));
+        QCOMPARE(chart->samples().size(), count);
+    }
+    chart.reset();
+    handler.reset();
 }
 
 QTEST_GUILESS_MAIN(tst_simulatedfeeds)

@@ -19,6 +19,7 @@ namespace {
 using Response = LoopbackHttpServer::Response;
 
 const QString kGdax = QStringLiteral("gdax");
+const QString kGemini = QStringLiteral("gemini");
 // GDAX answers at most this many candles per request.
 constexpr int kGdaxMaxCandles = 300;
 
@@ -92,7 +93,7 @@ ExchangeSimulator::~ExchangeSimulator() = default;
 
 QStringList ExchangeSimulator::feeds()
 {
-    return {kGdax};
+    return {kGdax, kGemini};
 }
 
 bool ExchangeSimulator::isListening() const
@@ -130,6 +131,7 @@ QList<QPair<QString, QString>> ExchangeSimulator::settings() const
         {QStringLiteral("exchanges/gdaxRestUrl"), rest},
         {QStringLiteral("exchanges/gdaxWebSocketUrl"), webSocketUrl(kGdax).toString()},
         {QStringLiteral("exchanges/cryptowatchUrl"), rest},
+        {QStringLiteral("exchanges/geminiWebSocketUrl"), webSocketUrl(kGemini).toString()},
     };
     if (!m_options.catalogueFile.isEmpty())
         keys.append({QStringLiteral("symbolCatalogue/primaryUrl"), httpUrl(QStringLiteral("/symbol_attributes.json")).toString()});
@@ -152,6 +154,10 @@ void ExchangeSimulator::addStream(const QString &feed)
     LoopbackWebSocketServer *server = stream.server;
     connect(server, &LoopbackWebSocketServer::frameReceived, this,
             [this, feed](int connectionId, const QByteArray &payload, bool) { onFrame(feed, connectionId, payload); });
+    if (feed == kGemini) {
+        connect(server, &LoopbackWebSocketServer::newConnection, this,
+                [this](int connectionId) { onGeminiConnection(connectionId); });
+    }
     connect(server, &LoopbackWebSocketServer::disconnected, this,
             [this, feed](int connectionId) { m_streams[feed].subscriptions.remove(connectionId); });
     m_streams.insert(feed, stream);
@@ -287,10 +293,46 @@ void ExchangeSimulator::onFrame(const QString &feed, int connectionId, const QBy
     stream.server->sendText(compact(reply), connectionId);
 }
 
+// Gemini streams one symbol per socket, named by the path (/v1/marketdata/<symbol>); the
+// first update of a connection is the book, without a time.
+void ExchangeSimulator::onGeminiConnection(int connectionId)
+{
+    Stream &stream = m_streams[kGemini];
+    const QString symbol = stream.server->connection(connectionId).requestUrl.path().section(QLatin1Char('/'), -1);
+    if (symbol.isEmpty())
+        return;
+    stream.subscriptions[connectionId].insert(symbol);
+    emit subscribed(kGemini, symbol);
+    const double price = m_walk.priceAt(symbol, now());
+    const QJsonArray book{
+        QJsonObject{{"type", "change"}, {"reason", "initial"}, {"side", "bid"}, {"price", priceText(price * 0.999)}, {"remaining", "1.5"}},
+        QJsonObject{{"type", "change"}, {"reason", "initial"}, {"side", "ask"}, {"price", priceText(price * 1.001)}, {"remaining", "2"}}};
+    const QJsonObject update{{"type", "update"}, {"eventId", double(++stream.sequence)}, {"socket_sequence", 0}, {"events", book}};
+    stream.server->sendText(compact(update), connectionId);
+}
+
+void ExchangeSimulator::sendGeminiTrades(Stream &stream, qint64 nowMs)
+{
+    if (stream.server->isSilent())
+        return;
+    for (auto it = stream.subscriptions.cbegin(); it != stream.subscriptions.cend(); ++it) {
+        for (const QString &symbol : it.value()) {
+            const qint64 id = ++stream.sequence;
+            const QJsonObject trade{{"type", "trade"}, {"tid", double(id)}, {"price", priceText(m_walk.priceAt(symbol, nowMs))},
+                                    {"amount", "0.01"}, {"makerSide", "bid"}};
+            const QJsonObject update{{"type", "update"}, {"eventId", double(id)}, {"socket_sequence", double(id)},
+                                     {"timestamp", double(nowMs / 1000)}, {"timestampms", double(nowMs)},
+                                     {"events", QJsonArray{trade}}};
+            stream.server->sendText(compact(update), it.key());
+        }
+    }
+}
+
 void ExchangeSimulator::tick()
 {
     const qint64 nowMs = now();
     sendGdaxTicks(m_streams[kGdax], nowMs);
+    sendGeminiTrades(m_streams[kGemini], nowMs);
 }
 
 void ExchangeSimulator::sendGdaxTicks(Stream &stream, qint64 nowMs)
@@ -382,12 +424,19 @@ QJsonObject ExchangeSimulator::state() const
                                                 {QStringLiteral("silent"), server->isSilent()},
                                                 {QStringLiteral("received"), frames}});
     }
+    // Counts per path, and the latest requests as sent, for a look at what a client asked.
     QJsonObject requests;
+    QStringList latest;
     for (const LoopbackHttpServer::Request &request : m_http->requests()) {
-        if (!request.path.startsWith(QLatin1String("/control/")))
-            requests.insert(request.path, requests.value(request.path).toInt() + 1);
+        if (request.path.startsWith(QLatin1String("/control/")))
+            continue;
+        requests.insert(request.path, requests.value(request.path).toInt() + 1);
+        latest.append(QString::fromUtf8(request.target));
     }
-    return QJsonObject{{QStringLiteral("feeds"), feedsState}, {QStringLiteral("requests"), requests}};
+    constexpr int kLatest = 50;
+    return QJsonObject{{QStringLiteral("feeds"), feedsState},
+                       {QStringLiteral("requests"), requests},
+                       {QStringLiteral("latestRequests"), QJsonArray::fromStringList(latest.mid(qMax(0, latest.size() - kLatest)))}};
 }
 
 Response ExchangeSimulator::control(const LoopbackHttpServer::Request &request)

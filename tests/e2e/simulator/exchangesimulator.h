@@ -3,7 +3,7 @@
 // A stand-in for the exchange services on loopback ports, for end-to-end runs of the program
 // and of its feeds: one HTTP server for every REST service (GDAX candles, Cryptowatch OHLC,
 // the symbol catalogue, and the control endpoint below) and one websocket server per stream
-// protocol. Prices come from a seeded walk (see pricewalk.h); subscribed streams get a
+// protocol (GDAX tickers, Gemini market data). Prices come from a seeded walk (see pricewalk.h); subscribed streams get a
 // trade/ticker per instrument at every tick.
 //
 // Faults are injected through GET /control/<what> on the HTTP server, so a test in another
@@ -98,6 +98,8 @@ public:
 private:
     void onFrame(const QString &feed, int connectionId, const QByteArray &payload);
     void sendGdaxTicks(Stream &stream, qint64 now);
+    void onGeminiConnection(int connectionId);
+    void sendGeminiTrades(Stream &stream, qint64 now);
     LoopbackHttpServer::Response gdaxCandles(const LoopbackHttpServer::Request &request);
     LoopbackHttpServer::Response cryptowatchOhlc(const LoopbackHttpServer::Request &request);
     LoopbackHttpServer::Response control(const LoopbackHttpServer::Request &request);
