@@ -114,9 +114,14 @@ QTAChartChart::QTAChartChart(QForexConnect *session, cxdata::IPriceHistoryMediat
 
 QTAChartChart::~QTAChartChart()
 {
-    // The stream's signals must not reach a half-destroyed chart.
+    // The widget base deletes the panes only after this part of the chart is gone, and a
+    // pane still announces the overlays it drops on its way out; neither the stream's nor
+    // any part's signals may reach the half-destroyed chart.
     if (m_stream)
         m_stream->disconnect(this);
+    const QList<QObject *> parts = findChildren<QObject *>();
+    for (QObject *part : parts)
+        part->disconnect(this);
 }
 
 void QTAChartChart::construct(QForexConnect *session, CandleStream *stream)

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QMetaMethod>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -123,6 +124,7 @@ private slots:
     void timeZone();
     void supportedSidesOfTheSymbol();
     void rendersIntoAnImage();
+    void destroyedChartHearsNothingFromItsPanes();
     void metaObjectOrder_data();
     void metaObjectOrder();
 };
@@ -863,6 +865,38 @@ void TestChartWindow::rendersIntoAnImage()
     }
     QVERIFY2(colours.size() > 20, qPrintable(QString::number(colours.size())));
     image.save(QCoreApplication::applicationDirPath() + QStringLiteral("/chart-render.png"));
+}
+
+void TestChartWindow::destroyedChartHearsNothingFromItsPanes()
+{
+    ChartRig r;
+    auto *kept = new MovingAveragePlot;
+    auto *dropped = new MovingAveragePlot;
+    r.chart->addOverlayIndicator(kept);
+    r.chart->addOverlayIndicator(dropped);
+    r.chart->addIndicator(new RelativeStrengthIndexPlot);
+    QVERIFY(r.load(streamtest::makeBars(kBase - 100 * kM5, 100)));
+    streamtest::spin();
+    QSignalSpy aboutToBeRemoved(r.chart.get(), &QTAChartChart::overlayIndicatorAboutToBeRemoved);
+    QSignalSpy removing(r.chart.get(), &QTAChartChart::removingIndicator);
+    QSignalSpy paneRemoving(r.chart->pricePlot(), &QTAChartPlot::removingOverlayIndicator);
+
+    // A removal the price pane starts still reaches the chart, which deletes the overlay.
+    const QPointer<IndicatorPlot> droppedGuard(dropped);
+    r.chart->pricePlot()->removeOverlayIndicator(dropped);
+    QCOMPARE(paneRemoving.count(), 1);
+    QCOMPARE(aboutToBeRemoved.count(), 1);
+    QCOMPARE(removing.count(), 1);
+    QTRY_VERIFY(droppedGuard.isNull());
+
+    // Going with the chart, the pane announces the overlay it still holds; the chart, half
+    // destroyed by then, must not hear it.
+    const QPointer<IndicatorPlot> keptGuard(kept);
+    r.chart.reset();
+    QCOMPARE(paneRemoving.count(), 2);
+    QCOMPARE(aboutToBeRemoved.count(), 1);
+    QCOMPARE(removing.count(), 1);
+    QVERIFY(keptGuard.isNull());
 }
 
 void TestChartWindow::metaObjectOrder_data()
