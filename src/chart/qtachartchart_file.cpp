@@ -189,6 +189,9 @@ void QTAChartChart::writeToWorkspace(QString workspacePath, QString prefix)
 
     saveDrawings(settings, m_pricePlot, m_studyPlots);
     settings.sync();
+    // The slot has no result; the workspace writer checks its files, the log says why.
+    if (settings.status() != QSettings::NoError)
+        qWarning("Chart file %s could not be written", qPrintable(settings.fileName()));
 }
 
 void QTAChartChart::saveChartTemplate(QSettings &settings)
