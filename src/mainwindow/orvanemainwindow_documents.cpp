@@ -8,9 +8,12 @@
 #include <QActionGroup>
 #include <QInputDialog>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 #include <QTimer>
 #include <QToolBar>
+
+#include <algorithm>
 
 #include "app/accelerator/autoaltkeyaccelerator.h"
 #include "app/facade/appcore.h"
@@ -284,9 +287,17 @@ void OrvaneMainWindow::slotAboutToShowWindowMenu()
 {
     QMenu *menu = m_ui->menuWindow;
     QList<QAction *> actions = menu->actions();
-    while (!actions.isEmpty() && !actions.last()->isSeparator())
-        menu->removeAction(actions.takeLast());
-    for (QMainWindow *window : AppCore::mainWindows()) {
+    // The entries of the last showing go; those the menu made are deleted with their groups.
+    while (!actions.isEmpty() && !actions.last()->isSeparator()) {
+        QAction *action = actions.takeLast();
+        menu->removeAction(action);
+        if (action->parent() == menu)
+            delete action;
+    }
+    // The facade lists the newest window first; the menu lists them as they were opened.
+    QList<QMainWindow *> windows = AppCore::mainWindows();
+    std::reverse(windows.begin(), windows.end());
+    for (QMainWindow *window : qAsConst(windows)) {
         QAction *entry = menu->addAction(window->windowTitle());
         entry->setCheckable(true);
         auto *target = qobject_cast<OrvaneMainWindow *>(window);
@@ -303,7 +314,12 @@ void OrvaneMainWindow::slotAboutToShowWindowMenu()
             paneAction->setCheckable(true);
             group->addAction(paneAction);
             paneAction->setChecked(pane == active);
-            connect(paneAction, &QAction::triggered, m_workspace, [this, pane] { m_workspace->setActiveSubWindow(pane); });
+            // The pane may close while the menu's entry still exists.
+            const QPointer<WorkspacePane> target = pane;
+            connect(paneAction, &QAction::triggered, m_workspace, [this, target] {
+                if (target)
+                    m_workspace->setActiveSubWindow(target);
+            });
         }
         entry->setChecked(true);
     }

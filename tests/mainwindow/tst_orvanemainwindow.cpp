@@ -112,6 +112,8 @@ private slots:
     void firstStartOpensLinkedDefaultCharts();
     void symbolLinksStayOnTheirChannel();
 
+    void windowMenuListsWindowsAndPanes();
+
     void staticPluginAddsItsDocuments();
     void pluginWithoutWidgetShowsNothing();
 
@@ -342,6 +344,41 @@ void tst_OrvaneMainWindow::symbolLinksStayOnTheirChannel()
     QCOMPARE(unlinked->symbol(), QStringLiteral("BTC-USD"));
     for (QTAChartChart *chart : charts(window).mid(0, 3))
         QCOMPARE(chart->symbol(), QStringLiteral("BTC-USD"));
+}
+
+void tst_OrvaneMainWindow::windowMenuListsWindowsAndPanes()
+{
+    m_rig->useFeed();
+    OrvaneMainWindow *first = m_rig->createWindow(BrokerType::Crypto);
+    QTRY_COMPARE(charts(first).size(), 3);
+    OrvaneMainWindow *second = m_rig->createWindow(BrokerType::Crypto);
+    first->setWindowTitle(QStringLiteral("First"));
+    second->setWindowTitle(QStringLiteral("Second"));
+    QMenu *menu = first->form()->menuWindow;
+    const auto entries = [menu] {
+        QList<QAction *> actions = menu->actions();
+        QList<QAction *> tail;
+        while (!actions.isEmpty() && !actions.last()->isSeparator())
+            tail.prepend(actions.takeLast());
+        return tail;
+    };
+    for (int showing = 0; showing < 2; ++showing) { // a second showing replaces the first's entries
+        emit menu->aboutToShow();
+        const QList<QAction *> listed = entries();
+        QCOMPARE(listed.size(), 5);
+        QCOMPARE(listed.at(0)->text().remove(QLatin1Char('&')), QStringLiteral("First"));
+        QVERIFY(listed.at(0)->isChecked());
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY2(listed.at(i)->text().startsWith(QLatin1String("    ")), qPrintable(listed.at(i)->text()));
+        QCOMPARE(listed.at(4)->text().remove(QLatin1Char('&')), QStringLiteral("Second"));
+    }
+
+    // An entry whose pane has closed since the menu was built does nothing.
+    WorkspacePane *pane = first->workspaceWidget()->panes().first();
+    QAction *paneEntry = entries().at(1);
+    pane->close();
+    QTRY_COMPARE(charts(first).size(), 2);
+    paneEntry->trigger();
 }
 
 void tst_OrvaneMainWindow::staticPluginAddsItsDocuments()
