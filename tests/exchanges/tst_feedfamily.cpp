@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "exchanges/clients/common/parserworkerbase.h"
+#include "exchanges/clients/common/tradetickerworker.h"
 #include "exchanges/clients/common/websocketfeedbase.h"
 #include "support/drivenclock.h"
 #include "support/loopbackwebsocketserver.h"
@@ -61,6 +62,42 @@ protected:
     }
 };
 
+namespace probe {
+struct TradeEvent
+{
+    int id = 0;
+};
+struct TickerEvent
+{
+    int id = 0;
+};
+} // namespace probe
+
+// A trades-and-tickers member whose frames are "t<id>" or "k<id>".
+class ProbeWorker : public cxfeed::TradeTickerWorker<ProbeWorker, probe::TradeEvent, probe::TickerEvent>
+{
+    Q_OBJECT
+
+public:
+    ProbeWorker() : TradeTickerWorker(cxfeed::policies::Gdax, nullptr, "probe::TradeEvent", "probe::TickerEvent") {}
+
+    using TradeTickerWorker::flushBatches;
+
+signals:
+    void tradeEvents(QVector<probe::TradeEvent> trades);
+    void tickerEvents(QVector<probe::TickerEvent> tickers);
+
+protected:
+    void parseFrame(const QByteArray &utf8) override
+    {
+        const int id = utf8.mid(1).toInt();
+        if (utf8.startsWith('t'))
+            m_trades.append(probe::TradeEvent{id});
+        else
+            m_tickers.append(probe::TickerEvent{id});
+    }
+};
+
 struct FeedHarness
 {
     DrivenClock clock;
@@ -100,6 +137,7 @@ private slots:
     void compressedFrames_data();
     void compressedFrames();
     void workerWithoutHeartbeatTimer();
+    void tradeTickerBatches();
     void socketPerSymbolReconnectsAtOnceAndClosesExplicitly();
     void firstRetryOpensTheSocketDirectly();
     void pongRestartsTheSilenceCount();
@@ -273,6 +311,39 @@ void tst_FeedFamily::keepAlive()
     QTRY_COMPARE(h.feed.state(), ConnectionState::Disconnected);
     h.clock.advanceSeconds(120);
     QCOMPARE(h.feed.keepAlives, after60s);
+}
+
+void tst_FeedFamily::tradeTickerBatches()
+{
+    ProbeWorker worker;
+    // Queued connections across the worker thread find the batch types by these names.
+    for (const char *name : {"probe::TradeEvent", "probe::TickerEvent", "QVector<probe::TradeEvent>", "QVector<probe::TickerEvent>"})
+        QVERIFY2(QMetaType::type(name) != QMetaType::UnknownType, name);
+
+    QStringList emitted;
+    QObject::connect(&worker, &ProbeWorker::tradeEvents, [&](const QVector<probe::TradeEvent> &trades) {
+        QStringList ids;
+        for (const probe::TradeEvent &trade : trades)
+            ids << QString::number(trade.id);
+        emitted << "trades " + ids.join(',');
+    });
+    QObject::connect(&worker, &ProbeWorker::tickerEvents, [&](const QVector<probe::TickerEvent> &tickers) {
+        QStringList ids;
+        for (const probe::TickerEvent &ticker : tickers)
+            ids << QString::number(ticker.id);
+        emitted << "tickers " + ids.join(',');
+    });
+
+    for (const char *frame : {"k1", "t2", "t3", "k4"})
+        worker.enqueueTextMessage(QString::fromLatin1(frame));
+    worker.flushBatches();
+    QCOMPARE(emitted, (QStringList{"trades 2,3", "tickers 1,4"}));
+
+    // A flush starts the batches afresh, and an empty one says nothing.
+    worker.enqueueTextMessage(QStringLiteral("k5"));
+    worker.flushBatches();
+    worker.flushBatches();
+    QCOMPARE(emitted, (QStringList{"trades 2,3", "tickers 1,4", "tickers 5"}));
 }
 
 QTEST_GUILESS_MAIN(tst_FeedFamily)

@@ -21,13 +21,9 @@ bool isFiniteNumber(const QJsonValue &value)
 
 BitfinexWebSocketWorker::BitfinexWebSocketWorker(QSharedPointer<SubscriptionMap> map,
                                                  const cxfeed::FeedPolicy &policy, cxdata::Clock *clock)
-    : cxfeed::ParserWorkerBase(policy, clock)
+    : TradeTickerWorker(policy, clock, "bfnx::TradeEvent", "bfnx::TickerEvent")
     , m_map(std::move(map))
 {
-    qRegisterMetaType<TradeEvent>("bfnx::TradeEvent");
-    qRegisterMetaType<QVector<TradeEvent>>("QVector<bfnx::TradeEvent>");
-    qRegisterMetaType<TickerEvent>("bfnx::TickerEvent");
-    qRegisterMetaType<QVector<TickerEvent>>("QVector<bfnx::TickerEvent>");
 }
 
 BitfinexWebSocketWorker::~BitfinexWebSocketWorker() = default;
@@ -110,20 +106,6 @@ bool BitfinexWebSocketWorker::isRepeatedTrade(const QString &symbol, qint64 trad
     if (seen.order.size() > kRememberedTradeIds)
         seen.ids.remove(seen.order.dequeue());
     return false;
-}
-
-void BitfinexWebSocketWorker::flushBatches()
-{
-    if (!m_trades.isEmpty()) {
-        QVector<TradeEvent> batch;
-        batch.swap(m_trades);
-        emit tradeEvents(batch);
-    }
-    if (!m_tickers.isEmpty()) {
-        QVector<TickerEvent> batch;
-        batch.swap(m_tickers);
-        emit tickerEvents(batch);
-    }
 }
 
 } // namespace bfnx

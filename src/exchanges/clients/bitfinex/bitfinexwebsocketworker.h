@@ -16,12 +16,11 @@
 
 #include "exchanges/clients/bitfinex/subscriptionmap.h"
 #include "exchanges/clients/bitfinex/tradeevent.h"
-#include "exchanges/clients/common/minutevolume.h"
-#include "exchanges/clients/common/parserworkerbase.h"
+#include "exchanges/clients/common/tradetickerworker.h"
 
 namespace bfnx {
 
-class BitfinexWebSocketWorker : public cxfeed::ParserWorkerBase
+class BitfinexWebSocketWorker : public cxfeed::TradeTickerWorker<BitfinexWebSocketWorker, TradeEvent, TickerEvent>
 {
     Q_OBJECT
 
@@ -41,7 +40,6 @@ signals:
 
 protected:
     void parseFrame(const QByteArray &utf8) override;
-    void flushBatches() override;
 
 private:
     void parseEvent(const QJsonObject &event);
@@ -56,10 +54,7 @@ private:
     };
 
     QSharedPointer<SubscriptionMap> m_map;
-    cxfeed::MinuteVolumeTable m_minuteVolumes;
     QHash<QString, SeenTrades> m_seenTrades;
-    QVector<TradeEvent> m_trades;
-    QVector<TickerEvent> m_tickers;
 };
 
 } // namespace bfnx

@@ -19,12 +19,8 @@ qint64 isoMSecs(const QJsonValue &value)
 } // namespace
 
 HitBtcWebSocketFeedWorker::HitBtcWebSocketFeedWorker(cxdata::Clock *clock)
-    : cxfeed::ParserWorkerBase(cxfeed::policies::HitBtc, clock)
+    : TradeTickerWorker(cxfeed::policies::HitBtc, clock, "hitb::TradeEvent", "hitb::TickerEvent")
 {
-    qRegisterMetaType<TradeEvent>("hitb::TradeEvent");
-    qRegisterMetaType<TickerEvent>("hitb::TickerEvent");
-    qRegisterMetaType<QVector<TradeEvent>>("QVector<hitb::TradeEvent>");
-    qRegisterMetaType<QVector<TickerEvent>>("QVector<hitb::TickerEvent>");
 }
 
 HitBtcWebSocketFeedWorker::~HitBtcWebSocketFeedWorker() = default;
@@ -74,20 +70,6 @@ void HitBtcWebSocketFeedWorker::appendTicker(const QJsonObject &params)
     if (symbol.isEmpty() || time < 0)
         return;
     m_tickers.append(TickerEvent{symbol, params, time});
-}
-
-void HitBtcWebSocketFeedWorker::flushBatches()
-{
-    if (!m_trades.isEmpty()) {
-        QVector<TradeEvent> batch;
-        batch.swap(m_trades);
-        emit tradeEvents(batch);
-    }
-    if (!m_tickers.isEmpty()) {
-        QVector<TickerEvent> batch;
-        batch.swap(m_tickers);
-        emit tickerEvents(batch);
-    }
 }
 
 } // namespace hitb

@@ -8,13 +8,12 @@
 #include <QJsonObject>
 #include <QVector>
 
-#include "exchanges/clients/common/minutevolume.h"
-#include "exchanges/clients/common/parserworkerbase.h"
+#include "exchanges/clients/common/tradetickerworker.h"
 #include "exchanges/clients/hitbtc/tradeevent.h"
 
 namespace hitb {
 
-class HitBtcWebSocketFeedWorker : public cxfeed::ParserWorkerBase
+class HitBtcWebSocketFeedWorker : public cxfeed::TradeTickerWorker<HitBtcWebSocketFeedWorker, TradeEvent, TickerEvent>
 {
     Q_OBJECT
 
@@ -28,15 +27,10 @@ signals:
 
 protected:
     void parseFrame(const QByteArray &utf8) override;
-    void flushBatches() override;
 
 private:
     void appendTrades(const QJsonObject &params);
     void appendTicker(const QJsonObject &params);
-
-    QVector<TradeEvent> m_trades;
-    QVector<TickerEvent> m_tickers;
-    cxfeed::MinuteVolumeTable m_minuteVolumes;
 };
 
 } // namespace hitb

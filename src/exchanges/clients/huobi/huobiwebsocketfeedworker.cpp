@@ -20,13 +20,9 @@ qint64 msecsValue(const QJsonValue &value)
 } // namespace
 
 HuobiWebSocketFeedWorker::HuobiWebSocketFeedWorker(SubscriptionMapPtr subscriptions, cxdata::Clock *clock)
-    : cxfeed::ParserWorkerBase(cxfeed::policies::Huobi, clock)
+    : TradeTickerWorker(cxfeed::policies::Huobi, clock, "huobi::TradeEvent", "huobi::TickerEvent")
     , m_subscriptions(std::move(subscriptions))
 {
-    qRegisterMetaType<TradeEvent>("huobi::TradeEvent");
-    qRegisterMetaType<TickerEvent>("huobi::TickerEvent");
-    qRegisterMetaType<QVector<TradeEvent>>("QVector<huobi::TradeEvent>");
-    qRegisterMetaType<QVector<TickerEvent>>("QVector<huobi::TickerEvent>");
 }
 
 HuobiWebSocketFeedWorker::~HuobiWebSocketFeedWorker() = default;
@@ -85,20 +81,6 @@ void HuobiWebSocketFeedWorker::appendTrades(const QString &symbol, const QJsonOb
         event.time = time;
         event.minuteVolume = m_minuteVolumes.add(symbol, cxfeed::MinuteVolumeTable::minuteStart(time), event.amount);
         m_trades.append(event);
-    }
-}
-
-void HuobiWebSocketFeedWorker::flushBatches()
-{
-    if (!m_trades.isEmpty()) {
-        QVector<TradeEvent> batch;
-        batch.swap(m_trades);
-        emit tradeEvents(batch);
-    }
-    if (!m_tickers.isEmpty()) {
-        QVector<TickerEvent> batch;
-        batch.swap(m_tickers);
-        emit tickerEvents(batch);
     }
 }
 

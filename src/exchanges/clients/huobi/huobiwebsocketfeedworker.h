@@ -9,14 +9,13 @@
 #include <QJsonObject>
 #include <QVector>
 
-#include "exchanges/clients/common/minutevolume.h"
-#include "exchanges/clients/common/parserworkerbase.h"
+#include "exchanges/clients/common/tradetickerworker.h"
 #include "exchanges/clients/huobi/subscriptionmap.h"
 #include "exchanges/clients/huobi/tradeevent.h"
 
 namespace huobi {
 
-class HuobiWebSocketFeedWorker : public cxfeed::ParserWorkerBase
+class HuobiWebSocketFeedWorker : public cxfeed::TradeTickerWorker<HuobiWebSocketFeedWorker, TradeEvent, TickerEvent>
 {
     Q_OBJECT
 
@@ -32,15 +31,11 @@ signals:
 
 protected:
     void parseFrame(const QByteArray &utf8) override;
-    void flushBatches() override;
 
 private:
     void appendTrades(const QString &symbol, const QJsonObject &message);
 
     SubscriptionMapPtr m_subscriptions;
-    QVector<TradeEvent> m_trades;
-    QVector<TickerEvent> m_tickers;
-    cxfeed::MinuteVolumeTable m_minuteVolumes;
 };
 
 } // namespace huobi

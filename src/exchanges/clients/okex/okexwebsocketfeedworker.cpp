@@ -55,13 +55,9 @@ qint64 dealTime(const QString &timeOfDay, qint64 nowMSecs)
 }
 
 OkexWebSocketFeedWorker::OkexWebSocketFeedWorker(SubscriptionMapPtr subscriptions, cxdata::Clock *clock)
-    : cxfeed::ParserWorkerBase(cxfeed::policies::Okex, clock)
+    : TradeTickerWorker(cxfeed::policies::Okex, clock, "okex::TradeEvent", "okex::TickerEvent")
     , m_subscriptions(std::move(subscriptions))
 {
-    qRegisterMetaType<TradeEvent>("okex::TradeEvent");
-    qRegisterMetaType<TickerEvent>("okex::TickerEvent");
-    qRegisterMetaType<QVector<TradeEvent>>("QVector<okex::TradeEvent>");
-    qRegisterMetaType<QVector<TickerEvent>>("QVector<okex::TickerEvent>");
 }
 
 OkexWebSocketFeedWorker::~OkexWebSocketFeedWorker() = default;
@@ -109,20 +105,6 @@ void OkexWebSocketFeedWorker::appendDeals(const QString &symbol, const QJsonArra
         event.time = time;
         event.minuteVolume = m_minuteVolumes.add(symbol, cxfeed::MinuteVolumeTable::minuteStart(time), amount);
         m_trades.append(event);
-    }
-}
-
-void OkexWebSocketFeedWorker::flushBatches()
-{
-    if (!m_trades.isEmpty()) {
-        QVector<TradeEvent> batch;
-        batch.swap(m_trades);
-        emit tradeEvents(batch);
-    }
-    if (!m_tickers.isEmpty()) {
-        QVector<TickerEvent> batch;
-        batch.swap(m_tickers);
-        emit tickerEvents(batch);
     }
 }
 

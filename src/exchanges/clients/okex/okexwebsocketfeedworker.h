@@ -7,14 +7,13 @@
 
 #include <QVector>
 
-#include "exchanges/clients/common/minutevolume.h"
-#include "exchanges/clients/common/parserworkerbase.h"
+#include "exchanges/clients/common/tradetickerworker.h"
 #include "exchanges/clients/okex/subscriptionmap.h"
 #include "exchanges/clients/okex/tradeevent.h"
 
 namespace okex {
 
-class OkexWebSocketFeedWorker : public cxfeed::ParserWorkerBase
+class OkexWebSocketFeedWorker : public cxfeed::TradeTickerWorker<OkexWebSocketFeedWorker, TradeEvent, TickerEvent>
 {
     Q_OBJECT
 
@@ -28,15 +27,11 @@ signals:
 
 protected:
     void parseFrame(const QByteArray &utf8) override;
-    void flushBatches() override;
 
 private:
     void appendDeals(const QString &symbol, const QJsonArray &deals);
 
     SubscriptionMapPtr m_subscriptions;
-    QVector<TradeEvent> m_trades;
-    QVector<TickerEvent> m_tickers;
-    cxfeed::MinuteVolumeTable m_minuteVolumes;
 };
 
 // The time of a deal stamped `timeOfDay` ("hh:mm:ss", UTC+08:00) that arrives at `nowMSecs`:

@@ -31,13 +31,9 @@ double amountValue(const QJsonValue &value)
 } // namespace
 
 PoloniexWebSocketFeedWorker::PoloniexWebSocketFeedWorker(SubscriptionListsPtr subscriptions, cxdata::Clock *clock)
-    : cxfeed::ParserWorkerBase(cxfeed::policies::Poloniex, clock)
+    : TradeTickerWorker(cxfeed::policies::Poloniex, clock, "polo::TradeEvent", "polo::TickerEvent")
     , m_subscriptions(std::move(subscriptions))
 {
-    qRegisterMetaType<TradeEvent>("polo::TradeEvent");
-    qRegisterMetaType<TickerEvent>("polo::TickerEvent");
-    qRegisterMetaType<QVector<TradeEvent>>("QVector<polo::TradeEvent>");
-    qRegisterMetaType<QVector<TickerEvent>>("QVector<polo::TickerEvent>");
 }
 
 PoloniexWebSocketFeedWorker::~PoloniexWebSocketFeedWorker() = default;
@@ -117,20 +113,6 @@ void PoloniexWebSocketFeedWorker::appendTrade(const QString &pair, const QJsonAr
     event.time = time;
     event.minuteVolume = m_minuteVolumes.add(pair, cxfeed::MinuteVolumeTable::minuteStart(time), amountValue(update.at(4)));
     m_trades.append(event);
-}
-
-void PoloniexWebSocketFeedWorker::flushBatches()
-{
-    if (!m_trades.isEmpty()) {
-        QVector<TradeEvent> batch;
-        batch.swap(m_trades);
-        emit tradeEvents(batch);
-    }
-    if (!m_tickers.isEmpty()) {
-        QVector<TickerEvent> batch;
-        batch.swap(m_tickers);
-        emit tickerEvents(batch);
-    }
 }
 
 } // namespace polo

@@ -8,14 +8,13 @@
 #include <QHash>
 #include <QVector>
 
-#include "exchanges/clients/common/minutevolume.h"
-#include "exchanges/clients/common/parserworkerbase.h"
+#include "exchanges/clients/common/tradetickerworker.h"
 #include "exchanges/clients/poloniex/subscriptionlists.h"
 #include "exchanges/clients/poloniex/tradeevent.h"
 
 namespace polo {
 
-class PoloniexWebSocketFeedWorker : public cxfeed::ParserWorkerBase
+class PoloniexWebSocketFeedWorker : public cxfeed::TradeTickerWorker<PoloniexWebSocketFeedWorker, TradeEvent, TickerEvent>
 {
     Q_OBJECT
 
@@ -33,7 +32,6 @@ signals:
 
 protected:
     void parseFrame(const QByteArray &utf8) override;
-    void flushBatches() override;
 
 private:
     void parseTicker(const QJsonArray &ticker);
@@ -42,9 +40,6 @@ private:
 
     SubscriptionListsPtr m_subscriptions;
     QHash<int, QString> m_pairNames; // channel id (= ticker pair id) to pair name
-    QVector<TradeEvent> m_trades;
-    QVector<TickerEvent> m_tickers;
-    cxfeed::MinuteVolumeTable m_minuteVolumes;
 };
 
 } // namespace polo
