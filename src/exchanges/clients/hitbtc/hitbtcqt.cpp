@@ -1,7 +1,5 @@
 #include "exchanges/clients/hitbtc/hitbtcqt.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QUrlQuery>
 
 #include "exchanges/clients/common/resturl.h"
@@ -14,14 +12,9 @@ QString HitBtcQt::defaultRestBaseUrl()
 }
 
 HitBtcQt::HitBtcQt(QObject *parent, cxdata::Clock *clock)
-    : QObject(parent)
-    , m_feed(new HitBtcWebSocketFeed(this, clock))
-    , m_manager(new QNetworkAccessManager(this))
-    , m_restBaseUrl(defaultRestBaseUrl())
+    : RestFeedClient(parent, clock, defaultRestBaseUrl())
 {
-    connect(m_feed, &HitBtcWebSocketFeed::lastTradeEvent, this, &HitBtcQt::lastTradeEvent);
-    connect(m_feed, &HitBtcWebSocketFeed::tickerEvent, this, &HitBtcQt::tickerEvent);
-    connect(m_feed, &HitBtcWebSocketFeed::connectionStateChanged, this, &HitBtcQt::connectionStateChanged);
+    forwardFeedSignals();
 }
 
 HitBtcQt::~HitBtcQt() = default;
@@ -30,7 +23,7 @@ std::optional<QNetworkRequest> HitBtcQt::createCandlesRequest(const CandlesReque
 {
     if (request.symbol.isEmpty() || request.period.isEmpty())
         return std::nullopt;
-    QUrl url = cxrest::restUrl(m_restBaseUrl, QStringLiteral("/api/2/public/candles/%1"), {request.symbol});
+    QUrl url = cxrest::restUrl(restBaseUrl(), QStringLiteral("/api/2/public/candles/%1"), {request.symbol});
     if (!url.isValid())
         return std::nullopt;
     QUrlQuery query;
@@ -39,11 +32,6 @@ std::optional<QNetworkRequest> HitBtcQt::createCandlesRequest(const CandlesReque
         query.addQueryItem(QStringLiteral("limit"), QString::number(qMin(request.limit, CandleLimitCap)));
     url.setQuery(query);
     return QNetworkRequest(url);
-}
-
-QNetworkReply *HitBtcQt::get(const QNetworkRequest &request)
-{
-    return m_manager->get(request);
 }
 
 } // namespace hitb

@@ -3,13 +3,10 @@
 namespace huobi {
 
 HuobiQt::HuobiQt(QObject *parent, cxdata::Clock *clock)
-    : QObject(parent)
+    : FeedClient(parent, clock)
     , m_clock(clock ? clock : cxdata::Clock::instance())
-    , m_feed(new HuobiWebSocketFeed(this, m_clock))
 {
-    connect(m_feed, &HuobiWebSocketFeed::lastTradeEvent, this, &HuobiQt::lastTradeEvent);
-    connect(m_feed, &HuobiWebSocketFeed::tickerEvent, this, &HuobiQt::tickerEvent);
-    connect(m_feed, &HuobiWebSocketFeed::connectionStateChanged, this, &HuobiQt::connectionStateChanged);
+    forwardFeedSignals();
 }
 
 HuobiQt::~HuobiQt() = default;
@@ -26,8 +23,8 @@ std::optional<WebSocketRequest> HuobiQt::createKlineRequest(const KlineRequest &
 
 WebSocketResponse *HuobiQt::requestKline(const WebSocketRequest &request)
 {
-    m_feed->sendRequest(request);
-    return new WebSocketResponse(request, m_feed, m_clock);
+    feed()->sendRequest(request);
+    return new WebSocketResponse(request, feed(), m_clock);
 }
 
 } // namespace huobi

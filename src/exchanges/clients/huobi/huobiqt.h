@@ -9,12 +9,13 @@
 
 #include <optional>
 
+#include "exchanges/clients/common/feedclient.h"
 #include "exchanges/clients/huobi/huobiwebsocketfeed.h"
 #include "exchanges/clients/huobi/websocketresponse.h"
 
 namespace huobi {
 
-class HuobiQt : public QObject
+class HuobiQt : public cxfeed::FeedClient<HuobiQt, HuobiWebSocketFeed>
 {
     Q_OBJECT
 
@@ -22,21 +23,10 @@ public:
     explicit HuobiQt(QObject *parent = nullptr, cxdata::Clock *clock = cxdata::Clock::instance());
     ~HuobiQt() override;
 
-    QUrl webSocketUrl() const { return m_feed->url(); }
-    void setWebSocketUrl(const QUrl &url) { m_feed->setUrl(url); }
-
     // The kline topic of the symbol and period with this client's next id ("0", "1", ...).
     std::optional<WebSocketRequest> createKlineRequest(const KlineRequest &request);
     // Queues the request on the stream; the caller owns the response.
     WebSocketResponse *requestKline(const WebSocketRequest &request);
-
-    void subscribeTicker(const QString &symbol) { m_feed->subscribeTicker(symbol); }
-    void subscribeTrades(const QString &symbol) { m_feed->subscribeTrades(symbol); }
-    void unsubscribeTicker(const QString &symbol) { m_feed->unsubscribeTicker(symbol); }
-    void unsubscribeTrades(const QString &symbol) { m_feed->unsubscribeTrades(symbol); }
-
-    ConnectionState connectionState() const { return m_feed->connectionState(); }
-    HuobiWebSocketFeed *feed() const { return m_feed; }
 
 signals:
     void lastTradeEvent(huobi::TradeEvent trade);
@@ -45,7 +35,6 @@ signals:
 
 private:
     cxdata::Clock *m_clock;
-    HuobiWebSocketFeed *m_feed;
     qint64 m_nextRequestId = 0;
 };
 

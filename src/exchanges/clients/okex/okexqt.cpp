@@ -3,8 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QUrlQuery>
 
 #include "exchanges/clients/common/resturl.h"
@@ -51,21 +49,16 @@ QString OkexQt::defaultRestBaseUrl()
 }
 
 OkexQt::OkexQt(QObject *parent, cxdata::Clock *clock)
-    : QObject(parent)
-    , m_feed(new OkexWebSocketFeed(this, clock))
-    , m_manager(new QNetworkAccessManager(this))
-    , m_restBaseUrl(defaultRestBaseUrl())
+    : RestFeedClient(parent, clock, defaultRestBaseUrl())
 {
-    connect(m_feed, &OkexWebSocketFeed::lastTradeEvent, this, &OkexQt::lastTradeEvent);
-    connect(m_feed, &OkexWebSocketFeed::tickerEvent, this, &OkexQt::tickerEvent);
-    connect(m_feed, &OkexWebSocketFeed::connectionStateChanged, this, &OkexQt::connectionStateChanged);
+    forwardFeedSignals();
 }
 
 OkexQt::~OkexQt() = default;
 
 std::optional<QNetworkRequest> OkexQt::createKlineRequest(const KlineRequest &request) const
 {
-    QUrl url = cxrest::restUrl(m_restBaseUrl, QStringLiteral("/api/v1/kline.do"), {});
+    QUrl url = cxrest::restUrl(restBaseUrl(), QStringLiteral("/api/v1/kline.do"), {});
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("symbol"), cxrest::encodedQueryValue(request.symbol));
     query.addQueryItem(QStringLiteral("type"), cxrest::encodedQueryValue(request.type));
@@ -75,11 +68,6 @@ std::optional<QNetworkRequest> OkexQt::createKlineRequest(const KlineRequest &re
         query.addQueryItem(QStringLiteral("since"), QString::number(request.since.toMSecsSinceEpoch()));
     url.setQuery(query);
     return QNetworkRequest(url);
-}
-
-QNetworkReply *OkexQt::get(const QNetworkRequest &request)
-{
-    return m_manager->get(request);
 }
 
 } // namespace okex

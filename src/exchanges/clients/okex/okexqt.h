@@ -13,10 +13,8 @@
 
 #include <optional>
 
+#include "exchanges/clients/common/feedclient.h"
 #include "exchanges/clients/okex/okexwebsocketfeed.h"
-
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace okex {
 
@@ -51,7 +49,7 @@ struct KlineDecodeResult
 // Prices and volumes may be strings or numbers; both decode alike.
 KlineDecodeResult decodeKlines(const QByteArray &body);
 
-class OkexQt : public QObject
+class OkexQt : public cxfeed::RestFeedClient<OkexQt, OkexWebSocketFeed>
 {
     Q_OBJECT
 
@@ -61,34 +59,14 @@ public:
     explicit OkexQt(QObject *parent = nullptr, cxdata::Clock *clock = cxdata::Clock::instance());
     ~OkexQt() override;
 
-    QString restBaseUrl() const { return m_restBaseUrl; }
-    void setRestBaseUrl(const QString &url) { m_restBaseUrl = url; }
-    QUrl webSocketUrl() const { return m_feed->url(); }
-    void setWebSocketUrl(const QUrl &url) { m_feed->setUrl(url); }
-
     // <base>/api/v1/kline.do?symbol=..&type=..[&size=..][&since=..]. Always built; an
     // unusable base address gives a request that fails once sent.
     std::optional<QNetworkRequest> createKlineRequest(const KlineRequest &request) const;
-    // Sends a GET; the caller owns the reply and reads its body.
-    QNetworkReply *get(const QNetworkRequest &request);
-
-    void subscribeTicker(const QString &symbol) { m_feed->subscribeTicker(symbol); }
-    void subscribeTrades(const QString &symbol) { m_feed->subscribeTrades(symbol); }
-    void unsubscribeTicker(const QString &symbol) { m_feed->unsubscribeTicker(symbol); }
-    void unsubscribeTrades(const QString &symbol) { m_feed->unsubscribeTrades(symbol); }
-
-    ConnectionState connectionState() const { return m_feed->connectionState(); }
-    OkexWebSocketFeed *feed() const { return m_feed; }
 
 signals:
     void lastTradeEvent(okex::TradeEvent trade);
     void tickerEvent(okex::TickerEvent ticker);
     void connectionStateChanged(okex::ConnectionState newState, okex::ConnectionState oldState);
-
-private:
-    OkexWebSocketFeed *m_feed;
-    QNetworkAccessManager *m_manager;
-    QString m_restBaseUrl;
 };
 
 } // namespace okex

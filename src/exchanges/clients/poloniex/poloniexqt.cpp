@@ -1,7 +1,5 @@
 #include "exchanges/clients/poloniex/poloniexqt.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QUrlQuery>
 
 #include "exchanges/clients/common/resturl.h"
@@ -14,14 +12,9 @@ QString PoloniexQt::defaultRestBaseUrl()
 }
 
 PoloniexQt::PoloniexQt(QObject *parent, cxdata::Clock *clock)
-    : QObject(parent)
-    , m_feed(new PoloniexWebSocketFeed(this, clock))
-    , m_manager(new QNetworkAccessManager(this))
-    , m_restBaseUrl(defaultRestBaseUrl())
+    : RestFeedClient(parent, clock, defaultRestBaseUrl())
 {
-    connect(m_feed, &PoloniexWebSocketFeed::lastTradeEvent, this, &PoloniexQt::lastTradeEvent);
-    connect(m_feed, &PoloniexWebSocketFeed::tickerEvent, this, &PoloniexQt::tickerEvent);
-    connect(m_feed, &PoloniexWebSocketFeed::connectionStateChanged, this, &PoloniexQt::connectionStateChanged);
+    forwardFeedSignals();
 }
 
 PoloniexQt::~PoloniexQt() = default;
@@ -42,7 +35,7 @@ std::optional<QNetworkRequest> PoloniexQt::publicRequest(const char *command, co
 {
     if (pair.isEmpty() || !start.isValid())
         return std::nullopt;
-    QUrl url = cxrest::restUrl(m_restBaseUrl, QStringLiteral("/public"), {});
+    QUrl url = cxrest::restUrl(restBaseUrl(), QStringLiteral("/public"), {});
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("command"), QLatin1String(command));
     query.addQueryItem(QStringLiteral("currencyPair"), cxrest::encodedQueryValue(pair));
@@ -53,11 +46,6 @@ std::optional<QNetworkRequest> PoloniexQt::publicRequest(const char *command, co
                                                             : QStringLiteral("9999999999"));
     url.setQuery(query);
     return QNetworkRequest(url);
-}
-
-QNetworkReply *PoloniexQt::get(const QNetworkRequest &request)
-{
-    return m_manager->get(request);
 }
 
 } // namespace polo

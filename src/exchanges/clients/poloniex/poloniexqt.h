@@ -12,10 +12,8 @@
 
 #include <optional>
 
+#include "exchanges/clients/common/feedclient.h"
 #include "exchanges/clients/poloniex/poloniexwebsocketfeed.h"
-
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace polo {
 
@@ -34,7 +32,7 @@ struct TradeHistoryRequest
     QDateTime end;   // invalid: open-ended
 };
 
-class PoloniexQt : public QObject
+class PoloniexQt : public cxfeed::RestFeedClient<PoloniexQt, PoloniexWebSocketFeed>
 {
     Q_OBJECT
 
@@ -44,27 +42,12 @@ public:
     explicit PoloniexQt(QObject *parent = nullptr, cxdata::Clock *clock = cxdata::Clock::instance());
     ~PoloniexQt() override;
 
-    QString restBaseUrl() const { return m_restBaseUrl; }
-    void setRestBaseUrl(const QString &url) { m_restBaseUrl = url; }
-    QUrl webSocketUrl() const { return m_feed->url(); }
-    void setWebSocketUrl(const QUrl &url) { m_feed->setUrl(url); }
-
     // <base>/public?command=returnChartData&currencyPair=..&period=..&start=..&end=.. with
     // whole seconds since the epoch ("9999999999" for an open end). Nothing when the pair is
     // empty or the start invalid.
     std::optional<QNetworkRequest> createChartDataRequest(const ChartDataRequest &request) const;
     // The same with command=returnTradeHistory and no period.
     std::optional<QNetworkRequest> createTradeHistoryRequest(const TradeHistoryRequest &request) const;
-    // Sends a GET; the caller owns the reply and reads its body.
-    QNetworkReply *get(const QNetworkRequest &request);
-
-    void subscribeTicker(const QString &symbol) { m_feed->subscribeTicker(symbol); }
-    void subscribeTrades(const QString &symbol) { m_feed->subscribeTrades(symbol); }
-    void unsubscribeTicker(const QString &symbol) { m_feed->unsubscribeTicker(symbol); }
-    void unsubscribeTrades(const QString &symbol) { m_feed->unsubscribeTrades(symbol); }
-
-    ConnectionState connectionState() const { return m_feed->connectionState(); }
-    PoloniexWebSocketFeed *feed() const { return m_feed; }
 
 signals:
     void lastTradeEvent(polo::TradeEvent trade);
@@ -74,10 +57,6 @@ signals:
 private:
     std::optional<QNetworkRequest> publicRequest(const char *command, const QString &pair, const QDateTime &start,
                                                  const QDateTime &end, const qint64 *period) const;
-
-    PoloniexWebSocketFeed *m_feed;
-    QNetworkAccessManager *m_manager;
-    QString m_restBaseUrl;
 };
 
 } // namespace polo
