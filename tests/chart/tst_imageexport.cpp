@@ -138,6 +138,12 @@ void TestImageExport::stripAndSourceSize()
     c.attribution = false;
     imageexport::compose(c, [&drawnAt](QPainter *, const QSize &size) { drawnAt = size; });
     QCOMPARE(drawnAt, QSize(800, 600));
+
+    // The largest custom size the dialog takes cannot be held: no picture, the source untouched.
+    c.size = QSize(16777215, 16777215);
+    bool drawn = false;
+    QVERIFY(imageexport::compose(c, [&drawn](QPainter *, const QSize &) { drawn = true; }).isNull());
+    QVERIFY(!drawn);
 }
 
 void TestImageExport::plateFitsItsBox()

@@ -62,6 +62,9 @@ QImage compose(const Composition &composition, const SourceRenderer &source)
     if (composition.size.isEmpty())
         return QImage();
     QImage image(composition.size, QImage::Format_ARGB32);
+    // A custom size may be more than memory holds; then there is no picture, not a crash.
+    if (image.isNull())
+        return QImage();
     image.fill(composition.background);
     QPainter painter(&image);
     if (source)
