@@ -19,6 +19,7 @@
 #include "e2e/simulator/exchangesimulator.h"
 #include "exchanges/adapters/gdax/gdaxpricehistoryhandler.h"
 #include "exchanges/adapters/gemini/gempricehistoryhandler.h"
+#include "exchanges/clients/common/feedpolicy.h"
 #include "exchanges/clients/cryptowatch/cryptowatchqt.h"
 #include "exchanges/clients/gdax/client.h"
 #include "exchanges/clients/gdax/websocketfeed.h"
@@ -76,6 +77,8 @@ struct Rig
     {
         chart.reset();
         handler.reset();
+        // What the client hands to deleteLater reads the clock as it goes, and the clock goes next.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     static simulator::Options options()
@@ -87,10 +90,10 @@ struct Rig
 
     LoopbackWebSocketServer *stream() const { return exchange.webSocket(kGdax); }
 
-    bool waitFor(const std::function<bool()> &done, int steps = 400)
+    bool waitFor(const std::function<bool()> &done, int steps = 400, int stepMs = 100)
     {
         for (int i = 0; i < steps; ++i) {
-            clock.advance(100);
+            clock.advance(stepMs);
             // Sockets need real time too: a few milliseconds per driven tenth of a second.
             QTest::qWait(5);
             if (done())
@@ -161,6 +164,7 @@ private slots:
     void historyAndLiveTradesAgree_data();
     void historyAndLiveTradesAgree();
     void followsPricesAfterTheSocketDrops();
+    void followsPricesAfterTheExchangeWentSilent();
     void survivesMalformedFrames();
     void historyRetriedAfterTooManyRequests();
     void geminiChartFollowsTrades();
@@ -235,6 +239,32 @@ void tst_simulatedfeeds::followsPricesAfterTheSocketDrops()
     const double later = rig.trade();
     QVERIFY(later > 0);
     QCOMPARE(rig.chart->samples().close.constLast(), later);
+}
+
+void tst_simulatedfeeds::followsPricesAfterTheExchangeWentSilent()
+{
+    Rig rig(Source{"GDAX", "gdax", kBtc});
+    QVERIFY(rig.waitFor([&] { return !rig.chart->samples().isEmpty() && rig.subscribed(); }));
+    QVERIFY(rig.trade() > 0);
+
+    // Silent: no frames, no pongs, no close reply. The feed's watchdog pings, then gives the
+    // socket up and opens another; the exchange is back by then.
+    QVERIFY(rig.exchange.setSilent(kGdax, true));
+    const qint64 silentSince = rig.clock.currentMSecsSinceEpoch();
+    QVERIFY(rig.waitFor([&] { return rig.stream()->connectionCount() >= 2; }, 800, 500));
+    const qint64 silentFor = rig.clock.currentMSecsSinceEpoch() - silentSince;
+    // The watchdog's time: a ping after the feed's ping limit of silent ticks, the close when
+    // it stays unanswered, then the reopen (no sooner than the feed's distance between connects).
+    const cxfeed::FeedPolicy &policy = cxfeed::policies::Gdax;
+    const qint64 watchdogMs = qint64(policy.pingLimit + 1 + cxfeed::family::PingCloseTicks) * cxfeed::family::WatchdogIntervalMs
+        + policy.minSecondsBetweenConnects * 1000 + 1000;
+    QVERIFY2(silentFor <= watchdogMs, qPrintable(QStringLiteral("%1 ms").arg(silentFor)));
+    QVERIFY(rig.exchange.setSilent(kGdax, false));
+
+    QVERIFY(rig.waitFor([&] { return rig.subscribed() && !rig.chart->samples().isEmpty(); }, 1200));
+    const double price = rig.trade();
+    QVERIFY(price > 0);
+    QCOMPARE(rig.chart->samples().close.constLast(), price);
 }
 
 void tst_simulatedfeeds::survivesMalformedFrames()
