@@ -25,6 +25,7 @@
 #include "app/workspace/workspacewidget.h"
 #include "chart/linksymbol.h"
 #include "chart/qtachartchart.h"
+#include "chart/qtachartdatawindow.h"
 #include "marketdata/pricehistorymediator.h"
 #include "mainwindow/orvanemainwindowform.h"
 
@@ -286,6 +287,8 @@ void OrvaneMainWindow::slotAboutToShowViewMenu()
 void OrvaneMainWindow::slotAboutToShowWindowMenu()
 {
     QMenu *menu = m_ui->menuWindow;
+    m_ui->actionShowDataWindow->setChecked(m_dataWindow && m_dataWindow->isVisible());
+    m_ui->actionShowOutliner->setChecked(m_outliner && m_outliner->isVisible());
     QList<QAction *> actions = menu->actions();
     // The entries of the last showing go; those the menu made are deleted with their groups.
     while (!actions.isEmpty() && !actions.last()->isSeparator()) {
@@ -378,13 +381,45 @@ void OrvaneMainWindow::on_actionNewNewsFeed_triggered() {}
 void OrvaneMainWindow::on_actionNew_Spreadsheet_triggered() {}
 void OrvaneMainWindow::on_actionChartEdit_triggered() {}
 void OrvaneMainWindow::on_actionChangeChartSymbol_triggered() {}
-void OrvaneMainWindow::on_actionShowDataWindow_triggered() {}
-void OrvaneMainWindow::positionDataWindow() {}
-void OrvaneMainWindow::deleteDataWindow() {}
 void OrvaneMainWindow::on_actionShowOutliner_triggered() {}
 void OrvaneMainWindow::syncOutlinerChart() {}
 void OrvaneMainWindow::syncOutlinerChartNow() {}
+
+void OrvaneMainWindow::on_actionShowDataWindow_triggered()
+{
+    if (!m_dataWindow) {
+        m_dataWindow = new QtaChartDataWindow(this);
+        m_dataWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    if (m_dataWindow->isVisible()) {
+        m_dataWindow->hide();
+        deleteDataWindow();
+        return;
+    }
+    connect(m_dataWindow, &QDialog::finished, this, &OrvaneMainWindow::deleteDataWindow);
+    positionDataWindow();
+    m_dataWindow->show();
+}
+
+void OrvaneMainWindow::positionDataWindow()
+{
+    if (!m_dataWindow)
+        return;
+    const QPoint corner = m_workspace->mapToGlobal(QPoint(0, 0));
+    m_dataWindow->move(corner + QPoint(m_dataWindow->width(), m_dataWindow->height()));
+}
+
+void OrvaneMainWindow::deleteDataWindow()
+{
+    if (!m_dataWindow)
+        return;
+    m_dataWindow->deleteLater();
+    m_dataWindow = nullptr;
+}
+
 void OrvaneMainWindow::onCrossHairMoved(QPoint pos)
 {
-    Q_UNUSED(pos)
+    auto *chart = qobject_cast<QTAChartChart *>(sender());
+    if (m_dataWindow && chart)
+        m_dataWindow->setValues(chart->valuesAt(pos));
 }

@@ -20,6 +20,7 @@
 #include "app/workspace/workspacewidget.h"
 #include "chart/linksymbol.h"
 #include "chart/qtachartchart.h"
+#include "chart/qtachartdatawindow.h"
 #include "app/about/documentinterface.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindowrig.h"
@@ -113,6 +114,8 @@ private slots:
     void symbolLinksStayOnTheirChannel();
 
     void windowMenuListsWindowsAndPanes();
+    void dataWindowToggles();
+    void chartActionsFollowTheActivePane();
 
     void staticPluginAddsItsDocuments();
     void pluginWithoutWidgetShowsNothing();
@@ -379,6 +382,54 @@ void tst_OrvaneMainWindow::windowMenuListsWindowsAndPanes()
     pane->close();
     QTRY_COMPARE(charts(first).size(), 2);
     paneEntry->trigger();
+}
+
+void tst_OrvaneMainWindow::dataWindowToggles()
+{
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    Ui_OrvaneMainWindow *ui = window->form();
+    const auto dataWindows = [window] { return window->findChildren<QtaChartDataWindow *>(); };
+    ui->actionShowDataWindow->trigger();
+    QCOMPARE(dataWindows().size(), 1);
+    QVERIFY(dataWindows().first()->isVisible());
+    ui->actionShowDataWindow->trigger();
+    QTRY_VERIFY(dataWindows().isEmpty());
+    emit ui->menuWindow->aboutToShow();
+    QVERIFY(!ui->actionShowDataWindow->isChecked());
+
+    // Closed by the user, it is forgotten as well.
+    ui->actionShowDataWindow->trigger();
+    QCOMPARE(dataWindows().size(), 1);
+    dataWindows().first()->reject();
+    QTRY_VERIFY(dataWindows().isEmpty());
+    ui->actionShowDataWindow->trigger();
+    QCOMPARE(dataWindows().size(), 1);
+}
+
+void tst_OrvaneMainWindow::chartActionsFollowTheActivePane()
+{
+    m_rig->useFeed();
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    Ui_OrvaneMainWindow *ui = window->form();
+    QTRY_COMPARE(charts(window).size(), 3);
+    window->workspaceWidget()->setActiveSubWindow(window->workspaceWidget()->panes().first());
+    window->updateActions();
+    QVERIFY(ui->actionClose->isEnabled());
+    QVERIFY(ui->actionChartEdit->isEnabled());
+    QVERIFY(ui->actionCandlestick_Chart->isEnabled());
+
+
+    // A second window opens the existing workspace, whose panes are not stored yet: no pane.
+    OrvaneMainWindow *empty = m_rig->createWindow(BrokerType::Crypto);
+    QTRY_VERIFY(!empty->workspaceModel()->activeWorkspaceName().isEmpty());
+    empty->updateActions();
+    QVERIFY(!empty->form()->actionClose->isEnabled());
+    QVERIFY(!empty->form()->actionChartEdit->isEnabled());
+    QVERIFY(!empty->form()->actionCandlestick_Chart->isEnabled());
 }
 
 void tst_OrvaneMainWindow::staticPluginAddsItsDocuments()
