@@ -360,15 +360,12 @@ void tst_ordersmediator::dialogsOpenThroughTheOpener()
     QFETCH(QString, operation);
     QFETCH(bool, submitted);
 
-    QWidget active;
-    active.show();
-    QApplication::setActiveWindow(&active);
-    QVERIFY(QTest::qWaitForWindowActive(&active));
-    QCOMPARE(QApplication::activeWindow(), &active);
-    QWidget host;
-    const auto opener = std::make_shared<RecordingDialogOpener>(&host);
+    DialogOpenerScene scene;
+    scene.activate();
+    if (QTest::currentTestFailed())
+        return;
     if (withOpener)
-        m_mediator->setDialogOpener(opener);
+        m_mediator->setDialogOpener(scene.opener);
 
     emit m_table->inserted(row("55"));
     const Order order = m_mediator->orders().first();
@@ -379,11 +376,7 @@ void tst_ordersmediator::dialogsOpenThroughTheOpener()
     else
         m_mediator->moveOrderLimit(order, 1.9, false);
 
-    QDialog *dialog = m_factory->lastDialog();
-    QVERIFY(dialog);
-    QCOMPARE(opener->requests(), withOpener ? 1 : 0);
-    QCOMPARE(dialog->parentWidget(), withOpener ? &host : nullptr);
-    QCOMPARE(dialog->result() == QDialog::Accepted, submitted);
+    scene.verifyOpened(m_factory->lastDialog(), withOpener, submitted);
 }
 
 void tst_ordersmediator::capabilityGates_data()

@@ -254,15 +254,12 @@ void tst_positionsmediator::dialogsOpenThroughTheOpener()
     QFETCH(QString, operation);
     QFETCH(bool, submitted);
 
-    QWidget active;
-    active.show();
-    QApplication::setActiveWindow(&active);
-    QVERIFY(QTest::qWaitForWindowActive(&active));
-    QCOMPARE(QApplication::activeWindow(), &active);
-    QWidget host;
-    const auto opener = std::make_shared<RecordingDialogOpener>(&host);
+    DialogOpenerScene scene;
+    scene.activate();
+    if (QTest::currentTestFailed())
+        return;
     if (withOpener)
-        m_mediator->setDialogOpener(opener);
+        m_mediator->setDialogOpener(scene.opener);
 
     emit m_table->inserted(row("T-5"));
     const Trade trade = m_mediator->trades().first();
@@ -273,11 +270,7 @@ void tst_positionsmediator::dialogsOpenThroughTheOpener()
     else
         m_mediator->editTradeLimit(trade);
 
-    QDialog *dialog = m_factory->lastDialog();
-    QVERIFY(dialog);
-    QCOMPARE(opener->requests(), withOpener ? 1 : 0);
-    QCOMPARE(dialog->parentWidget(), withOpener ? &host : nullptr);
-    QCOMPARE(dialog->result() == QDialog::Accepted, submitted);
+    scene.verifyOpened(m_factory->lastDialog(), withOpener, submitted);
 }
 
 void tst_positionsmediator::capabilityGate_data()
