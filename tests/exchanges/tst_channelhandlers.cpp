@@ -65,6 +65,36 @@ QSharedPointer<kestal::Log> log()
     return QSharedPointer<kestal::Log>::create();
 }
 
+// Stream-only clients (Huobi asks for its history on the stream) have no REST address.
+template<typename Client>
+auto setRestBase(Client *client, const QUrl &rest, int) -> decltype(client->setRestBaseUrl(QString()))
+{
+    client->setRestBaseUrl(rest.toString());
+}
+template<typename Client>
+void setRestBase(Client *, const QUrl &, long)
+{
+}
+
+// The handler of the case's feed, built on its API client, and how the table reaches the
+// handler's exchange client.
+template<typename Handler, typename ApiClient, typename Client>
+void bindHandler(FeedCase &c, Client *(Handler::*client)() const)
+{
+    const QString feed = c.feed;
+    c.make = [feed](const QSharedPointer<cxdata::ISymbolRecordProvider> &provider, QObject *owner) {
+        return new Handler(log(), new ApiClient(log(), owner), feed, provider, owner);
+    };
+    c.setEndpoints = [client](IPriceHistoryHandler *h, const QUrl &stream, const QUrl &rest) {
+        Client *exchange = (static_cast<Handler *>(h)->*client)();
+        exchange->setWebSocketUrl(stream);
+        setRestBase(exchange, rest, 0);
+    };
+    c.streamFeed = [client](IPriceHistoryHandler *h) -> QObject * {
+        return (static_cast<Handler *>(h)->*client)()->feed();
+    };
+}
+
 FeedCase okexCase()
 {
     FeedCase c;
@@ -74,18 +104,7 @@ FeedCase okexCase()
     c.zone = QByteArrayLiteral("UTC+08:00");
     c.tradesMark = QStringLiteral("_deals\"");
     c.tickerMark = QStringLiteral("_ticker\"");
-    c.make = [](const QSharedPointer<cxdata::ISymbolRecordProvider> &provider, QObject *owner) {
-        return new okex::OkexPriceHistoryHandler(log(), new okex::OkexApiClient(log(), owner), QStringLiteral("OKEX"),
-                                                 provider, owner);
-    };
-    c.setEndpoints = [](IPriceHistoryHandler *h, const QUrl &stream, const QUrl &rest) {
-        auto *handler = static_cast<okex::OkexPriceHistoryHandler *>(h);
-        handler->okex()->setWebSocketUrl(stream);
-        handler->okex()->setRestBaseUrl(rest.toString());
-    };
-    c.streamFeed = [](IPriceHistoryHandler *h) -> QObject * {
-        return static_cast<okex::OkexPriceHistoryHandler *>(h)->okex()->feed();
-    };
+    bindHandler<okex::OkexPriceHistoryHandler, okex::OkexApiClient>(c, &okex::OkexPriceHistoryHandler::okex);
     c.ticker = [](IPriceHistoryHandler *h, const QString &symbol, const QJsonObject &fields) {
         emit static_cast<okex::OkexPriceHistoryHandler *>(h)->okex()->tickerEvent(okex::TickerEvent{symbol, fields});
     };
@@ -102,18 +121,7 @@ FeedCase hitbtcCase()
     c.tradesMark = QStringLiteral("\"subscribeTrades\"");
     c.tickerMark = QStringLiteral("\"subscribeTicker\"");
     c.monthSupported = true;
-    c.make = [](const QSharedPointer<cxdata::ISymbolRecordProvider> &provider, QObject *owner) {
-        return new hitb::HitBtcPriceHistoryHandler(log(), new hitb::HitBtcApiClient(log(), owner),
-                                                   QStringLiteral("HITBTC"), provider, owner);
-    };
-    c.setEndpoints = [](IPriceHistoryHandler *h, const QUrl &stream, const QUrl &rest) {
-        auto *handler = static_cast<hitb::HitBtcPriceHistoryHandler *>(h);
-        handler->hitbtc()->setWebSocketUrl(stream);
-        handler->hitbtc()->setRestBaseUrl(rest.toString());
-    };
-    c.streamFeed = [](IPriceHistoryHandler *h) -> QObject * {
-        return static_cast<hitb::HitBtcPriceHistoryHandler *>(h)->hitbtc()->feed();
-    };
+    bindHandler<hitb::HitBtcPriceHistoryHandler, hitb::HitBtcApiClient>(c, &hitb::HitBtcPriceHistoryHandler::hitbtc);
     c.ticker = [](IPriceHistoryHandler *h, const QString &symbol, const QJsonObject &fields) {
         emit static_cast<hitb::HitBtcPriceHistoryHandler *>(h)->hitbtc()->tickerEvent(
             hitb::TickerEvent{symbol, fields, 1516010400000});
@@ -137,18 +145,7 @@ FeedCase poloniexCase()
     c.zone = QByteArrayLiteral("UTC");
     c.tradesMark = QStringLiteral("\"BTC_ETH\"");
     c.tickerMark = QStringLiteral("1002");
-    c.make = [](const QSharedPointer<cxdata::ISymbolRecordProvider> &provider, QObject *owner) {
-        return new polo::PoloniexPriceHistoryHandler(log(), new polo::PoloniexApiClient(log(), owner),
-                                                     QStringLiteral("POLONIEX"), provider, owner);
-    };
-    c.setEndpoints = [](IPriceHistoryHandler *h, const QUrl &stream, const QUrl &rest) {
-        auto *handler = static_cast<polo::PoloniexPriceHistoryHandler *>(h);
-        handler->poloniex()->setWebSocketUrl(stream);
-        handler->poloniex()->setRestBaseUrl(rest.toString());
-    };
-    c.streamFeed = [](IPriceHistoryHandler *h) -> QObject * {
-        return static_cast<polo::PoloniexPriceHistoryHandler *>(h)->poloniex()->feed();
-    };
+    bindHandler<polo::PoloniexPriceHistoryHandler, polo::PoloniexApiClient>(c, &polo::PoloniexPriceHistoryHandler::poloniex);
     c.ticker = [](IPriceHistoryHandler *h, const QString &symbol, const QJsonObject &fields) {
         emit static_cast<polo::PoloniexPriceHistoryHandler *>(h)->poloniex()->tickerEvent(
             polo::TickerEvent{symbol, poloniexTicker(fields), 1516010400000});
@@ -165,16 +162,7 @@ FeedCase huobiCase()
     c.zone = QByteArrayLiteral("UTC+08:00");
     c.tradesMark = QStringLiteral(".trade.detail\"");
     c.tickerMark = QStringLiteral(".detail\"");
-    c.make = [](const QSharedPointer<cxdata::ISymbolRecordProvider> &provider, QObject *owner) {
-        return new huobi::HuobiPriceHistoryHandler(log(), new huobi::HuobiApiClient(log(), owner),
-                                                   QStringLiteral("HUOBI"), provider, owner);
-    };
-    c.setEndpoints = [](IPriceHistoryHandler *h, const QUrl &stream, const QUrl &) {
-        static_cast<huobi::HuobiPriceHistoryHandler *>(h)->huobi()->setWebSocketUrl(stream);
-    };
-    c.streamFeed = [](IPriceHistoryHandler *h) -> QObject * {
-        return static_cast<huobi::HuobiPriceHistoryHandler *>(h)->huobi()->feed();
-    };
+    bindHandler<huobi::HuobiPriceHistoryHandler, huobi::HuobiApiClient>(c, &huobi::HuobiPriceHistoryHandler::huobi);
     c.ticker = [](IPriceHistoryHandler *h, const QString &symbol, const QJsonObject &fields) {
         emit static_cast<huobi::HuobiPriceHistoryHandler *>(h)->huobi()->tickerEvent(
             huobi::TickerEvent{symbol, fields, 1516010400000});
