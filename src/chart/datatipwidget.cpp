@@ -178,9 +178,7 @@ void DataTipWidget::updateRows()
     const int count = barCount();
     const int bar = m_barSet ? m_bar : count - 1;
 
-    DataTipInfo info;
-    if (m_chart && m_chart->candles())
-        info = collectDataTipInfo(*m_chart->candles(), m_chart->pricePlot(), m_chart->studyPlots(), bar);
+    const DataTipInfo info = m_chart ? m_chart->dataTipData(bar) : DataTipInfo();
 
     updateTime(info);
     const QLocale loc = locale();

@@ -1,5 +1,7 @@
 #include "chart/qtachartchart.h"
 
+#include "chart/datatipinfo.h"
+
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QActionGroup>
@@ -485,6 +487,13 @@ bool QTAChartChart::showToolbar() const
 void QTAChartChart::setShowToolbar(bool show)
 {
     m_showToolbarAction->setChecked(show);
+}
+
+DataTipInfo QTAChartChart::dataTipData(int bar) const
+{
+    if (!m_candles)
+        return DataTipInfo();
+    return collectDataTipInfo(*m_candles, pricePlot(), studyPlots(), bar);
 }
 
 LinkSymbol *QTAChartChart::linkSymbol() const

@@ -53,6 +53,7 @@ class FlatSplitter;
 class IndicatorPlot;
 class ActivityIndicatorView;
 class DataTipWidget;
+struct DataTipInfo;
 class LinkSymbol;
 class LinkSymbolComboBox;
 class SyncPlotPicker;
@@ -113,6 +114,9 @@ public:
     bool includeWeekendData() const;
     VisibilityMode showDataTips() const;
     DataTipWidget *dataTip() const { return m_dataTip; }
+    // What the data tip shows for a bar index: its time, the price pane's rows, then a heading
+    // and the rows of every study pane that has some.
+    DataTipInfo dataTipData(int bar) const;
     bool showToolbar() const;
     void setShowToolbar(bool show);
     int intervalChannel() const;

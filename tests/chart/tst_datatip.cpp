@@ -162,6 +162,14 @@ void TestDataTip::rowsOfEveryPaneUnderHeadings()
 
     QStringList expected{"Open", "High", "Low", "Close", "MACD", "MACD", "Signal", "RSI", "RSI"};
     QCOMPARE(t.itemNames(), expected);
+    // The tip shows the chart's own record of the bar.
+    const DataTipInfo info = t.r.chart->dataTipData(4);
+    QStringList recordNames;
+    for (const DataTipItem &item : info.items)
+        recordNames << item.name();
+    QCOMPARE(recordNames, expected);
+    QVERIFY(info.items.at(4).isHeader() && info.items.at(7).isHeader());
+    QCOMPARE(info.time, qint64(t.r.chart->candles()->timeAt(4)));
     const QList<DataTipRowWidget *> rows = t.tip->itemRows();
     // Bar 4 of the fixture closes at 104.
     QCOMPARE(rows.at(3)->valueLabel()->text(), QStringLiteral("104.00"));
