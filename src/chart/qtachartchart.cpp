@@ -38,6 +38,8 @@
 #include "chart/activityindicatorview.h"
 #include "chart/chartviewrange.h"
 #include "chart/datatipwidget.h"
+#include "chart/dialogs/qtacharteditdialog.h"
+#include "chart/imageexport/qtachartexportimage.h"
 #include "chart/linksymbol.h"
 #include "chart/linksymbolcombobox.h"
 #include "chart/syncplotpicker.h"
@@ -1825,8 +1827,20 @@ void QTAChartChart::onStreamBidAskSideChanged(QuotationSide side)
 
 void QTAChartChart::onEditChart()
 {
-    // The chart properties dialog comes with its own change; until then there is nothing to
-    // open.
+    openChartProperties(-1);
+}
+
+void QTAChartChart::openChartProperties(int page)
+{
+    // Non-modal and parented to the chart: the dialog applies every change at once, so the
+    // user watches the chart while editing, and it goes away with the chart it edits.
+    auto *dialog = new QtaChartEditDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (page >= 0)
+        dialog->setCurrentPage(page);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 // --- tools, drawings and selection ------------------------------------------------------------
@@ -1948,7 +1962,13 @@ void QTAChartChart::slotEraseItem() {}
 // --- image export -------------------------------------------------------------------------------
 // The chart file's reader and writer are in qtachartchart_file.cpp.
 
-void QTAChartChart::exportPlots() {}
+void QTAChartChart::exportPlots()
+{
+    auto *exporter = new QtaChartExportImage(this);
+    exporter->exportPlots();
+    // Later rather than now: the save-file dialog runs its own event loop inside the call.
+    exporter->deleteLater();
+}
 
 // --- menu, events and rendering ---------------------------------------------------------------
 

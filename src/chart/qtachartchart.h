@@ -93,6 +93,7 @@ public:
 
     CandleStream *stream() const { return m_stream; }
     CandlePlot *pricePlot() const { return m_pricePlot; }
+    PriceCurveController *priceCurveController() const { return m_priceCurveController; }
     QVector<IndicatorPlot *> studyPlots() const { return m_studyPlots; }
     QTAChartPlot *activePlot() const;
     QSharedPointer<TACandles> candles() const { return m_candles; }
@@ -325,6 +326,9 @@ private:
     // Applies a zone id to every pane's axis and picker; false when nothing changed.
     bool applyTimeZoneId(const QByteArray &id);
     void applyTimeSpec();
+    // Takes a page because the time-zone menu's "More..." entry wants the dialog on its
+    // time-zone page (0); a negative page keeps the page the form opens on.
+    void openChartProperties(int page);
     // Every pane of the chart, the price pane first (overlays not included).
     QVector<QTAChartPlot *> panes() const;
     // The study pane whose time axis is shown at the bottom; null without study panes.

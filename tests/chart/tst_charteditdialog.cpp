@@ -1,11 +1,16 @@
 // The chart properties dialog against a real chart window: every control shows the chart's
-// value, applies a change at once, and follows changes made to the chart elsewhere.
+// value, applies a change at once, and follows changes made to the chart elsewhere. Also the
+// chart's own entries that open it and that export the chart as an image.
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -13,12 +18,16 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <memory>
+
 #include "chart/dialogs/qtacharteditdialog.h"
 #include "chart/dialogs/timezonesitemmodel.h"
+#include "chart/imageexport/qtachartexportimage.h"
 #include "chartrig.h"
 #include "plot/candleplot.h"
 #include "plot/pricecurvecontroller.h"
 #include "resources/resources.h"
+#include "support/testhome.h"
 
 namespace {
 
@@ -38,7 +47,7 @@ class TestChartEditDialog : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { orvane::initResources(); }
+    void initTestCase();
     void titleFollowsPage();
     void checkBoxesApplyAndFollow_data();
     void checkBoxesApplyAndFollow();
@@ -48,7 +57,21 @@ private slots:
     void axisFontsChooseAndReset();
     void twoDialogsStayInStep();
     void zoneModelListsIds();
+    void editChartOpensOneDialogPerCall();
+    void exportEntryWritesChosenFile_data();
+    void exportEntryWritesChosenFile();
+
+private:
+    // The save-file dialog keeps its history in the per-user settings.
+    std::unique_ptr<TestHome> m_home;
 };
+
+void TestChartEditDialog::initTestCase()
+{
+    m_home = std::make_unique<TestHome>();
+    QVERIFY(m_home->isValid());
+    orvane::initResources();
+}
 
 void TestChartEditDialog::titleFollowsPage()
 {
@@ -93,7 +116,7 @@ void TestChartEditDialog::checkBoxesApplyAndFollow()
     charttest::ChartRig rig;
     QTAChartChart *chart = rig.chart.get();
     CandlePlot *pane = chart->pricePlot();
-    auto *line = chart->findChild<PriceCurveController *>();
+    auto *line = chart->priceCurveController();
     QVERIFY(line);
 
     const auto read = [&]() -> bool {
@@ -285,6 +308,86 @@ void TestChartEditDialog::zoneModelListsIds()
     QCOMPARE(model.data(model.index(0), Qt::DisplayRole).toByteArray(), QTimeZone::availableTimeZoneIds().first());
     QVERIFY(!model.data(model.index(0), Qt::EditRole).isValid());
     QVERIFY(!model.data(model.index(model.rowCount()), Qt::DisplayRole).isValid());
+}
+
+void TestChartEditDialog::editChartOpensOneDialogPerCall()
+{
+    charttest::ChartRig rig;
+    QTAChartChart *chart = rig.chart.get();
+    QVERIFY(QMetaObject::invokeMethod(chart, "onEditChart"));
+    const QList<QtaChartEditDialog *> opened = chart->findChildren<QtaChartEditDialog *>();
+    QCOMPARE(opened.size(), 1);
+    QPointer<QtaChartEditDialog> first = opened.first();
+    QCOMPARE(first->parentWidget(), chart);
+    QVERIFY(first->isVisible());
+    QVERIFY(!first->isModal());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(child<QTabWidget>(first, "tabWidget")->currentIndex(), 1);
+    // Bound to this chart's price line, not only to the chart.
+    auto *priceLine = child<QCheckBox>(first, "showPriceLine");
+    const bool shown = chart->priceCurveController()->showPriceLine();
+    priceLine->click();
+    QCOMPARE(chart->priceCurveController()->showPriceLine(), !shown);
+
+    QVERIFY(QMetaObject::invokeMethod(chart, "onEditChart"));
+    QCOMPARE(chart->findChildren<QtaChartEditDialog *>().size(), 2);
+
+    for (QtaChartEditDialog *dialog : chart->findChildren<QtaChartEditDialog *>())
+        QVERIFY(dialog->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(first.isNull());
+    QVERIFY(chart->findChildren<QtaChartEditDialog *>().isEmpty());
+}
+
+void TestChartEditDialog::exportEntryWritesChosenFile_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("file chosen") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TestChartEditDialog::exportEntryWritesChosenFile()
+{
+    QFETCH(bool, accept);
+    charttest::ChartRig rig;
+    QTAChartChart *chart = rig.chart.get();
+    QAction *entry = nullptr;
+    for (QAction *action : chart->findChildren<QAction *>()) {
+        if (action->text() == QLatin1String("Export as Image..."))
+            entry = action;
+    }
+    QVERIFY(entry);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("chart.png"));
+    bool answered = false;
+    QTimer answer;
+    answer.setInterval(10);
+    connect(&answer, &QTimer::timeout, this, [&]() {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answer.stop();
+        answered = true;
+        if (accept) {
+            // Typed as a user would: selectFile() leaves a focused name field alone.
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (name)
+                name->setText(path);
+            static_cast<QDialog *>(dialog)->accept(); // public there, protected on the file dialog
+        } else {
+            dialog->reject();
+        }
+    });
+    answer.start();
+    entry->trigger();
+    QVERIFY(answered);
+
+    QCOMPARE(QFileInfo::exists(path), accept);
+    if (accept)
+        QCOMPARE(QImage(path).size(), chart->size());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(chart->findChildren<QtaChartExportImage *>().isEmpty());
 }
 
 QTEST_MAIN(TestChartEditDialog)

@@ -87,7 +87,7 @@ QtaChartEditDialog::QtaChartEditDialog(QWidget *parent)
 
     if (QTAChartChart *target = chart()) {
         m_pane = target->pricePlot();
-        m_priceLine = target->findChild<PriceCurveController *>();
+        m_priceLine = target->priceCurveController();
         showChartValues();
         connectShows();
         connectApplies();
