@@ -1,30 +1,27 @@
 #include "exchanges/adapters/hitbtc/hitbtcpricehistoryhandler.h"
 
-#include "exchanges/adapters/common/gemcandledownloader.h"
 #include "exchanges/adapters/hitbtc/hitbtccandledownloader.h"
 #include "exchanges/adapters/hitbtc/hitbtcquotemaker.h"
-#include "exchanges/clients/cryptowatch/cryptowatchqt.h"
 #include "exchanges/clients/hitbtc/hitbtcqt.h"
 
 namespace hitb {
 
 HitBtcPriceHistoryHandler::HitBtcPriceHistoryHandler(QSharedPointer<kestal::Log> log, HitBtcApiClient *client,
         const QString &feedName, QSharedPointer<cxdata::ISymbolRecordProvider> symbolRecordProvider, QObject *parent)
-    : cxdata::ChannelPriceHistoryHandler(log, feedName, std::move(symbolRecordProvider), parent),
+    : HitBtcChannelBase(log, feedName, std::move(symbolRecordProvider), QLatin1String("HITBTC"), QStringLiteral("hitbtc_"),
+          parent),
       m_client(client),
-      m_hitbtc(new HitBtcQt(this)),
-      m_quoteMaker(new HitBtcQuoteMaker(log, client, this, this)),
-      m_cryptowatch(new cwch::CryptowatchQt(this))
+      m_quoteMaker(new HitBtcQuoteMaker(log, client, this, this))
 {
     setSupportedSides({QuotationSide::Last});
     setTimeZoneId(QByteArrayLiteral("UTC"));
     connect(m_quoteMaker, &cxdata::QuoteMaker::quoteUpdated, this,
             [this](const cxdata::marketdata::QuoteUpdate &quote) { emit quoteUpdated(this, quote); });
     // One ticker gives the handler's price update before the quote maker's.
-    connect(m_hitbtc, &HitBtcQt::lastTradeEvent, this, &HitBtcPriceHistoryHandler::publishTrade);
-    connect(m_hitbtc, &HitBtcQt::tickerEvent, this, &HitBtcPriceHistoryHandler::publishBidAsk);
-    connect(m_hitbtc, &HitBtcQt::tickerEvent, m_quoteMaker, &HitBtcQuoteMaker::onTicker);
-    connect(m_hitbtc, &HitBtcQt::connectionStateChanged, this, [this] {
+    connect(socket(), &HitBtcQt::lastTradeEvent, this, &HitBtcPriceHistoryHandler::publishTrade);
+    connect(socket(), &HitBtcQt::tickerEvent, this, &HitBtcPriceHistoryHandler::publishBidAsk);
+    connect(socket(), &HitBtcQt::tickerEvent, m_quoteMaker, &HitBtcQuoteMaker::onTicker);
+    connect(socket(), &HitBtcQt::connectionStateChanged, this, [this] {
         updateChartSessionState();
         logInfo(tr("HITBTC: WebSocket: %1").arg(connectionStateName(connectionState())));
     });
@@ -45,46 +42,6 @@ bool HitBtcPriceHistoryHandler::isIntervalSupported(int seconds)
 cxdata::QuoteMaker *HitBtcPriceHistoryHandler::quoteMaker() const
 {
     return m_quoteMaker;
-}
-
-void HitBtcPriceHistoryHandler::subscribeTradesChannel(const QString &symbol)
-{
-    m_hitbtc->subscribeTrades(symbol);
-}
-
-void HitBtcPriceHistoryHandler::unsubscribeTradesChannel(const QString &symbol)
-{
-    m_hitbtc->unsubscribeTrades(symbol);
-}
-
-void HitBtcPriceHistoryHandler::subscribeTickerChannel(const QString &symbol)
-{
-    m_hitbtc->subscribeTicker(symbol);
-}
-
-void HitBtcPriceHistoryHandler::unsubscribeTickerChannel(const QString &symbol)
-{
-    m_hitbtc->unsubscribeTicker(symbol);
-}
-
-int HitBtcPriceHistoryHandler::connectionState() const
-{
-    return int(m_hitbtc->connectionState());
-}
-
-cxdata::AbstractCandleDownloader *HitBtcPriceHistoryHandler::createDownloader(const cxdata::SymbolHistorySource &source,
-                                                                          const cxdata::PriceHistoryRequest &request)
-{
-    if (source.dataFeed == QLatin1String("HITBTC"))
-        return new HitBtcCandleDownloader(log(), m_hitbtc, request, this);
-    if (source.dataFeed == QLatin1String("CRYPTOWATCH"))
-        return new gemq::GemCandleDownloader(m_cryptowatch, source.exchange, source.symbol, request, this);
-    return nullptr;
-}
-
-QString HitBtcPriceHistoryHandler::nextRequestId()
-{
-    return QStringLiteral("hitbtc_") + QString::number(++m_requestCounter);
 }
 
 void HitBtcPriceHistoryHandler::publishTrade(const TradeEvent &trade)

@@ -1,9 +1,7 @@
 #include "exchanges/adapters/huobi/huobipricehistoryhandler.h"
 
-#include "exchanges/adapters/common/gemcandledownloader.h"
 #include "exchanges/adapters/huobi/huobicandledownloader.h"
 #include "exchanges/adapters/huobi/huobiquotemaker.h"
-#include "exchanges/clients/cryptowatch/cryptowatchqt.h"
 #include <cmath>
 
 #include "exchanges/clients/huobi/huobiqt.h"
@@ -12,21 +10,20 @@ namespace huobi {
 
 HuobiPriceHistoryHandler::HuobiPriceHistoryHandler(QSharedPointer<kestal::Log> log, HuobiApiClient *client,
         const QString &feedName, QSharedPointer<cxdata::ISymbolRecordProvider> symbolRecordProvider, QObject *parent)
-    : cxdata::ChannelPriceHistoryHandler(log, feedName, std::move(symbolRecordProvider), parent),
+    : HuobiChannelBase(log, feedName, std::move(symbolRecordProvider), QLatin1String("HUOBI"), QStringLiteral("huobi_"),
+          parent),
       m_client(client),
-      m_huobi(new HuobiQt(this)),
-      m_quoteMaker(new HuobiQuoteMaker(log, client, this, this)),
-      m_cryptowatch(new cwch::CryptowatchQt(this))
+      m_quoteMaker(new HuobiQuoteMaker(log, client, this, this))
 {
     setSupportedSides({QuotationSide::Last});
     setTimeZoneId(QByteArrayLiteral("UTC+08:00"));
     connect(m_quoteMaker, &cxdata::QuoteMaker::quoteUpdated, this,
             [this](const cxdata::marketdata::QuoteUpdate &quote) { emit quoteUpdated(this, quote); });
     // One ticker gives the handler's price update before the quote maker's.
-    connect(m_huobi, &HuobiQt::lastTradeEvent, this, &HuobiPriceHistoryHandler::publishTrade);
-    connect(m_huobi, &HuobiQt::tickerEvent, this, &HuobiPriceHistoryHandler::publishBidAsk);
-    connect(m_huobi, &HuobiQt::tickerEvent, m_quoteMaker, &HuobiQuoteMaker::onTicker);
-    connect(m_huobi, &HuobiQt::connectionStateChanged, this, [this] {
+    connect(socket(), &HuobiQt::lastTradeEvent, this, &HuobiPriceHistoryHandler::publishTrade);
+    connect(socket(), &HuobiQt::tickerEvent, this, &HuobiPriceHistoryHandler::publishBidAsk);
+    connect(socket(), &HuobiQt::tickerEvent, m_quoteMaker, &HuobiQuoteMaker::onTicker);
+    connect(socket(), &HuobiQt::connectionStateChanged, this, [this] {
         updateChartSessionState();
         logInfo(tr("HUOBI: WebSocket: %1").arg(connectionStateName(connectionState())));
     });
@@ -48,46 +45,6 @@ bool HuobiPriceHistoryHandler::isIntervalSupported(int seconds)
 cxdata::QuoteMaker *HuobiPriceHistoryHandler::quoteMaker() const
 {
     return m_quoteMaker;
-}
-
-void HuobiPriceHistoryHandler::subscribeTradesChannel(const QString &symbol)
-{
-    m_huobi->subscribeTrades(symbol);
-}
-
-void HuobiPriceHistoryHandler::unsubscribeTradesChannel(const QString &symbol)
-{
-    m_huobi->unsubscribeTrades(symbol);
-}
-
-void HuobiPriceHistoryHandler::subscribeTickerChannel(const QString &symbol)
-{
-    m_huobi->subscribeTicker(symbol);
-}
-
-void HuobiPriceHistoryHandler::unsubscribeTickerChannel(const QString &symbol)
-{
-    m_huobi->unsubscribeTicker(symbol);
-}
-
-int HuobiPriceHistoryHandler::connectionState() const
-{
-    return int(m_huobi->connectionState());
-}
-
-cxdata::AbstractCandleDownloader *HuobiPriceHistoryHandler::createDownloader(const cxdata::SymbolHistorySource &source,
-                                                                          const cxdata::PriceHistoryRequest &request)
-{
-    if (source.dataFeed == QLatin1String("HUOBI"))
-        return new HuobiCandleDownloader(log(), m_huobi, request, this);
-    if (source.dataFeed == QLatin1String("CRYPTOWATCH"))
-        return new gemq::GemCandleDownloader(m_cryptowatch, source.exchange, source.symbol, request, this);
-    return nullptr;
-}
-
-QString HuobiPriceHistoryHandler::nextRequestId()
-{
-    return QStringLiteral("huobi_") + QString::number(++m_requestCounter);
 }
 
 void HuobiPriceHistoryHandler::publishTrade(const TradeEvent &trade)

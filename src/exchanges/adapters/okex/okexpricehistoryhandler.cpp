@@ -1,9 +1,7 @@
 #include "exchanges/adapters/okex/okexpricehistoryhandler.h"
 
-#include "exchanges/adapters/common/gemcandledownloader.h"
 #include "exchanges/adapters/okex/okexcandledownloader.h"
 #include "exchanges/adapters/okex/okexquotemaker.h"
-#include "exchanges/clients/cryptowatch/cryptowatchqt.h"
 #include "exchanges/clients/okex/numbers.h"
 #include "exchanges/clients/okex/okexqt.h"
 
@@ -11,21 +9,20 @@ namespace okex {
 
 OkexPriceHistoryHandler::OkexPriceHistoryHandler(QSharedPointer<kestal::Log> log, OkexApiClient *client,
         const QString &feedName, QSharedPointer<cxdata::ISymbolRecordProvider> symbolRecordProvider, QObject *parent)
-    : cxdata::ChannelPriceHistoryHandler(log, feedName, std::move(symbolRecordProvider), parent),
+    : OkexChannelBase(log, feedName, std::move(symbolRecordProvider), QLatin1String("OKEX"), QStringLiteral("okex_"),
+          parent),
       m_client(client),
-      m_okex(new OkexQt(this)),
-      m_quoteMaker(new OkexQuoteMaker(log, client, this, this)),
-      m_cryptowatch(new cwch::CryptowatchQt(this))
+      m_quoteMaker(new OkexQuoteMaker(log, client, this, this))
 {
     setSupportedSides({QuotationSide::Last});
     setTimeZoneId(QByteArrayLiteral("UTC+08:00"));
     connect(m_quoteMaker, &cxdata::QuoteMaker::quoteUpdated, this,
             [this](const cxdata::marketdata::QuoteUpdate &quote) { emit quoteUpdated(this, quote); });
     // One ticker gives the handler's price update before the quote maker's.
-    connect(m_okex, &OkexQt::lastTradeEvent, this, &OkexPriceHistoryHandler::publishTrade);
-    connect(m_okex, &OkexQt::tickerEvent, this, &OkexPriceHistoryHandler::publishBidAsk);
-    connect(m_okex, &OkexQt::tickerEvent, m_quoteMaker, &OkexQuoteMaker::onTicker);
-    connect(m_okex, &OkexQt::connectionStateChanged, this, [this] {
+    connect(socket(), &OkexQt::lastTradeEvent, this, &OkexPriceHistoryHandler::publishTrade);
+    connect(socket(), &OkexQt::tickerEvent, this, &OkexPriceHistoryHandler::publishBidAsk);
+    connect(socket(), &OkexQt::tickerEvent, m_quoteMaker, &OkexQuoteMaker::onTicker);
+    connect(socket(), &OkexQt::connectionStateChanged, this, [this] {
         updateChartSessionState();
         logInfo(tr("OKEX: WebSocket: %1").arg(connectionStateName(connectionState())));
     });
@@ -47,46 +44,6 @@ bool OkexPriceHistoryHandler::isIntervalSupported(int seconds)
 cxdata::QuoteMaker *OkexPriceHistoryHandler::quoteMaker() const
 {
     return m_quoteMaker;
-}
-
-void OkexPriceHistoryHandler::subscribeTradesChannel(const QString &symbol)
-{
-    m_okex->subscribeTrades(symbol);
-}
-
-void OkexPriceHistoryHandler::unsubscribeTradesChannel(const QString &symbol)
-{
-    m_okex->unsubscribeTrades(symbol);
-}
-
-void OkexPriceHistoryHandler::subscribeTickerChannel(const QString &symbol)
-{
-    m_okex->subscribeTicker(symbol);
-}
-
-void OkexPriceHistoryHandler::unsubscribeTickerChannel(const QString &symbol)
-{
-    m_okex->unsubscribeTicker(symbol);
-}
-
-int OkexPriceHistoryHandler::connectionState() const
-{
-    return int(m_okex->connectionState());
-}
-
-cxdata::AbstractCandleDownloader *OkexPriceHistoryHandler::createDownloader(const cxdata::SymbolHistorySource &source,
-                                                                          const cxdata::PriceHistoryRequest &request)
-{
-    if (source.dataFeed == QLatin1String("OKEX"))
-        return new OkexCandleDownloader(log(), m_okex, request, this);
-    if (source.dataFeed == QLatin1String("CRYPTOWATCH"))
-        return new gemq::GemCandleDownloader(m_cryptowatch, source.exchange, source.symbol, request, this);
-    return nullptr;
-}
-
-QString OkexPriceHistoryHandler::nextRequestId()
-{
-    return QStringLiteral("okex_") + QString::number(++m_requestCounter);
 }
 
 void OkexPriceHistoryHandler::publishTrade(const TradeEvent &trade)

@@ -4,20 +4,19 @@
 // ticker channel for quotes; history from OKEx's klines or Cryptowatch, whichever the
 // catalogue names first. OKEx keeps its days in UTC+08:00, and so do the bars of its symbols.
 
-#include "exchanges/adapters/common/channelpricehistoryhandler.h"
+#include "exchanges/adapters/common/socketchannelpricehistoryhandler.h"
 #include "exchanges/clients/okex/tradeevent.h"
-
-namespace cwch {
-class CryptowatchQt;
-}
 
 namespace okex {
 
 class OkexApiClient;
+class OkexCandleDownloader;
 class OkexQt;
 class OkexQuoteMaker;
 
-class OkexPriceHistoryHandler : public cxdata::ChannelPriceHistoryHandler
+using OkexChannelBase = cxdata::SocketChannelPriceHistoryHandler<OkexQt, OkexCandleDownloader>;
+
+class OkexPriceHistoryHandler : public OkexChannelBase
 {
     Q_OBJECT
 
@@ -27,32 +26,19 @@ public:
     ~OkexPriceHistoryHandler() override;
 
     OkexApiClient *client() const { return m_client; }
-    // Owned by the handler; the start-up wiring sets their addresses from the settings.
-    OkexQt *okex() const { return m_okex; }
-    cwch::CryptowatchQt *cryptowatch() const { return m_cryptowatch; }
+    OkexQt *okex() const { return socket(); }
 
     bool isIntervalSupported(int seconds) override;
 
 protected:
     cxdata::QuoteMaker *quoteMaker() const override;
-    void subscribeTradesChannel(const QString &symbol) override;
-    void unsubscribeTradesChannel(const QString &symbol) override;
-    void subscribeTickerChannel(const QString &symbol) override;
-    void unsubscribeTickerChannel(const QString &symbol) override;
-    int connectionState() const override;
-    cxdata::AbstractCandleDownloader *createDownloader(const cxdata::SymbolHistorySource &source,
-                                                       const cxdata::PriceHistoryRequest &request) override;
-    QString nextRequestId() override;
 
 private:
     void publishTrade(const okex::TradeEvent &trade);
     void publishBidAsk(const okex::TickerEvent &ticker);
 
     OkexApiClient *m_client;
-    OkexQt *m_okex;
     OkexQuoteMaker *m_quoteMaker;
-    cwch::CryptowatchQt *m_cryptowatch;
-    quint64 m_requestCounter = 0;
 };
 
 } // namespace okex

@@ -1,30 +1,27 @@
 #include "exchanges/adapters/poloniex/poloniexpricehistoryhandler.h"
 
-#include "exchanges/adapters/common/gemcandledownloader.h"
 #include "exchanges/adapters/poloniex/poloniexcandledownloader.h"
 #include "exchanges/adapters/poloniex/poloniexquotemaker.h"
-#include "exchanges/clients/cryptowatch/cryptowatchqt.h"
 #include "exchanges/clients/poloniex/poloniexqt.h"
 
 namespace polo {
 
 PoloniexPriceHistoryHandler::PoloniexPriceHistoryHandler(QSharedPointer<kestal::Log> log, PoloniexApiClient *client,
         const QString &feedName, QSharedPointer<cxdata::ISymbolRecordProvider> symbolRecordProvider, QObject *parent)
-    : cxdata::ChannelPriceHistoryHandler(log, feedName, std::move(symbolRecordProvider), parent),
+    : PoloniexChannelBase(log, feedName, std::move(symbolRecordProvider), QLatin1String("POLONIEX"), QStringLiteral("poloniex_"),
+          parent),
       m_client(client),
-      m_poloniex(new PoloniexQt(this)),
-      m_quoteMaker(new PoloniexQuoteMaker(log, client, this, this)),
-      m_cryptowatch(new cwch::CryptowatchQt(this))
+      m_quoteMaker(new PoloniexQuoteMaker(log, client, this, this))
 {
     setSupportedSides({QuotationSide::Last});
     setTimeZoneId(QByteArrayLiteral("UTC"));
     connect(m_quoteMaker, &cxdata::QuoteMaker::quoteUpdated, this,
             [this](const cxdata::marketdata::QuoteUpdate &quote) { emit quoteUpdated(this, quote); });
     // One ticker gives the handler's price update before the quote maker's.
-    connect(m_poloniex, &PoloniexQt::lastTradeEvent, this, &PoloniexPriceHistoryHandler::publishTrade);
-    connect(m_poloniex, &PoloniexQt::tickerEvent, this, &PoloniexPriceHistoryHandler::publishBidAsk);
-    connect(m_poloniex, &PoloniexQt::tickerEvent, m_quoteMaker, &PoloniexQuoteMaker::onTicker);
-    connect(m_poloniex, &PoloniexQt::connectionStateChanged, this, [this] {
+    connect(socket(), &PoloniexQt::lastTradeEvent, this, &PoloniexPriceHistoryHandler::publishTrade);
+    connect(socket(), &PoloniexQt::tickerEvent, this, &PoloniexPriceHistoryHandler::publishBidAsk);
+    connect(socket(), &PoloniexQt::tickerEvent, m_quoteMaker, &PoloniexQuoteMaker::onTicker);
+    connect(socket(), &PoloniexQt::connectionStateChanged, this, [this] {
         updateChartSessionState();
         logInfo(tr("POLONIEX: WebSocket: %1").arg(connectionStateName(connectionState())));
     });
@@ -46,46 +43,6 @@ bool PoloniexPriceHistoryHandler::isIntervalSupported(int seconds)
 cxdata::QuoteMaker *PoloniexPriceHistoryHandler::quoteMaker() const
 {
     return m_quoteMaker;
-}
-
-void PoloniexPriceHistoryHandler::subscribeTradesChannel(const QString &symbol)
-{
-    m_poloniex->subscribeTrades(symbol);
-}
-
-void PoloniexPriceHistoryHandler::unsubscribeTradesChannel(const QString &symbol)
-{
-    m_poloniex->unsubscribeTrades(symbol);
-}
-
-void PoloniexPriceHistoryHandler::subscribeTickerChannel(const QString &symbol)
-{
-    m_poloniex->subscribeTicker(symbol);
-}
-
-void PoloniexPriceHistoryHandler::unsubscribeTickerChannel(const QString &symbol)
-{
-    m_poloniex->unsubscribeTicker(symbol);
-}
-
-int PoloniexPriceHistoryHandler::connectionState() const
-{
-    return int(m_poloniex->connectionState());
-}
-
-cxdata::AbstractCandleDownloader *PoloniexPriceHistoryHandler::createDownloader(const cxdata::SymbolHistorySource &source,
-                                                                          const cxdata::PriceHistoryRequest &request)
-{
-    if (source.dataFeed == QLatin1String("POLONIEX"))
-        return new PoloniexCandleDownloader(log(), m_poloniex, request, this);
-    if (source.dataFeed == QLatin1String("CRYPTOWATCH"))
-        return new gemq::GemCandleDownloader(m_cryptowatch, source.exchange, source.symbol, request, this);
-    return nullptr;
-}
-
-QString PoloniexPriceHistoryHandler::nextRequestId()
-{
-    return QStringLiteral("poloniex_") + QString::number(++m_requestCounter);
 }
 
 void PoloniexPriceHistoryHandler::publishTrade(const TradeEvent &trade)
