@@ -9,8 +9,6 @@
 namespace bncq {
 namespace {
 
-constexpr double kLatestTimeMs = 9.0e15;
-
 double priceAt(const QJsonArray &row, int index)
 {
     const QJsonValue value = row.at(index);
@@ -67,24 +65,7 @@ QVector<ExchangeCandle> BinanceCandleDownloader::parseCandles(const QJsonArray &
 
 QVector<ExchangeCandle> BinanceCandleDownloader::readKlines(const QJsonArray &rows)
 {
-    QVector<ExchangeCandle> candles;
-    candles.reserve(rows.size());
-    for (const QJsonValue &value : rows) {
-        const QJsonArray row = value.toArray();
-        const double time = row.at(0).toDouble(qQNaN());
-        // A bar at the epoch with all prices 0 would be drawn as data.
-        if (!std::isfinite(time) || std::fabs(time) > kLatestTimeMs)
-            continue;
-        ExchangeCandle candle;
-        candle.time = qint64(time);
-        candle.open = priceAt(row, 1);
-        candle.high = priceAt(row, 2);
-        candle.low = priceAt(row, 3);
-        candle.close = priceAt(row, 4);
-        candle.volume = priceAt(row, 5);
-        candles.append(candle);
-    }
-    return candles;
+    return readTimedRows(rows, {1, 2, 3, 4, 5}, priceAt);
 }
 
 } // namespace bncq

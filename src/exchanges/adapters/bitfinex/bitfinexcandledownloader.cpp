@@ -10,9 +10,6 @@
 namespace bfnx {
 namespace {
 
-// Beyond this a time no longer fits the bar arithmetic; no candle is that far out.
-constexpr double kLatestTimeMs = 9.0e15;
-
 double numberAt(const QJsonArray &row, int index)
 {
     const double value = row.at(index).toDouble(0.0);
@@ -61,23 +58,7 @@ QVector<ExchangeCandle> BitfinexCandleDownloader::parseCandles(const QJsonArray 
 
 QVector<ExchangeCandle> BitfinexCandleDownloader::readCandles(const QJsonArray &rows)
 {
-    QVector<ExchangeCandle> candles;
-    candles.reserve(rows.size());
-    for (const QJsonValue &value : rows) {
-        const QJsonArray row = value.toArray();
-        // A bar at the epoch with all prices 0 would be drawn as data.
-        const double time = row.at(0).toDouble(qQNaN());
-        if (!std::isfinite(time) || std::fabs(time) > kLatestTimeMs)
-            continue;
-        ExchangeCandle candle;
-        candle.time = qint64(time);
-        candle.open = numberAt(row, 1);
-        candle.close = numberAt(row, 2);
-        candle.high = numberAt(row, 3);
-        candle.low = numberAt(row, 4);
-        candle.volume = numberAt(row, 5);
-        candles.append(candle);
-    }
+    QVector<ExchangeCandle> candles = readTimedRows(rows, {1, 3, 4, 2, 5}, numberAt);
     std::stable_sort(candles.begin(), candles.end(),
                      [](const ExchangeCandle &a, const ExchangeCandle &b) { return a.time < b.time; });
     return candles;

@@ -33,6 +33,20 @@ public:
     using JsonStageDownloader::JsonStageDownloader;
     ~RestCandleDownloader() override;
 
+    // Where a [time ms, ...] row keeps its prices and volume.
+    struct RowColumns
+    {
+        int open;
+        int high;
+        int low;
+        int close;
+        int volume;
+    };
+    // Array rows into candles, in the order given; `cell` reads one price or volume (it
+    // decides whether text counts). A row that is no array or has no time is no candle.
+    static QVector<ExchangeCandle> readTimedRows(const QJsonArray &rows, RowColumns columns,
+                                                 double (*cell)(const QJsonArray &row, int index));
+
 protected:
     virtual QVector<IntervalCode> codes() const = 0;
     // The interval error when the table cannot build the requested interval.
