@@ -8,6 +8,7 @@
 
 #include "exchanges/adapters/common/gemcandledownloader.h"
 #include "support/candleanswers.h"
+#include "support/candlerequests.h"
 #include "support/drivenclock.h"
 #include "support/loopbackhttpserver.h"
 
@@ -31,15 +32,7 @@ Response cryptowatch(const Request &request)
 
 PriceHistoryRequest historyRequest(const QString &interval, qint64 lastDateSecs = -1, int count = 10)
 {
-    PriceHistoryRequest request;
-    request.symbol = QStringLiteral("BTC-USD");
-    request.interval = interval;
-    request.count = count;
-    request.side = QuotationSide::Last;
-    request.openPriceCandlesMode = cxdata::marketdata::OpenPriceCandlesMode::FirstPrice;
-    if (lastDateSecs >= 0)
-        request.lastDate = QDateTime::fromSecsSinceEpoch(lastDateSecs, Qt::UTC);
-    return request;
+    return candlerequests::lastSide(QStringLiteral("BTC-USD"), interval, count, candlerequests::utcFromSecs(lastDateSecs));
 }
 
 } // namespace

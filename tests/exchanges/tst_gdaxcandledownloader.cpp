@@ -11,6 +11,7 @@
 #include "exchanges/adapters/gdax/gdaxcandledownloader.h"
 #include "exchanges/clients/gdax/client.h"
 #include "support/candleanswers.h"
+#include "support/candlerequests.h"
 #include "support/drivenclock.h"
 #include "support/loopbackhttpserver.h"
 
@@ -28,15 +29,7 @@ constexpr qint64 kNow = kDay + 10 * 3600 + 30;
 
 PriceHistoryRequest historyRequest(const QString &interval, qint64 lastDateSecs, int count)
 {
-    PriceHistoryRequest request;
-    request.symbol = QStringLiteral("BTC-USD");
-    request.interval = interval;
-    request.count = count;
-    request.side = QuotationSide::Last;
-    request.openPriceCandlesMode = cxdata::marketdata::OpenPriceCandlesMode::FirstPrice;
-    if (lastDateSecs >= 0)
-        request.lastDate = QDateTime::fromSecsSinceEpoch(lastDateSecs, Qt::UTC);
-    return request;
+    return candlerequests::lastSide(QStringLiteral("BTC-USD"), interval, count, candlerequests::utcFromSecs(lastDateSecs));
 }
 
 qint64 querySeconds(const Request &request, const char *key)

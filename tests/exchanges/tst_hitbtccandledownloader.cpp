@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "exchanges/adapters/hitbtc/hitbtccandledownloader.h"
 #include "exchanges/clients/hitbtc/hitbtcqt.h"
+#include "support/candlerequests.h"
 #include "support/drivenclock.h"
 #include "support/loopbackhttpserver.h"
 
@@ -59,17 +60,8 @@ Response candles(const Request &request, qint64 now)
 
 PriceHistoryRequest historyRequest(const QString &interval, qint64 lastDateMs, int count, qint64 firstDateMs = -1)
 {
-    PriceHistoryRequest request;
-    request.symbol = QStringLiteral("ETHBTC");
-    request.interval = interval;
-    request.count = count;
-    request.side = QuotationSide::Last;
-    request.openPriceCandlesMode = cxdata::marketdata::OpenPriceCandlesMode::FirstPrice;
-    if (lastDateMs >= 0)
-        request.lastDate = QDateTime::fromMSecsSinceEpoch(lastDateMs, Qt::UTC);
-    if (firstDateMs >= 0)
-        request.firstDate = QDateTime::fromMSecsSinceEpoch(firstDateMs, Qt::UTC);
-    return request;
+    return candlerequests::lastSide(QStringLiteral("ETHBTC"), interval, count, candlerequests::utcFromMs(lastDateMs),
+                                    candlerequests::utcFromMs(firstDateMs));
 }
 
 } // namespace
@@ -122,8 +114,7 @@ bool tst_hitbtccandledownloader::download(const PriceHistoryRequest &request)
     m_downloader = std::make_unique<hitb::HitBtcCandleDownloader>(QSharedPointer<kestal::Log>::create(), m_client.get(),
                                                                   request, nullptr, m_clock.get());
     QSignalSpy finished(m_downloader.get(), &AbstractCandleDownloader::finished);
-    m_downloader->run();
-    return QTest::qWaitFor([&] { return finished.count() >= 1; }, 5000) && finished.count() == 1;
+    return candlerequests::runToFinish(m_downloader.get(), finished);
 }
 
 void tst_hitbtccandledownloader::limits_data()

@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "exchanges/adapters/huobi/huobicandledownloader.h"
 #include "exchanges/clients/huobi/huobiqt.h"
+#include "support/candlerequests.h"
 #include "support/drivenclock.h"
 #include "support/feedtestsupport.h"
 #include "support/loopbackwebsocketserver.h"
@@ -54,15 +55,7 @@ QJsonObject klineReply(const QJsonObject &request)
 
 PriceHistoryRequest historyRequest(const QString &interval, qint64 lastDate, int count)
 {
-    PriceHistoryRequest request;
-    request.symbol = QStringLiteral("btcusdt");
-    request.interval = interval;
-    request.count = count;
-    request.side = QuotationSide::Last;
-    request.openPriceCandlesMode = cxdata::marketdata::OpenPriceCandlesMode::FirstPrice;
-    if (lastDate >= 0)
-        request.lastDate = QDateTime::fromSecsSinceEpoch(lastDate, Qt::UTC);
-    return request;
+    return candlerequests::lastSide(QStringLiteral("btcusdt"), interval, count, candlerequests::utcFromSecs(lastDate));
 }
 
 } // namespace

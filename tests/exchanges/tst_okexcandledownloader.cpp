@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "exchanges/adapters/okex/okexcandledownloader.h"
 #include "exchanges/clients/okex/okexqt.h"
+#include "support/candlerequests.h"
 #include "support/drivenclock.h"
 #include "support/loopbackhttpserver.h"
 
@@ -58,17 +59,8 @@ Response klines(const Request &request)
 
 PriceHistoryRequest historyRequest(const QString &interval, qint64 lastDateMs, int count, qint64 firstDateMs = -1)
 {
-    PriceHistoryRequest request;
-    request.symbol = QStringLiteral("btc_usdt");
-    request.interval = interval;
-    request.count = count;
-    request.side = QuotationSide::Last;
-    request.openPriceCandlesMode = cxdata::marketdata::OpenPriceCandlesMode::FirstPrice;
-    if (lastDateMs >= 0)
-        request.lastDate = QDateTime::fromMSecsSinceEpoch(lastDateMs, Qt::UTC);
-    if (firstDateMs >= 0)
-        request.firstDate = QDateTime::fromMSecsSinceEpoch(firstDateMs, Qt::UTC);
-    return request;
+    return candlerequests::lastSide(QStringLiteral("btc_usdt"), interval, count, candlerequests::utcFromMs(lastDateMs),
+                                    candlerequests::utcFromMs(firstDateMs));
 }
 
 } // namespace
@@ -92,7 +84,6 @@ private slots:
     void abortFinishesOnceWithEmptyResponse();
 
 private:
-    bool run(AbstractCandleDownloader *d, QSignalSpy &finished);
     std::unique_ptr<okex::OkexCandleDownloader> downloader(const PriceHistoryRequest &request);
 
     std::unique_ptr<DrivenClock> m_clock;
@@ -115,14 +106,6 @@ void tst_okexcandledownloader::cleanup()
     m_client.reset();
     m_server.reset();
     m_clock.reset();
-}
-
-bool tst_okexcandledownloader::run(AbstractCandleDownloader *d, QSignalSpy &finished)
-{
-    d->run();
-    if (m_server->requestCount() != 0) // the work starts from the event loop
-        return false;
-    return QTest::qWaitFor([&] { return finished.count() >= 1; }, 5000) && finished.count() == 1;
 }
 
 std::unique_ptr<okex::OkexCandleDownloader> tst_okexcandledownloader::downloader(const PriceHistoryRequest &request)
@@ -171,7 +154,7 @@ void tst_okexcandledownloader::requests()
 
     auto d = downloader(historyRequest(interval, lastDate, count, firstDate));
     QSignalSpy finished(d.get(), &AbstractCandleDownloader::finished);
-    QVERIFY(run(d.get(), finished));
+    QVERIFY(candlerequests::runToFinish(d.get(), finished, m_server.get()));
     QCOMPARE(d->errorKind(), 0);
 
     QStringList actual;
@@ -188,7 +171,7 @@ void tst_okexcandledownloader::rowsAtOrAfterTheLastDateAreDropped()
     const qint64 lastDate = kMonday + 8 * kHour; // rows at 08:00, 09:00 and 10:00 follow it
     auto d = downloader(historyRequest("H1", lastDate, 10));
     QSignalSpy finished(d.get(), &AbstractCandleDownloader::finished);
-    QVERIFY(run(d.get(), finished));
+    QVERIFY(candlerequests::runToFinish(d.get(), finished, m_server.get()));
 
     const TACandles bars = d->response().samples;
     QCOMPARE(bars.size(), 10);
@@ -202,7 +185,7 @@ void tst_okexcandledownloader::resampledBarsReachBackMultiplierTimes()
     const qint64 lastDate = kNow - kHour;
     auto d = downloader(historyRequest("m10", lastDate, 100));
     QSignalSpy finished(d.get(), &AbstractCandleDownloader::finished);
-    QVERIFY(run(d.get(), finished));
+    QVERIFY(candlerequests::runToFinish(d.get(), finished, m_server.get()));
 
     const TACandles bars = d->response().samples;
     QCOMPARE(bars.size(), 100);
@@ -226,7 +209,7 @@ void tst_okexcandledownloader::dailyBarsBeginAtMidnightInTheExchangeZone()
     });
     auto d = downloader(historyRequest("D1", -1, 10));
     QSignalSpy finished(d.get(), &AbstractCandleDownloader::finished);
-    QVERIFY(run(d.get(), finished));
+    QVERIFY(candlerequests::runToFinish(d.get(), finished, m_server.get()));
 
     const TACandles bars = d->response().samples;
     QCOMPARE(bars.size(), 2);
@@ -260,7 +243,7 @@ void tst_okexcandledownloader::refused()
     request.side = QuotationSide(side);
     auto d = downloader(request);
     QSignalSpy finished(d.get(), &AbstractCandleDownloader::finished);
-    QVERIFY(run(d.get(), finished));
+    QVERIFY(candlerequests::runToFinish(d.get(), finished, m_server.get()));
     QCOMPARE(d->errorKind(), kind);
     QCOMPARE(d->errorText(), text);
     QCOMPARE(m_server->requestCount(), 0);
@@ -274,7 +257,7 @@ void tst_okexcandledownloader::networkErrorDeliversNoBars()
     });
     auto d = downloader(historyRequest("m30", -1, 10));
     QSignalSpy finished(d.get(), &AbstractCandleDownloader::finished);
-    QVERIFY(run(d.get(), finished));
+    QVERIFY(candlerequests::runToFinish(d.get(), finished, m_server.get()));
     QCOMPARE(d->errorKind(), 3);
     QVERIFY2(d->errorText().startsWith("OKEX: network error: "), qPrintable(d->errorText()));
     QVERIFY(d->errorText().size() > QStringLiteral("OKEX: network error: ").size());

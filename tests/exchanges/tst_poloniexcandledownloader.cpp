@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "exchanges/adapters/poloniex/poloniexcandledownloader.h"
 #include "exchanges/clients/poloniex/poloniexqt.h"
+#include "support/candlerequests.h"
 #include "support/drivenclock.h"
 #include "support/loopbackhttpserver.h"
 
@@ -53,17 +54,8 @@ QJsonObject trade(const char *date, const char *rate, const char *amount)
 
 PriceHistoryRequest historyRequest(const QString &interval, qint64 lastDate, int count, qint64 firstDate = -1)
 {
-    PriceHistoryRequest request;
-    request.symbol = QStringLiteral("BTC_ETH");
-    request.interval = interval;
-    request.count = count;
-    request.side = QuotationSide::Last;
-    request.openPriceCandlesMode = cxdata::marketdata::OpenPriceCandlesMode::FirstPrice;
-    if (lastDate >= 0)
-        request.lastDate = QDateTime::fromSecsSinceEpoch(lastDate, Qt::UTC);
-    if (firstDate >= 0)
-        request.firstDate = QDateTime::fromSecsSinceEpoch(firstDate, Qt::UTC);
-    return request;
+    return candlerequests::lastSide(QStringLiteral("BTC_ETH"), interval, count, candlerequests::utcFromSecs(lastDate),
+                                    candlerequests::utcFromSecs(firstDate));
 }
 
 } // namespace
@@ -122,8 +114,7 @@ bool tst_poloniexcandledownloader::download(const PriceHistoryRequest &request)
     m_downloader = std::make_unique<polo::PoloniexCandleDownloader>(QSharedPointer<kestal::Log>::create(),
                                                                     m_client.get(), request, nullptr, m_clock.get());
     QSignalSpy finished(m_downloader.get(), &AbstractCandleDownloader::finished);
-    m_downloader->run();
-    return QTest::qWaitFor([&] { return finished.count() >= 1; }, 5000) && finished.count() == 1;
+    return candlerequests::runToFinish(m_downloader.get(), finished);
 }
 
 void tst_poloniexcandledownloader::requests_data()
