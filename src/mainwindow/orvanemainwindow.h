@@ -120,40 +120,28 @@ signals:
     void linkIntervalChanged(int, QString);
     void workspaceLoaded(QString workspaceName);
 
+// Slot order is the meta-object's order and part of the window's interface (plug-ins and
+// scripts look slots up by index): the eighteen public slots first, then the private ones, each
+// group of commands in a fixed sequence. Add new slots at the end of the private section.
 public slots:
     void updateActions();
     void loginFirst();
     void delayedInitialize();
-    void writeSettings();
-    void updateWindowTitle(QString text);
-    void updateWindowTitle();
-    void setTablesCurrentWidget(QWidget *widget);
+    void saveWorkspaceMetadata(QString dirPath);
     void saveWorkspace(QString name, bool saveAndClose);
     void saveWorkspace(QString name);
     void saveWorkspace();
+    void saveWorkspaceAs(QString name);
+    void writeSettings();
+    void slotNewTicketSubWindow(QStringList symbols);
+    void slotNewTicketForSymbol(QString symbol);
     void slotNewChartSubWindow(QStringList symbols);
     void slotNewChartSubWindow2(QVector<fx::ChartSymbol> symbols);
     void slotNewChartForSymbol(QString symbol);
-    void slotNewTicketSubWindow(QStringList symbols);
-    void slotNewTicketForSymbol(QString symbol);
+    void slotReplaceActiveChartInstrument(QString symbol);
+    void slotReplaceActiveChartInterval(QString interval);
     void raiseWindow();
-    void linkSymbol(int channel, fx::ChartSymbol instrument);
-    void linkInterval(int channel, QString timeFrame);
     void createDocument();
-
-    // Status bar and messages.
-    void tablesLoaded();
-    void sessionStatusChanged(cxdata::session::SessionState status);
-    void showServerTime();
-    void updateLocalServerTime();
-    void addLogText(QString text1, QString text2);
-    void addLogText(QString text1);
-    void logLabelMessageSet(QString message, int timeout);
-    void logLabelMessageSet(QString message);
-    void alertMessage(QString message, int timeout);
-    void alertMessage(QString message);
-    void onPriceAlertTriggered(PriceAlertEvent event);
-    void logLabelMessageClear();
 
 private slots:
     // Broker session, window and docks.
@@ -163,7 +151,10 @@ private slots:
     void on_actionLogout_triggered();
     void on_actionSymbols_triggered();
     void on_actionNewWeb_triggered();
+    void setTablesCurrentWidget(QWidget *widget);
     void on_actionApplicationLog_triggered();
+    void updateWindowTitle(QString text);
+    void updateWindowTitle();
     void slotSetTheme();
     void on_actionMarkets_toggled(bool b);
     void on_actionTables_toggled(bool b);
@@ -174,8 +165,6 @@ private slots:
     void deleteDataWindow();
 
     // Workspaces.
-    void saveWorkspaceMetadata(QString dirPath);
-    void saveWorkspaceAs(QString name);
     void on_actionWorkspaceRevert_triggered();
     void on_actionWorkspaceNew_triggered();
     void on_actionManageWorkspaces_triggered();
@@ -198,9 +187,21 @@ private slots:
     void on_actionLoad_Template_triggered();
     void on_actionInstall_Template_triggered();
 
+    // Status bar and messages.
+    void tablesLoaded();
+    void sessionStatusChanged(cxdata::session::SessionState status);
+    void showServerTime();
+    void updateLocalServerTime();
+    void addLogText(QString text1, QString text2);
+    void addLogText(QString text1);
+    void logLabelMessageSet(QString message, int timeout);
+    void logLabelMessageSet(QString message);
+    void alertMessage(QString message, int timeout);
+    void alertMessage(QString message);
+    void onPriceAlertTriggered(PriceAlertEvent event);
+    void logLabelMessageClear();
+
     // Documents and linking.
-    void slotReplaceActiveChartInstrument(QString symbol);
-    void slotReplaceActiveChartInterval(QString interval);
     void on_actionNewChart_triggered();
     void on_actionNewWindow_triggered();
     void on_actionFullScreen_triggered();
@@ -210,6 +211,8 @@ private slots:
     void on_actionChartEdit_triggered();
     void on_actionNew_Watch_List_triggered();
     void on_actionTradeAnalysis_triggered();
+    void linkSymbol(int channel, fx::ChartSymbol instrument);
+    void linkInterval(int channel, QString timeFrame);
     void on_actionBasketEntry_triggered();
     void slotAboutToShowViewMenu();
     void slotAboutToShowWindowMenu();

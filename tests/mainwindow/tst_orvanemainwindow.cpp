@@ -161,7 +161,7 @@ void tst_OrvaneMainWindow::windowTitle()
     const QString previous = OrvaneMainWindow::applicationTitle();
     OrvaneMainWindow::setApplicationTitle(QStringLiteral("Orvane Test"));
     OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
-    window->updateWindowTitle(text);
+    QMetaObject::invokeMethod(window, "updateWindowTitle", Q_ARG(QString, text));
     QCOMPARE(window->windowTitle(), title);
     OrvaneMainWindow::setApplicationTitle(previous);
 }
@@ -206,7 +206,7 @@ void tst_OrvaneMainWindow::alertHoldsTheBarForItsMinute()
     OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
     QMetaObject::invokeMethod(window, "sessionStatusChanged", Q_ARG(cxdata::session::SessionState, SessionState::Connected));
     clock.advanceSeconds(50);
-    window->alertMessage(QStringLiteral("x"));
+    QMetaObject::invokeMethod(window, "alertMessage", Q_ARG(QString, QStringLiteral("x")));
     QCOMPARE(window->statusBar()->property("connectionStatus").toInt(), -1);
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("x"));
 
@@ -225,13 +225,13 @@ void tst_OrvaneMainWindow::quietBarClearsOnTimeAtTheTopOfTheHour()
     DrivenClock &clock = m_rig->useClock(QDateTime(QDate(2018, 1, 15), QTime(11, 0, 5), Qt::UTC));
     OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
     clock.runDue();
-    window->logLabelMessageSet(QStringLiteral("saved"), 3000);
+    QMetaObject::invokeMethod(window, "logLabelMessageSet", Q_ARG(QString, QStringLiteral("saved")), Q_ARG(int, 3000));
     clock.advance(2999);
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("saved"));
     clock.advance(1);
     QVERIFY(window->statusBar()->currentMessage().isEmpty());
 
-    window->logLabelMessageSet(QStringLiteral("again"));
+    QMetaObject::invokeMethod(window, "logLabelMessageSet", Q_ARG(QString, QStringLiteral("again")));
     clock.advance(7999);
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("again"));
     clock.advance(1);
@@ -242,9 +242,10 @@ void tst_OrvaneMainWindow::messageTexts()
 {
     m_rig->useClock();
     OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
-    window->addLogText(QStringLiteral("first"), QString());
+    QMetaObject::invokeMethod(window, "addLogText", Q_ARG(QString, QStringLiteral("first")), Q_ARG(QString, QString()));
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("first"));
-    window->addLogText(QStringLiteral("request 7"), QStringLiteral("refused"));
+    QMetaObject::invokeMethod(window, "addLogText", Q_ARG(QString, QStringLiteral("request 7")),
+                              Q_ARG(QString, QStringLiteral("refused")));
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("refused"));
 }
 
@@ -341,7 +342,8 @@ void tst_OrvaneMainWindow::symbolLinksStayOnTheirChannel()
     const QString gdax = QStringLiteral("GDAX");
     QTAChartChart *onTwo = window->createChartSubWindow(fx::ChartSymbol("BTC-USD", gdax), "m5", 2, 0);
     QTAChartChart *unlinked = window->createChartSubWindow(fx::ChartSymbol("BTC-USD", gdax), "m5", 0, 0);
-    window->linkSymbol(2, fx::ChartSymbol(QStringLiteral("LTC-USD"), gdax));
+    QMetaObject::invokeMethod(window, "linkSymbol", Q_ARG(int, 2),
+                              Q_ARG(fx::ChartSymbol, fx::ChartSymbol(QStringLiteral("LTC-USD"), gdax)));
     streamtest::spin();
     QCOMPARE(onTwo->symbol(), QStringLiteral("LTC-USD"));
     QCOMPARE(unlinked->symbol(), QStringLiteral("BTC-USD"));
