@@ -48,6 +48,8 @@ class Ui_OrvaneMainWindow;
 class WorkspaceModel;
 class WorkspacePane;
 class WorkspaceWidget;
+class WorkspaceFileOps;
+enum class WorkspaceSaveResult : int;
 
 namespace cxdata {
 class ClockTimer;
@@ -113,6 +115,16 @@ public:
     // Statically linked document plug-ins are read from here as well as from the plug-in
     // folder; tests add theirs through the same seam.
     void createPluginActions(QObject *plugin, const QVariantMap &metaData);
+
+    // Writes the active workspace (empty name) or the named one and tells how it went; the
+    // workspace slots end here. A failure is logged and its reason put in errorText.
+    WorkspaceSaveResult saveWorkspaceTo(const QString &name, bool saveAndClose, QString *errorText = nullptr);
+    // Saves the active workspace, then makes the named one active, which reads it (an import
+    // opens its new workspace so). False, with the reason, for a name that is no workspace
+    // or when the active one could not be saved.
+    bool openWorkspaceNamed(const QString &name, QString *errorText = nullptr);
+    // The file operations of workspace saves (not owned; the plain file system when null).
+    void setWorkspaceFileOps(WorkspaceFileOps *ops);
 
 signals:
     void scriptOutput(QString);
@@ -333,6 +345,11 @@ private:
     void hideCryptoActions();
     void connectSessionSignals();
     QWidget *createPage();
+    QString firstWorkspaceName() const;
+    void reportWorkspaceError(const QString &text);
+    bool writeWorkspaceFolder(const QString &folder, bool saveAndClose, QString *errorText);
+    void restoreChart(const QString &path);
+    bool saveBeforeLeaving();
 
     Ui_OrvaneMainWindow *m_ui;
     QSharedPointer<kestal::Log> m_log;
@@ -368,4 +385,5 @@ private:
     cxdata::ClockTimer *m_serverTimeTimer = nullptr;
     QDateTime m_serverTime;
     StatusLine m_statusLine;
+    WorkspaceFileOps *m_workspaceFileOps = nullptr;
 };

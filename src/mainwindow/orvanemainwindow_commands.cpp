@@ -181,22 +181,6 @@ void OrvaneMainWindow::on_actionDefaultColorsTool_triggered()
     m_drawingPen.setColor(QColor(0, 132, 209, 200));
 }
 
-// Workspace store.
-void OrvaneMainWindow::saveWorkspaceMetadata(QString dirPath) { Q_UNUSED(dirPath) }
-void OrvaneMainWindow::saveWorkspace(QString name, bool saveAndClose) { Q_UNUSED(name) Q_UNUSED(saveAndClose) }
-void OrvaneMainWindow::saveWorkspace(QString name) { saveWorkspace(name, false); }
-void OrvaneMainWindow::saveWorkspace() { saveWorkspace(QString(), false); }
-void OrvaneMainWindow::saveWorkspaceAs(QString name) { Q_UNUSED(name) }
-void OrvaneMainWindow::on_actionWorkspaceRevert_triggered() {}
-void OrvaneMainWindow::on_actionWorkspaceNew_triggered() {}
-void OrvaneMainWindow::on_actionManageWorkspaces_triggered() {}
-void OrvaneMainWindow::switchToWorkspace(QString filePath) { Q_UNUSED(filePath) }
-void OrvaneMainWindow::onWorkspaceChanged(QString workspace) { Q_UNUSED(workspace) }
-void OrvaneMainWindow::slotSetWorkspace() {}
-void OrvaneMainWindow::readWorkspace(QModelIndex index) { Q_UNUSED(index) }
-void OrvaneMainWindow::on_actionWorkspaceNext_triggered() {}
-void OrvaneMainWindow::on_actionWorkspacePrevious_triggered() {}
-
 // Chart templates.
 void OrvaneMainWindow::createChartTemplateMenu() {}
 void OrvaneMainWindow::createChartTemplateAction(QString fileName, QMenu *menu) { Q_UNUSED(fileName) Q_UNUSED(menu) }

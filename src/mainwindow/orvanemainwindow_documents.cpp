@@ -113,41 +113,6 @@ void OrvaneMainWindow::createDefaultCharts(const QString &workspaceName)
     m_autosaver->triggerSave();
 }
 
-void OrvaneMainWindow::initWorkspaceSwitcher()
-{
-    m_workspaceModel = new WorkspaceModel(this);
-    m_workspaceModel->setRootPath(AppCore::settingsPath(QStringLiteral("workspaces")));
-    connect(m_workspaceModel, QOverload<QString>::of(&WorkspaceModel::activeWorkspaceChanged), this,
-            &OrvaneMainWindow::onWorkspaceChanged);
-    connect(m_workspaceModel, QOverload<QModelIndex>::of(&WorkspaceModel::activeWorkspaceChanged), this,
-            &OrvaneMainWindow::readWorkspace);
-    connect(m_workspaceModel, QOverload<QString>::of(&WorkspaceModel::activeWorkspaceChanged), this,
-            QOverload<QString>::of(&OrvaneMainWindow::updateWindowTitle));
-}
-
-void OrvaneMainWindow::openInitialWorkspace()
-{
-    if (!m_workspaceModel)
-        return;
-    const QString fallback = QStringLiteral("Wistle");
-    if (!m_workspaceModel->hasWorkspaces()) {
-        createDefaultCharts(fallback);
-        return;
-    }
-    const QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
-    const QString last = settings.value(QStringLiteral("workspace/last")).toString();
-    const bool autoload = AppCore::settings() && AppCore::settings()->autoloadWorkspace();
-    QString name = (!autoload || last.isEmpty())
-                       ? m_workspaceModel->index(0, 0, m_workspaceModel->rootIndex()).data().toString()
-                       : last;
-    if (name.isEmpty())
-        name = fallback;
-    if (m_workspaceModel->workspaceExists(name))
-        m_workspaceModel->setActiveWorkspaceByName(name);
-    else
-        createDefaultCharts(name);
-}
-
 void OrvaneMainWindow::on_actionNewChart_triggered()
 {
     const fx::DataFeed feed = defaultDataFeed();

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
@@ -425,9 +426,10 @@ void tst_OrvaneMainWindow::chartActionsFollowTheActivePane()
     QVERIFY(ui->actionCandlestick_Chart->isEnabled());
 
 
-    // A second window opens the existing workspace, whose panes are not stored yet: no pane.
+    // A second window opens the first workspace, one without documents: no pane.
+    QVERIFY(QDir().mkpath(AppCore::settingsPath(QStringLiteral("workspaces")) + QStringLiteral("/Empty")));
     OrvaneMainWindow *empty = m_rig->createWindow(BrokerType::Crypto);
-    QTRY_VERIFY(!empty->workspaceModel()->activeWorkspaceName().isEmpty());
+    QTRY_COMPARE(empty->workspaceModel()->activeWorkspaceName(), QStringLiteral("Empty"));
     empty->updateActions();
     QVERIFY(!empty->form()->actionClose->isEnabled());
     QVERIFY(!empty->form()->actionChartEdit->isEnabled());

@@ -1,0 +1,533 @@
+// The window's workspaces on disk: the first start's default workspace, a save and restart
+// that bring the same charts back, saves that fail or stop at any step without losing the
+// previous documents, names that never become paths, the choice of the workspace opened at
+// start, revert and switching, and a workspace carried to a fresh home by the exchange file.
+
+#include <QtTest>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "app/settings/orvanesettings.h"
+#include "app/workspace/workspacearchive.h"
+#include "app/workspace/workspacemodel.h"
+#include "app/workspace/workspacepane.h"
+#include "app/workspace/workspacewidget.h"
+#include "chart/chartstudyrestore.h"
+#include "chart/linksymbol.h"
+#include "chart/qtachartchart.h"
+#include "mainwindow/orvanemainwindowform.h"
+#include "mainwindow/workspacestore.h"
+#include "mainwindowrig.h"
+#include "support/recordinglog.h"
+
+namespace {
+
+QList<QTAChartChart *> charts(OrvaneMainWindow *window)
+{
+    QList<QTAChartChart *> result;
+    for (WorkspacePane *pane : window->workspaceWidget()->panes()) {
+        if (auto *chart = qobject_cast<QTAChartChart *>(pane->widget()))
+            result << chart;
+    }
+    return result;
+}
+
+QStringList intervals(OrvaneMainWindow *window)
+{
+    QStringList result;
+    for (QTAChartChart *chart : charts(window))
+        result << chart->interval();
+    return result;
+}
+
+QString workspacesRoot()
+{
+    return AppCore::settingsPath(QStringLiteral("workspaces"));
+}
+
+QString workspaceFolder(const QString &name)
+{
+    return workspacesRoot() + QLatin1Char('/') + name;
+}
+
+// The chart files of a folder with their contents.
+QMap<QString, QByteArray> chartFiles(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.chart")}, QDir::Files)) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            files.insert(name, file.readAll());
+    }
+    return files;
+}
+
+void writeFiles(const QString &folder, const QMap<QString, QByteArray> &files)
+{
+    QDir().mkpath(folder);
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        QFile file(folder + QLatin1Char('/') + it.key());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(it.value());
+    }
+}
+
+void removeFiles(const QString &folder)
+{
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
+        QFile::remove(dir.filePath(name));
+}
+
+void invoke(OrvaneMainWindow *window, const char *slot, const QString &argument)
+{
+    QVERIFY(QMetaObject::invokeMethod(window, slot, Q_ARG(QString, argument)));
+}
+
+// Counts the file operations of a save and fails the n-th; a stopping instance fails every
+// one after it as well, as a save killed at that step would leave the disk.
+class FailingFileOps : public WorkspaceFileOps
+{
+public:
+    int failAt = 0; // 0: never
+    bool stop = false;
+    int count = 0;
+
+    bool removeFile(const QString &path) override { return step() && WorkspaceFileOps::removeFile(path); }
+    bool makeDir(const QString &path) override { return step() && WorkspaceFileOps::makeDir(path); }
+    bool copyFile(const QString &from, const QString &to) override
+    {
+        return step() && WorkspaceFileOps::copyFile(from, to);
+    }
+    bool renameFile(const QString &from, const QString &to) override
+    {
+        return step() && WorkspaceFileOps::renameFile(from, to);
+    }
+    bool removeDir(const QString &path) override { return step() && WorkspaceFileOps::removeDir(path); }
+
+private:
+    bool step()
+    {
+        ++count;
+        if (failAt == 0)
+            return true;
+        return stop ? count < failAt : count != failAt;
+    }
+};
+
+} // namespace
+
+class tst_WorkspaceStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_rig.reset(new mainwindowtest::MainWindowRig);
+        m_rig->useFeed();
+    }
+    void cleanup() { m_rig.reset(); }
+
+    void names_data();
+    void names();
+    void firstStartSavesTheDefaultWorkspace();
+    void restartRestoresTheSavedCharts();
+    void failedDocumentWriteKeepsThePreviousFiles();
+    void interruptedSaveLeavesACompleteGeneration_data();
+    void interruptedSaveLeavesACompleteGeneration();
+    void badNamesAreRefused_data();
+    void badNamesAreRefused();
+    void initialWorkspace_data();
+    void initialWorkspace();
+    void revertRereadsTheSavedState();
+    void switchingSavesTheOldWorkspaceFirst();
+    void saveAsMakesTheNewWorkspaceActive();
+    void exportedWorkspaceOpensOnAFreshHome();
+
+private:
+    // A window on the default workspace, its three charts written once.
+    OrvaneMainWindow *savedDefaultWindow()
+    {
+        OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+        window->resize(1000, 700);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window))
+            return nullptr;
+        const QString folder = workspaceFolder(QStringLiteral("Wistle"));
+        if (!QTest::qWaitFor([&] { return chartFiles(folder).size() == 3; }))
+            return nullptr;
+        return window;
+    }
+
+    std::unique_ptr<mainwindowtest::MainWindowRig> m_rig;
+};
+
+void tst_WorkspaceStore::names_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("sanitized");
+    QTest::newRow("plain") << "Daily" << true << "Daily";
+    QTest::newRow("colon and slash") << "Daily: EUR/USD" << false << "Daily_ EUR_USD";
+    QTest::newRow("runs") << "a..b??c" << true << "a_b_c";
+    QTest::newRow("brackets and quotes") << "x[1]\"<>|*" << true << "x_1_";
+    QTest::newRow("parent") << "../x" << false << "_x";
+    QTest::newRow("dot dot") << ".." << false << "_";
+    QTest::newRow("backslash") << "a\\b" << false << "a_b";
+    QTest::newRow("control") << QStringLiteral("a\nb") << false << QStringLiteral("a\nb");
+    QTest::newRow("empty") << "" << false << "";
+}
+
+void tst_WorkspaceStore::names()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, valid);
+    QFETCH(QString, sanitized);
+    QCOMPARE(WorkspaceStore::isValidName(name), valid);
+    QCOMPARE(WorkspaceStore::sanitizeName(name), sanitized);
+}
+
+void tst_WorkspaceStore::firstStartSavesTheDefaultWorkspace()
+{
+    OrvaneMainWindow *window = savedDefaultWindow();
+    QVERIFY(window);
+    const QString folder = workspaceFolder(QStringLiteral("Wistle"));
+    QCOMPARE(chartFiles(folder).keys(),
+             (QStringList{"001btc-usd-H1.chart", "002btc-usd-m5.chart", "003btc-usd-m15.chart"}));
+    QVERIFY(QFileInfo(folder + "/screenshot.png").isFile());
+    QVERIFY(QFileInfo(folder + "/backup").isDir());
+    QVERIFY(!QFileInfo::exists(folder + "/.tmp"));
+    QCOMPARE(window->workspaceModel()->activeWorkspaceName(), QStringLiteral("Wistle"));
+}
+
+void tst_WorkspaceStore::restartRestoresTheSavedCharts()
+{
+    OrvaneMainWindow *first = savedDefaultWindow();
+    QVERIFY(first);
+    const QString folder = workspaceFolder(QStringLiteral("Wistle"));
+    // Files of documents this program does not open stay where they are.
+    writeFiles(folder, {{"004.watchlist", "[watchlist]\n"}, {"notes.txt", "mine"}});
+    QList<QTAChartChart *> opened = charts(first);
+    QVERIFY(createBuiltInStudy(opened.at(0), QStringLiteral("Volume"), nullptr));
+    QVERIFY(createBuiltInStudy(opened.at(1), QStringLiteral("MA"), nullptr));
+    // Off the shared channel, so the other two keep their symbol.
+    opened.at(2)->linkSymbol()->setChannel(2);
+    opened.at(2)->setChartSymbol(fx::ChartSymbol(QStringLiteral("ETH-USD"), fx::DataFeed("GDAX")));
+    WorkspacePane *moved = first->workspaceWidget()->panes().at(2);
+    moved->setGeometry(QRect(30, 40, 320, 240));
+    const QMap<QString, QByteArray> firstGeneration = chartFiles(folder);
+    QVERIFY(first->close());
+
+    QCOMPARE(chartFiles(folder).keys(),
+             (QStringList{"001btc-usd-H1.chart", "002btc-usd-m5.chart", "003eth-usd-m15.chart"}));
+    QCOMPARE(chartFiles(folder + "/backup"), firstGeneration);
+    QVERIFY(QFileInfo(folder + "/004.watchlist").isFile());
+    QVERIFY(QFileInfo(folder + "/notes.txt").isFile());
+    QVERIFY(!QFileInfo::exists(folder + "/.tmp"));
+
+    OrvaneMainWindow *second = m_rig->createWindow(BrokerType::Crypto);
+    QSignalSpy loaded(second, &OrvaneMainWindow::workspaceLoaded);
+    // As read from the file, before the area fits the panes to its size.
+    QRect restoredGeometry;
+    connect(second, &OrvaneMainWindow::workspaceLoaded, this,
+            [&] {
+                if (WorkspacePane *pane = second->workspaceWidget()->panes().value(2))
+                    restoredGeometry = pane->geometry();
+            });
+    second->resize(1000, 700);
+    second->show();
+    QVERIFY(QTest::qWaitForWindowExposed(second));
+    QTRY_COMPARE(loaded.count(), 1);
+    QCOMPARE(loaded.first().first().toString(), QStringLiteral("Wistle"));
+    QCOMPARE(intervals(second), (QStringList{"H1", "m5", "m15"}));
+    const QList<QTAChartChart *> restored = charts(second);
+    QCOMPARE(restored.at(0)->symbol(), QStringLiteral("BTC-USD"));
+    QCOMPARE(restored.at(2)->symbol(), QStringLiteral("ETH-USD"));
+    QCOMPARE(restored.at(2)->dataFeed().name(), QStringLiteral("GDAX"));
+    QCOMPARE(restored.at(0)->linkSymbol()->channel(), 1);
+    QCOMPARE(restored.at(1)->linkSymbol()->channel(), 1);
+    QCOMPARE(restored.at(2)->linkSymbol()->channel(), 2);
+    QCOMPARE(restored.at(0)->studyPlots().size(), 1);
+    QCOMPARE(restored.at(1)->studyPlots().size(), 0);
+    QCOMPARE(restoredGeometry, QRect(30, 40, 320, 240));
+    QVERIFY(QFileInfo(folder + "/004.watchlist").isFile());
+}
+
+void tst_WorkspaceStore::failedDocumentWriteKeepsThePreviousFiles()
+{
+    OrvaneMainWindow *window = savedDefaultWindow();
+    QVERIFY(window);
+    QSharedPointer<RecordingLogHandler> records;
+    window->setLog(recordingLog(&records));
+    const QString folder = workspaceFolder(QStringLiteral("Wistle"));
+    const QMap<QString, QByteArray> previous = chartFiles(folder);
+    const QMap<QString, QByteArray> previousBackup = chartFiles(folder + "/backup");
+
+    // A folder where the first chart's file must go: the chart cannot write it.
+    charts(window).at(0)->setInterval(QStringLiteral("H4"));
+    QVERIFY(QDir().mkpath(folder + "/.tmp/001btc-usd-H4.chart"));
+    QString error;
+    QCOMPARE(window->saveWorkspaceTo(QString(), false, &error), WorkspaceSaveResult::Failed);
+    QVERIFY2(error.contains(QLatin1String("001btc-usd-H4.chart")), qPrintable(error));
+    QCOMPARE(chartFiles(folder), previous);
+    QCOMPARE(chartFiles(folder + "/backup"), previousBackup);
+    QVERIFY(QFileInfo(folder + "/screenshot.png").isFile());
+    QCOMPARE(records->records.size(), 1);
+    QCOMPARE(records->records.first().first, kestal::LogLevel::Error);
+    QVERIFY(records->messages().first().contains(QLatin1String("Wistle")));
+
+    // Once the obstacle is gone the next save completes.
+    QVERIFY(QDir(folder + "/.tmp/001btc-usd-H4.chart").removeRecursively());
+    QCOMPARE(window->saveWorkspaceTo(QString(), false), WorkspaceSaveResult::Saved);
+    QVERIFY(chartFiles(folder).contains(QStringLiteral("001btc-usd-H4.chart")));
+    QCOMPARE(chartFiles(folder + "/backup"), previous);
+}
+
+void tst_WorkspaceStore::interruptedSaveLeavesACompleteGeneration_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("one step fails") << false;
+    QTest::newRow("killed at a step") << true;
+}
+
+void tst_WorkspaceStore::interruptedSaveLeavesACompleteGeneration()
+{
+    QFETCH(bool, stop);
+    OrvaneMainWindow *window = savedDefaultWindow();
+    QVERIFY(window);
+    const QString folder = workspaceFolder(QStringLiteral("Wistle"));
+    const QString backup = folder + "/backup";
+    const QMap<QString, QByteArray> old = chartFiles(folder);
+    const QMap<QString, QByteArray> older{{"001btc-usd-D1.chart", "[chart]\nsymbol=BTC-USD\n"}};
+    const auto resetToOld = [&] {
+        removeFiles(folder);
+        removeFiles(backup);
+        QDir(folder + "/.tmp").removeRecursively();
+        writeFiles(folder, old);
+        writeFiles(backup, older);
+    };
+
+    // The new generation differs from the old one in names and contents.
+    charts(window).at(1)->setInterval(QStringLiteral("H4"));
+    QVERIFY(createBuiltInStudy(charts(window).at(0), QStringLiteral("Volume"), nullptr));
+    FailingFileOps ops;
+    window->setWorkspaceFileOps(&ops);
+    resetToOld();
+    QCOMPARE(window->saveWorkspaceTo(QString(), false), WorkspaceSaveResult::Saved);
+    const QMap<QString, QByteArray> fresh = chartFiles(folder);
+    QVERIFY(fresh != old);
+    const int steps = ops.count;
+    QVERIFY(steps > 5);
+
+    for (int n = 1; n <= steps; ++n) {
+        resetToOld();
+        ops.count = 0;
+        ops.failAt = n;
+        ops.stop = stop;
+        window->saveWorkspaceTo(QString(), false);
+        const QMap<QString, QByteArray> inFolder = chartFiles(folder);
+        const bool complete = inFolder == old || inFolder == fresh;
+        if (stop)
+            QVERIFY2(complete || chartFiles(backup) == old, qPrintable(QStringLiteral("step %1").arg(n)));
+        else
+            QVERIFY2(complete, qPrintable(QStringLiteral("step %1: %2").arg(n).arg(inFolder.keys().join(' '))));
+    }
+
+    // Whatever a failed save left behind, the next one completes.
+    ops.failAt = 0;
+    QCOMPARE(window->saveWorkspaceTo(QString(), false), WorkspaceSaveResult::Saved);
+    QCOMPARE(chartFiles(folder), fresh);
+    window->setWorkspaceFileOps(nullptr);
+}
+
+void tst_WorkspaceStore::badNamesAreRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("parent") << "../x";
+    QTest::newRow("nested") << "a/b";
+    QTest::newRow("dot dot") << "..";
+    QTest::newRow("backslash") << "..\\x";
+}
+
+void tst_WorkspaceStore::badNamesAreRefused()
+{
+    QFETCH(QString, name);
+    OrvaneMainWindow *window = savedDefaultWindow();
+    QVERIFY(window);
+    QSharedPointer<RecordingLogHandler> records;
+    window->setLog(recordingLog(&records));
+    QVERIFY(QDir().mkpath(workspaceFolder("a")));
+    const QStringList before = QDir(workspacesRoot() + "/..").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList workspacesBefore = QDir(workspacesRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+
+    QCOMPARE(window->saveWorkspaceTo(name, false), WorkspaceSaveResult::Failed);
+    invoke(window, "saveWorkspaceAs", name);
+    invoke(window, "switchToWorkspace", workspacesRoot() + QLatin1Char('/') + name);
+    QString error;
+    QVERIFY(!window->openWorkspaceNamed(name, &error));
+    QVERIFY(!error.isEmpty());
+
+    QCOMPARE(QDir(workspacesRoot() + "/..").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QCOMPARE(QDir(workspacesRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), workspacesBefore);
+    QVERIFY(chartFiles(workspaceFolder("a")).isEmpty());
+    QCOMPARE(window->workspaceModel()->activeWorkspaceName(), QStringLiteral("Wistle"));
+    QCOMPARE(charts(window).size(), 3);
+    QCOMPARE(records->records.size(), 4);
+    for (const auto &record : qAsConst(records->records))
+        QCOMPARE(record.first, kestal::LogLevel::Error);
+}
+
+void tst_WorkspaceStore::initialWorkspace_data()
+{
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<bool>("autoload");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<int>("chartCount");
+    QTest::newRow("last workspace") << QStringList{"Alpha", "Beta"} << "Beta" << true << "Beta" << 0;
+    QTest::newRow("first listed without autoload")
+        << QStringList{"Beta", "alpha"} << "Beta" << false << "alpha" << 0;
+    QTest::newRow("first listed without last") << QStringList{"Beta", "Gamma"} << "" << true << "Beta" << 0;
+    QTest::newRow("missing last is created sanitised")
+        << QStringList{"Alpha"} << "Daily: EUR/USD" << true << "Daily_ EUR_USD" << 3;
+    QTest::newRow("sanitised last exists")
+        << QStringList{"Alpha", "Daily_ EUR_USD"} << "Daily: EUR/USD" << true << "Daily_ EUR_USD" << 0;
+    QTest::newRow("parent in last") << QStringList{"Alpha"} << "../x" << true << "_x" << 3;
+}
+
+void tst_WorkspaceStore::initialWorkspace()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QString, last);
+    QFETCH(bool, autoload);
+    QFETCH(QString, opened);
+    QFETCH(int, chartCount);
+    OrvaneSettings settings;
+    settings.setAutoloadWorkspace(autoload);
+    m_rig->core->setSettings(&settings);
+    for (const QString &folder : folders)
+        QVERIFY(QDir().mkpath(workspaceFolder(folder)));
+    QSettings(AppCore::settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("workspace/last"), last);
+    const QStringList outside = QDir(workspacesRoot() + "/..").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    QTRY_COMPARE(window->workspaceModel()->activeWorkspaceName(), opened);
+    QTRY_COMPARE(charts(window).size(), chartCount);
+    QCOMPARE(window->windowTitle(), QStringLiteral("%1 - %2").arg(opened, OrvaneMainWindow::applicationTitle()));
+    if (chartCount > 0)
+        QTRY_COMPARE(chartFiles(workspaceFolder(opened)).size(), chartCount);
+    QCOMPARE(QDir(workspacesRoot() + "/..").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), outside);
+    delete window;
+    m_rig->core->setSettings(nullptr);
+}
+
+void tst_WorkspaceStore::revertRereadsTheSavedState()
+{
+    OrvaneMainWindow *window = savedDefaultWindow();
+    QVERIFY(window);
+    QSignalSpy loaded(window, &OrvaneMainWindow::workspaceLoaded);
+    const QRect saved = window->workspaceWidget()->panes().at(0)->geometry();
+    window->workspaceWidget()->panes().at(0)->setGeometry(QRect(5, 5, 200, 150));
+    window->workspaceWidget()->panes().at(2)->close();
+    QTRY_COMPARE(charts(window).size(), 2);
+    QCOMPARE(window->form()->actionWorkspaceRevert->text(), QStringLiteral("Revert \"Wistle\""));
+
+    window->form()->actionWorkspaceRevert->trigger();
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(intervals(window), (QStringList{"H1", "m5", "m15"}));
+    QCOMPARE(window->workspaceWidget()->panes().at(0)->geometry(), saved);
+}
+
+void tst_WorkspaceStore::switchingSavesTheOldWorkspaceFirst()
+{
+    OrvaneMainWindow *window = savedDefaultWindow();
+    QVERIFY(window);
+    QVERIFY(QDir().mkpath(workspaceFolder("Second")));
+    QSignalSpy loaded(window, &OrvaneMainWindow::workspaceLoaded);
+    charts(window).at(0)->setInterval(QStringLiteral("H4"));
+
+    // The active workspace itself: saved, not read again.
+    const QList<QTAChartChart *> before = charts(window);
+    invoke(window, "switchToWorkspace", workspaceFolder("Wistle"));
+    QCOMPARE(loaded.count(), 0);
+    QCOMPARE(charts(window), before);
+    QVERIFY(chartFiles(workspaceFolder("Wistle")).contains("001btc-usd-H4.chart"));
+
+    charts(window).at(1)->setInterval(QStringLiteral("D1"));
+    invoke(window, "switchToWorkspace", workspaceFolder("Second"));
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(loaded.last().first().toString(), QStringLiteral("Second"));
+    QTRY_VERIFY(charts(window).isEmpty());
+    QVERIFY(chartFiles(workspaceFolder("Wistle")).contains("002btc-usd-D1.chart"));
+
+    // Through the Workspaces menu, back to the first.
+    // The model lists the folders in the background; the menu shows what it has.
+    QMenu *menu = window->form()->menuWorkspaces;
+    QAction *entry = nullptr;
+    QTRY_VERIFY([&] {
+        emit menu->aboutToShow();
+        for (QAction *action : menu->actions()) {
+            if (action->data().toString() == workspaceFolder("Wistle"))
+                entry = action;
+        }
+        return entry != nullptr;
+    }());
+    entry->trigger();
+    QCOMPARE(window->workspaceModel()->activeWorkspaceName(), QStringLiteral("Wistle"));
+    QCOMPARE(intervals(window), (QStringList{"H4", "D1", "m15"}));
+    // "Second" was saved on the way out: its folder holds no chart and lost nothing.
+    QVERIFY(chartFiles(workspaceFolder("Second")).isEmpty());
+}
+
+void tst_WorkspaceStore::saveAsMakesTheNewWorkspaceActive()
+{
+    OrvaneMainWindow *window = savedDefaultWindow();
+    QVERIFY(window);
+    QSignalSpy loaded(window, &OrvaneMainWindow::workspaceLoaded);
+    invoke(window, "saveWorkspaceAs", QStringLiteral("My Charts"));
+    QCOMPARE(window->workspaceModel()->activeWorkspaceName(), QStringLiteral("My Charts"));
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(chartFiles(workspaceFolder("My Charts")).size(), 3);
+    QCOMPARE(intervals(window), (QStringList{"H1", "m5", "m15"}));
+}
+
+void tst_WorkspaceStore::exportedWorkspaceOpensOnAFreshHome()
+{
+    QTemporaryDir carrier;
+    QVERIFY(carrier.isValid());
+    const QString archive = carrier.filePath(QStringLiteral("daily.workspace"));
+    {
+        OrvaneMainWindow *window = savedDefaultWindow();
+        QVERIFY(window);
+        charts(window).at(2)->linkSymbol()->setChannel(0);
+        charts(window).at(2)->setChartSymbol(fx::ChartSymbol(QStringLiteral("ETH-USD"), fx::DataFeed("GDAX")));
+        QCOMPARE(window->saveWorkspaceTo(QString(), false), WorkspaceSaveResult::Saved);
+        QCOMPARE(exportWorkspaceArchive(workspaceFolder("Wistle"), archive), int(WorkspaceArchiveOk));
+    }
+    m_rig.reset();
+    m_rig.reset(new mainwindowtest::MainWindowRig);
+    m_rig->useFeed();
+    QVERIFY(!QFileInfo::exists(workspaceFolder("Wistle")));
+    QVERIFY(QDir().mkpath(workspaceFolder("Daily")));
+    QCOMPARE(importWorkspaceArchive(archive, workspaceFolder("Daily")), int(WorkspaceArchiveOk));
+
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    QTRY_COMPARE(window->workspaceModel()->activeWorkspaceName(), QStringLiteral("Daily"));
+    QTRY_COMPARE(charts(window).size(), 3);
+    QCOMPARE(intervals(window), (QStringList{"H1", "m5", "m15"}));
+    QCOMPARE(charts(window).at(2)->symbol(), QStringLiteral("ETH-USD"));
+}
+
+QTEST_MAIN(tst_WorkspaceStore)
+#include "tst_workspacestore.moc"
