@@ -186,7 +186,8 @@ void tst_simulatedprogram::simulatorProgramPrintsItsSettings()
 
     QSettings written(config, QSettings::IniFormat);
     for (const char *key : {"exchanges/gdaxRestUrl", "exchanges/gdaxWebSocketUrl", "exchanges/cryptowatchUrl",
-                               "symbolCatalogue/primaryUrl"}) {
+                               "exchanges/bitfinexRestUrl", "exchanges/binanceWebSocketUrl", "exchanges/huobiWebSocketUrl",
+                               "exchanges/bitstampPusherUrl", "exchanges/wexPusherUrl", "symbolCatalogue/primaryUrl"}) {
         QVERIFY2(printed.contains(key), qPrintable(key));
         QCOMPARE(written.value(key).toString(), printed.value(key));
         QCOMPARE(QUrl(printed.value(key)).host(), QStringLiteral("127.0.0.1"));

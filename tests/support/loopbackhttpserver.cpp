@@ -342,6 +342,15 @@ bool LoopbackHttpServer::resumeListening()
     return m_server->listen(QHostAddress::LocalHost, m_port);
 }
 
+bool LoopbackHttpServer::listenOn(quint16 port)
+{
+    m_server->close();
+    if (!m_server->listen(QHostAddress::LocalHost, port))
+        return false;
+    m_port = m_server->serverPort();
+    return true;
+}
+
 void LoopbackHttpServer::closeConnections()
 {
     const QList<int> ids = m_connections.keys();
@@ -362,6 +371,11 @@ void LoopbackHttpServer::setRoute(const QString &path, const Handler &handler)
 void LoopbackHttpServer::removeRoute(const QString &path)
 {
     m_routes.remove(path);
+}
+
+void LoopbackHttpServer::setPrefixRoute(const QString &prefix, const Handler &handler)
+{
+    m_prefixRoutes.insert(prefix, handler);
 }
 
 void LoopbackHttpServer::setDefaultResponse(const Response &response)
@@ -500,6 +514,16 @@ LoopbackHttpServer::Response LoopbackHttpServer::responseFor(const Request &requ
     const auto route = m_routes.constFind(request.path);
     if (route != m_routes.constEnd())
         return route.value()(request);
+    const Handler *best = nullptr;
+    int bestLength = -1;
+    for (auto it = m_prefixRoutes.constBegin(); it != m_prefixRoutes.constEnd(); ++it) {
+        if (it.key().size() > bestLength && request.path.startsWith(it.key())) {
+            best = &it.value();
+            bestLength = it.key().size();
+        }
+    }
+    if (best)
+        return (*best)(request);
     return m_defaultResponse;
 }
 

@@ -96,12 +96,17 @@ public:
     void stopListening();
     // Listens again on the same port, so addresses handed out earlier stay valid.
     bool resumeListening();
+    // Listens on that port instead (0: one the OS picks); false when it is taken.
+    bool listenOn(quint16 port);
     // Closes every open connection at once, without answering what is pending.
     void closeConnections();
 
     void setRoute(const QString &path, const Response &response);
     void setRoute(const QString &path, const Handler &handler);
     void removeRoute(const QString &path);
+    // For every path that starts with prefix and has no route of its own (the longest
+    // prefix wins): services whose paths carry a symbol or interval.
+    void setPrefixRoute(const QString &prefix, const Handler &handler);
     void setDefaultResponse(const Response &response);
 
     // The next `times` requests of path get this response before the route applies.
@@ -150,6 +155,7 @@ private:
     QTcpServer *m_server = nullptr;
     quint16 m_port = 0;
     QHash<QString, Handler> m_routes;
+    QHash<QString, Handler> m_prefixRoutes;
     QHash<QString, QList<Response>> m_queued;
     Response m_defaultResponse;
     QList<Request> m_requests;

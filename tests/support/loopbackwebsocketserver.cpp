@@ -94,6 +94,15 @@ bool LoopbackWebSocketServer::resumeListening()
     return m_listener->listen(QHostAddress::LocalHost, m_port);
 }
 
+bool LoopbackWebSocketServer::listenOn(quint16 port)
+{
+    m_listener->close();
+    if (!m_listener->listen(QHostAddress::LocalHost, port))
+        return false;
+    m_port = m_listener->serverPort();
+    return true;
+}
+
 void LoopbackWebSocketServer::setRejectHandshakes(bool reject)
 {
     m_rejectHandshakes = reject;

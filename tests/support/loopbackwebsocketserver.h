@@ -76,6 +76,8 @@ public:
     void stopListening();
     // Listens again on the same port.
     bool resumeListening();
+    // Listens on that port instead (0: one the OS picks); false when it is taken.
+    bool listenOn(quint16 port);
     // Handshake-level refusal: TCP connects, the upgrade is answered with 403.
     void setRejectHandshakes(bool reject);
 

@@ -56,6 +56,7 @@
 #include "exchanges/clients/hitbtc/hitbtcqt.h"
 #include "exchanges/clients/huobi/huobiqt.h"
 #include "exchanges/clients/okex/okexqt.h"
+#include "exchanges/clients/pusher/pusher.h"
 #include "exchanges/clients/poloniex/poloniexqt.h"
 #include "exchanges/clients/gemini/geminiqt.h"
 #include "exchanges/clients/rp/rpbrokerwidgetfactory.h"
@@ -223,6 +224,16 @@ void applyPusherSettings(bstamp::PusherTradeClient *client, const QString &prefi
     if (!key.isEmpty())
         client->setApplicationKey(key);
     client->setCluster(textSetting(settings, prefix + QStringLiteral("PusherCluster"), client->cluster()));
+    // A whole address of the service (ws:// or wss://) replaces its scheme, host and port, and
+    // the cluster's host as well.
+    const QUrl address = webSocketUrlSetting(settings, prefix + QStringLiteral("PusherUrl"));
+    if (!address.isEmpty() && !address.host().isEmpty()) {
+        const bool secure = address.scheme() == QLatin1String("wss");
+        client->pusher()->setScheme(address.scheme());
+        client->pusher()->setHost(address.host());
+        client->pusher()->setPort(address.port(secure ? 443 : 80));
+        client->setCluster(QString());
+    }
     applyCryptowatchEndpoint(settings, cryptowatch);
 }
 

@@ -80,6 +80,9 @@ ExchangeSimulator::ExchangeSimulator(const Options &options, QObject *parent)
     for (const QString &feed : feeds())
         addStream(feed);
     addCandleRoutes();
+    addExchangeRoutes();
+    if (m_options.portBase > 0)
+        listenOnPorts(m_options.portBase);
     const QStringList controls{"drop", "close", "silent", "malformed", "http", "slow", "state"};
     for (const QString &name : controls)
         m_http->setRoute(QStringLiteral("/control/") + name, [this](const LoopbackHttpServer::Request &r) { return control(r); });
@@ -93,7 +96,20 @@ ExchangeSimulator::~ExchangeSimulator() = default;
 
 QStringList ExchangeSimulator::feeds()
 {
-    return {kGdax, kGemini};
+    // New feeds go at the end: with a port base, a feed's port is its place in this list.
+    return {kGdax, kGemini, QStringLiteral("bitfinex"), QStringLiteral("ethfinex"), QStringLiteral("binance"),
+            QStringLiteral("bitstamp"), QStringLiteral("wex"), QStringLiteral("okex"), QStringLiteral("hitbtc"),
+            QStringLiteral("poloniex"), QStringLiteral("huobi")};
+}
+
+void ExchangeSimulator::listenOnPorts(quint16 portBase)
+{
+    // A port that is taken leaves that server unlistening, which isListening() reports.
+    if (!m_http->listenOn(portBase))
+        return;
+    const QStringList names = feeds();
+    for (int i = 0; i < names.size(); ++i)
+        m_streams[names.at(i)].server->listenOn(quint16(portBase + 1 + i));
 }
 
 bool ExchangeSimulator::isListening() const
@@ -133,6 +149,19 @@ QList<QPair<QString, QString>> ExchangeSimulator::settings() const
         {QStringLiteral("exchanges/cryptowatchUrl"), rest},
         {QStringLiteral("exchanges/geminiWebSocketUrl"), webSocketUrl(kGemini).toString()},
     };
+    // The Bitfinex protocol's REST base carries a version path on the exchange; here every
+    // path is served at the root.
+    for (const char *feed : {"bitfinex", "ethfinex", "binance", "okex", "hitbtc", "poloniex"}) {
+        const QString name = QLatin1String(feed);
+        keys.append({QStringLiteral("exchanges/%1RestUrl").arg(name), rest});
+        keys.append({QStringLiteral("exchanges/%1WebSocketUrl").arg(name), webSocketUrl(name).toString()});
+    }
+    keys.append({QStringLiteral("exchanges/huobiWebSocketUrl"), webSocketUrl(QStringLiteral("huobi")).toString()});
+    // Pusher: the address replaces the service's host and its cluster host alike.
+    for (const char *feed : {"bitstamp", "wex"}) {
+        const QString name = QLatin1String(feed);
+        keys.append({QStringLiteral("exchanges/%1PusherUrl").arg(name), webSocketUrl(name).toString()});
+    }
     if (!m_options.catalogueFile.isEmpty())
         keys.append({QStringLiteral("symbolCatalogue/primaryUrl"), httpUrl(QStringLiteral("/symbol_attributes.json")).toString()});
     return keys;
@@ -150,6 +179,7 @@ bool ExchangeSimulator::writeSettings(const QString &iniFile) const
 void ExchangeSimulator::addStream(const QString &feed)
 {
     Stream stream;
+    stream.feed = feed;
     stream.server = new LoopbackWebSocketServer(this);
     LoopbackWebSocketServer *server = stream.server;
     connect(server, &LoopbackWebSocketServer::frameReceived, this,
@@ -157,9 +187,16 @@ void ExchangeSimulator::addStream(const QString &feed)
     if (feed == kGemini) {
         connect(server, &LoopbackWebSocketServer::newConnection, this,
                 [this](int connectionId) { onGeminiConnection(connectionId); });
+    } else if (feed != kGdax) {
+        connect(server, &LoopbackWebSocketServer::newConnection, this,
+                [this, feed](int connectionId) { onConnection(feed, connectionId); });
     }
-    connect(server, &LoopbackWebSocketServer::disconnected, this,
-            [this, feed](int connectionId) { m_streams[feed].subscriptions.remove(connectionId); });
+    connect(server, &LoopbackWebSocketServer::disconnected, this, [this, feed](int connectionId) {
+        Stream &stream = m_streams[feed];
+        stream.subscriptions.remove(connectionId);
+        stream.tickers.remove(connectionId);
+        stream.channelIds.remove(connectionId);
+    });
     m_streams.insert(feed, stream);
 }
 
@@ -268,9 +305,13 @@ Response ExchangeSimulator::cryptowatchOhlc(const LoopbackHttpServer::Request &r
 void ExchangeSimulator::onFrame(const QString &feed, int connectionId, const QByteArray &payload)
 {
     Stream &stream = m_streams[feed];
-    const QJsonObject message = QJsonDocument::fromJson(payload).object();
-    if (feed != kGdax)
+    const QJsonDocument document = QJsonDocument::fromJson(payload);
+    const QJsonObject message = document.object();
+    if (feed != kGdax) {
+        if (feed != kGemini)
+            onExchangeFrame(feed, stream, connectionId, message, document.array());
         return;
+    }
     const QString type = message.value(QLatin1String("type")).toString();
     if (type != QLatin1String("subscribe") && type != QLatin1String("unsubscribe"))
         return;
@@ -333,6 +374,10 @@ void ExchangeSimulator::tick()
     const qint64 nowMs = now();
     sendGdaxTicks(m_streams[kGdax], nowMs);
     sendGeminiTrades(m_streams[kGemini], nowMs);
+    for (auto it = m_streams.begin(); it != m_streams.end(); ++it) {
+        if (it.key() != kGdax && it.key() != kGemini)
+            sendExchangeTrades(it.key(), it.value(), nowMs);
+    }
 }
 
 void ExchangeSimulator::sendGdaxTicks(Stream &stream, qint64 nowMs)

@@ -1,13 +1,18 @@
 #pragma once
 
 // A stand-in for the exchange services on loopback ports, for end-to-end runs of the program
-// and of its feeds: one HTTP server for every REST service (GDAX candles, Cryptowatch OHLC,
-// the symbol catalogue, and the control endpoint below) and one websocket server per stream
-// protocol (GDAX tickers, Gemini market data). Prices come from a seeded walk (see pricewalk.h); subscribed streams get a
-// trade/ticker per instrument at every tick.
+// and of its feeds: one HTTP server for every REST service (the candles of GDAX, Bitfinex and
+// Ethfinex, Binance, OKEx, HitBTC and Poloniex, Cryptowatch OHLC, the symbol catalogue, and
+// the control endpoint below) and one websocket server per stream (see feeds(): GDAX
+// tickers, Gemini market data, the Bitfinex protocol twice, Binance trade streams, Pusher for
+// Bitstamp and WEX, OKEx, HitBTC, Poloniex, and Huobi with gzip-compressed binary frames,
+// which also answers Huobi's history requests). Prices come from a seeded walk (see
+// pricewalk.h); subscribed streams get a trade (and, where asked, a ticker) per instrument
+// at every tick, at the price history gives for that moment.
 //
 // Faults are injected through GET /control/<what> on the HTTP server, so a test in another
-// process (or a person with curl) can drive them:
+// process (or a person with curl) can drive them; feed= takes any name of feeds(), path= any
+// REST path:
 //   /control/drop?feed=gdax              drop the feed's sockets without a close frame
 //   /control/close?feed=gdax&code=4000   close them with that code
 //   /control/silent?feed=gdax&on=1       stop answering (no frames, no pongs); on=0 ends it
@@ -41,6 +46,9 @@ struct Options
     // Served at /symbol_attributes.json; its GDAX and Cryptowatch history sources get
     // candle routes. Without one, GDAX's default products are served.
     QString catalogueFile;
+    // 0: ports the OS picks. Otherwise the HTTP server listens on portBase and the
+    // websockets on portBase + 1, + 2, ... in the order of feeds(), for runs by hand.
+    quint16 portBase = 0;
 };
 
 class ExchangeSimulator : public QObject
@@ -84,13 +92,20 @@ signals:
 private:
     struct Stream
     {
+        QString feed;
         LoopbackWebSocketServer *server = nullptr;
-        QHash<int, QSet<QString>> subscriptions; // by connection id
+        QHash<int, QSet<QString>> subscriptions; // by connection id: instruments with trades
+        QHash<int, QSet<QString>> tickers;       // by connection id: instruments with tickers
+        // By connection id: the channel id the exchange gave a "<channel>:<symbol>".
+        QHash<int, QHash<QString, int>> channelIds;
         qint64 sequence = 0;
+        int nextChannelId = 0;
     };
 
     void addStream(const QString &feed);
     void addCandleRoutes();
+    void addExchangeRoutes();
+    void listenOnPorts(quint16 portBase);
 public:
     // Candle routes for one instrument (the catalogue's are added at construction).
     void addGdaxProduct(const QString &productId);
@@ -103,6 +118,27 @@ private:
     LoopbackHttpServer::Response gdaxCandles(const LoopbackHttpServer::Request &request);
     LoopbackHttpServer::Response cryptowatchOhlc(const LoopbackHttpServer::Request &request);
     LoopbackHttpServer::Response control(const LoopbackHttpServer::Request &request);
+
+    // The other exchanges (exchangeprotocols.cpp): their frames and their trades.
+    void onConnection(const QString &feed, int connectionId);
+    void onExchangeFrame(const QString &feed, Stream &stream, int connectionId, const QJsonObject &message,
+                         const QJsonArray &array);
+    void sendExchangeTrades(const QString &feed, Stream &stream, qint64 now);
+    void sendHuobi(Stream &stream, int connectionId, const QJsonObject &message);
+    int channelId(Stream &stream, int connectionId, const QString &key);
+    void onBitfinexFrame(Stream &stream, int connectionId, const QJsonObject &message);
+    void onOkexFrame(Stream &stream, int connectionId, const QJsonObject &message);
+    void onHitBtcFrame(Stream &stream, int connectionId, const QJsonObject &message);
+    void onPoloniexFrame(Stream &stream, int connectionId, const QJsonObject &message);
+    void onHuobiFrame(Stream &stream, int connectionId, const QJsonObject &message);
+    void onPusherFrame(Stream &stream, int connectionId, const QJsonObject &message);
+    QJsonObject huobiKlines(const QJsonObject &request);
+    // REST candles (exchangeprotocols.cpp).
+    LoopbackHttpServer::Response bitfinexCandles(const LoopbackHttpServer::Request &request);
+    LoopbackHttpServer::Response binanceKlines(const LoopbackHttpServer::Request &request);
+    LoopbackHttpServer::Response okexKlines(const LoopbackHttpServer::Request &request);
+    LoopbackHttpServer::Response hitbtcCandles(const LoopbackHttpServer::Request &request);
+    LoopbackHttpServer::Response poloniexPublic(const LoopbackHttpServer::Request &request);
     LoopbackHttpServer::Response slowed(LoopbackHttpServer::Response response) const;
     static qint64 now();
 
@@ -112,6 +148,7 @@ private:
     QHash<QString, Stream> m_streams;
     QTimer *m_ticker = nullptr;
     int m_slowMs = 0;
+    QHash<QString, int> m_poloniexPairIds;
 };
 
 } // namespace simulator

@@ -43,7 +43,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption writeConfig(QStringLiteral("write-config"),
                                          QStringLiteral("Write the endpoint settings into this config.ini."), QStringLiteral("file"));
     const QCommandLineOption slow(QStringLiteral("slow-ms"), QStringLiteral("Delay every REST answer."), QStringLiteral("ms"), QStringLiteral("0"));
-    parser.addOptions({seed, tick, catalogue, writeConfig, slow});
+    const QCommandLineOption portBase(QStringLiteral("port-base"),
+                                      QStringLiteral("Fixed ports: HTTP on this one, the websockets on the next ones "
+                                                     "(one per feed, in the order printed). 0: any free ports."),
+                                      QStringLiteral("port"), QStringLiteral("0"));
+    parser.addOptions({seed, tick, catalogue, writeConfig, slow, portBase});
     parser.process(app);
 
     simulator::Options options;
@@ -56,10 +60,20 @@ int main(int argc, char *argv[])
         return 2;
     }
     options.catalogueFile = parser.value(catalogue);
+    bool portOk = true;
+    const uint port = parser.value(portBase).toUInt(&portOk);
+    const uint lastPort = port + uint(simulator::ExchangeSimulator::feeds().size());
+    if (!portOk || (port > 0 && (port < 1024 || lastPort > 65535))) {
+        QTextStream(stderr) << "orvane-simulator: --port-base takes 0 or a port from 1024 leaving room for "
+                            << simulator::ExchangeSimulator::feeds().size() << " more\n";
+        return 2;
+    }
+    options.portBase = quint16(port);
 
     simulator::ExchangeSimulator exchange(options);
     if (!exchange.isListening()) {
-        QTextStream(stderr) << "orvane-simulator: cannot listen on 127.0.0.1\n";
+        QTextStream(stderr) << "orvane-simulator: cannot listen on 127.0.0.1"
+                            << (options.portBase > 0 ? " (a port of --port-base is taken)" : "") << "\n";
         return 1;
     }
     exchange.setSlowness(qMax(0, parser.value(slow).toInt()));

@@ -70,7 +70,11 @@ PriceWalk::Walk &PriceWalk::walkOf(const QString &symbol, qint64 minute)
     Walk &walk = *it;
     const qint64 last = walk.firstMinute + walk.closes.size() - 1;
     if (minute > last) {
-        walk.closes.reserve(int(minute - walk.firstMinute + 1));
+        // Geometric growth: a caller going forward minute by minute (an oldest-first answer)
+        // would otherwise copy the whole walk at every step.
+        const int needed = int(minute - walk.firstMinute + 1);
+        if (walk.closes.capacity() < needed)
+            walk.closes.reserve(qMax(needed, walk.closes.capacity() * 2));
         for (qint64 m = last + 1; m <= minute; ++m)
             walk.closes.append(walk.closes.constLast() * step(walk.state));
     } else if (minute < walk.firstMinute) {
