@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMap>
 #include <QMenu>
 #include <QSettings>
@@ -17,6 +18,9 @@
 #include <memory>
 
 #include "app/settings/orvanesettings.h"
+#include "app/workspace/autosaver.h"
+#include "app/workspace/workspacemanagerdialog.h"
+#include "app/workspace/workspacesavedialog.h"
 #include "app/workspace/workspacearchive.h"
 #include "app/workspace/workspacemodel.h"
 #include "app/workspace/workspacepane.h"
@@ -153,6 +157,10 @@ private slots:
     void revertRereadsTheSavedState();
     void switchingSavesTheOldWorkspaceFirst();
     void saveAsMakesTheNewWorkspaceActive();
+    void maximisedPaneIsSavedWithItsNormalGeometry_data();
+    void maximisedPaneIsSavedWithItsNormalGeometry();
+    void nextAndPreviousWrapAround();
+    void dialogsReachTheWorkspaceCommands();
     void exportedWorkspaceOpensOnAFreshHome();
 
 private:
@@ -235,6 +243,8 @@ void tst_WorkspaceStore::restartRestoresTheSavedCharts()
     QVERIFY(QFileInfo(folder + "/004.watchlist").isFile());
     QVERIFY(QFileInfo(folder + "/notes.txt").isFile());
     QVERIFY(!QFileInfo::exists(folder + "/.tmp"));
+    QCOMPARE(QSettings(AppCore::settingsFile(), QSettings::IniFormat).value("workspace/last").toString(),
+             QStringLiteral("Wistle"));
 
     OrvaneMainWindow *second = m_rig->createWindow(BrokerType::Crypto);
     QSignalSpy loaded(second, &OrvaneMainWindow::workspaceLoaded);
@@ -372,6 +382,7 @@ void tst_WorkspaceStore::badNamesAreRefused()
     const QStringList workspacesBefore = QDir(workspacesRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
 
     QCOMPARE(window->saveWorkspaceTo(name, false), WorkspaceSaveResult::Failed);
+    QCOMPARE(window->saveWorkspaceTo(QStringLiteral("Missing"), false), WorkspaceSaveResult::NoTarget);
     invoke(window, "saveWorkspaceAs", name);
     invoke(window, "switchToWorkspace", workspacesRoot() + QLatin1Char('/') + name);
     QString error;
@@ -500,6 +511,87 @@ void tst_WorkspaceStore::saveAsMakesTheNewWorkspaceActive()
     QCOMPARE(loaded.count(), 1);
     QCOMPARE(chartFiles(workspaceFolder("My Charts")).size(), 3);
     QCOMPARE(intervals(window), (QStringList{"H1", "m5", "m15"}));
+}
+
+void tst_WorkspaceStore::maximisedPaneIsSavedWithItsNormalGeometry_data()
+{
+    QTest::addColumn<bool>("saveAndClose");
+    QTest::newRow("save") << false;
+    QTest::newRow("save and close") << true;
+}
+
+void tst_WorkspaceStore::maximisedPaneIsSavedWithItsNormalGeometry()
+{
+    QFETCH(bool, saveAndClose);
+    OrvaneMainWindow *window = savedDefaultWindow();
+    QVERIFY(window);
+    auto *autosaver = window->findChild<Autosaver *>();
+    QVERIFY(autosaver);
+    autosaver->setLastSaved(QDateTime());
+    WorkspacePane *pane = window->workspaceWidget()->panes().at(1);
+    pane->setGeometry(QRect(20, 30, 300, 200));
+    pane->showMaximized();
+    QVERIFY(pane->isMaximized());
+
+    QCOMPARE(window->saveWorkspaceTo(QString(), saveAndClose), WorkspaceSaveResult::Saved);
+    // Every save counts for the autosaver, whoever asked for it.
+    QVERIFY(autosaver->lastSaved().isValid());
+    QSettings file(workspaceFolder("Wistle") + "/002btc-usd-m5.chart", QSettings::IniFormat);
+    QCOMPARE(file.value("window/pos").toPoint(), QPoint(20, 30));
+    QCOMPARE(file.value("window/size").toSize(), QSize(300, 200));
+    if (saveAndClose) {
+        QTRY_VERIFY(charts(window).isEmpty());
+    } else {
+        QCOMPARE(charts(window).size(), 3);
+        QVERIFY(pane->isMaximized());
+    }
+}
+
+void tst_WorkspaceStore::nextAndPreviousWrapAround()
+{
+    OrvaneMainWindow *window = savedDefaultWindow();
+    QVERIFY(window);
+    for (const char *name : {"Alpha", "Zulu"})
+        QVERIFY(QDir().mkpath(workspaceFolder(name)));
+    WorkspaceModel *model = window->workspaceModel();
+    QTRY_COMPARE(model->rowCount(model->rootIndex()), 3);
+    QTRY_COMPARE(model->index(0, 0, model->rootIndex()).data().toString(), QStringLiteral("Alpha"));
+    charts(window).at(0)->setInterval(QStringLiteral("H4"));
+
+    Ui_OrvaneMainWindow *ui = window->form();
+    ui->actionWorkspaceNext->trigger();
+    QCOMPARE(model->activeWorkspaceName(), QStringLiteral("Zulu"));
+    QVERIFY(chartFiles(workspaceFolder("Wistle")).contains("001btc-usd-H4.chart"));
+    ui->actionWorkspaceNext->trigger();
+    QCOMPARE(model->activeWorkspaceName(), QStringLiteral("Alpha"));
+    ui->actionWorkspacePrevious->trigger();
+    QCOMPARE(model->activeWorkspaceName(), QStringLiteral("Zulu"));
+    ui->actionWorkspacePrevious->trigger();
+    QCOMPARE(model->activeWorkspaceName(), QStringLiteral("Wistle"));
+    QCOMPARE(intervals(window), (QStringList{"H4", "m5", "m15"}));
+}
+
+void tst_WorkspaceStore::dialogsReachTheWorkspaceCommands()
+{
+    OrvaneMainWindow *window = savedDefaultWindow();
+    QVERIFY(window);
+    window->form()->actionWorkspaceNew->trigger();
+    auto *save = window->findChild<WorkspaceSaveDialog *>();
+    QVERIFY(save);
+    QVERIFY(save->isVisible());
+    save->nameEdit()->setText(QStringLiteral("Evening"));
+    save->accept();
+    QCOMPARE(window->workspaceModel()->activeWorkspaceName(), QStringLiteral("Evening"));
+    QCOMPARE(chartFiles(workspaceFolder("Evening")).size(), 3);
+
+    window->form()->actionManageWorkspaces->trigger();
+    auto *manager = window->findChild<WorkspaceManagerDialog *>();
+    QVERIFY(manager);
+    QVERIFY(manager->isVisible());
+    emit manager->switchTo(workspaceFolder("Wistle"));
+    QCOMPARE(window->workspaceModel()->activeWorkspaceName(), QStringLiteral("Wistle"));
+    QCOMPARE(charts(window).size(), 3);
+    manager->close();
 }
 
 void tst_WorkspaceStore::exportedWorkspaceOpensOnAFreshHome()
