@@ -143,6 +143,9 @@ public:
     void removeIndicator(IndicatorPlot *indicator);
     QVariantMap valuesAt(const QPoint &globalPos);
     void render(QPainter *painter, const QSize &size, const QPoint &offset);
+    // The context menu a right-click on the target widget (a pane's canvas or axis) at the
+    // global position brings; the caller runs and deletes it.
+    QMenu *createContextMenu(QWidget *target, const QPoint &globalPos);
 
     // The application's default font at point size 10, the axes' default.
     static QFont defaultAxisFont();
@@ -315,6 +318,7 @@ protected:
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void construct(QForexConnect *session, CandleStream *stream);
@@ -344,6 +348,10 @@ private:
     void readChartGroup(QSettings &settings);
     void readLookGroups(QSettings &settings);
     void restoreDrawings(QSettings &settings);
+    // The context menu's two shapes (qtachartchart_menu.cpp).
+    void addTimeAxisMenuEntries(QMenu *menu);
+    void addPaneMenuEntries(QMenu *menu, QWidget *target, IndicatorPlot *studyPane, const QPoint &globalPos);
+    bool hasVisibleDrawing() const;
 
     QSharedPointer<TACandles> m_candles;
     QPointer<QForexConnect> m_session;

@@ -126,6 +126,14 @@ public:
     // The file operations of workspace saves (not owned; the plain file system when null).
     void setWorkspaceFileOps(WorkspaceFileOps *ops);
 
+    // The window's printer, made landscape on first use; page setup, preview and print share it.
+    QSharedPointer<QPrinter> printer();
+    // "identity-plate.png" in the per-user "assets" folder, offered to the image export.
+    static QString identityPlatePath();
+    // The workspace exchange commands once the file is chosen; failures are shown and logged.
+    bool exportWorkspaceFile(const QString &archivePath);
+    QString importWorkspaceFile(const QString &archivePath);
+
 signals:
     void scriptOutput(QString);
     void linkSymbolChanged(int, fx::ChartSymbol);
@@ -386,4 +394,7 @@ private:
     QDateTime m_serverTime;
     StatusLine m_statusLine;
     WorkspaceFileOps *m_workspaceFileOps = nullptr;
+
+    void activateImportedWorkspace(const QString &name);
+    void reportWorkspaceExchangeError(const QString &title, const QString &text);
 };

@@ -1,6 +1,6 @@
 #include "mainwindow/orvanemainwindow.h"
 
-// Commands whose behaviour arrives with the study, drawing, template, printing and menu work.
+// Commands whose behaviour arrives with the study, drawing, template and menu work.
 // They exist now because the form connects them by name and other code names them; each does
 // the least that keeps the window consistent. What is set up here already is the vocabulary
 // those commands share: the drawing tool numbers, the chart-type and study mappers, the
@@ -253,15 +253,6 @@ void OrvaneMainWindow::on_actionDelete_triggered() {}
 void OrvaneMainWindow::on_actionSelectAll_triggered() {}
 void OrvaneMainWindow::on_actionDuplicate_triggered() {}
 void OrvaneMainWindow::on_actionDeselect_triggered() {}
-
-// Printing and export.
-void OrvaneMainWindow::on_actionExportImage_triggered() {}
-void OrvaneMainWindow::on_actionExport_Workspace_triggered() {}
-void OrvaneMainWindow::on_actionPageSetup_triggered() {}
-void OrvaneMainWindow::on_actionPrintPreview_triggered() {}
-void OrvaneMainWindow::on_actionPrint_triggered() {}
-void OrvaneMainWindow::print() {}
-void OrvaneMainWindow::on_actionImport_Workspace_triggered() {}
 
 // Menu behaviour.
 void OrvaneMainWindow::setupIntervalMenu() {}

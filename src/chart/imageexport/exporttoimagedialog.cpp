@@ -375,7 +375,12 @@ void ExportToImageDialog::renderWorkspace(QPrinter *printer)
         return;
     QPainter painter;
     if (!painter.begin(printer)) {
-        imageexport::reportFailure(this, tr("Could not start printing."));
+        // Printing uses the dialog unseen and often only for this call: the message goes to
+        // the workspace's window, so it outlives the dialog and is seen.
+        QWidget *owner = (isVisible() || !m_workspace) ? static_cast<QWidget *>(this) : m_workspace->window();
+        const QString target = printer->outputFileName();
+        imageexport::reportFailure(owner, target.isEmpty() ? tr("Could not start printing.")
+                                                           : tr("Could not print to \"%1\".").arg(target));
         return;
     }
     renderWorkspace(&painter, printer->pageRect(QPrinter::DevicePixel).size().toSize());

@@ -1,0 +1,238 @@
+// The chart's context menu: which shape a right-click brings on the price pane, the price
+// scale, a time axis and a study pane, and that its entries reach the chart, the properties
+// dialog among them.
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <QtTest>
+
+#include <qwt_plot_canvas.h>
+#include <qwt_scale_widget.h>
+
+#include <memory>
+
+#include "chart/dialogs/qtacharteditdialog.h"
+#include "chartrig.h"
+#include "plot/candleplot.h"
+#include "plot/macdplot.h"
+#include "resources/resources.h"
+#include "support/testhome.h"
+
+namespace {
+
+// The entries as the user reads them; sub-menus end in ">" and separators show as "-".
+QStringList texts(const QMenu *menu)
+{
+    QStringList result;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator())
+            result << QStringLiteral("-");
+        else if (action->menu())
+            result << action->text() + QStringLiteral(" >");
+        else
+            result << action->text();
+    }
+    return result;
+}
+
+QAction *entry(const QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    qWarning("no entry %s in %s", qPrintable(text), qPrintable(texts(menu).join(QLatin1Char('|'))));
+    return nullptr;
+}
+
+QPoint centreOf(QWidget *widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+} // namespace
+
+class TestChartContextMenu : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void priceCanvasMenu();
+    void propertiesOpensTheDialog();
+    void rightClickRunsTheMenu();
+    void priceScaleEntries();
+    void timeAxisMenuAndMore();
+    void studyPaneMenuRemovesThatPane();
+
+private:
+    std::unique_ptr<TestHome> m_home;
+};
+
+void TestChartContextMenu::initTestCase()
+{
+    m_home = std::make_unique<TestHome>();
+    QVERIFY(m_home->isValid());
+    orvane::initResources();
+}
+
+void TestChartContextMenu::priceCanvasMenu()
+{
+    charttest::ChartRig rig;
+    QTAChartChart *chart = rig.chart.get();
+    QWidget *canvas = chart->pricePlot()->canvas();
+    std::unique_ptr<QMenu> menu(chart->createContextMenu(canvas, centreOf(canvas)));
+    // Without studies or drawings only the shared entries remain.
+    QStringList shown = texts(menu.get());
+    shown.removeAll(QStringLiteral("-"));
+    QCOMPARE(shown, (QStringList{"Interval >", "Reload All Data", "Show Toolbar", "Export as Image...", "Properties"}));
+    QVERIFY(!entry(menu.get(), QStringLiteral("Interval"))->menu()->actions().isEmpty());
+
+    chart->addIndicator(new MacdPlot);
+    streamtest::spin();
+    menu.reset(chart->createContextMenu(canvas, centreOf(canvas)));
+    QVERIFY(entry(menu.get(), QStringLiteral("Remove Study")));
+    QVERIFY(entry(menu.get(), QStringLiteral("Remove All Studies")));
+    QCOMPARE(entry(menu.get(), QStringLiteral("Remove Study"))->menu()->actions().size(), 1);
+}
+
+void TestChartContextMenu::propertiesOpensTheDialog()
+{
+    charttest::ChartRig rig;
+    QTAChartChart *chart = rig.chart.get();
+    QWidget *canvas = chart->pricePlot()->canvas();
+    std::unique_ptr<QMenu> menu(chart->createContextMenu(canvas, centreOf(canvas)));
+    QCOMPARE(texts(menu.get()).constLast(), QStringLiteral("Properties"));
+    entry(menu.get(), QStringLiteral("Properties"))->trigger();
+
+    QPointer<QtaChartEditDialog> dialog = chart->findChild<QtaChartEditDialog *>();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->isModal());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Chart Properties"));
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!dialog);
+}
+
+// A real right-click: the menu runs at the pointer and goes away when closed.
+void TestChartContextMenu::rightClickRunsTheMenu()
+{
+    charttest::ChartRig rig;
+    QTAChartChart *chart = rig.chart.get();
+    QWidget *canvas = chart->pricePlot()->canvas();
+    const int menusBefore = chart->findChildren<QMenu *>().size();
+    QStringList seen;
+    QTimer::singleShot(0, [&seen] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        seen = texts(menu);
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, canvas->rect().center(), centreOf(canvas));
+    QApplication::sendEvent(canvas, &event);
+    QVERIFY(!seen.isEmpty());
+    QVERIFY(seen.constLast().endsWith(QStringLiteral("Properties")));
+    QCOMPARE(chart->findChildren<QMenu *>().size(), menusBefore);
+}
+
+void TestChartContextMenu::priceScaleEntries()
+{
+    charttest::ChartRig rig;
+    QTAChartChart *chart = rig.chart.get();
+    CandlePlot *price = chart->pricePlot();
+    QWidget *scale = price->axisWidget(QwtPlot::yRight);
+    std::unique_ptr<QMenu> menu(chart->createContextMenu(scale, centreOf(scale)));
+    QStringList shown = texts(menu.get());
+    shown.removeAll(QStringLiteral("-"));
+    QCOMPARE(shown, (QStringList{"Interval >", "Reload All Data", "Show Toolbar", "Export as Image...", "Reset Scale",
+                                 "Auto Scale", "Linear Scale", "Log Scale", "Show Countdown", "Properties"}));
+    QAction *linear = entry(menu.get(), QStringLiteral("Linear Scale"));
+    QAction *logarithmic = entry(menu.get(), QStringLiteral("Log Scale"));
+    QVERIFY(linear->isChecked());
+    QVERIFY(!logarithmic->isChecked());
+    logarithmic->trigger();
+    QCOMPARE(price->axisScaleType(), Orvane::Logarithmic);
+
+    QAction *autoScale = entry(menu.get(), QStringLiteral("Auto Scale"));
+    QCOMPARE(autoScale->isChecked(), price->autoScale());
+    autoScale->trigger();
+    QCOMPARE(price->autoScale(), autoScale->isChecked());
+
+    const bool countdown = chart->showCountdown();
+    entry(menu.get(), QStringLiteral("Show Countdown"))->trigger();
+    QCOMPARE(chart->showCountdown(), !countdown);
+
+    menu.reset(chart->createContextMenu(scale, centreOf(scale)));
+    QVERIFY(entry(menu.get(), QStringLiteral("Log Scale"))->isChecked());
+    QVERIFY(!entry(menu.get(), QStringLiteral("Linear Scale"))->isChecked());
+}
+
+void TestChartContextMenu::timeAxisMenuAndMore()
+{
+    charttest::ChartRig rig;
+    QTAChartChart *chart = rig.chart.get();
+    chart->setTimeZone("UTC");
+    QWidget *axis = chart->pricePlot()->axisWidget(QwtPlot::xBottom);
+    std::unique_ptr<QMenu> menu(chart->createContextMenu(axis, centreOf(axis)));
+    QCOMPARE(texts(menu.get()), (QStringList{"Reset Scale", "Fit Data Range", "-", "Displayed Time Zone >",
+                                             "Show Weekend Data", "Show Session Breaks"}));
+    QMenu *zones = entry(menu.get(), QStringLiteral("Displayed Time Zone"))->menu();
+    QCOMPARE(texts(zones), (QStringList{"Local", "UTC", "Exchange", "-", "More..."}));
+    QVERIFY(entry(zones, QStringLiteral("UTC"))->isChecked());
+    QVERIFY(!entry(zones, QStringLiteral("Local"))->isChecked());
+
+    entry(zones, QStringLiteral("Local"))->trigger();
+    QCOMPARE(int(chart->timeZoneMode()), 0);
+
+    const bool breaks = chart->showSessionBreaks();
+    entry(menu.get(), QStringLiteral("Show Session Breaks"))->trigger();
+    QCOMPARE(chart->showSessionBreaks(), !breaks);
+
+    // A zone of its own is listed with its id and checked.
+    chart->setTimeZone("Asia/Tokyo");
+    menu.reset(chart->createContextMenu(axis, centreOf(axis)));
+    zones = entry(menu.get(), QStringLiteral("Displayed Time Zone"))->menu();
+    QAction *other = entry(zones, QStringLiteral("Other: Asia/Tokyo"));
+    QVERIFY(other);
+    QVERIFY(other->isChecked());
+    QCOMPARE(other->data().toByteArray(), QByteArray("Asia/Tokyo"));
+
+    entry(zones, QStringLiteral("More..."))->trigger();
+    QPointer<QtaChartEditDialog> dialog = chart->findChild<QtaChartEditDialog *>();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Timezone"));
+    dialog->close();
+}
+
+void TestChartContextMenu::studyPaneMenuRemovesThatPane()
+{
+    charttest::ChartRig rig;
+    QTAChartChart *chart = rig.chart.get();
+    chart->addIndicator(new MacdPlot);
+    chart->addIndicator(new MacdPlot);
+    streamtest::spin();
+    QCOMPARE(chart->studyPlots().size(), 2);
+    QPointer<IndicatorPlot> second = chart->studyPlots().at(1);
+    QWidget *canvas = second->canvas();
+    std::unique_ptr<QMenu> menu(chart->createContextMenu(canvas, centreOf(canvas)));
+    const QStringList shown = texts(menu.get());
+    QVERIFY2(shown.first().startsWith(QStringLiteral("Edit ")), qPrintable(shown.join(QLatin1Char('|'))));
+    QCOMPARE(shown.at(1), QStringLiteral("Remove Study"));
+    QVERIFY(!shown.contains(QStringLiteral("Remove Overlay >")));
+    QCOMPARE(shown.constLast(), QStringLiteral("Properties"));
+
+    entry(menu.get(), QStringLiteral("Remove Study"))->trigger();
+    streamtest::spin();
+    QCOMPARE(chart->studyPlots().size(), 1);
+    QVERIFY(!chart->studyPlots().contains(second.data()));
+}
+
+QTEST_MAIN(TestChartContextMenu)
+#include "tst_chartcontextmenu.moc"
