@@ -240,6 +240,8 @@ private slots:
     void chartLoadsAndFollowsTrades();
     void followsPricesAfterTheSocketDrops_data();
     void followsPricesAfterTheSocketDrops();
+    void survivesMalformedFrames_data();
+    void survivesMalformedFrames();
     void historyFailureIsReportedAndTheNextLoadWorks_data();
     void historyFailureIsReportedAndTheNextLoadWorks();
 
@@ -359,6 +361,38 @@ void tst_simulatedexchanges::followsPricesAfterTheSocketDrops()
     QVERIFY(rig.waitFor([&] {
         return rig.stream()->connectionCount() >= 2 && !subscribed.isEmpty() && !rig.chart->samples().isEmpty();
     }, 1200));
+    QVERIFY(rig.trade() > 0);
+}
+
+void tst_simulatedexchanges::survivesMalformedFrames_data()
+{
+    addFeedColumns();
+    // The shapes the GDAX tests do not reach: compressed garbage, and Pusher data texts.
+    QTest::newRow("Huobi") << "HUOBI" << "huobi" << "btcusdt" << Source{"HUOBI", "Huobi", "btcusdt"} << QString();
+    QTest::newRow("Bitstamp") << "BITSTAMP" << "bitstamp" << "btcusd" << Source{"CRYPTOWATCH", "bitstamp", "btcusd"}
+                              << "/markets/bitstamp/btcusd/ohlc";
+    QTest::newRow("WEX") << "WEX" << "wex" << "btc_usd" << Source{"CRYPTOWATCH", "wex", "btcusd"}
+                         << "/markets/wex/btcusd/ohlc";
+}
+
+void tst_simulatedexchanges::survivesMalformedFrames()
+{
+    QFETCH(QString, feed);
+    QFETCH(QString, stream);
+    QFETCH(QString, symbol);
+    QFETCH(Source, source);
+    Rig rig(feed, stream, symbol, source);
+    QSignalSpy subscribed(&rig.exchange, &simulator::ExchangeSimulator::subscribed);
+    QVERIFY(rig.waitFor([&] { return !rig.chart->samples().isEmpty() && !subscribed.isEmpty(); }));
+    const double before = rig.trade();
+    QVERIFY(before > 0);
+    const int count = rig.chart->samples().size();
+
+    QVERIFY(rig.exchange.sendMalformed(stream));
+    rig.waitFor([] { return false; }, 10);
+    QCOMPARE(rig.chart->samples().size(), count);
+    QCOMPARE(rig.chart->samples().close.constLast(), before);
+    QCOMPARE(rig.stream()->connectionCount(), 1);
     QVERIFY(rig.trade() > 0);
 }
 

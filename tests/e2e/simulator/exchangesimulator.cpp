@@ -450,6 +450,20 @@ bool ExchangeSimulator::sendMalformed(const QString &feed)
         server->sendText(QStringLiteral("[1,2,3]"), id);
         server->sendText(QStringLiteral(R"({"type":"ticker","product_id":42,"price":{},"time":"yesterday"})"), id);
         server->sendBinary(QByteArray("\x00\xff\x10", 3), id);
+        if (feed == QLatin1String("huobi")) {
+            // Compressed, as the exchange's frames are: not JSON, the wrong shape, cut short.
+            const QByteArray shape(R"({"ch":"market.btcusdt.trade.detail","ts":"x","tick":{"data":[{"price":"x","ts":[]}]}})");
+            server->sendGzipBinary("{\"ch\":", id);
+            server->sendGzipBinary(shape, id);
+            const QByteArray whole = LoopbackWebSocketServer::gzipCompress(shape);
+            server->sendBinary(whole.left(whole.size() / 2), id);
+        } else if (feed == QLatin1String("bitstamp") || feed == QLatin1String("wex")) {
+            for (const QString &channel : m_streams[feed].subscriptions.value(id)) {
+                const QString event = feed == QLatin1String("wex") ? QStringLiteral("trades") : QStringLiteral("trade");
+                server->sendText(compact(QJsonObject{{"event", event}, {"channel", channel}, {"data", "{\"price\":"}}), id);
+                server->sendText(compact(QJsonObject{{"event", event}, {"channel", channel}, {"data", "[[1,{},null]]"}}), id);
+            }
+        }
     }
     return true;
 }
