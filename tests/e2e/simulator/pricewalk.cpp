@@ -9,7 +9,8 @@
 namespace simulator {
 namespace {
 
-// The walk starts at this minute; history further back grows the walk backwards.
+// The walk starts at this minute (more exactly, at the start of its chunk); earlier minutes
+// are walked back from there.
 constexpr qint64 kOriginMinute = 1500000000 / 60;
 
 quint64 splitmix(quint64 &state)
@@ -18,6 +19,11 @@ quint64 splitmix(quint64 &state)
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
+}
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b) != 0 && (a < 0) != (b < 0) ? 1 : 0);
 }
 
 quint64 hashOf(const QString &key)
@@ -53,49 +59,68 @@ double PriceWalk::step(quint64 &state)
     return 1.0 + (unit - 0.5) * 0.004;
 }
 
-PriceWalk::Walk &PriceWalk::walkOf(const QString &symbol, qint64 minute)
+PriceWalk::Walk &PriceWalk::walkOf(const QString &symbol)
 {
     const QString key = instrumentKey(symbol);
     auto it = m_walks.find(key);
     if (it == m_walks.end()) {
         Walk walk;
-        walk.firstMinute = kOriginMinute;
-        walk.state = hashOf(key) ^ m_seed;
-        walk.backState = ~walk.state;
+        walk.seed = hashOf(key) ^ m_seed;
+        quint64 state = walk.seed;
         // Starting prices between 10 and 10,000 so price scales of every kind are exercised.
-        const double start = std::pow(10.0, 1.0 + 3.0 * double(splitmix(walk.state) % 1000) / 1000.0);
-        walk.closes.append(std::round(start * 100.0) / 100.0);
+        const double start = std::pow(10.0, 1.0 + 3.0 * double(splitmix(state) % 1000) / 1000.0);
+        walk.firstChunk = floorDiv(kOriginMinute, kChunkMinutes);
+        walk.anchors.append(std::round(start * 100.0) / 100.0);
         it = m_walks.insert(key, walk);
     }
-    Walk &walk = *it;
-    const qint64 last = walk.firstMinute + walk.closes.size() - 1;
-    if (minute > last) {
-        // Geometric growth: a caller going forward minute by minute (an oldest-first answer)
-        // would otherwise copy the whole walk at every step.
-        const int needed = int(minute - walk.firstMinute + 1);
-        if (walk.closes.capacity() < needed)
-            walk.closes.reserve(qMax(needed, walk.closes.capacity() * 2));
-        for (qint64 m = last + 1; m <= minute; ++m)
-            walk.closes.append(walk.closes.constLast() * step(walk.state));
-    } else if (minute < walk.firstMinute) {
+    return *it;
+}
+
+QVector<double> PriceWalk::chunkCloses(const Walk &walk, qint64 chunk, double from)
+{
+    quint64 state = walk.seed ^ (quint64(chunk) * 0xD1B54A32D192ED03ull);
+    splitmix(state);
+    QVector<double> closes(static_cast<int>(kChunkMinutes));
+    double price = from;
+    for (double &close : closes) {
+        price *= step(state);
+        close = price;
+    }
+    return closes;
+}
+
+double PriceWalk::anchorOf(Walk &walk, qint64 chunk)
+{
+    while (chunk >= walk.firstChunk + walk.anchors.size()) {
+        const qint64 last = walk.firstChunk + walk.anchors.size() - 1;
+        walk.anchors.append(chunkCloses(walk, last, walk.anchors.constLast()).constLast());
+    }
+    if (chunk < walk.firstChunk) {
+        // Back from the origin: the chunk ends where the next one starts.
         QVector<double> earlier;
-        earlier.reserve(int(walk.firstMinute - minute));
-        double price = walk.closes.constFirst();
-        for (qint64 m = walk.firstMinute - 1; m >= minute; --m) {
-            price /= step(walk.backState);
-            earlier.append(price);
+        double next = walk.anchors.constFirst();
+        for (qint64 c = walk.firstChunk - 1; c >= chunk; --c) {
+            next /= chunkCloses(walk, c, 1.0).constLast();
+            earlier.append(next);
         }
         std::reverse(earlier.begin(), earlier.end());
-        walk.closes = earlier + walk.closes;
-        walk.firstMinute = minute;
+        walk.anchors = earlier + walk.anchors;
+        walk.firstChunk = chunk;
     }
-    return walk;
+    return walk.anchors.at(int(chunk - walk.firstChunk));
 }
 
 double PriceWalk::minuteClose(const QString &symbol, qint64 minute)
 {
-    Walk &walk = walkOf(symbol, minute);
-    return walk.closes.at(int(minute - walk.firstMinute));
+    Walk &walk = walkOf(symbol);
+    const qint64 chunk = floorDiv(minute, kChunkMinutes);
+    auto it = walk.chunks.find(chunk);
+    if (it == walk.chunks.end()) {
+        if (walk.chunks.size() >= kKeptChunks)
+            walk.chunks.clear();
+        it = walk.chunks.insert(chunk, chunkCloses(walk, chunk, anchorOf(walk, chunk)));
+    }
+    return it->at(int(minute - chunk * kChunkMinutes));
 }
 
 double PriceWalk::priceAt(const QString &symbol, qint64 msecs)

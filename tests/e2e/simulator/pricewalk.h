@@ -6,8 +6,14 @@
 // inside minute m lies on the straight line between the two, so history and live trades
 // never contradict each other, whatever the granularity a client asks for.
 //
-// Instruments are keyed by letters and digits only, lower case ("BTC-USD", "btcusd",
-// "tBTCUSD" without its prefix...), so a feed's symbol and its Cryptowatch pair share a walk.
+// Instruments are keyed by letters and digits only, lower case ("BTC-USD", "btc_usd" and
+// "btcusd" are one), so a feed's symbol and its Cryptowatch pair mostly share a walk.
+//
+// The walk is cut into chunks of kChunkMinutes, each walked from the close before it with a
+// generator seeded by the instrument and the chunk, so a minute years away from the origin
+// costs one chunk's steps and a handful of kept numbers, not the whole walk in memory: per
+// instrument the closes before every chunk from the origin on (a few thousand) and the
+// chunks used last.
 
 #include <QHash>
 #include <QString>
@@ -39,16 +45,22 @@ public:
     Candle candle(const QString &symbol, qint64 start, qint64 lengthSeconds, qint64 nowMsecs);
 
 private:
+    static constexpr qint64 kChunkMinutes = 1024;
+    static constexpr int kKeptChunks = 64;
+
     struct Walk
     {
-        qint64 firstMinute = 0;
-        QVector<double> closes; // close of firstMinute + i
-        quint64 state = 0;      // generator state going forward
-        quint64 backState = 0;  // generator state going back
+        quint64 seed = 0;        // of the instrument
+        qint64 firstChunk = 0;
+        QVector<double> anchors; // close before chunk firstChunk + i
+        QHash<qint64, QVector<double>> chunks; // closes of recently used chunks
     };
 
-    Walk &walkOf(const QString &symbol, qint64 minute);
+    Walk &walkOf(const QString &symbol);
     double minuteClose(const QString &symbol, qint64 minute);
+    double anchorOf(Walk &walk, qint64 chunk);
+    // The closes of a chunk walked from `from`.
+    static QVector<double> chunkCloses(const Walk &walk, qint64 chunk, double from);
     static double step(quint64 &state);
 
     quint64 m_seed;
