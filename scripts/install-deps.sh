@@ -10,6 +10,8 @@ packages=(
   qttools5-dev qttools5-dev-tools
   libqwt-qt5-dev libbotan-2-dev zlib1g-dev libboost-dev libboost-date-time-dev
   xvfb xauth tzdata ca-certificates
+  # import takes the pictures of the program's screen in the end-to-end test.
+  imagemagick
 )
 if [ "${ORVANE_BENCH:-}" = "ON" ]; then
   packages+=(libbenchmark-dev)

@@ -15,62 +15,21 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
 
+#include "e2e/programprocess.h"
 #include "e2e/simulator/exchangesimulator.h"
 #include "support/loopbackwebsocketserver.h"
 
 namespace {
 
+using e2e::Child;
+using e2e::configFile;
+using e2e::freshHome;
+
 QString fromEnvironment(const char *name)
 {
     return QString::fromLocal8Bit(qgetenv(name));
-}
-
-// A child process that is ended by pid, whatever happens to the test.
-struct Child
-{
-    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
-
-    ~Child()
-    {
-        if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
-    }
-
-    bool terminate(int ms)
-    {
-        if (process->state() == QProcess::NotRunning || ::kill(pid_t(process->processId()), SIGTERM) != 0)
-            return false;
-        return process->waitForFinished(ms);
-    }
-};
-
-QProcessEnvironment freshHome(const QString &home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *folder : {".config", ".local/share", ".cache", "runtime"})
-        QDir().mkpath(home + QLatin1Char('/') + QLatin1String(folder));
-    QFile::setPermissions(home + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ORVANE_NO_CRASH_RELAUNCH"), QStringLiteral("1"));
-    // Nothing may leave the machine, even through a proxy of the environment.
-    for (const char *proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-        env.remove(QLatin1String(proxy));
-    return env;
-}
-
-QString configFile(const QString &home)
-{
-    return home + QStringLiteral("/.config/Corvexa/Orvane Vexil/config.ini");
 }
 
 QJsonObject getJson(const QUrl &url)

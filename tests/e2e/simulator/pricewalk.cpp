@@ -110,9 +110,8 @@ double PriceWalk::anchorOf(Walk &walk, qint64 chunk)
     return walk.anchors.at(int(chunk - walk.firstChunk));
 }
 
-double PriceWalk::minuteClose(const QString &symbol, qint64 minute)
+double PriceWalk::walkClose(Walk &walk, qint64 minute)
 {
-    Walk &walk = walkOf(symbol);
     const qint64 chunk = floorDiv(minute, kChunkMinutes);
     auto it = walk.chunks.find(chunk);
     if (it == walk.chunks.end()) {
@@ -123,13 +122,38 @@ double PriceWalk::minuteClose(const QString &symbol, qint64 minute)
     return it->at(int(minute - chunk * kChunkMinutes));
 }
 
+double PriceWalk::levelAt(const Walk &walk, qint64 msecs)
+{
+    double level = 1.0;
+    for (const auto &jump : walk.jumps) {
+        if (jump.first <= msecs)
+            level *= jump.second;
+    }
+    return level;
+}
+
+// The close of a minute is the price at its end.
+double PriceWalk::minuteClose(const QString &symbol, qint64 minute)
+{
+    Walk &walk = walkOf(symbol);
+    return walkClose(walk, minute) * levelAt(walk, (minute + 1) * 60000);
+}
+
 double PriceWalk::priceAt(const QString &symbol, qint64 msecs)
 {
     const qint64 minute = msecs >= 0 ? msecs / 60000 : (msecs - 59999) / 60000;
-    const double open = minuteClose(symbol, minute - 1);
-    const double close = minuteClose(symbol, minute);
+    Walk &walk = walkOf(symbol);
+    const double open = walkClose(walk, minute - 1);
+    const double close = walkClose(walk, minute);
     const double fraction = double(msecs - minute * 60000) / 60000.0;
-    return open + (close - open) * fraction;
+    return (open + (close - open) * fraction) * levelAt(walk, msecs);
+}
+
+void PriceWalk::jump(const QString &symbol, qint64 atMsecs, double factor)
+{
+    Walk &walk = walkOf(symbol);
+    walk.jumps.append({atMsecs, factor});
+    std::sort(walk.jumps.begin(), walk.jumps.end());
 }
 
 Candle PriceWalk::candle(const QString &symbol, qint64 start, qint64 lengthSeconds, qint64 nowMsecs)

@@ -16,6 +16,7 @@
 // chunks used last.
 
 #include <QHash>
+#include <QPair>
 #include <QString>
 #include <QVector>
 
@@ -43,6 +44,10 @@ public:
     // The candle of [start, start + lengthSeconds), built from its minutes; one still forming
     // at nowMsecs ends at the price of that moment.
     Candle candle(const QString &symbol, qint64 start, qint64 lengthSeconds, qint64 nowMsecs);
+    // Moves the instrument to a new level from a moment on (news hitting the market): every
+    // price from then on is the walk's times the factor, history after it included, so a
+    // chart's last bar visibly moves and a later history answer still agrees with it.
+    void jump(const QString &symbol, qint64 atMsecs, double factor);
 
 private:
     static constexpr qint64 kChunkMinutes = 1024;
@@ -54,10 +59,14 @@ private:
         qint64 firstChunk = 0;
         QVector<double> anchors; // close before chunk firstChunk + i
         QHash<qint64, QVector<double>> chunks; // closes of recently used chunks
+        QVector<QPair<qint64, double>> jumps;  // (from msecs, factor), in time order
     };
 
     Walk &walkOf(const QString &symbol);
     double minuteClose(const QString &symbol, qint64 minute);
+    // The walk's close of a minute before any jump.
+    double walkClose(Walk &walk, qint64 minute);
+    static double levelAt(const Walk &walk, qint64 msecs);
     double anchorOf(Walk &walk, qint64 chunk);
     // The closes of a chunk walked from `from`.
     static QVector<double> chunkCloses(const Walk &walk, qint64 chunk, double from);

@@ -1,0 +1,501 @@
+// The real program on a real X server (Xvfb) against the exchange simulator, watched only
+// from outside: pictures of its screen, what the simulator was asked, its exit status and
+// the files it leaves in its home folder. One run of the program goes through the test
+// functions in order: the three first-start charts load although history first answers
+// 429, a live price moves their last bars, and they follow prices again after malformed
+// frames, a dropped socket and a silent exchange; SIGTERM ends it with status 0.
+//
+// A price move is made visible by a jump of the simulated price (a few percent, history
+// after it agreeing): the last bar stretches and the price scale follows, which a tick of
+// the ordinary walk never does, so "the picture changed a lot" means "the live price got
+// through".
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHash>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+#include "core/clock.h"
+#include "e2e/programprocess.h"
+#include "e2e/simulator/exchangesimulator.h"
+#include "exchanges/clients/common/feedpolicy.h"
+#include "support/loopbackwebsocketserver.h"
+
+namespace {
+
+const QString kGdax = QStringLiteral("gdax");
+const QString kProduct = QStringLiteral("BTC-USD");
+const QString kCandles = QStringLiteral("/products/BTC-USD/candles");
+constexpr int kJumpPercent = 4;
+// Changed pixels in the right part of a chart (last bars and price scale) that only a price
+// jump brings about; an ordinary tick changes a few digits of the price label.
+constexpr int kMovedPixels = 1500;
+// What a tick changes at most: the digits of the price label, a pixel of the last bar.
+constexpr int kSteadyPixels = 400;
+
+// --- Reading the screen ------------------------------------------------------------------
+
+// The title bars of the workspace's chart panes: light grey, the only long light runs.
+bool titleGrey(QRgb c)
+{
+    const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+    return r >= 120 && r <= 200 && g >= 120 && g <= 200 && b >= 120 && b <= 200
+        && qMax(r, qMax(g, b)) - qMin(r, qMin(g, b)) <= 8;
+}
+
+// Candles, the price label and texts are bright or coloured; the plot's background, its
+// grid and the translucent boxes are dark and grey.
+bool barPixel(QRgb c)
+{
+    const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+    return qGray(c) > 150 || qMax(r, qMax(g, b)) - qMin(r, qMin(g, b)) > 80;
+}
+
+struct Band
+{
+    int top = -1;
+    int bottom = -1;
+    QHash<QPair<int, int>, int> runs; // (left, right) -> rows
+    QPair<int, int> mostCommonRun() const
+    {
+        QPair<int, int> common;
+        int most = 0;
+        for (auto it = runs.cbegin(); it != runs.cend(); ++it) {
+            if (it.value() > most) {
+                most = it.value();
+                common = it.key();
+            }
+        }
+        return common;
+    }
+};
+
+// The chart tiles of the first-start workspace: one chart on the left half, two stacked on
+// the right. Found from the pane title bars (rows of a long light run, broken only where the
+// title's text is, at least 15 rows together) and the panes' common bottom border; empty when
+// the screen does not show that layout.
+QVector<QRect> chartTiles(const QImage &shot)
+{
+    constexpr int kMinRun = 250;
+    constexpr int kTextGap = 12;
+    QVector<QPair<int, int>> runs(shot.height(), {-1, -1});
+    for (int y = 0; y < shot.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
+        int start = -1;
+        for (int x = 0; x <= shot.width(); ++x) {
+            const bool grey = x < shot.width() && titleGrey(line[x]);
+            if (grey && start < 0)
+                start = x;
+            if (!grey && start >= 0) {
+                if (x - start >= kMinRun && x - start > runs[y].second - runs[y].first)
+                    runs[y] = {start, x - 1};
+                start = -1;
+            }
+        }
+    }
+    QVector<Band> bands;
+    Band band;
+    for (int y = 0; y <= shot.height(); ++y) {
+        const bool inRun = y < shot.height() && runs[y].first >= 0;
+        if (inRun && band.top >= 0 && y - band.bottom > kTextGap) {
+            if (band.bottom - band.top + 1 >= 15)
+                bands.append(band);
+            band = Band{};
+        }
+        if (inRun) {
+            if (band.top < 0)
+                band.top = y;
+            band.bottom = y;
+            ++band.runs[runs[y]];
+        }
+        if (y == shot.height() && band.top >= 0 && band.bottom - band.top + 1 >= 15)
+            bands.append(band);
+    }
+    if (bands.size() != 2)
+        return {};
+    const Band &upper = bands.at(0);
+    const Band &lower = bands.at(1);
+    const int left = upper.mostCommonRun().first;
+    const int right = upper.mostCommonRun().second;
+    const int split = lower.mostCommonRun().first;
+    int bottom = -1;
+    for (int y = lower.bottom + 1; y < shot.height(); ++y) {
+        if (runs[y].first >= 0 && runs[y].second - runs[y].first >= (right - left) * 9 / 10)
+            bottom = y;
+    }
+    if (bottom < 0 || split <= left + 100 || split >= right - 100)
+        return {};
+    return {QRect(QPoint(left, upper.bottom + 1), QPoint(split - 1, bottom - 1)),
+            QRect(QPoint(split, upper.bottom + 1), QPoint(right, lower.top - 1)),
+            QRect(QPoint(split, lower.bottom + 1), QPoint(right, bottom - 1))};
+}
+
+// The price pane of a tile, without the tool bar above it, the time scale and the source
+// text below it, and the price scale on its right.
+QRect plotArea(const QRect &tile)
+{
+    return QRect(QPoint(tile.left() + 2, tile.top() + 32), QPoint(tile.left() + tile.width() * 78 / 100, tile.bottom() - 45));
+}
+
+// Where a moving last price shows: the newest bars and the price scale with its label.
+QRect lastBarArea(const QRect &tile)
+{
+    return QRect(QPoint(tile.left() + tile.width() * 55 / 100, tile.top() + 32), QPoint(tile.right(), tile.bottom() - 25));
+}
+
+// Bars drawn over the whole price pane: autoscaled bars reach from its top to its bottom
+// and stand side by side across it, which no caption or empty pane does.
+bool barsShown(const QImage &shot, const QRect &area, QString *why)
+{
+    QVector<bool> rows(area.height()), columns(area.width());
+    int pixels = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (barPixel(shot.pixel(x, y))) {
+                ++pixels;
+                rows[y - area.top()] = true;
+                columns[x - area.left()] = true;
+            }
+        }
+    }
+    const int rowShare = int(100 * rows.count(true) / qMax(1, rows.size()));
+    const int columnShare = int(100 * columns.count(true) / qMax(1, columns.size()));
+    *why = QStringLiteral("%1 bar pixels over %2 % of the rows and %3 % of the columns")
+               .arg(pixels).arg(rowShare).arg(columnShare);
+    return pixels >= 500 && rowShare >= 50 && columnShare >= 50;
+}
+
+int changedPixels(const QImage &before, const QImage &after, const QRect &area)
+{
+    if (before.size() != after.size())
+        return area.width() * area.height();
+    int changed = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            changed += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
+    }
+    return changed;
+}
+
+// The main window: the bounding box of everything that is not the bare root window.
+QRect windowArea(const QImage &shot)
+{
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
+        for (int x = 0; x < shot.width(); ++x) {
+            if ((line[x] & 0xffffff) != 0)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+} // namespace
+
+class tst_simulatedscreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void chartsLoadAfterTooManyRequests();
+    void livePriceMovesTheLastBars();
+    void survivesMalformedFrames();
+    void followsPricesAfterTheSocketDrops();
+    void followsPricesAfterTheExchangeWasSilent();
+    void terminationSavesTheWorkspace();
+    void cleanupTestCase();
+
+private:
+    bool startDisplay();
+    QImage grab();
+    // The screen once the charts only tick (a reload after a reconnect, a late history
+    // answer are over), so that a large change after it is the price's doing.
+    QImage steadyScreen();
+    // Jumps the live price and waits until every chart's last bars show it.
+    void jumpAndSeeEveryChartMove(int percent, int timeoutMs);
+    void jump(int percent);
+    void seeEveryChartWithBars(int timeoutMs);
+    void seeEveryChartMove(const QImage &before, int timeoutMs);
+    bool subscribedSince(int connections) const;
+    void keepPicture(const QImage &shot, const QString &name) const;
+
+    QString m_program;
+    QString m_import;
+    std::unique_ptr<simulator::ExchangeSimulator> m_exchange;
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<QTemporaryDir> m_scratch;
+    e2e::Child m_display;
+    e2e::Child m_orvane;
+    QString m_displayName;
+    QVector<QRect> m_tiles;
+    QImage m_last;
+};
+
+void tst_simulatedscreen::initTestCase()
+{
+    m_program = QString::fromLocal8Bit(qgetenv("ORVANE_PROGRAM"));
+    const QString catalogue = QString::fromLocal8Bit(qgetenv("ORVANE_SYMBOL_CATALOGUE"));
+    QVERIFY2(QFileInfo(m_program).isExecutable(), qPrintable(m_program));
+    QVERIFY(QFileInfo::exists(catalogue));
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    m_import = QStandardPaths::findExecutable(QStringLiteral("import"));
+    if (xvfb.isEmpty())
+        QSKIP("needs Xvfb (Debian package xvfb)");
+    if (m_import.isEmpty())
+        QSKIP("needs import (Debian package imagemagick)");
+
+    simulator::Options options;
+    options.catalogueFile = catalogue;
+    options.tickMs = 250;
+    m_exchange = std::make_unique<simulator::ExchangeSimulator>(options);
+    QVERIFY(m_exchange->isListening());
+    // The first history answers are 429s with a Retry-After of a second; the charts must
+    // ask again and load all the same.
+    m_exchange->http()->respondTooManyRequests(kCandles, 2, 1);
+
+    m_home = std::make_unique<QTemporaryDir>();
+    m_scratch = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid() && m_scratch->isValid());
+    QVERIFY(QDir().mkpath(e2e::configFolder(m_home->path())));
+    QVERIFY(m_exchange->writeSettings(e2e::configFile(m_home->path())));
+
+    QVERIFY(startDisplay());
+    QProcessEnvironment env = e2e::freshHome(m_home->path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), m_displayName);
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("XAUTHORITY"));
+    m_orvane.process->setProcessEnvironment(env);
+    m_orvane.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_orvane.process->setStandardOutputFile(QProcess::nullDevice());
+    m_orvane.process->start(m_program, {});
+    QVERIFY2(m_orvane.process->waitForStarted(10000), qPrintable(m_orvane.process->errorString()));
+}
+
+// A display of its own: Xvfb picks a free number and writes it to its standard output.
+bool tst_simulatedscreen::startDisplay()
+{
+    m_display.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_display.process->start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
+                             {"-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp", "-noreset"});
+    if (!m_display.process->waitForStarted(10000))
+        return false;
+    if (!QTest::qWaitFor([&] { return m_display.process->canReadLine() || !m_display.isRunning(); }, 10000))
+        return false;
+    bool ok = false;
+    const int number = QString::fromLatin1(m_display.process->readLine()).trimmed().toInt(&ok);
+    m_displayName = QStringLiteral(":%1").arg(number);
+    return ok && m_display.isRunning();
+}
+
+QImage tst_simulatedscreen::grab()
+{
+    const QString file = m_scratch->filePath(QStringLiteral("screen.png"));
+    QFile::remove(file);
+    QProcess import;
+    import.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    import.start(m_import, {"-display", m_displayName, "-window", "root", file});
+    if (!import.waitForFinished(20000) || import.exitCode() != 0)
+        return {};
+    m_last = QImage(file).convertToFormat(QImage::Format_RGB32);
+    return m_last;
+}
+
+QImage tst_simulatedscreen::steadyScreen()
+{
+    QImage previous = grab();
+    QImage current = previous;
+    const bool settled = QTest::qWaitFor([&] {
+        QTest::qWait(250);
+        current = grab();
+        const bool steady = std::all_of(m_tiles.cbegin(), m_tiles.cend(), [&](const QRect &tile) {
+            return changedPixels(previous, current, lastBarArea(tile)) < kSteadyPixels;
+        });
+        previous = current;
+        return steady;
+    }, 10000);
+    if (!settled)
+        qWarning("the charts did not settle; a change after this may not be the price's doing");
+    return current;
+}
+
+void tst_simulatedscreen::keepPicture(const QImage &shot, const QString &name) const
+{
+    const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR", QDir::currentPath());
+    QDir().mkpath(folder);
+    const QRect window = windowArea(shot);
+    shot.copy(window.isEmpty() ? shot.rect() : window).save(QDir(folder).filePath(name));
+}
+
+bool tst_simulatedscreen::subscribedSince(int connections) const
+{
+    LoopbackWebSocketServer *gdax = m_exchange->webSocket(kGdax);
+    if (gdax->connectionCount() <= connections || gdax->openConnectionCount() == 0)
+        return false;
+    for (const QString &frame : gdax->textFrames(gdax->currentConnectionId())) {
+        const QJsonObject message = QJsonDocument::fromJson(frame.toUtf8()).object();
+        if (message.value(QLatin1String("type")).toString() == QLatin1String("subscribe")
+            && simulator::ExchangeSimulator::tickerProducts(message).contains(kProduct))
+            return true;
+    }
+    return false;
+}
+
+void tst_simulatedscreen::jump(int percent)
+{
+    const qint64 now = cxdata::Clock::instance()->currentMSecsSinceEpoch();
+    const double was = m_exchange->walk().priceAt(kProduct, now);
+    m_exchange->walk().jump(kProduct, now, 1.0 + percent / 100.0);
+    QVERIFY(qAbs(m_exchange->walk().priceAt(kProduct, now + 1) / was - 1.0) > qAbs(percent) / 200.0);
+}
+
+void tst_simulatedscreen::seeEveryChartMove(const QImage &before, int timeoutMs)
+{
+    QVERIFY(m_tiles.size() == 3);
+    QVector<int> changed(3);
+    const bool moved = QTest::qWaitFor([&] {
+        const QImage after = grab();
+        for (int i = 0; i < 3; ++i)
+            changed[i] = changedPixels(before, after, lastBarArea(m_tiles.at(i)));
+        return std::all_of(changed.cbegin(), changed.cend(), [](int n) { return n >= kMovedPixels; });
+    }, timeoutMs);
+    if (!moved)
+        keepPicture(m_last, QStringLiteral("simulated-run-failed.png"));
+    QVERIFY2(moved, qPrintable(QStringLiteral("changed pixels per chart: %1 %2 %3").arg(changed[0]).arg(changed[1]).arg(changed[2])));
+}
+
+void tst_simulatedscreen::jumpAndSeeEveryChartMove(int percent, int timeoutMs)
+{
+    QVERIFY(m_orvane.isRunning());
+    QVERIFY(m_tiles.size() == 3);
+    const QImage before = steadyScreen();
+    QVERIFY(!before.isNull());
+    jump(percent);
+    if (!QTest::currentTestFailed())
+        seeEveryChartMove(before, timeoutMs);
+}
+
+void tst_simulatedscreen::seeEveryChartWithBars(int timeoutMs)
+{
+    QStringList why{QString(), QString(), QString()};
+    const bool loaded = QTest::qWaitFor([&] {
+        if (!m_orvane.isRunning())
+            return true;
+        const QImage shot = grab();
+        m_tiles = chartTiles(shot);
+        if (m_tiles.size() != 3)
+            return false;
+        bool all = true;
+        for (int i = 0; i < 3; ++i)
+            all = barsShown(shot, plotArea(m_tiles.at(i)), &why[i]) && all;
+        return all;
+    }, timeoutMs);
+    if (!loaded || !m_orvane.isRunning())
+        keepPicture(m_last, QStringLiteral("simulated-run-failed.png"));
+    QVERIFY(m_orvane.isRunning());
+    QVERIFY2(m_tiles.size() == 3, "the screen does not show the three first-start charts");
+    QVERIFY2(loaded, qPrintable(why.join(QStringLiteral("; "))));
+}
+
+void tst_simulatedscreen::chartsLoadAfterTooManyRequests()
+{
+    seeEveryChartWithBars(40000);
+    if (QTest::currentTestFailed())
+        return;
+    // Both refused requests were asked again, besides one request per chart.
+    QVERIFY2(m_exchange->http()->requestCount(kCandles) >= 5, qPrintable(QString::number(m_exchange->http()->requestCount(kCandles))));
+    QVERIFY(subscribedSince(0));
+    // The picture of an ordinary simulated run, before any fault or price jump.
+    keepPicture(steadyScreen(), QStringLiteral("simulated-run.png"));
+}
+
+void tst_simulatedscreen::livePriceMovesTheLastBars()
+{
+    jumpAndSeeEveryChartMove(kJumpPercent, 10000);
+}
+
+void tst_simulatedscreen::survivesMalformedFrames()
+{
+    LoopbackWebSocketServer *gdax = m_exchange->webSocket(kGdax);
+    const int connections = gdax->connectionCount();
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(m_exchange->sendMalformed(kGdax));
+        QTest::qWait(200);
+    }
+    // The same socket still carries the prices, and they reach the charts.
+    jumpAndSeeEveryChartMove(-kJumpPercent, 10000);
+    QCOMPARE(gdax->connectionCount(), connections);
+}
+
+void tst_simulatedscreen::followsPricesAfterTheSocketDrops()
+{
+    LoopbackWebSocketServer *gdax = m_exchange->webSocket(kGdax);
+    const int connections = gdax->connectionCount();
+    QVERIFY(m_exchange->dropSockets(kGdax));
+    // The feed opens another socket (no sooner than its distance between connects) and
+    // subscribes anew, well within one turn of its watchdog.
+    const cxfeed::FeedPolicy &policy = cxfeed::policies::Gdax;
+    const int reconnectMs = policy.minSecondsBetweenConnects * 1000 + cxfeed::family::WatchdogIntervalMs;
+    QVERIFY(QTest::qWaitFor([&] { return subscribedSince(connections); }, reconnectMs + 5000));
+    // The charts load again (they may have missed prices meanwhile), then follow the price.
+    seeEveryChartWithBars(20000);
+    if (!QTest::currentTestFailed())
+        jumpAndSeeEveryChartMove(kJumpPercent, 10000);
+}
+
+void tst_simulatedscreen::followsPricesAfterTheExchangeWasSilent()
+{
+    QVERIFY(m_tiles.size() == 3);
+    LoopbackWebSocketServer *gdax = m_exchange->webSocket(kGdax);
+    const int connections = gdax->connectionCount();
+    // While the exchange says nothing the charts stand still, whatever the price does...
+    QVERIFY(m_exchange->setSilent(kGdax, true));
+    QTest::qWait(500);
+    const QImage quiet = steadyScreen();
+    jump(-kJumpPercent);
+    QTest::qWait(3000);
+    const QImage later = grab();
+    for (const QRect &tile : qAsConst(m_tiles))
+        QVERIFY2(changedPixels(quiet, later, lastBarArea(tile)) < kMovedPixels,
+                 qPrintable(QString::number(changedPixels(quiet, later, lastBarArea(tile)))));
+
+    // ...and follow the price again once it speaks, on the same socket, long before the
+    // watchdog would have given the socket up.
+    QVERIFY(m_exchange->setSilent(kGdax, false));
+    const cxfeed::FeedPolicy &policy = cxfeed::policies::Gdax;
+    seeEveryChartMove(quiet, policy.pingLimit * cxfeed::family::WatchdogIntervalMs);
+    QCOMPARE(gdax->connectionCount(), connections);
+}
+
+void tst_simulatedscreen::terminationSavesTheWorkspace()
+{
+    QVERIFY(m_orvane.isRunning());
+    QVERIFY(m_orvane.terminate(30000));
+    QCOMPARE(m_orvane.process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_orvane.process->exitCode(), 0);
+}
+
+void tst_simulatedscreen::cleanupTestCase()
+{
+    // Whatever failed above, nothing started here outlives the test.
+    if (m_orvane.isRunning())
+        m_orvane.terminate(10000);
+    if (m_display.isRunning())
+        m_display.terminate(5000);
+}
+
+QTEST_GUILESS_MAIN(tst_simulatedscreen)
+#include "tst_simulatedscreen.moc"
