@@ -10,12 +10,14 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QPageLayout>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "app/workspace/workspacearchive.h"
 #include "app/workspace/workspacemodel.h"
@@ -66,6 +68,7 @@ private slots:
     void cleanup();
 
     void printerIsLandscapeAndKeptPerWindow();
+    void pageSetupEditsTheWindowsPrinter();
     void printWritesTheSubWindowArea();
     void printDialogPrintsWhenAccepted();
     void failedPrintIsReported();
@@ -135,6 +138,28 @@ void tst_MainWindowPrint::printerIsLandscapeAndKeptPerWindow()
     printer->setPageSize(QPageSize(QPageSize::A3));
     QCOMPARE(first->printer()->pageLayout().pageSize().id(), QPageSize::A3);
     QVERIFY(second->printer()->pageLayout().pageSize().id() != QPageSize::A3);
+}
+
+void tst_MainWindowPrint::pageSetupEditsTheWindowsPrinter()
+{
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QPrinter *printer = window->printer().data();
+    QPrinter *edited = nullptr;
+    Qt::WindowModality modality = Qt::NonModal;
+    QTimer::singleShot(0, window, [&] {
+        const QList<QPageSetupDialog *> dialogs = window->findChildren<QPageSetupDialog *>();
+        for (QPageSetupDialog *dialog : dialogs) {
+            edited = dialog->printer();
+            modality = dialog->windowModality();
+            dialog->reject();
+        }
+    });
+    QVERIFY(QMetaObject::invokeMethod(window, "on_actionPageSetup_triggered"));
+    QCOMPARE(edited, printer);
+    QCOMPARE(modality, Qt::WindowModal);
+    QVERIFY(window->findChildren<QPageSetupDialog *>().isEmpty());
 }
 
 // An empty area prints an empty page; the charts of the area make the page's content.
