@@ -49,9 +49,10 @@ QString displayName(const QTAChartPlot *pane)
 bool overlayNear(const IndicatorPlot *overlay, const QPoint &canvasPos)
 {
     for (QwtPlotItem *item : overlay->curves()) {
-        if (item->rtti() != QwtPlotItem::Rtti_PlotCurve || !item->isVisible() || !item->plot())
+        // Study curves carry their own type numbers, so the class decides, not rtti().
+        auto *curve = dynamic_cast<QwtPlotCurve *>(item);
+        if (!curve || !curve->isVisible() || !curve->plot())
             continue;
-        auto *curve = static_cast<QwtPlotCurve *>(item);
         double distance = 0.0;
         if (curve->closestPoint(canvasPos, &distance) >= 0 && distance < kOverlayPickDistance)
             return true;

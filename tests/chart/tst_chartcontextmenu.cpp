@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <qwt_plot_canvas.h>
+#include <qwt_plot_curve.h>
 #include <qwt_scale_widget.h>
 
 #include <memory>
@@ -19,6 +20,7 @@
 #include "chartrig.h"
 #include "plot/candleplot.h"
 #include "plot/macdplot.h"
+#include "plot/movingaverageplot.h"
 #include "resources/resources.h"
 #include "support/testhome.h"
 
@@ -68,6 +70,7 @@ private slots:
     void priceScaleEntries();
     void timeAxisMenuAndMore();
     void studyPaneMenuRemovesThatPane();
+    void overlayNearTheClickIsOfferedForEditing();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -232,6 +235,47 @@ void TestChartContextMenu::studyPaneMenuRemovesThatPane()
     streamtest::spin();
     QCOMPARE(chart->studyPlots().size(), 1);
     QVERIFY(!chart->studyPlots().contains(second.data()));
+}
+
+// Two overlays with the same curve both pass the click: only the first is offered.
+void TestChartContextMenu::overlayNearTheClickIsOfferedForEditing()
+{
+    charttest::ChartRig rig;
+    QTAChartChart *chart = rig.chart.get();
+    chart->addOverlayIndicator(new MovingAveragePlot);
+    chart->addOverlayIndicator(new MovingAveragePlot);
+    QVERIFY(rig.load(streamtest::makeBars(streamtest::kBase - 100 * streamtest::kM5, 100)));
+    streamtest::spin();
+    CandlePlot *price = chart->pricePlot();
+    price->replot();
+    const QVector<IndicatorPlot *> overlays = price->overlayIndicators();
+    QCOMPARE(overlays.size(), 2);
+
+    QwtPlotCurve *curve = nullptr;
+    for (QwtPlotItem *item : overlays.first()->curves()) {
+        if (auto *c = dynamic_cast<QwtPlotCurve *>(item); c && c->isVisible() && c->dataSize() > 20)
+            curve = c;
+    }
+    QVERIFY(curve);
+    QVERIFY(curve->dataSize() > 20);
+    const QPointF sample = curve->sample(int(curve->dataSize()) - 10);
+    const QPoint onCurve(qRound(price->canvasMap(curve->xAxis()).transform(sample.x())),
+                         qRound(price->canvasMap(curve->yAxis()).transform(sample.y())));
+    QWidget *canvas = price->canvas();
+    QVERIFY(canvas->rect().contains(onCurve));
+
+    std::unique_ptr<QMenu> menu(chart->createContextMenu(canvas, canvas->mapToGlobal(onCurve)));
+    QStringList edits = texts(menu.get()).filter(QRegularExpression(QStringLiteral("^Edit ")));
+    QCOMPARE(edits.size(), 1);
+    QAction *edit = entry(menu.get(), edits.first());
+    QCOMPARE(edit->data().value<QPointer<QObject>>().data(), overlays.first());
+    QCOMPARE(entry(menu.get(), QStringLiteral("Remove Overlay"))->menu()->actions().size(), 2);
+    QVERIFY(entry(menu.get(), QStringLiteral("Remove All Studies")));
+
+    // Far from every curve: removal only.
+    menu.reset(chart->createContextMenu(canvas, canvas->mapToGlobal(QPoint(2, 2))));
+    QVERIFY(texts(menu.get()).filter(QRegularExpression(QStringLiteral("^Edit "))).isEmpty());
+    QVERIFY(entry(menu.get(), QStringLiteral("Remove Overlay")));
 }
 
 QTEST_MAIN(TestChartContextMenu)
