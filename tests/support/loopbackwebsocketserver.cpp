@@ -176,11 +176,13 @@ int LoopbackWebSocketServer::resolve(int connectionId) const
 
 bool LoopbackWebSocketServer::send(const Frame &frame, int connectionId)
 {
-    QWebSocket *socket = m_sockets.value(resolve(connectionId));
+    const int id = resolve(connectionId);
+    QWebSocket *socket = m_sockets.value(id);
     if (!socket || m_silent)
         return false;
     if (!socket->isValid())
         return false;
+    emit frameAboutToBeSent(id, frame);
     if (frame.binary)
         socket->sendBinaryMessage(frame.payload);
     else

@@ -115,6 +115,9 @@ signals:
     void newConnection(int connectionId);
     void frameReceived(int connectionId, const QByteArray &payload, bool binary);
     void disconnected(int connectionId);
+    // Emitted on the server's thread just before a frame goes to the socket, so that a
+    // listener connected directly can note the moment of writing before the peer could read it.
+    void frameAboutToBeSent(int connectionId, const LoopbackWebSocketServer::Frame &frame);
 
 private:
     void onNewConnection();

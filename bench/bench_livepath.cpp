@@ -1,0 +1,599 @@
+// The live path from a websocket frame to the chart's pixels, in one process: the exchange
+// simulator (on a thread of its own, as a remote exchange would be) writes ticker and trade
+// frames for ten symbols, 1,000 frames a second in all, in bursts of ten every 10 ms, to the
+// real GDAX and Gemini feeds; three chart windows of 1600 x 900 (candles with two
+// moving-average overlays and five study panes: MACD, RSI, stochastic, volume, moving
+// averages) follow three of the symbols, the others only load the feeds as a quote board
+// would. Goals: p99 from frame to pixels under 16 ms, GUI thread busy under 25 %.
+//
+// How it is stamped:
+// - write: the simulator's websocket server signals each frame just before it hands it to
+//   the socket; the frame's symbol and price are noted with that moment, per symbol in order.
+// - applied: when the mediator passes a trade of a charted symbol on, the first noted frame of
+//   that symbol with the same price is the one it came from (earlier ones it skipped are
+//   counted apart). A frame counts only when the chart's last bar differs afterwards.
+// - pixels: the end of the chart window's next paint cycle (the UpdateRequest that paints every
+//   dirty pane and flushes the window) that begins after the frame was applied. A tick whose
+//   repaint was immediate (a rescale replots at once) is thereby given the following cycle,
+//   which overstates it; such ticks are counted.
+// - GUI busy: the GUI thread's CPU time (CLOCK_THREAD_CPUTIME_ID) over the wall time of the
+//   measured seconds.
+// The time is also split at the moment the frame is applied: before it lie the socket, the
+// feed's parser worker and its batches; after it the wait for, and the length of, the paint.
+//
+// Run with QT_QPA_PLATFORM=offscreen (the default here). Arguments: measured seconds (20).
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QSet>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include <time.h>
+
+#include "chart/qtachartchart.h"
+#include "core/log.h"
+#include "e2e/simulator/exchangesimulator.h"
+#include "exchanges/adapters/gdax/gdaxpricehistoryhandler.h"
+#include "exchanges/adapters/gemini/gempricehistoryhandler.h"
+#include "exchanges/clients/cryptowatch/cryptowatchqt.h"
+#include "exchanges/clients/gdax/client.h"
+#include "exchanges/clients/gdax/websocketfeed.h"
+#include "exchanges/clients/gemini/geminiqt.h"
+#include "marketdata/marketdatametatypes.h"
+#include "marketdata/pricehistorymediator.h"
+#include "plot/macdplot.h"
+#include "plot/movingaverageplot.h"
+#include "plot/relativestrengthindexplot.h"
+#include "plot/stochasticoscillatorplot.h"
+#include "plot/volumeindicator.h"
+#include "support/fakesymbolrecordprovider.h"
+#include "support/loopbackwebsocketserver.h"
+
+using cxdata::marketdata::PriceUpdate;
+
+namespace {
+
+constexpr int kWidth = 1600;
+constexpr int kHeight = 900;
+constexpr int kTickMs = 10;
+constexpr int kSymbols = 10;
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+QString key(const QString &dataFeed, const QString &symbol)
+{
+    return dataFeed.toUpper() + QLatin1Char('/') + symbol.toUpper();
+}
+
+// One feed of the run: the simulator's stream, the product's feed name, its symbols (the
+// first `charted` get a chart) and how a written frame names its symbol and price.
+struct FeedRow
+{
+    QString stream;
+    QString dataFeed;
+    QStringList symbols;
+    int charted = 1;
+    // symbol and price of a live frame; false for other frames (subscription answers, books).
+    std::function<bool(LoopbackWebSocketServer *, const LoopbackWebSocketServer::Frame &, int, QString *, double *)> decode;
+};
+
+bool decodeGdax(LoopbackWebSocketServer *, const LoopbackWebSocketServer::Frame &frame, int, QString *symbol, double *price)
+{
+    const QJsonObject ticker = QJsonDocument::fromJson(frame.payload).object();
+    if (ticker.value(QLatin1String("type")).toString() != QLatin1String("ticker"))
+        return false;
+    *symbol = ticker.value(QLatin1String("product_id")).toString();
+    *price = ticker.value(QLatin1String("price")).toString().toDouble();
+    return true;
+}
+
+// Gemini names the symbol by the socket's path; a trade update carries one trade event.
+bool decodeGemini(LoopbackWebSocketServer *server, const LoopbackWebSocketServer::Frame &frame, int connectionId,
+                  QString *symbol, double *price)
+{
+    const QJsonObject update = QJsonDocument::fromJson(frame.payload).object();
+    for (const QJsonValue &event : update.value(QLatin1String("events")).toArray()) {
+        if (event.toObject().value(QLatin1String("type")).toString() == QLatin1String("trade")) {
+            *symbol = server->connection(connectionId).requestUrl.path().section(QLatin1Char('/'), -1);
+            *price = event.toObject().value(QLatin1String("price")).toString().toDouble();
+            return true;
+        }
+    }
+    return false;
+}
+
+// The simulator speaks GDAX and Gemini live; the third chart is a second GDAX product until
+// it speaks a third feed.
+QList<FeedRow> feedRows()
+{
+    return {
+        {QStringLiteral("gdax"), QStringLiteral("GDAX"),
+         {"BTC-USD", "ETH-USD", "BTC-EUR", "BTC-GBP", "ETH-EUR", "LTC-USD"}, 2, decodeGdax},
+        {QStringLiteral("gemini"), QStringLiteral("GEMINI"), {"BTCUSD", "ETHUSD", "ETHBTC", "LTCUSD"}, 1, decodeGemini},
+    };
+}
+
+// Frames written, per feed and symbol in order; filled on the simulator's thread, read on the
+// GUI thread.
+class WriteLog
+{
+public:
+    struct Written
+    {
+        double price = 0.0;
+        qint64 ns = 0;
+    };
+
+    void add(const QString &k, double price, qint64 ns)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_queues[k].push_back({price, ns});
+        ++m_frames;
+    }
+
+    // The first frame with this price; the ones before it are dropped and counted in skipped.
+    bool take(const QString &k, double price, Written *frame, int *skipped)
+    {
+        QMutexLocker lock(&m_mutex);
+        std::deque<Written> &queue = m_queues[k];
+        const auto it = std::find_if(queue.begin(), queue.end(), [price](const Written &w) { return w.price == price; });
+        if (it == queue.end())
+            return false;
+        *frame = *it;
+        *skipped = int(it - queue.begin());
+        queue.erase(queue.begin(), it + 1);
+        return true;
+    }
+
+    qint64 frames() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_frames;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QHash<QString, std::deque<Written>> m_queues;
+    qint64 m_frames = 0;
+};
+
+// The simulator on its own thread, ticked by a precise timer there while `running`.
+struct SimulatorSide
+{
+    QThread thread;
+    QObject context;
+    simulator::ExchangeSimulator *exchange = nullptr;
+    std::atomic<bool> running{false};
+    QMutex subscribedMutex;
+    QSet<QString> subscribed;
+
+    void start(const QList<FeedRow> &rows, WriteLog *log)
+    {
+        context.moveToThread(&thread);
+        thread.start();
+        QMetaObject::invokeMethod(&context, [this, rows, log] { build(rows, log); }, Qt::BlockingQueuedConnection);
+    }
+
+    void build(const QList<FeedRow> &rows, WriteLog *log)
+    {
+        simulator::Options options;
+        options.tickMs = 0;
+        exchange = new simulator::ExchangeSimulator(options);
+        for (const FeedRow &row : rows) {
+            for (const QString &symbol : row.symbols) {
+                if (row.dataFeed == QLatin1String("GDAX"))
+                    exchange->addGdaxProduct(symbol);
+                else
+                    exchange->addCryptowatchMarket(row.stream, symbol.toLower());
+            }
+            LoopbackWebSocketServer *server = exchange->webSocket(row.stream);
+            const auto decode = row.decode;
+            const QString dataFeed = row.dataFeed;
+            QObject::connect(server, &LoopbackWebSocketServer::frameAboutToBeSent, exchange,
+                             [server, decode, dataFeed, log](int id, const LoopbackWebSocketServer::Frame &frame) {
+                                 const qint64 ns = nowNs();
+                                 QString symbol;
+                                 double price = 0.0;
+                                 if (decode(server, frame, id, &symbol, &price))
+                                     log->add(key(dataFeed, symbol), price, ns);
+                             });
+        }
+        QObject::connect(exchange, &simulator::ExchangeSimulator::subscribed, exchange,
+                         [this](const QString &feed, const QString &symbol) {
+                             QMutexLocker lock(&subscribedMutex);
+                             subscribed.insert(key(feed, symbol));
+                         });
+        auto *timer = new QTimer(exchange);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, exchange, [this] {
+            if (running)
+                exchange->tick();
+        });
+        timer->start(kTickMs);
+    }
+
+    int subscribedCount()
+    {
+        QMutexLocker lock(&subscribedMutex);
+        return subscribed.size();
+    }
+
+    void stop()
+    {
+        running = false;
+        QMetaObject::invokeMethod(&context, [this] { delete exchange; exchange = nullptr; }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+};
+
+// What happens to the frames of the charted symbols on the GUI thread.
+class Probe : public QObject
+{
+public:
+    struct Chart
+    {
+        QTAChartChart *window = nullptr;
+        QString key;
+        // Frames applied and awaiting the paint that shows them: written and applied moments.
+        std::vector<std::pair<qint64, qint64>> awaiting;
+        qint64 cycles = 0;
+    };
+
+    WriteLog *log = nullptr;
+    std::vector<Chart> charts;
+    bool measuring = false;
+    qint64 windowStartNs = 0;
+    qint64 windowEndNs = 0;
+    std::vector<double> latenciesMs;
+    std::vector<double> cycleMs;  // paint cycles of the measured seconds
+    std::vector<double> applyMs;  // per frame: write to applied in the chart
+    std::vector<double> waitMs;   // per frame: applied to the start of its paint cycle
+    qint64 unchanged = 0;
+    qint64 skipped = 0;
+    qint64 unmatched = 0;
+    qint64 nestedCycles = 0;
+
+    // Connected before the charts' streams, so the bar is seen as it was.
+    void before(const fx::DataFeed &dataFeed, const PriceUpdate &update)
+    {
+        m_current = chartIndex(dataFeed, update);
+        if (m_current < 0)
+            return;
+        int skippedHere = 0;
+        WriteLog::Written frame;
+        if (!log->take(charts[size_t(m_current)].key, update.bid, &frame, &skippedHere)) {
+            ++unmatched;
+            m_current = -1;
+            return;
+        }
+        skipped += skippedHere;
+        m_frame = frame;
+        m_bar = lastBar(charts[size_t(m_current)].window);
+    }
+
+    // Connected after the charts' streams: the bar has taken the price, and whatever the panes
+    // repaint at once has been painted.
+    void after(const fx::DataFeed &, const PriceUpdate &)
+    {
+        if (m_current < 0)
+            return;
+        Chart &chart = charts[size_t(m_current)];
+        m_current = -1;
+        if (lastBar(chart.window) == m_bar) {
+            ++unchanged;
+            return;
+        }
+        chart.awaiting.emplace_back(m_frame.ns, nowNs());
+    }
+
+    // A paint cycle of a chart window from start to end.
+    void painted(QObject *window, qint64 start, qint64 end)
+    {
+        for (Chart &chart : charts) {
+            if (chart.window != window)
+                continue;
+            ++chart.cycles;
+            if (start >= windowStartNs && end < windowEndNs)
+                cycleMs.push_back(double(end - start) / 1e6);
+            if (m_current >= 0 && charts[size_t(m_current)].window == window)
+                ++nestedCycles;
+            auto shown = std::partition(chart.awaiting.begin(), chart.awaiting.end(),
+                                        [start](const std::pair<qint64, qint64> &f) { return f.second > start; });
+            for (auto it = shown; it != chart.awaiting.end(); ++it) {
+                if (it->first >= windowStartNs && it->first < windowEndNs) {
+                    latenciesMs.push_back(double(end - it->first) / 1e6);
+                    waitMs.push_back(double(start - it->second) / 1e6);
+                    applyMs.push_back(double(it->second - it->first) / 1e6);
+                }
+            }
+            chart.awaiting.erase(shown, chart.awaiting.end());
+        }
+    }
+
+    bool isChartWindow(QObject *object) const
+    {
+        for (const Chart &chart : charts) {
+            if (chart.window == object)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    struct Bar
+    {
+        int size = 0;
+        double time = 0, open = 0, high = 0, low = 0, close = 0, volume = 0;
+        bool operator==(const Bar &o) const
+        {
+            return size == o.size && time == o.time && open == o.open && high == o.high && low == o.low
+                && close == o.close && volume == o.volume;
+        }
+    };
+
+    static Bar lastBar(QTAChartChart *chart)
+    {
+        const TACandles &bars = chart->stream()->series()->bars();
+        const int n = bars.size();
+        if (n == 0)
+            return Bar();
+        return Bar{n, bars.timestamp.at(n - 1), bars.open.at(n - 1), bars.high.at(n - 1),
+                   bars.low.at(n - 1), bars.close.at(n - 1), bars.volume.at(n - 1)};
+    }
+
+    int chartIndex(const fx::DataFeed &dataFeed, const PriceUpdate &update) const
+    {
+        const QString k = key(dataFeed.name(), update.symbol);
+        for (size_t i = 0; i < charts.size(); ++i) {
+            if (charts[i].key != k)
+                continue;
+            const QuotationSide side = charts[i].window->stream()->bidAskSide();
+            return (side == QuotationSide::Last ? update.hasLast : update.hasBidAsk) ? int(i) : -1;
+        }
+        return -1;
+    }
+
+    int m_current = -1;
+    WriteLog::Written m_frame;
+    Bar m_bar;
+};
+
+// Times every paint cycle of the chart windows; the delivery itself is Qt's own.
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    Probe *probe = nullptr;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (event->type() != QEvent::UpdateRequest || !probe || !probe->isChartWindow(receiver))
+            return QApplication::notify(receiver, event);
+        const qint64 start = nowNs();
+        const bool result = QApplication::notify(receiver, event);
+        probe->painted(receiver, start, nowNs());
+        return result;
+    }
+};
+
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    for (int waited = 0; waited < ms; waited += 50) {
+        if (done())
+            return true;
+        runFor(50);
+    }
+    return done();
+}
+
+QTAChartChart *openChart(cxdata::marketdata::PriceHistoryMediator *mediator, const fx::ChartSymbol &symbol)
+{
+    auto *chart = new QTAChartChart(nullptr, mediator, [](cxdata::marketdata::DataIntervalType unit) {
+        return unit == cxdata::marketdata::DataIntervalType::Minute ? 300 : 0;
+    }, nullptr);
+    chart->resize(kWidth, kHeight);
+    chart->addOverlayIndicator(new MovingAveragePlot);
+    chart->addOverlayIndicator(new MovingAveragePlot);
+    chart->addIndicator(new MacdPlot);
+    chart->addIndicator(new RelativeStrengthIndexPlot);
+    chart->addIndicator(new StochasticOscillatorPlot);
+    chart->addIndicator(new VolumeIndicator);
+    chart->addIndicator(new MovingAveragePlot);
+    chart->stream()->setBidAskSide(QuotationSide::Last);
+    chart->show();
+    chart->setInterval(QStringLiteral("m1"));
+    chart->setChartSymbol(symbol);
+    return chart;
+}
+
+std::vector<double> sortedCopy(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+double percentile(const std::vector<double> &sorted, double p)
+{
+    if (sorted.empty())
+        return 0.0;
+    const size_t index = std::min(sorted.size() - 1, size_t(p * double(sorted.size() - 1) + 0.5));
+    return sorted[index];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TimedApplication app(argc, argv);
+    cxdata::registerMarketDataMetaTypes();
+    const int seconds = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 20;
+    QTextStream out(stdout);
+
+    const QList<FeedRow> rows = feedRows();
+    WriteLog writeLog;
+    SimulatorSide simulatorSide;
+    simulatorSide.start(rows, &writeLog);
+    simulator::ExchangeSimulator *exchange = simulatorSide.exchange;
+
+    // The product's side, wired as the program wires its exchange feeds, with the
+    // simulator's addresses.
+    auto log = QSharedPointer<kestal::Log>::create();
+    QSharedPointer<FakeSymbolRecordProvider> catalogue(new FakeSymbolRecordProvider);
+    cxdata::marketdata::PriceHistoryMediator mediator;
+    gdax::Client gdaxClient(log);
+    gdaxClient.setRestBaseUrl(exchange->httpUrl().toString());
+    gdax::GdaxPriceHistoryHandler gdaxHandler(log, &gdaxClient, QStringLiteral("GDAX"), catalogue);
+    gdaxHandler.webSocketFeed()->setUrl(exchange->webSocketUrl(QStringLiteral("gdax")));
+    gdaxHandler.cryptowatch()->setBaseUrl(exchange->httpUrl().toString());
+    gemq::GemPriceHistoryHandler geminiHandler(log, QStringLiteral("GEMINI"), catalogue);
+    geminiHandler.gemini()->setUrl(exchange->webSocketUrl(QStringLiteral("gemini")));
+    geminiHandler.cryptowatch()->setBaseUrl(exchange->httpUrl().toString());
+    mediator.registerHandler(&gdaxHandler, fx::DataFeed(QStringLiteral("GDAX")));
+    mediator.registerHandler(&geminiHandler, fx::DataFeed(QStringLiteral("GEMINI")));
+    QStringList feedNames;
+    for (const FeedRow &row : rows) {
+        feedNames << row.dataFeed;
+        for (const QString &symbol : row.symbols) {
+            const FakeSymbolRecordProvider::Source source = row.dataFeed == QLatin1String("GDAX")
+                ? FakeSymbolRecordProvider::Source{"GDAX", "gdax", symbol}
+                : FakeSymbolRecordProvider::Source{"CRYPTOWATCH", row.stream, symbol.toLower()};
+            catalogue->addRecord(row.dataFeed, symbol, {source});
+        }
+    }
+    catalogue->announce(feedNames);
+
+    Probe probe;
+    probe.log = &writeLog;
+    QObject::connect(&mediator, &cxdata::IPriceHistoryMediator::priceUpdated, &probe, &Probe::before);
+    for (const FeedRow &row : rows) {
+        for (int i = 0; i < row.symbols.size(); ++i) {
+            const fx::DataFeed dataFeed(row.dataFeed);
+            if (i < row.charted) {
+                Probe::Chart chart;
+                chart.window = openChart(&mediator, fx::ChartSymbol(row.symbols.at(i), dataFeed));
+                chart.key = key(row.dataFeed, row.symbols.at(i));
+                probe.charts.push_back(chart);
+            } else {
+                mediator.subscribePrices(dataFeed, row.symbols.at(i));
+            }
+        }
+    }
+    QObject::connect(&mediator, &cxdata::IPriceHistoryMediator::priceUpdated, &probe, &Probe::after);
+    app.probe = &probe;
+
+    const bool ready = waitFor([&] {
+        if (simulatorSide.subscribedCount() < kSymbols)
+            return false;
+        for (const Probe::Chart &chart : probe.charts) {
+            if (chart.window->stream()->series()->bars().size() < 100 || chart.cycles == 0)
+                return false;
+        }
+        return true;
+    }, 30000);
+    if (!ready) {
+        out << "not ready: " << simulatorSide.subscribedCount() << "/" << kSymbols << " symbols subscribed";
+        for (const Probe::Chart &chart : probe.charts)
+            out << ", " << chart.key << " " << chart.window->stream()->series()->bars().size() << " bars";
+        out << "\n";
+        return 1;
+    }
+
+    // Two seconds to settle at full rate, then the measured seconds, then time for the last
+    // frames' paints.
+    simulatorSide.running = true;
+    runFor(2000);
+    const qint64 framesBefore = writeLog.frames();
+    std::vector<qint64> cyclesBefore;
+    for (const Probe::Chart &chart : probe.charts)
+        cyclesBefore.push_back(chart.cycles);
+    probe.skipped = probe.unchanged = probe.unmatched = probe.nestedCycles = 0;
+    probe.windowStartNs = nowNs();
+    probe.windowEndNs = std::numeric_limits<qint64>::max();
+    const double cpu0 = threadCpuSeconds();
+    const double process0 = processCpuSeconds();
+    runFor(seconds * 1000);
+    const double cpu1 = threadCpuSeconds();
+    const double process1 = processCpuSeconds();
+    probe.windowEndNs = nowNs();
+    const double wall = double(probe.windowEndNs - probe.windowStartNs) / 1e9;
+    const qint64 framesWritten = writeLog.frames() - framesBefore;
+    simulatorSide.running = false;
+    runFor(500);
+
+    std::vector<double> sorted = probe.latenciesMs;
+    std::sort(sorted.begin(), sorted.end());
+    qint64 cycles = 0;
+    for (size_t i = 0; i < probe.charts.size(); ++i)
+        cycles += probe.charts[i].cycles - cyclesBefore[i];
+    out.setRealNumberNotation(QTextStream::FixedNotation);
+    out.setRealNumberPrecision(2);
+    out << "charts:";
+    for (const Probe::Chart &chart : probe.charts)
+        out << " " << chart.key;
+    out << " (1600x900, " << QGuiApplication::platformName() << ")\n"
+        << "measured: " << wall << " s, frames written " << framesWritten << " (" << double(framesWritten) / wall
+        << "/s, goal 1000/s)\n"
+        << "frames that changed a chart: " << sorted.size() << " (no change " << probe.unchanged << ", skipped "
+        << probe.skipped << ", unmatched " << probe.unmatched << ")\n"
+        << "chart paint cycles: " << double(cycles) / wall << "/s (nested in a tick: " << probe.nestedCycles << ")\n"
+        << "paint cycle length: p50 " << percentile(sortedCopy(probe.cycleMs), 0.50) << " ms, max "
+        << (probe.cycleMs.empty() ? 0.0 : sortedCopy(probe.cycleMs).back()) << " ms\n"
+        << "frame write to end of repaint: p50 " << percentile(sorted, 0.50) << " ms, p99 " << percentile(sorted, 0.99)
+        << " ms (goal < 16), max " << (sorted.empty() ? 0.0 : sorted.back()) << " ms\n"
+        << "of which frame write to applied in the chart: p50 " << percentile(sortedCopy(probe.applyMs), 0.50)
+        << " ms, p99 " << percentile(sortedCopy(probe.applyMs), 0.99) << " ms; applied to start of the paint: p50 "
+        << percentile(sortedCopy(probe.waitMs), 0.50) << " ms, p99 " << percentile(sortedCopy(probe.waitMs), 0.99) << " ms\n"
+        << "GUI thread busy: " << 100.0 * (cpu1 - cpu0) / wall << " % (goal < 25); whole process "
+        << 100.0 * (process1 - process0) / wall << " % of one core\n";
+    out.flush();
+
+    app.probe = nullptr;
+    for (const Probe::Chart &chart : probe.charts)
+        delete chart.window;
+    simulatorSide.stop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return sorted.empty() ? 1 : 0;
+}
