@@ -105,9 +105,12 @@ void DataTipWidget::setVisibilityMode(VisibilityMode mode)
 
 void DataTipWidget::setActive(bool active)
 {
+    m_active = active;
     if (active) {
-        if (m_mode != NeverVisible)
-            show();
+        // Until the cursor names a bar, a tip that never had rows describes the last bar.
+        if (m_mode != NeverVisible && !m_filled)
+            updateRows();
+        showIfFilled();
         return;
     }
     if (m_mode != AlwaysVisible)
@@ -128,6 +131,16 @@ void DataTipWidget::setBarIndex(int bar)
     m_barSet = true;
     m_bar = bar;
     updateRows();
+    if (m_active)
+        showIfFilled();
+}
+
+void DataTipWidget::showIfFilled()
+{
+    // A tip without bars to describe would be an empty frame over the chart: it waits for
+    // the first bar.
+    if (m_mode != NeverVisible && m_filled && barCount() > 0)
+        show();
 }
 
 void DataTipWidget::setPrice(double price)
@@ -179,6 +192,7 @@ void DataTipWidget::updateRows()
     const int bar = m_barSet ? m_bar : count - 1;
 
     const DataTipInfo info = m_chart ? m_chart->dataTipData(bar) : DataTipInfo();
+    m_filled = count > 0;
 
     updateTime(info);
     const QLocale loc = locale();

@@ -73,6 +73,7 @@ private:
     enum FixedRow { DateRow, TimeRow, PriceRow, BarNumberRow, BarIndexRow, FixedRowCount };
 
     void updateRows();
+    void showIfFilled();
     void updatePriceRow();
     void updateTime(const DataTipInfo &info);
     void fillItemRows(const DataTipInfo &info);
@@ -90,6 +91,9 @@ private:
     QList<DataTipRowWidget *> m_itemRows;
     corvexa::Draggable *m_dragger;
     QColor m_textColor;
+    bool m_active = false;
+    // The rows describe a bar; until then there is nothing to show.
+    bool m_filled = false;
     bool m_barSet = false;
     bool m_priceSet = false;
     bool m_showTime = true;

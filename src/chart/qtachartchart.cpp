@@ -38,6 +38,7 @@
 #include "chart/activityindicatorview.h"
 #include "chart/chartviewrange.h"
 #include "chart/datatipwidget.h"
+#include "chart/symbolcombobox.h"
 #include "chart/dialogs/qtacharteditdialog.h"
 #include "chart/imageexport/qtachartexportimage.h"
 #include "chart/linksymbol.h"
@@ -240,7 +241,7 @@ void QTAChartChart::buildToolBar()
         m_intervalChannelCombo->addItem(QIcon(), QString::fromLatin1(text));
 
     m_toolBar = new QToolBar(this);
-    m_symbolCombo = new QComboBox(m_toolBar);
+    m_symbolCombo = new SymbolComboBox(m_toolBar);
     m_symbolCombo->setObjectName(QStringLiteral("symbolCombo"));
     m_symbolCombo->setToolTip(tr("Chart Symbol"));
     m_symbolCombo->setMinimumContentsLength(10);
@@ -654,6 +655,9 @@ void QTAChartChart::updateBriefTitle()
 
 void QTAChartChart::updateSymbolComboSelection(QString arg)
 {
+    // A symbol missing from the catalogue (or a build without one) leaves no item selected;
+    // the box still names the chart's symbol rather than standing empty.
+    m_symbolCombo->setPlaceholderText(m_stream->symbol());
     const BrokerType broker = AppCore::brokerType();
     QAbstractItemModel *model = m_symbolCombo->model();
     if (broker == BrokerType::Crypto) {

@@ -609,6 +609,13 @@ void TestChartWindow::symbolComboOfTheCryptoSession()
     QCOMPARE(combo->currentIndex(), 2);
     r.chart->setChartSymbol(fx::ChartSymbol(QStringLiteral("ETH-USD"), fx::DataFeed("GDAX")));
     QCOMPARE(combo->currentIndex(), 0);
+    // A symbol the catalogue lacks selects nothing, yet the box names it.
+    r.chart->setChartSymbol(fx::ChartSymbol(QStringLiteral("LTC-USD"), fx::DataFeed("GDAX")));
+    QCOMPARE(combo->currentIndex(), -1);
+    QCOMPARE(combo->placeholderText(), QStringLiteral("LTC-USD"));
+    const QImage named = combo->grab().toImage(); // the name is painted, not only stored
+    combo->setPlaceholderText(QString());
+    QVERIFY(combo->grab().toImage() != named);
     combo->setModel(new QStandardItemModel(combo));
 }
 

@@ -112,6 +112,7 @@ private slots:
     void fixedRowsKeepTheBarButStayHidden();
     void rowsAreRebuiltOnlyForAnotherBar();
     void visibilityModes();
+    void neverAnEmptyFrame();
     void colourScheme();
     void dragging();
     void dataWindow_data();
@@ -269,6 +270,29 @@ void TestDataTip::visibilityModes()
     const int asked = study->asked;
     t.tip->refreshLastBar(); // a chosen bar stays
     QCOMPARE(study->asked, asked);
+}
+
+// Entering the chart before the cursor has named a bar shows the last bar, and a chart without
+// bars shows no frame without rows.
+void TestDataTip::neverAnEmptyFrame()
+{
+    TipRig t;
+    t.tip->setActive(true);
+    QVERIFY(!t.tip->isHidden());
+    QCOMPARE(t.tip->fixedRows().at(3)->valueLabel()->text(), QStringLiteral("10/10"));
+    QVERIFY(!t.tip->fixedRows().at(0)->valueLabel()->text().isEmpty());
+    t.tip->setBarIndex(2);
+    t.tip->setActive(false);
+    t.tip->setActive(true); // rows of the last visit stand until the cursor moves
+    QCOMPARE(t.tip->fixedRows().at(3)->valueLabel()->text(), QStringLiteral("3/10"));
+
+    auto *bare = new DataTipWidget(t.r.chart.get());
+    bare->hide();
+    bare->setChart(t.r.chart.get());
+    bare->setVisibilityMode(VisibleOnHover);
+    bare->setActive(true);
+    bare->setBarIndex(0);
+    QVERIFY(bare->isHidden());
 }
 
 void TestDataTip::colourScheme()
