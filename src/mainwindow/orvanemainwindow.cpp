@@ -126,9 +126,15 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
     m_statusLine = StatusLine();
     if (!m_ui->actionStatusBar->isChecked())
         statusBar()->hide();
-    // The server time starts with the broker's tables, which the session does not report yet.
-    if (m_forexConnect)
+    if (m_forexConnect) {
         sessionStatusChanged(m_forexConnect->sessionState());
+        // Tables loaded before this window existed: the server time starts now.
+        if (m_forexConnect->isTablesLoaded()) {
+            m_serverTimeTimer->start(1000);
+            showServerTime();
+            setupIntervalMenu();
+        }
+    }
     connectSessionSignals();
     addAction(m_ui->actionFullScreen);
     connect(m_chartTypeMapper, &QSignalMapper::mappedInt, this, &OrvaneMainWindow::changeChartType);
@@ -250,6 +256,7 @@ void OrvaneMainWindow::connectWorkspaceActions()
 void OrvaneMainWindow::connectSessionSignals()
 {
     if (m_forexConnect) {
+        connect(m_forexConnect, &QForexConnect::tablesLoaded, this, &OrvaneMainWindow::tablesLoaded);
         connect(m_forexConnect, &QForexConnect::updateSessionStatusChanged, this,
                 &OrvaneMainWindow::sessionStatusChanged);
         connect(m_forexConnect, &QForexConnect::loginFailed, this,

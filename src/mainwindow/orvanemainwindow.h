@@ -358,6 +358,7 @@ private:
     bool writeWorkspaceFolder(const QString &folder, bool saveAndClose, QString *errorText);
     void restoreChart(const QString &path);
     bool saveBeforeLeaving();
+    void setupToolsToolBar();
 
     Ui_OrvaneMainWindow *m_ui;
     QSharedPointer<kestal::Log> m_log;

@@ -165,6 +165,7 @@ void OrvaneMainWindow::setupToolBars()
     m_chartTypeGroup->setExclusive(true);
     for (const auto &entry : chartTypeTable())
         m_chartTypeGroup->addAction(m_ui->*entry.first);
+    setupToolsToolBar();
 }
 
 void OrvaneMainWindow::connectMenus()

@@ -171,12 +171,15 @@ void OrvaneMainWindow::showServerTime()
 
 void OrvaneMainWindow::updateLocalServerTime()
 {
-    // The session does not report the broker's clock yet; the label keeps the last time read.
+    // Disconnected, the label keeps the last time read.
+    if (m_forexConnect && m_forexConnect->isConnected())
+        m_serverTime = m_forexConnect->serverTime();
     showServerTime();
 }
 
 void OrvaneMainWindow::tablesLoaded()
 {
+    // The timer runs for the window's life; a disconnection only stops the reading.
     m_serverTimeTimer->start(1000);
     showServerTime();
     setupIntervalMenu();

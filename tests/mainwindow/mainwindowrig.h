@@ -64,7 +64,7 @@ public:
     OrvaneMainWindow *createWindow(BrokerType type, bool registered = true)
     {
         AppCore::setBrokerType(type);
-        auto *window = new OrvaneMainWindow(nullptr);
+        auto *window = new OrvaneMainWindow(broker);
         if (registered)
             core->addMainWindow(window);
         windows << window;
@@ -72,6 +72,8 @@ public:
     }
 
     TestHome home;
+    // The broker facade windows made after this are given; none unless a test sets one.
+    QForexConnect *broker = nullptr;
     QObject controller;
     AppCore *core = nullptr;
     QList<QPointer<OrvaneMainWindow>> windows;

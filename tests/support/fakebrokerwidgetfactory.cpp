@@ -29,17 +29,23 @@ cxgui::ISymbolLookup *FakeBrokerWidgetFactory::createSymbolLookup(QObject *)
     return nullptr;
 }
 
-void FakeBrokerWidgetFactory::showLoginDialog(QWidget *)
+void FakeBrokerWidgetFactory::showLoginDialog(QWidget *parent)
 {
     ++m_loginDialogs;
+    m_calls << QStringLiteral("login");
+    m_lastParent = parent;
 }
 
-void FakeBrokerWidgetFactory::logout(QWidget *)
+void FakeBrokerWidgetFactory::logout(QWidget *parent)
 {
+    m_calls << QStringLiteral("logout");
+    m_lastParent = parent;
 }
 
-void FakeBrokerWidgetFactory::reconnect(QWidget *)
+void FakeBrokerWidgetFactory::reconnect(QWidget *parent)
 {
+    m_calls << QStringLiteral("reconnect");
+    m_lastParent = parent;
 }
 
 QDialog *FakeBrokerWidgetFactory::createSymbolDialog(QWidget *parent)

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPointer>
 #include <QStringList>
+#include <QWidget>
 
 #include "marketdata/ibrokerwidgetfactory.h"
 
@@ -24,6 +25,9 @@ public:
     // The dialog of the last request, or null.
     QDialog *lastDialog() const { return m_dialogs.isEmpty() ? nullptr : m_dialogs.last().data(); }
     int loginDialogsShown() const { return m_loginDialogs; }
+    // The parent given with the last login, logout or reconnect ("login", "logout" and
+    // "reconnect" in calls()).
+    QWidget *lastParent() const { return m_lastParent; }
 
     cxgui::ISymbolSubscription *createSymbolSubscription(QObject *parent) override;
     cxgui::ISymbolLookup *createSymbolLookup(QObject *parent) override;
@@ -56,4 +60,5 @@ private:
     QStringList m_calls;
     QList<QPointer<QDialog>> m_dialogs;
     int m_loginDialogs = 0;
+    QPointer<QWidget> m_lastParent;
 };

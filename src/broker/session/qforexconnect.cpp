@@ -49,8 +49,15 @@ cxdata::session::SessionState QForexConnect::sessionState() const
 
 bool QForexConnect::isConnected() const
 {
-    return m_state == cxdata::session::SessionState::Connected
-        || m_state == cxdata::session::SessionState::ConnectedPasswordChangeDue;
+    const cxdata::session::SessionState state = sessionState();
+    return state == cxdata::session::SessionState::Connected
+        || state == cxdata::session::SessionState::ConnectedPasswordChangeDue;
+}
+
+QDateTime QForexConnect::serverTime() const
+{
+    // Without the broker library there is no server to ask.
+    return QDateTime();
 }
 
 void QForexConnect::login()

@@ -4,6 +4,7 @@
 // leaves the disconnected state; it owns the session client, its table mirror and the
 // history service so that everything wired to them at start-up finds real objects.
 
+#include <QDateTime>
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
@@ -31,15 +32,19 @@ public:
     static void setApplicationID(const QString &applicationId);
     static QString applicationID();
 
-    cxdata::session::SessionState sessionState() const;
+    // The session's state, its tables and the broker server's clock are virtual so a test can
+    // stand in a session that is connected; isConnected() follows sessionState().
+    virtual cxdata::session::SessionState sessionState() const;
     bool isConnected() const;
+    // The broker server's current time (local time); null while it was never read.
+    virtual QDateTime serverTime() const;
 
     SessionClient *client() const { return m_client; }
     HistoricalOffer *historicalOffer() const { return m_historicalOffer; }
     // The broker's offers, one row per offer with the instrument in column 1. Without the
     // broker library its tables never load, so the model stays without rows.
     QAbstractItemModel *offerModel() const;
-    bool isTablesLoaded() const { return m_tablesLoaded; }
+    virtual bool isTablesLoaded() const { return m_tablesLoaded; }
 
 public slots:
     void login();
