@@ -240,6 +240,8 @@ private slots:
     void chartLoadsAndFollowsTrades();
     void followsPricesAfterTheSocketDrops_data();
     void followsPricesAfterTheSocketDrops();
+    void quotesFollowTickers_data();
+    void quotesFollowTickers();
     void survivesMalformedFrames_data();
     void survivesMalformedFrames();
     void historyFailureIsReportedAndTheNextLoadWorks_data();
@@ -362,6 +364,51 @@ void tst_simulatedexchanges::followsPricesAfterTheSocketDrops()
         return rig.stream()->connectionCount() >= 2 && !subscribed.isEmpty() && !rig.chart->samples().isEmpty();
     }, 1200));
     QVERIFY(rig.trade() > 0);
+}
+
+void tst_simulatedexchanges::quotesFollowTickers_data()
+{
+    addFeedColumns();
+    // The exchanges whose quotes come from a ticker channel of their own.
+    QTest::newRow("Bitfinex") << "BITFINEX" << "bitfinex" << "tBTCUSD" << Source{"BITFINEX", "Bitfinex", "tBTCUSD"}
+                              << QString();
+    QTest::newRow("OKEx") << "OKEX" << "okex" << "btc_usdt" << Source{"OKEX", "OKEx", "btc_usdt"} << QString();
+    QTest::newRow("HitBTC") << "HITBTC" << "hitbtc" << "BTCUSD" << Source{"HITBTC", "HitBTC", "BTCUSD"} << QString();
+    QTest::newRow("Poloniex") << "POLONIEX" << "poloniex" << "USDT_BTC" << Source{"POLONIEX", "Poloniex", "USDT_BTC"}
+                              << QString();
+    QTest::newRow("Huobi") << "HUOBI" << "huobi" << "btcusdt" << Source{"HUOBI", "Huobi", "btcusdt"} << QString();
+}
+
+void tst_simulatedexchanges::quotesFollowTickers()
+{
+    using namespace cxdata::marketdata;
+    QFETCH(QString, feed);
+    QFETCH(QString, stream);
+    QFETCH(QString, symbol);
+    QFETCH(Source, source);
+    Rig rig(feed, stream, symbol, source);
+    // Quotes only: the chart's trades would not tell the ticker's work apart.
+    rig.chart.reset();
+    QSignalSpy quotes(&rig.mediator, &PriceHistoryMediator::quoteUpdated);
+    rig.mediator.subscribeQuotes(fx::DataFeed(feed), symbol, rig.mediator.createRequestId());
+
+    // The exchange's bid and ask lie a cent either side of the walk's price of the moment of
+    // its ticker; a tick at every step, the first ones before the channel is open.
+    QSet<QPair<double, double>> sent;
+    QSet<QPair<double, double>> seen;
+    const bool quoted = rig.waitFor([&] {
+        const double price = rig.walkPrice();
+        sent.insert(qMakePair(cents(price - 0.01), cents(price + 0.01)));
+        rig.exchange.tick();
+        for (const QList<QVariant> &signal : qAsConst(quotes)) {
+            const QuoteUpdate quote = signal.at(1).value<QuoteUpdate>();
+            const QPair<double, double> bidAsk(quote.value(QuoteField::Bid).toDouble(), quote.value(QuoteField::Ask).toDouble());
+            if (quote.symbol == symbol && sent.contains(bidAsk))
+                seen.insert(bidAsk);
+        }
+        return seen.size() >= 2;
+    }, 200, 700);
+    QVERIFY2(quoted, qPrintable(QStringLiteral("%1 quotes, %2 of them as sent").arg(quotes.size()).arg(seen.size())));
 }
 
 void tst_simulatedexchanges::survivesMalformedFrames_data()

@@ -563,9 +563,13 @@ void ExchangeSimulator::sendExchangeTrades(const QString &feed, Stream &stream, 
         const int connection = it.key();
         QSet<QString> symbols = it.value();
         if (feed == QLatin1String("poloniex")) {
+            // Channel 1002 carries every pair the exchange knows, also those whose own
+            // channel the client left again once it had learnt their id.
             if (symbols.isEmpty())
                 continue;
-            symbols = stream.subscriptions.value(connection);
+            symbols.clear();
+            for (auto pair = m_poloniexPairIds.cbegin(); pair != m_poloniexPairIds.cend(); ++pair)
+                symbols.insert(pair.key());
         }
         for (const QString &symbol : qAsConst(symbols)) {
             const double price = cents(m_walk.priceAt(symbol, nowMs));
