@@ -3,7 +3,8 @@
 // the files it leaves in its home folder. One run of the program goes through the test
 // functions in order: the three first-start charts load although history first answers
 // 429, a live price moves their last bars, and they follow prices again after malformed
-// frames, a dropped socket and a silent exchange; SIGTERM ends it with status 0.
+// frames, a dropped socket and a silent exchange; SIGTERM ends it with status 0 and the
+// workspace saved.
 //
 // A price move is made visible by a jump of the simulated price (a few percent, history
 // after it agreeing): the last bar stretches and the price scale follows, which a tick of
@@ -18,6 +19,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -242,6 +244,7 @@ private:
     QString m_displayName;
     QVector<QRect> m_tiles;
     QImage m_last;
+    double m_peak = 0; // the highest price the feed was made to send
 };
 
 void tst_simulatedscreen::initTestCase()
@@ -359,7 +362,9 @@ void tst_simulatedscreen::jump(int percent)
     const qint64 now = cxdata::Clock::instance()->currentMSecsSinceEpoch();
     const double was = m_exchange->walk().priceAt(kProduct, now);
     m_exchange->walk().jump(kProduct, now, 1.0 + percent / 100.0);
-    QVERIFY(qAbs(m_exchange->walk().priceAt(kProduct, now + 1) / was - 1.0) > qAbs(percent) / 200.0);
+    const double price = m_exchange->walk().priceAt(kProduct, now + 1);
+    QVERIFY(qAbs(price / was - 1.0) > qAbs(percent) / 200.0);
+    m_peak = qMax(m_peak, price);
 }
 
 void tst_simulatedscreen::seeEveryChartMove(const QImage &before, int timeoutMs)
@@ -486,6 +491,34 @@ void tst_simulatedscreen::terminationSavesTheWorkspace()
     QVERIFY(m_orvane.terminate(30000));
     QCOMPARE(m_orvane.process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_orvane.process->exitCode(), 0);
+
+    // The first-start workspace, saved on the way out: a file per chart, written after the
+    // live prices (the price scale reaches up to the jumps'), with a picture of the charts,
+    // and the generation saved at the first start kept in "backup".
+    const QDir workspaces(e2e::configFolder(m_home->path()) + QStringLiteral("/workspaces"));
+    const QStringList names = workspaces.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(names.size(), 1);
+    const QDir workspace(workspaces.filePath(names.first()));
+    QVERIFY(!workspace.exists(QStringLiteral(".tmp")));
+    QVERIFY(workspace.exists(QStringLiteral("backup")));
+    const QStringList files = workspace.entryList({QStringLiteral("*.chart")}, QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), 3);
+    QStringList intervals;
+    for (const QString &file : files) {
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{3}btc-usd-\\w+\\.chart$")).match(file).hasMatch(), qPrintable(file));
+        const QSettings chart(workspace.filePath(file), QSettings::IniFormat);
+        QCOMPARE(chart.value(QStringLiteral("chart/dataFeed")).toString(), QStringLiteral("GDAX"));
+        QCOMPARE(chart.value(QStringLiteral("chart/symbol")).toString(), kProduct);
+        intervals << chart.value(QStringLiteral("chart/interval")).toString();
+        const double upper = chart.value(QStringLiteral("plot/upper")).toDouble();
+        QVERIFY2(upper >= m_peak * 0.998, qPrintable(QStringLiteral("%1: price scale up to %2, prices up to %3")
+                                                         .arg(file).arg(upper).arg(m_peak)));
+    }
+    intervals.sort();
+    QCOMPARE(intervals, QStringList({"H1", "m15", "m5"}));
+    const QImage picture(workspace.filePath(QStringLiteral("screenshot.png")));
+    QVERIFY(!picture.isNull());
+    QVERIFY(picture.width() >= 100 && picture.height() >= 100);
 }
 
 void tst_simulatedscreen::cleanupTestCase()

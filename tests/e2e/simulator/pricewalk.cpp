@@ -171,6 +171,18 @@ Candle PriceWalk::candle(const QString &symbol, qint64 start, qint64 lengthSecon
         candle.low = qMin(candle.low, close);
         candle.close = close;
     }
+    // A jump inside the candle is a moment of its own: the prices just before and at it were
+    // traded, whatever the minute closes on either side say.
+    const QVector<QPair<qint64, double>> jumps = walkOf(symbol).jumps;
+    for (const auto &jump : jumps) {
+        if (jump.first < start * 1000 || jump.first >= (firstMinute + minutes) * 60000 || jump.first > nowMsecs)
+            continue;
+        for (const qint64 at : {jump.first - 1, jump.first}) {
+            const double price = priceAt(symbol, at);
+            candle.high = qMax(candle.high, price);
+            candle.low = qMin(candle.low, price);
+        }
+    }
     candle.volume = double(minutes);
     return candle;
 }
