@@ -396,6 +396,8 @@ private:
     StatusLine m_statusLine;
     WorkspaceFileOps *m_workspaceFileOps = nullptr;
 
+    // The active workspace's name once it is saved; empty (and reported) when there is none.
+    QString workspaceToExport();
     void activateImportedWorkspace(const QString &name);
     void reportWorkspaceExchangeError(const QString &title, const QString &text);
 };

@@ -6,7 +6,8 @@
 //
 // One printer per window keeps the page choices of page setup for the following preview and
 // print until the window closes; a second window starts with its own. Workspace exchange files
-// are the application core's: the window only names the workspace and reports what failed.
+// are the application core's: the window saves and names the workspace, opens an imported one
+// and reports what failed.
 
 #include <QFileInfo>
 #include <QImage>
@@ -23,6 +24,7 @@
 #include "app/workspace/workspacewidget.h"
 #include "chart/imageexport/exporttoimagedialog.h"
 #include "core/log.h"
+#include "mainwindow/workspacestore.h"
 
 namespace {
 
@@ -99,11 +101,9 @@ void OrvaneMainWindow::on_actionExportImage_triggered()
 
 void OrvaneMainWindow::on_actionExport_Workspace_triggered()
 {
-    const QString name = m_workspaceModel ? m_workspaceModel->activeWorkspaceName() : QString();
-    if (name.isEmpty()) {
-        reportWorkspaceExchangeError(tr("Export Workspace"), tr("There is no open workspace to export."));
+    const QString name = workspaceToExport();
+    if (name.isEmpty())
         return;
-    }
     WorkspaceManagerDialog manager(this);
     manager.exportWorkspace(name);
 }
@@ -114,13 +114,25 @@ void OrvaneMainWindow::on_actionImport_Workspace_triggered()
     activateImportedWorkspace(manager.importWorkspace());
 }
 
-bool OrvaneMainWindow::exportWorkspaceFile(const QString &archivePath)
+QString OrvaneMainWindow::workspaceToExport()
 {
     const QString name = m_workspaceModel ? m_workspaceModel->activeWorkspaceName() : QString();
     if (name.isEmpty()) {
         reportWorkspaceExchangeError(tr("Export Workspace"), tr("There is no open workspace to export."));
-        return false;
+        return QString();
     }
+    // The file carries what the window shows, not the state of the last autosave. A failed
+    // save has been reported; exporting older files under the same name would hide it.
+    if (saveWorkspaceTo(name, false) == WorkspaceSaveResult::Failed)
+        return QString();
+    return name;
+}
+
+bool OrvaneMainWindow::exportWorkspaceFile(const QString &archivePath)
+{
+    const QString name = workspaceToExport();
+    if (name.isEmpty())
+        return false;
     WorkspaceManagerDialog manager(this);
     QString errorText;
     if (manager.exportWorkspaceToFile(name, archivePath, &errorText))

@@ -294,20 +294,23 @@ void tst_MainWindowPrint::workspaceRoundTrip()
     const QString name = window->workspaceModel()->activeWorkspaceName();
     QVERIFY(!name.isEmpty());
     const QString folder = window->workspaceModel()->workspacePath(name);
-    QVERIFY(writeFile(folder + QStringLiteral("/009zzz-m1.chart"), "[chart]\nsymbol=BTC-USD\ninterval=m1\n"));
-    QVERIFY(writeFile(folder + QStringLiteral("/screenshot.png"), QByteArray("\x89PNG\r\n\x1a\n\0\1", 10)));
-    QVERIFY(writeFile(folder + QStringLiteral("/notes.txt"), "not exchanged"));
-    const QMap<QString, QByteArray> sent = exchangedFiles(folder);
+    // A chart opened since the last save.
+    QVERIFY(window->createChartSubWindow(QStringLiteral("ETH-USD"), QStringLiteral("m1"), 0, 0));
 
     const QString archive = m_out->filePath(name + QStringLiteral(".workspace"));
     QVERIFY(window->exportWorkspaceFile(archive));
+    // Saved first: the file holds the four charts on screen.
+    const QMap<QString, QByteArray> sent = exchangedFiles(folder);
+    QCOMPARE(sent.keys().filter(QRegularExpression(QStringLiteral("\\.chart$"))).size(), 4);
+
     const QString imported = window->importWorkspaceFile(archive);
     QCOMPARE(imported, name + QStringLiteral(" (2)"));
     const QString importedFolder = window->workspaceModel()->workspacePath(imported);
     QCOMPARE(exchangedFiles(importedFolder), sent);
-    QVERIFY(!QFile::exists(importedFolder + QStringLiteral("/notes.txt")));
+    QCOMPARE(QDir(importedFolder).entryList(QDir::Files | QDir::Hidden), sent.keys());
     // The window switches to what it imported.
     QCOMPARE(window->workspaceModel()->activeWorkspaceName(), imported);
+    QTRY_COMPARE(paneCount(window), 4);
     QVERIFY(window->findChildren<QMessageBox *>(QStringLiteral("workspaceExchangeError")).isEmpty());
 }
 
