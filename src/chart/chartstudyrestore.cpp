@@ -123,27 +123,38 @@ QString takeStudyChartFileGroup(IndicatorPlot *study)
     return group;
 }
 
-void restoreChartStudies(QSettings &settings, QTAChartChart *chart, QForexConnect *broker)
+void restoreChartStudies(QSettings &settings, QTAChartChart *chart, const StudyMaker &make)
 {
-    if (!chart)
+    if (!chart || !make)
         return;
     // Only entries of "indicators" carry drawings for the panes they make.
     const bool studyPanes = settings.group().section(QLatin1Char('/'), -1) == QLatin1String("indicators");
     for (const StoredStudy &study : readStoredStudies(settings)) {
         if (study.name.isEmpty())
             continue;
-        if (study.type != QLatin1String("b")) {
-            qInfo("Chart file: study \"%s\" of type \"%s\" is not restored by this build",
-                  qPrintable(study.name), qPrintable(study.type.isEmpty() ? QStringLiteral("talib") : study.type));
+        const QVector<IndicatorPlot *> before = chart->studyPlots();
+        if (!make(chart, study) || !studyPanes)
             continue;
+        for (IndicatorPlot *pane : chart->studyPlots()) {
+            if (!before.contains(pane)) {
+                markStudyFromChartFile(pane, study.group);
+                break;
+            }
         }
-        const int panesBefore = chart->studyPlots().size();
-        if (!createBuiltInStudy(chart, study.name, broker)) {
-            qInfo("Chart file: built-in study \"%s\" is not known to this build", qPrintable(study.name));
-            continue;
-        }
-        const QVector<IndicatorPlot *> panes = chart->studyPlots();
-        if (studyPanes && panes.size() == panesBefore + 1)
-            markStudyFromChartFile(panes.constLast(), study.group);
     }
+}
+
+void restoreChartStudies(QSettings &settings, QTAChartChart *chart, QForexConnect *broker)
+{
+    restoreChartStudies(settings, chart, [broker](QTAChartChart *target, const StoredStudy &study) {
+        if (study.type != QLatin1String("b")) {
+            qInfo("Chart file: study \"%s\" of type \"%s\" is not restored by this build", qPrintable(study.name),
+                  qPrintable(study.type.isEmpty() ? QStringLiteral("talib") : study.type));
+            return false;
+        }
+        if (createBuiltInStudy(target, study.name, broker))
+            return true;
+        qInfo("Chart file: built-in study \"%s\" is not known to this build", qPrintable(study.name));
+        return false;
+    });
 }

@@ -5,8 +5,11 @@
 // key. A study pane made from an "indicators" entry remembers that entry, so the chart's
 // readSettings gives it that entry's drawings and no other pane's.
 //
-// TA-Lib and script entries need the studies subsystem; until it comes they are skipped with
-// a log line, and so is a built-in key this program does not build.
+// Which studies can be made is the caller's: the chart library makes the built-in studies of
+// the plot engine; the main window adds the studies of the subsystems above the chart. What
+// cannot be made is skipped, and the rest of the group is still restored.
+
+#include <functional>
 
 #include <QPen>
 #include <QString>
@@ -44,8 +47,15 @@ QVector<StoredStudy> readStoredStudies(QSettings &settings);
 // for a key this program does not build.
 IndicatorPlot *createBuiltInStudy(QTAChartChart *chart, const QString &key, QForexConnect *broker);
 
+// Attaches the study of one entry to the chart; true when a study was attached.
+using StudyMaker = std::function<bool(QTAChartChart *chart, const StoredStudy &study)>;
+
 // Recreates the studies of the open group on the chart (the caller has begun "indicators"
-// or "overlays").
+// or "overlays"), asking the maker for every entry that has a name. A study pane the maker
+// adds for an entry of "indicators" is marked with the entry's sub-group.
+void restoreChartStudies(QSettings &settings, QTAChartChart *chart, const StudyMaker &make);
+// The same with the built-in studies of the plot engine only; other entries are skipped with
+// a log line.
 void restoreChartStudies(QSettings &settings, QTAChartChart *chart, QForexConnect *broker);
 
 // Marks a study pane as made from a sub-group of "indicators" (done by restoreChartStudies;

@@ -61,7 +61,9 @@
 #include "plot/crosshairplotpicker.h"
 #include "plot/flatsplitter.h"
 #include "plot/horizontallinemarker.h"
+#include "plot/paneitem.h"
 #include "plot/partialrepaint.h"
+#include "plot/plotitemtypes.h"
 #include "plot/indicatorplot.h"
 #include "plot/paneplotitemeditor.h"
 #include "plot/plotdisplayname.h"
@@ -1945,7 +1947,27 @@ void QTAChartChart::showDrawingsForSymbol(QString symbol)
         showDrawingsForSymbol(pane, symbol);
 }
 
-void QTAChartChart::showDrawingsForSymbol(QTAChartPlot *, QString) {}
+// A chart keeps the drawings of every symbol it has shown; only the current symbol's, and
+// those that belong to no symbol, are drawn and can be picked.
+void QTAChartChart::showDrawingsForSymbol(QTAChartPlot *plot, QString symbol)
+{
+    if (!plot)
+        return;
+    AutoReplotGuard guard(plot);
+    for (QwtPlotItem *item : plot->drawings()) {
+        const int rtti = item->rtti();
+        if (rtti != PlotItemType::Drawing && rtti != PlotItemType::Marker && rtti != PlotItemType::TextLabel)
+            continue;
+        PaneItem *paneItem = PaneItem::of(item);
+        if (!paneItem)
+            continue;
+        const bool shown = paneItem->belongsToSymbol(symbol) || paneItem->belongsToSymbol(QString());
+        // An edit command must never reach a drawing the user cannot see.
+        if (!shown && paneItem->isSelected())
+            paneItem->setSelected(false);
+        item->setVisible(shown);
+    }
+}
 void QTAChartChart::createEntryLimitOrder() {}
 void QTAChartChart::createEntryStopOrder() {}
 void QTAChartChart::createEntryAtMarketOrder() {}

@@ -25,6 +25,7 @@
 #include "plot/candleplot.h"
 #include "plot/indicatorplot.h"
 #include "plot/macdplot.h"
+#include "plot/paneitem.h"
 #include "plot/relativestrengthindexplot.h"
 #include "support/candlestreamrig.h"
 
@@ -137,6 +138,7 @@ private slots:
     void savingAgainLeavesNothingOld();
     void templateHoldsOnlyTheLook();
     void templateLoadKeepsWindowAndValueRange();
+    void drawingsOfOtherSymbolsAreHidden();
 
 private:
     QString folder() const { return m_folder->path(); }
@@ -590,6 +592,64 @@ void tst_chartfile::templateLoadKeepsWindowAndValueRange()
     QVERIFY(!target.chart->pricePlot()->autoScale());
     QCOMPARE(valueRange(target.chart).minValue(), 2.0);
     QCOMPARE(valueRange(target.chart).maxValue(), 3.0);
+}
+
+// A chart keeps the drawings of every symbol it showed; only the current symbol's and those
+// of no symbol are drawn, and a hidden drawing does not stay selected.
+void tst_chartfile::drawingsOfOtherSymbolsAreHidden()
+{
+    const QString file = path(QStringLiteral("001btc-usd-m5.chart"));
+    const QString other = QStringLiteral("ETH-USD");
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        settings.setValue("chart/symbol", streamtest::kSymbol);
+        const auto label = [&settings](const QString &group, const QString &text, const QString &symbol) {
+            settings.beginGroup(group);
+            settings.setValue("rtti", 15);
+            settings.setValue("p1", QPointF(10, 10));
+            settings.setValue("text", text);
+            if (!symbol.isNull())
+                settings.setValue("chartSymbol", symbol);
+            settings.endGroup();
+        };
+        const auto line = [&settings](const QString &group, const QString &symbol) {
+            settings.setValue(group + "/rtti", 4);
+            settings.setValue(group + "/lineStyle", 1);
+            settings.setValue(group + "/p1", QPointF(0, 2));
+            settings.setValue(group + "/chartSymbol", symbol);
+        };
+        line("drawings/000", streamtest::kSymbol);
+        label("drawings/001", "other", other);
+        label("drawings/002", "anyone", QString());
+        line("drawings/003", other);
+        settings.setValue("indicators/000/name", "RSI");
+        settings.setValue("indicators/000/type", "b");
+        label("indicators/000/drawings/000", "rsi other", other);
+    }
+    Chart read;
+    read.open(file);
+    const auto shown = [&read](int paneIndex) {
+        QStringList texts;
+        for (QwtPlotItem *item : read.pane(paneIndex)->drawings()) {
+            const auto *label = dynamic_cast<PlotTextLabel *>(item);
+            const auto *drawing = dynamic_cast<drawingobjects::AbstractDrawing *>(item);
+            if (item->isVisible())
+                texts << (label ? label->text() : drawing ? drawing->chartSymbol() + " line" : QStringLiteral("?"));
+        }
+        return texts;
+    };
+    QCOMPARE(read.pane(-1)->drawings().size(), 4);
+    QCOMPARE(shown(-1), QStringList({streamtest::kSymbol + " line", "anyone"}));
+    QCOMPARE(shown(0), QStringList());
+
+    PaneItem *mine = PaneItem::of(read.pane(-1)->drawings().first());
+    mine->setSelected(true);
+    QVERIFY(mine->isSelected());
+    read.chart->setSymbol(other);
+    streamtest::spin();
+    QCOMPARE(shown(-1), QStringList({"other", "anyone", other + " line"}));
+    QCOMPARE(shown(0), QStringList({"rsi other"}));
+    QVERIFY(!mine->isSelected());
 }
 
 QTEST_MAIN(tst_chartfile)
