@@ -38,6 +38,7 @@ class QForexConnect;
 class QLabel;
 class QMenu;
 class QPrinter;
+class QSettings;
 class QSignalMapper;
 class QSplitter;
 class QTAChartChart;
@@ -400,4 +401,8 @@ private:
     QString workspaceToExport();
     void activateImportedWorkspace(const QString &name);
     void reportWorkspaceExchangeError(const QString &title, const QString &text);
+
+    // Recreates the studies of the open "indicators" or "overlays" group of a chart file or
+    // template on the chart.
+    void restoreChartStudies(QSettings &settings, QTAChartChart *chart);
 };

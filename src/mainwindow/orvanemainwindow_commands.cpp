@@ -1,6 +1,6 @@
 #include "mainwindow/orvanemainwindow.h"
 
-// Commands whose behaviour arrives with the study, drawing, template and menu work.
+// Commands whose behaviour arrives with the study, drawing and menu work.
 // They exist now because the form connects them by name and other code names them; each does
 // the least that keeps the window consistent. What is set up here already is the vocabulary
 // those commands share: the drawing tool numbers, the chart-type and study mappers, the
@@ -174,6 +174,8 @@ void OrvaneMainWindow::connectMenus()
     connect(m_ui->menuView, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowViewMenu);
     connect(m_ui->menuWindow, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowWindowMenu);
     connect(m_ui->menuWorkspaces, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowWorkspaceMenu);
+    connect(m_ui->menuStudyTemplate, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowStudyTemplatesMenu);
+    slotAboutToShowStudyTemplatesMenu();
 }
 
 void OrvaneMainWindow::on_actionDefaultColorsTool_triggered()
@@ -181,17 +183,6 @@ void OrvaneMainWindow::on_actionDefaultColorsTool_triggered()
     m_drawingBrush.setColor(QColor(131, 202, 255, 100));
     m_drawingPen.setColor(QColor(0, 132, 209, 200));
 }
-
-// Chart templates.
-void OrvaneMainWindow::createChartTemplateMenu() {}
-void OrvaneMainWindow::createChartTemplateAction(QString fileName, QMenu *menu) { Q_UNUSED(fileName) Q_UNUSED(menu) }
-void OrvaneMainWindow::saveChartTemplate() {}
-void OrvaneMainWindow::loadChartTemplate(QString fileName) { Q_UNUSED(fileName) }
-void OrvaneMainWindow::loadChartTemplate() {}
-void OrvaneMainWindow::slotLoadTemplate() {}
-void OrvaneMainWindow::on_actionSave_Template_triggered() {}
-void OrvaneMainWindow::on_actionLoad_Template_triggered() {}
-void OrvaneMainWindow::on_actionInstall_Template_triggered() {}
 
 // Studies and scripts.
 void OrvaneMainWindow::changeChartType(int chart) { Q_UNUSED(chart) }
@@ -260,7 +251,6 @@ void OrvaneMainWindow::setupIntervalMenu() {}
 void OrvaneMainWindow::updateDrawingToolBar() {}
 void OrvaneMainWindow::updateControlPanelDisplay(QTAChartChart *object) { Q_UNUSED(object) }
 void OrvaneMainWindow::updateControlPanelDisplay() { updateControlPanelDisplay(activeChart()); }
-void OrvaneMainWindow::slotAboutToShowStudyTemplatesMenu() {}
 void OrvaneMainWindow::slotAboutToShowEditMenu() {}
 void OrvaneMainWindow::slotAboutToShowIntervalMenu() {}
 void OrvaneMainWindow::slotAboutToShowStylePresetMenu() {}

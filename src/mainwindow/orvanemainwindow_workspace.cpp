@@ -271,10 +271,10 @@ void OrvaneMainWindow::restoreChart(const QString &path)
     chart->setDataFeed(feed);
     chart->readEarlySettings(settings);
     settings.beginGroup(QStringLiteral("indicators"));
-    restoreChartStudies(settings, chart, m_forexConnect);
+    restoreChartStudies(settings, chart);
     settings.endGroup();
     settings.beginGroup(QStringLiteral("overlays"));
-    restoreChartStudies(settings, chart, m_forexConnect);
+    restoreChartStudies(settings, chart);
     settings.endGroup();
     chart->readSettings(settings);
 }

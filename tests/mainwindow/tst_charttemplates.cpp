@@ -1,0 +1,368 @@
+// The main window's chart templates: saving over an old template, refused names, loading one
+// onto the active chart (its studies replaced, its place and value range kept), the Study
+// Template menu, and study entries of kinds this build cannot make.
+
+#include <QtTest>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <qwt_plot.h>
+#include <qwt_scale_div.h>
+
+#include "app/workspace/workspacepane.h"
+#include "app/workspace/workspacewidget.h"
+#include "chart/qtachartchart.h"
+#include "drawings/plottextlabel.h"
+#include "mainwindow/orvanemainwindowform.h"
+#include "mainwindowrig.h"
+#include "plot/candleplot.h"
+#include "plot/indicatorplot.h"
+#include "plot/macdplot.h"
+#include "plot/movingaverageplot.h"
+#include "plot/relativestrengthindexplot.h"
+#include "plot/volumeindicator.h"
+#include "studies/studytemplatesavedialog.h"
+#include "support/recordinglog.h"
+
+namespace {
+
+QStringList studyNames(const QTAChartChart *chart)
+{
+    QStringList names;
+    for (const IndicatorPlot *study : chart->studyPlots())
+        names << study->indicatorName();
+    return names;
+}
+
+QStringList overlayNames(const QTAChartChart *chart)
+{
+    QStringList names;
+    for (const IndicatorPlot *study : chart->pricePlot()->overlayIndicators())
+        names << study->indicatorName();
+    return names;
+}
+
+QStringList labelTexts(const QwtPlot *pane)
+{
+    QStringList texts;
+    for (QwtPlotItem *item : pane->itemList()) {
+        if (const auto *label = dynamic_cast<PlotTextLabel *>(item))
+            texts << label->text();
+    }
+    return texts;
+}
+
+// Answers the template name dialog with the name as soon as the save command opens it; the
+// name is set directly, past the field's validator, as a pasted or scripted name would be.
+void answerNameDialog(OrvaneMainWindow *window, const QString &name, int attempts = 200)
+{
+    QTimer::singleShot(5, window, [window, name, attempts] {
+        auto *dialog = window->findChild<StudyTemplateSaveDialog *>();
+        if (!dialog || !dialog->isVisible()) {
+            if (attempts > 0)
+                answerNameDialog(window, name, attempts - 1);
+            return;
+        }
+        dialog->nameEdit()->setText(name);
+        dialog->accept();
+    });
+}
+
+} // namespace
+
+class tst_ChartTemplates : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void savingOverATemplateLeavesNothingOld();
+    void badNamesAreRefused_data();
+    void badNamesAreRefused();
+    void loadingReplacesStudiesAndKeepsPlaceAndRange();
+    void unreadableTemplateLeavesTheChart();
+    void menuListsTemplatesWithoutRegardToCase();
+    void studiesThisBuildCannotMakeAreSkipped();
+
+private:
+    QString templates() const { return AppCore::settingsPath(QStringLiteral("templates")); }
+    QStringList templateFiles() const { return QDir(templates()).entryList(QDir::Files | QDir::Hidden); }
+    void save(const QString &name)
+    {
+        answerNameDialog(m_window, name);
+        m_window->form()->actionSave_Template->trigger();
+    }
+    void load(const QString &file)
+    {
+        QVERIFY(QMetaObject::invokeMethod(m_window, "loadChartTemplate", Q_ARG(QString, file)));
+        streamtest::spin();
+    }
+
+    std::unique_ptr<mainwindowtest::MainWindowRig> m_rig;
+    OrvaneMainWindow *m_window = nullptr;
+    QTAChartChart *m_chart = nullptr;
+    WorkspacePane *m_pane = nullptr;
+    QSharedPointer<RecordingLogHandler> m_log;
+};
+
+// A window with its default charts, the first one active.
+void tst_ChartTemplates::init()
+{
+    m_rig = std::make_unique<mainwindowtest::MainWindowRig>();
+    m_rig->useFeed();
+    m_window = m_rig->createWindow(BrokerType::Crypto);
+    m_window->setLog(recordingLog(&m_log));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTRY_COMPARE(m_window->workspaceWidget()->panes().size(), 3);
+    m_pane = m_window->workspaceWidget()->panes().first();
+    m_window->workspaceWidget()->setActiveSubWindow(m_pane);
+    m_window->updateActions();
+    m_chart = m_window->activeChart();
+    QVERIFY(m_chart);
+    QCOMPARE(m_pane->widget(), m_chart);
+}
+
+void tst_ChartTemplates::cleanup()
+{
+    m_rig.reset();
+    m_window = nullptr;
+    m_chart = nullptr;
+    m_pane = nullptr;
+}
+
+void tst_ChartTemplates::savingOverATemplateLeavesNothingOld()
+{
+    const QString file = templates() + QStringLiteral("/Trend.ini");
+    {
+        QSettings old(file, QSettings::IniFormat);
+        old.setValue("indicators/000/name", "MACD");
+        old.setValue("indicators/000/type", "b");
+        old.setValue("indicators/001/name", "Stoch");
+        old.setValue("indicators/001/type", "b");
+        old.setValue("overlays/000/name", "MA");
+        old.setValue("overlays/000/type", "b");
+        old.setValue("drawings/000/rtti", 15);
+        old.setValue("window/pos", QPoint(5, 5));
+        old.setValue("notes/text", "from before");
+        old.setValue("loose", 1);
+    }
+    m_chart->addIndicator(new RelativeStrengthIndexPlot);
+
+    save(QStringLiteral("Trend"));
+
+    QCOMPARE(templateFiles(), QStringList({"Trend.ini"}));
+    QSettings saved(file, QSettings::IniFormat);
+    QCOMPARE(saved.childGroups(),
+             QStringList({"behavior", "chart", "display", "indicators", "margins", "scaling", "style"}));
+    QCOMPARE(saved.childKeys(), QStringList());
+    saved.beginGroup(QStringLiteral("indicators"));
+    QCOMPARE(saved.childGroups(), QStringList({"000"}));
+    QCOMPARE(saved.value("000/name").toString(), QStringLiteral("RSI"));
+    saved.endGroup();
+
+    // The menu offers it at once, and only once.
+    QMenu *menu = m_window->form()->menuStudyTemplate;
+    int entries = 0;
+    for (QAction *action : menu->actions())
+        entries += action->data().toString() == file ? 1 : 0;
+    QCOMPARE(entries, 1);
+    save(QStringLiteral("Trend"));
+    entries = 0;
+    for (QAction *action : menu->actions())
+        entries += action->data().toString() == file ? 1 : 0;
+    QCOMPARE(entries, 1);
+}
+
+void tst_ChartTemplates::badNamesAreRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("slash") << "a/b";
+    QTest::newRow("parent folder") << "../outside";
+    QTest::newRow("backslash") << "a\\b";
+    QTest::newRow("colon") << "C:x";
+    QTest::newRow("asterisk") << "a*";
+    QTest::newRow("question mark") << "what?";
+    QTest::newRow("double quote") << "say \"x\"";
+    QTest::newRow("angle brackets") << "<x>";
+    QTest::newRow("bar") << "a|b";
+    QTest::newRow("two dots") << "a..b";
+    QTest::newRow("only dots") << "..";
+    QTest::newRow("control character") << QStringLiteral("a\nb");
+}
+
+void tst_ChartTemplates::badNamesAreRefused()
+{
+    QFETCH(QString, name);
+    const QStringList before = QDir(AppCore::settingsPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    save(name);
+
+    QCOMPARE(templateFiles(), QStringList());
+    QCOMPARE(QDir(AppCore::settingsPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QVERIFY(!QFileInfo::exists(AppCore::settingsPath() + QStringLiteral("/outside.ini")));
+    const QString shown = m_window->statusBar()->currentMessage();
+    QVERIFY2(shown.contains(QStringLiteral("cannot be used")), qPrintable(shown));
+    QVERIFY(shown.contains(name));
+    QCOMPARE(m_log->records.size(), 1);
+    QCOMPARE(m_log->records.first().first, kestal::LogLevel::Error);
+}
+
+// A template made from a chart file still carries a place and a value range: neither is taken.
+void tst_ChartTemplates::loadingReplacesStudiesAndKeepsPlaceAndRange()
+{
+    const QString file = templates() + QStringLiteral("/look.ini");
+    {
+        QSettings look(file, QSettings::IniFormat);
+        look.setValue("chart/chartType", 3);
+        look.setValue("chart/symbol", "ETH-USD");
+        look.setValue("chart/interval", "D1");
+        look.setValue("display/grid", false);
+        look.setValue("indicators/000/name", "RSI");
+        look.setValue("indicators/000/type", "b");
+        look.setValue("overlays/000/name", "MA");
+        look.setValue("overlays/000/type", "b");
+        look.setValue("window/pos", QPoint(0, 0));
+        look.setValue("window/size", QSize(100, 100));
+        look.setValue("plot/autoScale", true);
+        look.setValue("plot/lower", 0.0);
+        look.setValue("plot/upper", 100.0);
+    }
+    m_chart->addIndicator(new MacdPlot);
+    m_chart->addIndicator(new VolumeIndicator);
+    m_chart->addOverlayIndicator(new MovingAveragePlot);
+    m_chart->addOverlayIndicator(new MovingAveragePlot);
+    m_pane->move(30, 40);
+    m_pane->resize(420, 310);
+    m_chart->pricePlot()->setAutoScale(false);
+    m_chart->pricePlot()->setAxisScale(QwtPlot::yRight, 2.0, 3.0);
+    m_chart->pricePlot()->updateAxes();
+    const QString symbol = m_chart->symbol();
+    const QString interval = m_chart->interval();
+
+    load(file);
+
+    QCOMPARE(studyNames(m_chart), QStringList({"RSI"}));
+    QCOMPARE(overlayNames(m_chart), QStringList({"MA"}));
+    QCOMPARE(m_chart->chartType(), 3);
+    QVERIFY(!m_chart->showGrid());
+    QCOMPARE(m_chart->symbol(), symbol);
+    QCOMPARE(m_chart->interval(), interval);
+    QCOMPARE(m_pane->pos(), QPoint(30, 40));
+    QCOMPARE(m_pane->size(), QSize(420, 310));
+    m_chart->pricePlot()->updateAxes();
+    QVERIFY(!m_chart->pricePlot()->autoScale());
+    const QwtInterval range = m_chart->pricePlot()->axisScaleDiv(QwtPlot::yRight).interval();
+    QCOMPARE(range.minValue(), 2.0);
+    QCOMPARE(range.maxValue(), 3.0);
+}
+
+void tst_ChartTemplates::unreadableTemplateLeavesTheChart()
+{
+    m_chart->addIndicator(new MacdPlot);
+    m_chart->setShowGrid(false);
+
+    load(templates() + QStringLiteral("/gone.ini"));
+    load(templates());
+
+    QCOMPARE(studyNames(m_chart), QStringList({"MACD"}));
+    QVERIFY(!m_chart->showGrid());
+    QVERIFY(m_window->statusBar()->currentMessage().contains(QStringLiteral("could not be read")));
+    QCOMPARE(m_log->records.size(), 2);
+}
+
+void tst_ChartTemplates::menuListsTemplatesWithoutRegardToCase()
+{
+    for (const char *name : {"beta.ini", "Alpha.ini", "gamma.ini", "Delta.ini", "R&D.ini", "notes.txt"}) {
+        QSettings look(templates() + QLatin1Char('/') + QLatin1String(name), QSettings::IniFormat);
+        look.setValue("indicators/000/name", "RSI");
+        look.setValue("indicators/000/type", "b");
+    }
+    QVERIFY(QDir(templates()).mkdir(QStringLiteral("folder.ini")));
+
+    QMenu *menu = m_window->form()->menuStudyTemplate;
+    emit menu->aboutToShow();
+
+    QStringList texts;
+    for (QAction *action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
+    QCOMPARE(texts, QStringList({"Alpha", "beta", "Delta", "gamma", "R&&D", "--",
+                                 m_window->form()->actionSave_Template->text(),
+                                 m_window->form()->actionLoad_Template->text()}));
+    for (QAction *action : menu->actions())
+        QVERIFY(action->isEnabled());
+
+    // An entry loads its own file onto the active chart.
+    menu->actions().at(1)->trigger();
+    streamtest::spin();
+    QCOMPARE(studyNames(m_chart), QStringList({"RSI"}));
+
+    // Shown again, it lists what is there now.
+    QVERIFY(QFile::remove(templates() + QStringLiteral("/beta.ini")));
+    emit menu->aboutToShow();
+    QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("Delta"));
+    QCOMPARE(menu->actions().size(), texts.size() - 1);
+}
+
+// TA-Lib and script studies are not part of this build: each is named in the log and the
+// rest of the template still arrives, the drawings of a study pane on its own pane only.
+void tst_ChartTemplates::studiesThisBuildCannotMakeAreSkipped()
+{
+    QFile script(AppCore::settingsPath(QStringLiteral("indicators")) + QStringLiteral("/mine.js"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.close();
+    const QString file = templates() + QStringLiteral("/mixed.ini");
+    {
+        QSettings mixed(file, QSettings::IniFormat);
+        const auto entry = [&mixed](const QString &group, const QString &name, const QString &type) {
+            mixed.setValue(group + QStringLiteral("/name"), name);
+            mixed.setValue(group + QStringLiteral("/type"), type);
+        };
+        entry("indicators/000", "SMA", "talib");
+        entry("indicators/001", "mine.js", "js");
+        entry("indicators/002", "RSI", "b");
+        entry("indicators/003", "ADX", "");
+        entry("indicators/004", "Trades Plot", "b");
+        entry("indicators/005", "Volume", "b");
+        entry("indicators/006", "", "b");
+        entry("overlays/000", "gone.js", "js");
+        entry("overlays/001", "../mine.js", "js");
+        entry("overlays/002", "PIVOTS", "b");
+        entry("overlays/003", "MA", "b");
+        entry("overlays/004", "Volume", "other");
+        mixed.setValue("indicators/000/drawings/000/rtti", 15);
+        mixed.setValue("indicators/000/drawings/000/text", "sma note");
+        mixed.setValue("indicators/002/drawings/000/rtti", 15);
+        mixed.setValue("indicators/002/drawings/000/text", "rsi note");
+        mixed.setValue("display/legend", true);
+    }
+
+    load(file);
+
+    QCOMPARE(studyNames(m_chart), QStringList({"RSI", "Volume"}));
+    QCOMPARE(overlayNames(m_chart), QStringList({"MA"}));
+    QVERIFY(m_chart->showLegend());
+    QCOMPARE(labelTexts(m_chart->studyPlots().at(0)), QStringList({"rsi note"}));
+    QCOMPARE(labelTexts(m_chart->studyPlots().at(1)), QStringList());
+    QCOMPARE(labelTexts(m_chart->pricePlot()), QStringList());
+
+    const QStringList logged = m_log->messages();
+    QCOMPARE(logged.size(), 5);
+    for (const char *name : {"\"SMA\"", "\"mine.js\"", "\"ADX\"", "\"Trades Plot\"", "\"PIVOTS\""})
+        QVERIFY2(!logged.filter(QLatin1String(name)).isEmpty(), name);
+    QVERIFY(logged.filter(QStringLiteral("TA-Lib")).size() == 2);
+    for (const auto &record : m_log->records)
+        QCOMPARE(record.first, kestal::LogLevel::Info);
+}
+
+QTEST_MAIN(tst_ChartTemplates)
+#include "tst_charttemplates.moc"
