@@ -66,7 +66,8 @@ double cents(double price)
 struct Rig
 {
     // feed: the program's feed name; stream: the simulator's name of the exchange's socket.
-    Rig(const QString &feed, const QString &stream, const QString &symbol, const Source &source)
+    Rig(const QString &feed, const QString &stream, const QString &symbol, const Source &source,
+        const QString &interval = QStringLiteral("H1"))
         : clock(QDateTime::fromSecsSinceEpoch(kNow, Qt::UTC))
         , exchange(options())
         , catalogue(new FakeSymbolRecordProvider)
@@ -79,9 +80,9 @@ struct Rig
         build();
         mediator.registerHandler(handler.get(), fx::DataFeed(feed));
         catalogue->announce({feed});
-        chart = std::make_unique<CandleStream>(&mediator, [](DataIntervalType unit) { return unit == DataIntervalType::Hour ? 48 : 0; });
+        chart = std::make_unique<CandleStream>(&mediator, [](DataIntervalType) { return 48; });
         chart->setBidAskSide(QuotationSide::Last);
-        chart->setInterval(QStringLiteral("H1"));
+        chart->setInterval(interval);
         chart->setChartSymbol(fx::ChartSymbol(symbol, fx::DataFeed(feed)));
     }
 
@@ -244,6 +245,7 @@ private slots:
     void quotesFollowTickers();
     void survivesMalformedFrames_data();
     void survivesMalformedFrames();
+    void poloniexMinuteBarsFromTradeHistory();
     void historyFailureIsReportedAndTheNextLoadWorks_data();
     void historyFailureIsReportedAndTheNextLoadWorks();
 
@@ -440,6 +442,30 @@ void tst_simulatedexchanges::survivesMalformedFrames()
     QCOMPARE(rig.chart->samples().size(), count);
     QCOMPARE(rig.chart->samples().close.constLast(), before);
     QCOMPARE(rig.stream()->connectionCount(), 1);
+    QVERIFY(rig.trade() > 0);
+}
+
+void tst_simulatedexchanges::poloniexMinuteBarsFromTradeHistory()
+{
+    // Poloniex has no minute candles: its minute bars are built from the trade history.
+    const QString symbol = QStringLiteral("USDT_BTC");
+    Rig rig(QStringLiteral("POLONIEX"), QStringLiteral("poloniex"), symbol, Source{"POLONIEX", "Poloniex", symbol},
+            QStringLiteral("m1"));
+    QVERIFY(rig.waitFor([&] { return rig.chart->samples().size() >= 40; }));
+    QVERIFY(rig.exchange.http()->lastRequest().query.queryItemValue(QStringLiteral("command"))
+            == QLatin1String("returnTradeHistory"));
+    const TACandles bars = rig.chart->samples();
+    const qint64 minute = kNow / 60 * 60;
+    QCOMPARE(bars.timestamp.constLast(), double(minute * 1000));
+    for (int back = 1; back <= 3; ++back) {
+        const simulator::Candle candle = rig.exchange.walk().candle(symbol, minute - back * 60, 60, kNow * 1000);
+        const int i = bars.size() - 1 - back;
+        QCOMPARE(bars.timestamp.at(i), double(candle.start * 1000));
+        QCOMPARE(bars.open.at(i), candle.open);
+        QCOMPARE(bars.close.at(i), candle.close);
+        QCOMPARE(bars.high.at(i), candle.high);
+        QCOMPARE(bars.low.at(i), candle.low);
+    }
     QVERIFY(rig.trade() > 0);
 }
 

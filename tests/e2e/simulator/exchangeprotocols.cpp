@@ -734,18 +734,21 @@ Response ExchangeSimulator::poloniexPublic(const Request &request)
         return jsonResponse(rows);
     }
     if (command == QLatin1String("returnTradeHistory")) {
+        // A minute's first trade at its open and its last at its close: minute bars built
+        // from them are the walk's own minute candles.
         QJsonArray trades;
         qint64 id = 0;
-        const qint64 firstMinute = qMax(start, end - qint64(kMaxRows / 2) * 60) / 60;
-        for (qint64 minute = end / 60; minute >= firstMinute; --minute) {
-            for (const qint64 second : {minute * 60 + 59, minute * 60}) {
-                if (second > end || second < start)
+        const qint64 firstMinute = floorDiv(qMax(start, end - qint64(kMaxRows / 2) * 60), 60);
+        for (qint64 minute = floorDiv(end, 60); minute >= firstMinute; --minute) {
+            const Candle c = m_walk.candle(pair, minute * 60, 60, nowMs);
+            const QPair<qint64, double> minuteTrades[] = {{qMin(minute * 60 + 59, end), c.close}, {minute * 60, c.open}};
+            for (const auto &trade : minuteTrades) {
+                if (trade.first < start)
                     continue;
-                const QString date = QDateTime::fromSecsSinceEpoch(second, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                const double rate = m_walk.priceAt(pair, second * 1000);
-                trades.append(QJsonObject{{"globalTradeID", double(second)}, {"tradeID", double(++id)}, {"date", date},
-                                          {"type", "buy"}, {"rate", exact(rate)}, {"amount", "0.01000000"},
-                                          {"total", exact(rate * 0.01)}});
+                const QString date = QDateTime::fromSecsSinceEpoch(trade.first, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                trades.append(QJsonObject{{"globalTradeID", double(trade.first)}, {"tradeID", double(++id)}, {"date", date},
+                                          {"type", "buy"}, {"rate", exact(trade.second)}, {"amount", "0.01000000"},
+                                          {"total", exact(trade.second * 0.01)}});
             }
         }
         return jsonResponse(trades);
