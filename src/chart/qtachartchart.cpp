@@ -2030,15 +2030,9 @@ void QTAChartChart::slotAboutToShowMoreMenu()
     QAction *removeAll = m_moreMenu->addAction(tr("Remove All Studies"), this, &QTAChartChart::removeAllIndicators);
     removeAll->setEnabled(!overlayList.isEmpty() || !m_studyPlots.isEmpty());
 
-    bool anyDrawing = false;
-    for (QTAChartPlot *pane : panes()) {
-        const QList<QwtPlotItem *> drawings = pane->drawings();
-        for (QwtPlotItem *item : drawings)
-            anyDrawing = anyDrawing || item->isVisible();
-    }
     QAction *removeDrawings = m_moreMenu->addAction(tr("Remove All Drawings"), this,
                                                     &QTAChartChart::slotRemoveAllDrawingToolsForSymbol);
-    removeDrawings->setEnabled(anyDrawing);
+    removeDrawings->setEnabled(hasVisibleDrawing());
     m_moreMenu->addSeparator();
     m_moreMenu->addAction(tr("Reset Price Scale"), this, &QTAChartChart::resetPriceScale);
     m_moreMenu->addAction(tr("Reset Time Scale"), this, &QTAChartChart::resetTimeScale);

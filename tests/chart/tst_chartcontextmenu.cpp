@@ -12,6 +12,7 @@
 
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
+#include <qwt_plot_marker.h>
 #include <qwt_scale_widget.h>
 
 #include <memory>
@@ -101,6 +102,17 @@ void TestChartContextMenu::priceCanvasMenu()
     QVERIFY(entry(menu.get(), QStringLiteral("Remove Study")));
     QVERIFY(entry(menu.get(), QStringLiteral("Remove All Studies")));
     QCOMPARE(entry(menu.get(), QStringLiteral("Remove Study"))->menu()->actions().size(), 1);
+    QVERIFY(!texts(menu.get()).contains(QStringLiteral("Remove All Drawings")));
+
+    // A visible drawing on any pane offers to remove them all; a hidden one does not.
+    auto *marker = new QwtPlotMarker;
+    marker->attach(chart->pricePlot());
+    chart->pricePlot()->addDrawing(marker);
+    menu.reset(chart->createContextMenu(canvas, centreOf(canvas)));
+    QVERIFY(texts(menu.get()).contains(QStringLiteral("Remove All Drawings")));
+    marker->setVisible(false);
+    menu.reset(chart->createContextMenu(canvas, centreOf(canvas)));
+    QVERIFY(!texts(menu.get()).contains(QStringLiteral("Remove All Drawings")));
 }
 
 void TestChartContextMenu::propertiesOpensTheDialog()
