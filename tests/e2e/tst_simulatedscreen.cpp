@@ -180,7 +180,7 @@ bool barsShown(const QImage &shot, const QRect &area, QString *why)
 
 int changedPixels(const QImage &before, const QImage &after, const QRect &area)
 {
-    if (before.size() != after.size())
+    if (before.size() != after.size() || !before.rect().contains(area))
         return area.width() * area.height();
     int changed = 0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -324,7 +324,7 @@ QImage tst_simulatedscreen::steadyScreen()
     const bool settled = QTest::qWaitFor([&] {
         QTest::qWait(250);
         current = grab();
-        const bool steady = std::all_of(m_tiles.cbegin(), m_tiles.cend(), [&](const QRect &tile) {
+        const bool steady = !current.isNull() && previous.size() == current.size() && std::all_of(m_tiles.cbegin(), m_tiles.cend(), [&](const QRect &tile) {
             return changedPixels(previous, current, lastBarArea(tile)) < kSteadyPixels;
         });
         previous = current;
@@ -373,6 +373,8 @@ void tst_simulatedscreen::seeEveryChartMove(const QImage &before, int timeoutMs)
     QVector<int> changed(3);
     const bool moved = QTest::qWaitFor([&] {
         const QImage after = grab();
+        if (after.isNull())
+            return false;
         for (int i = 0; i < 3; ++i)
             changed[i] = changedPixels(before, after, lastBarArea(m_tiles.at(i)));
         return std::all_of(changed.cbegin(), changed.cend(), [](int n) { return n >= kMovedPixels; });
