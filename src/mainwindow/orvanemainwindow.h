@@ -38,6 +38,7 @@ class QForexConnect;
 class QLabel;
 class QMenu;
 class QPrinter;
+class QPushButton;
 class QSettings;
 class QSignalMapper;
 class QSplitter;
@@ -360,6 +361,7 @@ private:
     void restoreChart(const QString &path);
     bool saveBeforeLeaving();
     void setupToolsToolBar();
+    void setupFormatBarWindowControls();
 
     Ui_OrvaneMainWindow *m_ui;
     QSharedPointer<kestal::Log> m_log;
@@ -405,4 +407,7 @@ private:
     // Recreates the studies of the open "indicators" or "overlays" group of a chart file or
     // template on the chart.
     void restoreChartStudies(QSettings &settings, QTAChartChart *chart);
+    // The format bar's window controls sit after its stretch; the drawing controls go before.
+    QAction *m_formatBarStretch = nullptr;
+    QPushButton *m_workspaceButton = nullptr;
 };

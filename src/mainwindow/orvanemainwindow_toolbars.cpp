@@ -1,6 +1,6 @@
 #include "mainwindow/orvanemainwindow.h"
 
-// The tools toolbar at the left: the interaction tools, the drawing tools in families (each
+// The toolbars' contents. The tools toolbar at the left: the interaction tools, the drawing tools in families (each
 // family one button whose face follows the member used last), the zoom, the magnet and the
 // chart types. Every tool action tells a chart two things when it becomes current: the
 // interaction mode (its data) and the rubber band the pick shows (its "rubberBand" property).
@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
+#include <QPushButton>
+#include <QSizePolicy>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVector>
@@ -163,4 +165,28 @@ void OrvaneMainWindow::setupToolsToolBar()
 
     // Every window starts panning.
     ui->actionHandTool->trigger();
+
+    setupFormatBarWindowControls();
+}
+
+void OrvaneMainWindow::setupFormatBarWindowControls()
+{
+    // Right-aligned after a stretch: the docks' switches and the workspace chooser.
+    auto *stretch = new QWidget(m_formatBar);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHorizontalStretch(2);
+    stretch->setSizePolicy(policy);
+    m_formatBarStretch = m_formatBar->addWidget(stretch);
+    m_formatBar->addAction(m_ui->actionTables);
+    m_formatBar->addAction(m_ui->actionMarkets);
+    m_formatBar->addSeparator();
+    m_workspaceButton = new QPushButton(m_formatBar);
+    m_workspaceButton->setObjectName(QStringLiteral("workspaceButton"));
+    m_workspaceButton->setFlat(true);
+    m_workspaceButton->setToolTip(tr("View another workspace"));
+    m_workspaceButton->setMenu(m_ui->menuWorkspaces);
+    QSizePolicy buttonPolicy = m_workspaceButton->sizePolicy();
+    buttonPolicy.setVerticalPolicy(QSizePolicy::Expanding);
+    m_workspaceButton->setSizePolicy(buttonPolicy);
+    m_formatBar->addWidget(m_workspaceButton);
 }

@@ -15,6 +15,7 @@
 #include <QFileSystemModel>
 #include <QPixmap>
 #include <QSettings>
+#include <QPushButton>
 #include <QTimer>
 
 #include "app/facade/appcore.h"
@@ -374,6 +375,8 @@ void OrvaneMainWindow::onWorkspaceChanged(QString workspace)
     if (m_outliner)
         QTimer::singleShot(0, this, &OrvaneMainWindow::syncOutlinerChartNow);
     m_ui->actionWorkspaceRevert->setText(tr("Revert \"%1\"").arg(workspace));
+    if (m_workspaceButton)
+        m_workspaceButton->setText(workspace);
 }
 
 void OrvaneMainWindow::setWorkspaceFileOps(WorkspaceFileOps *ops)

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -142,6 +143,7 @@ private slots:
     void serverTimeStartsWithLaterTables();
 
     void toolsToolBar();
+    void formatBarWindowControls();
     void toolModes_data();
     void toolModes();
 
@@ -315,6 +317,27 @@ void tst_MainWindowCommands::toolsToolBar()
     ui->actionLineTool->trigger();
     for (QTAChartChart *chart : charts(window))
         QCOMPARE(chart->pricePlot()->chartAction(), Orvane::DrawingTool);
+}
+
+void tst_MainWindowCommands::formatBarWindowControls()
+{
+    m_rig->useFeed();
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    Ui_OrvaneMainWindow *ui = window->form();
+    QToolBar *format = toolBar(window, QStringLiteral("Options"));
+    QVERIFY(format);
+    const QList<QAction *> actions = format->actions();
+    QVERIFY(actions.size() >= 5);
+    const QList<QAction *> tail = actions.mid(actions.size() - 4);
+    QCOMPARE(tail.at(0), ui->actionTables);
+    QCOMPARE(tail.at(1), ui->actionMarkets);
+    QVERIFY(tail.at(2)->isSeparator());
+    auto *button = qobject_cast<QPushButton *>(format->widgetForAction(tail.at(3)));
+    QVERIFY(button);
+    QCOMPARE(button->toolTip(), QStringLiteral("View another workspace"));
+    QCOMPARE(button->menu(), ui->menuWorkspaces);
+    // The first start makes and opens the default workspace; the button names it.
+    QTRY_COMPARE(button->text(), QStringLiteral("Wistle"));
 }
 
 void tst_MainWindowCommands::toolModes_data()
