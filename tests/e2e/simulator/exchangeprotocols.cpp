@@ -264,9 +264,8 @@ void ExchangeSimulator::onConnection(const QString &feed, int connectionId)
 }
 
 void ExchangeSimulator::onExchangeFrame(const QString &feed, Stream &stream, int connectionId,
-                                        const QJsonObject &message, const QJsonArray &array)
+                                        const QJsonObject &message)
 {
-    Q_UNUSED(array);
     if (feed == QLatin1String("bitfinex") || feed == QLatin1String("ethfinex"))
         onBitfinexFrame(stream, connectionId, message);
     else if (feed == QLatin1String("okex"))

@@ -309,7 +309,7 @@ void ExchangeSimulator::onFrame(const QString &feed, int connectionId, const QBy
     const QJsonObject message = document.object();
     if (feed != kGdax) {
         if (feed != kGemini)
-            onExchangeFrame(feed, stream, connectionId, message, document.array());
+            onExchangeFrame(feed, stream, connectionId, message);
         return;
     }
     const QString type = message.value(QLatin1String("type")).toString();

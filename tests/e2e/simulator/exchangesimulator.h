@@ -121,8 +121,7 @@ private:
 
     // The other exchanges (exchangeprotocols.cpp): their frames and their trades.
     void onConnection(const QString &feed, int connectionId);
-    void onExchangeFrame(const QString &feed, Stream &stream, int connectionId, const QJsonObject &message,
-                         const QJsonArray &array);
+    void onExchangeFrame(const QString &feed, Stream &stream, int connectionId, const QJsonObject &message);
     void sendExchangeTrades(const QString &feed, Stream &stream, qint64 now);
     void sendHuobi(Stream &stream, int connectionId, const QJsonObject &message);
     int channelId(Stream &stream, int connectionId, const QString &key);
