@@ -1,7 +1,9 @@
 #include "plot/partialrepaint.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegion>
 
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
@@ -21,6 +23,110 @@ namespace partialrepaint {
 namespace {
 // Pens up to a few pixels wide, antialiasing and the candle wicks reach this far.
 constexpr int kSpare = 3;
+
+// The canvas keeps a backing store drawn at its present size.
+const QPixmap *currentStore(const QwtPlotCanvas *canvas)
+{
+    if (!canvas->testPaintAttribute(QwtPlotCanvas::BackingStore))
+        return nullptr;
+    const QPixmap *store = canvas->backingStore();
+    if (!store || store->isNull() || store->size() != canvas->size() * store->devicePixelRatio())
+        return nullptr;
+    return store;
+}
+
+void drawStrip(QwtPlot *pane, QwtPlotCanvas *canvas, QPixmap *store, const QRect &rect)
+{
+    // The store belongs to the canvas; redrawing a strip of it with the same scales and items
+    // leaves it as a full replot would have drawn it.
+    QPainter painter(store);
+    painter.setClipRect(rect);
+    painter.fillRect(rect, canvas->palette().brush(canvas->backgroundRole()));
+    auto *chartPane = qobject_cast<QTAChartPlot *>(pane);
+    if (chartPane && chartPane->plotItemEditor()->hasSelection()) {
+        // Selection frames are the pane's own drawing on top of the items.
+        pane->drawCanvas(&painter);
+        return;
+    }
+    // Series items draw only the samples inside the rectangle they are given: handed the
+    // strip (with room, so that their own clipping ends outside the painter's clip), a curve
+    // strokes a few segments instead of every visible one. Every other item keeps the whole
+    // canvas for its layout (centred texts, lines across).
+    const QRectF canvasRect = canvas->contentsRect();
+    const QRectF strip = QRectF(rect).adjusted(-10, -10, 10, 10);
+    const QwtPlotItemList &items = pane->itemList();
+    for (QwtPlotItem *item : items) {
+        if (!item || !item->isVisible())
+            continue;
+        painter.save();
+        const bool antialiased = item->testRenderHint(QwtPlotItem::RenderAntialiased);
+        painter.setRenderHint(QPainter::Antialiasing, antialiased);
+        // A dash pattern starts at the first point drawn, and a filled curve's area is one
+        // polygon over the points drawn: either is drawn whole, or its pixels would shift.
+        const auto *curve = dynamic_cast<const QwtPlotCurve *>(item);
+        const bool whole = curve
+                           && ((curve->pen().style() != Qt::SolidLine && curve->pen().style() != Qt::NoPen)
+                               || curve->brush().style() != Qt::NoBrush);
+        const bool series = !whole && dynamic_cast<QwtPlotSeriesItem *>(item) != nullptr;
+        item->draw(&painter, pane->canvasMap(item->xAxis()), pane->canvasMap(item->yAxis()),
+                   series ? strip : canvasRect);
+        painter.restore();
+    }
+}
+
+// The strips asked for since the canvas last painted. Live prices come in batches, and each
+// price of a batch asks for the same columns again; drawing them into the store when the
+// canvas paints draws them once per paint instead of once per price, with the items as they
+// are by then.
+class PendingStrips : public QObject
+{
+public:
+    PendingStrips(QwtPlot *pane, QwtPlotCanvas *canvas)
+        : QObject(canvas)
+        , m_pane(pane)
+        , m_canvas(canvas)
+    {
+        setObjectName(name());
+        canvas->installEventFilter(this);
+    }
+
+    static PendingStrips *of(QwtPlot *pane, QwtPlotCanvas *canvas)
+    {
+        // Found by name: without a meta-object of its own, a cast would take any child.
+        QObject *pending = canvas->findChild<QObject *>(name(), Qt::FindDirectChildrenOnly);
+        return pending ? static_cast<PendingStrips *>(pending) : new PendingStrips(pane, canvas);
+    }
+
+    void add(const QRect &rect) { m_region += rect; }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_canvas && event->type() == QEvent::Paint && !m_region.isEmpty())
+            flush();
+        return false;
+    }
+
+private:
+    static QString name() { return QStringLiteral("partialrepaint::PendingStrips"); }
+
+    void flush()
+    {
+        const QRegion region = m_region;
+        m_region = QRegion();
+        // A store dropped or resized since is drawn whole by the canvas' own paint.
+        const QPixmap *store = currentStore(m_canvas);
+        if (!store)
+            return;
+        auto *pixmap = const_cast<QPixmap *>(store);
+        for (const QRect &rect : region)
+            drawStrip(m_pane, m_canvas, pixmap, rect);
+    }
+
+    QwtPlot *m_pane;
+    QwtPlotCanvas *m_canvas;
+    QRegion m_region;
+};
+
 } // namespace
 
 QRect barColumns(const QwtPlot *pane, double firstX, double lastX)
@@ -49,51 +155,11 @@ QRect valueRow(const QwtPlot *pane, double y, int halfHeight)
 bool repaintCanvas(QwtPlot *pane, const QRect &rect)
 {
     auto *canvas = qobject_cast<QwtPlotCanvas *>(pane->canvas());
-    if (!canvas || !canvas->testPaintAttribute(QwtPlotCanvas::BackingStore) || !canvas->isVisible())
-        return false;
-    const QPixmap *store = canvas->backingStore();
-    if (!store || store->isNull() || store->size() != canvas->size() * store->devicePixelRatio())
+    if (!canvas || !canvas->isVisible() || !currentStore(canvas))
         return false;
     if (rect.isEmpty())
         return true;
-
-    // The store belongs to the canvas; redrawing a strip of it with the same scales and items
-    // leaves it as a full replot would have drawn it.
-    auto *pixmap = const_cast<QPixmap *>(store);
-    QPainter painter(pixmap);
-    painter.setClipRect(rect);
-    painter.fillRect(rect, canvas->palette().brush(canvas->backgroundRole()));
-    auto *chartPane = qobject_cast<QTAChartPlot *>(pane);
-    if (chartPane && chartPane->plotItemEditor()->hasSelection()) {
-        // Selection frames are the pane's own drawing on top of the items.
-        pane->drawCanvas(&painter);
-    } else {
-        // Series items draw only the samples inside the rectangle they are given: handed the
-        // strip (with room, so that their own clipping ends outside the painter's clip), a
-        // curve strokes a few segments instead of every visible one. Every other item keeps
-        // the whole canvas for its layout (centred texts, lines across).
-        const QRectF canvasRect = canvas->contentsRect();
-        const QRectF strip = QRectF(rect).adjusted(-10, -10, 10, 10);
-        const QwtPlotItemList &items = pane->itemList();
-        for (QwtPlotItem *item : items) {
-            if (!item || !item->isVisible())
-                continue;
-            painter.save();
-            const bool antialiased = item->testRenderHint(QwtPlotItem::RenderAntialiased);
-            painter.setRenderHint(QPainter::Antialiasing, antialiased);
-            // A dash pattern starts at the first point drawn, and a filled curve's area is one
-            // polygon over the points drawn: either is drawn whole, or its pixels would shift.
-            const auto *curve = dynamic_cast<const QwtPlotCurve *>(item);
-            const bool whole = curve
-                               && ((curve->pen().style() != Qt::SolidLine && curve->pen().style() != Qt::NoPen)
-                                   || curve->brush().style() != Qt::NoBrush);
-            const bool series = !whole && dynamic_cast<QwtPlotSeriesItem *>(item) != nullptr;
-            item->draw(&painter, pane->canvasMap(item->xAxis()), pane->canvasMap(item->yAxis()),
-                       series ? strip : canvasRect);
-            painter.restore();
-        }
-    }
-    painter.end();
+    PendingStrips::of(pane, canvas)->add(rect);
     canvas->update(rect);
     return true;
 }

@@ -18,9 +18,10 @@ QRect barColumns(const QwtPlot *pane, double firstX, double lastX);
 // The canvas strip, full width, around value y of the right axis.
 QRect valueRow(const QwtPlot *pane, double y, int halfHeight);
 
-// Redraws the rectangle (canvas coordinates) into the canvas' backing store and schedules it
-// for painting. False, with nothing done, when the canvas keeps no up-to-date backing store;
-// the caller then replots.
+// Schedules the rectangle (canvas coordinates) to be redrawn into the canvas' backing store
+// and painted. The redraw happens when the canvas next paints, once for everything asked for
+// until then, with the items as they are at that moment. False, with nothing done, when the
+// canvas keeps no up-to-date backing store; the caller then replots.
 bool repaintCanvas(QwtPlot *pane, const QRect &rect);
 
 } // namespace partialrepaint

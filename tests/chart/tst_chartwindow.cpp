@@ -275,16 +275,18 @@ void TestChartWindow::liveTickReachesEveryPane()
 
 void TestChartWindow::liveTickRepaintMatchesAFullRepaint_data()
 {
-    QTest::addColumn<double>("price");
+    QTest::addColumn<QVector<double>>("prices");
     // Last bar: 198.5 to 199, high 200, low 198; the view shows about 97 to 201.
-    QTest::newRow("inside the bar") << 198.7;
-    QTest::newRow("new high inside the view") << 200.4;
-    QTest::newRow("beyond the value axis") << 260.0;
+    QTest::newRow("inside the bar") << QVector<double>{198.7};
+    QTest::newRow("new high inside the view") << QVector<double>{200.4};
+    QTest::newRow("beyond the value axis") << QVector<double>{260.0};
+    // A feed's batch: several prices before the panes paint once.
+    QTest::newRow("several prices, one paint") << QVector<double>{198.7, 200.4, 198.1, 199.6};
 }
 
 void TestChartWindow::liveTickRepaintMatchesAFullRepaint()
 {
-    QFETCH(double, price);
+    QFETCH(QVector<double>, prices);
     DrivenClock clock;
     ChartRig r;
     r.chart->resize(900, 700);
@@ -301,9 +303,10 @@ void TestChartWindow::liveTickRepaintMatchesAFullRepaint()
     for (QTAChartPlot *pane : panes)
         pane->canvas()->grab();
 
-    r.rig.feed.pushPrice(streamtest::quote(kBase - 1000, price));
+    for (double price : qAsConst(prices))
+        r.rig.feed.pushPrice(streamtest::quote(kBase - 1000, price));
     streamtest::spin();
-    QCOMPARE(r.chart->candles()->close.constLast(), price);
+    QCOMPARE(r.chart->candles()->close.constLast(), prices.constLast());
     for (QTAChartPlot *pane : panes) {
         const QImage afterTick = pane->canvas()->grab().toImage();
         pane->replot();

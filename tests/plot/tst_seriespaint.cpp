@@ -7,6 +7,7 @@
 #include <QtTest/QTest>
 
 #include <qwt_plot.h>
+#include <qwt_plot_canvas.h>
 #include <qwt_scale_map.h>
 
 #include "marketdata/tacandles.h"
@@ -134,6 +135,7 @@ private slots:
     void farAwayLevels();
     void repaintStripsOfFarAwayValues_data();
     void repaintStripsOfFarAwayValues();
+    void stripsAskedForBeforeAPaintAreAllDrawn();
 };
 
 void tst_seriespaint::curveStyles_data()
@@ -546,6 +548,38 @@ void tst_seriespaint::repaintStripsOfFarAwayValues()
     // A bar that is no number has no place; whatever strip it gets stays on the canvas.
     const QRect nan = partialrepaint::barColumns(&pane, std::numeric_limits<double>::quiet_NaN(), value);
     QVERIFY(pane.canvas()->contentsRect().contains(nan) || nan.isEmpty());
+}
+
+// Live ticks ask for strips of the canvas one after another and the canvas paints later, once:
+// every strip asked for is in the picture then, as a full replot would draw it.
+void tst_seriespaint::stripsAskedForBeforeAPaintAreAllDrawn()
+{
+    QwtPlot pane;
+    pane.setAutoReplot(false);
+    pane.enableAxis(QwtPlot::yRight);
+    pane.setAxisScale(QwtPlot::yRight, 0, 10);
+    pane.setAxisScale(QwtPlot::xBottom, 0, 10);
+    pane.resize(kWidth, kHeight);
+    auto *curve = new PlotCurve(QStringLiteral("line"));
+    curve->setAxes(QwtPlot::xBottom, QwtPlot::yRight);
+    curve->setPen(QPen(Qt::yellow, 2));
+    QVector<double> values{5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
+    curve->setData(new LineData(values));
+    curve->attach(&pane);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    pane.replot();
+    pane.canvas()->grab();
+
+    // Two changes far apart, each with its strip, and one strip asked for twice.
+    values[2] = 8;
+    values[8] = 2;
+    static_cast<LineData *>(curve->data())->setValues(values);
+    for (int bar : {2, 8, 2})
+        QVERIFY(partialrepaint::repaintCanvas(&pane, partialrepaint::barColumns(&pane, bar - 1, bar + 1)));
+    const QImage strips = pane.canvas()->grab().toImage();
+    pane.replot();
+    QCOMPARE(strips, pane.canvas()->grab().toImage());
 }
 
 QTEST_MAIN(tst_seriespaint)
