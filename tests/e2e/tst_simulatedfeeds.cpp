@@ -163,6 +163,7 @@ private slots:
     void initTestCase();
     void historyAndLiveTradesAgree_data();
     void historyAndLiveTradesAgree();
+    void priceJumpAgreesWithHistory();
     void followsPricesAfterTheSocketDrops();
     void followsPricesAfterTheExchangeWentSilent();
     void survivesMalformedFrames();
@@ -212,6 +213,33 @@ void tst_simulatedfeeds::historyAndLiveTradesAgree()
         QVERIFY(rig.chart->samples().high.constLast() >= price);
         QVERIFY(rig.chart->samples().low.constLast() <= price);
     }
+}
+
+// The end-to-end screen test makes prices jump so a chart visibly moves; a history answer
+// given after the jump must still agree with the trades a chart saw around it.
+void tst_simulatedfeeds::priceJumpAgreesWithHistory()
+{
+    simulator::PriceWalk walk(7);
+    const qint64 at = kNow * 1000;
+    const qint64 later = at + 30000;
+    const double before = walk.priceAt(kBtc, at - 1);
+    const simulator::Candle earlierHour = walk.candle(kBtc, kHour - 3600, 3600, later);
+    walk.jump(kBtc, at, 1.05);
+
+    QCOMPARE(walk.priceAt(kBtc, at - 1), before);
+    const double after = walk.priceAt(kBtc, at);
+    QVERIFY2(qAbs(after / (before * 1.05) - 1.0) < 1e-6, qPrintable(QStringLiteral("%1 %2").arg(before).arg(after)));
+    // Every candle holding the jump has both sides of it, however long.
+    for (const qint64 length : {qint64(60), qint64(300), qint64(3600)}) {
+        const simulator::Candle holding = walk.candle(kBtc, (kNow / length) * length, length, later);
+        QVERIFY(holding.high >= after);
+        QVERIFY(holding.low <= before);
+        QVERIFY(holding.close > before * 1.04);
+    }
+    // What was over before the jump stays as it was.
+    const simulator::Candle again = walk.candle(kBtc, kHour - 3600, 3600, later);
+    QCOMPARE(again.high, earlierHour.high);
+    QCOMPARE(again.close, earlierHour.close);
 }
 
 void tst_simulatedfeeds::followsPricesAfterTheSocketDrops()
