@@ -1,7 +1,7 @@
 // The live path from a websocket frame to the chart's pixels, in one process: the exchange
 // simulator (on a thread of its own, as a remote exchange would be) writes ticker and trade
 // frames for ten symbols, 1,000 frames a second in all, in bursts of ten every 10 ms, to the
-// real GDAX and Gemini feeds; three chart windows of 1600 x 900 (candles with two
+// real GDAX, Gemini and Binance feeds; three chart windows of 1600 x 900, one per feed (candles with two
 // moving-average overlays and five study panes: MACD, RSI, stochastic, volume, moving
 // averages) follow three of the symbols, the others only load the feeds as a quote board
 // would. Goals: p99 from frame to pixels under 16 ms, GUI thread busy under 25 %.
@@ -48,8 +48,11 @@
 #include "chart/qtachartchart.h"
 #include "core/log.h"
 #include "e2e/simulator/exchangesimulator.h"
+#include "exchanges/adapters/binance/binanceapiclient.h"
+#include "exchanges/adapters/binance/binancepricehistoryhandler.h"
 #include "exchanges/adapters/gdax/gdaxpricehistoryhandler.h"
 #include "exchanges/adapters/gemini/gempricehistoryhandler.h"
+#include "exchanges/clients/binance/binanceqt.h"
 #include "exchanges/clients/cryptowatch/cryptowatchqt.h"
 #include "exchanges/clients/gdax/client.h"
 #include "exchanges/clients/gdax/websocketfeed.h"
@@ -135,15 +138,33 @@ bool decodeGemini(LoopbackWebSocketServer *server, const LoopbackWebSocketServer
     return false;
 }
 
-// The simulator speaks GDAX and Gemini live; the third chart is a second GDAX product until
-// it speaks a third feed.
+// An aggTrade frame names its symbol.
+bool decodeBinance(LoopbackWebSocketServer *, const LoopbackWebSocketServer::Frame &frame, int, QString *symbol,
+                   double *price)
+{
+    const QJsonObject trade = QJsonDocument::fromJson(frame.payload).object();
+    if (trade.value(QLatin1String("e")).toString() != QLatin1String("aggTrade"))
+        return false;
+    *symbol = trade.value(QLatin1String("s")).toString();
+    *price = trade.value(QLatin1String("p")).toString().toDouble();
+    return true;
+}
+
+// Each feed's history comes from its own REST service (Gemini's from Cryptowatch).
 QList<FeedRow> feedRows()
 {
     return {
-        {QStringLiteral("gdax"), QStringLiteral("GDAX"),
-         {"BTC-USD", "ETH-USD", "BTC-EUR", "BTC-GBP", "ETH-EUR", "LTC-USD"}, 2, decodeGdax},
-        {QStringLiteral("gemini"), QStringLiteral("GEMINI"), {"BTCUSD", "ETHUSD", "ETHBTC", "LTCUSD"}, 1, decodeGemini},
+        {QStringLiteral("gdax"), QStringLiteral("GDAX"), {"BTC-USD", "ETH-USD", "BTC-EUR", "LTC-USD"}, 1, decodeGdax},
+        {QStringLiteral("gemini"), QStringLiteral("GEMINI"), {"BTCUSD", "ETHUSD", "ETHBTC"}, 1, decodeGemini},
+        {QStringLiteral("binance"), QStringLiteral("BINANCE"), {"BTCUSDT", "ETHUSDT", "BNBBTC"}, 1, decodeBinance},
     };
+}
+
+FakeSymbolRecordProvider::Source historySource(const FeedRow &row, const QString &symbol)
+{
+    if (row.dataFeed == QLatin1String("GEMINI"))
+        return {QStringLiteral("CRYPTOWATCH"), row.stream, symbol.toLower()};
+    return {row.dataFeed, row.stream, symbol};
 }
 
 // Frames written, per feed and symbol in order; filled on the simulator's thread, read on the
@@ -216,7 +237,7 @@ struct SimulatorSide
             for (const QString &symbol : row.symbols) {
                 if (row.dataFeed == QLatin1String("GDAX"))
                     exchange->addGdaxProduct(symbol);
-                else
+                else if (row.dataFeed == QLatin1String("GEMINI"))
                     exchange->addCryptowatchMarket(row.stream, symbol.toLower());
             }
             LoopbackWebSocketServer *server = exchange->webSocket(row.stream);
@@ -491,16 +512,19 @@ int main(int argc, char **argv)
     gemq::GemPriceHistoryHandler geminiHandler(log, QStringLiteral("GEMINI"), catalogue);
     geminiHandler.gemini()->setUrl(exchange->webSocketUrl(QStringLiteral("gemini")));
     geminiHandler.cryptowatch()->setBaseUrl(exchange->httpUrl().toString());
+    bncq::BinanceApiClient binanceClient(log);
+    binanceClient.setRestBaseUrl(exchange->httpUrl().toString());
+    bncq::BinancePriceHistoryHandler binanceHandler(log, &binanceClient, QStringLiteral("BINANCE"), catalogue);
+    binanceHandler.binance()->setUrl(exchange->webSocketUrl(QStringLiteral("binance")));
+    binanceHandler.cryptowatch()->setBaseUrl(exchange->httpUrl().toString());
     mediator.registerHandler(&gdaxHandler, fx::DataFeed(QStringLiteral("GDAX")));
     mediator.registerHandler(&geminiHandler, fx::DataFeed(QStringLiteral("GEMINI")));
+    mediator.registerHandler(&binanceHandler, fx::DataFeed(QStringLiteral("BINANCE")));
     QStringList feedNames;
     for (const FeedRow &row : rows) {
         feedNames << row.dataFeed;
         for (const QString &symbol : row.symbols) {
-            const FakeSymbolRecordProvider::Source source = row.dataFeed == QLatin1String("GDAX")
-                ? FakeSymbolRecordProvider::Source{"GDAX", "gdax", symbol}
-                : FakeSymbolRecordProvider::Source{"CRYPTOWATCH", row.stream, symbol.toLower()};
-            catalogue->addRecord(row.dataFeed, symbol, {source});
+            catalogue->addRecord(row.dataFeed, symbol, {historySource(row, symbol)});
         }
     }
     catalogue->announce(feedNames);
