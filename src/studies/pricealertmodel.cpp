@@ -1,60 +1,349 @@
 #include "studies/pricealertmodel.h"
 
+#include <QColor>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStringList>
+#include <QUuid>
 
 #include "marketdata/ipricehistorymediator.h"
+
+namespace {
+const QString BrokerFeed = QStringLiteral("FXCM");
+}
+
+PriceAlertId createPriceAlertId()
+{
+    const QString text = QUuid::createUuid().toString();
+    return text.mid(1, text.size() - 2).split(QLatin1Char('-')).join(QString()).toLatin1();
+}
 
 PriceAlertModel::PriceAlertModel(cxdata::IPriceHistoryMediator *mediator, QObject *parent)
     : QAbstractTableModel(parent), m_mediator(mediator)
 {
     qRegisterMetaType<PriceAlertEvent>("PriceAlertEvent");
+    qRegisterMetaType<PriceAlertId>("PriceAlertId");
     if (mediator)
         connect(mediator, &cxdata::IPriceHistoryMediator::priceUpdated, this, &PriceAlertModel::onPriceUpdated);
 }
 
-PriceAlertModel::~PriceAlertModel() = default;
-
-int PriceAlertModel::rowCount(const QModelIndex &) const
+PriceAlertModel::~PriceAlertModel()
 {
-    return 0;
+    qDeleteAll(m_items);
+}
+
+int PriceAlertModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_items.size();
 }
 
 int PriceAlertModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : 11;
+    return parent.isValid() ? 0 : int(ColumnCount);
 }
 
-QVariant PriceAlertModel::data(const QModelIndex &, int) const
+QVariant PriceAlertModel::data(const QModelIndex &index, int role) const
 {
-    return QVariant();
+    if (!index.isValid() || index.parent().isValid() || index.row() >= m_items.size())
+        return QVariant();
+    const PriceAlertItem &item = *m_items.at(index.row());
+    const int column = index.column();
+    const bool triggered = item.status == 1;
+
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        switch (column) {
+        case EnabledColumn:
+            return role == Qt::EditRole ? QVariant(item.enabled) : QVariant();
+        case SymbolColumn:
+            return item.symbol;
+        case DataFeedColumn:
+            return item.dataFeed;
+        case StatusColumn:
+            if (item.status == 0)
+                return QStringLiteral("W");
+            if (item.status == 1)
+                return QStringLiteral("T");
+            return QVariant();
+        case LastColumn:
+            return item.hasLastPrice ? QVariant(item.lastPrice) : QVariant();
+        case Y1Column:
+            switch (item.y1) {
+            case 3:
+                return QStringLiteral("Bid");
+            case 5:
+                return QStringLiteral("Mid");
+            case 6:
+                return QStringLiteral("Last");
+            default:
+                return QStringLiteral("Ask");
+            }
+        case ConditionColumn: {
+            static const char *const names[] = {"Above", "Below", "Inside", "Outside"};
+            if (item.condition >= 0 && item.condition < 4)
+                return QString::fromLatin1(names[item.condition]);
+            return QVariant();
+        }
+        case Y2Column:
+            return item.y2;
+        case Y3Column:
+            return item.y3;
+        case RepeatColumn:
+            return item.repeat;
+        case CommentColumn:
+            return item.comment;
+        default:
+            return QVariant();
+        }
+    case Qt::CheckStateRole:
+        if (column == EnabledColumn)
+            return item.enabled ? Qt::Checked : Qt::Unchecked;
+        return QVariant();
+    case Qt::BackgroundRole:
+        return triggered ? QVariant(QColor(221, 0, 0)) : QVariant();
+    case Qt::ForegroundRole:
+        return triggered ? QVariant(QColor(Qt::white)) : QVariant();
+    case ConditionRole:
+        return column == ConditionColumn ? QVariant(item.condition) : QVariant();
+    case IdRole:
+        return QVariant::fromValue(item.id);
+    case ChartSymbolRole:
+        return QVariant::fromValue(item.chartSymbol());
+    default:
+        return QVariant();
+    }
+}
+
+QVariant PriceAlertModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount) {
+        switch (section) {
+        case EnabledColumn:
+            return tr("Enabled");
+        case SymbolColumn:
+            return tr("Symbol");
+        case DataFeedColumn:
+            return tr("Data Feed");
+        case StatusColumn:
+            return tr("Status");
+        case LastColumn:
+            return tr("Last");
+        case Y1Column:
+            return tr("y1");
+        case ConditionColumn:
+            return tr("Condition");
+        case Y2Column:
+            return tr("y2");
+        case Y3Column:
+            return tr("y3");
+        case RepeatColumn:
+            return tr("Repeat");
+        case CommentColumn:
+            return tr("Comment");
+        }
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags PriceAlertModel::flags(const QModelIndex &index) const
+{
+    if (index.isValid() && !index.parent().isValid() && index.column() == EnabledColumn)
+        return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+    return QAbstractTableModel::flags(index);
+}
+
+bool PriceAlertModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::CheckStateRole || !index.isValid() || index.parent().isValid()
+        || index.column() != EnabledColumn || index.row() >= m_items.size())
+        return QAbstractTableModel::setData(index, value, role);
+    PriceAlertItem *item = m_items.at(index.row());
+    item->enabled = value.toInt() == Qt::Checked;
+    emit dataChanged(index, index);
+    emit priceAlertUpdated(item->id);
+    return true;
+}
+
+QModelIndex PriceAlertModel::addAlarm()
+{
+    auto *item = new PriceAlertItem;
+    item->id = createPriceAlertId();
+    const int row = m_items.size();
+    beginInsertRows(QModelIndex(), row, row);
+    m_items.append(item);
+    endInsertRows();
+    emit priceAlertInserted(item->id);
+    return index(row, 0);
+}
+
+QModelIndex PriceAlertModel::addAlarm(PriceAlertItem *item)
+{
+    return insertAlarm(m_items.size(), item);
+}
+
+QModelIndex PriceAlertModel::insertAlarm(int beforeRow, PriceAlertItem *item)
+{
+    if (!item)
+        return QModelIndex();
+    // A row outside the table would corrupt the list; such a caller gets the nearest end.
+    const int row = qBound(0, beforeRow, m_items.size());
+    beginInsertRows(QModelIndex(), row, row);
+    m_items.insert(row, item);
+    endInsertRows();
+    subscribe(*item);
+    emit priceAlertInserted(item->id);
+    return index(row, 0);
+}
+
+void PriceAlertModel::removeAlarm(QModelIndex index)
+{
+    if (index.isValid() && index.model() == this)
+        removeAlarmAt(index.row(), index.parent());
+}
+
+void PriceAlertModel::removeAlarmAt(int row, const QModelIndex &parent)
+{
+    if (parent.isValid() || row < 0 || row >= m_items.size())
+        return;
+    PriceAlertItem *item = m_items.at(row);
+    unsubscribe(*item);
+    beginRemoveRows(parent, row, row);
+    m_items.removeAt(row);
+    endRemoveRows();
+    emit priceAlertRemoved(item->id);
+    delete item;
+}
+
+void PriceAlertModel::removeAlarmById(const PriceAlertId &id)
+{
+    const int row = rowOf(id);
+    if (row >= 0)
+        removeAlarmAt(row, QModelIndex());
+}
+
+PriceAlertItem *PriceAlertModel::findAlarm(const PriceAlertId &id) const
+{
+    const int row = rowOf(id);
+    return row >= 0 ? m_items.at(row) : nullptr;
+}
+
+QList<PriceAlertItem *> PriceAlertModel::alarmsForSymbol(const fx::ChartSymbol &symbol) const
+{
+    QList<PriceAlertItem *> result;
+    for (PriceAlertItem *item : m_items) {
+        if (item->symbol == symbol.symbol && item->dataFeed == symbol.dataFeed.name())
+            result << item;
+    }
+    return result;
+}
+
+void PriceAlertModel::moveY2(const PriceAlertId &id, double value)
+{
+    moveLevel(Y2Column, id, value);
+}
+
+void PriceAlertModel::moveY3(const PriceAlertId &id, double value)
+{
+    moveLevel(Y3Column, id, value);
+}
+
+void PriceAlertModel::moveLevel(int column, const PriceAlertId &id, double value)
+{
+    const int row = rowOf(id);
+    if (row < 0)
+        return;
+    PriceAlertItem *item = m_items.at(row);
+    double &level = column == Y2Column ? item->y2 : item->y3;
+    if (level == value)
+        return;
+    level = value;
+    if (item->status == 1) {
+        item->status = 0;
+        emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    } else {
+        emit dataChanged(index(row, column), index(row, column));
+    }
+    emit priceAlertUpdated(id);
+}
+
+int PriceAlertModel::rowOf(const PriceAlertId &id) const
+{
+    for (int row = 0; row < m_items.size(); ++row) {
+        if (m_items.at(row)->id == id)
+            return row;
+    }
+    return -1;
+}
+
+void PriceAlertModel::subscribe(const PriceAlertItem &item)
+{
+    if (m_mediator)
+        m_mediator->subscribePrices(fx::DataFeed(item.dataFeed), item.symbol);
+}
+
+void PriceAlertModel::unsubscribe(const PriceAlertItem &item)
+{
+    if (m_mediator)
+        m_mediator->unsubscribePrices(fx::DataFeed(item.dataFeed), item.symbol);
 }
 
 void PriceAlertModel::loadAlarms(const QString &path)
 {
-    m_entries.clear();
-    m_loaded = false;
     if (!QFileInfo(path).isFile())
         return;
     QSettings settings(path, QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)
         return;
-    const QStringList keys = settings.allKeys();
-    for (const QString &key : keys)
-        m_entries.append(qMakePair(key, settings.value(key)));
     m_loaded = true;
+    const QStringList groups = settings.childGroups();
+    for (const QString &group : groups) {
+        settings.beginGroup(group);
+        auto *item = new PriceAlertItem;
+        item->id = settings.value(QStringLiteral("id"), QVariant()).toByteArray();
+        if (item->id.isEmpty())
+            item->id = createPriceAlertId();
+        item->enabled = settings.value(QStringLiteral("enabled"), QVariant()).toBool();
+        item->y1 = quint16(settings.value(QStringLiteral("y1"), QVariant()).toInt());
+        const fx::ChartSymbol symbol =
+            fx::ChartSymbol::fromString(settings.value(QStringLiteral("symbol"), QVariant()).toString());
+        item->symbol = symbol.symbol;
+        item->dataFeed = symbol.dataFeed.isEmpty() ? BrokerFeed : symbol.dataFeed.name();
+        item->condition = settings.value(QStringLiteral("condition"), QVariant()).toInt();
+        item->y2 = settings.value(QStringLiteral("y2"), QVariant()).toDouble();
+        item->y3 = settings.value(QStringLiteral("y3"), QVariant()).toDouble();
+        item->repeat = settings.value(QStringLiteral("repeat"), QVariant()).toInt();
+        // A comment with an unquoted comma, as a hand-edited file may hold, reads as a list;
+        // joining it again keeps the user's text instead of dropping it.
+        const QVariant comment = settings.value(QStringLiteral("comment"), QVariant());
+        item->comment = comment.type() == QVariant::StringList ? comment.toStringList().join(QStringLiteral(", "))
+                                                               : comment.toString();
+        settings.endGroup();
+        addAlarm(item);
+    }
 }
 
 void PriceAlertModel::saveAlarms(const QString &path)
 {
-    // Clearing the file is only safe once its alerts are held here; otherwise a save would wipe
-    // alerts this run never read.
     if (!m_loaded)
         return;
     QSettings settings(path, QSettings::IniFormat);
     settings.clear();
-    for (const auto &entry : qAsConst(m_entries))
-        settings.setValue(entry.first, entry.second);
+    for (int row = 0; row < m_items.size(); ++row) {
+        const PriceAlertItem &item = *m_items.at(row);
+        settings.beginGroup(QString::number(row));
+        settings.setValue(QStringLiteral("id"), item.id);
+        settings.setValue(QStringLiteral("enabled"), item.enabled);
+        settings.setValue(QStringLiteral("y1"), int(item.y1));
+        settings.setValue(QStringLiteral("symbol"),
+                          item.dataFeed == BrokerFeed ? item.symbol : item.chartSymbol().toString());
+        settings.setValue(QStringLiteral("condition"), item.condition);
+        settings.setValue(QStringLiteral("y2"), item.y2);
+        settings.setValue(QStringLiteral("y3"), item.y3);
+        settings.setValue(QStringLiteral("repeat"), item.repeat);
+        settings.setValue(QStringLiteral("comment"), item.comment);
+        settings.endGroup();
+    }
     settings.sync();
 }
 

@@ -1,13 +1,18 @@
 #pragma once
 
-// Stand-in: the table of price alerts. Alerts are not modelled yet, so the table is empty and
-// no alert fires; what the alarm file held is kept as read and written back unchanged, so a
-// run of this build never loses the user's alerts.
+// The table of every price alert of the application. The model owns its records; each row
+// subscribes the live prices of its symbol for as long as it exists, and every insertion,
+// change and removal is announced by the alert's id so that views of one alert can follow it.
+// The alerts are kept from run to run in the alarm file.
+//
+// Alerts are held and listed here, but not evaluated yet: no alert fires.
 
 #include <QAbstractTableModel>
+#include <QByteArray>
 #include <QList>
-#include <QPair>
+#include <QMetaType>
 #include <QPointer>
+#include <QString>
 #include <QVariant>
 
 #include "marketdata/chartsymbol.h"
@@ -18,31 +23,94 @@ namespace cxdata {
 class IPriceHistoryMediator;
 }
 
+// 32 hexadecimal digits, stable across edits and runs.
+using PriceAlertId = QByteArray;
+
+PriceAlertId createPriceAlertId();
+
+struct PriceAlertItem
+{
+    PriceAlertId id;
+    bool enabled = true;
+    QString symbol;
+    QString dataFeed;
+    quint16 y1 = 3;     // 3 bid, 4 ask, 5 mid, 6 last
+    int condition = 0;  // 0 above, 1 below, 2 inside, 3 outside
+    double y2 = 0.0;
+    double y3 = 0.0;    // inside and outside only
+    int repeat = 1;     // fires left; 0 is spent
+    QString comment;
+    // In memory only.
+    double lastPrice = 0.0;
+    int status = 0;     // 0 waiting, 1 triggered
+    bool hasLastPrice = false;
+
+    fx::ChartSymbol chartSymbol() const { return fx::ChartSymbol(symbol, fx::DataFeed(dataFeed)); }
+};
+
 class PriceAlertModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
+    enum Column {
+        EnabledColumn, SymbolColumn, DataFeedColumn, StatusColumn, LastColumn, Y1Column, ConditionColumn,
+        Y2Column, Y3Column, RepeatColumn, CommentColumn, ColumnCount
+    };
+    enum Role {
+        ConditionRole = Qt::UserRole,
+        IdRole = Qt::UserRole + 1,
+        ChartSymbolRole = Qt::UserRole + 2,
+    };
+
     PriceAlertModel(cxdata::IPriceHistoryMediator *mediator, QObject *parent = nullptr);
     ~PriceAlertModel() override;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
-    // Reads the alarm file. A missing or unreadable file leaves nothing loaded.
+    // The record of the first row with the id, or null.
+    PriceAlertItem *findAlarm(const PriceAlertId &id) const;
+    QList<PriceAlertItem *> alarmsForSymbol(const fx::ChartSymbol &symbol) const;
+    void removeAlarmAt(int row, const QModelIndex &parent = QModelIndex());
+    void removeAlarmById(const PriceAlertId &id);
+    void moveY2(const PriceAlertId &id, double value);
+    void moveY3(const PriceAlertId &id, double value);
+
+    // Appends the alerts of the alarm file. A missing or unreadable file loads nothing.
     void loadAlarms(const QString &path);
-    // Rewrites the file with what loadAlarms read. Before any load it leaves the file alone.
+    // Replaces the file's content by the rows. Before any load it leaves the file alone, so a
+    // run that ends before its alerts were read cannot wipe them.
     void saveAlarms(const QString &path);
 
+public slots:
+    QModelIndex addAlarm();
+    QModelIndex addAlarm(PriceAlertItem *item);
+    QModelIndex insertAlarm(int beforeRow, PriceAlertItem *item);
+    void removeAlarm(QModelIndex index);
+
 signals:
+    void priceAlertInserted(PriceAlertId id);
+    void priceAlertUpdated(PriceAlertId id);
+    void priceAlertRemoved(PriceAlertId id);
     void priceAlertTriggered(PriceAlertEvent event);
 
 private slots:
     void onPriceUpdated(const fx::DataFeed &dataFeed, const cxdata::marketdata::PriceUpdate &priceUpdate);
 
 private:
+    int rowOf(const PriceAlertId &id) const;
+    void moveLevel(int column, const PriceAlertId &id, double value);
+    void subscribe(const PriceAlertItem &item);
+    void unsubscribe(const PriceAlertItem &item);
+
     QPointer<cxdata::IPriceHistoryMediator> m_mediator;
+    QList<PriceAlertItem *> m_items;
     bool m_loaded = false;
-    QList<QPair<QString, QVariant>> m_entries; // every key of the file as read, in file order
 };
+
+Q_DECLARE_METATYPE(PriceAlertItem *)

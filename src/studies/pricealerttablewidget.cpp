@@ -1,0 +1,116 @@
+#include "studies/pricealerttablewidget.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+
+#include "app/accelerator/autoaltkeyaccelerator.h"
+#include "app/facade/appcore.h"
+#include "studies/pricealertmodel.h"
+#include "studies/pricealertproxymodel.h"
+#include "trading_gui/styleditemdelegate.h"
+#include "trading_gui/tableview.h"
+
+PriceAlertTableWidget::PriceAlertTableWidget(QForexConnect *brokerFacade, QWidget *parent)
+    : QWidget(parent), m_brokerFacade(brokerFacade), m_proxy(new PriceAlertProxyModel(this)),
+      m_view(new TableView(this))
+{
+    m_proxy->setSourceModel(AppCore::priceAlertModel());
+
+    m_view->setPlaceholderText(tr("<big>No price alerts</big>"));
+    m_view->verticalHeader()->hide();
+    m_view->setAlternatingRowColors(true);
+    m_view->setModel(m_proxy);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setItemDelegateForColumn(PriceAlertProxyModel::DeleteColumn, new ButtonItemDelegate(m_view));
+    m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    setFocusProxy(m_view);
+
+    connect(m_view, &QAbstractItemView::clicked, this, &PriceAlertTableWidget::tableClicked);
+    connect(m_view, &QAbstractItemView::doubleClicked, this, &PriceAlertTableWidget::tableDoubleClicked);
+}
+
+PriceAlertModel *PriceAlertTableWidget::alertModel() const
+{
+    return qobject_cast<PriceAlertModel *>(m_proxy->sourceModel());
+}
+
+void PriceAlertTableWidget::tableClicked(QModelIndex index)
+{
+    if (index.column() != PriceAlertProxyModel::DeleteColumn)
+        return;
+    const QModelIndex source = m_proxy->mapToSource(index);
+    if (PriceAlertModel *model = alertModel(); model && source.isValid())
+        model->removeAlarm(source);
+}
+
+void PriceAlertTableWidget::tableDoubleClicked(QModelIndex index)
+{
+    const QModelIndex source = m_proxy->mapToSource(index);
+    if (source.isValid())
+        showEditDialog(source);
+}
+
+QModelIndex PriceAlertTableWidget::actionIndex() const
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    return action ? QModelIndex(action->data().value<QPersistentModelIndex>()) : QModelIndex();
+}
+
+void PriceAlertTableWidget::removeAlarm()
+{
+    const QModelIndex index = actionIndex();
+    if (PriceAlertModel *model = alertModel(); model && index.isValid())
+        model->removeAlarm(index);
+}
+
+void PriceAlertTableWidget::onAddAlarm()
+{
+    showEditDialog(QModelIndex());
+}
+
+void PriceAlertTableWidget::onEditAlarm()
+{
+    const QModelIndex index = actionIndex();
+    if (index.isValid())
+        showEditDialog(index);
+}
+
+void PriceAlertTableWidget::showEditDialog(QModelIndex index)
+{
+    // The alert dialog comes with the rest of the alert editing; until then there is nothing
+    // to open.
+    Q_UNUSED(index)
+}
+
+void PriceAlertTableWidget::showEditDialog()
+{
+    showEditDialog(QModelIndex());
+}
+
+void PriceAlertTableWidget::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QPoint viewportPos = m_view->viewport()->mapFromGlobal(event->globalPos());
+    const QModelIndex source = m_proxy->mapToSource(m_view->indexAt(viewportPos));
+
+    QMenu menu(this);
+    connect(menu.addAction(tr("Add Alarm")), &QAction::triggered, this, &PriceAlertTableWidget::onAddAlarm);
+    if (source.isValid()) {
+        // A persistent index: the row may move while the menu is open.
+        const QVariant data = QVariant::fromValue(QPersistentModelIndex(source));
+        QAction *remove = menu.addAction(tr("Remove Alarm"));
+        remove->setData(data);
+        connect(remove, &QAction::triggered, this, &PriceAlertTableWidget::removeAlarm);
+        QAction *edit = menu.addAction(tr("Edit Alarm"));
+        edit->setData(data);
+        connect(edit, &QAction::triggered, this, &PriceAlertTableWidget::onEditAlarm);
+    }
+    AutoAltKeyAccelerator::assign(&menu);
+    menu.exec(event->globalPos());
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// The list of every price alert, shown in the main window's tables dock. It shows the
+// application's alert model through a proxy that adds a "Delete" button column; a click on
+// that column removes the alert at once. Fired alerts stand out by the model's colours.
+//
+// Adding and editing open the alert dialog, which is not part of the program yet: those
+// entries are offered and do nothing.
+
+#include <QModelIndex>
+#include <QWidget>
+
+class PriceAlertModel;
+class PriceAlertProxyModel;
+class QForexConnect;
+class TableView;
+
+class PriceAlertTableWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    PriceAlertTableWidget(QForexConnect *brokerFacade, QWidget *parent = nullptr);
+
+    TableView *view() const { return m_view; }
+    PriceAlertProxyModel *proxyModel() const { return m_proxy; }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private slots:
+    void tableClicked(QModelIndex index);
+    void tableDoubleClicked(QModelIndex index);
+    void removeAlarm();
+    void onAddAlarm();
+    void onEditAlarm();
+    void showEditDialog(QModelIndex index);
+    void showEditDialog();
+
+private:
+    PriceAlertModel *alertModel() const;
+    QModelIndex actionIndex() const;
+
+    QForexConnect *m_brokerFacade;
+    PriceAlertProxyModel *m_proxy;
+    TableView *m_view;
+};

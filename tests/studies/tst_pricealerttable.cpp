@@ -1,0 +1,125 @@
+// The alert table of the tables dock over the application's alert model: it lists the
+// model's rows with a "Delete" button column after them, says so when there are none, and a
+// click on a row's "Delete" removes that alert while clicks elsewhere change nothing.
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "app/facade/appcore.h"
+#include "studies/pricealertmodel.h"
+#include "studies/pricealertproxymodel.h"
+#include "studies/pricealerttablewidget.h"
+#include "trading_gui/tableview.h"
+
+namespace {
+
+PriceAlertItem *alert(const QString &symbol, const QString &feed)
+{
+    auto *item = new PriceAlertItem;
+    item->id = createPriceAlertId();
+    item->symbol = symbol;
+    item->dataFeed = feed;
+    return item;
+}
+
+QRect cellRect(TableView *view, int row, int column)
+{
+    return view->visualRect(view->model()->index(row, column));
+}
+
+} // namespace
+
+class tst_pricealerttable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void showsTheModelsRows();
+    void deleteColumnRemovesTheAlert_data();
+    void deleteColumnRemovesTheAlert();
+
+private:
+    QObject m_controller;
+    AppCore *m_core = nullptr;
+    PriceAlertModel *m_model = nullptr;
+};
+
+void tst_pricealerttable::init()
+{
+    m_core = new AppCore(&m_controller);
+    m_model = new PriceAlertModel(nullptr, m_core);
+    m_core->setPriceAlertModel(m_model);
+}
+
+void tst_pricealerttable::cleanup()
+{
+    delete m_core;
+    m_core = nullptr;
+}
+
+void tst_pricealerttable::showsTheModelsRows()
+{
+    PriceAlertTableWidget table(nullptr);
+    table.resize(900, 300);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    TableView *view = table.view();
+    QCOMPARE(table.focusProxy(), view);
+    QVERIFY(view->placeholderLabel()->isVisible());
+    QCOMPARE(view->placeholderText(), QStringLiteral("<big>No price alerts</big>"));
+
+    m_model->addAlarm(alert(QStringLiteral("BTC-USD"), QStringLiteral("GDAX")));
+    m_model->addAlarm(alert(QStringLiteral("EUR/USD"), QStringLiteral("FXCM")));
+    QVERIFY(!view->placeholderLabel()->isVisible());
+    QCOMPARE(view->model()->rowCount(), 2);
+    QCOMPARE(view->model()->columnCount(), 12);
+    QCOMPARE(view->model()->headerData(11, Qt::Horizontal).toString(), QStringLiteral("Delete"));
+    QCOMPARE(view->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Symbol"));
+    QCOMPARE(view->model()->index(1, 1).data().toString(), QStringLiteral("EUR/USD"));
+    QCOMPARE(view->model()->index(1, 11).data().toString(), QStringLiteral("Delete"));
+    // The button column is not a value: nothing to select or edit, and no check box.
+    QCOMPARE(view->model()->flags(view->model()->index(0, 11)), Qt::ItemIsEnabled);
+    QVERIFY(!view->model()->index(0, 11).data(Qt::CheckStateRole).isValid());
+
+    m_model->removeAlarmAt(0);
+    m_model->removeAlarmAt(0);
+    QVERIFY(view->placeholderLabel()->isVisible());
+}
+
+void tst_pricealerttable::deleteColumnRemovesTheAlert_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QStringList>("symbolsLeft");
+
+    QTest::newRow("delete column") << 11 << QStringList{"A", "C"};
+    QTest::newRow("symbol column") << 1 << QStringList{"A", "B", "C"};
+    QTest::newRow("comment column") << 10 << QStringList{"A", "B", "C"};
+}
+
+void tst_pricealerttable::deleteColumnRemovesTheAlert()
+{
+    QFETCH(int, column);
+    QFETCH(QStringList, symbolsLeft);
+
+    for (const char *symbol : {"A", "B", "C"})
+        m_model->addAlarm(alert(QString::fromLatin1(symbol), QStringLiteral("GDAX")));
+    PriceAlertTableWidget table(nullptr);
+    table.resize(1200, 300);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    TableView *view = table.view();
+    view->scrollTo(view->model()->index(1, column));
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cellRect(view, 1, column).center());
+
+    QStringList symbols;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        symbols << m_model->index(row, PriceAlertModel::SymbolColumn).data().toString();
+    QCOMPARE(symbols, symbolsLeft);
+}
+
+QTEST_MAIN(tst_pricealerttable)
+#include "tst_pricealerttable.moc"
