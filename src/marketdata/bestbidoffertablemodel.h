@@ -59,6 +59,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
 
+    // Drops the symbol's row and its quote subscription; nothing when it has none.
+    void removeSymbol(const fx::DataFeed &dataFeed, const QString &symbol);
+
 public slots:
     void updateQuote(const fx::DataFeed &dataFeed, const cxdata::marketdata::QuoteUpdate &quoteUpdate);
     void onChartSessionStateChanged(const fx::DataFeed &dataFeed, cxdata::session::ChartSessionState state);
@@ -75,7 +78,6 @@ private:
     void loadReadyDataFeeds();
     void loadDataFeed(const fx::DataFeed &dataFeed);
     void addSymbol(const fx::DataFeed &dataFeed, const QString &symbol);
-    void removeSymbol(const fx::DataFeed &dataFeed, const QString &symbol);
     void requestQuotes(const fx::DataFeed &dataFeed, const QStringList &symbols);
     void applyQuote(const fx::DataFeed &dataFeed, const cxdata::marketdata::Quote &quote);
 

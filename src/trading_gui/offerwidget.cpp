@@ -1,0 +1,375 @@
+#include "trading_gui/offerwidget.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QColor>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/accelerator/autoaltkeyaccelerator.h"
+#include "app/facade/appcore.h"
+#include "broker/session/offertablefilterproxymodel.h"
+#include "broker/session/qforexconnect.h"
+#include "chart/lineedit.h"
+#include "chart/linksymbol.h"
+#include "chart/toolbuttonwithoutmenuarrow.h"
+#include "marketdata/bestbidoffertablemodel.h"
+#include "marketdata/quoteupdate.h"
+#include "trading_gui/styleditemdelegate.h"
+#include "trading_gui/tableview.h"
+
+namespace {
+
+enum Column { SymbolColumn = 0, DataFeedColumn = 1, BidColumn = 2, AskColumn = 3, LastColumn = 4, PercentColumn = 5 };
+
+constexpr int DigitsRole = Qt::UserRole + 1;
+constexpr int SymbolRole = Qt::UserRole + 2;
+constexpr int DelayStatusRole = Qt::UserRole + 3;
+constexpr int DataFeedRole = Qt::UserRole + 4;
+
+QColor delayColor(const QVariant &status)
+{
+    int value = -1;
+    if (status.userType() == qMetaTypeId<cxdata::marketdata::QuoteDelayStatus>()) {
+        value = int(status.value<cxdata::marketdata::QuoteDelayStatus>());
+    } else if (status.isValid()) {
+        bool ok = false;
+        value = status.toInt(&ok);
+        if (!ok)
+            value = -1;
+    }
+    switch (value) {
+    case 0:
+        return QColor(129, 212, 250);
+    case 1:
+    case 2:
+        return QColor(255, 224, 130);
+    case 3:
+        return QColor(179, 157, 219);
+    case 4:
+        return QColor(206, 147, 216);
+    default:
+        return QColor(188, 170, 164);
+    }
+}
+
+} // namespace
+
+PresentBestBidOfferTableModel::PresentBestBidOfferTableModel(QObject *parent) : QIdentityProxyModel(parent)
+{
+}
+
+void PresentBestBidOfferTableModel::setDelayColorsEnabled(bool enabled)
+{
+    if (m_delayColorsEnabled == enabled)
+        return;
+    m_delayColorsEnabled = enabled;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
+}
+
+QVariant PresentBestBidOfferTableModel::data(const QModelIndex &index, int role) const
+{
+    if (m_delayColorsEnabled && index.column() == SymbolColumn && role == Qt::DecorationRole)
+        return delayColor(QIdentityProxyModel::data(index, DelayStatusRole));
+    return QIdentityProxyModel::data(index, role);
+}
+
+OfferWidget::OfferWidget(QWidget *parent)
+    : QWidget(parent), m_moreMenu(new QMenu(this)), m_presentation(new PresentBestBidOfferTableModel(this)),
+      m_linkSymbol(new LinkSymbol(this))
+{
+    buildForm();
+    m_moreMenuButton->setMenu(m_moreMenu);
+    connect(m_moreMenu, &QMenu::aboutToShow, this, &OfferWidget::slotAboutToShowMoreMenu);
+
+    m_table->setPlaceholderText(tr("<big>No prices</big>"));
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    auto *prices = new DecimalPrecisionItemDelegate(m_table);
+    prices->setDigitsRole(DigitsRole);
+    for (int column : {BidColumn, AskColumn, LastColumn})
+        m_table->setItemDelegateForColumn(column, prices);
+    m_table->setItemDelegateForColumn(PercentColumn, new PercentItemDelegate(m_table));
+    connect(m_table, &QAbstractItemView::doubleClicked, this, &OfferWidget::onPricesTableDoubleClicked);
+}
+
+void OfferWidget::buildForm()
+{
+    setWindowTitle(tr("Form"));
+    resize(200, 300);
+    auto *layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("verticalLayout_2"));
+    layout->setSpacing(2);
+    layout->setContentsMargins(0, 0, 2, 0);
+
+    m_pageSelector = new QComboBox(this);
+    m_pageSelector->setObjectName(QStringLiteral("comboBox"));
+    m_pageSelector->addItem(tr("Quotes"));
+    layout->addWidget(m_pageSelector);
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(QStringLiteral("stackedWidget"));
+    layout->addWidget(m_pages);
+
+    m_offersPage = new QWidget;
+    m_offersPage->setObjectName(QStringLiteral("offersPage"));
+    auto *pageLayout = new QVBoxLayout(m_offersPage);
+    pageLayout->setObjectName(QStringLiteral("verticalLayout"));
+    pageLayout->setSpacing(2);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto *filterRow = new QHBoxLayout;
+    filterRow->setObjectName(QStringLiteral("horizontalLayout"));
+    filterRow->setSpacing(0);
+    m_filter = new LineEdit(m_offersPage);
+    m_filter->setObjectName(QStringLiteral("lineEditOffersTableFilter"));
+    m_filter->setPlaceholderText(tr("Filter symbols"));
+    filterRow->addWidget(m_filter);
+    m_moreMenuButton = new ToolButtonWithoutMenuArrow(m_offersPage);
+    m_moreMenuButton->setObjectName(QStringLiteral("moreMenuButton"));
+    m_moreMenuButton->setText(QStringLiteral("..."));
+    m_moreMenuButton->setAutoRaise(true);
+    m_moreMenuButton->setPopupMode(QToolButton::InstantPopup);
+    filterRow->addWidget(m_moreMenuButton);
+    pageLayout->addLayout(filterRow);
+
+    m_table = new TableView(m_offersPage);
+    m_table->setObjectName(QStringLiteral("tableViewOffers"));
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    policy.setVerticalStretch(1);
+    m_table->setSizePolicy(policy);
+    m_table->setDragEnabled(true);
+    m_table->setDragDropMode(QAbstractItemView::DragOnly);
+    m_table->setAlternatingRowColors(true);
+    m_table->setSortingEnabled(true);
+    m_table->verticalHeader()->hide();
+    pageLayout->addWidget(m_table);
+    m_pages->addWidget(m_offersPage);
+
+    connect(m_pageSelector, QOverload<int>::of(&QComboBox::currentIndexChanged), m_pages,
+            &QStackedWidget::setCurrentIndex);
+    connect(m_pages, &QStackedWidget::currentChanged, m_pageSelector, &QComboBox::setCurrentIndex);
+    // With the quotes page alone there is nothing to choose.
+    m_pageSelector->hide();
+}
+
+void OfferWidget::setForexConnect(QForexConnect *forexConnect)
+{
+    if (m_forexConnect)
+        disconnect(m_forexConnect, nullptr, this, nullptr);
+    m_forexConnect = forexConnect;
+    m_hiddenBeforeTicket = false;
+    if (m_forexConnect)
+        connect(m_forexConnect, &QForexConnect::tablesLoaded, this, &OfferWidget::tablesLoaded);
+}
+
+void OfferWidget::setModel(BestBidOfferTableModel *model)
+{
+    if (!model)
+        return;
+    delete m_textFilter;
+    m_textFilter = new OfferTableFilterProxyModel(m_table);
+    m_textFilter->setDynamicSortFilter(true);
+    m_textFilter->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    m_textFilter->setFilterKeyColumn(SymbolColumn);
+    m_textFilter->setSourceModel(model);
+    m_presentation->setSourceModel(m_textFilter);
+    m_table->setModel(m_presentation);
+    m_presentation->setDelayColorsEnabled(delayColorsWanted());
+    sizeColumns();
+    connect(m_filter, &QLineEdit::textChanged, m_textFilter,
+            QOverload<const QString &>::of(&OfferTableFilterProxyModel::setFilterRegExp));
+}
+
+bool OfferWidget::delayColorsWanted() const
+{
+    const BrokerType type = AppCore::brokerType();
+    return type != BrokerType::Fxcm && type != BrokerType::Oanda && int(type) != 2;
+}
+
+bool OfferWidget::isColumnHidden(int column) const
+{
+    return m_table->isColumnHidden(column);
+}
+
+void OfferWidget::setColumnHidden(int column, bool hidden)
+{
+    m_table->setColumnHidden(column, hidden);
+}
+
+void OfferWidget::hideColumns()
+{
+    m_presentation->setDelayColorsEnabled(delayColorsWanted());
+}
+
+void OfferWidget::sizeColumns()
+{
+    m_table->sortByColumn(SymbolColumn, Qt::AscendingOrder);
+    m_table->resizeColumnToContents(SymbolColumn);
+    const int width = QFontMetrics(m_table->font()).horizontalAdvance(QStringLiteral("mmm.mmmm"));
+    for (int column : {BidColumn, AskColumn, LastColumn, PercentColumn})
+        m_table->setColumnWidth(column, width);
+}
+
+void OfferWidget::tablesLoaded()
+{
+    sizeColumns();
+}
+
+void OfferWidget::addColumnSwitches(QMenu *menu)
+{
+    struct Switch
+    {
+        QString text;
+        QList<int> columns;
+    };
+    const QList<Switch> switches{{tr("Show Bid/Ask"), {BidColumn, AskColumn}},
+                                 {tr("Show Last"), {LastColumn}},
+                                 {tr("Show Percent Change"), {PercentColumn}},
+                                 {tr("Show Data Feed"), {DataFeedColumn}}};
+    for (const Switch &entry : switches) {
+        QAction *action = menu->addAction(entry.text);
+        action->setCheckable(true);
+        const QList<int> columns = entry.columns;
+        action->setChecked(std::any_of(columns.begin(), columns.end(),
+                                       [this](int column) { return !isColumnHidden(column); }));
+        connect(action, &QAction::toggled, this, [this, columns](bool checked) {
+            for (int column : columns)
+                setColumnHidden(column, !checked);
+        });
+    }
+}
+
+void OfferWidget::slotAboutToShowMoreMenu()
+{
+    m_moreMenu->clear();
+    addColumnSwitches(m_moreMenu);
+}
+
+void OfferWidget::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (QApplication::widgetAt(event->globalPos()) != m_table->viewport())
+        return;
+    const QModelIndex index = m_table->indexAt(m_table->viewport()->mapFromGlobal(event->globalPos()));
+
+    QMenu menu(this);
+    if (index.isValid())
+        connect(menu.addAction(tr("Show Charts")), &QAction::triggered, this, &OfferWidget::slotNewChartSubWindow);
+    if (!menu.isEmpty())
+        menu.addSeparator();
+    if (index.isValid()) {
+        const QString symbol = index.data(SymbolRole).toString();
+        const fx::DataFeed feed(index.data(DataFeedRole).toString());
+        connect(menu.addAction(tr("Remove %1").arg(symbol)), &QAction::triggered, this,
+                [this, feed, symbol] { emit unsubscribeSymbolRequested(feed, symbol); });
+    }
+    connect(menu.addAction(tr("Symbols...")), &QAction::triggered, this, &OfferWidget::showSymbolSubscriptionsWindow);
+    menu.addSeparator();
+    addColumnSwitches(&menu);
+    AutoAltKeyAccelerator::assign(&menu);
+    menu.exec(event->globalPos());
+}
+
+QList<int> OfferWidget::selectedRows() const
+{
+    QList<int> rows;
+    if (!m_table->selectionModel())
+        return rows;
+    const QModelIndexList indexes = m_table->selectionModel()->selectedIndexes();
+    for (const QModelIndex &index : indexes) {
+        if (!rows.contains(index.row()))
+            rows << index.row();
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QVector<fx::ChartSymbol> OfferWidget::selectedChartSymbols() const
+{
+    QVector<fx::ChartSymbol> symbols;
+    const QAbstractItemModel *model = m_table->model();
+    for (int row : selectedRows()) {
+        const QModelIndex index = model->index(row, SymbolColumn);
+        symbols << fx::ChartSymbol(index.data(SymbolRole).toString(), fx::DataFeed(index.data(DataFeedRole).toString()));
+    }
+    return symbols;
+}
+
+QStringList OfferWidget::selectedSymbols() const
+{
+    QStringList symbols;
+    const QAbstractItemModel *model = m_table->model();
+    for (int row : selectedRows())
+        symbols << model->index(row, SymbolColumn).data(SymbolRole).toString();
+    return symbols;
+}
+
+void OfferWidget::slotNewChartSubWindow()
+{
+    emit showChartForSymbolsRequested(selectedChartSymbols());
+}
+
+void OfferWidget::slotNewTicketSubWindow()
+{
+    emit showTicketsForSymbolsRequested(selectedSymbols());
+}
+
+void OfferWidget::onPricesTableDoubleClicked(QModelIndex index)
+{
+    if (!index.isValid() || index.column() != SymbolColumn)
+        return;
+    emit showChartForSymbolsRequested(
+        {fx::ChartSymbol(index.data(SymbolRole).toString(), fx::DataFeed(index.data(DataFeedRole).toString()))});
+}
+
+void OfferWidget::showSymbolSubscriptionsWindow()
+{
+    const BrokerWidgetFactoryPtr factory = AppCore::brokerWidgetFactory();
+    if (!factory)
+        return;
+    if (QDialog *dialog = factory->createSymbolSubscriptionDialog(this)) {
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+    }
+}
+
+void OfferWidget::createEntryStopLimitOrder()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return;
+    const QString symbol = action->property("symbol").toString();
+    if (symbol.isEmpty())
+        return;
+    if (AppCore::brokerType() != BrokerType::Oanda && (!m_forexConnect || !m_forexConnect->isTablesLoaded()))
+        return;
+    cxdata::trading::OrderTicketPrefill prefill;
+    prefill.symbol = symbol;
+    prefill.orderType = action->property("orderType").toInt();
+    prefill.buySell = 1;
+    slotNewEntryStopLimitOrder(prefill);
+}
+
+void OfferWidget::slotNewEntryStopLimitOrder(cxdata::trading::OrderTicketPrefill args)
+{
+    // Without an order ticket the request can only bring the panel into view.
+    Q_UNUSED(args)
+    m_hiddenBeforeTicket = m_hiddenBeforeTicket || !isVisible();
+    show();
+}
+
+void OfferWidget::hideAfterOrderSent()
+{
+    if (m_hiddenBeforeTicket)
+        hide();
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+// The markets panel beside the main window's documents: one row of live quotes per symbol the
+// user subscribed to, across all data feeds, from the quote board model, with a filter line,
+// column switches and a context menu that opens charts and removes symbols. The panel never
+// subscribes quotes itself: the quote board does that through the mediator, and the panel asks
+// the main window to drop a symbol.
+//
+// The order tickets are not part of the program yet, so the panel shows its quotes page only:
+// there is no order-ticket page, no mini ticket below the table and no entry-order commands.
+// Its symbol link is a link of its own until the mini ticket carries it.
+
+#include <QIdentityProxyModel>
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+
+#include "marketdata/chartsymbol.h"
+#include "marketdata/tradingrecords.h"
+
+class BestBidOfferTableModel;
+class LineEdit;
+class LinkSymbol;
+class OfferTableFilterProxyModel;
+class QAction;
+class QComboBox;
+class QForexConnect;
+class QMenu;
+class QStackedWidget;
+class TableView;
+class ToolButtonWithoutMenuArrow;
+
+// Colours the symbol cell by the delay status of its quote.
+class PresentBestBidOfferTableModel : public QIdentityProxyModel
+{
+    Q_OBJECT
+
+public:
+    explicit PresentBestBidOfferTableModel(QObject *parent = nullptr);
+
+    void setDelayColorsEnabled(bool enabled);
+    bool delayColorsEnabled() const { return m_delayColorsEnabled; }
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+private:
+    bool m_delayColorsEnabled = true;
+};
+
+class OfferWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit OfferWidget(QWidget *parent = nullptr);
+
+    void setForexConnect(QForexConnect *forexConnect);
+    // Shows the quote board through the text filter; a null model is ignored.
+    void setModel(BestBidOfferTableModel *model);
+    LinkSymbol *linkSymbol() const { return m_linkSymbol; }
+
+    bool isColumnHidden(int column) const;
+    void setColumnHidden(int column, bool hidden);
+
+    TableView *tableView() const { return m_table; }
+    LineEdit *filterLine() const { return m_filter; }
+    PresentBestBidOfferTableModel *presentationModel() const { return m_presentation; }
+
+signals:
+    void showChartForSymbolsRequested(QVector<fx::ChartSymbol> symbols);
+    void showTicketsForSymbolsRequested(QStringList symbols);
+    void unsubscribeSymbolRequested(fx::DataFeed dataFeed, QString symbol);
+
+public slots:
+    void slotNewEntryStopLimitOrder(cxdata::trading::OrderTicketPrefill args);
+
+private slots:
+    void hideAfterOrderSent();
+    void createEntryStopLimitOrder();
+    void hideColumns();
+    void sizeColumns();
+    void tablesLoaded();
+    void showSymbolSubscriptionsWindow();
+    void slotNewChartSubWindow();
+    void slotNewTicketSubWindow();
+    void onPricesTableDoubleClicked(QModelIndex index);
+    void slotAboutToShowMoreMenu();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void buildForm();
+    void addColumnSwitches(QMenu *menu);
+    QList<int> selectedRows() const;
+    QVector<fx::ChartSymbol> selectedChartSymbols() const;
+    QStringList selectedSymbols() const;
+    bool delayColorsWanted() const;
+
+    QComboBox *m_pageSelector = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    QWidget *m_offersPage = nullptr;
+    LineEdit *m_filter = nullptr;
+    ToolButtonWithoutMenuArrow *m_moreMenuButton = nullptr;
+    TableView *m_table = nullptr;
+    QMenu *m_moreMenu;
+    QForexConnect *m_forexConnect = nullptr;
+    PresentBestBidOfferTableModel *m_presentation;
+    OfferTableFilterProxyModel *m_textFilter = nullptr;
+    LinkSymbol *m_linkSymbol;
+    bool m_hiddenBeforeTicket = false;
+};

@@ -1,0 +1,212 @@
+// The markets panel over a quote board of two fake feeds: its column switches, the filter
+// line, the chart requests for the selected rows and the symbol removal of its context menu.
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+#include "app/facade/appcore.h"
+#include "chart/lineedit.h"
+#include "marketdata/bestbidoffertablemodel.h"
+#include "marketdata/marketdatametatypes.h"
+#include "marketdata/pricehistorymediator.h"
+#include "support/fakefeedhandler.h"
+#include "trading_gui/offerwidget.h"
+#include "trading_gui/tableview.h"
+
+using cxdata::marketdata::PriceHistoryMediator;
+
+namespace {
+
+QStringList shownSymbols(const TableView *view)
+{
+    QStringList symbols;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        symbols << view->model()->index(row, 0).data().toString() + QLatin1Char('@')
+                       + view->model()->index(row, 1).data().toString();
+    return symbols;
+}
+
+QStringList chartSymbolTexts(const QVector<fx::ChartSymbol> &symbols)
+{
+    QStringList texts;
+    for (const fx::ChartSymbol &symbol : symbols)
+        texts << symbol.toString();
+    return texts;
+}
+
+} // namespace
+
+class tst_offerwidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void columnsHideAndShow();
+    void filterIgnoresSeparators_data();
+    void filterIgnoresSeparators();
+    void chartRequestsFollowTheSelection();
+    void contextMenuRemovesTheSymbol();
+
+private:
+    std::unique_ptr<PriceHistoryMediator> m_mediator;
+    std::unique_ptr<FakeFeedHandler> m_gdax;
+    std::unique_ptr<FakeFeedHandler> m_fxcm;
+    std::unique_ptr<OfferWidget> m_panel;
+    BestBidOfferTableModel *m_model = nullptr;
+};
+
+void tst_offerwidget::initTestCase()
+{
+    cxdata::registerMarketDataMetaTypes();
+    AppCore::setBrokerType(BrokerType::Crypto);
+}
+
+void tst_offerwidget::init()
+{
+    m_mediator = std::make_unique<PriceHistoryMediator>();
+    m_gdax = std::make_unique<FakeFeedHandler>(fx::DataFeed("GDAX"));
+    m_fxcm = std::make_unique<FakeFeedHandler>(fx::DataFeed("FXCM"));
+    m_mediator->registerHandler(m_gdax.get(), m_gdax->feed());
+    m_mediator->registerHandler(m_fxcm.get(), m_fxcm->feed());
+    m_gdax->addToInternalWatchlist(QStringLiteral("ETH-USD"));
+    m_gdax->addToInternalWatchlist(QStringLiteral("BTC-USD"));
+    m_fxcm->addToInternalWatchlist(QStringLiteral("EUR/USD"));
+
+    m_panel = std::make_unique<OfferWidget>();
+    m_panel->setForexConnect(nullptr);
+    m_model = new BestBidOfferTableModel(m_mediator.get(), m_panel.get());
+    m_panel->setModel(m_model);
+    m_panel->resize(500, 400);
+    m_panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(shownSymbols(m_panel->tableView()), (QStringList{"BTC-USD@GDAX", "ETH-USD@GDAX", "EUR/USD@FXCM"}));
+}
+
+void tst_offerwidget::cleanup()
+{
+    m_panel.reset();
+    m_mediator.reset();
+    m_gdax.reset();
+    m_fxcm.reset();
+}
+
+void tst_offerwidget::columnsHideAndShow()
+{
+    for (int column = 0; column < 6; ++column)
+        QVERIFY(!m_panel->isColumnHidden(column));
+    m_panel->setColumnHidden(1, true);
+    m_panel->setColumnHidden(3, true);
+    QVERIFY(m_panel->isColumnHidden(1));
+    QVERIFY(m_panel->isColumnHidden(3));
+    QVERIFY(!m_panel->isColumnHidden(2));
+    QVERIFY(m_panel->tableView()->isColumnHidden(3));
+    m_panel->setColumnHidden(3, false);
+    QVERIFY(!m_panel->isColumnHidden(3));
+
+    // The more menu's switches: "Show Bid/Ask" stays checked while either column shows, and
+    // turning it off hides both.
+    m_panel->setColumnHidden(3, true);
+    auto *button = m_panel->findChild<QToolButton *>(QStringLiteral("moreMenuButton"));
+    QVERIFY(button && button->menu());
+    emit button->menu()->aboutToShow();
+    const QList<QAction *> actions = button->menu()->actions();
+    QCOMPARE(actions.size(), 4);
+    QCOMPARE(actions.at(0)->text(), QStringLiteral("Show Bid/Ask"));
+    QVERIFY(actions.at(0)->isChecked());
+    QVERIFY(!actions.at(3)->isChecked()); // data feed hidden above
+    actions.at(0)->setChecked(false);
+    QVERIFY(m_panel->isColumnHidden(2));
+    QVERIFY(m_panel->isColumnHidden(3));
+    actions.at(3)->setChecked(true);
+    QVERIFY(!m_panel->isColumnHidden(1));
+}
+
+void tst_offerwidget::filterIgnoresSeparators_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("lower case without separator") << "eurusd" << QStringList{"EUR/USD@FXCM"};
+    QTest::newRow("with its slash") << "EUR/USD" << QStringList{"EUR/USD@FXCM"};
+    QTest::newRow("part of several") << "usd" << QStringList{"BTC-USD@GDAX", "ETH-USD@GDAX", "EUR/USD@FXCM"};
+    QTest::newRow("nothing") << "xrp" << QStringList{};
+    QTest::newRow("empty") << "" << QStringList{"BTC-USD@GDAX", "ETH-USD@GDAX", "EUR/USD@FXCM"};
+}
+
+void tst_offerwidget::filterIgnoresSeparators()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, shown);
+    m_panel->filterLine()->setText(text);
+    QCOMPARE(shownSymbols(m_panel->tableView()), shown);
+    QCOMPARE(m_panel->tableView()->placeholderLabel()->isVisible(), shown.isEmpty());
+}
+
+void tst_offerwidget::chartRequestsFollowTheSelection()
+{
+    QSignalSpy charts(m_panel.get(), &OfferWidget::showChartForSymbolsRequested);
+    TableView *view = m_panel->tableView();
+    QAbstractItemModel *model = view->model();
+    QItemSelectionModel *selection = view->selectionModel();
+    // Several cells of the last row, then the first row: one entry per row, top to bottom.
+    selection->select(model->index(2, 3), QItemSelectionModel::Select);
+    selection->select(model->index(2, 0), QItemSelectionModel::Select);
+    selection->select(model->index(0, 4), QItemSelectionModel::Select);
+    QVERIFY(QMetaObject::invokeMethod(m_panel.get(), "slotNewChartSubWindow"));
+    QCOMPARE(charts.count(), 1);
+    QCOMPARE(chartSymbolTexts(charts.takeFirst().at(0).value<QVector<fx::ChartSymbol>>()),
+             (QStringList{"GDAX:BTC-USD", "FXCM:EUR/USD"}));
+
+    // A double click opens a chart only from the symbol cell.
+    QVERIFY(QMetaObject::invokeMethod(m_panel.get(), "onPricesTableDoubleClicked", Q_ARG(QModelIndex, model->index(1, 2))));
+    QCOMPARE(charts.count(), 0);
+    QVERIFY(QMetaObject::invokeMethod(m_panel.get(), "onPricesTableDoubleClicked", Q_ARG(QModelIndex, model->index(1, 0))));
+    QCOMPARE(charts.count(), 1);
+    QCOMPARE(chartSymbolTexts(charts.takeFirst().at(0).value<QVector<fx::ChartSymbol>>()),
+             (QStringList{"GDAX:ETH-USD"}));
+}
+
+void tst_offerwidget::contextMenuRemovesTheSymbol()
+{
+    QSignalSpy removals(m_panel.get(), &OfferWidget::unsubscribeSymbolRequested);
+    TableView *view = m_panel->tableView();
+    const QPoint local = view->visualRect(view->model()->index(1, 0)).center();
+    const QPoint global = view->viewport()->mapToGlobal(local);
+
+    QStringList texts;
+    QTimer::singleShot(0, this, [&texts] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions()) {
+            texts << action->text().remove(QLatin1Char('&'));
+            if (texts.constLast() == QLatin1String("Remove ETH-USD"))
+                action->trigger();
+        }
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, m_panel->mapFromGlobal(global), global);
+    QApplication::sendEvent(m_panel.get(), &event);
+
+    QCOMPARE(texts, (QStringList{"Show Charts", "", "Remove ETH-USD", "Symbols...", "", "Show Bid/Ask", "Show Last",
+                                 "Show Percent Change", "Show Data Feed"}));
+    QCOMPARE(removals.count(), 1);
+    QCOMPARE(removals.at(0).at(0).value<fx::DataFeed>().name(), QStringLiteral("GDAX"));
+    QCOMPARE(removals.at(0).at(1).toString(), QStringLiteral("ETH-USD"));
+}
+
+QTEST_MAIN(tst_offerwidget)
+#include "tst_offerwidget.moc"
