@@ -1,0 +1,309 @@
+#include "scripting/scriptengineconsole.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QHBoxLayout>
+#include <QJSEngine>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QQmlEngine>
+#include <QSplitter>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTextStream>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "app/facade/appcore.h"
+#include "broker/session/qforexconnect.h"
+#include "scripting/scriptorvaneobject.h"
+
+namespace {
+
+const QString Filter = QStringLiteral("JavaScript Document (*.js)");
+
+QString exampleHead()
+{
+    return QStringLiteral("var symbol = \"AUD/USD\";\n"
+                          "var row =  OfferTable.findRowByInstrument(symbol);\n"
+                          "var amount = 10000;\n");
+}
+
+QString exampleReturn()
+{
+    return QStringLiteral("return \"Sent long order for \" + OfferTable.instrument(row) + \" @ \" + OfferTable.ask(row);\n");
+}
+
+} // namespace
+
+ScriptEngineConsole::ScriptEngineConsole(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    createActions();
+    layout->addWidget(m_toolBar);
+
+    m_editor = new QPlainTextEdit(this);
+    m_editor->setObjectName(QStringLiteral("scriptEditor"));
+    // The application's own style is dark; code reads better on the light standard palette.
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        m_editor->setPalette(fusion->standardPalette());
+        delete fusion;
+    }
+    m_output = new QTextEdit(this);
+    m_output->setObjectName(QStringLiteral("scriptOutput"));
+    m_output->setReadOnly(true);
+    m_output->setAcceptRichText(true);
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(m_editor);
+    splitter->addWidget(m_output);
+    layout->addWidget(splitter);
+
+    m_editor->setPlainText(QStringLiteral("return "));
+    m_engine = new QJSEngine(this);
+
+    connect(m_outputAction, &QAction::toggled, m_output, &QWidget::setVisible);
+    connect(m_editorAction, &QAction::toggled, m_editor, &QWidget::setVisible);
+    updateWindowTitle();
+
+    m_watcher = new QFileSystemWatcher(this);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &ScriptEngineConsole::slotFileChanged);
+}
+
+void ScriptEngineConsole::createActions()
+{
+    m_toolBar = new QToolBar(this);
+    const auto add = [this](const QString &text, const QString &icon) {
+        // Icons not in the resources would only log warnings; such an action shows its text.
+        auto *action = new QAction(QFile::exists(icon) ? QIcon(icon) : QIcon(), text, this);
+        m_toolBar->addAction(action);
+        return action;
+    };
+    m_newAction = add(tr("New"), QStringLiteral(":/icons/toolbar_file-new.svg"));
+    m_newAction->setShortcut(QKeySequence::New);
+    connect(m_newAction, &QAction::triggered, this, &ScriptEngineConsole::newFile);
+    m_openAction = add(tr("Open"), QStringLiteral(":/icons/toolbar_file-open.svg"));
+    m_openAction->setShortcut(QKeySequence::Open);
+    connect(m_openAction, &QAction::triggered, this, QOverload<>::of(&ScriptEngineConsole::openFile));
+    m_saveAction = add(tr("Save"), QStringLiteral(":/icons/toolbar_file-save.svg"));
+    m_saveAction->setShortcut(QKeySequence::Save);
+    connect(m_saveAction, &QAction::triggered, this, &ScriptEngineConsole::saveFile);
+    m_saveAsAction = add(tr("Save As"), QStringLiteral(":/icons/toolbar_file-save-as.svg"));
+    m_saveAsAction->setShortcut(QKeySequence::SaveAs);
+    connect(m_saveAsAction, &QAction::triggered, this, QOverload<>::of(&ScriptEngineConsole::saveAsFile));
+    m_toolBar->addSeparator();
+    m_executeAction = add(tr("Execute"), QStringLiteral(":/icons/toolbar_run.svg"));
+    m_executeAction->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_R));
+    m_executeAction->setEnabled(false);
+    connect(m_executeAction, &QAction::triggered, this, &ScriptEngineConsole::evaluate);
+    m_toolBar->addSeparator();
+    m_editorAction = add(tr("Editor"), QStringLiteral(":/icons/toolbar_editor.svg"));
+    m_editorAction->setCheckable(true);
+    m_editorAction->setChecked(true);
+    m_outputAction = add(tr("Output"), QStringLiteral(":/icons/toolbar_output.svg"));
+    m_outputAction->setCheckable(true);
+    m_outputAction->setChecked(true);
+    m_toolBar->addSeparator();
+
+    auto *examples = new QPushButton(tr("Examples"), m_toolBar);
+    auto *menu = new QMenu(examples);
+    connect(menu->addAction(tr("Market Order")), &QAction::triggered, this, &ScriptEngineConsole::insertDemoSnippet);
+    connect(menu->addAction(tr("Market Order with Stop Limit")), &QAction::triggered, this,
+            &ScriptEngineConsole::insertDemoSnippetRateStop);
+    connect(menu->addAction(tr("Market Order with Stop Limit in Pips")), &QAction::triggered, this,
+            &ScriptEngineConsole::insertDemoSnippetPipStop);
+    examples->setMenu(menu);
+    m_toolBar->addWidget(examples);
+    auto *spacer = new QWidget(m_toolBar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_toolBar->addWidget(spacer);
+    m_toolBar->addWidget(new QLabel(tr("<small>JavaScript</small>"), m_toolBar));
+}
+
+void ScriptEngineConsole::setForexConnect(QForexConnect *forexConnect)
+{
+    m_forexConnect = forexConnect;
+    m_executeAction->setEnabled(forexConnect
+                                && forexConnect->sessionState() == cxdata::session::SessionState::Connected);
+    if (!forexConnect)
+        return;
+    connect(forexConnect, &QForexConnect::tablesLoaded, this, &ScriptEngineConsole::tablesLoaded);
+    connect(forexConnect, &QForexConnect::updateSessionStatusChanged, this, &ScriptEngineConsole::setConnectionStatus);
+
+    auto *orvane = new ScriptOrvaneObject(m_engine, forexConnect);
+    // The engine's parent owns the object; the collector must never delete it.
+    QQmlEngine::setObjectOwnership(orvane, QQmlEngine::CppOwnership);
+    m_engine->globalObject().setProperty(QStringLiteral("Orvane"), m_engine->newQObject(orvane));
+    connect(orvane, &ScriptOrvaneObject::scriptOutput, this, &ScriptEngineConsole::slotScriptOutput);
+}
+
+QStringList ScriptEngineConsole::account() const
+{
+    // The accounts table comes with the broker's tables; until then no account can be named.
+    return QStringList{QStringLiteral("Offline")};
+}
+
+void ScriptEngineConsole::debug(QString msg)
+{
+    emit scriptOutput(msg);
+}
+
+void ScriptEngineConsole::tablesLoaded()
+{
+}
+
+void ScriptEngineConsole::setConnectionStatus(cxdata::session::SessionState status)
+{
+    m_executeAction->setEnabled(status == cxdata::session::SessionState::Connected);
+}
+
+void ScriptEngineConsole::evaluate()
+{
+    m_output->clear();
+    const QJSValue definition =
+        m_engine->evaluate(QStringLiteral("function run() { %1 }").arg(m_editor->toPlainText()), QString(), 1);
+    if (definition.isError()) {
+        // A script that does not parse runs nothing, not even the run of an earlier Execute.
+        m_output->setHtml(QStringLiteral("<i>JS exception:</i> ") + definition.toString().toHtmlEscaped());
+        return;
+    }
+    const QJSValue result = m_engine->globalObject().property(QStringLiteral("run")).call();
+    m_output->textCursor().insertHtml(result.toString().toHtmlEscaped());
+}
+
+void ScriptEngineConsole::slotScriptOutput(QString text)
+{
+    m_output->append(text + QStringLiteral("<br>"));
+}
+
+void ScriptEngineConsole::insertExample(const QString &orderLines)
+{
+    m_editor->setPlainText(exampleHead() + orderLines + exampleReturn());
+}
+
+void ScriptEngineConsole::insertDemoSnippet()
+{
+    insertExample(QStringLiteral(
+        "Order.createTrueMarketOrder(symbol, AccountTable.accounts[0], amount, \"B\", 0, 0);\n"));
+}
+
+void ScriptEngineConsole::insertDemoSnippetRateStop()
+{
+    insertExample(QStringLiteral(
+        "var ask = OfferTable.ask(row);\n"
+        "var stop = ask - (25 * OfferTable.pointSize(row));\n"
+        "var limit = ask + (50 * OfferTable.pointSize(row));\n"
+        "Order.createTrueMarketOrder(symbol, AccountTable.accounts[0], amount, \"B\", stop, limit);\n"));
+}
+
+void ScriptEngineConsole::insertDemoSnippetPipStop()
+{
+    insertExample(QStringLiteral(
+        "Order.createTrueMarketOrderPegged(symbol, AccountTable.accounts[0], amount, \"B\", -25, 50);\n"));
+}
+
+void ScriptEngineConsole::updateWindowTitle()
+{
+    QString title = tr("Script Editor");
+    if (!m_filePath.isEmpty())
+        title += QStringLiteral(" [%1]").arg(QFileInfo(m_filePath).fileName());
+    setWindowTitle(title);
+}
+
+QString ScriptEngineConsole::scriptsFolder()
+{
+    return AppCore::settingsPath(QStringLiteral("scripts"));
+}
+
+void ScriptEngineConsole::watch(const QString &path)
+{
+    if (!m_filePath.isEmpty())
+        m_watcher->removePath(m_filePath);
+    if (!path.isEmpty())
+        m_watcher->addPath(path);
+}
+
+void ScriptEngineConsole::newFile()
+{
+    watch(QString());
+    m_filePath.clear();
+    m_editor->clear();
+    updateWindowTitle();
+}
+
+void ScriptEngineConsole::openFile()
+{
+    const QString fileName =
+        QFileDialog::getOpenFileName(this, tr("Open JavaScript Document"), scriptsFolder(), Filter);
+    if (!fileName.isEmpty())
+        openFile(fileName);
+}
+
+void ScriptEngineConsole::openFile(QString fileName)
+{
+    if (fileName.isEmpty()) {
+        openFile();
+        return;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    m_editor->setPlainText(QString::fromUtf8(file.readAll()));
+    watch(fileName);
+    m_filePath = fileName;
+    updateWindowTitle();
+}
+
+void ScriptEngineConsole::saveFile()
+{
+    saveAsFile(m_filePath);
+}
+
+void ScriptEngineConsole::saveAsFile()
+{
+    const QString fileName =
+        QFileDialog::getSaveFileName(this, tr("Save JavaScript Document"), scriptsFolder(), Filter);
+    if (!fileName.isEmpty())
+        saveAsFile(fileName);
+}
+
+void ScriptEngineConsole::saveAsFile(QString fileName)
+{
+    if (fileName.isEmpty()) {
+        saveAsFile();
+        return;
+    }
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".js");
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return;
+    QTextStream stream(&file);
+    stream << m_editor->toPlainText() << Qt::endl;
+    stream.flush();
+    file.close();
+    watch(fileName);
+    m_filePath = fileName;
+    updateWindowTitle();
+}
+
+void ScriptEngineConsole::setFilePath(QString filePath)
+{
+    watch(filePath);
+    m_filePath = filePath;
+}
+
+void ScriptEngineConsole::slotFileChanged()
+{
+    openFile(m_filePath);
+}
