@@ -135,6 +135,7 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
             setupIntervalMenu();
         }
     }
+    connectMarketsPanel();
     connectSessionSignals();
     addAction(m_ui->actionFullScreen);
     connect(m_chartTypeMapper, &QSignalMapper::mappedInt, this, &OrvaneMainWindow::changeChartType);
@@ -196,8 +197,7 @@ void OrvaneMainWindow::buildWidgetTree()
     m_workspace->setMinimumSize(200, 100);
     m_marketsSplitter->addWidget(m_workspace);
 
-    m_markets = new QWidget(m_marketsSplitter);
-    m_markets->setObjectName(QStringLiteral("marketsPanel"));
+    m_markets = createMarketsPanel();
     m_marketsSplitter->addWidget(m_markets);
 
     m_tables = new TabWidget(m_tablesSplitter);
@@ -205,6 +205,7 @@ void OrvaneMainWindow::buildWidgetTree()
     m_priceAlertPage = createPage();
     m_tables->addTab(m_priceAlertPage, QString());
     m_scriptPage = createPage();
+    createScriptConsole();
     m_tables->addTab(m_scriptPage, QString());
     m_logPage = createPage();
     m_logView = new kestal::LogViewWidget;
@@ -290,6 +291,9 @@ void OrvaneMainWindow::hideCryptoActions()
     const int scriptIndex = m_tables->indexOf(m_scriptPage);
     if (scriptIndex >= 0)
         m_tables->removeTab(scriptIndex);
+    // Nothing shows the page again, so its console and engine go with it.
+    delete m_scriptPage;
+    m_scriptPage = nullptr;
     for (QAction *action : {m_ui->actionNew_Ticket, m_ui->actionBasketEntry, m_ui->actionNew_Watch_List,
                             m_ui->actionNewOrderEntry, m_ui->actionNew_Script, m_ui->actionNew_Spreadsheet,
                             m_ui->actionTradeAnalysis, m_ui->actionTradeBlotter})
@@ -298,11 +302,14 @@ void OrvaneMainWindow::hideCryptoActions()
 
 void OrvaneMainWindow::setupTables()
 {
-    // The markets model and the price-alert table come with the markets panel and the alert
-    // table; the broker tables are placed here already.
+    setupMarketsModel();
     const BrokerType type = AppCore::brokerType();
-    if (type == BrokerType::Oanda || type == BrokerType::Iex || type == BrokerType::Crypto)
+    if (type == BrokerType::Oanda || type == BrokerType::Iex)
         return;
+    if (type == BrokerType::Crypto) {
+        createPriceAlertTable();
+        return;
+    }
     m_tables->insertTab(0, new OrderTableWidget(m_forexConnect, this), QString());
     m_tables->insertTab(1, new TradeTableWidget(m_forexConnect, this), QString());
     auto *closedTrades = new ClosedTradeTableWidget(m_forexConnect, this);
@@ -318,6 +325,7 @@ void OrvaneMainWindow::setupTables()
     accounts->setEmptyText(tr("<big>No trading accounts signed in</big><br><small>Open <kbd>File > Broker > "
                               "Login</kbd> to manage your trading accounts</small>"));
     m_tables->insertTab(0, accounts, QString());
+    createPriceAlertTable();
 }
 
 void OrvaneMainWindow::retranslateDocks()

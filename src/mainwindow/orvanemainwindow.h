@@ -32,6 +32,7 @@
 #include "studies/pricealertevent.h"
 
 class Autosaver;
+class OfferWidget;
 class QAction;
 class QActionGroup;
 class QForexConnect;
@@ -362,6 +363,13 @@ private:
     bool saveBeforeLeaving();
     void setupToolsToolBar();
     void setupFormatBarWindowControls();
+    void createPriceAlertTable();
+    void createScriptConsole();
+    QWidget *createMarketsPanel();
+    void setupMarketsModel();
+    void connectMarketsPanel();
+    void readOffersTableSettings(QSettings &settings);
+    void writeOffersTableSettings(QSettings &settings);
 
     Ui_OrvaneMainWindow *m_ui;
     QSharedPointer<kestal::Log> m_log;
@@ -410,4 +418,5 @@ private:
     // The format bar's window controls sit after its stretch; the drawing controls go before.
     QAction *m_formatBarStretch = nullptr;
     QPushButton *m_workspaceButton = nullptr;
+    OfferWidget *m_offerWidget = nullptr;
 };

@@ -42,6 +42,8 @@ void OrvaneMainWindow::readSettings()
     m_tablesSplitter->restoreState(settings.value(QStringLiteral("splitters/tables")).toByteArray());
     settings.endGroup();
 
+    readOffersTableSettings(settings);
+
     settings.beginGroup(QStringLiteral("drawings"));
     QColor stroke = colorFromArgb(settings.value(QStringLiteral("stroke/color"), m_drawingPen.color().rgba()).toUInt());
     m_drawingPen.setColor(stroke);
@@ -71,6 +73,8 @@ void OrvaneMainWindow::writeSettings()
     settings.setValue(QStringLiteral("splitters/markets"), m_marketsSplitter->saveState());
     settings.setValue(QStringLiteral("splitters/tables"), m_tablesSplitter->saveState());
     settings.endGroup();
+
+    writeOffersTableSettings(settings);
 
     settings.beginGroup(QStringLiteral("drawings"));
     settings.setValue(QStringLiteral("stroke/color"), uint(m_drawingPen.color().rgba()));
