@@ -8,6 +8,7 @@
 
 #include "app/accelerator/autoaltkeyaccelerator.h"
 #include "app/facade/appcore.h"
+#include "studies/pricealertdialog.h"
 #include "studies/pricealertmodel.h"
 #include "studies/pricealertproxymodel.h"
 #include "trading_gui/styleditemdelegate.h"
@@ -84,9 +85,12 @@ void PriceAlertTableWidget::onEditAlarm()
 
 void PriceAlertTableWidget::showEditDialog(QModelIndex index)
 {
-    // The alert dialog comes with the rest of the alert editing; until then there is nothing
-    // to open.
-    Q_UNUSED(index)
+    // Not modal: each request gets a window of its own, which stays this table's child.
+    auto *dialog = new PriceAlertDialog(m_brokerFacade, this);
+    dialog->setCurrentIndex(index);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 void PriceAlertTableWidget::showEditDialog()

@@ -3,9 +3,7 @@
 // The list of every price alert, shown in the main window's tables dock. It shows the
 // application's alert model through a proxy that adds a "Delete" button column; a click on
 // that column removes the alert at once. Fired alerts stand out by the model's colours.
-//
-// Adding and editing open the alert dialog, which is not part of the program yet: those
-// entries are offered and do nothing.
+// Adding and editing open the alert dialog.
 
 #include <QModelIndex>
 #include <QWidget>
