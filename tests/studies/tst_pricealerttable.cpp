@@ -1,12 +1,18 @@
 // The alert table of the tables dock over the application's alert model: it lists the
-// model's rows with a "Delete" button column after them, says so when there are none, and a
-// click on a row's "Delete" removes that alert while clicks elsewhere change nothing.
+// model's rows with a "Delete" button column after them, says so when there are none, a click
+// on a row's "Delete" removes that alert while clicks elsewhere change nothing, and the
+// context menu and a double click lead to the alert dialog.
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "app/facade/appcore.h"
+#include "studies/pricealertdialog.h"
 #include "studies/pricealertmodel.h"
 #include "studies/pricealertproxymodel.h"
 #include "studies/pricealerttablewidget.h"
@@ -40,6 +46,9 @@ private slots:
     void showsTheModelsRows();
     void deleteColumnRemovesTheAlert_data();
     void deleteColumnRemovesTheAlert();
+    void contextMenuOffersWhatThePlaceAllows_data();
+    void contextMenuOffersWhatThePlaceAllows();
+    void doubleClickEditsTheRow();
 
 private:
     QObject m_controller;
@@ -119,6 +128,58 @@ void tst_pricealerttable::deleteColumnRemovesTheAlert()
     for (int row = 0; row < m_model->rowCount(); ++row)
         symbols << m_model->index(row, PriceAlertModel::SymbolColumn).data().toString();
     QCOMPARE(symbols, symbolsLeft);
+}
+
+void tst_pricealerttable::contextMenuOffersWhatThePlaceAllows_data()
+{
+    QTest::addColumn<bool>("onRow");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("on a row") << true << QStringList{"Add Alarm", "Remove Alarm", "Edit Alarm"};
+    QTest::newRow("empty space") << false << QStringList{"Add Alarm"};
+}
+
+void tst_pricealerttable::contextMenuOffersWhatThePlaceAllows()
+{
+    QFETCH(bool, onRow);
+    QFETCH(QStringList, entries);
+    m_model->addAlarm(alert(QStringLiteral("A"), QStringLiteral("GDAX")));
+    PriceAlertTableWidget table(nullptr);
+    table.resize(900, 300);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    TableView *view = table.view();
+    const QPoint local = onRow ? cellRect(view, 0, 1).center() : QPoint(20, view->viewport()->height() - 10);
+    const QPoint global = view->viewport()->mapToGlobal(local);
+
+    QStringList texts;
+    QTimer::singleShot(0, this, [&texts] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *action : menu->actions())
+                texts << action->text().remove(QLatin1Char('&'));
+            // "Remove Alarm" when offered, else nothing.
+            if (menu->actions().size() > 1)
+                menu->actions().at(1)->trigger();
+            menu->close();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, table.mapFromGlobal(global), global);
+    QApplication::sendEvent(&table, &event);
+    QCOMPARE(texts, entries);
+    QCOMPARE(m_model->rowCount(), onRow ? 0 : 1);
+}
+
+void tst_pricealerttable::doubleClickEditsTheRow()
+{
+    m_model->addAlarm(alert(QStringLiteral("A"), QStringLiteral("GDAX")));
+    m_model->addAlarm(alert(QStringLiteral("B"), QStringLiteral("GDAX")));
+    PriceAlertTableWidget table(nullptr);
+    QVERIFY(QMetaObject::invokeMethod(&table, "tableDoubleClicked",
+                                      Q_ARG(QModelIndex, table.view()->model()->index(1, 10))));
+    auto *dialog = table.findChild<PriceAlertDialog *>();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->currentIndex().row(), 1);
+    QCOMPARE(dialog->selectedSymbol(), QStringLiteral("B"));
 }
 
 QTEST_MAIN(tst_pricealerttable)

@@ -17,6 +17,7 @@
 #include "marketdata/bestbidoffertablemodel.h"
 #include "marketdata/marketdatametatypes.h"
 #include "marketdata/pricehistorymediator.h"
+#include "marketdata/quoteupdate.h"
 #include "support/fakefeedhandler.h"
 #include "trading_gui/offerwidget.h"
 #include "trading_gui/tableview.h"
@@ -57,6 +58,8 @@ private slots:
     void filterIgnoresSeparators();
     void chartRequestsFollowTheSelection();
     void contextMenuRemovesTheSymbol();
+    void symbolCellShowsTheDelay_data();
+    void symbolCellShowsTheDelay();
 
 private:
     std::unique_ptr<PriceHistoryMediator> m_mediator;
@@ -82,6 +85,10 @@ void tst_offerwidget::init()
     m_gdax->addToInternalWatchlist(QStringLiteral("ETH-USD"));
     m_gdax->addToInternalWatchlist(QStringLiteral("BTC-USD"));
     m_fxcm->addToInternalWatchlist(QStringLiteral("EUR/USD"));
+    using cxdata::marketdata::QuoteDelayStatus;
+    namespace QuoteField = cxdata::marketdata::QuoteField;
+    m_gdax->setQuote({QStringLiteral("BTC-USD"), {{QuoteField::Bid, 100.5}, {QuoteField::Delayed, QuoteDelayStatus::RealTime}}});
+    m_gdax->setQuote({QStringLiteral("ETH-USD"), {{QuoteField::Bid, 10.5}, {QuoteField::Delayed, QuoteDelayStatus::None}}});
 
     m_panel = std::make_unique<OfferWidget>();
     m_panel->setForexConnect(nullptr);
@@ -206,6 +213,31 @@ void tst_offerwidget::contextMenuRemovesTheSymbol()
     QCOMPARE(removals.count(), 1);
     QCOMPARE(removals.at(0).at(0).value<fx::DataFeed>().name(), QStringLiteral("GDAX"));
     QCOMPARE(removals.at(0).at(1).toString(), QStringLiteral("ETH-USD"));
+}
+
+void tst_offerwidget::symbolCellShowsTheDelay_data()
+{
+    QTest::addColumn<int>("brokerType");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QColor>("color");
+
+    QTest::newRow("real time") << int(BrokerType::Crypto) << 0 << QColor(129, 212, 250);
+    QTest::newRow("no status") << int(BrokerType::Crypto) << 1 << QColor(188, 170, 164);
+    QTest::newRow("no quote") << int(BrokerType::Crypto) << 2 << QColor(188, 170, 164);
+    QTest::newRow("broker build shows none") << int(BrokerType::Fxcm) << 0 << QColor();
+}
+
+void tst_offerwidget::symbolCellShowsTheDelay()
+{
+    QFETCH(int, brokerType);
+    QFETCH(int, row);
+    QFETCH(QColor, color);
+    AppCore::setBrokerType(BrokerType(brokerType));
+    QVERIFY(QMetaObject::invokeMethod(m_panel.get(), "hideColumns"));
+    const QAbstractItemModel *model = m_panel->tableView()->model();
+    QCOMPARE(model->index(row, 0).data(Qt::DecorationRole).value<QColor>(), color);
+    QVERIFY(!model->index(row, 2).data(Qt::DecorationRole).isValid());
+    AppCore::setBrokerType(BrokerType::Crypto);
 }
 
 QTEST_MAIN(tst_offerwidget)
