@@ -157,25 +157,28 @@ QRect lastBarArea(const QRect &tile)
 }
 
 // Bars drawn over the whole price pane: autoscaled bars reach from its top to its bottom
-// and stand side by side across it, which no caption or empty pane does.
+// and stand side by side across it, which no caption, price line or empty pane does.
 bool barsShown(const QImage &shot, const QRect &area, QString *why)
 {
-    QVector<bool> rows(area.height()), columns(area.width());
+    QVector<bool> rows(area.height());
     int pixels = 0;
+    int first = area.right();
+    int last = area.left();
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
             if (barPixel(shot.pixel(x, y))) {
                 ++pixels;
                 rows[y - area.top()] = true;
-                columns[x - area.left()] = true;
+                first = qMin(first, x);
+                last = qMax(last, x);
             }
         }
     }
     const int rowShare = int(100 * rows.count(true) / qMax(1, rows.size()));
-    const int columnShare = int(100 * columns.count(true) / qMax(1, columns.size()));
-    *why = QStringLiteral("%1 bar pixels over %2 % of the rows and %3 % of the columns")
-               .arg(pixels).arg(rowShare).arg(columnShare);
-    return pixels >= 500 && rowShare >= 50 && columnShare >= 50;
+    const int span = pixels > 0 ? int(100 * (last - first + 1) / qMax(1, area.width())) : 0;
+    *why = QStringLiteral("%1 bar pixels over %2 % of the rows and %3 % of the width")
+               .arg(pixels).arg(rowShare).arg(span);
+    return pixels >= 500 && rowShare >= 50 && span >= 50;
 }
 
 int changedPixels(const QImage &before, const QImage &after, const QRect &area)
