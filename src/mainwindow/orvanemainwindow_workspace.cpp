@@ -146,8 +146,9 @@ WorkspaceSaveResult OrvaneMainWindow::saveWorkspaceTo(const QString &name, bool 
     WorkspaceSaveResult result = WorkspaceSaveResult::NoTarget;
     QString folder;
     if (name.isEmpty()) {
-        if (m_workspaceModel && !m_workspaceModel->activeWorkspaceName().isEmpty())
-            folder = m_workspaceModel->filePath(m_workspaceModel->activeWorkspaceIndex());
+        // By the folder: the model's row for it may be missing while a listing is under way.
+        if (m_workspaceModel)
+            folder = m_workspaceModel->activeWorkspacePath();
     } else if (!WorkspaceStore::isValidName(name)) {
         *errorText = tr("\"%1\" is not a valid workspace name").arg(name);
         result = WorkspaceSaveResult::Failed;

@@ -40,12 +40,22 @@ QModelIndex WorkspaceModel::createWorkspace(const QString &name)
 
 void WorkspaceModel::setActiveWorkspace(const QModelIndex &index)
 {
-    if (!index.isValid() || index == m_activeIndex)
+    if (!index.isValid())
         return;
-    m_activeIndex = index;
-    m_activeName = index.data().toString();
+    const QModelIndex workspace = index.sibling(index.row(), 0);
+    const QString path = filePath(workspace);
+    if (path == m_activePath)
+        return;
+    m_activePath = path;
+    m_activeName = workspace.data().toString();
     emit activeWorkspaceChanged(m_activeName);
-    emit activeWorkspaceChanged(QModelIndex(m_activeIndex));
+    emit activeWorkspaceChanged(workspace);
+}
+
+QModelIndex WorkspaceModel::activeWorkspaceIndex() const
+{
+    // Looking the folder up gives its row back even while the listing has dropped it.
+    return m_activePath.isEmpty() ? QModelIndex() : index(m_activePath);
 }
 
 void WorkspaceModel::setActiveWorkspaceByName(const QString &name)
@@ -70,20 +80,22 @@ QVariant WorkspaceModel::data(const QModelIndex &index, int role) const
 
 void WorkspaceModel::activateNextWorkspace()
 {
-    const int rows = rowCount(m_activeIndex.parent());
-    const int row = m_activeIndex.row() + 1;
-    activateRow(row < rows ? row : 0);
+    const QModelIndex active = activeWorkspaceIndex();
+    const int rows = rowCount(active.parent());
+    const int row = active.row() + 1;
+    activateRow(active, row < rows ? row : 0);
 }
 
 void WorkspaceModel::activatePreviousWorkspace()
 {
-    const int row = m_activeIndex.row() - 1;
-    activateRow(row >= 0 ? row : rowCount(m_activeIndex.parent()) - 1);
+    const QModelIndex active = activeWorkspaceIndex();
+    const int row = active.row() - 1;
+    activateRow(active, row >= 0 ? row : rowCount(active.parent()) - 1);
 }
 
-void WorkspaceModel::activateRow(int row)
+void WorkspaceModel::activateRow(const QModelIndex &active, int row)
 {
-    if (!m_activeIndex.isValid())
+    if (!active.isValid())
         return;
-    setActiveWorkspace(index(row, 0, m_activeIndex.parent()));
+    setActiveWorkspace(index(row, 0, active.parent()));
 }

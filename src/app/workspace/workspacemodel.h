@@ -31,10 +31,18 @@ public:
     // Creates the workspace folder below the root; an invalid index when that fails.
     QModelIndex createWorkspace(const QString &name);
 
+    // The active workspace is held by its folder, not by its row. The background listing can
+    // take a row away and add it again: a listing made just before a workspace folder was
+    // created arrives after it and drops the new row until the next listing. A kept index
+    // would die with the row, and the workspace would be saved nowhere.
     void setActiveWorkspace(const QModelIndex &index);
     void setActiveWorkspaceByName(const QString &name);
-    QModelIndex activeWorkspaceIndex() const { return m_activeIndex; }
+    // The active workspace's row, looked up by its folder each time; invalid when none is
+    // active or the folder no longer exists.
+    QModelIndex activeWorkspaceIndex() const;
     QString activeWorkspaceName() const { return m_activeName; }
+    // The active workspace's folder; empty when none is active.
+    QString activeWorkspacePath() const { return m_activePath; }
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
@@ -49,9 +57,9 @@ signals:
     void activeWorkspaceChanged(QModelIndex index);
 
 private:
-    void activateRow(int row);
+    void activateRow(const QModelIndex &active, int row);
 
     QString m_activeName;
-    QPersistentModelIndex m_activeIndex;
+    QString m_activePath;
     QPersistentModelIndex m_rootIndex;
 };

@@ -67,6 +67,7 @@ private slots:
 
     void modelPathsAndPreviews();
     void activeWorkspaceSignalsAndStepping();
+    void activeWorkspaceOutlivesALateListing();
 
     void saveDialogValidator_data();
     void saveDialogValidator();
@@ -196,6 +197,34 @@ void tst_workspacemanager::activeWorkspaceSignalsAndStepping()
     QCOMPARE(model.activeWorkspaceName(), lastName);
     model.activatePreviousWorkspace();
     QCOMPARE(model.activeWorkspaceIndex().row(), last - 1);
+}
+
+void tst_workspacemanager::activeWorkspaceOutlivesALateListing()
+{
+    makeWorkspace(QStringLiteral("Alpha"));
+    WorkspaceModel model;
+    const QModelIndex root = model.setRootPath(workspaces());
+    QStringList dropped;
+    connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [&](const QModelIndex &parent, int first, int last) {
+                for (int row = first; row <= last; ++row)
+                    dropped << model.index(row, 0, parent).data().toString();
+            });
+    // No events are handled here: the background listing of the folder, "Alpha" alone, is
+    // made now and waits in the queue while a workspace is created, as on a busy first start.
+    QThread::msleep(300);
+    const QString bilby = workspaces() + QStringLiteral("/Bilby");
+    model.setActiveWorkspace(model.createWorkspace(QStringLiteral("Bilby")));
+    QCOMPARE(model.activeWorkspacePath(), bilby);
+    if (!QTest::qWaitFor([&] { return dropped.contains(QStringLiteral("Bilby")); }, 2000))
+        QSKIP("The folder was not listed before the workspace was made");
+    waitForRows(&model, root, 2);
+
+    QCOMPARE(model.activeWorkspaceName(), QStringLiteral("Bilby"));
+    QCOMPARE(model.activeWorkspacePath(), bilby);
+    QCOMPARE(model.activeWorkspaceIndex().data(QFileSystemModel::FilePathRole).toString(), bilby);
+    model.activateNextWorkspace();
+    QCOMPARE(model.activeWorkspaceName(), QStringLiteral("Alpha"));
 }
 
 void tst_workspacemanager::saveDialogValidator_data()
