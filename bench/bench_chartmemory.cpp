@@ -8,42 +8,23 @@
 // Run with QT_QPA_PLATFORM=offscreen (the default here).
 
 #include <QApplication>
-#include <QFile>
 #include <QTextStream>
 
 #include <memory>
 #include <vector>
 
-#include "chart/qtachartchart.h"
+#include "chartwindowstudies.h"
 #include "marketdata/marketdatametatypes.h"
-#include "plot/macdplot.h"
-#include "plot/movingaverageplot.h"
-#include "plot/relativestrengthindexplot.h"
-#include "plot/stochasticoscillatorplot.h"
-#include "plot/volumeindicator.h"
+#include "residentmemory.h"
 #include "support/candlestreamrig.h"
 
 using namespace streamtest;
+using benchmemory::residentMegabytes;
 
 namespace {
 
 constexpr int kCharts = 10;
 constexpr int kBars = 50000;
-constexpr int kWidth = 1600;
-constexpr int kHeight = 900;
-
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1.0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1.0;
-}
-
 void settle()
 {
     for (int i = 0; i < 5; ++i)
@@ -77,13 +58,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < kCharts; ++i) {
         auto chart = std::make_unique<QTAChartChart>(nullptr, &rig.mediator, CandleStreamRig::barCounts(), nullptr);
         chart->stream()->setMaximumBars(kBars);
-        chart->resize(kWidth, kHeight);
-        chart->addOverlayIndicator(new MovingAveragePlot);
-        chart->addOverlayIndicator(new MovingAveragePlot);
-        chart->addIndicator(new MacdPlot);
-        chart->addIndicator(new RelativeStrengthIndexPlot);
-        chart->addIndicator(new StochasticOscillatorPlot);
-        chart->addIndicator(new VolumeIndicator);
+        benchchart::setUpMeasuredWindow(chart.get());
         chart->addIndicator(new MovingAveragePlot);
         chart->show();
         chart->setInterval(QStringLiteral("m1"));

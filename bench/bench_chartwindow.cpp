@@ -17,21 +17,15 @@
 
 #include <memory>
 
-#include "chart/qtachartchart.h"
+#include "chartwindowstudies.h"
 #include "marketdata/marketdatametatypes.h"
-#include "plot/macdplot.h"
-#include "plot/movingaverageplot.h"
-#include "plot/relativestrengthindexplot.h"
-#include "plot/stochasticoscillatorplot.h"
-#include "plot/volumeindicator.h"
 #include "support/candlestreamrig.h"
 
 using namespace streamtest;
+using benchchart::kHeight;
+using benchchart::kWidth;
 
 namespace {
-
-constexpr int kWidth = 1600;
-constexpr int kHeight = 900;
 
 void settle()
 {
@@ -50,13 +44,7 @@ struct OpenChart
     {
         chart = std::make_unique<QTAChartChart>(nullptr, &rig.mediator, CandleStream::BarCountSource(), nullptr);
         chart->stream()->setMaximumBars(bars.size());
-        chart->resize(kWidth, kHeight);
-        chart->addOverlayIndicator(new MovingAveragePlot);
-        chart->addOverlayIndicator(new MovingAveragePlot);
-        chart->addIndicator(new MacdPlot);
-        chart->addIndicator(new RelativeStrengthIndexPlot);
-        chart->addIndicator(new StochasticOscillatorPlot);
-        chart->addIndicator(new VolumeIndicator);
+        benchchart::setUpMeasuredWindow(chart.get());
         chart->show();
         chart->setInterval(QStringLiteral("m1"));
         chart->setChartSymbol(fx::ChartSymbol(kSymbol, rig.feed.feed()));

@@ -45,7 +45,7 @@
 
 #include <time.h>
 
-#include "chart/qtachartchart.h"
+#include "chartwindowstudies.h"
 #include "core/log.h"
 #include "e2e/simulator/exchangesimulator.h"
 #include "exchanges/adapters/binance/binanceapiclient.h"
@@ -59,11 +59,7 @@
 #include "exchanges/clients/gemini/geminiqt.h"
 #include "marketdata/marketdatametatypes.h"
 #include "marketdata/pricehistorymediator.h"
-#include "plot/macdplot.h"
 #include "plot/movingaverageplot.h"
-#include "plot/relativestrengthindexplot.h"
-#include "plot/stochasticoscillatorplot.h"
-#include "plot/volumeindicator.h"
 #include "support/fakesymbolrecordprovider.h"
 #include "support/loopbackwebsocketserver.h"
 
@@ -71,8 +67,6 @@ using cxdata::marketdata::PriceUpdate;
 
 namespace {
 
-constexpr int kWidth = 1600;
-constexpr int kHeight = 900;
 constexpr int kTickMs = 10;
 constexpr int kSymbols = 10;
 
@@ -453,13 +447,7 @@ QTAChartChart *openChart(cxdata::marketdata::PriceHistoryMediator *mediator, con
     auto *chart = new QTAChartChart(nullptr, mediator, [](cxdata::marketdata::DataIntervalType unit) {
         return unit == cxdata::marketdata::DataIntervalType::Minute ? 300 : 0;
     }, nullptr);
-    chart->resize(kWidth, kHeight);
-    chart->addOverlayIndicator(new MovingAveragePlot);
-    chart->addOverlayIndicator(new MovingAveragePlot);
-    chart->addIndicator(new MacdPlot);
-    chart->addIndicator(new RelativeStrengthIndexPlot);
-    chart->addIndicator(new StochasticOscillatorPlot);
-    chart->addIndicator(new VolumeIndicator);
+    benchchart::setUpMeasuredWindow(chart);
     chart->addIndicator(new MovingAveragePlot);
     chart->stream()->setBidAskSide(QuotationSide::Last);
     chart->show();

@@ -23,6 +23,7 @@
 #include "chart/qtachartchart.h"
 #include "mainwindow/orvanemainwindow.h"
 #include "marketdata/timeframes.h"
+#include "residentmemory.h"
 #include "resources/resources.h"
 #include "support/candlestreamrig.h"
 
@@ -40,18 +41,6 @@ double secondsSinceProcessStart()
     const double startTicks = fields.value(19).toDouble();
     const double up = uptime.readAll().split(' ').value(0).toDouble();
     return up - startTicks / double(sysconf(_SC_CLK_TCK));
-}
-
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1.0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1.0;
 }
 
 qint64 intervalMSecs(const QString &code)
@@ -127,7 +116,7 @@ int main(int argc, char **argv)
     }
     const double sinceStart = secondsSinceProcessStart();
     const qint64 sinceMain = fromMain.elapsed();
-    const double rss = residentMegabytes();
+    const double rss = benchmemory::residentMegabytes();
     QTextStream(stdout) << "charts painted: " << watch.painted.size() << "/3\n"
                         << "process start to first paint: " << qRound(sinceStart * 1000) << " ms (goal < 1000)\n"
                         << "main() to first paint: " << sinceMain << " ms\n"
