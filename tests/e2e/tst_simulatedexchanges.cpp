@@ -8,12 +8,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <cmath>
 #include <functional>
 #include <memory>
 
 #include "core/log.h"
-#include "e2e/simulator/exchangesimulator.h"
+#include "drivenexchange.h"
 #include "exchanges/adapters/binance/binanceapiclient.h"
 #include "exchanges/adapters/binance/binancepricehistoryhandler.h"
 #include "exchanges/adapters/bitfinex/bitfinexapiclient.h"
@@ -43,34 +42,25 @@
 #include "marketdata/candlestream.h"
 #include "marketdata/marketdatametatypes.h"
 #include "marketdata/pricehistorymediator.h"
-#include "support/drivenclock.h"
 #include "support/fakesymbolrecordprovider.h"
 #include "support/loopbackwebsocketserver.h"
 
 using cxdata::marketdata::DataIntervalType;
+using simtest::cents;
+using simtest::kHour;
+using simtest::kNow;
 using Source = FakeSymbolRecordProvider::Source;
 
 namespace {
 
-// Monday 2018-01-15 10:20:30 UTC.
-constexpr qint64 kHour = 1516010400;
-constexpr qint64 kNow = kHour + 20 * 60 + 30;
-
-double cents(double price)
-{
-    return std::round(price * 100.0) / 100.0;
-}
-
 // One exchange as the program wires it: its client and handler, their addresses pointing at
 // the simulator, and a chart of one symbol at H1.
-struct Rig
+struct Rig : simtest::DrivenExchange
 {
     // feed: the program's feed name; stream: the simulator's name of the exchange's socket.
     Rig(const QString &feed, const QString &stream, const QString &symbol, const Source &source,
         const QString &interval = QStringLiteral("H1"))
-        : clock(QDateTime::fromSecsSinceEpoch(kNow, Qt::UTC))
-        , exchange(options())
-        , catalogue(new FakeSymbolRecordProvider)
+        : catalogue(new FakeSymbolRecordProvider)
         , log(QSharedPointer<kestal::Log>::create())
         , feedName(feed)
         , streamName(stream)
@@ -93,13 +83,6 @@ struct Rig
         client.reset();
         // What the clients hand to deleteLater reads the clock as it goes, and the clock goes next.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    static simulator::Options options()
-    {
-        simulator::Options o;
-        o.tickMs = 0; // ticks are sent by the test, on the driven clock
-        return o;
     }
 
     void build()
@@ -189,18 +172,6 @@ struct Rig
 
     LoopbackWebSocketServer *stream() const { return exchange.webSocket(streamName); }
 
-    bool waitFor(const std::function<bool()> &done, int steps = 400, int stepMs = 100)
-    {
-        for (int i = 0; i < steps; ++i) {
-            clock.advance(stepMs);
-            // Sockets need real time too: a few milliseconds per driven tenth of a second.
-            QTest::qWait(5);
-            if (done())
-                return true;
-        }
-        return false;
-    }
-
     // The price the exchange subscribed the symbol under shares the symbol's walk.
     double walkPrice() { return cents(exchange.walk().priceAt(symbol, clock.currentMSecsSinceEpoch())); }
 
@@ -214,8 +185,6 @@ struct Rig
         return shown ? price : -1;
     }
 
-    DrivenClock clock;
-    simulator::ExchangeSimulator exchange;
     QSharedPointer<FakeSymbolRecordProvider> catalogue;
     QSharedPointer<kestal::Log> log;
     QString feedName;

@@ -12,11 +12,10 @@
 #include <QWebSocket>
 #include <QtTest>
 
-#include <cmath>
 #include <memory>
 
 #include "core/log.h"
-#include "e2e/simulator/exchangesimulator.h"
+#include "drivenexchange.h"
 #include "exchanges/adapters/gdax/gdaxpricehistoryhandler.h"
 #include "exchanges/adapters/gemini/gempricehistoryhandler.h"
 #include "exchanges/clients/common/feedpolicy.h"
@@ -27,11 +26,13 @@
 #include "marketdata/candlestream.h"
 #include "marketdata/marketdatametatypes.h"
 #include "marketdata/pricehistorymediator.h"
-#include "support/drivenclock.h"
 #include "support/fakesymbolrecordprovider.h"
 #include "support/loopbackwebsocketserver.h"
 
 using cxdata::marketdata::DataIntervalType;
+using simtest::cents;
+using simtest::kHour;
+using simtest::kNow;
 using Source = FakeSymbolRecordProvider::Source;
 
 Q_DECLARE_METATYPE(FakeSymbolRecordProvider::Source)
@@ -40,22 +41,11 @@ namespace {
 
 const QString kBtc = QStringLiteral("BTC-USD");
 const QString kGdax = QStringLiteral("gdax");
-// Monday 2018-01-15 10:20:30 UTC.
-constexpr qint64 kHour = 1516010400;
-constexpr qint64 kNow = kHour + 20 * 60 + 30;
-
-double cents(double price)
-{
-    return std::round(price * 100.0) / 100.0;
-}
-
 // The GDAX handler against the simulator, with one chart of BTC-USD H1.
-struct Rig
+struct Rig : simtest::DrivenExchange
 {
     explicit Rig(const Source &source)
-        : clock(QDateTime::fromSecsSinceEpoch(kNow, Qt::UTC))
-        , exchange(options())
-        , catalogue(new FakeSymbolRecordProvider)
+        : catalogue(new FakeSymbolRecordProvider)
         , log(QSharedPointer<kestal::Log>::create())
         , client(log)
     {
@@ -81,26 +71,7 @@ struct Rig
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    static simulator::Options options()
-    {
-        simulator::Options o;
-        o.tickMs = 0; // ticks are sent by the test, on the driven clock
-        return o;
-    }
-
     LoopbackWebSocketServer *stream() const { return exchange.webSocket(kGdax); }
-
-    bool waitFor(const std::function<bool()> &done, int steps = 400, int stepMs = 100)
-    {
-        for (int i = 0; i < steps; ++i) {
-            clock.advance(stepMs);
-            // Sockets need real time too: a few milliseconds per driven tenth of a second.
-            QTest::qWait(5);
-            if (done())
-                return true;
-        }
-        return false;
-    }
 
     bool subscribed() const
     {
@@ -143,8 +114,6 @@ struct Rig
         return price;
     }
 
-    DrivenClock clock;
-    simulator::ExchangeSimulator exchange;
     QSharedPointer<FakeSymbolRecordProvider> catalogue;
     QSharedPointer<kestal::Log> log;
     gdax::Client client;
@@ -330,8 +299,9 @@ void tst_simulatedfeeds::geminiChartFollowsTrades()
 {
     // Gemini streams one socket per symbol and takes its history from Cryptowatch.
     const QString symbol = QStringLiteral("BTCUSD");
-    DrivenClock clock(QDateTime::fromSecsSinceEpoch(kNow, Qt::UTC));
-    simulator::ExchangeSimulator exchange(Rig::options());
+    simtest::DrivenExchange sim;
+    DrivenClock &clock = sim.clock;
+    simulator::ExchangeSimulator &exchange = sim.exchange;
     exchange.addCryptowatchMarket(QStringLiteral("gemini"), QStringLiteral("btcusd"));
     QSharedPointer<FakeSymbolRecordProvider> catalogue(new FakeSymbolRecordProvider);
     catalogue->addRecord(QStringLiteral("GEMINI"), symbol, {{"CRYPTOWATCH", "gemini", "btcusd"}});
@@ -353,17 +323,8 @@ void tst_simulatedfeeds::geminiChartFollowsTrades()
     chart->setInterval(QStringLiteral("H1"));
     chart->setChartSymbol(fx::ChartSymbol(symbol, fx::DataFeed(QStringLiteral("GEMINI"))));
 
-    auto waitFor = [&](const std::function<bool()> &done) {
-        for (int i = 0; i < 400; ++i) {
-            clock.advance(100);
-            QTest::qWait(5);
-            if (done())
-                return true;
-        }
-        return false;
-    };
     LoopbackWebSocketServer *stream = exchange.webSocket(QStringLiteral("gemini"));
-    QVERIFY(waitFor([&] { return !chart->samples().isEmpty() && stream->openConnectionCount() == 1; }));
+    QVERIFY(sim.waitFor([&] { return !chart->samples().isEmpty() && stream->openConnectionCount() == 1; }));
     QCOMPARE(stream->connection().requestUrl.path().section(QLatin1Char('/'), -1).toLower(), QStringLiteral("btcusd"));
     const int count = chart->samples().size();
     QVERIFY(count >= 40);
@@ -373,7 +334,7 @@ void tst_simulatedfeeds::geminiChartFollowsTrades()
         clock.advance(1500);
         const double price = cents(exchange.walk().priceAt(symbol, clock.currentMSecsSinceEpoch()));
         exchange.tick();
-        QVERIFY(waitFor([&] { return !chart->samples().isEmpty() && chart->samples().close.constLast() == price; }));
+        QVERIFY(sim.waitFor([&] { return !chart->samples().isEmpty() && chart->samples().close.constLast() == price; }));
         QCOMPARE(chart->samples().size(), count);
     }
     chart.reset();
