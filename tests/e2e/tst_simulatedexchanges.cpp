@@ -53,27 +53,56 @@ using Source = FakeSymbolRecordProvider::Source;
 
 namespace {
 
+// An exchange as the tests chart it: the program's feed name, the simulator's name of its
+// socket, the symbol, where the catalogue says its history comes from, and the request path of
+// that history (empty for Huobi, which answers history on its socket).
+struct ExchangeRow
+{
+    QString feed;
+    QString stream;
+    QString symbol;
+    Source source;
+    QString historyPath;
+};
+
+// By the name of the test row.
+const QMap<QString, ExchangeRow> &exchanges()
+{
+    static const QMap<QString, ExchangeRow> table{
+        {"GDAX", {"GDAX", "gdax", "BTC-USD", {"GDAX", "gdax", "BTC-USD"}, "/products/BTC-USD/candles"}},
+        {"Bitfinex", {"BITFINEX", "bitfinex", "tBTCUSD", {"BITFINEX", "Bitfinex", "tBTCUSD"}, "/candles/trade:1h:tBTCUSD/hist"}},
+        {"Ethfinex", {"ETHFINEX", "ethfinex", "tETHUSD", {"ETHFINEX", "Ethfinex", "tETHUSD"}, "/candles/trade:1h:tETHUSD/hist"}},
+        {"Binance", {"BINANCE", "binance", "BTCUSDT", {"BINANCE", "Binance", "BTCUSDT"}, "/api/v1/klines"}},
+        {"OKEx", {"OKEX", "okex", "btc_usdt", {"OKEX", "OKEx", "btc_usdt"}, "/api/v1/kline.do"}},
+        {"HitBTC", {"HITBTC", "hitbtc", "BTCUSD", {"HITBTC", "HitBTC", "BTCUSD"}, "/api/2/public/candles/BTCUSD"}},
+        {"Poloniex", {"POLONIEX", "poloniex", "USDT_BTC", {"POLONIEX", "Poloniex", "USDT_BTC"}, "/public"}},
+        {"Huobi", {"HUOBI", "huobi", "btcusdt", {"HUOBI", "Huobi", "btcusdt"}, QString()}},
+        // Pusher exchanges take their history from Cryptowatch, whose pair shares the walk.
+        {"Bitstamp", {"BITSTAMP", "bitstamp", "btcusd", {"CRYPTOWATCH", "bitstamp", "btcusd"}, "/markets/bitstamp/btcusd/ohlc"}},
+        {"WEX", {"WEX", "wex", "btc_usd", {"CRYPTOWATCH", "wex", "btcusd"}, "/markets/wex/btcusd/ohlc"}},
+    };
+    return table;
+}
+
 // One exchange as the program wires it: its client and handler, their addresses pointing at
-// the simulator, and a chart of one symbol at H1.
+// the simulator, and a chart of its symbol at H1 (or the interval given).
 struct Rig : simtest::DrivenExchange
 {
-    // feed: the program's feed name; stream: the simulator's name of the exchange's socket.
-    Rig(const QString &feed, const QString &stream, const QString &symbol, const Source &source,
-        const QString &interval = QStringLiteral("H1"))
+    explicit Rig(const ExchangeRow &row, const QString &interval = QStringLiteral("H1"))
         : catalogue(new FakeSymbolRecordProvider)
         , log(QSharedPointer<kestal::Log>::create())
-        , feedName(feed)
-        , streamName(stream)
-        , symbol(symbol)
+        , feedName(row.feed)
+        , streamName(row.stream)
+        , symbol(row.symbol)
     {
-        catalogue->addRecord(feed, symbol, {source});
+        catalogue->addRecord(feedName, symbol, {row.source});
         build();
-        mediator.registerHandler(handler.get(), fx::DataFeed(feed));
-        catalogue->announce({feed});
+        mediator.registerHandler(handler.get(), fx::DataFeed(feedName));
+        catalogue->announce({feedName});
         chart = std::make_unique<CandleStream>(&mediator, [](DataIntervalType) { return 48; });
         chart->setBidAskSide(QuotationSide::Last);
         chart->setInterval(interval);
-        chart->setChartSymbol(fx::ChartSymbol(symbol, fx::DataFeed(feed)));
+        chart->setChartSymbol(fx::ChartSymbol(symbol, fx::DataFeed(feedName)));
     }
 
     ~Rig()
@@ -85,78 +114,55 @@ struct Rig : simtest::DrivenExchange
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // The exchange's handler over its client, both owned here; returns the handler, whose
+    // stream clients the caller points at the simulator.
+    template <typename Handler, typename Client>
+    Handler *wire(Client *api)
+    {
+        auto *h = new Handler(log, api, feedName, catalogue);
+        client.reset(api);
+        handler.reset(h);
+        cryptowatch = h->cryptowatch();
+        return h;
+    }
+
     void build()
     {
         const QString rest = exchange.httpUrl().toString();
         const QUrl webSocket = exchange.webSocketUrl(streamName);
-        cwch::CryptowatchQt *cryptowatch = nullptr;
         if (feedName == QLatin1String("BITFINEX") || feedName == QLatin1String("ETHFINEX")) {
-            auto *api = new bfnx::BitfinexApiClient(log, bfnx::BitfinexApiConfig{rest, webSocket.toString(), feedName});
-            auto *h = new bfnx::BitfinexPriceHistoryHandler(log, api, feedName, catalogue);
-            client.reset(api);
-            handler.reset(h);
-            cryptowatch = h->cryptowatch();
+            wire<bfnx::BitfinexPriceHistoryHandler>(
+                new bfnx::BitfinexApiClient(log, bfnx::BitfinexApiConfig{rest, webSocket.toString(), feedName}));
         } else if (feedName == QLatin1String("BINANCE")) {
             auto *api = new bncq::BinanceApiClient(log);
             api->setRestBaseUrl(rest);
-            auto *h = new bncq::BinancePriceHistoryHandler(log, api, feedName, catalogue);
-            h->binance()->setUrl(webSocket);
-            client.reset(api);
-            handler.reset(h);
-            cryptowatch = h->cryptowatch();
+            wire<bncq::BinancePriceHistoryHandler>(api)->binance()->setUrl(webSocket);
         } else if (feedName == QLatin1String("OKEX")) {
-            auto *api = new okex::OkexApiClient(log);
-            auto *h = new okex::OkexPriceHistoryHandler(log, api, feedName, catalogue);
-            h->okex()->setRestBaseUrl(rest);
-            h->okex()->setWebSocketUrl(webSocket);
-            client.reset(api);
-            handler.reset(h);
-            cryptowatch = h->cryptowatch();
+            auto *feed = wire<okex::OkexPriceHistoryHandler>(new okex::OkexApiClient(log))->okex();
+            feed->setRestBaseUrl(rest);
+            feed->setWebSocketUrl(webSocket);
         } else if (feedName == QLatin1String("HITBTC")) {
-            auto *api = new hitb::HitBtcApiClient(log);
-            auto *h = new hitb::HitBtcPriceHistoryHandler(log, api, feedName, catalogue);
-            h->hitbtc()->setRestBaseUrl(rest);
-            h->hitbtc()->setWebSocketUrl(webSocket);
-            client.reset(api);
-            handler.reset(h);
-            cryptowatch = h->cryptowatch();
+            auto *feed = wire<hitb::HitBtcPriceHistoryHandler>(new hitb::HitBtcApiClient(log))->hitbtc();
+            feed->setRestBaseUrl(rest);
+            feed->setWebSocketUrl(webSocket);
         } else if (feedName == QLatin1String("POLONIEX")) {
-            auto *api = new polo::PoloniexApiClient(log);
-            auto *h = new polo::PoloniexPriceHistoryHandler(log, api, feedName, catalogue);
-            h->poloniex()->setRestBaseUrl(rest);
-            h->poloniex()->setWebSocketUrl(webSocket);
-            client.reset(api);
-            handler.reset(h);
-            cryptowatch = h->cryptowatch();
+            auto *feed = wire<polo::PoloniexPriceHistoryHandler>(new polo::PoloniexApiClient(log))->poloniex();
+            feed->setRestBaseUrl(rest);
+            feed->setWebSocketUrl(webSocket);
         } else if (feedName == QLatin1String("HUOBI")) {
-            auto *api = new huobi::HuobiApiClient(log);
-            auto *h = new huobi::HuobiPriceHistoryHandler(log, api, feedName, catalogue);
-            h->huobi()->setWebSocketUrl(webSocket);
-            client.reset(api);
-            handler.reset(h);
-            cryptowatch = h->cryptowatch();
+            wire<huobi::HuobiPriceHistoryHandler>(new huobi::HuobiApiClient(log))->huobi()->setWebSocketUrl(webSocket);
         } else if (feedName == QLatin1String("BITSTAMP")) {
             auto *api = new bstamp::BitstampApiClient(log);
             pointPusherAt(api, webSocket);
-            auto *h = new bstamp::BitstampPriceHistoryHandler(log, api, feedName, catalogue);
-            client.reset(api);
-            handler.reset(h);
-            cryptowatch = h->cryptowatch();
+            wire<bstamp::BitstampPriceHistoryHandler>(api);
         } else if (feedName == QLatin1String("WEX")) {
             auto *api = new wex::WexPusherClient(log);
             pointPusherAt(api, webSocket);
-            auto *h = new wex::WexPriceHistoryHandler(log, api, feedName, catalogue);
-            client.reset(api);
-            handler.reset(h);
-            cryptowatch = h->cryptowatch();
+            wire<wex::WexPriceHistoryHandler>(api);
         } else if (feedName == QLatin1String("GDAX")) {
             auto *api = new gdax::Client(log);
             api->setRestBaseUrl(rest);
-            auto *h = new gdax::GdaxPriceHistoryHandler(log, api, feedName, catalogue);
-            h->webSocketFeed()->setUrl(webSocket);
-            client.reset(api);
-            handler.reset(h);
-            cryptowatch = h->cryptowatch();
+            wire<gdax::GdaxPriceHistoryHandler>(api)->webSocketFeed()->setUrl(webSocket);
         }
         QVERIFY2(handler, qPrintable(feedName));
         cryptowatch->setBaseUrl(rest);
@@ -192,13 +198,15 @@ struct Rig : simtest::DrivenExchange
     QString symbol;
     std::unique_ptr<QObject> client;
     std::unique_ptr<cxdata::IPriceHistoryHandler> handler;
+    // Where the history comes from for exchanges without their own.
+    cwch::CryptowatchQt *cryptowatch = nullptr;
     cxdata::marketdata::PriceHistoryMediator mediator;
     std::unique_ptr<CandleStream> chart;
 };
 
 } // namespace
 
-Q_DECLARE_METATYPE(FakeSymbolRecordProvider::Source)
+Q_DECLARE_METATYPE(ExchangeRow)
 
 class tst_simulatedexchanges : public QObject
 {
@@ -219,7 +227,7 @@ private slots:
     void historyFailureIsReportedAndTheNextLoadWorks();
 
 private:
-    void addFeedColumns();
+    void addExchangeRows(const QStringList &names);
 };
 
 void tst_simulatedexchanges::initTestCase()
@@ -227,52 +235,30 @@ void tst_simulatedexchanges::initTestCase()
     cxdata::registerMarketDataMetaTypes();
 }
 
-void tst_simulatedexchanges::addFeedColumns()
+void tst_simulatedexchanges::addExchangeRows(const QStringList &names)
 {
-    QTest::addColumn<QString>("feed");
-    QTest::addColumn<QString>("stream");
-    QTest::addColumn<QString>("symbol");
-    QTest::addColumn<Source>("source");
-    // Where the history comes from; empty for Huobi, which answers history on its socket.
-    QTest::addColumn<QString>("historyPath");
+    QTest::addColumn<ExchangeRow>("row");
+    for (const QString &name : names) {
+        QVERIFY2(exchanges().contains(name), qPrintable(name));
+        QTest::newRow(qPrintable(name)) << exchanges()[name];
+    }
 }
 
 void tst_simulatedexchanges::chartLoadsAndFollowsTrades_data()
 {
-    addFeedColumns();
-    QTest::newRow("Bitfinex") << "BITFINEX" << "bitfinex" << "tBTCUSD" << Source{"BITFINEX", "Bitfinex", "tBTCUSD"}
-                              << "/candles/trade:1h:tBTCUSD/hist";
-    QTest::newRow("Ethfinex") << "ETHFINEX" << "ethfinex" << "tETHUSD" << Source{"ETHFINEX", "Ethfinex", "tETHUSD"}
-                              << "/candles/trade:1h:tETHUSD/hist";
-    QTest::newRow("Binance") << "BINANCE" << "binance" << "BTCUSDT" << Source{"BINANCE", "Binance", "BTCUSDT"}
-                             << "/api/v1/klines";
-    QTest::newRow("OKEx") << "OKEX" << "okex" << "btc_usdt" << Source{"OKEX", "OKEx", "btc_usdt"} << "/api/v1/kline.do";
-    QTest::newRow("HitBTC") << "HITBTC" << "hitbtc" << "BTCUSD" << Source{"HITBTC", "HitBTC", "BTCUSD"}
-                            << "/api/2/public/candles/BTCUSD";
-    QTest::newRow("Poloniex") << "POLONIEX" << "poloniex" << "USDT_BTC" << Source{"POLONIEX", "Poloniex", "USDT_BTC"}
-                              << "/public";
-    QTest::newRow("Huobi") << "HUOBI" << "huobi" << "btcusdt" << Source{"HUOBI", "Huobi", "btcusdt"} << QString();
-    // Pusher exchanges take their history from Cryptowatch, whose pair shares the walk.
-    QTest::newRow("Bitstamp") << "BITSTAMP" << "bitstamp" << "btcusd" << Source{"CRYPTOWATCH", "bitstamp", "btcusd"}
-                              << "/markets/bitstamp/btcusd/ohlc";
-    QTest::newRow("WEX") << "WEX" << "wex" << "btc_usd" << Source{"CRYPTOWATCH", "wex", "btcusd"}
-                         << "/markets/wex/btcusd/ohlc";
+    addExchangeRows({"Bitfinex", "Ethfinex", "Binance", "OKEx", "HitBTC", "Poloniex", "Huobi", "Bitstamp", "WEX"});
 }
 
 void tst_simulatedexchanges::chartLoadsAndFollowsTrades()
 {
-    QFETCH(QString, feed);
-    QFETCH(QString, stream);
-    QFETCH(QString, symbol);
-    QFETCH(Source, source);
-    QFETCH(QString, historyPath);
-    Rig rig(feed, stream, symbol, source);
+    QFETCH(ExchangeRow, row);
+    Rig rig(row);
     QSignalSpy subscribed(&rig.exchange, &simulator::ExchangeSimulator::subscribed);
 
     QVERIFY(rig.waitFor([&] { return !rig.chart->samples().isEmpty() && !subscribed.isEmpty(); }));
-    QCOMPARE(subscribed.constFirst().at(0).toString(), stream);
-    if (!historyPath.isEmpty())
-        QVERIFY(rig.exchange.http()->requestCount(historyPath) >= 1);
+    QCOMPARE(subscribed.constFirst().at(0).toString(), row.stream);
+    if (!row.historyPath.isEmpty())
+        QVERIFY(rig.exchange.http()->requestCount(row.historyPath) >= 1);
     else
         QVERIFY(rig.exchange.http()->requests().isEmpty());
 
@@ -280,7 +266,7 @@ void tst_simulatedexchanges::chartLoadsAndFollowsTrades()
     QVERIFY2(bars.size() >= 40, qPrintable(QString::number(bars.size())));
     QCOMPARE(bars.timestamp.constLast(), double(kHour * 1000));
     // A whole hour of the walk, as the exchange's candles (or finer ones) built it.
-    const simulator::Candle earlier = rig.exchange.walk().candle(symbol, kHour - 3600, 3600, kNow * 1000);
+    const simulator::Candle earlier = rig.exchange.walk().candle(row.symbol, kHour - 3600, 3600, kNow * 1000);
     QCOMPARE(bars.open.at(bars.size() - 2), earlier.open);
     QCOMPARE(bars.close.at(bars.size() - 2), earlier.close);
     QCOMPARE(bars.high.at(bars.size() - 2), earlier.high);
@@ -295,7 +281,7 @@ void tst_simulatedexchanges::chartLoadsAndFollowsTrades()
         QVERIFY(rig.chart->samples().high.constLast() >= price);
         QVERIFY(rig.chart->samples().low.constLast() <= price);
     }
-    if (historyPath.isEmpty()) {
+    if (row.historyPath.isEmpty()) {
         // The history went over the socket, and came back compressed like everything else.
         bool asked = false;
         for (const QString &frame : rig.stream()->textFrames(0))
@@ -306,30 +292,20 @@ void tst_simulatedexchanges::chartLoadsAndFollowsTrades()
 
 void tst_simulatedexchanges::followsPricesAfterTheSocketDrops_data()
 {
-    addFeedColumns();
     // One per family of stream clients: a shared socket, a socket per symbol, Pusher, and gzip.
-    QTest::newRow("Bitfinex") << "BITFINEX" << "bitfinex" << "tBTCUSD" << Source{"BITFINEX", "Bitfinex", "tBTCUSD"}
-                              << "/candles/trade:1h:tBTCUSD/hist";
-    QTest::newRow("Binance") << "BINANCE" << "binance" << "BTCUSDT" << Source{"BINANCE", "Binance", "BTCUSDT"}
-                             << "/api/v1/klines";
-    QTest::newRow("Bitstamp") << "BITSTAMP" << "bitstamp" << "btcusd" << Source{"CRYPTOWATCH", "bitstamp", "btcusd"}
-                              << "/markets/bitstamp/btcusd/ohlc";
-    QTest::newRow("Huobi") << "HUOBI" << "huobi" << "btcusdt" << Source{"HUOBI", "Huobi", "btcusdt"} << QString();
+    addExchangeRows({"Bitfinex", "Binance", "Bitstamp", "Huobi"});
 }
 
 void tst_simulatedexchanges::followsPricesAfterTheSocketDrops()
 {
-    QFETCH(QString, feed);
-    QFETCH(QString, stream);
-    QFETCH(QString, symbol);
-    QFETCH(Source, source);
-    Rig rig(feed, stream, symbol, source);
+    QFETCH(ExchangeRow, row);
+    Rig rig(row);
     QSignalSpy subscribed(&rig.exchange, &simulator::ExchangeSimulator::subscribed);
     QVERIFY(rig.waitFor([&] { return !rig.chart->samples().isEmpty() && !subscribed.isEmpty(); }));
     QVERIFY(rig.trade() > 0);
 
     subscribed.clear();
-    QVERIFY(rig.exchange.dropSockets(stream));
+    QVERIFY(rig.exchange.dropSockets(row.stream));
     // The client connects again by itself and subscribes anew; prices follow again.
     QVERIFY(rig.waitFor([&] {
         return rig.stream()->connectionCount() >= 2 && !subscribed.isEmpty() && !rig.chart->samples().isEmpty();
@@ -339,29 +315,19 @@ void tst_simulatedexchanges::followsPricesAfterTheSocketDrops()
 
 void tst_simulatedexchanges::quotesFollowTickers_data()
 {
-    addFeedColumns();
     // The exchanges whose quotes come from a ticker channel of their own.
-    QTest::newRow("Bitfinex") << "BITFINEX" << "bitfinex" << "tBTCUSD" << Source{"BITFINEX", "Bitfinex", "tBTCUSD"}
-                              << QString();
-    QTest::newRow("OKEx") << "OKEX" << "okex" << "btc_usdt" << Source{"OKEX", "OKEx", "btc_usdt"} << QString();
-    QTest::newRow("HitBTC") << "HITBTC" << "hitbtc" << "BTCUSD" << Source{"HITBTC", "HitBTC", "BTCUSD"} << QString();
-    QTest::newRow("Poloniex") << "POLONIEX" << "poloniex" << "USDT_BTC" << Source{"POLONIEX", "Poloniex", "USDT_BTC"}
-                              << QString();
-    QTest::newRow("Huobi") << "HUOBI" << "huobi" << "btcusdt" << Source{"HUOBI", "Huobi", "btcusdt"} << QString();
+    addExchangeRows({"Bitfinex", "OKEx", "HitBTC", "Poloniex", "Huobi"});
 }
 
 void tst_simulatedexchanges::quotesFollowTickers()
 {
     using namespace cxdata::marketdata;
-    QFETCH(QString, feed);
-    QFETCH(QString, stream);
-    QFETCH(QString, symbol);
-    QFETCH(Source, source);
-    Rig rig(feed, stream, symbol, source);
+    QFETCH(ExchangeRow, row);
+    Rig rig(row);
     // Quotes only: the chart's trades would not tell the ticker's work apart.
     rig.chart.reset();
     QSignalSpy quotes(&rig.mediator, &PriceHistoryMediator::quoteUpdated);
-    rig.mediator.subscribeQuotes(fx::DataFeed(feed), symbol, rig.mediator.createRequestId());
+    rig.mediator.subscribeQuotes(fx::DataFeed(row.feed), row.symbol, rig.mediator.createRequestId());
 
     // The exchange's bid and ask lie a cent either side of the walk's price of the moment of
     // its ticker; a tick at every step, the first ones before the channel is open.
@@ -374,7 +340,7 @@ void tst_simulatedexchanges::quotesFollowTickers()
         for (const QList<QVariant> &signal : qAsConst(quotes)) {
             const QuoteUpdate quote = signal.at(1).value<QuoteUpdate>();
             const QPair<double, double> bidAsk(quote.value(QuoteField::Bid).toDouble(), quote.value(QuoteField::Ask).toDouble());
-            if (quote.symbol == symbol && sent.contains(bidAsk))
+            if (quote.symbol == row.symbol && sent.contains(bidAsk))
                 seen.insert(bidAsk);
         }
         return seen.size() >= 2;
@@ -384,29 +350,21 @@ void tst_simulatedexchanges::quotesFollowTickers()
 
 void tst_simulatedexchanges::survivesMalformedFrames_data()
 {
-    addFeedColumns();
     // The shapes the GDAX tests do not reach: compressed garbage, and Pusher data texts.
-    QTest::newRow("Huobi") << "HUOBI" << "huobi" << "btcusdt" << Source{"HUOBI", "Huobi", "btcusdt"} << QString();
-    QTest::newRow("Bitstamp") << "BITSTAMP" << "bitstamp" << "btcusd" << Source{"CRYPTOWATCH", "bitstamp", "btcusd"}
-                              << "/markets/bitstamp/btcusd/ohlc";
-    QTest::newRow("WEX") << "WEX" << "wex" << "btc_usd" << Source{"CRYPTOWATCH", "wex", "btcusd"}
-                         << "/markets/wex/btcusd/ohlc";
+    addExchangeRows({"Huobi", "Bitstamp", "WEX"});
 }
 
 void tst_simulatedexchanges::survivesMalformedFrames()
 {
-    QFETCH(QString, feed);
-    QFETCH(QString, stream);
-    QFETCH(QString, symbol);
-    QFETCH(Source, source);
-    Rig rig(feed, stream, symbol, source);
+    QFETCH(ExchangeRow, row);
+    Rig rig(row);
     QSignalSpy subscribed(&rig.exchange, &simulator::ExchangeSimulator::subscribed);
     QVERIFY(rig.waitFor([&] { return !rig.chart->samples().isEmpty() && !subscribed.isEmpty(); }));
     const double before = rig.trade();
     QVERIFY(before > 0);
     const int count = rig.chart->samples().size();
 
-    QVERIFY(rig.exchange.sendMalformed(stream));
+    QVERIFY(rig.exchange.sendMalformed(row.stream));
     rig.waitFor([] { return false; }, 10);
     QCOMPARE(rig.chart->samples().size(), count);
     QCOMPARE(rig.chart->samples().close.constLast(), before);
@@ -417,9 +375,7 @@ void tst_simulatedexchanges::survivesMalformedFrames()
 void tst_simulatedexchanges::poloniexMinuteBarsFromTradeHistory()
 {
     // Poloniex has no minute candles: its minute bars are built from the trade history.
-    const QString symbol = QStringLiteral("USDT_BTC");
-    Rig rig(QStringLiteral("POLONIEX"), QStringLiteral("poloniex"), symbol, Source{"POLONIEX", "Poloniex", symbol},
-            QStringLiteral("m1"));
+    Rig rig(exchanges()["Poloniex"], QStringLiteral("m1"));
     QVERIFY(rig.waitFor([&] { return rig.chart->samples().size() >= 40; }));
     QVERIFY(rig.exchange.http()->lastRequest().query.queryItemValue(QStringLiteral("command"))
             == QLatin1String("returnTradeHistory"));
@@ -427,7 +383,7 @@ void tst_simulatedexchanges::poloniexMinuteBarsFromTradeHistory()
     const qint64 minute = kNow / 60 * 60;
     QCOMPARE(bars.timestamp.constLast(), double(minute * 1000));
     for (int back = 1; back <= 3; ++back) {
-        const simulator::Candle candle = rig.exchange.walk().candle(symbol, minute - back * 60, 60, kNow * 1000);
+        const simulator::Candle candle = rig.exchange.walk().candle(rig.symbol, minute - back * 60, 60, kNow * 1000);
         const int i = bars.size() - 1 - back;
         QCOMPARE(bars.timestamp.at(i), double(candle.start * 1000));
         QCOMPARE(bars.open.at(i), candle.open);
@@ -440,32 +396,22 @@ void tst_simulatedexchanges::poloniexMinuteBarsFromTradeHistory()
 
 void tst_simulatedexchanges::historyFailureIsReportedAndTheNextLoadWorks_data()
 {
-    addFeedColumns();
-    QTest::newRow("GDAX") << "GDAX" << "gdax" << "BTC-USD" << Source{"GDAX", "gdax", "BTC-USD"}
-                          << "/products/BTC-USD/candles";
-    QTest::newRow("Bitfinex") << "BITFINEX" << "bitfinex" << "tBTCUSD" << Source{"BITFINEX", "Bitfinex", "tBTCUSD"}
-                              << "/candles/trade:1h:tBTCUSD/hist";
-    QTest::newRow("Binance") << "BINANCE" << "binance" << "BTCUSDT" << Source{"BINANCE", "Binance", "BTCUSDT"}
-                             << "/api/v1/klines";
+    addExchangeRows({"GDAX", "Bitfinex", "Binance"});
 }
 
 void tst_simulatedexchanges::historyFailureIsReportedAndTheNextLoadWorks()
 {
-    QFETCH(QString, feed);
-    QFETCH(QString, stream);
-    QFETCH(QString, symbol);
-    QFETCH(Source, source);
-    QFETCH(QString, historyPath);
+    QFETCH(ExchangeRow, row);
     // Queued before the chart's request leaves, which takes event-loop turns.
-    auto rig = std::make_unique<Rig>(feed, stream, symbol, source);
+    auto rig = std::make_unique<Rig>(row);
     QSignalSpy failed(&rig->mediator, &cxdata::marketdata::PriceHistoryMediator::requestFailed);
     rig->exchange.http()->enqueueResponse(
-        historyPath, LoopbackHttpServer::Response::json("{\"message\":\"Internal Server Error\"}", 500), 1);
+        row.historyPath, LoopbackHttpServer::Response::json("{\"message\":\"Internal Server Error\"}", 500), 1);
 
     QVERIFY(rig->waitFor([&] { return !failed.isEmpty(); }));
     QVERIFY(!failed.constFirst().at(1).toString().isEmpty());
     QVERIFY(rig->chart->samples().isEmpty());
-    QCOMPARE(rig->exchange.http()->requestCount(historyPath), 1);
+    QCOMPARE(rig->exchange.http()->requestCount(row.historyPath), 1);
 
     // The next load (another interval) is answered.
     rig->chart->setInterval(QStringLiteral("m15"));
