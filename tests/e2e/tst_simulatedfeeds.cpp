@@ -5,8 +5,6 @@
 // what the feed expects, 429 answers to history requests).
 
 #include <QAbstractEventDispatcher>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSignalSpy>
 #include <QThread>
 #include <QWebSocket>
@@ -73,17 +71,7 @@ struct Rig : simtest::DrivenExchange
 
     LoopbackWebSocketServer *stream() const { return exchange.webSocket(kGdax); }
 
-    bool subscribed() const
-    {
-        const int id = stream()->currentConnectionId();
-        for (const QString &frame : stream()->textFrames(id)) {
-            const QJsonObject message = QJsonDocument::fromJson(frame.toUtf8()).object();
-            if (message.value(QLatin1String("type")).toString() == QLatin1String("subscribe")
-                && simulator::ExchangeSimulator::tickerProducts(message).contains(kBtc))
-                return true;
-        }
-        return false;
-    }
+    bool subscribed() const { return exchange.gdaxTickerSubscribed(kBtc); }
 
     // Sends frames through `send` and waits until the feed's worker has handed on what it made
     // of the `count` text frames they hold.

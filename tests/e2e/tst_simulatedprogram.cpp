@@ -5,7 +5,6 @@
 // configuration a person can start the program with.
 
 #include <QDir>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -91,17 +90,8 @@ void tst_simulatedprogram::programRunsAgainstTheSimulator()
     // The session logs in from the simulator's catalogue, and the default subscriptions
     // reach the GDAX feed, which subscribes its tickers there.
     LoopbackWebSocketServer *gdax = exchange.webSocket(QStringLiteral("gdax"));
-    auto subscribedTo = [&](const QString &product) {
-        for (const QString &frame : gdax->textFrames(gdax->currentConnectionId())) {
-            const QJsonObject message = QJsonDocument::fromJson(frame.toUtf8()).object();
-            if (message.value(QLatin1String("type")).toString() == QLatin1String("subscribe")
-                && simulator::ExchangeSimulator::tickerProducts(message).contains(product))
-                return true;
-        }
-        return false;
-    };
     QVERIFY(QTest::qWaitFor([&] {
-        return gdax->openConnectionCount() > 0 && subscribedTo(QStringLiteral("BTC-USD"));
+        return gdax->openConnectionCount() > 0 && exchange.gdaxTickerSubscribed(QStringLiteral("BTC-USD"));
     }, 60000));
     QVERIFY(program.process->state() == QProcess::Running);
     QCOMPARE(exchange.http()->requestCount(QStringLiteral("/symbol_attributes.json")), 1);
@@ -116,7 +106,7 @@ void tst_simulatedprogram::programRunsAgainstTheSimulator()
     const int connections = gdax->connectionCount();
     QVERIFY(exchange.dropSockets(QStringLiteral("gdax")));
     QVERIFY(QTest::qWaitFor([&] {
-        return gdax->connectionCount() > connections && subscribedTo(QStringLiteral("BTC-USD"));
+        return gdax->connectionCount() > connections && exchange.gdaxTickerSubscribed(QStringLiteral("BTC-USD"));
     }, 60000));
 
     QVERIFY(program.terminate(30000));

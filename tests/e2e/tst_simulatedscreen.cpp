@@ -17,8 +17,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -351,13 +349,7 @@ bool tst_simulatedscreen::subscribedSince(int connections) const
     LoopbackWebSocketServer *gdax = m_exchange->webSocket(kGdax);
     if (gdax->connectionCount() <= connections || gdax->openConnectionCount() == 0)
         return false;
-    for (const QString &frame : gdax->textFrames(gdax->currentConnectionId())) {
-        const QJsonObject message = QJsonDocument::fromJson(frame.toUtf8()).object();
-        if (message.value(QLatin1String("type")).toString() == QLatin1String("subscribe")
-            && simulator::ExchangeSimulator::tickerProducts(message).contains(kProduct))
-            return true;
-    }
-    return false;
+    return m_exchange->gdaxTickerSubscribed(kProduct);
 }
 
 void tst_simulatedscreen::jump(int percent)

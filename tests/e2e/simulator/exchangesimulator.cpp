@@ -140,6 +140,20 @@ LoopbackWebSocketServer *ExchangeSimulator::webSocket(const QString &feed) const
     return it == m_streams.constEnd() ? nullptr : it->server;
 }
 
+bool ExchangeSimulator::gdaxTickerSubscribed(const QString &product) const
+{
+    LoopbackWebSocketServer *gdax = webSocket(QStringLiteral("gdax"));
+    if (!gdax)
+        return false;
+    for (const QString &frame : gdax->textFrames(gdax->currentConnectionId())) {
+        const QJsonObject message = QJsonDocument::fromJson(frame.toUtf8()).object();
+        if (message.value(QLatin1String("type")).toString() == QLatin1String("subscribe")
+            && tickerProducts(message).contains(product))
+            return true;
+    }
+    return false;
+}
+
 QList<QPair<QString, QString>> ExchangeSimulator::settings() const
 {
     const QString rest = httpUrl().toString();

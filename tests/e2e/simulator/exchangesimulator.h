@@ -85,6 +85,8 @@ public:
     QJsonObject state() const;
 
     static QJsonArray tickerProducts(const QJsonObject &subscribeMessage);
+    // Whether the current connection of the GDAX socket has subscribed the product's ticker.
+    bool gdaxTickerSubscribed(const QString &product) const;
 
 signals:
     void subscribed(const QString &feed, const QString &symbol);
