@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
@@ -42,6 +41,7 @@
 #include "trading_gui/closedtradetablewidget.h"
 #include "trading_gui/ordertablewidget.h"
 #include "trading_gui/summarytablewidget.h"
+#include "trading_gui/symbolsubscriptionwindow.h"
 #include "trading_gui/tabwidget.h"
 #include "trading_gui/tradetablewidget.h"
 
@@ -422,15 +422,7 @@ void OrvaneMainWindow::on_actionChange_Password_triggered()
 
 void OrvaneMainWindow::on_actionSymbols_triggered()
 {
-    const BrokerWidgetFactoryPtr factory = AppCore::brokerWidgetFactory();
-    if (!factory)
-        return;
-    if (QDialog *dialog = factory->createSymbolSubscriptionDialog(this)) {
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->show();
-        dialog->raise();
-        dialog->activateWindow();
-    }
+    showSymbolSubscriptionWindow(this);
 }
 
 void OrvaneMainWindow::on_actionNewWeb_triggered()

@@ -5,7 +5,6 @@
 #include <QColor>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDialog>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,6 +25,7 @@
 #include "marketdata/bestbidoffertablemodel.h"
 #include "marketdata/quoteupdate.h"
 #include "trading_gui/styleditemdelegate.h"
+#include "trading_gui/symbolsubscriptionwindow.h"
 #include "trading_gui/tableview.h"
 
 namespace {
@@ -332,15 +332,7 @@ void OfferWidget::onPricesTableDoubleClicked(QModelIndex index)
 
 void OfferWidget::showSymbolSubscriptionsWindow()
 {
-    const BrokerWidgetFactoryPtr factory = AppCore::brokerWidgetFactory();
-    if (!factory)
-        return;
-    if (QDialog *dialog = factory->createSymbolSubscriptionDialog(this)) {
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->show();
-        dialog->raise();
-        dialog->activateWindow();
-    }
+    showSymbolSubscriptionWindow(this);
 }
 
 void OfferWidget::createEntryStopLimitOrder()
