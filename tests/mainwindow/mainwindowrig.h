@@ -15,6 +15,9 @@
 #include <memory>
 
 #include "app/facade/appcore.h"
+#include "app/workspace/workspacepane.h"
+#include "app/workspace/workspacewidget.h"
+#include "chart/qtachartchart.h"
 #include "mainwindow/orvanemainwindow.h"
 #include "resources/resources.h"
 #include "support/candlestreamrig.h"
@@ -80,6 +83,17 @@ public:
     std::unique_ptr<streamtest::CandleStreamRig> feeds;
     std::unique_ptr<DrivenClock> clock;
 };
+
+// The charts of a window's workspace, in the order of its panes.
+inline QList<QTAChartChart *> charts(OrvaneMainWindow *window)
+{
+    QList<QTAChartChart *> result;
+    for (WorkspacePane *pane : window->workspaceWidget()->panes()) {
+        if (auto *chart = qobject_cast<QTAChartChart *>(pane->widget()))
+            result << chart;
+    }
+    return result;
+}
 
 // Collects Qt's warnings about connections that could not be made while it lives.
 class ConnectionWarnings

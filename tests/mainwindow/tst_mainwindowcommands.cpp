@@ -29,6 +29,7 @@
 
 namespace {
 using cxdata::session::SessionState;
+using mainwindowtest::charts;
 
 // A broker session in whatever state a test needs; its server runs a few seconds ahead of the
 // process clock.
@@ -56,16 +57,6 @@ QString serverTimeText(const QDateTime &time)
     return QStringLiteral("Server Time: <u><big>%1</big></u> Local, <u>%2</u> UTC")
         .arg(locale.toString(time.toLocalTime().time(), QLocale::LongFormat),
              locale.toString(time.toUTC().time(), QLocale::ShortFormat));
-}
-
-QList<QTAChartChart *> charts(OrvaneMainWindow *window)
-{
-    QList<QTAChartChart *> result;
-    for (WorkspacePane *pane : window->workspaceWidget()->panes()) {
-        if (auto *chart = qobject_cast<QTAChartChart *>(pane->widget()))
-            result << chart;
-    }
-    return result;
 }
 
 QToolBar *toolBar(OrvaneMainWindow *window, const QString &title)

@@ -50,6 +50,7 @@ Q_IMPORT_PLUGIN(TestDocumentPlugin)
 
 namespace {
 using cxdata::session::SessionState;
+using mainwindowtest::charts;
 
 QStringList tabTexts(const QTabWidget *tabs)
 {
@@ -57,16 +58,6 @@ QStringList tabTexts(const QTabWidget *tabs)
     for (int i = 0; i < tabs->count(); ++i)
         texts << tabs->tabText(i);
     return texts;
-}
-
-QList<QTAChartChart *> charts(OrvaneMainWindow *window)
-{
-    QList<QTAChartChart *> result;
-    for (WorkspacePane *pane : window->workspaceWidget()->panes()) {
-        if (auto *chart = qobject_cast<QTAChartChart *>(pane->widget()))
-            result << chart;
-    }
-    return result;
 }
 
 QStringList intervals(const QList<QTAChartChart *> &charts)
