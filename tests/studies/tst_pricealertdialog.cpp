@@ -9,24 +9,16 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include <memory>
+
+#include "alertmodelrig.h"
 #include "app/facade/appcore.h"
 #include "studies/pricealertdialog.h"
 #include "studies/pricealertmodel.h"
 #include "support/candlestreamrig.h"
 
 
-namespace {
-
-PriceAlertItem *alert(const QString &symbol, const QString &feed)
-{
-    auto *item = new PriceAlertItem;
-    item->id = createPriceAlertId();
-    item->symbol = symbol;
-    item->dataFeed = feed;
-    return item;
-}
-
-} // namespace
+using alerttest::alert;
 
 class tst_pricealertdialog : public QObject
 {
@@ -42,24 +34,19 @@ private slots:
     void levelStepFollowsTheSymbol();
 
 private:
-    QObject m_controller;
-    AppCore *m_core = nullptr;
-    PriceAlertModel *m_model = nullptr;
+    std::unique_ptr<alerttest::AlertModelRig> m_rig;
 };
 
 void tst_pricealertdialog::init()
 {
     AppCore::setBrokerType(BrokerType::Oanda);
-    m_core = new AppCore(&m_controller);
-    m_model = new PriceAlertModel(nullptr, m_core);
-    m_core->setPriceAlertModel(m_model);
-    m_model->addAlarm(alert(QStringLiteral("EUR_USD"), QStringLiteral("OANDA")));
+    m_rig = std::make_unique<alerttest::AlertModelRig>();
+    m_rig->model->addAlarm(alert(QStringLiteral("EUR_USD"), QStringLiteral("OANDA")));
 }
 
 void tst_pricealertdialog::cleanup()
 {
-    delete m_core;
-    m_core = nullptr;
+    m_rig.reset();
     AppCore::setBrokerType(BrokerType::Unset);
 }
 
@@ -67,8 +54,8 @@ void tst_pricealertdialog::okOnANewAlertAddsItAtTheTop()
 {
     PriceAlertDialog dialog(nullptr);
     dialog.accept();
-    QCOMPARE(m_model->rowCount(), 2);
-    const PriceAlertItem *item = m_model->findAlarm(m_model->index(0, 0).data(PriceAlertModel::IdRole).toByteArray());
+    QCOMPARE(m_rig->model->rowCount(), 2);
+    const PriceAlertItem *item = m_rig->model->findAlarm(m_rig->model->index(0, 0).data(PriceAlertModel::IdRole).toByteArray());
     QVERIFY(item);
     QCOMPARE(item->id.size(), 32);
     QVERIFY(!item->enabled);
@@ -90,10 +77,10 @@ void tst_pricealertdialog::editingKeepsTheIdAndWaitsAgain()
     fired->repeat = 3;
     fired->comment = QStringLiteral("range");
     const PriceAlertId id = fired->id;
-    m_model->addAlarm(fired);
+    m_rig->model->addAlarm(fired);
 
     PriceAlertDialog dialog(nullptr);
-    dialog.setCurrentIndex(m_model->index(1, 0));
+    dialog.setCurrentIndex(m_rig->model->index(1, 0));
     QVERIFY(dialog.enabledBox()->isChecked());
     QCOMPARE(dialog.y2Box()->value(), 1.25);
     QCOMPARE(dialog.y3Box()->value(), 1.5);
@@ -103,15 +90,15 @@ void tst_pricealertdialog::editingKeepsTheIdAndWaitsAgain()
 
     dialog.y2Box()->setValue(1.2);
     dialog.accept();
-    QCOMPARE(m_model->rowCount(), 2);
-    const PriceAlertItem *item = m_model->findAlarm(id);
+    QCOMPARE(m_rig->model->rowCount(), 2);
+    const PriceAlertItem *item = m_rig->model->findAlarm(id);
     QVERIFY(item);
-    QCOMPARE(m_model->index(0, 0).data(PriceAlertModel::IdRole).toByteArray(), id);
+    QCOMPARE(m_rig->model->index(0, 0).data(PriceAlertModel::IdRole).toByteArray(), id);
     QCOMPARE(item->y2, 1.2);
     QCOMPARE(item->condition, 2);
     QCOMPARE(int(item->y1), 5);
     QCOMPARE(item->symbol, QStringLiteral("GBP_USD"));
-    QCOMPARE(m_model->index(0, PriceAlertModel::StatusColumn).data().toString(), QStringLiteral("W"));
+    QCOMPARE(m_rig->model->index(0, PriceAlertModel::StatusColumn).data().toString(), QStringLiteral("W"));
 }
 
 void tst_pricealertdialog::deleteRemovesOnlyAnExistingAlert()
@@ -119,12 +106,12 @@ void tst_pricealertdialog::deleteRemovesOnlyAnExistingAlert()
     {
         PriceAlertDialog fresh(nullptr);
         fresh.deleteButton()->click();
-        QCOMPARE(m_model->rowCount(), 1);
+        QCOMPARE(m_rig->model->rowCount(), 1);
     }
     PriceAlertDialog existing(nullptr);
-    existing.setCurrentIndex(m_model->index(0, 0));
+    existing.setCurrentIndex(m_rig->model->index(0, 0));
     existing.deleteButton()->click();
-    QCOMPARE(m_model->rowCount(), 0);
+    QCOMPARE(m_rig->model->rowCount(), 0);
 }
 
 void tst_pricealertdialog::levelStepFollowsTheSymbol_data()
@@ -146,15 +133,15 @@ void tst_pricealertdialog::levelStepFollowsTheSymbol()
     QFETCH(double, step);
     QFETCH(int, decimals);
     streamtest::CandleStreamRig feeds(fx::DataFeed("GDAX"), attributes);
-    m_core->setMediators(&feeds.mediator, nullptr, nullptr);
-    m_model->addAlarm(alert(streamtest::kSymbol, QStringLiteral("GDAX")));
+    m_rig->core->setMediators(&feeds.mediator, nullptr, nullptr);
+    m_rig->model->addAlarm(alert(streamtest::kSymbol, QStringLiteral("GDAX")));
 
     PriceAlertDialog dialog(nullptr);
-    dialog.setCurrentIndex(m_model->index(1, 0));
+    dialog.setCurrentIndex(m_rig->model->index(1, 0));
     QVERIFY(QMetaObject::invokeMethod(&dialog, "onSymbolChanged"));
     QCOMPARE(dialog.y2Box()->singleStep(), step);
     QCOMPARE(dialog.y3Box()->decimals(), decimals);
-    m_core->setMediators(nullptr, nullptr, nullptr);
+    m_rig->core->setMediators(nullptr, nullptr, nullptr);
 }
 
 QTEST_MAIN(tst_pricealertdialog)

@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
+
+#include "alertmodelrig.h"
 #include "app/facade/appcore.h"
 #include "studies/pricealertdialog.h"
 #include "studies/pricealertmodel.h"
@@ -18,16 +21,9 @@
 #include "studies/pricealerttablewidget.h"
 #include "trading_gui/tableview.h"
 
-namespace {
+using alerttest::alert;
 
-PriceAlertItem *alert(const QString &symbol, const QString &feed)
-{
-    auto *item = new PriceAlertItem;
-    item->id = createPriceAlertId();
-    item->symbol = symbol;
-    item->dataFeed = feed;
-    return item;
-}
+namespace {
 
 QRect cellRect(TableView *view, int row, int column)
 {
@@ -51,22 +47,17 @@ private slots:
     void doubleClickEditsTheRow();
 
 private:
-    QObject m_controller;
-    AppCore *m_core = nullptr;
-    PriceAlertModel *m_model = nullptr;
+    std::unique_ptr<alerttest::AlertModelRig> m_rig;
 };
 
 void tst_pricealerttable::init()
 {
-    m_core = new AppCore(&m_controller);
-    m_model = new PriceAlertModel(nullptr, m_core);
-    m_core->setPriceAlertModel(m_model);
+    m_rig = std::make_unique<alerttest::AlertModelRig>();
 }
 
 void tst_pricealerttable::cleanup()
 {
-    delete m_core;
-    m_core = nullptr;
+    m_rig.reset();
 }
 
 void tst_pricealerttable::showsTheModelsRows()
@@ -80,8 +71,8 @@ void tst_pricealerttable::showsTheModelsRows()
     QVERIFY(view->placeholderLabel()->isVisible());
     QCOMPARE(view->placeholderText(), QStringLiteral("<big>No price alerts</big>"));
 
-    m_model->addAlarm(alert(QStringLiteral("BTC-USD"), QStringLiteral("GDAX")));
-    m_model->addAlarm(alert(QStringLiteral("EUR/USD"), QStringLiteral("FXCM")));
+    m_rig->model->addAlarm(alert(QStringLiteral("BTC-USD"), QStringLiteral("GDAX")));
+    m_rig->model->addAlarm(alert(QStringLiteral("EUR/USD"), QStringLiteral("FXCM")));
     QVERIFY(!view->placeholderLabel()->isVisible());
     QCOMPARE(view->model()->rowCount(), 2);
     QCOMPARE(view->model()->columnCount(), 12);
@@ -93,8 +84,8 @@ void tst_pricealerttable::showsTheModelsRows()
     QCOMPARE(view->model()->flags(view->model()->index(0, 11)), Qt::ItemIsEnabled);
     QVERIFY(!view->model()->index(0, 11).data(Qt::CheckStateRole).isValid());
 
-    m_model->removeAlarmAt(0);
-    m_model->removeAlarmAt(0);
+    m_rig->model->removeAlarmAt(0);
+    m_rig->model->removeAlarmAt(0);
     QVERIFY(view->placeholderLabel()->isVisible());
 }
 
@@ -114,7 +105,7 @@ void tst_pricealerttable::deleteColumnRemovesTheAlert()
     QFETCH(QStringList, symbolsLeft);
 
     for (const char *symbol : {"A", "B", "C"})
-        m_model->addAlarm(alert(QString::fromLatin1(symbol), QStringLiteral("GDAX")));
+        m_rig->model->addAlarm(alert(QString::fromLatin1(symbol), QStringLiteral("GDAX")));
     PriceAlertTableWidget table(nullptr);
     table.resize(1200, 300);
     table.show();
@@ -125,8 +116,8 @@ void tst_pricealerttable::deleteColumnRemovesTheAlert()
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cellRect(view, 1, column).center());
 
     QStringList symbols;
-    for (int row = 0; row < m_model->rowCount(); ++row)
-        symbols << m_model->index(row, PriceAlertModel::SymbolColumn).data().toString();
+    for (int row = 0; row < m_rig->model->rowCount(); ++row)
+        symbols << m_rig->model->index(row, PriceAlertModel::SymbolColumn).data().toString();
     QCOMPARE(symbols, symbolsLeft);
 }
 
@@ -142,7 +133,7 @@ void tst_pricealerttable::contextMenuOffersWhatThePlaceAllows()
 {
     QFETCH(bool, onRow);
     QFETCH(QStringList, entries);
-    m_model->addAlarm(alert(QStringLiteral("A"), QStringLiteral("GDAX")));
+    m_rig->model->addAlarm(alert(QStringLiteral("A"), QStringLiteral("GDAX")));
     PriceAlertTableWidget table(nullptr);
     table.resize(900, 300);
     table.show();
@@ -165,13 +156,13 @@ void tst_pricealerttable::contextMenuOffersWhatThePlaceAllows()
     QContextMenuEvent event(QContextMenuEvent::Mouse, table.mapFromGlobal(global), global);
     QApplication::sendEvent(&table, &event);
     QCOMPARE(texts, entries);
-    QCOMPARE(m_model->rowCount(), onRow ? 0 : 1);
+    QCOMPARE(m_rig->model->rowCount(), onRow ? 0 : 1);
 }
 
 void tst_pricealerttable::doubleClickEditsTheRow()
 {
-    m_model->addAlarm(alert(QStringLiteral("A"), QStringLiteral("GDAX")));
-    m_model->addAlarm(alert(QStringLiteral("B"), QStringLiteral("GDAX")));
+    m_rig->model->addAlarm(alert(QStringLiteral("A"), QStringLiteral("GDAX")));
+    m_rig->model->addAlarm(alert(QStringLiteral("B"), QStringLiteral("GDAX")));
     PriceAlertTableWidget table(nullptr);
     QVERIFY(QMetaObject::invokeMethod(&table, "tableDoubleClicked",
                                       Q_ARG(QModelIndex, table.view()->model()->index(1, 10))));
