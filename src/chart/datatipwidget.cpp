@@ -131,7 +131,9 @@ void DataTipWidget::setBarIndex(int bar)
     m_barSet = true;
     m_bar = bar;
     updateRows();
-    if (m_active)
+    if (!m_filled)
+        hide();
+    else if (m_active)
         showIfFilled();
 }
 
@@ -161,6 +163,13 @@ void DataTipWidget::clearPrice()
 
 void DataTipWidget::refreshLastBar()
 {
+    if (barCount() == 0) {
+        // The bars were dropped for a reload: the rows would describe bars that are gone, and
+        // without rows the tip is an empty frame. It comes back with the bars.
+        m_filled = false;
+        hide();
+        return;
+    }
     if (m_mode == AlwaysVisible && !m_barSet)
         updateRows();
 }

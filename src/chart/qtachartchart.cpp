@@ -229,6 +229,7 @@ void QTAChartChart::construct(QForexConnect *session, CandleStream *stream)
     connect(m_stream, &CandleStream::samplesLoaded, this, &QTAChartChart::syncYAxisMinimumExtent);
     connect(m_stream, &CandleStream::symbolChanged, this, &QTAChartChart::onSymbolChanged);
     connect(m_stream, &CandleStream::samplesReset, m_activityIndicator, &ActivityIndicatorView::startAnimating);
+    connect(m_stream, &CandleStream::samplesReset, m_dataTip, &DataTipWidget::refreshLastBar);
     connect(m_stream, &CandleStream::samplesLoaded, m_activityIndicator, &ActivityIndicatorView::stopAnimating);
     connect(m_stream, &CandleStream::bidAskSideChanged, this, &QTAChartChart::onStreamBidAskSideChanged);
     connect(m_stream, &CandleStream::dataStatusTextChanged, this, &QTAChartChart::updateDataStatusDisplay);
@@ -676,6 +677,7 @@ void QTAChartChart::updateSymbolComboSelection(QString arg)
     } else if (broker == BrokerType::Fxcm) {
         m_symbolCombo->setCurrentIndex(m_symbolCombo->findText(arg, Qt::MatchExactly | Qt::MatchCaseSensitive));
     }
+    m_symbolCombo->shownTextChanged();
 }
 
 void QTAChartChart::updateIntervalComboSelection(QString arg)

@@ -41,6 +41,7 @@ class QAction;
 class QActionGroup;
 class QBrush;
 class QComboBox;
+class SymbolComboBox;
 class QMenu;
 class QPainter;
 class QPen;
@@ -369,7 +370,7 @@ private:
     QTimer *m_xAxisTimer = nullptr;
     QActionGroup *m_intervalActions = nullptr;
     FlatSplitter *m_splitter = nullptr;
-    QComboBox *m_symbolCombo = nullptr;
+    SymbolComboBox *m_symbolCombo = nullptr;
     QComboBox *m_intervalCombo = nullptr;
     LinkSymbolComboBox *m_symbolLinkCombo = nullptr;
     QComboBox *m_intervalChannelCombo = nullptr;

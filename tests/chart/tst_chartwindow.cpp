@@ -13,10 +13,13 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QLabel>
 #include <QStandardItemModel>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QtTest>
 
+#include <qwt_picker.h>
 #include <qwt_scale_div.h>
 #include <qwt_scale_widget.h>
 
@@ -34,6 +37,7 @@
 #include "chart/toolbuttonwithoutmenuarrow.h"
 #include "marketdata/chartdatarangedialog.h"
 #include "plot/candleplot.h"
+#include "plot/crosshairplotpicker.h"
 #include "plot/macdplot.h"
 #include "plot/movingaverageplot.h"
 #include "plot/plotdisplayname.h"
@@ -116,6 +120,7 @@ private slots:
     void intervalLinking();
     void intervalChannelAndComboSelection();
     void symbolComboOfTheCryptoSession();
+    void symbolBoxShowsItsWholeText();
     void symbolComboOfTheBroker();
     void stackedStudiesShareOneTimeAxis();
     void tabbedStudies();
@@ -212,6 +217,23 @@ void TestChartWindow::dataTipFollowsTheMouse()
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(r.chart.get(), &leave);
     QVERIFY(!tip->isVisible());
+
+    // A reload drops the bars while the pointer rests on the chart: the tip goes rather than
+    // stand as an empty frame, a move over the bare chart leaves it hidden, and the first move
+    // after the bars are back shows it again.
+    QCoreApplication::sendEvent(r.chart.get(), &enter);
+    QVERIFY(tip->isVisible());
+    QVERIFY(r.load(TACandles(), QStringLiteral("H1")));
+    QCOMPARE(r.chart->candles()->size(), 0);
+    QVERIFY(!tip->isVisible());
+    QwtPicker *picker = r.chart->pricePlot()->crossHairPicker();
+    emit picker->moved(QPoint(20, 20));
+    QVERIFY(!tip->isVisible());
+    QVERIFY(r.load(streamtest::makeBars(kBase - 50 * kM5, 50)));
+    emit picker->moved(QPoint(30, 20));
+    QVERIFY(tip->isVisible());
+    QVERIFY(!tip->fixedRows().constFirst()->valueLabel()->text().isEmpty());
+    QCoreApplication::sendEvent(r.chart.get(), &leave);
 
     // Switched off, entering shows nothing; the mode is announced once per change.
     QSignalSpy mode(r.chart.get(), &QTAChartChart::showDataTipsChanged);
@@ -619,6 +641,45 @@ void TestChartWindow::symbolComboOfTheCryptoSession()
     const QImage named = combo->grab().toImage(); // the name is painted, not only stored
     combo->setPlaceholderText(QString());
     QVERIFY(combo->grab().toImage() != named);
+    combo->setModel(new QStandardItemModel(combo));
+}
+
+void TestChartWindow::symbolBoxShowsItsWholeText()
+{
+    DrivenClock clock;
+    ChartRig r;
+    auto *combo = r.chart->findChild<QComboBox *>(QStringLiteral("symbolCombo"));
+    QVERIFY(combo);
+    // The room the style leaves for the text must hold all of it, whatever the box was
+    // sized for when it was first shown.
+    auto textFits = [combo](const QString &text) {
+        QCoreApplication::processEvents();
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.rect = combo->rect();
+        option.subControls = QStyle::SC_All;
+        const QRect field =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        return field.width() >= combo->fontMetrics().horizontalAdvance(text);
+    };
+    // No catalogue row: the placeholder names the symbol.
+    const QString longSymbol = QStringLiteral("GDAX:BTC-USDT-PERP");
+    r.chart->setChartSymbol(fx::ChartSymbol(longSymbol, fx::DataFeed("GDAX")));
+    QCOMPARE(combo->currentIndex(), -1);
+    QVERIFY(textFits(longSymbol));
+    // A catalogue row longer than the minimum contents length.
+    QStandardItemModel model(1, 4);
+    const QString rowText = QStringLiteral("GDAX:BTC-USD");
+    for (int c = 0; c < 4; ++c) {
+        model.setData(model.index(0, c), rowText);
+        model.setData(model.index(0, c),
+                      QVariant::fromValue(fx::ChartSymbol(streamtest::kSymbol, fx::DataFeed("GDAX"))), Qt::UserRole + 1);
+    }
+    combo->setModel(&model);
+    combo->setModelColumn(3);
+    r.chart->setChartSymbol(fx::ChartSymbol(streamtest::kSymbol, fx::DataFeed("GDAX")));
+    QCOMPARE(combo->currentIndex(), 0);
+    QVERIFY(textFits(rowText));
     combo->setModel(new QStandardItemModel(combo));
 }
 
