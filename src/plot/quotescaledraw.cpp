@@ -50,8 +50,10 @@ void QuoteScaleDraw::draw(QPainter *painter, const QPalette &palette) const
         painter->save();
         painter->setBrush(m_tagBrush);
         painter->setPen(m_tagPen);
-        const QRectF priceBox = drawValueTag(painter, m_lastPrice, m_lastPriceTag.second);
-        if (!priceBox.isNull() && !m_countdownTag.first.isEmpty())
+        const bool countdown = !m_countdownTag.first.isEmpty();
+        const double stackBelow = countdown ? 3.0 + tagHeight(painter, m_countdownTag.second.text()) : 0.0;
+        const QRectF priceBox = drawValueTag(painter, m_lastPrice, m_lastPriceTag.second, nullptr, stackBelow);
+        if (!priceBox.isNull() && countdown)
             drawValueTag(painter, m_lastPrice, m_countdownTag.second.text(), &priceBox);
         painter->restore();
     }

@@ -2,10 +2,13 @@
 
 #include <QLocale>
 #include <QPainter>
+#include <QTransform>
+#include <QWidget>
 
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
 #include <qwt_scale_map.h>
+#include <qwt_scale_widget.h>
 #include <qwt_text.h>
 
 #include <algorithm>
@@ -69,8 +72,35 @@ void ScaleDraw::draw(QPainter *painter, const QPalette &palette) const
     drawCursorTag(painter);
 }
 
+void ScaleDraw::keepInsideAxisWidget(const QPainter *painter, const QTransform &toAxis, QRectF *box,
+                                     double stackBelow) const
+{
+    // The axis widget clips what is painted beyond its edges, and it often reaches no
+    // further than the scale itself: a tag at the end of the range would be cut in half. It
+    // moves inward instead, with the tags stacked below it.
+    if (!m_plot || orientation() != Qt::Vertical || !toAxis.isAffine() || toAxis.isRotating())
+        return;
+    const QWidget *axisWidget = nullptr;
+    for (int axis = 0; axis < QwtPlot::axisCnt && !axisWidget; ++axis) {
+        if (m_plot->axisScaleDraw(axis) == this)
+            axisWidget = m_plot->axisWidget(axis);
+    }
+    // Only on screen: a rendered image has no such edge.
+    if (!axisWidget || painter->device() != axisWidget)
+        return;
+    bool invertible = false;
+    const QRectF area = toAxis.inverted(&invertible).mapRect(QRectF(axisWidget->rect()));
+    if (!invertible)
+        return;
+    const double bottom = box->bottom() + std::max(stackBelow, 0.0);
+    if (bottom > area.bottom())
+        box->translate(0.0, area.bottom() - bottom);
+    if (box->top() < area.top())
+        box->translate(0.0, area.top() - box->top());
+}
+
 QRectF ScaleDraw::drawValueTag(QPainter *painter, double value, const QString &text,
-                               const QRectF *above) const
+                               const QRectF *above, double stackBelow) const
 {
     if (!std::isfinite(value))
         return QRectF();
@@ -92,12 +122,15 @@ QRectF ScaleDraw::drawValueTag(QPainter *painter, double value, const QString &t
     // In label coordinates the text starts at x 0 and its top is at y 0; the box reaches
     // back to the backbone and spans the whole axis.
     const double backbone = tickLength(QwtScaleDiv::MajorTick) + spacing();
-    QRectF box(-backbone, 0.0, extent(painter->font()), std::ceil(textSize.height()) + 10.0);
+    QRectF box(-backbone, 0.0, extent(painter->font()), tagHeight(painter, text));
     if (above && !above->isNull())
         box.moveTop(above->bottom() + 3.0);
 
+    const QTransform toAxis = labelTransformation(anchor, textSize);
+    keepInsideAxisWidget(painter, toAxis, &box, stackBelow);
+
     painter->save();
-    painter->setWorldTransform(labelTransformation(anchor, textSize), true);
+    painter->setWorldTransform(toAxis, true);
     const QPen textPen = painter->pen();
     painter->setPen(Qt::NoPen);
     painter->drawRect(box);
@@ -106,6 +139,11 @@ QRectF ScaleDraw::drawValueTag(QPainter *painter, double value, const QString &t
                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, text);
     painter->restore();
     return box;
+}
+
+double ScaleDraw::tagHeight(const QPainter *painter, const QString &text)
+{
+    return std::ceil(QwtText(text).textSize(painter->font()).height()) + 10.0;
 }
 
 void ScaleDraw::drawCurveTags(QPainter *painter) const

@@ -8,6 +8,7 @@
 #include <QPen>
 #include <QRectF>
 #include <QString>
+#include <QTransform>
 
 #include <qwt_scale_draw.h>
 
@@ -42,17 +43,24 @@ public:
 protected:
     // Draws a tag with text at value using the painter's pen for the text and its brush for
     // the box, and returns the box in label coordinates. A tag drawn with above set to the
-    // box of a tag at the same value goes 3 pixels below that box.
+    // box of a tag at the same value goes 3 pixels below that box. On screen a tag stays
+    // inside the axis widget, together with the stackBelow pixels of tags the caller will
+    // stack under it.
     QRectF drawValueTag(QPainter *painter, double value, const QString &text,
-                        const QRectF *above = nullptr) const;
+                        const QRectF *above = nullptr, double stackBelow = 0.0) const;
     void drawCurveTags(QPainter *painter) const;
     void drawCursorTag(QPainter *painter) const;
+    // The height of the box of a tag with text.
+    static double tagHeight(const QPainter *painter, const QString &text);
 
     // Values that are zero up to rounding noise, so that the axis never shows "-0.000" or
     // "0.000 K"-like artefacts of floating-point arithmetic.
     static double cleanZero(double value);
 
 private:
+    void keepInsideAxisWidget(const QPainter *painter, const QTransform &toAxis, QRectF *box,
+                              double stackBelow) const;
+
     QTAChartPlot *m_plot = nullptr;
     double m_cursorValue = 0.0;
     QBrush m_cursorBrush;

@@ -19,6 +19,7 @@
 #include <qwt_plot_zoomer.h>
 #include <qwt_scale_div.h>
 #include <qwt_scale_widget.h>
+#include <qwt_text.h>
 
 #include "marketdata/tacandles.h"
 #include "plot/abstractbardata.h"
@@ -176,6 +177,8 @@ private Q_SLOTS:
     void overlayValuesAndDataTips();
     void scrollToEndButton();
     void countdownText();
+    void lastPriceTagStaysOnTheAxis_data();
+    void lastPriceTagStaysOnTheAxis();
     void colorSchemeReachesEveryPart();
     void equalSchemeIsNotReapplied();
     void watermark();
@@ -792,6 +795,65 @@ void tst_candleplot::countdownText()
     QCOMPARE(pane.quoteScaleDraw()->countdownText(), QStringLiteral("04:59"));
     pane.setCountdownText(QString());
     QCOMPARE(pane.quoteScaleDraw()->countdownText(), QString());
+}
+
+void tst_candleplot::lastPriceTagStaysOnTheAxis_data()
+{
+    // Each bar rises from its low to its high, so the last price is the last high.
+    QTest::addColumn<QVector<double>>("lows");
+    QTest::addColumn<QVector<double>>("highs");
+    QTest::addColumn<QString>("countdown");
+
+    QTest::newRow("last price tops the range") << QVector<double>{10, 20, 30} << QVector<double>{50, 60, 100} << QString();
+    QTest::newRow("last price tops the range, countdown below")
+        << QVector<double>{10, 20, 30} << QVector<double>{50, 60, 100} << QStringLiteral("04:59");
+    QTest::newRow("last price at the bottom of the range")
+        << QVector<double>{50, 60, 10} << QVector<double>{100, 110, 10} << QString();
+    QTest::newRow("last price at the bottom, countdown below")
+        << QVector<double>{50, 60, 10} << QVector<double>{100, 110, 10} << QStringLiteral("04:59");
+}
+
+void tst_candleplot::lastPriceTagStaysOnTheAxis()
+{
+    QFETCH(QVector<double>, lows);
+    QFETCH(QVector<double>, highs);
+    QFETCH(QString, countdown);
+
+    CandlePlot pane;
+    showPane(pane);
+    pane.setSamples(makeBars(lows, highs));
+    pane.setCountdownText(countdown);
+    const QColor tagColor(255, 0, 255);
+    pane.quoteScaleDraw()->setTagBrush(QBrush(tagColor));
+    pane.replot();
+    QwtScaleWidget *axis = pane.axisWidget(QwtPlot::yRight);
+    axis->update();
+    QCoreApplication::processEvents();
+
+    // Every tag shows whole: its full box height in the colour of the tag, in one column
+    // just right of the backbone.
+    const QImage image = axis->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int x = int(pane.quoteScaleDraw()->pos().x()) + 2;
+    QVector<int> runs;
+    int run = 0;
+    for (int y = 0; y <= image.height(); ++y) {
+        if (y < image.height() && image.pixel(x, y) == tagColor.rgb()) {
+            ++run;
+        } else if (run > 0) {
+            runs.append(run);
+            run = 0;
+        }
+    }
+    const auto boxHeight = [&axis](const QString &text) {
+        return int(std::ceil(QwtText(text).textSize(axis->font()).height())) + 10;
+    };
+    QVector<int> expected{boxHeight(pane.quoteScaleDraw()->lastPriceText())};
+    if (!countdown.isEmpty())
+        expected.append(boxHeight(countdown));
+    QCOMPARE(runs.size(), expected.size());
+    for (int i = 0; i < runs.size(); ++i)
+        QVERIFY2(qAbs(runs.at(i) - expected.at(i)) <= 1,
+                 qPrintable(QStringLiteral("tag %1: %2 of %3 rows shown").arg(i).arg(runs.at(i)).arg(expected.at(i))));
 }
 
 void tst_candleplot::colorSchemeReachesEveryPart()
