@@ -11,6 +11,8 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -185,6 +187,18 @@ void OfferWidget::setModel(BestBidOfferTableModel *model)
     m_table->setModel(m_presentation);
     m_presentation->setDelayColorsEnabled(delayColorsWanted());
     sizeColumns();
+    if (!m_widenConnected) {
+        // Widened once the view has laid the new rows out; a burst of rows widens once.
+        auto later = [this] {
+            if (!m_widenPending) {
+                m_widenPending = true;
+                QTimer::singleShot(0, this, &OfferWidget::widenSymbolColumn);
+            }
+        };
+        connect(m_presentation, &QAbstractItemModel::rowsInserted, this, later);
+        connect(m_presentation, &QAbstractItemModel::modelReset, this, later);
+        m_widenConnected = true;
+    }
     connect(m_filter, &QLineEdit::textChanged, m_textFilter,
             QOverload<const QString &>::of(&OfferTableFilterProxyModel::setFilterRegExp));
 }
@@ -210,13 +224,40 @@ void OfferWidget::hideColumns()
     m_presentation->setDelayColorsEnabled(delayColorsWanted());
 }
 
+int OfferWidget::priceColumnWidth() const
+{
+    return QFontMetrics(m_table->font()).horizontalAdvance(QStringLiteral("mmm.mmmm"));
+}
+
+int OfferWidget::symbolColumnWidth() const
+{
+    return std::max(static_cast<const QAbstractItemView *>(m_table)->sizeHintForColumn(SymbolColumn),
+                    m_table->horizontalHeader()->sectionSizeHint(SymbolColumn));
+}
+
 void OfferWidget::sizeColumns()
 {
     m_table->sortByColumn(SymbolColumn, Qt::AscendingOrder);
-    m_table->resizeColumnToContents(SymbolColumn);
-    const int width = QFontMetrics(m_table->font()).horizontalAdvance(QStringLiteral("mmm.mmmm"));
+    // A section in stretch mode ignores the width it is given: the sized columns leave that
+    // mode, the data feed column keeps it, and the last shown column takes what room is left.
+    QHeaderView *header = m_table->horizontalHeader();
+    for (int column : {SymbolColumn, BidColumn, AskColumn, LastColumn, PercentColumn})
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+    header->setStretchLastSection(true);
+    m_table->setColumnWidth(SymbolColumn, symbolColumnWidth());
     for (int column : {BidColumn, AskColumn, LastColumn, PercentColumn})
-        m_table->setColumnWidth(column, width);
+        m_table->setColumnWidth(column, priceColumnWidth());
+}
+
+void OfferWidget::widenSymbolColumn()
+{
+    // Symbols arrive after the columns were sized: the column grows to the longest one
+    // instead of eliding it, and never shrinks under a width the user chose.
+    m_widenPending = false;
+    const int wanted = symbolColumnWidth();
+    if (m_table->columnWidth(SymbolColumn) < wanted) {
+        m_table->setColumnWidth(SymbolColumn, wanted);
+    }
 }
 
 void OfferWidget::tablesLoaded()

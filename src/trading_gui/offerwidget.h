@@ -96,6 +96,9 @@ private:
     QVector<fx::ChartSymbol> selectedChartSymbols() const;
     QStringList selectedSymbols() const;
     bool delayColorsWanted() const;
+    int priceColumnWidth() const;
+    int symbolColumnWidth() const;
+    void widenSymbolColumn();
 
     QComboBox *m_pageSelector = nullptr;
     QStackedWidget *m_pages = nullptr;
@@ -109,4 +112,6 @@ private:
     OfferTableFilterProxyModel *m_textFilter = nullptr;
     LinkSymbol *m_linkSymbol;
     bool m_hiddenBeforeTicket = false;
+    bool m_widenConnected = false;
+    bool m_widenPending = false;
 };

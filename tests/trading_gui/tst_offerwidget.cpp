@@ -5,11 +5,14 @@
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QHeaderView>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/facade/appcore.h"
@@ -60,6 +63,7 @@ private slots:
     void contextMenuRemovesTheSymbol();
     void symbolCellShowsTheDelay_data();
     void symbolCellShowsTheDelay();
+    void firstLayoutShowsWholeColumns();
 
 private:
     std::unique_ptr<PriceHistoryMediator> m_mediator;
@@ -238,6 +242,48 @@ void tst_offerwidget::symbolCellShowsTheDelay()
     QCOMPARE(model->index(row, 0).data(Qt::DecorationRole).value<QColor>(), color);
     QVERIFY(!model->index(row, 2).data(Qt::DecorationRole).isValid());
     AppCore::setBrokerType(BrokerType::Crypto);
+}
+
+void tst_offerwidget::firstLayoutShowsWholeColumns()
+{
+    // The panel beside a workspace that takes every spare pixel, as in the main window, with
+    // the quotes arriving after the columns were sized: no column elides its text.
+    QSplitter splitter(Qt::Horizontal);
+    auto *workspace = new QWidget;
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHorizontalStretch(1);
+    workspace->setSizePolicy(policy);
+    splitter.addWidget(workspace);
+    auto *panel = new OfferWidget;
+    panel->setForexConnect(nullptr);
+    auto *model = new BestBidOfferTableModel(m_mediator.get(), panel);
+    panel->setModel(model);
+    panel->setColumnHidden(1, true); // the data feed, hidden on a first start
+    splitter.addWidget(panel);
+    splitter.resize(1008, 600);
+    splitter.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splitter));
+    m_gdax->addToInternalWatchlist(QStringLiteral("LTC-USD"));
+    m_gdax->setQuote({QStringLiteral("LTC-USD"), {{cxdata::marketdata::QuoteField::Bid, 1234.5678}}});
+    model->onSymbolSubscriptionChanged(m_gdax->feed(), QStringLiteral("LTC-USD"), true);
+    QTRY_COMPARE(panel->tableView()->model()->rowCount(), 4);
+    QCoreApplication::processEvents();
+
+    TableView *table = panel->tableView();
+    QHeaderView *header = table->horizontalHeader();
+    int shown = 0;
+    for (int column = 0; column < table->model()->columnCount(); ++column) {
+        if (table->isColumnHidden(column))
+            continue;
+        ++shown;
+        const int needed = std::max(static_cast<QAbstractItemView *>(table)->sizeHintForColumn(column), header->sectionSizeHint(column));
+        QVERIFY2(table->columnWidth(column) >= needed,
+                 qPrintable(QStringLiteral("column %1: %2 < %3").arg(column).arg(table->columnWidth(column)).arg(needed)));
+    }
+    QCOMPARE(shown, 5);
+    // The price columns keep their width however narrow the panel: it scrolls instead.
+    for (int column : {2, 3, 4})
+        QCOMPARE(table->columnWidth(column), table->fontMetrics().horizontalAdvance(QStringLiteral("mmm.mmmm")));
 }
 
 QTEST_MAIN(tst_offerwidget)
