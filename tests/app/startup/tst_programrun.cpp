@@ -1,13 +1,14 @@
 // Starts the built program as its own process, headless and with a home folder of its own,
 // and ends it the way a desktop session does (a termination request closes its windows).
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "e2e/programprocess.h"
 
 #ifndef ORVANE_PROGRAM
 #error "ORVANE_PROGRAM must name the program under test"
@@ -27,7 +28,7 @@ private slots:
 private:
     bool start(const QStringList &arguments, const QString &readyFile);
     bool terminateAndWait();
-    QString configFolder() const { return m_home->path() + QStringLiteral("/.config/Corvexa/Orvane Vexil"); }
+    QString configFolder() const { return e2e::configFolder(m_home->path()); }
 
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<QProcess> m_process;
@@ -37,9 +38,6 @@ void tst_programrun::init()
 {
     m_home.reset(new QTemporaryDir);
     QVERIFY(m_home->isValid());
-    QVERIFY(QDir(m_home->path()).mkpath(QStringLiteral("runtime")));
-    QFile::setPermissions(m_home->path() + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 void tst_programrun::cleanup()
@@ -53,19 +51,9 @@ void tst_programrun::cleanup()
 
 bool tst_programrun::start(const QStringList &arguments, const QString &readyFile)
 {
-    const QString home = m_home->path();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
-    // A crash must end the run, not leave a reporter waiting for a user.
-    environment.insert(QStringLiteral("ORVANE_NO_CRASH_RELAUNCH"), QStringLiteral("1"));
-
     m_process.reset(new QProcess);
-    m_process->setProcessEnvironment(environment);
+    // Headless, in the test's own home, and with no crash reporter waiting for a user.
+    m_process->setProcessEnvironment(e2e::freshHome(m_home->path()));
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->setStandardOutputFile(QProcess::nullDevice());
     m_process->start(QStringLiteral(ORVANE_PROGRAM), arguments);
