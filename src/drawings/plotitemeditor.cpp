@@ -45,8 +45,13 @@ void PlotItemEditor::setItemZ(QwtPlotItem *item, double z)
     if (plot)
         item->attach(plot);
     owner->addDrawing(item);
-    if (selected)
+    if (selected) {
         setItemSelected(item, true);
+        // Leaving the pane dropped the item from the selection while the item itself still
+        // says selected, so it does not announce itself again.
+        if (!isSelected(item))
+            itemSelectionChanged(item, true);
+    }
 }
 
 bool PlotItemEditor::eventFilter(QObject *watched, QEvent *event)

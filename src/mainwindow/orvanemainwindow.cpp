@@ -138,8 +138,7 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
     connectMarketsPanel();
     connectSessionSignals();
     addAction(m_ui->actionFullScreen);
-    connect(m_chartTypeMapper, &QSignalMapper::mappedInt, this, &OrvaneMainWindow::changeChartType);
-    connect(m_studyMapper, &QSignalMapper::mappedString, this, &OrvaneMainWindow::attachBuiltInStudy);
+    connectMappers();
 
     if (isCrypto()) {
         if (rp::RpClient *client = AppCore::rpClient()) {
@@ -520,10 +519,7 @@ void OrvaneMainWindow::updateActions()
     if (chart) {
         if (QAction *typeAction = qobject_cast<QAction *>(m_chartTypeMapper->mapping(chart->chartType())))
             typeAction->setChecked(true);
-        for (QAction *action : m_ui->menuInterval->actions()) {
-            if (action->isCheckable() && action->data().toString() == chart->interval())
-                action->setChecked(true);
-        }
+        checkIntervalAction(chart->interval());
         if (m_outliner)
             QTimer::singleShot(0, this, &OrvaneMainWindow::syncOutlinerChartNow);
         updateControlPanelDisplay(chart);

@@ -35,6 +35,7 @@ class Autosaver;
 class OfferWidget;
 class QAction;
 class QActionGroup;
+class QCheckBox;
 class QForexConnect;
 class QLabel;
 class QMenu;
@@ -419,4 +420,22 @@ private:
     QAction *m_formatBarStretch = nullptr;
     QPushButton *m_workspaceButton = nullptr;
     OfferWidget *m_offerWidget = nullptr;
+
+    // Menu behaviour: the mapper connections, the Interval menu's group and its check, and
+    // the format bar's drawing controls whose visibility follows the tool and the selection.
+    void connectMappers();
+    void checkIntervalAction(const QString &interval);
+    void setupFormatBarDrawingControls();
+    QActionGroup *m_intervalGroup = nullptr;
+    QMenu *m_stylePresetMenu = nullptr;
+    QMenu *m_arrangeMenu = nullptr;
+    // Holds the symbol picker once the format bar has one; until then null.
+    QAction *m_symbolPickerAction = nullptr;
+    QAction *m_levelsAction = nullptr;
+    QCheckBox *m_extendLeftBox = nullptr;
+    QAction *m_extendLeftAction = nullptr;
+    QCheckBox *m_extendRightBox = nullptr;
+    QAction *m_extendRightAction = nullptr;
+    QCheckBox *m_lockBox = nullptr;
+    QAction *m_lockAction = nullptr;
 };

@@ -128,12 +128,12 @@ const QVector<QAction *Ui_OrvaneMainWindow::*> &interactionToolTable()
 
 void OrvaneMainWindow::setupShortcuts()
 {
-    m_ui->actionCut->setShortcut(QKeySequence::Cut);
-    m_ui->actionCopy->setShortcut(QKeySequence::Copy);
-    m_ui->actionPaste->setShortcut(QKeySequence::Paste);
-    m_ui->actionSelectAll->setShortcut(QKeySequence::SelectAll);
-    m_ui->actionDeselect->setShortcut(QKeySequence::Deselect);
-    m_ui->actionFullScreen->setShortcut(QKeySequence::FullScreen);
+    m_ui->actionCut->setShortcuts(QKeySequence::Cut);
+    m_ui->actionCopy->setShortcuts(QKeySequence::Copy);
+    m_ui->actionPaste->setShortcuts(QKeySequence::Paste);
+    m_ui->actionSelectAll->setShortcuts(QKeySequence::SelectAll);
+    m_ui->actionDeselect->setShortcuts(QKeySequence::Deselect);
+    m_ui->actionFullScreen->setShortcuts(QKeySequence::FullScreen);
     m_ui->actionDuplicate->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_D));
 
     for (const auto &entry : drawingToolTable())
@@ -166,16 +166,6 @@ void OrvaneMainWindow::setupToolBars()
     for (const auto &entry : chartTypeTable())
         m_chartTypeGroup->addAction(m_ui->*entry.first);
     setupToolsToolBar();
-}
-
-void OrvaneMainWindow::connectMenus()
-{
-    setupThemeMenu();
-    connect(m_ui->menuView, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowViewMenu);
-    connect(m_ui->menuWindow, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowWindowMenu);
-    connect(m_ui->menuWorkspaces, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowWorkspaceMenu);
-    connect(m_ui->menuStudyTemplate, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowStudyTemplatesMenu);
-    slotAboutToShowStudyTemplatesMenu();
 }
 
 void OrvaneMainWindow::on_actionDefaultColorsTool_triggered()
@@ -245,13 +235,3 @@ void OrvaneMainWindow::on_actionDelete_triggered() {}
 void OrvaneMainWindow::on_actionSelectAll_triggered() {}
 void OrvaneMainWindow::on_actionDuplicate_triggered() {}
 void OrvaneMainWindow::on_actionDeselect_triggered() {}
-
-// Menu behaviour.
-void OrvaneMainWindow::setupIntervalMenu() {}
-void OrvaneMainWindow::updateDrawingToolBar() {}
-void OrvaneMainWindow::updateControlPanelDisplay(QTAChartChart *object) { Q_UNUSED(object) }
-void OrvaneMainWindow::updateControlPanelDisplay() { updateControlPanelDisplay(activeChart()); }
-void OrvaneMainWindow::slotAboutToShowEditMenu() {}
-void OrvaneMainWindow::slotAboutToShowIntervalMenu() {}
-void OrvaneMainWindow::slotAboutToShowStylePresetMenu() {}
-void OrvaneMainWindow::slotAboutToShowDrawingArrangeMenu() {}

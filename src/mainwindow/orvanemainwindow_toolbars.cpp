@@ -166,6 +166,7 @@ void OrvaneMainWindow::setupToolsToolBar()
     // Every window starts panning.
     ui->actionHandTool->trigger();
 
+    setupFormatBarDrawingControls();
     setupFormatBarWindowControls();
 }
 

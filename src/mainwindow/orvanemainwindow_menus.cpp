@@ -1,0 +1,451 @@
+#include "mainwindow/orvanemainwindow.h"
+
+// How the menus and the format bar behave at run time. Menus whose contents depend on files
+// or on the active chart are rebuilt or re-enabled just before they show, so nothing has to
+// follow every change of the active pane or of a chart's selection. The format bar's drawing
+// controls appear only where they mean something for the tool or the selected drawing.
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalMapper>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <functional>
+
+#include "app/accelerator/autoaltkeyaccelerator.h"
+#include "app/facade/appcore.h"
+#include "app/workspace/workspacepane.h"
+#include "app/workspace/workspacewidget.h"
+#include "chart/qtachartchart.h"
+#include "drawings/abstractdrawing.h"
+#include "drawings/plotitemeditor.h"
+#include "mainwindow/intervalmenu.h"
+#include "mainwindow/menufromfolders.h"
+#include "mainwindow/orvanemainwindowform.h"
+#include "plot/candleplot.h"
+#include "plot/indicatorplot.h"
+#include "plot/plotitemtypes.h"
+#include "plot/plotmarker.h"
+#include "plot/qtachartplot.h"
+
+namespace {
+// Option bits of a drawing that the format bar shows.
+constexpr int kExtendRight = 0x2;
+constexpr int kExtendLeft = 0x8;
+
+struct IntervalSubmenu
+{
+    const char *prefix;
+    const char *title;
+};
+
+// Codes grouped into a submenu instead of sitting in the Interval menu itself.
+const QVector<IntervalSubmenu> &intervalSubmenus()
+{
+    static const QVector<IntervalSubmenu> table = {
+        {"s", QT_TRANSLATE_NOOP("OrvaneMainWindow", "&Second")},
+    };
+    return table;
+}
+
+bool typeIn(int drawingType, std::initializer_list<int> types)
+{
+    return std::find(types.begin(), types.end(), drawingType) != types.end();
+}
+
+// The plot of a chart that keyboard work goes to: the pane holding the focus, else the price
+// pane when it is the only one.
+QTAChartPlot *findActivePlot(QTAChartChart *chart)
+{
+    QVector<QTAChartPlot *> panes;
+    if (chart->pricePlot())
+        panes << chart->pricePlot();
+    for (IndicatorPlot *study : chart->studyPlots())
+        panes << study;
+    if (QWidget *focus = QApplication::focusWidget()) {
+        for (QTAChartPlot *pane : panes) {
+            if (pane == focus || pane->isAncestorOf(focus))
+                return pane;
+        }
+    }
+    return chart->studyPlots().isEmpty() ? chart->pricePlot() : nullptr;
+}
+
+// The pane that holds the chart's drawing selection, or null.
+QTAChartPlot *selectedPlot(QTAChartChart *chart)
+{
+    return chart ? chart->activePlot() : nullptr;
+}
+
+QwtPlotItem *lastSelectedItem(QTAChartPlot *pane)
+{
+    if (!pane || !pane->plotItemEditor())
+        return nullptr;
+    const QList<QwtPlotItem *> items = pane->plotItemEditor()->selectedItems();
+    return items.isEmpty() ? nullptr : items.last();
+}
+
+// Stacking moves of a pane's last selected item among the pane's drawings.
+enum class StackMove { ToFront, Forward, Backward, ToBack };
+
+void moveInStack(QTAChartPlot *pane, StackMove move)
+{
+    auto *editor = pane ? qobject_cast<PlotItemEditor *>(pane->plotItemEditor()) : nullptr;
+    QwtPlotItem *item = lastSelectedItem(pane);
+    if (!editor || !item)
+        return;
+    const double z = item->z();
+    QList<double> others;
+    for (QwtPlotItem *other : pane->drawings()) {
+        if (other != item)
+            others << other->z();
+    }
+    double newZ = z;
+    switch (move) {
+    case StackMove::ToFront:
+        if (!others.isEmpty())
+            newZ = std::max(z, *std::max_element(others.begin(), others.end()) + 1.0);
+        break;
+    case StackMove::ToBack:
+        if (!others.isEmpty())
+            newZ = std::min(z, *std::min_element(others.begin(), others.end()) - 1.0);
+        break;
+    case StackMove::Forward: {
+        newZ = z + 10.0;
+        for (double other : others) {
+            if (other > z && other < newZ)
+                newZ = other;
+        }
+        break;
+    }
+    case StackMove::Backward: {
+        newZ = z - 10.0;
+        for (double other : others) {
+            if (other < z && other > newZ)
+                newZ = other;
+        }
+        break;
+    }
+    }
+    editor->setItemZ(item, newZ);
+    pane->replot();
+}
+} // namespace
+
+const QStringList &orvaneIntervalList()
+{
+    static const QStringList list = {
+        QStringLiteral("s1"),  QStringLiteral("s2"),  QStringLiteral("s3"),  QStringLiteral("s4"),
+        QStringLiteral("s5"),  QStringLiteral("s6"),  QStringLiteral("s10"), QStringLiteral("s12"),
+        QStringLiteral("s15"), QStringLiteral("s20"), QStringLiteral("s30"), QStringLiteral("m1"),
+        QStringLiteral("m2"),  QStringLiteral("m3"),  QStringLiteral("m4"),  QStringLiteral("m5"),
+        QStringLiteral("m6"),  QStringLiteral("m10"), QStringLiteral("m12"), QStringLiteral("m15"),
+        QStringLiteral("m20"), QStringLiteral("m30"), QStringLiteral("H1"),  QStringLiteral("H2"),
+        QStringLiteral("H3"),  QStringLiteral("H4"),  QStringLiteral("H6"),  QStringLiteral("H8"),
+        QStringLiteral("H12"), QStringLiteral("D1"),  QStringLiteral("W1"),  QStringLiteral("M1"),
+        QStringLiteral("Q1"),  QStringLiteral("Y1"),
+    };
+    return list;
+}
+
+QStringList takeStartingWith(QStringList &list, const QString &prefix)
+{
+    QStringList taken;
+    for (auto it = list.begin(); it != list.end();) {
+        if (it->startsWith(prefix, Qt::CaseSensitive)) {
+            taken << *it;
+            it = list.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return taken;
+}
+
+bool drawingSupportsExtendLeft(int drawingType)
+{
+    return typeIn(drawingType, {0, 9, 23, 24, 30});
+}
+
+bool drawingSupportsExtendRight(int drawingType)
+{
+    return typeIn(drawingType, {0, 3, 9, 12, 13, 14, 17, 23, 24, 27});
+}
+
+bool drawingSupportsFill(int drawingType)
+{
+    return typeIn(drawingType, {4, 5, 10, 15, 19, 32, 33, 34, 35, 38, 39});
+}
+
+bool drawingSupportsLevels(int drawingType)
+{
+    return typeIn(drawingType, {3, 12, 13, 16, 17});
+}
+
+bool isSymbolMarkerTool(int drawingType)
+{
+    return drawingType == 8;
+}
+
+void OrvaneMainWindow::connectMappers()
+{
+    connect(m_stylePresetMenu, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowStylePresetMenu);
+    connect(m_chartTypeMapper, &QSignalMapper::mappedInt, this, &OrvaneMainWindow::changeChartType);
+    connect(m_studyMapper, &QSignalMapper::mappedString, this, &OrvaneMainWindow::attachBuiltInStudy);
+}
+
+void OrvaneMainWindow::connectMenus()
+{
+    // The studies' own menu of analysis functions joins the Studies menu with the study
+    // commands; the scripts menu is filled by rescanning its folder.
+    setupThemeMenu();
+    m_ui->actionRescan_Scripts_Folder->trigger();
+    connect(m_ui->menuStudyTemplate, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowStudyTemplatesMenu);
+    slotAboutToShowStudyTemplatesMenu();
+    connect(m_ui->menuEdit, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowEditMenu);
+    connect(m_ui->menuView, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowViewMenu);
+    m_ui->actionShowTabbed->setChecked(m_workspace->viewMode() == QMdiArea::TabbedView);
+    connect(m_ui->menuWindow, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowWindowMenu);
+    slotAboutToShowWindowMenu();
+    connect(m_ui->menuWorkspaces, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowWorkspaceMenu);
+    slotAboutToShowWorkspaceMenu();
+
+    m_intervalGroup = new QActionGroup(this);
+    m_intervalGroup->setExclusive(true);
+    connect(m_intervalGroup, &QActionGroup::triggered, this, &OrvaneMainWindow::setChartInterval);
+    connect(m_ui->menuInterval, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowIntervalMenu);
+    setupIntervalMenu();
+    AutoAltKeyAccelerator::assign(m_ui->menuBar);
+}
+
+void OrvaneMainWindow::setupIntervalMenu()
+{
+    if (!m_intervalGroup)
+        return;
+    for (QAction *action : m_intervalGroup->actions())
+        m_intervalGroup->removeAction(action);
+    QMenu *menu = m_ui->menuInterval;
+    menu->clear();
+
+    const auto addEntry = [this](QMenu *target, const QString &code) {
+        QAction *action = target->addAction(code);
+        action->setCheckable(true);
+        action->setData(code);
+        m_intervalGroup->addAction(action);
+    };
+
+    QStringList remaining = orvaneIntervalList();
+    QVector<QPair<QString, QStringList>> submenus;
+    for (const IntervalSubmenu &row : intervalSubmenus()) {
+        const QStringList taken = takeStartingWith(remaining, QLatin1String(row.prefix));
+        if (!taken.isEmpty())
+            submenus.append({QCoreApplication::translate("OrvaneMainWindow", row.title), taken});
+    }
+    for (const auto &submenu : qAsConst(submenus)) {
+        QMenu *sub = menu->addMenu(submenu.first);
+        for (const QString &code : submenu.second)
+            addEntry(sub, code);
+    }
+    for (const QString &code : qAsConst(remaining))
+        addEntry(menu, code);
+    AutoAltKeyAccelerator::assign(menu);
+}
+
+void OrvaneMainWindow::slotAboutToShowIntervalMenu()
+{
+    if (QTAChartChart *chart = activeChart())
+        checkIntervalAction(chart->interval());
+}
+
+void OrvaneMainWindow::checkIntervalAction(const QString &interval)
+{
+    if (!m_intervalGroup)
+        return;
+    const QVariant wanted(interval);
+    for (QAction *action : m_intervalGroup->actions()) {
+        if (action->data() == wanted) {
+            action->setChecked(true);
+            return;
+        }
+    }
+}
+
+void OrvaneMainWindow::slotAboutToShowEditMenu()
+{
+    bool plotFound = false;
+    bool selectionFound = false;
+    if (QTAChartChart *chart = activeChart()) {
+        if (QTAChartPlot *plot = findActivePlot(chart)) {
+            plotFound = true;
+            selectionFound = plot->plotItemEditor() && plot->plotItemEditor()->hasSelection();
+        }
+    }
+    m_ui->actionCut->setEnabled(selectionFound);
+    m_ui->actionCopy->setEnabled(selectionFound);
+    m_ui->actionPaste->setEnabled(plotFound);
+    m_ui->actionDelete->setEnabled(selectionFound);
+    m_ui->actionSelectAll->setEnabled(plotFound);
+    m_ui->actionDuplicate->setEnabled(selectionFound);
+    m_ui->actionDeselect->setEnabled(selectionFound);
+}
+
+void OrvaneMainWindow::slotAboutToShowStylePresetMenu()
+{
+    QMenu *menu = m_stylePresetMenu;
+    if (!menu)
+        return;
+    menu->clear();
+    const QString folder = AppCore::settingsPath(QStringLiteral("presets/styles"));
+    populateMenuFromFolders(menu, {folder}, {QStringLiteral("*.json"), QStringLiteral("*.ini")}, this,
+                            SLOT(slotLoadStylePreset()));
+    menu->addSeparator();
+    QAction *save = menu->addAction(tr("Save Style Preset..."));
+    connect(save, &QAction::triggered, this, &OrvaneMainWindow::saveStylePresetJson);
+}
+
+void OrvaneMainWindow::slotAboutToShowDrawingArrangeMenu()
+{
+    QMenu *menu = m_arrangeMenu;
+    if (!menu)
+        return;
+    menu->clear();
+    QTAChartPlot *plot = selectedPlot(activeChart());
+    const bool selection = plot && plot->plotItemEditor() && plot->plotItemEditor()->hasSelection();
+    const QPointer<QTAChartPlot> guarded(plot);
+    const QVector<QPair<QString, StackMove>> entries = {
+        {tr("Bring to Front"), StackMove::ToFront},
+        {tr("Bring Forward"), StackMove::Forward},
+        {tr("Send Backward"), StackMove::Backward},
+        {tr("Send to Back"), StackMove::ToBack},
+    };
+    for (const auto &entry : entries) {
+        QAction *action = menu->addAction(entry.first);
+        action->setEnabled(selection);
+        if (selection) {
+            const StackMove move = entry.second;
+            connect(action, &QAction::triggered, this, [guarded, move] { moveInStack(guarded.data(), move); });
+        }
+    }
+}
+
+void OrvaneMainWindow::updateControlPanelDisplay(QTAChartChart *object)
+{
+    bool levelsOffered = false;
+    bool drawingSelected = false;
+    QTAChartChart *chart = object ? object : activeChart();
+    QwtPlotItem *item = lastSelectedItem(selectedPlot(chart));
+    if (item && item->rtti() == PlotItemType::Drawing) {
+        auto *drawing = static_cast<drawingobjects::AbstractDrawing *>(item);
+        const int type = drawing->drawingType();
+        // The window's current stroke and fill stand for the pickers: showing a drawing's
+        // style there is no choice of a style, so nothing is restyled.
+        if (drawingSupportsFill(type))
+            m_drawingBrush = drawing->brush();
+        m_drawingPen = drawing->pen();
+        levelsOffered = drawingSupportsLevels(type);
+        const bool left = drawingSupportsExtendLeft(type);
+        if (m_extendLeftAction)
+            m_extendLeftAction->setVisible(left);
+        if (left && m_extendLeftBox)
+            m_extendLeftBox->setChecked(drawing->drawingOptions() & kExtendLeft);
+        const bool right = drawingSupportsExtendRight(type);
+        if (m_extendRightAction)
+            m_extendRightAction->setVisible(right);
+        if (right && m_extendRightBox)
+            m_extendRightBox->setChecked(drawing->drawingOptions() & kExtendRight);
+        drawingSelected = true;
+        if (m_lockBox)
+            m_lockBox->setChecked(drawing->isLocked());
+    } else if (item && item->rtti() == PlotItemType::Marker) {
+        auto *marker = static_cast<PlotMarker *>(item);
+        if (marker->lineStyle() != QwtPlotMarker::NoLine) {
+            m_drawingPen = marker->linePen();
+        } else if (!marker->label().text().isEmpty()) {
+            m_drawingBrush = marker->label().backgroundBrush();
+            m_drawingPen = QPen(marker->label().color());
+        }
+        if (m_extendLeftAction)
+            m_extendLeftAction->setVisible(false);
+        if (m_extendRightAction)
+            m_extendRightAction->setVisible(false);
+    }
+    if (m_levelsAction)
+        m_levelsAction->setVisible(levelsOffered);
+    if (m_lockAction)
+        m_lockAction->setVisible(drawingSelected);
+}
+
+void OrvaneMainWindow::updateControlPanelDisplay()
+{
+    updateControlPanelDisplay(nullptr);
+}
+
+void OrvaneMainWindow::updateDrawingToolBar()
+{
+    QAction *checked = m_toolsGroup ? m_toolsGroup->checkedAction() : nullptr;
+    const int type = m_drawingToolNumbers.value(checked, -1);
+    if (m_symbolPickerAction)
+        m_symbolPickerAction->setVisible(isSymbolMarkerTool(type));
+    if (m_extendLeftAction)
+        m_extendLeftAction->setVisible(drawingSupportsExtendLeft(type));
+    if (m_extendRightAction)
+        m_extendRightAction->setVisible(drawingSupportsExtendRight(type));
+}
+
+void OrvaneMainWindow::setupFormatBarDrawingControls()
+{
+    QToolBar *bar = m_formatBar;
+    auto *styles = new QToolButton(bar);
+    styles->setObjectName(QStringLiteral("stylesButton"));
+    // No painter icon ships yet; the button carries its name instead.
+    styles->setText(tr("Styles"));
+    styles->setToolTip(tr("Styles"));
+    styles->setPopupMode(QToolButton::InstantPopup);
+    m_stylePresetMenu = new QMenu(styles);
+    m_stylePresetMenu->setTearOffEnabled(true);
+    styles->setMenu(m_stylePresetMenu);
+    bar->addWidget(styles);
+    bar->addSeparator();
+
+    auto *levels = new QPushButton(tr("Levels"), bar);
+    levels->setObjectName(QStringLiteral("levelsButton"));
+    connect(levels, &QPushButton::clicked, this, &OrvaneMainWindow::onLevelsEditClicked);
+    m_levelsAction = bar->addWidget(levels);
+    m_levelsAction->setVisible(false);
+
+    const auto checkBox = [this, bar](const QString &name, const QString &text, QAction **action,
+                                      void (OrvaneMainWindow::*slot)(bool)) {
+        auto *box = new QCheckBox(text, bar);
+        box->setObjectName(name);
+        connect(box, &QCheckBox::clicked, this, slot);
+        *action = bar->addWidget(box);
+        return box;
+    };
+    m_extendLeftBox = checkBox(QStringLiteral("extendLeftBox"), tr("Extend Left"), &m_extendLeftAction,
+                               &OrvaneMainWindow::onExtendLeftChanged);
+    m_extendRightBox = checkBox(QStringLiteral("extendRightBox"), tr("Extend Right"), &m_extendRightAction,
+                                &OrvaneMainWindow::onExtendRightChanged);
+
+    auto *arrange = new QToolButton(bar);
+    arrange->setObjectName(QStringLiteral("arrangeButton"));
+    arrange->setText(tr("Arrange"));
+    arrange->setToolTip(tr("Change the stacking order"));
+    arrange->setPopupMode(QToolButton::InstantPopup);
+    m_arrangeMenu = new QMenu(arrange);
+    m_arrangeMenu->setTearOffEnabled(true);
+    connect(m_arrangeMenu, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowDrawingArrangeMenu);
+    arrange->setMenu(m_arrangeMenu);
+    bar->addWidget(arrange);
+
+    m_lockBox = checkBox(QStringLiteral("lockBox"), tr("Lock"), &m_lockAction,
+                         &OrvaneMainWindow::onDrawingLockedChanged);
+    // The active tool decides the extend boxes from the start.
+    updateDrawingToolBar();
+}
