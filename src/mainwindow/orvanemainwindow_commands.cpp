@@ -223,7 +223,6 @@ void OrvaneMainWindow::onLevelsEditClicked() {}
 void OrvaneMainWindow::onExtendLeftChanged(bool checked) { Q_UNUSED(checked) }
 void OrvaneMainWindow::onExtendRightChanged(bool checked) { Q_UNUSED(checked) }
 void OrvaneMainWindow::onDrawingLockedChanged(bool checked) { Q_UNUSED(checked) }
-void OrvaneMainWindow::onPlotItemSelectionChanged() {}
 void OrvaneMainWindow::on_actionSwapColorsTool_triggered() {}
 void OrvaneMainWindow::saveStylePreset() {}
 void OrvaneMainWindow::saveStylePresetJson() {}

@@ -387,6 +387,14 @@ void OrvaneMainWindow::updateControlPanelDisplay()
     updateControlPanelDisplay(nullptr);
 }
 
+void OrvaneMainWindow::onPlotItemSelectionChanged()
+{
+    // Charts in the background keep their selection to themselves.
+    auto *chart = qobject_cast<QTAChartChart *>(sender());
+    if (chart && chart == activeChart())
+        updateControlPanelDisplay(chart);
+}
+
 void OrvaneMainWindow::updateDrawingToolBar()
 {
     QAction *checked = m_toolsGroup ? m_toolsGroup->checkedAction() : nullptr;

@@ -95,6 +95,16 @@ inline QList<QTAChartChart *> charts(OrvaneMainWindow *window)
     return result;
 }
 
+// A menu text without the Alt-key accelerators the window gives its menus ("&&" stays "&").
+inline QString plainText(const QString &text)
+{
+    QString result = text;
+    result.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    result.remove(QLatin1Char('&'));
+    result.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return result;
+}
+
 // Collects Qt's warnings about connections that could not be made while it lives.
 class ConnectionWarnings
 {

@@ -423,14 +423,14 @@ void tst_MainWindowCommands::fullScreenToggles()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QAction *action = window->form()->actionFullScreen;
-    QCOMPARE(action->text(), QStringLiteral("Enter Full Screen"));
+    QCOMPARE(mainwindowtest::plainText(action->text()), QStringLiteral("Enter Full Screen"));
     action->trigger();
     QVERIFY(window->windowState() & Qt::WindowFullScreen);
     QCOMPARE(action->text(), QStringLiteral("Exit Full Screen"));
     QCOMPARE(action->toolTip(), QStringLiteral("Exit Full Screen"));
     action->trigger();
     QVERIFY(!(window->windowState() & Qt::WindowFullScreen));
-    QCOMPARE(action->text(), QStringLiteral("Enter Full Screen"));
+    QCOMPARE(mainwindowtest::plainText(action->text()), QStringLiteral("Enter Full Screen"));
     QCOMPARE(action->toolTip(), QStringLiteral("Enter Full Screen"));
 }
 

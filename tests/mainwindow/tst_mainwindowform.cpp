@@ -70,7 +70,7 @@ QStringList visibleTexts(const QMenu *menu)
     QStringList texts;
     for (const QAction *action : menu->actions()) {
         if (action->isVisible() && !action->isSeparator())
-            texts << action->text();
+            texts << mainwindowtest::plainText(action->text());
     }
     return texts;
 }
@@ -138,7 +138,7 @@ void tst_MainWindowForm::menuBarByBrokerType()
     OrvaneMainWindow *window = m_rig->createWindow(BrokerType(brokerType));
     QStringList shown;
     for (QAction *action : window->menuBar()->actions())
-        shown << action->text();
+        shown << mainwindowtest::plainText(action->text());
     QCOMPARE(shown, titles);
 }
 
@@ -146,7 +146,7 @@ void tst_MainWindowForm::textsShortcutsAndStates()
 {
     OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Fxcm);
     Ui_OrvaneMainWindow *ui = window->form();
-    QCOMPARE(ui->actionGannRetracementTool->text(), QStringLiteral("Gann Retracement "));
+    QCOMPARE(mainwindowtest::plainText(ui->actionGannRetracementTool->text()), QStringLiteral("Gann Retracement "));
     QCOMPARE(ui->actionGannRetracementTool->toolTip(), QStringLiteral("Gann Retracement  Tool"));
     QCOMPARE(ui->actionNewWindow->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
     QCOMPARE(ui->actionMarkets->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+0")));
@@ -165,7 +165,7 @@ void tst_MainWindowForm::textsShortcutsAndStates()
         QVERIFY(!action->isVisible());
     QVERIFY(ui->menuFile->isTearOffEnabled());
     QVERIFY(!ui->menuImport->isTearOffEnabled());
-    QCOMPARE(ui->menuTechnical_Tools->title(), QStringLiteral("Technical Tools"));
+    QCOMPARE(mainwindowtest::plainText(ui->menuTechnical_Tools->title()), QStringLiteral("Technical Tools"));
     QVERIFY(window->actions().contains(ui->actionFullScreen));
 }
 
@@ -189,7 +189,7 @@ void tst_MainWindowForm::languageChangeKeepsCodeState()
     ui->actionGannRetracementTool->setText(QStringLiteral("changed"));
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(window, &change);
-    QCOMPARE(ui->actionGannRetracementTool->text(), QStringLiteral("Gann Retracement "));
+    QCOMPARE(mainwindowtest::plainText(ui->actionGannRetracementTool->text()), QStringLiteral("Gann Retracement "));
     QVERIFY(ui->actionLayoutLock->isChecked());
     QVERIFY(!ui->actionReport->isVisible());
     QVERIFY(!ui->actionRenko_Chart->isVisible());

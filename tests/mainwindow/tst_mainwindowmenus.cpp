@@ -366,11 +366,10 @@ void tst_MainWindowMenus::formatBarFollowsToolAndSelection()
         QCOMPARE(shown(right), std::get<2>(tool));
     }
 
-    // A selected trend line shows its options, its lock and its pen, and offers no levels.
+    // Selecting a trend line shows its options, its lock and its pen, and offers no levels.
     drawingobjects::AbstractDrawing *trend = addTrend(m_chart, 0x8, true, 20);
     QVERIFY(trend);
     trend->setSelected(true);
-    QVERIFY(QMetaObject::invokeMethod(m_window, "updateControlPanelDisplay", Q_ARG(QTAChartChart *, m_chart)));
     QVERIFY(shown(left) && shown(right) && shown(lock));
     QVERIFY(!shown(levels));
     QVERIFY(left->isChecked());
@@ -380,9 +379,16 @@ void tst_MainWindowMenus::formatBarFollowsToolAndSelection()
 
     // Without a selection the lock goes and the extend boxes stay as they were.
     m_chart->clearSelection();
-    QVERIFY(QMetaObject::invokeMethod(m_window, "updateControlPanelDisplay"));
     QVERIFY(!shown(lock));
     QVERIFY(shown(left) && shown(right));
+
+    // A selection on a chart in the background leaves the bar alone.
+    QTAChartChart *other = mainwindowtest::charts(m_window).at(1);
+    QVERIFY(other != m_chart);
+    drawingobjects::AbstractDrawing *background = addTrend(other, 0, true, 20);
+    QVERIFY(background);
+    background->setSelected(true);
+    QVERIFY(!shown(lock));
 }
 
 QTEST_MAIN(tst_MainWindowMenus)

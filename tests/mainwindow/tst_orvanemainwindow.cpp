@@ -71,7 +71,7 @@ QStringList intervals(const QList<QTAChartChart *> &charts)
 QAction *actionWithText(QMenu *menu, const QString &text)
 {
     for (QAction *action : menu->actions()) {
-        if (action->text() == text)
+        if (mainwindowtest::plainText(action->text()) == text)
             return action;
     }
     return nullptr;
