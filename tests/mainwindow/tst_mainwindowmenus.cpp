@@ -24,6 +24,7 @@
 #include "mainwindowrig.h"
 #include "plot/candleplot.h"
 #include "plot/paneplotitemeditor.h"
+#include "plot/plotmarker.h"
 
 namespace {
 const QStringList kSeconds = {"s1", "s2", "s3", "s4", "s5", "s6", "s10", "s12", "s15", "s20", "s30"};
@@ -381,6 +382,18 @@ void tst_MainWindowMenus::formatBarFollowsToolAndSelection()
     m_chart->clearSelection();
     QVERIFY(!shown(lock));
     QVERIFY(shown(left) && shown(right));
+
+    // A line marker shows its line pen and takes the extend boxes away.
+    auto *factory = qobject_cast<DrawingFactory *>(m_chart->pricePlot()->drawingFactory());
+    QVERIFY(factory);
+    const QPen markerPen(QColor(200, 10, 10), 2);
+    PlotMarker *marker = factory->createVLineMarker(0.0, markerPen, QStringLiteral("here"));
+    QVERIFY(marker);
+    m_chart->pricePlot()->addDrawing(marker);
+    marker->setSelected(true);
+    QVERIFY(m_chart->pricePlot()->plotItemEditor()->isSelected(marker));
+    QCOMPARE(m_window->drawingPen(), markerPen);
+    QVERIFY(!shown(left) && !shown(right) && !shown(lock));
 
     // A selection on a chart in the background leaves the bar alone.
     QTAChartChart *other = mainwindowtest::charts(m_window).at(1);
