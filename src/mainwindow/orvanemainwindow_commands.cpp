@@ -174,46 +174,6 @@ void OrvaneMainWindow::on_actionDefaultColorsTool_triggered()
     m_drawingPen.setColor(QColor(0, 132, 209, 200));
 }
 
-// Studies and scripts.
-void OrvaneMainWindow::changeChartType(int chart) { Q_UNUSED(chart) }
-void OrvaneMainWindow::on_actionInsert_Study_triggered() {}
-void OrvaneMainWindow::attachBuiltInStudy(QString function) { Q_UNUSED(function) }
-void OrvaneMainWindow::slotAttachIndicatorAction() {}
-void OrvaneMainWindow::attachFunctionByName(QString function, cxta::IndicatorAttributes *attributes, QTAChartChart *chart)
-{
-    Q_UNUSED(function) Q_UNUSED(attributes) Q_UNUSED(chart)
-}
-void OrvaneMainWindow::attachFunctionByName(QString function, cxta::IndicatorAttributes *attributes)
-{
-    attachFunctionByName(function, attributes, activeChart());
-}
-void OrvaneMainWindow::attachScriptIndicator(QString fileName, cxta::IndicatorAttributes *attributes, QTAChartChart *chart)
-{
-    Q_UNUSED(fileName) Q_UNUSED(attributes) Q_UNUSED(chart)
-}
-void OrvaneMainWindow::attachScriptIndicator(QString fileName, cxta::IndicatorAttributes *attributes)
-{
-    attachScriptIndicator(fileName, attributes, activeChart());
-}
-void OrvaneMainWindow::indicatorParameters(QString function) { Q_UNUSED(function) }
-void OrvaneMainWindow::slotAttachScriptIndicatorAction() {}
-void OrvaneMainWindow::scriptIndicatorParameters(QString program, QString fileName) { Q_UNUSED(program) Q_UNUSED(fileName) }
-void OrvaneMainWindow::scriptIndicatorParameters(QString program) { scriptIndicatorParameters(program, QString()); }
-void OrvaneMainWindow::createScriptIndicatorsMenu() {}
-void OrvaneMainWindow::createScriptIndicatorAction(QString fileName, QMenu *menu) { Q_UNUSED(fileName) Q_UNUSED(menu) }
-void OrvaneMainWindow::on_actionCustomIndicatorRescan_triggered() {}
-void OrvaneMainWindow::on_actionCustomIndicatorInstall_triggered() {}
-void OrvaneMainWindow::on_actionRescan_Scripts_Folder_triggered() {}
-void OrvaneMainWindow::createScriptAction(QString fileName, QMenu *menu) { Q_UNUSED(fileName) Q_UNUSED(menu) }
-void OrvaneMainWindow::slotExecuteScript() {}
-void OrvaneMainWindow::runScriptFromFile(QString fileName) { Q_UNUSED(fileName) }
-void OrvaneMainWindow::runScriptFromFile() {}
-void OrvaneMainWindow::on_actionInstall_Script_triggered() {}
-void OrvaneMainWindow::on_actionRun_Script_triggered() {}
-void OrvaneMainWindow::on_actionReset_Scales_triggered() {}
-void OrvaneMainWindow::on_actionReloadAllData_triggered() {}
-void OrvaneMainWindow::on_actionReload_Built_Bars_triggered() {}
-
 // Drawing commands and the format bar.
 void OrvaneMainWindow::createLineStudy() {}
 void OrvaneMainWindow::onBrushSelected(QBrush brush) { m_drawingBrush = brush; }

@@ -430,8 +430,11 @@ void tst_WorkspaceStore::initialWorkspace()
     for (const QString &folder : folders)
         QVERIFY(QDir().mkpath(workspaceFolder(folder)));
     QSettings(AppCore::settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("workspace/last"), last);
-    // The window lists the user's templates folder for its menu, which makes that folder.
+    // The window lists the user's templates, study and script folders for its menus, which
+    // makes those folders.
     AppCore::templateDirectories();
+    AppCore::indicatorDirectories();
+    AppCore::scriptDirectories();
     const QStringList outside = QDir(workspacesRoot() + "/..").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
     OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);

@@ -1,0 +1,393 @@
+#include "mainwindow/orvanemainwindow.h"
+
+// Study and script commands: built-in studies chosen by key, the chart commands on the active
+// chart, the custom studies and Scripts menus built from their folders, and running a trading
+// script from a file. TA-Lib studies and script studies are not part of this build; their
+// commands say so on the status line and in the log instead of doing nothing unseen.
+//
+// A trading script runs in an engine of its own that lives only while the command runs, on the
+// GUI thread and without a time limit, as the user's own code. Only files inside the scripts
+// folders are run, so a path handed to the command cannot make it run code from elsewhere.
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QJSEngine>
+#include <QJSValue>
+#include <QMenu>
+#include <QSet>
+#include <QTextStream>
+#include <QtDebug>
+
+#include "app/facade/appcore.h"
+#include "app/library/libraryinstall.h"
+#include "broker/session/qforexconnect.h"
+#include "chart/chartstudyrestore.h"
+#include "chart/qtachartchart.h"
+#include "core/log.h"
+#include "mainwindow/orvanemainwindowform.h"
+#include "plot/orvane.h"
+#include "scripting/scriptorvaneobject.h"
+
+namespace {
+
+// Keys of the study mapper whose studies are not part of this build.
+const QStringList &missingBuiltInStudies()
+{
+    static const QStringList keys = {
+        QStringLiteral("Trades Plot"),  QStringLiteral("Closed Trades Plot"), QStringLiteral("Orders Plot"),
+        QStringLiteral("Offer Alarm Plot"), QStringLiteral("PIVOTS"),         QStringLiteral("BestBidAskLines"),
+    };
+    return keys;
+}
+
+// The "*.js" files of a folder, by name without regard to case.
+QFileInfoList scriptFiles(const QString &folder)
+{
+    return QDir(folder).entryInfoList({QStringLiteral("*.js")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+}
+
+// Menu texts read "&" as a mnemonic; a file name means it literally.
+QString menuText(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// The whole text of a file, or a null string when it cannot be read.
+QString readText(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    const QString text = stream.readAll();
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+// True when the file lies inside one of the folders (links resolved).
+bool insideFolders(const QString &fileName, const QStringList &folders)
+{
+    const QString path = QFileInfo(fileName).canonicalFilePath();
+    if (path.isEmpty())
+        return false;
+    for (const QString &folder : folders) {
+        const QString root = QFileInfo(folder).canonicalFilePath();
+        if (!root.isEmpty() && path.startsWith(root + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+// Gives every entry without a mnemonic the first letter or digit of its text that no other
+// entry uses yet, so Alt plus that key picks it.
+void assignAccelerators(QMenu *menu)
+{
+    QSet<QChar> used;
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions) {
+        const QString text = action->text();
+        for (int i = 0; i + 1 < text.size(); ++i) {
+            if (text.at(i) != QLatin1Char('&'))
+                continue;
+            if (text.at(i + 1) != QLatin1Char('&')) {
+                used.insert(text.at(i + 1).toLower());
+                break;
+            }
+            ++i;
+        }
+    }
+    for (QAction *action : actions) {
+        // Shared actions keep the texts their form gives them.
+        if (action->isSeparator() || action->parent() != menu)
+            continue;
+        QString text = action->text();
+        bool hasMnemonic = false;
+        for (int i = 0; i + 1 < text.size(); ++i) {
+            if (text.at(i) == QLatin1Char('&')) {
+                hasMnemonic = text.at(i + 1) != QLatin1Char('&');
+                if (hasMnemonic)
+                    break;
+                ++i;
+            }
+        }
+        if (hasMnemonic)
+            continue;
+        for (int i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char('&')) {
+                ++i; // an escaped ampersand
+                continue;
+            }
+            if (c.isLetterOrNumber() && !used.contains(c.toLower())) {
+                used.insert(c.toLower());
+                text.insert(i, QLatin1Char('&'));
+                action->setText(text);
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void OrvaneMainWindow::changeChartType(int chart)
+{
+    QTAChartChart *target = activeChart();
+    if (!target || chart < Orvane::Candlestick || chart > Orvane::Renko)
+        return;
+    target->setChartType(static_cast<Orvane::ChartType>(chart));
+}
+
+void OrvaneMainWindow::attachBuiltInStudy(QString function)
+{
+    QTAChartChart *chart = activeChart();
+    if (!chart)
+        return;
+    if (createBuiltInStudy(chart, function, m_forexConnect))
+        return;
+    if (missingBuiltInStudies().contains(function)) {
+        const QString message = tr("The study \"%1\" is not available in this build.").arg(function);
+        if (m_log)
+            m_log->info(message);
+        logLabelMessageSet(message);
+    }
+}
+
+void OrvaneMainWindow::on_actionInsert_Study_triggered()
+{
+    indicatorParameters(QString());
+}
+
+void OrvaneMainWindow::slotAttachIndicatorAction()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return;
+    const QString name = action->data().toString();
+    if (!name.isEmpty())
+        indicatorParameters(name);
+}
+
+void OrvaneMainWindow::indicatorParameters(QString function)
+{
+    attachFunctionByName(function, nullptr);
+}
+
+void OrvaneMainWindow::attachFunctionByName(QString function, cxta::IndicatorAttributes *attributes, QTAChartChart *chart)
+{
+    Q_UNUSED(attributes)
+    if (!chart)
+        return;
+    qWarning().noquote() << "TALib:" << function << "not available";
+    const QString message = function.isEmpty()
+        ? tr("TA-Lib studies are not available in this build.")
+        : tr("The TA-Lib study \"%1\" is not available in this build.").arg(function);
+    if (m_log)
+        m_log->info(message);
+    logLabelMessageSet(message);
+}
+
+void OrvaneMainWindow::attachFunctionByName(QString function, cxta::IndicatorAttributes *attributes)
+{
+    attachFunctionByName(function, attributes, activeChart());
+}
+
+void OrvaneMainWindow::createScriptIndicatorsMenu()
+{
+    for (const QString &folder : AppCore::indicatorDirectories()) {
+        for (const QFileInfo &file : scriptFiles(folder))
+            createScriptIndicatorAction(file.absoluteFilePath(), m_ui->menuCustomStudies);
+    }
+}
+
+void OrvaneMainWindow::createScriptIndicatorAction(QString fileName, QMenu *menu)
+{
+    if (!menu)
+        return;
+    const QString program = readText(fileName);
+    if (program.isNull())
+        return;
+    QString name;
+    {
+        QJSEngine engine;
+        engine.evaluate(program, QString(), 1);
+        name = engine.globalObject().property(QStringLiteral("obj")).property(QStringLiteral("name")).toString();
+    }
+    auto *action = new QAction(menuText(name), menu);
+    action->setData(program);
+    action->setProperty("filename", fileName);
+    connect(action, &QAction::triggered, this, &OrvaneMainWindow::slotAttachScriptIndicatorAction);
+    menu->addAction(action);
+}
+
+void OrvaneMainWindow::slotAttachScriptIndicatorAction()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return;
+    const QString program = action->data().toString();
+    if (!program.isEmpty())
+        scriptIndicatorParameters(program, action->property("filename").toString());
+}
+
+void OrvaneMainWindow::scriptIndicatorParameters(QString program, QString fileName)
+{
+    Q_UNUSED(program)
+    attachScriptIndicator(fileName, nullptr);
+}
+
+void OrvaneMainWindow::scriptIndicatorParameters(QString program)
+{
+    scriptIndicatorParameters(program, QString());
+}
+
+void OrvaneMainWindow::attachScriptIndicator(QString fileName, cxta::IndicatorAttributes *attributes, QTAChartChart *chart)
+{
+    Q_UNUSED(attributes)
+    if (fileName.isEmpty() || !chart)
+        return;
+    const QString message =
+        tr("The script study \"%1\" is not available: script studies are not part of this build.")
+            .arg(QFileInfo(fileName).fileName());
+    if (m_log)
+        m_log->info(message);
+    logLabelMessageSet(message);
+}
+
+void OrvaneMainWindow::attachScriptIndicator(QString fileName, cxta::IndicatorAttributes *attributes)
+{
+    attachScriptIndicator(fileName, attributes, activeChart());
+}
+
+void OrvaneMainWindow::on_actionCustomIndicatorRescan_triggered()
+{
+    m_ui->menuCustomStudies->clear();
+    createScriptIndicatorsMenu();
+}
+
+void OrvaneMainWindow::on_actionCustomIndicatorInstall_triggered()
+{
+    installCustomIndicator(this);
+    on_actionCustomIndicatorRescan_triggered();
+}
+
+void OrvaneMainWindow::on_actionRescan_Scripts_Folder_triggered()
+{
+    QMenu *menu = m_ui->menuScripts;
+    menu->clear();
+    menu->addAction(m_ui->actionRun_Script);
+    menu->addSeparator();
+    for (const QString &folder : AppCore::scriptDirectories()) {
+        for (const QFileInfo &file : scriptFiles(folder))
+            createScriptAction(file.absoluteFilePath(), menu);
+    }
+    assignAccelerators(menu);
+}
+
+void OrvaneMainWindow::createScriptAction(QString fileName, QMenu *menu)
+{
+    if (!menu)
+        return;
+    auto *action = new QAction(menuText(QFileInfo(fileName).completeBaseName()), menu);
+    action->setData(fileName);
+    connect(action, &QAction::triggered, this, &OrvaneMainWindow::slotExecuteScript);
+    menu->addAction(action);
+}
+
+void OrvaneMainWindow::on_actionInstall_Script_triggered()
+{
+    installScript(this);
+    on_actionRescan_Scripts_Folder_triggered();
+}
+
+void OrvaneMainWindow::slotExecuteScript()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (action)
+        runScriptFromFile(action->data().toString());
+}
+
+void OrvaneMainWindow::on_actionRun_Script_triggered()
+{
+    runScriptFromFile(QString());
+}
+
+void OrvaneMainWindow::runScriptFromFile()
+{
+    runScriptFromFile(QString());
+}
+
+void OrvaneMainWindow::runScriptFromFile(QString fileName)
+{
+    if (fileName.isEmpty()) {
+        fileName = QFileDialog::getOpenFileName(this, tr("Open JavaScript Document"),
+                                                AppCore::settingsPath(QStringLiteral("scripts")),
+                                                tr("JavaScript Document (*.js)"));
+        if (fileName.isEmpty())
+            return;
+    }
+    const QString name = QFileInfo(fileName).fileName();
+    const auto fail = [this](const QString &message) {
+        addLogText(message, QString());
+        if (m_log)
+            m_log->error(message);
+        alertMessage(message, -1);
+    };
+    if (!insideFolders(fileName, AppCore::scriptDirectories())) {
+        fail(tr("Script: %1 was not run: scripts run only from the scripts folder %2.")
+                 .arg(name, QDir::toNativeSeparators(AppCore::settingsPath(QStringLiteral("scripts")))));
+        return;
+    }
+    const QString program = readText(fileName);
+    if (program.isNull()) {
+        if (m_log)
+            m_log->error(tr("Script: %1 could not be read.").arg(name));
+        return;
+    }
+
+    QJSEngine engine;
+    const QJSValue definition = engine.evaluate(QStringLiteral("function run() { %1 }").arg(program), QString(), 1);
+    QJSValue run = engine.globalObject().property(QStringLiteral("run"));
+    auto *orvane = new ScriptOrvaneObject(&engine, m_forexConnect);
+    connect(orvane, &ScriptOrvaneObject::scriptOutput, this, [this](const QString &text) { addLogText(text); });
+    engine.globalObject().setProperty(QStringLiteral("Orvane"), engine.newQObject(orvane));
+
+    // A script that does not parse leaves no run to call; its error is the result.
+    const QJSValue failure = run.isError() ? run : definition.isError() ? definition : QJSValue();
+    if (failure.isError()) {
+        fail(QStringLiteral("Script exception: ") + name + QLatin1Char(':') + failure.toString());
+        return;
+    }
+
+    const QJSValue result = run.call();
+    const QString message = QStringLiteral("Script: ") + name + QStringLiteral(" returned ") + result.toString();
+    addLogText(message, QString());
+    if (m_log) {
+        if (result.isError())
+            m_log->error(message);
+        else
+            m_log->info(message);
+    }
+    alertMessage(message, -1);
+}
+
+void OrvaneMainWindow::on_actionReset_Scales_triggered()
+{
+    if (QTAChartChart *chart = activeChart())
+        chart->resetScales();
+}
+
+void OrvaneMainWindow::on_actionReloadAllData_triggered()
+{
+    if (QTAChartChart *chart = activeChart())
+        chart->reload();
+}
+
+void OrvaneMainWindow::on_actionReload_Built_Bars_triggered()
+{
+    if (QTAChartChart *chart = activeChart())
+        chart->reloadBuiltBars();
+}

@@ -1,0 +1,221 @@
+// The main window's study and script commands: built-in studies through their actions, the
+// chart type, commands without an active chart, the Scripts and custom studies menus built
+// from their folders, and trading scripts run from a file with their results and errors shown.
+
+#include <QtTest>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QStatusBar>
+
+#include "app/workspace/workspacepane.h"
+#include "app/workspace/workspacewidget.h"
+#include "chart/qtachartchart.h"
+#include "mainwindow/orvanemainwindowform.h"
+#include "mainwindowrig.h"
+#include "plot/candleplot.h"
+#include "plot/indicatorplot.h"
+#include "plot/orvane.h"
+#include "plot/qtachartplot.h"
+#include "support/recordinglog.h"
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+QStringList plainTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : QString(action->text()).remove(QLatin1Char('&')));
+    return texts;
+}
+
+} // namespace
+
+class tst_StudyCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup() { m_rig.reset(); }
+
+    void builtInStudyActions_data();
+    void builtInStudyActions();
+    void studiesThisBuildCannotMakeAreToldOnTheStatusLine();
+    void changeChartTypeSetsTheActiveChartsType();
+    void withoutActiveChartNothingHappens();
+    void scriptMenusListTheirFoldersWithoutRegardToCase();
+    void scriptRunsAreReported_data();
+    void scriptRunsAreReported();
+
+private:
+    QString scripts() const { return AppCore::settingsPath(QStringLiteral("scripts")); }
+
+    std::unique_ptr<mainwindowtest::MainWindowRig> m_rig;
+    OrvaneMainWindow *m_window = nullptr;
+    QTAChartChart *m_chart = nullptr;
+    QSharedPointer<RecordingLogHandler> m_log;
+};
+
+void tst_StudyCommands::init()
+{
+    m_rig = std::make_unique<mainwindowtest::MainWindowRig>();
+    m_rig->useFeed();
+    m_window = m_rig->createWindow(BrokerType::Crypto);
+    m_window->setLog(recordingLog(&m_log));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTRY_VERIFY(!m_window->workspaceWidget()->panes().isEmpty());
+    m_window->workspaceWidget()->setActiveSubWindow(m_window->workspaceWidget()->panes().first());
+    m_chart = m_window->activeChart();
+    QVERIFY(m_chart);
+}
+
+void tst_StudyCommands::builtInStudyActions_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("pane");
+    QTest::newRow("Volume") << "actionPlotVolume" << true;
+    QTest::newRow("ICHIMOKU") << "actionPlotIchimoku" << false;
+    QTest::newRow("MA") << "actionMoving_Average" << false;
+    QTest::newRow("Stoch") << "actionStochastic_Oscillator" << true;
+    QTest::newRow("MACD") << "actionMACD" << true;
+    QTest::newRow("RSI") << "actionRelativeStrengthIndex" << true;
+}
+
+void tst_StudyCommands::builtInStudyActions()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, pane);
+    const int panes = m_chart->studyPlots().size();
+    const int overlays = m_chart->pricePlot()->overlayIndicators().size();
+
+    auto *command = m_window->findChild<QAction *>(action);
+    QVERIFY(command);
+    command->trigger();
+
+    QCOMPARE(m_chart->studyPlots().size(), panes + (pane ? 1 : 0));
+    QCOMPARE(m_chart->pricePlot()->overlayIndicators().size(), overlays + (pane ? 0 : 1));
+
+    // Keys compare exactly: the same study in other letters is no study.
+    QVERIFY(QMetaObject::invokeMethod(m_window, "attachBuiltInStudy",
+                                      Q_ARG(QString, QString::fromLatin1(QTest::currentDataTag()).toLower())));
+    QCOMPARE(m_chart->studyPlots().size(), panes + (pane ? 1 : 0));
+    QCOMPARE(m_chart->pricePlot()->overlayIndicators().size(), overlays + (pane ? 0 : 1));
+}
+
+void tst_StudyCommands::studiesThisBuildCannotMakeAreToldOnTheStatusLine()
+{
+    const int panes = m_chart->studyPlots().size();
+    const int overlays = m_chart->pricePlot()->overlayIndicators().size();
+
+    m_window->form()->actionPlotPivotPoints->trigger();
+    QVERIFY(m_window->statusBar()->currentMessage().contains(QLatin1String("\"PIVOTS\" is not available")));
+    m_window->statusBar()->clearMessage();
+    m_window->form()->actionInsert_Study->trigger();
+    QVERIFY(m_window->statusBar()->currentMessage().contains(QLatin1String("TA-Lib")));
+
+    QCOMPARE(m_chart->studyPlots().size(), panes);
+    QCOMPARE(m_chart->pricePlot()->overlayIndicators().size(), overlays);
+}
+
+void tst_StudyCommands::changeChartTypeSetsTheActiveChartsType()
+{
+    m_window->form()->actionHeikinAshi_Chart->trigger();
+    QCOMPARE(m_chart->chartType(), int(Orvane::HeikinAshi));
+    m_window->form()->actionRenko_Chart->trigger();
+    QCOMPARE(m_chart->chartType(), int(Orvane::Renko));
+    // A number that is no chart type leaves the chart as it is.
+    QVERIFY(QMetaObject::invokeMethod(m_window, "changeChartType", Q_ARG(int, 20)));
+    QVERIFY(QMetaObject::invokeMethod(m_window, "changeChartType", Q_ARG(int, -1)));
+    QCOMPARE(m_chart->chartType(), int(Orvane::Renko));
+}
+
+void tst_StudyCommands::withoutActiveChartNothingHappens()
+{
+    m_window->workspaceWidget()->closeAllSubWindows();
+    QTRY_VERIFY(m_window->workspaceWidget()->panes().isEmpty());
+    QTRY_VERIFY(!m_window->activeChart());
+    m_window->statusBar()->clearMessage();
+
+    const char *const commands[] = {"actionPlotVolume", "actionMACD", "actionMoving_Average", "actionPlotPivotPoints",
+                                    "actionHeikinAshi_Chart", "actionInsert_Study", "actionReloadAllData",
+                                    "actionReload_Built_Bars", "actionReset_Scales"};
+    for (const char *name : commands) {
+        auto *action = m_window->findChild<QAction *>(QString::fromLatin1(name));
+        QVERIFY2(action, name);
+        action->trigger();
+    }
+    QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
+    QVERIFY(m_log->records.isEmpty());
+}
+
+void tst_StudyCommands::scriptMenusListTheirFoldersWithoutRegardToCase()
+{
+    for (const char *name : {"beta.js", "Alpha.js", "gamma.js", "Delta.js"})
+        writeFile(scripts() + QLatin1Char('/') + QLatin1String(name), "return 1;");
+    writeFile(scripts() + QStringLiteral("/notes.txt"), "not a script");
+    QDir().mkpath(scripts() + QStringLiteral("/folder.js"));
+
+    m_window->form()->actionRescan_Scripts_Folder->trigger();
+    QMenu *menu = m_window->form()->menuScripts;
+    QCOMPARE(plainTexts(menu), QStringList({m_window->form()->actionRun_Script->text().remove(QLatin1Char('&')), "-",
+                                            "Alpha", "beta", "Delta", "gamma"}));
+    QCOMPARE(menu->actions().at(2)->data().toString(), QFileInfo(scripts() + "/Alpha.js").absoluteFilePath());
+
+    // Studies are named by their script; one that names nothing reads "undefined".
+    const QString studies = AppCore::settingsPath(QStringLiteral("indicators"));
+    writeFile(studies + QStringLiteral("/b.js"), "var obj = { name: \"Zig Zag\" };");
+    writeFile(studies + QStringLiteral("/A.js"), "function info() { return {}; }");
+    m_window->form()->actionCustomIndicatorRescan->trigger();
+    QCOMPARE(plainTexts(m_window->form()->menuCustomStudies), QStringList({"undefined", "Zig Zag"}));
+    m_window->form()->actionCustomIndicatorRescan->trigger();
+    QCOMPARE(m_window->form()->menuCustomStudies->actions().size(), 2);
+}
+
+void tst_StudyCommands::scriptRunsAreReported_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("result") << "answer.js" << QByteArray("return 6 * 7;") << false
+                            << "Script: answer.js returned 42";
+    QTest::newRow("thrown error") << "boom.js" << QByteArray("throw new Error(\"boom\");") << true
+                                  << "Script: boom.js returned Error: boom";
+    QTest::newRow("syntax error") << "bad.js" << QByteArray("return (;") << true
+                                  << "Script exception: bad.js:SyntaxError";
+    QTest::newRow("outside the scripts folder") << "../elsewhere.js" << QByteArray("return 1;") << true
+                                                << "Script: elsewhere.js was not run";
+}
+
+void tst_StudyCommands::scriptRunsAreReported()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, failed);
+    QFETCH(QString, message);
+    const QString path = scripts() + QLatin1Char('/') + file;
+    writeFile(path, body);
+
+    QVERIFY(QMetaObject::invokeMethod(m_window, "runScriptFromFile", Q_ARG(QString, path)));
+
+    QVERIFY2(m_window->statusBar()->currentMessage().startsWith(message),
+             qPrintable(m_window->statusBar()->currentMessage()));
+    QCOMPARE(m_log->records.size(), 1);
+    QCOMPARE(m_log->records.first().first, failed ? kestal::LogLevel::Error : kestal::LogLevel::Info);
+    QVERIFY(m_log->records.first().second.startsWith(message));
+}
+
+QTEST_MAIN(tst_StudyCommands)
+#include "tst_studycommands.moc"
