@@ -178,7 +178,11 @@ void tst_MainWindowForm::cryptoHidesBrokerCommands()
     QCOMPARE(visibleTexts(ui->menuExport), (QStringList{"Image...", "Workspace..."}));
     QCOMPARE(visibleTexts(ui->menuBroker), (QStringList{"Login...", "Reconnect", "Logout", "Symbols..."}));
     // The Scripts menu leaves the bar but keeps its entries.
-    QCOMPARE(ui->menuScripts->actions(), (QList<QAction *>{ui->actionRun_Script}));
+    // With no scripts installed that is Run Script and the separator above the scripts.
+    const QList<QAction *> scripts = ui->menuScripts->actions();
+    QCOMPARE(scripts.size(), 2);
+    QCOMPARE(scripts.first(), ui->actionRun_Script);
+    QVERIFY(scripts.last()->isSeparator());
 }
 
 void tst_MainWindowForm::languageChangeKeepsCodeState()
