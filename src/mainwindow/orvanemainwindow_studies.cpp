@@ -181,7 +181,8 @@ void OrvaneMainWindow::attachFunctionByName(QString function, cxta::IndicatorAtt
     Q_UNUSED(attributes)
     if (!chart)
         return;
-    qWarning().noquote() << "TALib:" << function << "not available";
+    if (!function.isEmpty())
+        qWarning().noquote() << "TALib:" << function << "not available";
     const QString message = function.isEmpty()
         ? tr("TA-Lib studies are not available in this build.")
         : tr("The TA-Lib study \"%1\" is not available in this build.").arg(function);
