@@ -23,6 +23,7 @@
 #include "app/facade/appcore.h"
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
+#include "chart/chartperiods.h"
 #include "chart/qtachartchart.h"
 #include "drawings/abstractdrawing.h"
 #include "drawings/plotitemeditor.h"
@@ -141,18 +142,8 @@ void moveInStack(QTAChartPlot *pane, StackMove move)
 
 const QStringList &orvaneIntervalList()
 {
-    static const QStringList list = {
-        QStringLiteral("s1"),  QStringLiteral("s2"),  QStringLiteral("s3"),  QStringLiteral("s4"),
-        QStringLiteral("s5"),  QStringLiteral("s6"),  QStringLiteral("s10"), QStringLiteral("s12"),
-        QStringLiteral("s15"), QStringLiteral("s20"), QStringLiteral("s30"), QStringLiteral("m1"),
-        QStringLiteral("m2"),  QStringLiteral("m3"),  QStringLiteral("m4"),  QStringLiteral("m5"),
-        QStringLiteral("m6"),  QStringLiteral("m10"), QStringLiteral("m12"), QStringLiteral("m15"),
-        QStringLiteral("m20"), QStringLiteral("m30"), QStringLiteral("H1"),  QStringLiteral("H2"),
-        QStringLiteral("H3"),  QStringLiteral("H4"),  QStringLiteral("H6"),  QStringLiteral("H8"),
-        QStringLiteral("H12"), QStringLiteral("D1"),  QStringLiteral("W1"),  QStringLiteral("M1"),
-        QStringLiteral("Q1"),  QStringLiteral("Y1"),
-    };
-    return list;
+    // The menu offers exactly what a chart's toolbar offers.
+    return chartperiods::offeredIntervals();
 }
 
 QStringList takeStartingWith(QStringList &list, const QString &prefix)

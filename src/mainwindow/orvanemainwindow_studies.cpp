@@ -28,6 +28,7 @@
 #include "chart/qtachartchart.h"
 #include "core/log.h"
 #include "mainwindow/orvanemainwindowform.h"
+#include "mainwindow/senderaction.h"
 #include "plot/orvane.h"
 #include "scripting/scriptorvaneobject.h"
 
@@ -163,10 +164,7 @@ void OrvaneMainWindow::on_actionInsert_Study_triggered()
 
 void OrvaneMainWindow::slotAttachIndicatorAction()
 {
-    auto *action = qobject_cast<QAction *>(sender());
-    if (!action)
-        return;
-    const QString name = action->data().toString();
+    const QString name = senderActionText(sender());
     if (!name.isEmpty())
         indicatorParameters(name);
 }

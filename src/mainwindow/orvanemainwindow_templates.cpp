@@ -23,6 +23,7 @@
 #include "core/log.h"
 #include "mainwindow/menufromfolders.h"
 #include "mainwindow/orvanemainwindowform.h"
+#include "mainwindow/senderaction.h"
 #include "studies/studytemplatesavedialog.h"
 
 namespace {
@@ -236,10 +237,7 @@ void OrvaneMainWindow::loadChartTemplate()
 
 void OrvaneMainWindow::slotLoadTemplate()
 {
-    auto *action = qobject_cast<QAction *>(sender());
-    if (!action)
-        return;
-    const QString fileName = action->data().toString();
+    const QString fileName = senderActionText(sender());
     if (!fileName.isEmpty())
         loadChartTemplate(fileName);
 }

@@ -33,6 +33,7 @@
 #include "core/log.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/workspacestore.h"
+#include "mainwindow/senderaction.h"
 
 namespace {
 const char kDefaultWorkspace[] = "Wistle";
@@ -326,10 +327,7 @@ bool OrvaneMainWindow::openWorkspaceNamed(const QString &name, QString *errorTex
 
 void OrvaneMainWindow::slotSetWorkspace()
 {
-    auto *action = qobject_cast<QAction *>(sender());
-    if (!action)
-        return;
-    const QString path = action->data().toString();
+    const QString path = senderActionText(sender());
     if (!path.isEmpty())
         switchToWorkspace(path);
 }
