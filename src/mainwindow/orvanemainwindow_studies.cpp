@@ -29,10 +29,14 @@
 #include "core/log.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/senderaction.h"
+#include "scripting/scripttimelimit.h"
 #include "plot/orvane.h"
 #include "scripting/scriptorvaneobject.h"
 
 namespace {
+
+// Reading a study script's name runs the script; one that has not finished by then never will.
+constexpr int kStudyScanLimitMs = 5000;
 
 // Keys of the study mapper whose studies are not part of this build.
 const QStringList &missingBuiltInStudies()
@@ -212,9 +216,19 @@ void OrvaneMainWindow::createScriptIndicatorAction(QString fileName, QMenu *menu
     QString name;
     {
         QJSEngine engine;
+        ScriptTimeLimit limit(&engine, kStudyScanLimitMs);
         engine.evaluate(program, QString(), 1);
-        name = engine.globalObject().property(QStringLiteral("obj")).property(QStringLiteral("name")).toString();
+        if (limit.expired()) {
+            if (m_log)
+                m_log->error(tr("Custom study %1 did not finish within %2 s and was stopped.")
+                                 .arg(QDir::toNativeSeparators(fileName))
+                                 .arg(kStudyScanLimitMs / 1000));
+        } else {
+            name = engine.globalObject().property(QStringLiteral("obj")).property(QStringLiteral("name")).toString();
+        }
     }
+    if (name.isNull())
+        name = QStringLiteral("undefined");
     auto *action = new QAction(menuText(name), menu);
     action->setData(program);
     action->setProperty("filename", fileName);

@@ -181,6 +181,15 @@ void tst_StudyCommands::scriptMenusListTheirFoldersWithoutRegardToCase()
     QCOMPARE(plainTexts(m_window->form()->menuCustomStudies), QStringList({"undefined", "Zig Zag"}));
     m_window->form()->actionCustomIndicatorRescan->trigger();
     QCOMPARE(m_window->form()->menuCustomStudies->actions().size(), 2);
+
+    // A study script that never finishes is stopped and logged; the menu still comes up.
+    writeFile(studies + QStringLiteral("/c.js"), "while (true) {}");
+    m_log->records.clear();
+    m_window->form()->actionCustomIndicatorRescan->trigger();
+    QCOMPARE(plainTexts(m_window->form()->menuCustomStudies), QStringList({"undefined", "Zig Zag", "undefined"}));
+    QCOMPARE(m_log->records.size(), 1);
+    QCOMPARE(m_log->records.first().first, kestal::LogLevel::Error);
+    QVERIFY(m_log->records.first().second.contains(QStringLiteral("c.js")));
 }
 
 void tst_StudyCommands::scriptRunsAreReported_data()

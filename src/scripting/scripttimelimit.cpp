@@ -1,0 +1,36 @@
+#include "scripting/scripttimelimit.h"
+
+#include <QJSEngine>
+
+#include <chrono>
+
+ScriptTimeLimit::ScriptTimeLimit(QJSEngine *engine, int milliseconds)
+    : m_engine(engine)
+{
+    m_watch = std::thread([this, milliseconds] {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_done.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_finished; }))
+            return;
+        m_expired = true;
+        // setInterrupted is the engine's one call meant for another thread.
+        m_engine->setInterrupted(true);
+    });
+}
+
+ScriptTimeLimit::~ScriptTimeLimit()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_finished = true;
+    }
+    m_done.notify_one();
+    m_watch.join();
+    // The engine may run other code after this script; it must not start interrupted.
+    m_engine->setInterrupted(false);
+}
+
+bool ScriptTimeLimit::expired() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_expired;
+}
