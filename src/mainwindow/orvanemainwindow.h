@@ -416,6 +416,8 @@ private:
     // Recreates the studies of the open "indicators" or "overlays" group of a chart file or
     // template on the chart.
     void restoreChartStudies(QSettings &settings, QTAChartChart *chart);
+    // Restores the "indicators" and "overlays" groups, then the chart's own settings.
+    void restoreStudiesAndSettings(QSettings &settings, QTAChartChart *chart);
     // The format bar's window controls sit after its stretch; the drawing controls go before.
     QAction *m_formatBarStretch = nullptr;
     QPushButton *m_workspaceButton = nullptr;

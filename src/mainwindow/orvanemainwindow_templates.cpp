@@ -221,13 +221,7 @@ void OrvaneMainWindow::loadChartTemplate(QString fileName)
     }
 
     chart->removeAllIndicators();
-    settings.beginGroup(QStringLiteral("indicators"));
-    restoreChartStudies(settings, chart);
-    settings.endGroup();
-    settings.beginGroup(QStringLiteral("overlays"));
-    restoreChartStudies(settings, chart);
-    settings.endGroup();
-    chart->readSettings(settings);
+    restoreStudiesAndSettings(settings, chart);
 }
 
 void OrvaneMainWindow::loadChartTemplate()
@@ -269,4 +263,16 @@ void OrvaneMainWindow::slotAboutToShowStudyTemplatesMenu()
     const bool enabled = activeChart() != nullptr;
     for (QAction *action : menu->actions())
         action->setEnabled(enabled);
+}
+
+// A chart file and a template end alike: the studies of both groups, then the chart's settings.
+void OrvaneMainWindow::restoreStudiesAndSettings(QSettings &settings, QTAChartChart *chart)
+{
+    settings.beginGroup(QStringLiteral("indicators"));
+    restoreChartStudies(settings, chart);
+    settings.endGroup();
+    settings.beginGroup(QStringLiteral("overlays"));
+    restoreChartStudies(settings, chart);
+    settings.endGroup();
+    chart->readSettings(settings);
 }

@@ -273,13 +273,7 @@ void OrvaneMainWindow::restoreChart(const QString &path)
     QTAChartChart *chart = createChartSubWindow(fx::ChartSymbol(symbol, feed), interval, symbolLink, intervalLink);
     chart->setDataFeed(feed);
     chart->readEarlySettings(settings);
-    settings.beginGroup(QStringLiteral("indicators"));
-    restoreChartStudies(settings, chart);
-    settings.endGroup();
-    settings.beginGroup(QStringLiteral("overlays"));
-    restoreChartStudies(settings, chart);
-    settings.endGroup();
-    chart->readSettings(settings);
+    restoreStudiesAndSettings(settings, chart);
 }
 
 bool OrvaneMainWindow::saveBeforeLeaving()
