@@ -49,8 +49,7 @@ cxdata::QuoteMaker *HuobiPriceHistoryHandler::quoteMaker() const
 
 void HuobiPriceHistoryHandler::publishTrade(const TradeEvent &trade)
 {
-    double price = 0.0;
-    price = trade.price;
+    const double price = trade.price;
     if (!hasPriceSubscription(trade.symbol) || !std::isfinite(price))
         return;
     emit priceUpdated(this, cxdata::marketdata::PriceUpdate(trade.symbol, price, trade.minuteVolume, trade.time,
