@@ -17,10 +17,10 @@
 #include <QJSEngine>
 #include <QJSValue>
 #include <QMenu>
-#include <QSet>
 #include <QTextStream>
 #include <QtDebug>
 
+#include "app/accelerator/autoaltkeyaccelerator.h"
 #include "app/facade/appcore.h"
 #include "app/library/libraryinstall.h"
 #include "broker/session/qforexconnect.h"
@@ -86,53 +86,20 @@ bool insideFolders(const QString &fileName, const QStringList &folders)
     return false;
 }
 
-// Gives every entry without a mnemonic the first letter or digit of its text that no other
-// entry uses yet, so Alt plus that key picks it.
+// Gives the menu's own entries Alt-key accelerators; shared actions keep the texts their form
+// gives them, but the letters they carry are not handed out again.
 void assignAccelerators(QMenu *menu)
 {
-    QSet<QChar> used;
     const QList<QAction *> actions = menu->actions();
-    for (QAction *action : actions) {
-        const QString text = action->text();
-        for (int i = 0; i + 1 < text.size(); ++i) {
-            if (text.at(i) != QLatin1Char('&'))
-                continue;
-            if (text.at(i + 1) != QLatin1Char('&')) {
-                used.insert(text.at(i + 1).toLower());
-                break;
-            }
-            ++i;
-        }
-    }
-    for (QAction *action : actions) {
-        // Shared actions keep the texts their form gives them.
-        if (action->isSeparator() || action->parent() != menu)
-            continue;
-        QString text = action->text();
-        bool hasMnemonic = false;
-        for (int i = 0; i + 1 < text.size(); ++i) {
-            if (text.at(i) == QLatin1Char('&')) {
-                hasMnemonic = text.at(i + 1) != QLatin1Char('&');
-                if (hasMnemonic)
-                    break;
-                ++i;
-            }
-        }
-        if (hasMnemonic)
-            continue;
-        for (int i = 0; i < text.size(); ++i) {
-            const QChar c = text.at(i);
-            if (c == QLatin1Char('&')) {
-                ++i; // an escaped ampersand
-                continue;
-            }
-            if (c.isLetterOrNumber() && !used.contains(c.toLower())) {
-                used.insert(c.toLower());
-                text.insert(i, QLatin1Char('&'));
-                action->setText(text);
-                break;
-            }
-        }
+    QStringList texts;
+    texts.reserve(actions.size());
+    for (QAction *action : actions)
+        texts << (action->isSeparator() ? QString() : action->text());
+    const QStringList accelerated = AutoAltKeyAccelerator::acceleratedTexts(texts);
+    for (int i = 0; i < actions.size(); ++i) {
+        QAction *action = actions.at(i);
+        if (!action->isSeparator() && action->parent() == menu)
+            action->setText(accelerated.at(i));
     }
 }
 
