@@ -16,8 +16,13 @@
 #include "trading_gui/offerwidget.h"
 
 namespace {
-enum OfferColumn { DataFeedColumn = 1, BidColumn = 2, AskColumn = 3, LastColumn = 4, PercentColumn = 5 };
-}
+// The markets panel shows the price model's columns.
+constexpr int DataFeedColumn = BestBidOfferTableModel::DataFeedColumn;
+constexpr int BidColumn = BestBidOfferTableModel::BidColumn;
+constexpr int AskColumn = BestBidOfferTableModel::AskColumn;
+constexpr int LastColumn = BestBidOfferTableModel::LastColumn;
+constexpr int PercentColumn = BestBidOfferTableModel::ChangePercentColumn;
+} // namespace
 
 QWidget *OrvaneMainWindow::createMarketsPanel()
 {

@@ -32,12 +32,18 @@
 
 namespace {
 
-enum Column { SymbolColumn = 0, DataFeedColumn = 1, BidColumn = 2, AskColumn = 3, LastColumn = 4, PercentColumn = 5 };
+// The board shows the price model's columns and reads its roles.
+constexpr int SymbolColumn = BestBidOfferTableModel::SymbolColumn;
+constexpr int DataFeedColumn = BestBidOfferTableModel::DataFeedColumn;
+constexpr int BidColumn = BestBidOfferTableModel::BidColumn;
+constexpr int AskColumn = BestBidOfferTableModel::AskColumn;
+constexpr int LastColumn = BestBidOfferTableModel::LastColumn;
+constexpr int PercentColumn = BestBidOfferTableModel::ChangePercentColumn;
 
-constexpr int DigitsRole = Qt::UserRole + 1;
-constexpr int SymbolRole = Qt::UserRole + 2;
-constexpr int DelayStatusRole = Qt::UserRole + 3;
-constexpr int DataFeedRole = Qt::UserRole + 4;
+constexpr int DigitsRole = BestBidOfferTableModel::DigitsRole;
+constexpr int SymbolRole = BestBidOfferTableModel::SymbolRole;
+constexpr int DelayStatusRole = BestBidOfferTableModel::DelayStatusRole;
+constexpr int DataFeedRole = BestBidOfferTableModel::DataFeedRole;
 
 QColor delayColor(const QVariant &status)
 {
