@@ -4,6 +4,8 @@
 // folder, each folder's files by name without regard to case. An entry's text is the file
 // name up to its first "." and its data the file's absolute path.
 
+#include <QFileInfo>
+#include <QString>
 #include <QStringList>
 
 class QMenu;
@@ -13,3 +15,9 @@ class QObject;
 // triggered() to the receiver's slot (a SLOT() signature) when both are given.
 void populateMenuFromFolders(QMenu *menu, const QStringList &folders, const QStringList &nameFilters,
                              QObject *receiver, const char *slot);
+
+// The files of a folder that match the filters, by name without regard to case.
+QFileInfoList sortedFolderFiles(const QString &folder, const QStringList &nameFilters);
+
+// Menu texts read "&" as a mnemonic; a file name means it literally.
+QString literalMenuText(QString text);

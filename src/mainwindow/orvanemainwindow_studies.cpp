@@ -27,6 +27,7 @@
 #include "chart/chartstudyrestore.h"
 #include "chart/qtachartchart.h"
 #include "core/log.h"
+#include "mainwindow/menufromfolders.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/senderaction.h"
 #include "scripting/scripttimelimit.h"
@@ -51,13 +52,7 @@ const QStringList &missingBuiltInStudies()
 // The "*.js" files of a folder, by name without regard to case.
 QFileInfoList scriptFiles(const QString &folder)
 {
-    return QDir(folder).entryInfoList({QStringLiteral("*.js")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-}
-
-// Menu texts read "&" as a mnemonic; a file name means it literally.
-QString menuText(QString text)
-{
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return sortedFolderFiles(folder, {QStringLiteral("*.js")});
 }
 
 // The whole text of a file, or a null string when it cannot be read.
@@ -196,7 +191,7 @@ void OrvaneMainWindow::createScriptIndicatorAction(QString fileName, QMenu *menu
     }
     if (name.isNull())
         name = QStringLiteral("undefined");
-    auto *action = new QAction(menuText(name), menu);
+    auto *action = new QAction(literalMenuText(name), menu);
     action->setData(program);
     action->setProperty("filename", fileName);
     connect(action, &QAction::triggered, this, &OrvaneMainWindow::slotAttachScriptIndicatorAction);
@@ -271,7 +266,7 @@ void OrvaneMainWindow::createScriptAction(QString fileName, QMenu *menu)
 {
     if (!menu)
         return;
-    auto *action = new QAction(menuText(QFileInfo(fileName).completeBaseName()), menu);
+    auto *action = new QAction(literalMenuText(QFileInfo(fileName).completeBaseName()), menu);
     action->setData(fileName);
     connect(action, &QAction::triggered, this, &OrvaneMainWindow::slotExecuteScript);
     menu->addAction(action);

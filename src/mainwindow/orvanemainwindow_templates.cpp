@@ -30,18 +30,6 @@ namespace {
 
 const QString kTemplateSuffix = QStringLiteral("ini");
 
-// The files of a folder that match the filters, by name without regard to case.
-QFileInfoList sortedFiles(const QString &folder, const QStringList &nameFilters)
-{
-    return QDir(folder).entryInfoList(nameFilters, QDir::Files, QDir::Name | QDir::IgnoreCase);
-}
-
-// Menu texts read "&" as a mnemonic; a file name means it literally.
-QString menuText(QString text)
-{
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
 // Why a name cannot be a template's file name, or an empty text when it can. The name is
 // joined to the templates folder, so nothing in it may lead out of that folder.
 QString templateNameProblem(const QString &name)
@@ -87,14 +75,24 @@ QString scriptStudyPath(const QString &name, const QStringList &folders)
 
 } // namespace
 
+QFileInfoList sortedFolderFiles(const QString &folder, const QStringList &nameFilters)
+{
+    return QDir(folder).entryInfoList(nameFilters, QDir::Files, QDir::Name | QDir::IgnoreCase);
+}
+
+QString literalMenuText(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 void populateMenuFromFolders(QMenu *menu, const QStringList &folders, const QStringList &nameFilters,
                              QObject *receiver, const char *slot)
 {
     if (!menu)
         return;
     for (const QString &folder : folders) {
-        for (const QFileInfo &file : sortedFiles(folder, nameFilters)) {
-            QAction *action = menu->addAction(menuText(file.fileName().section(QLatin1Char('.'), 0, 0)));
+        for (const QFileInfo &file : sortedFolderFiles(folder, nameFilters)) {
+            QAction *action = menu->addAction(literalMenuText(file.fileName().section(QLatin1Char('.'), 0, 0)));
             action->setData(file.absoluteFilePath());
             if (receiver && slot)
                 QObject::connect(action, SIGNAL(triggered()), receiver, slot);
@@ -135,7 +133,7 @@ void OrvaneMainWindow::restoreChartStudies(QSettings &settings, QTAChartChart *c
 void OrvaneMainWindow::createChartTemplateMenu()
 {
     for (const QString &folder : AppCore::templateDirectories()) {
-        for (const QFileInfo &file : sortedFiles(folder, {QStringLiteral("*.") + kTemplateSuffix}))
+        for (const QFileInfo &file : sortedFolderFiles(folder, {QStringLiteral("*.") + kTemplateSuffix}))
             createChartTemplateAction(file.absoluteFilePath(), m_ui->menuStudyTemplate);
     }
 }
@@ -144,7 +142,7 @@ void OrvaneMainWindow::createChartTemplateAction(QString fileName, QMenu *menu)
 {
     if (!menu)
         return;
-    auto *action = new QAction(menuText(QFileInfo(fileName).completeBaseName()), menu);
+    auto *action = new QAction(literalMenuText(QFileInfo(fileName).completeBaseName()), menu);
     action->setData(fileName);
     connect(action, &QAction::triggered, this, &OrvaneMainWindow::slotLoadTemplate);
     // Templates stay together above the commands that follow them.
