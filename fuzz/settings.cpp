@@ -6,7 +6,7 @@
 #include <QFile>
 
 #include "app/settings/orvanesettings.h"
-#include "app/startup/orvaneapplication.h"
+#include "startup/orvaneapplication.h"
 #include "fuzzcheck.h"
 
 namespace {

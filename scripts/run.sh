@@ -15,7 +15,7 @@ if [ "${1:-}" = "--simulated" ]; then
 fi
 
 "$root/scripts/build.sh"
-program="$build_dir/src/app/orvane"
+program="$build_dir/src/startup/program/orvane"
 if [ ! -x "$program" ]; then
   echo "run: $program was not built" >&2
   exit 1

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "chart/datatipinfo.h"
-#include "chart/draggable.h"
+#include "widgets/draggable.h"
 #include "chart/qtachartchart.h"
 #include "plot/candleplot.h"
 #include "plot/indicatorplot.h"

@@ -21,7 +21,7 @@
 #include "chart/chartfilename.h"
 #include "chart/chartstudyrestore.h"
 #include "chart/datatipwidget.h"
-#include "chart/linksymbol.h"
+#include "widgets/linksymbol.h"
 #include "drawings/plotitemrecords.h"
 #include "marketdata/datarange.h"
 #include "plot/candleplot.h"

@@ -14,9 +14,9 @@
 #include "app/accelerator/autoaltkeyaccelerator.h"
 #include "broker/session/offertableproxymodel.h"
 #include "broker/session/qforexconnect.h"
-#include "chart/lineedit.h"
-#include "chart/linksymbol.h"
-#include "chart/linksymbolcombobox.h"
+#include "widgets/lineedit.h"
+#include "widgets/linksymbol.h"
+#include "widgets/linksymbolcombobox.h"
 #include "marketdata/timeframes.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QCompleter>
 #include <QPointer>
 
-#include "chart/lineedit.h"
+#include "widgets/lineedit.h"
 
 class QForexConnect;
 

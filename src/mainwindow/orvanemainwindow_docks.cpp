@@ -8,7 +8,7 @@
 #include <QSplitter>
 
 #include "app/facade/appcore.h"
-#include "chart/linksymbol.h"
+#include "widgets/linksymbol.h"
 #include "marketdata/bestbidoffertablemodel.h"
 #include "marketdata/pricehistorymediator.h"
 #include "scripting/scriptengineconsole.h"

@@ -15,7 +15,7 @@
 #include <QToolButton>
 
 #include "broker/session/qforexconnect.h"
-#include "chart/linksymbol.h"
+#include "widgets/linksymbol.h"
 #include "chart/quotebar.h"
 #include "core/clock.h"
 #include "mainwindow/orvanemainwindowform.h"

@@ -16,7 +16,7 @@
 
 #include <initializer_list>
 
-#include "chart/toolbuttonmenuaction.h"
+#include "widgets/toolbuttonmenuaction.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "plot/orvane.h"
 

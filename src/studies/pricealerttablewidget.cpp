@@ -11,8 +11,8 @@
 #include "studies/pricealertdialog.h"
 #include "studies/pricealertmodel.h"
 #include "studies/pricealertproxymodel.h"
-#include "trading_gui/styleditemdelegate.h"
-#include "trading_gui/tableview.h"
+#include "widgets/styleditemdelegate.h"
+#include "widgets/tableview.h"
 
 PriceAlertTableWidget::PriceAlertTableWidget(QForexConnect *brokerFacade, QWidget *parent)
     : QWidget(parent), m_brokerFacade(brokerFacade), m_proxy(new PriceAlertProxyModel(this)),

@@ -16,7 +16,7 @@
 #include "chart/chartfilename.h"
 #include "chart/chartstudyrestore.h"
 #include "chart/datatipwidget.h"
-#include "chart/linksymbol.h"
+#include "widgets/linksymbol.h"
 #include "chart/qtachartchart.h"
 #include "drawings/abstractdrawing.h"
 #include "drawings/drawingfactory.h"

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "app/facade/appcore.h"
-#include "chart/activityindicatorview.h"
+#include "widgets/activityindicatorview.h"
 #include "chart/qtachartchart.h"
 #include "chart/syncplotpicker.h"
 #include "plot/candleplot.h"

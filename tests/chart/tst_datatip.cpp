@@ -12,7 +12,7 @@
 #include "app/facade/appcore.h"
 #include "chart/datatipinfo.h"
 #include "chart/datatipwidget.h"
-#include "chart/draggable.h"
+#include "widgets/draggable.h"
 #include "chart/qtachartdatawindow.h"
 #include "core/chartcolorscheme.h"
 #include "plot/candleplot.h"

@@ -19,10 +19,10 @@
 
 #include "broker/session/qforexconnect.h"
 #include "chart/getitemfrompopupmenu.h"
-#include "chart/inputedit.h"
-#include "chart/lineedit.h"
+#include "widgets/inputedit.h"
+#include "widgets/lineedit.h"
 #include "chart/symbollineedit.h"
-#include "chart/toolbuttonmenuaction.h"
+#include "widgets/toolbuttonmenuaction.h"
 #include "resources/resources.h"
 
 namespace {

@@ -14,8 +14,8 @@
 
 #include "broker/session/offertableproxymodel.h"
 #include "broker/session/qforexconnect.h"
-#include "chart/lineedit.h"
-#include "chart/linksymbol.h"
+#include "widgets/lineedit.h"
+#include "widgets/linksymbol.h"
 #include "chart/quotebar.h"
 
 namespace {

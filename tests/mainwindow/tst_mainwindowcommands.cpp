@@ -18,7 +18,7 @@
 #include "app/workspace/workspacewidget.h"
 #include "broker/session/qforexconnect.h"
 #include "chart/qtachartchart.h"
-#include "chart/toolbuttonmenuaction.h"
+#include "widgets/toolbuttonmenuaction.h"
 #include "core/chartcolorscheme.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindowrig.h"

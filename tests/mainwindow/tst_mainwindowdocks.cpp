@@ -8,14 +8,14 @@
 #include <QtTest>
 
 #include "mainwindowrig.h"
-#include "chart/linksymbol.h"
+#include "widgets/linksymbol.h"
 #include "marketdata/bestbidoffertablemodel.h"
 #include "scripting/scriptengineconsole.h"
 #include "studies/pricealertmodel.h"
 #include "studies/pricealertproxymodel.h"
 #include "studies/pricealerttablewidget.h"
 #include "trading_gui/offerwidget.h"
-#include "trading_gui/tableview.h"
+#include "widgets/tableview.h"
 
 using mainwindowtest::MainWindowRig;
 

@@ -19,7 +19,7 @@
 #include "app/workspace/workspacemodel.h"
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
-#include "chart/linksymbol.h"
+#include "widgets/linksymbol.h"
 #include "chart/qtachartchart.h"
 #include "chart/qtachartdatawindow.h"
 #include "app/about/documentinterface.h"

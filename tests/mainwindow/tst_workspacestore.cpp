@@ -26,7 +26,7 @@
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
 #include "chart/chartstudyrestore.h"
-#include "chart/linksymbol.h"
+#include "widgets/linksymbol.h"
 #include "chart/qtachartchart.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/workspacestore.h"

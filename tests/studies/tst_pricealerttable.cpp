@@ -19,7 +19,7 @@
 #include "studies/pricealertmodel.h"
 #include "studies/pricealertproxymodel.h"
 #include "studies/pricealerttablewidget.h"
-#include "trading_gui/tableview.h"
+#include "widgets/tableview.h"
 
 using alerttest::alert;
 

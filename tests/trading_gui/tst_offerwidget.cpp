@@ -16,14 +16,14 @@
 #include <memory>
 
 #include "app/facade/appcore.h"
-#include "chart/lineedit.h"
+#include "widgets/lineedit.h"
 #include "marketdata/bestbidoffertablemodel.h"
 #include "marketdata/marketdatametatypes.h"
 #include "marketdata/pricehistorymediator.h"
 #include "marketdata/quoteupdate.h"
 #include "support/fakefeedhandler.h"
 #include "trading_gui/offerwidget.h"
-#include "trading_gui/tableview.h"
+#include "widgets/tableview.h"
 
 using cxdata::marketdata::PriceHistoryMediator;
 

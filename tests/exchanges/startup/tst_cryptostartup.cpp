@@ -17,8 +17,8 @@
 
 #include "app/facade/appcore.h"
 #include "app/log/logitemmodel.h"
-#include "app/startup/orvaneapplication.h"
-#include "app/startup/orvanemain.h"
+#include "startup/orvaneapplication.h"
+#include "startup/orvanemain.h"
 #include "exchanges/clients/rp/rpclient.h"
 #include "exchanges/clients/rp/rplogindialog.h"
 #include "exchanges/clients/rp/rpsymbolsubscriptionmanager.h"

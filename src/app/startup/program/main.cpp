@@ -1,6 +1,0 @@
-#include "app/startup/orvanemain.h"
-
-int main(int argc, char *argv[])
-{
-    return orvaneMain(argc, argv);
-}

@@ -1,0 +1,975 @@
+#include "startup/orvaneapplication.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDebug>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QSettings>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <QTimerEvent>
+#include <QTranslator>
+#include <QUrl>
+#include <QUuid>
+
+#include <cmath>
+
+#include "app/actions/applicationactions.h"
+#include "app/facade/appcore.h"
+#include "app/telemetry/googleanalytics.h"
+#include "core/log.h"
+#include "app/log/logitemmodel.h"
+#include "app/network/networkaccessmanager.h"
+#include "app/settings/orvanesettings.h"
+#include "core/urlsetting.h"
+#include "broker/session/qforexconnect.h"
+#include "broker/session/forexconnecttablemodel.h"
+#include "broker/session/ordertablemodel.h"
+#include "broker/session/sessionclient.h"
+#include "broker/session/tradetablemodel.h"
+#include "broker/trading/pricehistoryhandler.h"
+#include "exchanges/adapters/binance/binanceapiclient.h"
+#include "exchanges/adapters/binance/binancepricehistoryhandler.h"
+#include "exchanges/adapters/bitfinex/bitfinexapiclient.h"
+#include "exchanges/adapters/bitfinex/bitfinexpricehistoryhandler.h"
+#include "exchanges/adapters/bitstamp/bitstampapiclient.h"
+#include "exchanges/adapters/bitstamp/bitstamppricehistoryhandler.h"
+#include "exchanges/adapters/gdax/gdaxpricehistoryhandler.h"
+#include "exchanges/adapters/gemini/gempricehistoryhandler.h"
+#include "exchanges/adapters/hitbtc/hitbtcapiclient.h"
+#include "exchanges/adapters/hitbtc/hitbtcpricehistoryhandler.h"
+#include "exchanges/adapters/huobi/huobiapiclient.h"
+#include "exchanges/adapters/huobi/huobipricehistoryhandler.h"
+#include "exchanges/adapters/okex/okexapiclient.h"
+#include "exchanges/adapters/okex/okexpricehistoryhandler.h"
+#include "exchanges/adapters/poloniex/poloniexapiclient.h"
+#include "exchanges/adapters/poloniex/poloniexpricehistoryhandler.h"
+#include "exchanges/adapters/wex/wexpricehistoryhandler.h"
+#include "exchanges/adapters/wex/wexpusherclient.h"
+#include "exchanges/clients/binance/binanceqt.h"
+#include "exchanges/clients/cryptowatch/cryptowatchqt.h"
+#include "exchanges/clients/gdax/client.h"
+#include "exchanges/clients/hitbtc/hitbtcqt.h"
+#include "exchanges/clients/huobi/huobiqt.h"
+#include "exchanges/clients/okex/okexqt.h"
+#include "exchanges/clients/pusher/pusher.h"
+#include "exchanges/clients/poloniex/poloniexqt.h"
+#include "exchanges/clients/gemini/geminiqt.h"
+#include "exchanges/clients/rp/rpbrokerwidgetfactory.h"
+#include "exchanges/clients/rp/rpclient.h"
+#include "exchanges/clients/rp/rpprofileconfig.h"
+#include "exchanges/clients/rp/rpsymbolrecordprovider.h"
+#include "mainwindow/orvanemainwindow.h"
+#include "marketdata/chartsymbol.h"
+#include "marketdata/ordersmediator.h"
+#include "marketdata/positionsmediator.h"
+#include "marketdata/pricehistorymediator.h"
+#include "marketdata/tradingrecords.h"
+#include "studies/pricealertmodel.h"
+#include "trading_gui/activewindowdialogopener.h"
+#include "trading_gui/fxcmbrokerwidgetfactory.h"
+#include "trading_gui/logoutdialog.h"
+#include "webapi/pricestreamserver.h"
+#include "webapi/webqueryrequesthandlerfactory.h"
+
+#ifndef ORVANE_ORGANIZATION_DOMAIN
+#define ORVANE_ORGANIZATION_DOMAIN "corvexa.example"
+#endif
+#ifndef ORVANE_APPLICATION_ID
+#define ORVANE_APPLICATION_ID "example.corvexa.orvane"
+#endif
+
+namespace {
+
+using cxdata::marketdata::DataIntervalType;
+using cxdata::session::SessionState;
+
+constexpr int kHeartbeatMs = 60000;
+constexpr int kLogoutWaitMs = 30000;
+constexpr int kDefaultColorScheme = 6;
+constexpr int kDefaultQuotesCount = 300;
+constexpr int kDefaultSaveInterval = 10;
+constexpr int kDefaultWebApiPort = 5000;
+
+const QString kApplicationName = QStringLiteral("Orvane Vexil");
+const QString kApplicationVersion = QStringLiteral("6.0.16");
+
+// The bar-count keys of group "quotesCount" and their interval units; ticks have none.
+const QList<QPair<DataIntervalType, QString>> &quotesCountKeys()
+{
+    static const QList<QPair<DataIntervalType, QString>> keys = {
+        {DataIntervalType::Second, QStringLiteral("Second")},
+        {DataIntervalType::Minute, QStringLiteral("Minute")},
+        {DataIntervalType::Hour, QStringLiteral("Hour")},
+        {DataIntervalType::Day, QStringLiteral("Day")},
+        {DataIntervalType::Week, QStringLiteral("Week")},
+        {DataIntervalType::Month, QStringLiteral("Month")},
+        {DataIntervalType::Quarter, QStringLiteral("Quarter")},
+        {DataIntervalType::Year, QStringLiteral("Year")},
+    };
+    return keys;
+}
+
+
+// A TCP port from the settings file. A value that is not a port number at all (out of range,
+// or not a number) takes the default: its low bits would name an unrelated port.
+ushort portSetting(const QSettings &settings, const QString &key, ushort defaultPort)
+{
+    const QVariant value = settings.value(key, int(defaultPort));
+    bool ok = false;
+    const qlonglong port = value.toLongLong(&ok);
+    if (!ok || port < 0 || port > 65535)
+        return defaultPort;
+    return ushort(port);
+}
+
+// A positive number of minutes; zero or less (or no number) would make the autosave timer
+// fire continuously, so it takes the default.
+int intervalSetting(const QSettings &settings, const QString &key, int defaultMinutes)
+{
+    bool ok = false;
+    const int minutes = settings.value(key, defaultMinutes).toInt(&ok);
+    return ok && minutes >= 1 ? minutes : defaultMinutes;
+}
+
+// The addresses of the exchange services, from the group "exchanges" of the settings file;
+// a key that is absent or not an address of the right kind keeps the public default.
+void applyCryptowatchEndpoint(const QSettings &settings, cwch::CryptowatchQt *cryptowatch)
+{
+    const QUrl url = httpUrlSetting(settings, QStringLiteral("cryptowatchUrl"));
+    if (!url.isEmpty())
+        cryptowatch->setBaseUrl(url.toString());
+}
+
+void applyGeminiEndpoints(gemq::GemPriceHistoryHandler *handler)
+{
+    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("exchanges"));
+    const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("geminiWebSocketUrl"));
+    if (!webSocket.isEmpty())
+        handler->gemini()->setUrl(webSocket);
+    applyCryptowatchEndpoint(settings, handler->cryptowatch());
+}
+
+void applyGdaxEndpoints(gdax::Client *client, gdax::GdaxPriceHistoryHandler *handler)
+{
+    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("exchanges"));
+    const QUrl rest = httpUrlSetting(settings, QStringLiteral("gdaxRestUrl"));
+    if (!rest.isEmpty())
+        client->setRestBaseUrl(rest.toString());
+    const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("gdaxWebSocketUrl"));
+    if (!webSocket.isEmpty())
+        handler->webSocketFeed()->setUrl(webSocket);
+    applyCryptowatchEndpoint(settings, handler->cryptowatch());
+}
+
+void applyOkexEndpoints(okex::OkexPriceHistoryHandler *handler)
+{
+    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("exchanges"));
+    const QUrl rest = httpUrlSetting(settings, QStringLiteral("okexRestUrl"));
+    if (!rest.isEmpty())
+        handler->okex()->setRestBaseUrl(rest.toString());
+    const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("okexWebSocketUrl"));
+    if (!webSocket.isEmpty())
+        handler->okex()->setWebSocketUrl(webSocket);
+    applyCryptowatchEndpoint(settings, handler->cryptowatch());
+}
+
+void applyHitBtcEndpoints(hitb::HitBtcPriceHistoryHandler *handler)
+{
+    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("exchanges"));
+    const QUrl rest = httpUrlSetting(settings, QStringLiteral("hitbtcRestUrl"));
+    if (!rest.isEmpty())
+        handler->hitbtc()->setRestBaseUrl(rest.toString());
+    const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("hitbtcWebSocketUrl"));
+    if (!webSocket.isEmpty())
+        handler->hitbtc()->setWebSocketUrl(webSocket);
+    applyCryptowatchEndpoint(settings, handler->cryptowatch());
+}
+
+void applyPoloniexEndpoints(polo::PoloniexPriceHistoryHandler *handler)
+{
+    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("exchanges"));
+    const QUrl rest = httpUrlSetting(settings, QStringLiteral("poloniexRestUrl"));
+    if (!rest.isEmpty())
+        handler->poloniex()->setRestBaseUrl(rest.toString());
+    const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("poloniexWebSocketUrl"));
+    if (!webSocket.isEmpty())
+        handler->poloniex()->setWebSocketUrl(webSocket);
+    applyCryptowatchEndpoint(settings, handler->cryptowatch());
+}
+
+// A plain text setting of the group "exchanges" (a Pusher application key or cluster); absent
+// keeps the default, an empty value counts as given.
+QString textSetting(const QSettings &settings, const QString &key, const QString &defaultValue)
+{
+    const QVariant value = settings.value(key);
+    return value.isValid() && value.canConvert<QString>() ? value.toString() : defaultValue;
+}
+
+void applyPusherSettings(bstamp::PusherTradeClient *client, const QString &prefix,
+                         cwch::CryptowatchQt *cryptowatch)
+{
+    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("exchanges"));
+    const QString key = textSetting(settings, prefix + QStringLiteral("PusherKey"), client->applicationKey());
+    if (!key.isEmpty())
+        client->setApplicationKey(key);
+    client->setCluster(textSetting(settings, prefix + QStringLiteral("PusherCluster"), client->cluster()));
+    // A whole address of the service (ws:// or wss://) replaces its scheme, host and port, and
+    // the cluster's host as well.
+    const QUrl address = webSocketUrlSetting(settings, prefix + QStringLiteral("PusherUrl"));
+    if (!address.isEmpty() && !address.host().isEmpty()) {
+        const bool secure = address.scheme() == QLatin1String("wss");
+        client->pusher()->setScheme(address.scheme());
+        client->pusher()->setHost(address.host());
+        client->pusher()->setPort(address.port(secure ? 443 : 80));
+        client->setCluster(QString());
+    }
+    applyCryptowatchEndpoint(settings, cryptowatch);
+}
+
+// The REST and websocket addresses of one Bitfinex-protocol feed, before its client is made.
+bfnx::BitfinexApiConfig bitfinexConfig(const QString &prefix, const QString &rest, const QString &webSocket,
+                                       const QString &feedName)
+{
+    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("exchanges"));
+    const QUrl restSetting = httpUrlSetting(settings, prefix + QStringLiteral("RestUrl"));
+    const QUrl webSocketSetting = webSocketUrlSetting(settings, prefix + QStringLiteral("WebSocketUrl"));
+    return bfnx::BitfinexApiConfig{restSetting.isEmpty() ? rest : restSetting.toString(),
+                                   webSocketSetting.isEmpty() ? webSocket : webSocketSetting.toString(), feedName};
+}
+
+void applyBitfinexEndpoints(bfnx::BitfinexPriceHistoryHandler *handler)
+{
+    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("exchanges"));
+    applyCryptowatchEndpoint(settings, handler->cryptowatch());
+}
+
+void applyBinanceEndpoints(bncq::BinanceApiClient *client, bncq::BinancePriceHistoryHandler *handler)
+{
+    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("exchanges"));
+    const QUrl rest = httpUrlSetting(settings, QStringLiteral("binanceRestUrl"));
+    if (!rest.isEmpty())
+        client->setRestBaseUrl(rest.toString());
+    const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("binanceWebSocketUrl"));
+    if (!webSocket.isEmpty())
+        handler->binance()->setUrl(webSocket);
+    applyCryptowatchEndpoint(settings, handler->cryptowatch());
+}
+
+void applyHuobiEndpoints(huobi::HuobiPriceHistoryHandler *handler)
+{
+    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("exchanges"));
+    const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("huobiWebSocketUrl"));
+    if (!webSocket.isEmpty())
+        handler->huobi()->setWebSocketUrl(webSocket);
+    applyCryptowatchEndpoint(settings, handler->cryptowatch());
+}
+
+} // namespace
+
+OrvaneApplication::OrvaneApplication()
+    : QObject(nullptr)
+    , m_core(new AppCore(this))
+    , m_log(QSharedPointer<kestal::Log>::create())
+    , m_logModel(new kestal::LogItemModel(this))
+    , m_settings(new OrvaneSettings(this))
+{
+    m_core->setLog(m_log, m_logModel);
+    m_core->setSettings(m_settings);
+
+    QCoreApplication::setApplicationName(kApplicationName);
+    QCoreApplication::setApplicationVersion(kApplicationVersion);
+    QCoreApplication::setOrganizationDomain(QStringLiteral(ORVANE_ORGANIZATION_DOMAIN));
+    QCoreApplication::setOrganizationName(QStringLiteral("Corvexa"));
+    OrvaneMainWindow::setProductName(QStringLiteral("Orvane"));
+    OrvaneMainWindow::setApplicationTitle(QStringLiteral("Corvexa Orvane"));
+
+    m_log->setHandler(m_logModel->handler());
+    m_log->log(kestal::LogLevel::Info, tr("Welcome to %1").arg(OrvaneMainWindow::applicationTitle()));
+
+    // Determines (and creates) the configuration folder unless it was set already.
+    settingsPath();
+    setSharePath(QString());
+
+    readLocale();
+
+    // Loaded by the system's locale, not the configured one; a translator without a file
+    // is installed all the same and translates nothing.
+    const QString localeName = QLocale::system().name();
+    auto *qtTranslator = new QTranslator(this);
+    qtTranslator->load(QStringLiteral("qt_") + localeName, QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    QCoreApplication::installTranslator(qtTranslator);
+    auto *appTranslator = new QTranslator(this);
+    appTranslator->load(QStringLiteral("orvane_") + localeName, QStringLiteral(":/translations"));
+    QCoreApplication::installTranslator(appTranslator);
+}
+
+OrvaneApplication::~OrvaneApplication()
+{
+    for (const QPointer<OrvaneMainWindow> &window : qAsConst(m_mainWindowsList))
+        delete window.data();
+    if (m_forexConnect)
+        m_forexConnect->deleteLater();
+    AppCore::deleteNetworkAccessManager();
+    m_heartbeatTimer.stop();
+    m_brokerWidgetFactory.reset();
+    m_mainWindowsList.clear();
+    m_log.reset();
+    delete m_rpProfile;
+    m_rpProfile = nullptr;
+
+    // The facade is the first child and goes first, so nobody reaches the other children
+    // through it while they are being deleted; this only makes that true already now.
+    delete m_core;
+    m_core = nullptr;
+}
+
+void OrvaneApplication::initialize()
+{
+    m_forexConnect = new QForexConnect(m_log, this);
+    QForexConnect::setApplicationID(QCoreApplication::applicationName());
+
+    qRegisterMetaType<cxdata::session::SessionState>("cxdata::session::SessionState");
+
+    m_priceHistoryMediator = new cxdata::marketdata::PriceHistoryMediator(this);
+
+    // Shared with the relay session and every exchange handler; whoever lets go last deletes
+    // it. While the event loop runs that may happen inside one of its own signals, so it goes
+    // from the loop; once the loop has ended (the handlers go with the controller) nothing
+    // would run a later deletion, so it goes at once.
+    const QSharedPointer<rp::RpSymbolRecordProvider> symbolRecordProvider(
+        new rp::RpSymbolRecordProvider, [](rp::RpSymbolRecordProvider *provider) {
+            if (provider->thread()->loopLevel() > 0)
+                provider->deleteLater();
+            else
+                delete provider;
+        });
+
+    m_rpClient = new rp::RpClient(m_log, m_priceHistoryMediator, symbolRecordProvider, this);
+    m_rpProfile = new rp::RpProfileConfig(m_rpClient);
+    connect(m_rpClient, &rp::RpClient::updateSessionStatusChanged, this, &OrvaneApplication::sessionStatusChanged);
+
+    const BrokerType broker = AppCore::brokerType();
+    if (broker == BrokerType::Crypto)
+        m_brokerWidgetFactory = std::make_shared<rp::RpBrokerWidgetFactory>(m_rpClient);
+    else
+        m_brokerWidgetFactory = std::make_shared<FxcmBrokerWidgetFactory>(m_forexConnect);
+
+    m_ordersMediator = new cxdata::trading::OrdersMediator(m_brokerWidgetFactory, this);
+    m_positionsMediator = new cxdata::trading::PositionsMediator(m_brokerWidgetFactory, this);
+    // The mediators live below every window; the window a broker dialog opens over is chosen here.
+    const auto dialogOpener = std::make_shared<ActiveWindowDialogOpener>();
+    m_ordersMediator->setDialogOpener(dialogOpener);
+    m_positionsMediator->setDialogOpener(dialogOpener);
+    // The mediators cannot see the broker's row types; they follow the tables from here.
+    m_ordersMediator->setBrokerType(broker);
+    if (SessionClient *client = m_forexConnect->client()) {
+        ForexConnectTableModel *tables = client->tableModel();
+        m_ordersMediator->followOrderTable(tables->orderTableModel());
+        m_positionsMediator->followTradeTable(tables->tradeTableModel());
+    }
+
+    m_priceStreamServer = new cxapi::web::PriceStreamServer(this);
+    m_webQueryHandlerFactory = new cxapi::web::WebQueryRequestHandlerFactory(this);
+    m_webQueryHandlerFactory->setDataSource(m_priceHistoryMediator);
+    m_priceStreamServer->setRequestHandlerFactory(m_webQueryHandlerFactory);
+
+    auto *fxcmHandler = new corvexa::forexconnect::PriceHistoryHandler(this);
+    fxcmHandler->setHistoricalOffer(m_forexConnect->historicalOffer());
+    m_priceHistoryMediator->registerHandler(fxcmHandler, fx::DataFeed(QStringLiteral("FXCM")));
+
+    if (broker == BrokerType::Crypto) {
+        const QSharedPointer<cxdata::ISymbolRecordProvider> provider = symbolRecordProvider;
+        auto addFeed = [this](cxdata::IPriceHistoryHandler *handler, const QString &feedName) {
+            const fx::DataFeed feed(feedName);
+            m_priceHistoryMediator->registerHandler(handler, feed);
+            m_rpClient->addDataFeed(feed);
+        };
+        const QString gdaxFeed = QStringLiteral("GDAX");
+        auto *gdaxClient = new gdax::Client(m_log, this);
+        auto *gdaxHandler = new gdax::GdaxPriceHistoryHandler(m_log, gdaxClient, gdaxFeed, provider, this);
+        applyGdaxEndpoints(gdaxClient, gdaxHandler);
+        addFeed(gdaxHandler, gdaxFeed);
+
+        const QString geminiFeed = QStringLiteral("GEMINI");
+        auto *geminiHandler = new gemq::GemPriceHistoryHandler(m_log, geminiFeed, provider, this);
+        applyGeminiEndpoints(geminiHandler);
+        addFeed(geminiHandler, geminiFeed);
+
+        const QString bitstampFeed = QStringLiteral("BITSTAMP");
+        auto *bitstampClient = new bstamp::BitstampApiClient(m_log, this);
+        auto *bitstampHandler = new bstamp::BitstampPriceHistoryHandler(m_log, bitstampClient, bitstampFeed, provider, this);
+        applyPusherSettings(bitstampClient, QStringLiteral("bitstamp"), bitstampHandler->cryptowatch());
+        addFeed(bitstampHandler, bitstampFeed);
+
+        const QString bitfinexFeed = QStringLiteral("BITFINEX");
+        auto *bitfinexClient = new bfnx::BitfinexApiClient(
+            m_log,
+            bitfinexConfig(QStringLiteral("bitfinex"), QStringLiteral("https://api.bitfinex.com/v2"),
+                           QStringLiteral("wss://api.bitfinex.com/ws/2"), bitfinexFeed),
+            this);
+        auto *bitfinexHandler = new bfnx::BitfinexPriceHistoryHandler(m_log, bitfinexClient, bitfinexFeed, provider, this);
+        applyBitfinexEndpoints(bitfinexHandler);
+        addFeed(bitfinexHandler, bitfinexFeed);
+
+        const QString binanceFeed = QStringLiteral("BINANCE");
+        auto *binanceClient = new bncq::BinanceApiClient(m_log, this);
+        auto *binanceHandler = new bncq::BinancePriceHistoryHandler(m_log, binanceClient, binanceFeed, provider, this);
+        applyBinanceEndpoints(binanceClient, binanceHandler);
+        addFeed(binanceHandler, binanceFeed);
+
+        const QString okexFeed = QStringLiteral("OKEX");
+        auto *okexClient = new okex::OkexApiClient(m_log, this);
+        auto *okexHandler = new okex::OkexPriceHistoryHandler(m_log, okexClient, okexFeed, provider, this);
+        applyOkexEndpoints(okexHandler);
+        addFeed(okexHandler, okexFeed);
+
+        const QString hitbtcFeed = QStringLiteral("HITBTC");
+        auto *hitbtcClient = new hitb::HitBtcApiClient(m_log, this);
+        auto *hitbtcHandler = new hitb::HitBtcPriceHistoryHandler(m_log, hitbtcClient, hitbtcFeed, provider, this);
+        applyHitBtcEndpoints(hitbtcHandler);
+        addFeed(hitbtcHandler, hitbtcFeed);
+
+        const QString poloniexFeed = QStringLiteral("POLONIEX");
+        auto *poloniexClient = new polo::PoloniexApiClient(m_log, this);
+        auto *poloniexHandler = new polo::PoloniexPriceHistoryHandler(m_log, poloniexClient, poloniexFeed, provider, this);
+        applyPoloniexEndpoints(poloniexHandler);
+        addFeed(poloniexHandler, poloniexFeed);
+
+        const QString wexFeed = QStringLiteral("WEX");
+        auto *wexClient = new wex::WexPusherClient(m_log, this);
+        auto *wexHandler = new wex::WexPriceHistoryHandler(m_log, wexClient, wexFeed, provider, this);
+        applyPusherSettings(wexClient, QStringLiteral("wex"), wexHandler->cryptowatch());
+        addFeed(wexHandler, wexFeed);
+
+        const QString huobiFeed = QStringLiteral("HUOBI");
+        auto *huobiClient = new huobi::HuobiApiClient(m_log, this);
+        auto *huobiHandler = new huobi::HuobiPriceHistoryHandler(m_log, huobiClient, huobiFeed, provider, this);
+        applyHuobiEndpoints(huobiHandler);
+        addFeed(huobiHandler, huobiFeed);
+
+        const QString ethfinexFeed = QStringLiteral("ETHFINEX");
+        auto *ethfinexClient = new bfnx::BitfinexApiClient(
+            m_log,
+            bitfinexConfig(QStringLiteral("ethfinex"), QStringLiteral("https://api.ethfinex.com/v2"),
+                           QStringLiteral("wss://api.ethfinex.com/ws/2"), ethfinexFeed),
+            this);
+        auto *ethfinexHandler = new bfnx::BitfinexPriceHistoryHandler(m_log, ethfinexClient, ethfinexFeed, provider, this);
+        applyBitfinexEndpoints(ethfinexHandler);
+        addFeed(ethfinexHandler, ethfinexFeed);
+    }
+
+    switch (broker) {
+    case BrokerType::Oanda:
+        m_priceHistoryMediator->setDefaultDataFeed(fx::DataFeed(QStringLiteral("OANDA")));
+        break;
+    case BrokerType::Iex:
+        m_priceHistoryMediator->setDefaultDataFeed(fx::DataFeed(QStringLiteral("IEX")));
+        break;
+    case BrokerType::Crypto:
+        m_priceHistoryMediator->setDefaultDataFeed(fx::DataFeed(QStringLiteral("GDAX")));
+        break;
+    case BrokerType::Fxcm:
+    case BrokerType::Unset:
+        m_priceHistoryMediator->setDefaultDataFeed(fx::DataFeed(QStringLiteral("FXCM")));
+        break;
+    }
+
+    m_priceAlertModel = new PriceAlertModel(m_priceHistoryMediator, this);
+    connect(m_priceAlertModel, &PriceAlertModel::priceAlertTriggered, this,
+            &OrvaneApplication::onPriceAlertTriggered);
+
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &OrvaneApplication::shutdown);
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, &OrvaneApplication::lastWindowClosed);
+
+    connect(m_settings, &OrvaneSettings::fontSizeChanged, this, &OrvaneApplication::setFontSize);
+
+    networkAccessManager();
+
+    tlm::GoogleAnalytics *tracker = tlm::GoogleAnalytics::instance();
+    tracker->setNetworkAccessManager(networkAccessManager());
+    tracker->setApplicationName(kApplicationName);
+    tracker->setApplicationId(QStringLiteral(ORVANE_APPLICATION_ID));
+    tracker->setApplicationVersion(kApplicationVersion);
+
+    readSettings();
+
+    fillSoundTable();
+
+    connect(m_forexConnect, &QForexConnect::updateSessionStatusChanged, this, &OrvaneApplication::sessionStatusChanged);
+    TradeTableModel *trades = m_forexConnect->client()->tableModel()->tradeTableModel();
+    connect(trades, &TradeTableModel::inserted, this, &OrvaneApplication::notifyTrade);
+    connect(trades, &TradeTableModel::removed, this, &OrvaneApplication::notifyCloseTrade);
+    connect(m_forexConnect, &QForexConnect::orderCompleted, this, &OrvaneApplication::orderCompleted);
+    connect(m_forexConnect, &QForexConnect::orderFailed, this, &OrvaneApplication::orderFailed);
+    connect(m_ordersMediator, &cxdata::trading::OrdersMediator::orderUpdated, this, &OrvaneApplication::orderModified);
+    connect(m_forexConnect, &QForexConnect::orderRequestError, this, &OrvaneApplication::onOrderRequestError);
+    connect(m_forexConnect, &QForexConnect::marketDataSnapshotError, this,
+            &OrvaneApplication::onMarketDataSnapshotError);
+
+    m_applicationActions = new ApplicationActions(OrvaneMainWindow::productName(), this);
+    m_applicationActions->setApplicationTitle(OrvaneMainWindow::applicationTitle());
+
+    m_core->setForexConnect(m_forexConnect);
+    m_core->setBrokerWidgetFactory(m_brokerWidgetFactory);
+    m_core->setMediators(m_priceHistoryMediator, m_ordersMediator, m_positionsMediator);
+    m_core->setPriceAlertModel(m_priceAlertModel);
+    m_core->setApplicationActions(m_applicationActions);
+    m_core->setRpClient(m_rpClient);
+
+    QTimer::singleShot(0, this, &OrvaneApplication::delayedInitialize);
+}
+
+void OrvaneApplication::delayedInitialize()
+{
+    if (m_heartbeatTimer.isActive())
+        return;
+
+    tlm::GoogleAnalytics *tracker = tlm::GoogleAnalytics::instance();
+    tracker->start();
+    tracker->sendEvent(QStringLiteral("App"), QStringLiteral("Opened"), QString(), -1);
+
+    m_heartbeatTimer.start(kHeartbeatMs, Qt::VeryCoarseTimer, this);
+
+    if (m_priceAlertModel)
+        m_priceAlertModel->loadAlarms(settingsFile(QStringLiteral("alarms.ini")));
+
+    if (m_settings->enablePriceStreamServer()) {
+        m_priceStreamServer->setPort(m_settings->priceStreamServerPort());
+        m_priceStreamServer->start();
+    }
+}
+
+void OrvaneApplication::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_heartbeatTimer.timerId()) {
+        tlm::GoogleAnalytics::instance()->sendEvent(QStringLiteral("App"), QStringLiteral("Heartbeat"), QString(), -1);
+        return;
+    }
+    QObject::timerEvent(event);
+}
+
+OrvaneMainWindow *OrvaneApplication::createOrvaneMainWindow()
+{
+    tlm::GoogleAnalytics::instance()->sendScreenView(QStringLiteral("Main Window"));
+
+    auto *window = new OrvaneMainWindow(m_forexConnect);
+    window->setLog(m_log);
+    window->setLogModel(m_logModel);
+
+    if (AppCore::brokerType() == BrokerType::Fxcm && m_mainWindowsList.isEmpty())
+        QTimer::singleShot(0, window, &OrvaneMainWindow::loginFirst);
+
+    m_mainWindowsList.prepend(QPointer<OrvaneMainWindow>(window));
+    m_core->addMainWindow(window);
+
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+void OrvaneApplication::lastWindowClosed()
+{
+    tlm::GoogleAnalytics::instance()->flush();
+    if (m_priceStreamServer)
+        m_priceStreamServer->shutdown();
+
+    if (!m_forexConnect)
+        return;
+    const SessionState state = m_forexConnect->sessionState();
+    if (state == SessionState::Disconnected || state == SessionState::SessionLost)
+        return;
+
+    auto *dialog = new LogoutDialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setStatusMessage(tr("Waiting for logout to complete."));
+    connect(m_forexConnect, &QForexConnect::disconnected, dialog, &LogoutDialog::close);
+    QTimer::singleShot(kLogoutWaitMs, dialog, &LogoutDialog::close);
+    m_forexConnect->shutdown();
+    dialog->exec();
+}
+
+void OrvaneApplication::shutdown()
+{
+    if (!m_mainWindowsList.isEmpty()) {
+        writeSettings();
+        cleanupMainWindows();
+        // Oldest first: the list is newest first.
+        const QList<QPointer<OrvaneMainWindow>> windows = m_mainWindowsList;
+        for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+            if (OrvaneMainWindow *window = it->data())
+                window->close();
+        }
+    }
+
+    if (m_priceAlertModel)
+        m_priceAlertModel->saveAlarms(settingsFile(QStringLiteral("alarms.ini")));
+
+    QThreadPool *pool = QThreadPool::globalInstance();
+    if (pool->activeThreadCount() > 0)
+        pool->waitForDone(-1);
+}
+
+void OrvaneApplication::restart()
+{
+    QApplication::closeAllWindows();
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList());
+}
+
+void OrvaneApplication::setTheme(const ChartColorScheme &scheme)
+{
+    if (scheme == AppCore::currentColorScheme())
+        return;
+    AppCore::setCurrentColorScheme(scheme);
+    emit themeChanged();
+}
+
+void OrvaneApplication::alertMessage(QString message)
+{
+    m_log->info(message);
+    playSound(soundFileName(AlertSound));
+}
+
+void OrvaneApplication::onPriceAlertTriggered(PriceAlertEvent event)
+{
+    m_log->info(alertText(event, QLocale()));
+    playSound(soundFileName(AlertSound));
+}
+
+void OrvaneApplication::sessionStatusChanged(cxdata::session::SessionState status)
+{
+    tlm::GoogleAnalytics *tracker = tlm::GoogleAnalytics::instance();
+    switch (status) {
+    case SessionState::Connected:
+        tracker->sendEvent(QStringLiteral("Broker"), QStringLiteral("Connected"), AppCore::brokerName(AppCore::brokerType()), -1);
+        playSound(soundFileName(ConnectSound));
+        tracker->flush();
+        break;
+    case SessionState::Disconnected:
+        tracker->sendEvent(QStringLiteral("Broker"), QStringLiteral("Disconnected"), AppCore::brokerName(AppCore::brokerType()), -1);
+        playSound(soundFileName(DisconnectSound));
+        break;
+    default:
+        break;
+    }
+}
+
+void OrvaneApplication::notifyTrade()
+{
+    playSound(soundFileName(TradeSound));
+}
+
+void OrvaneApplication::notifyCloseTrade()
+{
+    playSound(soundFileName(CloseTradeSound));
+}
+
+void OrvaneApplication::orderCompleted(QString requestId, QString orderId)
+{
+    Q_UNUSED(requestId);
+    Q_UNUSED(orderId);
+    playSound(soundFileName(OrderCompleteSound));
+}
+
+void OrvaneApplication::orderFailed(QString requestId, QString error)
+{
+    Q_UNUSED(requestId);
+    Q_UNUSED(error);
+    playSound(soundFileName(OrderFailSound));
+}
+
+void OrvaneApplication::orderModified(cxdata::trading::Order order)
+{
+    Q_UNUSED(order);
+    playSound(soundFileName(OrderModifiedSound));
+}
+
+void OrvaneApplication::onOrderRequestError(QString error)
+{
+    m_log->error(error);
+}
+
+void OrvaneApplication::onMarketDataSnapshotError(QString error)
+{
+    qWarning().noquote() << tr("Market Snapshot Error") << error;
+}
+
+void OrvaneApplication::setFontSize(double pointSize)
+{
+    // Only a real size: "no size chosen" (0) and damaged values leave the font alone, and a
+    // NaN or huge value must never reach the integer conversion.
+    if (!std::isfinite(pointSize) || pointSize < 1.0 || pointSize > 1000.0)
+        return;
+    QFont font;
+    font.setPointSize(int(pointSize));
+    QApplication::setFont(font);
+}
+
+void OrvaneApplication::readLocale()
+{
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    const QString name = settings.value(QStringLiteral("internationalization/localization/name")).toString();
+    if (!name.isEmpty())
+        m_settings->setLocale(name);
+}
+
+void OrvaneApplication::readSettings()
+{
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+
+    networkAccessManager()->readSettings(settings, settingsPath());
+
+    tlm::GoogleAnalytics *tracker = tlm::GoogleAnalytics::instance();
+    settings.beginGroup(QStringLiteral("telemetry"));
+    const bool telemetryEnabled = settings.value(QStringLiteral("enabled"), true).toBool();
+    QUuid clientId(settings.value(QStringLiteral("clientId")).toString());
+    if (clientId.isNull())
+        clientId = QUuid::createUuid();
+    tracker->setEndpoint(httpUrlSetting(settings, QStringLiteral("endpoint")));
+    tracker->setTrackingId(settings.value(QStringLiteral("trackingId")).toString());
+    tracker->setClientId(clientId);
+    tracker->setEnabled(telemetryEnabled);
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("quotesCount"));
+    for (const auto &key : quotesCountKeys())
+        m_settings->setQuotesCount(key.first, settings.value(key.second, kDefaultQuotesCount).toInt());
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("display"));
+    setTheme(ChartColorScheme(settings.value(QStringLiteral("style"), kDefaultColorScheme).toInt()));
+    if (settings.contains(QStringLiteral("fontSize")))
+        m_settings->setFontSize(settings.value(QStringLiteral("fontSize")).toDouble());
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("drawings"));
+    m_settings->setStayInDrawingMode(
+        settings.value(QStringLiteral("stayInDrawingMode"), m_settings->stayInDrawingMode()).toBool());
+    m_settings->setMagnetEnabled(settings.value(QStringLiteral("magnetEnabled"), true).toBool());
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("save"));
+    m_settings->setAutosave(settings.value(QStringLiteral("autoSave"), true).toBool());
+    m_settings->setSaveInterval(intervalSetting(settings, QStringLiteral("saveInterval"), kDefaultSaveInterval));
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("workspace"));
+    m_settings->setAutoloadWorkspace(settings.value(QStringLiteral("restoreLast"), true).toBool());
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("StreamingAPI/Server"));
+    m_settings->setEnablePriceStreamServer(settings.value(QStringLiteral("Enable"), false).toBool());
+    m_settings->setPriceStreamServerPort(portSetting(settings, QStringLiteral("Port"), kDefaultWebApiPort));
+    settings.endGroup();
+
+    if (m_rpClient)
+        m_rpClient->readCatalogueSettings(settings);
+    if (AppCore::brokerType() == BrokerType::Crypto && m_rpProfile)
+        m_rpProfile->readSubscriptions(settingsFile(QStringLiteral("rpx_practice.ini"), QStringLiteral("accounts.d")));
+}
+
+void OrvaneApplication::writeSettings()
+{
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+
+    settings.setValue(QStringLiteral("telemetry/clientId"), tlm::GoogleAnalytics::instance()->clientId());
+    settings.remove(QStringLiteral("paths/configLocation"));
+
+    const QString localeKey = QStringLiteral("internationalization/localization/name");
+    if (m_settings->locale().isEmpty())
+        settings.remove(localeKey);
+    else
+        settings.setValue(localeKey, m_settings->locale());
+
+    settings.beginGroup(QStringLiteral("quotesCount"));
+    for (const auto &key : quotesCountKeys())
+        settings.setValue(key.second, m_settings->quotesCount(key.first));
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("display"));
+    settings.setValue(QStringLiteral("style"), AppCore::currentColorScheme().scheme());
+    if (m_settings->fontSize() > 0)
+        settings.setValue(QStringLiteral("fontSize"), m_settings->fontSize());
+    else
+        settings.remove(QStringLiteral("fontSize"));
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("drawings"));
+    settings.setValue(QStringLiteral("stayInDrawingMode"), m_settings->stayInDrawingMode());
+    settings.setValue(QStringLiteral("magnetEnabled"), m_settings->magnetEnabled());
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("save"));
+    settings.setValue(QStringLiteral("autoSave"), m_settings->autosave());
+    settings.setValue(QStringLiteral("saveInterval"), m_settings->saveInterval());
+    settings.endGroup();
+
+    settings.setValue(QStringLiteral("workspace/restoreLast"), m_settings->autoloadWorkspace());
+
+    settings.beginGroup(QStringLiteral("StreamingAPI/Server"));
+    settings.setValue(QStringLiteral("Enable"), m_settings->enablePriceStreamServer());
+    settings.setValue(QStringLiteral("Port"), int(m_settings->priceStreamServerPort()));
+    settings.endGroup();
+
+    settings.sync();
+
+    if (AppCore::brokerType() == BrokerType::Crypto && m_rpProfile)
+        m_rpProfile->writeSubscriptions(settingsFile(QStringLiteral("rpx_practice.ini"), QStringLiteral("accounts.d")));
+}
+
+QList<OrvaneMainWindow *> OrvaneApplication::mainWindows()
+{
+    cleanupMainWindows();
+    QList<OrvaneMainWindow *> windows;
+    for (const QPointer<OrvaneMainWindow> &window : qAsConst(m_mainWindowsList))
+        windows.append(window.data());
+    return windows;
+}
+
+void OrvaneApplication::cleanupMainWindows()
+{
+    m_mainWindowsList.removeAll(QPointer<OrvaneMainWindow>());
+}
+
+void OrvaneApplication::fillSoundTable()
+{
+    AppCore::setSoundFileName(ConnectSound, QStringLiteral("connect.wav"));
+    AppCore::setSoundFileName(DisconnectSound, QStringLiteral("disconnect.wav"));
+    AppCore::setSoundFileName(AlertSound, QStringLiteral("alert.wav"));
+    AppCore::setSoundFileName(OrderCompleteSound, QStringLiteral("order-complete.wav"));
+    AppCore::setSoundFileName(OrderFailSound, QStringLiteral("order-fail.wav"));
+    AppCore::setSoundFileName(OrderModifiedSound, QStringLiteral("order-modified.wav"));
+    AppCore::setSoundFileName(TradeSound, QStringLiteral("trade.wav"));
+    AppCore::setSoundFileName(CloseTradeSound, QStringLiteral("close-trade.wav"));
+}
+
+// The static helpers every subsystem knows by the controller's name; the values are the
+// facade's, so lower code that asks the facade sees the same.
+
+OrvaneApplication *OrvaneApplication::instance()
+{
+    return qobject_cast<OrvaneApplication *>(AppCore::controller());
+}
+
+int OrvaneApplication::brokerType()
+{
+    return int(AppCore::brokerType());
+}
+
+void OrvaneApplication::setBrokerType(int type)
+{
+    AppCore::setBrokerType(BrokerType(type));
+}
+
+QString OrvaneApplication::brokerName(int type)
+{
+    return AppCore::brokerName(BrokerType(type));
+}
+
+bool OrvaneApplication::isNotificationsEnabled()
+{
+    return AppCore::isNotificationsEnabled();
+}
+
+void OrvaneApplication::setNotificationsEnabled(bool enabled)
+{
+    AppCore::setNotificationsEnabled(enabled);
+}
+
+void OrvaneApplication::playSound(const QString &fileName)
+{
+    AppCore::playSound(fileName);
+}
+
+QString OrvaneApplication::soundFileName(int soundId)
+{
+    return AppCore::soundFileName(soundId);
+}
+
+PriceAlertModel *OrvaneApplication::priceAlertModel()
+{
+    return AppCore::priceAlertModel();
+}
+
+NetworkAccessManager *OrvaneApplication::networkAccessManager()
+{
+    return AppCore::networkAccessManager();
+}
+
+void OrvaneApplication::setSettingsPath(const QString &path)
+{
+    AppCore::setSettingsPath(path);
+}
+
+void OrvaneApplication::setSharePath(const QString &path)
+{
+    AppCore::setSharePath(path);
+}
+
+QString OrvaneApplication::settingsPath(const QString &subfolder)
+{
+    return AppCore::settingsPath(subfolder);
+}
+
+QString OrvaneApplication::sharePath(const QString &subfolder)
+{
+    return AppCore::sharePath(subfolder);
+}
+
+QString OrvaneApplication::settingsFile(const QString &fileName, const QString &subfolder)
+{
+    return AppCore::settingsFile(fileName, subfolder);
+}
+
+QString OrvaneApplication::downloadsLocation()
+{
+    return AppCore::downloadsLocation();
+}
+
+QString OrvaneApplication::downloadsLocation(const QString &platformLocation, const QString &homeFolder)
+{
+    return AppCore::downloadsLocation(platformLocation, homeFolder);
+}
+
+QStringList OrvaneApplication::pluginDirectories()
+{
+    return AppCore::pluginDirectories();
+}
+
+QStringList OrvaneApplication::scriptDirectories()
+{
+    return AppCore::scriptDirectories();
+}
+
+QStringList OrvaneApplication::indicatorDirectories()
+{
+    return AppCore::indicatorDirectories();
+}
+
+QStringList OrvaneApplication::templateDirectories()
+{
+    return AppCore::templateDirectories();
+}
+
+ChartColorScheme OrvaneApplication::currentColorScheme()
+{
+    return AppCore::currentColorScheme();
+}
+
+// The moc code copies the slot arguments by value, so it must see the full types above.
+#include "moc_orvaneapplication.cpp"

@@ -1,0 +1,85 @@
+#include "widgets/styleditemdelegate.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <cmath>
+
+namespace {
+const QChar ThinSpace(0x2009);
+
+QString thousands(double value, const QLocale &locale)
+{
+    return locale.toString(value / 1000.0, 'f', 2) + ThinSpace + QLatin1Char('K');
+}
+} // namespace
+
+StyledItemDelegate::StyledItemDelegate(QObject *parent) : QStyledItemDelegate(parent)
+{
+}
+
+QString StyledItemDelegate::displayText(const QVariant &value, const QLocale &locale) const
+{
+    if (value.type() == QVariant::Double && std::fabs(value.toDouble()) > 9999.0)
+        return thousands(value.toDouble(), locale);
+    if (value.type() == QVariant::Int && std::abs(value.toInt()) > 9999)
+        return thousands(value.toInt(), locale);
+    return QStyledItemDelegate::displayText(value, locale);
+}
+
+PercentItemDelegate::PercentItemDelegate(QObject *parent) : StyledItemDelegate(parent)
+{
+}
+
+QString PercentItemDelegate::displayText(const QVariant &value, const QLocale &locale) const
+{
+    const double x = value.toDouble();
+    QString text = tr("%1%2%3").arg(locale.toString(x, 'f', 2), QString(ThinSpace), QString(locale.percent()));
+    if (x > 0)
+        text.prepend(locale.positiveSign());
+    else if (x < 0 && !text.startsWith(locale.negativeSign()))
+        text.prepend(locale.negativeSign());
+    return text;
+}
+
+DecimalPrecisionItemDelegate::DecimalPrecisionItemDelegate(QObject *parent) : QStyledItemDelegate(parent)
+{
+}
+
+void DecimalPrecisionItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                         const QModelIndex &index) const
+{
+    bool isNumber = false;
+    const double value = index.data(Qt::DisplayRole).toDouble(&isNumber);
+    if (!isNumber) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    if (m_digitsRole != -1) {
+        bool hasDigits = false;
+        const int digits = index.data(m_digitsRole).toInt(&hasDigits);
+        if (hasDigits)
+            opt.text = opt.locale.toString(value, 'f', qBound(0, digits, 16));
+    }
+    QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+}
+
+ButtonItemDelegate::ButtonItemDelegate(QObject *parent) : QStyledItemDelegate(parent)
+{
+}
+
+void ButtonItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionButton button;
+    button.rect = option.rect.adjusted(1, 1, -1, -1);
+    button.text = index.data(Qt::DisplayRole).toString();
+    button.state = option.state & ~QStyle::State_HasFocus;
+    painter->save();
+    QApplication::style()->drawControl(QStyle::CE_PushButton, &button, painter);
+    painter->restore();
+}

@@ -1,0 +1,630 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QUuid>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "app/actions/applicationactions.h"
+#include "app/telemetry/googleanalytics.h"
+#include "app/telemetry/googleanalyticsprivate.h"
+#include "app/settings/orvanesettings.h"
+#include "app/facade/appcore.h"
+#include "marketdata/candlestream.h"
+#include "startup/orvaneapplication.h"
+#include "broker/session/qforexconnect.h"
+#include "exchanges/adapters/common/exchangepricehistoryhandler.h"
+#include "exchanges/clients/rp/rpbrokerwidgetfactory.h"
+#include "exchanges/clients/rp/rpclient.h"
+#include "mainwindow/orvanemainwindow.h"
+#include "marketdata/ordersmediator.h"
+#include "marketdata/marketdatametatypes.h"
+#include "marketdata/pricehistorymediator.h"
+#include "core/chartmagnet.h"
+#include "support/testhome.h"
+#include "trading_gui/fxcmbrokerwidgetfactory.h"
+#include "webapi/pricestreamserver.h"
+#include "webapi/requesthandlerfactory.h"
+
+using cxdata::marketdata::DataIntervalType;
+using cxdata::session::SessionState;
+
+namespace {
+
+QStringList feedNames(const QVector<fx::DataFeed> &feeds)
+{
+    QStringList names;
+    for (const fx::DataFeed &feed : feeds)
+        names.append(feed.name());
+    return names;
+}
+
+QString configIni()
+{
+    return OrvaneApplication::settingsFile();
+}
+
+void writeConfig(const QMap<QString, QVariant> &values)
+{
+    QSettings settings(configIni(), QSettings::IniFormat);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        settings.setValue(it.key(), it.value());
+}
+
+void writeRawConfig(const QByteArray &text)
+{
+    QFile file(configIni());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+// The sounds the controller played, by file name.
+QStringList &soundsPlayed()
+{
+    static QStringList played;
+    return played;
+}
+
+const tlm::GoogleAnalyticsPrivate *telemetry()
+{
+    return tlm::GoogleAnalytics::instance()->engine();
+}
+
+QString lastEvent()
+{
+    const QList<tlm::Hit> &hits = telemetry()->queuedHits();
+    if (hits.isEmpty())
+        return QString();
+    const QMap<QString, QVariant> &p = hits.last().parameters;
+    return QStringList{p.value(QStringLiteral("ec")).toString(), p.value(QStringLiteral("ea")).toString(),
+                       p.value(QStringLiteral("el")).toString()}
+        .join(QLatin1Char('/'));
+}
+
+// A started controller: constructed, wired, and its delayed start-up run.
+std::unique_ptr<OrvaneApplication> startController(int brokerType)
+{
+    OrvaneApplication::setBrokerType(brokerType);
+    std::unique_ptr<OrvaneApplication> app(new OrvaneApplication);
+    app->initialize();
+    QCoreApplication::processEvents();
+    return app;
+}
+
+} // namespace
+
+class tst_orvaneapplication : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void cryptoTypeRegistersEveryExchange();
+    void facadeShowsTheControllersServices();
+    void symbolRecordProviderEndsWithTheController();
+    void otherBrokerTypes_data();
+    void otherBrokerTypes();
+    void brokerTypeZeroLogsInFromTheFirstWindowOnly();
+    void freshConfigHoldsEveryDefault();
+    void secondStartReadsWhatTheFirstWrote();
+    void damagedValuesFallBack_data();
+    void damagedValuesFallBack();
+    void handWrittenTelemetryOffIsKept();
+    void remoteEndpointsComeFromTheSettingsFile();
+    void shutdownWithoutWindowsWritesNoSettings();
+    void shutdownClosesOldestFirst();
+    void fontSize_data();
+    void fontSize();
+    void sameThemeSignalsOnce();
+    void soundTable_data();
+    void soundTable();
+    void sessionStates_data();
+    void sessionStates();
+    void notificationSounds_data();
+    void notificationSounds();
+
+private:
+    std::unique_ptr<TestHome> m_home;
+    QString m_configFolder;
+    QTemporaryDir m_share;
+    QFont m_defaultFont;
+};
+
+void tst_orvaneapplication::initTestCase()
+{
+    m_home.reset(new TestHome);
+    QVERIFY(m_home->isValid());
+    QVERIFY(m_share.isValid());
+    cxdata::registerMarketDataMetaTypes();
+    // Tests close windows without running the main loop; a quit then would end every nested
+    // loop the tests start later.
+    QApplication::setQuitOnLastWindowClosed(false);
+    m_configFolder = OrvaneApplication::settingsPath();
+    m_defaultFont = QApplication::font();
+    AppCore::setSoundPlayer([](const QString &path) { soundsPlayed().append(QFileInfo(path).fileName()); });
+
+    QDir sounds(m_share.path() + QStringLiteral("/sounds"));
+    QVERIFY(sounds.mkpath(QStringLiteral(".")));
+    const QStringList files = {"connect.wav", "disconnect.wav", "alert.wav", "order-complete.wav",
+                               "order-fail.wav", "order-modified.wav", "trade.wav", "close-trade.wav"};
+    for (const QString &name : files) {
+        QFile file(sounds.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("RIFF");
+    }
+}
+
+void tst_orvaneapplication::init()
+{
+    // Every test starts from a fresh installation.
+    QDir(m_configFolder).removeRecursively();
+    OrvaneApplication::setSettingsPath(m_configFolder);
+    OrvaneApplication::setNotificationsEnabled(true);
+}
+
+void tst_orvaneapplication::cleanup()
+{
+    setChartMagnetEnabled(true);
+    QLocale::setDefault(QLocale::c());
+    QApplication::setFont(m_defaultFont);
+    soundsPlayed().clear();
+    QCOMPARE(OrvaneApplication::instance(), nullptr);
+}
+
+void tst_orvaneapplication::facadeShowsTheControllersServices()
+{
+    {
+        auto app = startController(4);
+        QCOMPARE(AppCore::controller(), app.get());
+        QCOMPARE(AppCore::brokerType(), BrokerType::Crypto);
+        QCOMPARE(app->globalSettings()->parent(), app.get());
+        QCOMPARE(AppCore::settings(), app->globalSettings());
+        QCOMPARE(AppCore::log(), app->log());
+        QCOMPARE(AppCore::logModel(), app->logModel());
+        QCOMPARE(AppCore::forexConnect(), app->forexConnect());
+        QCOMPARE(AppCore::brokerWidgetFactory(), app->brokerWidgetFactory());
+        QCOMPARE(AppCore::priceHistoryMediator(), app->priceHistoryMediator());
+        // Charts make their candle streams through the facade, wired to that mediator.
+        const std::unique_ptr<CandleStream> stream(AppCore::createCandleStream(nullptr));
+        QCOMPARE(stream->mediator(), app->priceHistoryMediator());
+        QCOMPARE(AppCore::ordersMediator(), app->ordersMediator());
+        QCOMPARE(AppCore::positionsMediator(), app->positionsMediator());
+        QCOMPARE(AppCore::priceAlertModel(), OrvaneApplication::priceAlertModel());
+        QVERIFY(AppCore::priceAlertModel());
+        QCOMPARE(AppCore::applicationActions(), app->applicationActions());
+        QCOMPARE(AppCore::rpClient(), app->rpClient());
+        QVERIFY(AppCore::rpClient());
+        QCOMPARE(app->ordersMediator()->brokerType(), BrokerType::Crypto);
+
+        OrvaneMainWindow *first = app->createOrvaneMainWindow();
+        OrvaneMainWindow *second = app->createOrvaneMainWindow();
+        QCOMPARE(AppCore::mainWindows(), (QList<QMainWindow *>{second, first}));
+        delete second;
+        QCOMPARE(AppCore::mainWindows(), QList<QMainWindow *>{first});
+    }
+    // Nothing is reachable through the facade once the controller is gone.
+    QCOMPARE(AppCore::instance(), nullptr);
+    QCOMPARE(AppCore::settings(), nullptr);
+    QCOMPARE(AppCore::priceHistoryMediator(), nullptr);
+    QCOMPARE(AppCore::priceAlertModel(), nullptr);
+    QVERIFY(AppCore::mainWindows().isEmpty());
+}
+
+// The provider is shared by the crypto session and every exchange handler, all of which go
+// with the controller after the event loop has ended; a deletion left to the loop would never
+// run.
+void tst_orvaneapplication::symbolRecordProviderEndsWithTheController()
+{
+    auto app = startController(4);
+    auto *handler = app->findChild<cxdata::ExchangePriceHistoryHandler *>();
+    QVERIFY(handler);
+    // The handler keeps the provider to itself; a member pointer taken through a derived
+    // class reads it without a cast.
+    struct Peek : cxdata::ExchangePriceHistoryHandler {
+        using cxdata::ExchangePriceHistoryHandler::symbolRecordProvider;
+    };
+    const auto providerOf = &Peek::symbolRecordProvider;
+    const QPointer<QObject> provider((handler->*providerOf)().data());
+    QVERIFY(provider);
+    app.reset();
+    const bool deletedAtOnce = provider.isNull();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(deletedAtOnce);
+}
+
+void tst_orvaneapplication::cryptoTypeRegistersEveryExchange()
+{
+    // Hits carry the tracking id; without one they are queued empty.
+    writeConfig({{QStringLiteral("telemetry/trackingId"), QStringLiteral("UA-0-1")}});
+    auto app = startController(4);
+    QCOMPARE(OrvaneApplication::instance(), app.get());
+    cxdata::marketdata::PriceHistoryMediator *mediator = app->priceHistoryMediator();
+    QVERIFY(mediator);
+    QCOMPARE(feedNames(mediator->dataFeeds()),
+             (QStringList{"BINANCE", "BITFINEX", "BITSTAMP", "ETHFINEX", "FXCM", "GDAX", "GEMINI", "HITBTC", "HUOBI",
+                          "OKEX", "POLONIEX", "WEX"}));
+    QCOMPARE(mediator->defaultDataFeed().name(), QStringLiteral("GDAX"));
+    // The relay session follows the exchanges in the order they were added.
+    QCOMPARE(feedNames(app->rpClient()->dataFeeds()),
+             (QStringList{"GDAX", "GEMINI", "BITSTAMP", "BITFINEX", "BINANCE", "OKEX", "HITBTC", "POLONIEX", "WEX",
+                          "HUOBI", "ETHFINEX"}));
+    QVERIFY(std::dynamic_pointer_cast<rp::RpBrokerWidgetFactory>(app->brokerWidgetFactory()));
+    QVERIFY(app->ordersMediator());
+    QVERIFY(app->positionsMediator());
+    QVERIFY(OrvaneApplication::priceAlertModel());
+    QVERIFY(app->applicationActions());
+    QCOMPARE(app->globalSettings(), app->property("globalSettings").value<OrvaneSettings *>());
+    QCOMPARE(app->forexConnect(), app->property("forexConnect").value<QForexConnect *>());
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Orvane Vexil"));
+    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("6.0.16"));
+    QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Corvexa"));
+    QCOMPARE(OrvaneMainWindow::applicationTitle(), QStringLiteral("Corvexa Orvane"));
+    QCOMPARE(OrvaneMainWindow::productName(), QStringLiteral("Orvane"));
+
+    // The delayed start-up ran: the alerts file exists and telemetry knows the start.
+    QVERIFY(QFileInfo(m_configFolder + QStringLiteral("/alarms.ini")).isFile());
+    QVERIFY(telemetry()->isStarted());
+    QCOMPARE(lastEvent(), QStringLiteral("App/Opened/"));
+    // The web API is off by default.
+    QVERIFY(!app->priceStreamServer()->startRequested());
+
+    // The broker session is disconnected, so the last window closes without a logout wait.
+    OrvaneMainWindow *window = app->createOrvaneMainWindow();
+    QVERIFY(window->isVisible());
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(app->mainWindows().size(), 0);
+}
+
+void tst_orvaneapplication::otherBrokerTypes_data()
+{
+    QTest::addColumn<int>("brokerType");
+    QTest::addColumn<QString>("defaultFeed");
+    QTest::newRow("FXCM broker") << 0 << "FXCM";
+    QTest::newRow("OANDA") << 1 << "OANDA";
+    QTest::newRow("IEX") << 3 << "IEX";
+}
+
+void tst_orvaneapplication::otherBrokerTypes()
+{
+    QFETCH(int, brokerType);
+    QFETCH(QString, defaultFeed);
+    auto app = startController(brokerType);
+    QCOMPARE(feedNames(app->priceHistoryMediator()->dataFeeds()), QStringList{"FXCM"});
+    QCOMPARE(app->priceHistoryMediator()->defaultDataFeed().name(), defaultFeed);
+    QVERIFY(app->rpClient()->dataFeeds().isEmpty());
+    QVERIFY(std::dynamic_pointer_cast<FxcmBrokerWidgetFactory>(app->brokerWidgetFactory()));
+}
+
+void tst_orvaneapplication::brokerTypeZeroLogsInFromTheFirstWindowOnly()
+{
+    auto app = startController(0);
+    // The stand-in broker refuses every login; each attempt shows as one refusal.
+    QSignalSpy logins(app->forexConnect(), &QForexConnect::loginFailed);
+
+    OrvaneMainWindow *first = app->createOrvaneMainWindow();
+    QCOMPARE(logins.count(), 0); // queued, not called
+    QCoreApplication::processEvents();
+    QCOMPARE(logins.count(), 1);
+
+    OrvaneMainWindow *second = app->createOrvaneMainWindow();
+    QCoreApplication::processEvents();
+    QCOMPARE(logins.count(), 1);
+
+    QCOMPARE(app->mainWindows(), (QList<OrvaneMainWindow *>{second, first}));
+    delete second;
+    QCOMPARE(app->mainWindows(), QList<OrvaneMainWindow *>{first});
+}
+
+void tst_orvaneapplication::freshConfigHoldsEveryDefault()
+{
+    writeConfig({{QStringLiteral("paths/configLocation"), QStringLiteral("/somewhere/else")}});
+    {
+        auto app = startController(4);
+        QVERIFY(tlm::GoogleAnalytics::instance()->engine()->isEnabled());
+        QCOMPARE(QApplication::font(), m_defaultFont);
+        app->createOrvaneMainWindow();
+        app->shutdown();
+    }
+    QSettings file(configIni(), QSettings::IniFormat);
+    const QStringList units = {"Second", "Minute", "Hour", "Day", "Week", "Month", "Quarter", "Year"};
+    for (const QString &unit : units)
+        QCOMPARE(file.value(QStringLiteral("quotesCount/") + unit).toInt(), 300);
+    QCOMPARE(file.value(QStringLiteral("display/style")).toInt(), 6);
+    QVERIFY(!file.contains(QStringLiteral("display/fontSize")));
+    QCOMPARE(file.value(QStringLiteral("drawings/stayInDrawingMode")).toBool(), true);
+    QCOMPARE(file.value(QStringLiteral("drawings/magnetEnabled")).toBool(), true);
+    QCOMPARE(file.value(QStringLiteral("save/autoSave")).toBool(), true);
+    QCOMPARE(file.value(QStringLiteral("save/saveInterval")).toInt(), 10);
+    QCOMPARE(file.value(QStringLiteral("workspace/restoreLast")).toBool(), true);
+    QCOMPARE(file.value(QStringLiteral("StreamingAPI/Server/Enable")).toBool(), false);
+    QCOMPARE(file.value(QStringLiteral("StreamingAPI/Server/Port")).toInt(), 5000);
+    QVERIFY(!QUuid(file.value(QStringLiteral("telemetry/clientId")).toString()).isNull());
+    QVERIFY(!file.contains(QStringLiteral("internationalization/localization/name")));
+    QVERIFY(!file.contains(QStringLiteral("paths/configLocation")));
+    // The switch is only ever written by hand.
+    QVERIFY(!file.contains(QStringLiteral("telemetry/enabled")));
+
+    QSettings relay(m_configFolder + QStringLiteral("/accounts.d/rpx_practice.ini"), QSettings::IniFormat);
+    relay.beginGroup(QStringLiteral("SubscriptionStatus"));
+    QCOMPARE(relay.childGroups().size(), 5);
+}
+
+void tst_orvaneapplication::secondStartReadsWhatTheFirstWrote()
+{
+    QByteArray alarms = "[0]\nsymbol=BTC-USD\ndataFeed=GDAX\n";
+    {
+        QFile file(OrvaneApplication::settingsFile(QStringLiteral("alarms.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(alarms);
+    }
+    QString clientId;
+    {
+        auto app = startController(4);
+        clientId = tlm::GoogleAnalytics::instance()->clientId();
+        OrvaneSettings *settings = app->globalSettings();
+        settings->setLocale(QStringLiteral("de_DE"));
+        settings->setStayInDrawingMode(false);
+        settings->setMagnetEnabled(false);
+        settings->setAutosave(false);
+        settings->setSaveInterval(25);
+        settings->setAutoloadWorkspace(false);
+        settings->setFontSize(12.5);
+        settings->setEnablePriceStreamServer(true);
+        settings->setPriceStreamServerPort(6001);
+        settings->setQuotesCount(DataIntervalType::Minute, 1000);
+        app->setTheme(ChartColorScheme(3));
+        app->createOrvaneMainWindow();
+        app->shutdown();
+    }
+    setChartMagnetEnabled(true);
+    QLocale::setDefault(QLocale::c());
+
+    auto app = startController(4);
+    OrvaneSettings *settings = app->globalSettings();
+    QCOMPARE(settings->locale(), QStringLiteral("de_DE"));
+    QCOMPARE(settings->stayInDrawingMode(), false);
+    QCOMPARE(settings->magnetEnabled(), false);
+    QCOMPARE(chartMagnetEnabled(), false);
+    QCOMPARE(settings->autosave(), false);
+    QCOMPARE(settings->saveInterval(), 25);
+    QCOMPARE(settings->autoloadWorkspace(), false);
+    QCOMPARE(settings->fontSize(), 12.5);
+    QCOMPARE(QApplication::font().pointSize(), 12);
+    QCOMPARE(settings->enablePriceStreamServer(), true);
+    QCOMPARE(settings->priceStreamServerPort(), ushort(6001));
+    QCOMPARE(settings->quotesCount(DataIntervalType::Minute), 1000);
+    QCOMPARE(settings->quotesCount(DataIntervalType::Hour), 300);
+    QCOMPARE(OrvaneApplication::currentColorScheme().scheme(), 3);
+    QCOMPARE(tlm::GoogleAnalytics::instance()->clientId(), clientId);
+    // The delayed start-up started the web API on the stored port.
+    QVERIFY(app->priceStreamServer()->startRequested());
+    QCOMPARE(app->priceStreamServer()->port(), quint16(6001));
+
+    // The alerts went through the model and back into their file.
+    QSettings kept(m_configFolder + QStringLiteral("/alarms.ini"), QSettings::IniFormat);
+    QCOMPARE(kept.value(QStringLiteral("0/symbol")).toString(), QStringLiteral("BTC-USD"));
+}
+
+void tst_orvaneapplication::damagedValuesFallBack_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("saveInterval");
+    QTest::newRow("port above the range") << QByteArray("[StreamingAPI]\nServer\\Port=70000\n") << 5000 << 10;
+    QTest::newRow("negative port") << QByteArray("[StreamingAPI]\nServer\\Port=-1\n") << 5000 << 10;
+    QTest::newRow("port not a number") << QByteArray("[StreamingAPI]\nServer\\Port=abc\n") << 5000 << 10;
+    QTest::newRow("highest port") << QByteArray("[StreamingAPI]\nServer\\Port=65535\n") << 65535 << 10;
+    QTest::newRow("interval not a number") << QByteArray("[save]\nsaveInterval=soon\n") << 5000 << 10;
+    QTest::newRow("zero interval") << QByteArray("[save]\nsaveInterval=0\n") << 5000 << 10;
+    QTest::newRow("interval kept") << QByteArray("[save]\nsaveInterval=3\n") << 5000 << 3;
+}
+
+void tst_orvaneapplication::damagedValuesFallBack()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(int, port);
+    QFETCH(int, saveInterval);
+    writeRawConfig(config + "[telemetry]\nclientId=not-a-uuid\n");
+    auto app = startController(4);
+    QCOMPARE(int(app->globalSettings()->priceStreamServerPort()), port);
+    QCOMPARE(app->globalSettings()->saveInterval(), saveInterval);
+
+    // A client id that is not a UUID is replaced, and the new one is kept at shut-down.
+    const QString clientId = tlm::GoogleAnalytics::instance()->clientId();
+    QVERIFY(!QUuid(clientId).isNull());
+    app->createOrvaneMainWindow();
+    app->shutdown();
+    QSettings file(configIni(), QSettings::IniFormat);
+    QCOMPARE(QUuid(file.value(QStringLiteral("telemetry/clientId")).toString()), QUuid(clientId));
+}
+
+void tst_orvaneapplication::handWrittenTelemetryOffIsKept()
+{
+    writeRawConfig("[telemetry]\nenabled=false\n");
+    {
+        auto app = startController(4);
+        QVERIFY(!telemetry()->isEnabled());
+        app->createOrvaneMainWindow();
+        app->shutdown();
+    }
+    QSettings file(configIni(), QSettings::IniFormat);
+    QCOMPARE(file.value(QStringLiteral("telemetry/enabled")).toBool(), false);
+}
+
+void tst_orvaneapplication::remoteEndpointsComeFromTheSettingsFile()
+{
+    {
+        auto app = startController(4);
+        QCOMPARE(telemetry()->endpoint(), QUrl());
+        QCOMPARE(telemetry()->trackingId(), QString());
+    }
+    writeConfig({{QStringLiteral("telemetry/endpoint"), QStringLiteral("http://127.0.0.1:9/collect")},
+                 {QStringLiteral("telemetry/trackingId"), QStringLiteral("UA-0-1")}});
+    {
+        auto app = startController(4);
+        QCOMPARE(telemetry()->endpoint(), QUrl(QStringLiteral("http://127.0.0.1:9/collect")));
+        QCOMPARE(telemetry()->trackingId(), QStringLiteral("UA-0-1"));
+    }
+    writeConfig({{QStringLiteral("telemetry/endpoint"), QStringLiteral("file:///tmp/hits")}});
+    auto app = startController(4);
+    QCOMPARE(telemetry()->endpoint(), QUrl());
+}
+
+void tst_orvaneapplication::shutdownWithoutWindowsWritesNoSettings()
+{
+    auto app = startController(4);
+    app->globalSettings()->setSaveInterval(42);
+    app->shutdown();
+    QSettings file(configIni(), QSettings::IniFormat);
+    QVERIFY(!file.contains(QStringLiteral("save/saveInterval")));
+    QVERIFY(!file.contains(QStringLiteral("quotesCount/Minute")));
+}
+
+void tst_orvaneapplication::shutdownClosesOldestFirst()
+{
+    auto app = startController(4);
+    QList<OrvaneMainWindow *> created;
+    for (int i = 0; i < 3; ++i)
+        created.append(app->createOrvaneMainWindow());
+    QCOMPARE(app->mainWindows(), (QList<OrvaneMainWindow *>{created.at(2), created.at(1), created.at(0)}));
+
+    QList<int> closed;
+    for (int i = 0; i < created.size(); ++i)
+        connect(created.at(i), &QObject::destroyed, this, [&closed, i] { closed.append(i); });
+    app->shutdown();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(closed, (QList<int>{0, 1, 2}));
+}
+
+void tst_orvaneapplication::fontSize_data()
+{
+    QTest::addColumn<double>("size");
+    QTest::addColumn<int>("expected"); // 0: the font stays as it was
+    QTest::newRow("fraction dropped") << 11.7 << 11;
+    QTest::newRow("whole") << 14.0 << 14;
+    QTest::newRow("none chosen") << 0.0 << 0;
+    QTest::newRow("negative") << -3.0 << 0;
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 0;
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << 0;
+}
+
+void tst_orvaneapplication::fontSize()
+{
+    QFETCH(double, size);
+    QFETCH(int, expected);
+    auto app = startController(4);
+    const int before = QApplication::font().pointSize();
+    app->globalSettings()->setFontSize(size);
+    QCOMPARE(QApplication::font().pointSize(), expected ? expected : before);
+}
+
+void tst_orvaneapplication::sameThemeSignalsOnce()
+{
+    auto app = startController(4);
+    QCOMPARE(OrvaneApplication::currentColorScheme().scheme(), 6);
+    QSignalSpy spy(app.get(), &OrvaneApplication::themeChanged);
+    app->setTheme(ChartColorScheme(2));
+    app->setTheme(ChartColorScheme(2));
+    QCOMPARE(spy.count(), 1);
+    // Reachable through the meta-object by code that does not link the controller.
+    QVERIFY(QMetaObject::invokeMethod(app.get(), "setTheme", Q_ARG(ChartColorScheme, ChartColorScheme(4))));
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(OrvaneApplication::currentColorScheme(), ChartColorScheme(4));
+}
+
+void tst_orvaneapplication::soundTable_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("0") << 0 << "connect.wav";
+    QTest::newRow("1") << 1 << "disconnect.wav";
+    QTest::newRow("2") << 2 << "alert.wav";
+    QTest::newRow("3") << 3 << "order-complete.wav";
+    QTest::newRow("4") << 4 << "order-fail.wav";
+    QTest::newRow("5") << 5 << "order-modified.wav";
+    QTest::newRow("6") << 6 << "trade.wav";
+    QTest::newRow("7") << 7 << "close-trade.wav";
+    QTest::newRow("8") << 8 << "";
+    QTest::newRow("-1") << -1 << "";
+}
+
+void tst_orvaneapplication::soundTable()
+{
+    QFETCH(int, id);
+    QFETCH(QString, file);
+    auto app = startController(4);
+    QCOMPARE(OrvaneApplication::soundFileName(id), file);
+}
+
+void tst_orvaneapplication::sessionStates_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("sound");
+    QTest::addColumn<QString>("event");
+    QTest::newRow("disconnected") << 0 << "disconnect.wav" << "Broker/Disconnected/ReverseProxy";
+    QTest::newRow("connected") << 3 << "connect.wav" << QString();
+    for (int state : {1, 2, 4, 5, 6, 7, 8})
+        QTest::newRow(qPrintable(QStringLiteral("state %1").arg(state))) << state << QString() << QString();
+}
+
+// Both sessions report here; only connections and disconnections make a sound and a hit.
+void tst_orvaneapplication::sessionStates()
+{
+    QFETCH(int, state);
+    QFETCH(QString, sound);
+    QFETCH(QString, event);
+    writeConfig({{QStringLiteral("telemetry/trackingId"), QStringLiteral("UA-0-1")}});
+    auto app = startController(4);
+    OrvaneApplication::setSharePath(m_share.path());
+    const int hits = telemetry()->queuedHits().size();
+
+    emit app->rpClient()->updateSessionStatusChanged(SessionState(state));
+
+    QCOMPARE(soundsPlayed(), sound.isEmpty() ? QStringList() : QStringList{sound});
+    if (!event.isEmpty())
+        QCOMPARE(lastEvent(), event);
+    else if (state != 3)
+        QCOMPARE(telemetry()->queuedHits().size(), hits);
+}
+
+void tst_orvaneapplication::notificationSounds_data()
+{
+    QTest::addColumn<QString>("signalName");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("sound");
+    QTest::newRow("order completed") << "orderCompleted" << true << "order-complete.wav";
+    QTest::newRow("order failed") << "orderFailed" << true << "order-fail.wav";
+    QTest::newRow("order failed, notifications off") << "orderFailed" << false << QString();
+    QTest::newRow("broker connected") << "connected" << true << "connect.wav";
+}
+
+void tst_orvaneapplication::notificationSounds()
+{
+    QFETCH(QString, signalName);
+    QFETCH(bool, enabled);
+    QFETCH(QString, sound);
+    auto app = startController(0);
+    OrvaneApplication::setSharePath(m_share.path());
+    OrvaneApplication::setNotificationsEnabled(enabled);
+    QForexConnect *broker = app->forexConnect();
+    if (signalName == QLatin1String("orderCompleted"))
+        emit broker->orderCompleted(QStringLiteral("r1"), QStringLiteral("o1"));
+    else if (signalName == QLatin1String("orderFailed"))
+        emit broker->orderFailed(QStringLiteral("r1"), QStringLiteral("no margin"));
+    else
+        emit broker->updateSessionStatusChanged(SessionState::Connected);
+    QCOMPARE(soundsPlayed(), sound.isEmpty() ? QStringList() : QStringList{sound});
+}
+
+QTEST_MAIN(tst_orvaneapplication)
+#include "tst_orvaneapplication.moc"
