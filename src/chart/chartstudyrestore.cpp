@@ -78,7 +78,7 @@ QVector<StoredStudy> readStoredStudies(QSettings &settings)
     return studies;
 }
 
-IndicatorPlot *createBuiltInStudy(QTAChartChart *chart, const QString &key, QForexConnect *)
+IndicatorPlot *createBuiltInStudy(QTAChartChart *chart, const QString &key, ITradingSession *)
 {
     if (!chart)
         return nullptr;
@@ -144,7 +144,7 @@ void restoreChartStudies(QSettings &settings, QTAChartChart *chart, const StudyM
     }
 }
 
-void restoreChartStudies(QSettings &settings, QTAChartChart *chart, QForexConnect *broker)
+void restoreChartStudies(QSettings &settings, QTAChartChart *chart, ITradingSession *broker)
 {
     restoreChartStudies(settings, chart, [broker](QTAChartChart *target, const StoredStudy &study) {
         if (study.type != QLatin1String("b")) {

@@ -18,9 +18,9 @@
 
 #include "plot/indicatorparameters.h"
 
-class QSettings;
-class QForexConnect;
+class ITradingSession;
 class IndicatorPlot;
+class QSettings;
 class QTAChartChart;
 
 // One study entry as stored, with the readers' defaults applied.
@@ -45,7 +45,7 @@ QVector<StoredStudy> readStoredStudies(QSettings &settings);
 
 // The built-in study of a key, added to the chart as an overlay or a pane of its own; null
 // for a key this program does not build.
-IndicatorPlot *createBuiltInStudy(QTAChartChart *chart, const QString &key, QForexConnect *broker);
+IndicatorPlot *createBuiltInStudy(QTAChartChart *chart, const QString &key, ITradingSession *broker);
 
 // Attaches the study of one entry to the chart; true when a study was attached.
 using StudyMaker = std::function<bool(QTAChartChart *chart, const StoredStudy &study)>;
@@ -56,7 +56,7 @@ using StudyMaker = std::function<bool(QTAChartChart *chart, const StoredStudy &s
 void restoreChartStudies(QSettings &settings, QTAChartChart *chart, const StudyMaker &make);
 // The same with the built-in studies of the plot engine only; other entries are skipped with
 // a log line.
-void restoreChartStudies(QSettings &settings, QTAChartChart *chart, QForexConnect *broker);
+void restoreChartStudies(QSettings &settings, QTAChartChart *chart, ITradingSession *broker);
 
 // Marks a study pane as made from a sub-group of "indicators" (done by restoreChartStudies;
 // a restore of other study types does the same for the panes it makes).

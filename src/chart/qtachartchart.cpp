@@ -34,7 +34,7 @@
 #include <memory>
 
 #include "app/facade/appcore.h"
-#include "broker/session/qforexconnect.h"
+#include "marketdata/itradingsession.h"
 #include "widgets/activityindicatorview.h"
 #include "chart/chartviewrange.h"
 #include "chart/datatipwidget.h"
@@ -47,8 +47,6 @@
 #include "widgets/toolbuttonwithoutmenuarrow.h"
 #include "core/clock.h"
 #include "drawings/drawingtools.h"
-#include "exchanges/clients/rp/rpclient.h"
-#include "exchanges/clients/rp/rpsymbolsubscriptionmanager.h"
 #include "marketdata/chartdatarangedialog.h"
 #include "marketdata/ipricehistorymediator.h"
 #include "marketdata/pricehistorymediator.h"
@@ -106,13 +104,13 @@ QString sideWord(QuotationSide side)
 
 // --- construction ---------------------------------------------------------------------------
 
-QTAChartChart::QTAChartChart(QForexConnect *session, QWidget *parent)
+QTAChartChart::QTAChartChart(ITradingSession *session, QWidget *parent)
     : QWidget(parent)
 {
     construct(session, AppCore::createCandleStream(this));
 }
 
-QTAChartChart::QTAChartChart(QForexConnect *session, cxdata::IPriceHistoryMediator *mediator,
+QTAChartChart::QTAChartChart(ITradingSession *session, cxdata::IPriceHistoryMediator *mediator,
                              CandleStream::BarCountSource barCounts, QWidget *parent)
     : QWidget(parent)
 {
@@ -131,7 +129,7 @@ QTAChartChart::~QTAChartChart()
         part->disconnect(this);
 }
 
-void QTAChartChart::construct(QForexConnect *session, CandleStream *stream)
+void QTAChartChart::construct(ITradingSession *session, CandleStream *stream)
 {
     Orvane::registerMetaTypes();
     qRegisterMetaType<VisibilityMode>("VisibilityMode");
@@ -207,16 +205,11 @@ void QTAChartChart::construct(QForexConnect *session, CandleStream *stream)
     setUpSymbolCombo();
     updateAvailableIntervals();
 
-    if (AppCore::brokerType() == BrokerType::Crypto) {
-        if (rp::RpClient *client = AppCore::rpClient())
-            connect(client, &rp::RpClient::tablesLoaded, this, &QTAChartChart::tablesLoaded);
-    } else if (AppCore::brokerType() == BrokerType::Fxcm && m_session) {
-        // The broker facade announces its tables once it has them; a facade without that
-        // announcement simply leaves the selection to the stream's signals.
-        if (m_session->metaObject()->indexOfSignal("tablesLoaded()") >= 0) {
-            connect(m_session, SIGNAL(tablesLoaded()), this, SLOT(tablesLoaded()));
-            connect(m_session, SIGNAL(tablesLoaded()), this, SLOT(updateChartTitleCache()));
-        }
+    if (m_session) {
+        connect(m_session, &ITradingSession::tablesLoaded, this, &QTAChartChart::tablesLoaded);
+        // The broker's offers name the instruments the title shows; the crypto title needs no table.
+        if (AppCore::brokerType() == BrokerType::Fxcm)
+            connect(m_session, &ITradingSession::tablesLoaded, this, &QTAChartChart::updateChartTitleCache);
     }
 
     m_xAxisTimer = new QTimer(this);
@@ -328,11 +321,9 @@ void QTAChartChart::setUpSymbolCombo()
 {
     const BrokerType broker = AppCore::brokerType();
     if (broker == BrokerType::Crypto) {
-        if (rp::RpClient *client = AppCore::rpClient()) {
-            if (QAbstractItemModel *table = client->subscriptionManager()) {
-                m_symbolCombo->setModel(table);
-                m_symbolCombo->setModelColumn(3);
-            }
+        if (QAbstractItemModel *table = m_session ? m_session->symbolTable() : nullptr) {
+            m_symbolCombo->setModel(table);
+            m_symbolCombo->setModelColumn(m_session->symbolTableColumn());
         }
         // The crypto session's symbol table comes with its subscription manager; the row's
         // chart symbol carries symbol and feed together.
@@ -349,14 +340,15 @@ void QTAChartChart::setUpSymbolCombo()
             m_stream->setChartSymbol(symbol);
         });
     } else if (broker == BrokerType::Fxcm) {
-        if (m_session && m_session->offerModel()) {
+        if (QAbstractItemModel *table = m_session ? m_session->symbolTable() : nullptr) {
             // The offers sorted by instrument, regardless of case.
+            const int column = m_session->symbolTableColumn();
             auto *sorted = new QSortFilterProxyModel(m_symbolCombo);
-            sorted->setSourceModel(m_session->offerModel());
+            sorted->setSourceModel(table);
             sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
-            sorted->sort(1);
+            sorted->sort(column);
             m_symbolCombo->setModel(sorted);
-            m_symbolCombo->setModelColumn(1);
+            m_symbolCombo->setModelColumn(column);
         }
         connect(m_symbolCombo, &QComboBox::textActivated, this, [this](const QString &text) {
             // A choice in the toolbar moves the chart to the mediator's default feed.

@@ -37,11 +37,15 @@
 #include "marketdata/tradingrecords.h"
 #include "plot/orvane.h"
 
+class ActivityIndicatorView;
+class CandlePlot;
+class DataTipWidget;
+class FlatSplitter;
+class IndicatorPlot;
 class QAction;
 class QActionGroup;
 class QBrush;
 class QComboBox;
-class SymbolComboBox;
 class QMenu;
 class QPainter;
 class QPen;
@@ -49,18 +53,14 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QwtPlotItem;
-class CandlePlot;
-class FlatSplitter;
-class IndicatorPlot;
-class ActivityIndicatorView;
-class DataTipWidget;
+class SymbolComboBox;
 struct DataTipInfo;
+class ITradingSession;
 class LinkSymbol;
 class LinkSymbolComboBox;
-class SyncPlotPicker;
 class PriceCurveController;
-class QForexConnect;
 class QTAChartPlot;
+class SyncPlotPicker;
 class ToolButtonWithoutMenuArrow;
 
 namespace cxdata {
@@ -85,10 +85,10 @@ class QTAChartChart : public QWidget
 public:
     // The program's chart: its stream asks the application's price-history mediator, with
     // the bar counts of the settings.
-    QTAChartChart(QForexConnect *session, QWidget *parent);
+    QTAChartChart(ITradingSession *session, QWidget *parent);
     // A chart whose stream is wired to the given mediator (not owned; nullptr leaves the
     // chart without data) and bar counts.
-    QTAChartChart(QForexConnect *session, cxdata::IPriceHistoryMediator *mediator,
+    QTAChartChart(ITradingSession *session, cxdata::IPriceHistoryMediator *mediator,
                   CandleStream::BarCountSource barCounts, QWidget *parent);
     ~QTAChartChart() override;
 
@@ -322,7 +322,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    void construct(QForexConnect *session, CandleStream *stream);
+    void construct(ITradingSession *session, CandleStream *stream);
     void buildToolBar();
     void buildPricePane();
     void buildActions();
@@ -355,7 +355,7 @@ private:
     bool hasVisibleDrawing() const;
 
     QSharedPointer<TACandles> m_candles;
-    QPointer<QForexConnect> m_session;
+    QPointer<ITradingSession> m_session;
     CandleStream *m_stream = nullptr;
     bool m_syncingScales = false;
     bool m_panning = false;

@@ -12,8 +12,8 @@
 #include <QPropertyAnimation>
 
 #include "app/accelerator/autoaltkeyaccelerator.h"
-#include "broker/session/offertableproxymodel.h"
-#include "broker/session/qforexconnect.h"
+#include "marketdata/itradingsession.h"
+#include "marketdata/offertableproxymodel.h"
 #include "widgets/lineedit.h"
 #include "widgets/linksymbol.h"
 #include "widgets/linksymbolcombobox.h"
@@ -33,7 +33,7 @@ QLabel *valueLabel(QWidget *parent)
 
 } // namespace
 
-QuoteBar::QuoteBar(QForexConnect *session, QWidget *parent)
+QuoteBar::QuoteBar(ITradingSession *session, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
     , m_offers(new OfferTableProxyModel(this))
@@ -88,7 +88,7 @@ QuoteBar::QuoteBar(QForexConnect *session, QWidget *parent)
     m_showTicket = new QAction(tr("Show Ticket"), this);
 
     if (session)
-        connect(session, &QForexConnect::tablesLoaded, this, &QuoteBar::tablesLoaded);
+        connect(session, &ITradingSession::tablesLoaded, this, &QuoteBar::tablesLoaded);
     connect(m_offers, &QAbstractItemModel::dataChanged, this, &QuoteBar::slotDataChanged);
     connect(m_completer, qOverload<const QModelIndex &>(&QCompleter::activated), this, &QuoteBar::setCurrentIndex);
     connect(m_linkCombo->linkSymbol(), &LinkSymbol::activate, this, &QuoteBar::setInstrument);

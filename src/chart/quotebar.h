@@ -14,13 +14,13 @@
 
 #include "marketdata/chartsymbol.h"
 
+class ITradingSession;
 class LineEdit;
 class LinkSymbol;
 class LinkSymbolComboBox;
 class OfferTableProxyModel;
 class QAction;
 class QCompleter;
-class QForexConnect;
 class QLabel;
 class QMenu;
 class QPropertyAnimation;
@@ -30,7 +30,7 @@ class QuoteBar : public QWidget
     Q_OBJECT
 
 public:
-    QuoteBar(QForexConnect *session, QWidget *parent);
+    QuoteBar(ITradingSession *session, QWidget *parent);
     ~QuoteBar() override;
 
     void setPlaceholderText(const QString &text);
@@ -80,7 +80,7 @@ private:
     // "s " and "c ": the symbol of the rest, or empty when the command is not accepted.
     static QString commandSymbol(const QString &text);
 
-    QPointer<QForexConnect> m_session;
+    QPointer<ITradingSession> m_session;
     OfferTableProxyModel *m_offers;
     QPersistentModelIndex m_currentRow;
     int m_displayDigits = 0;

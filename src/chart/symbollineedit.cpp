@@ -2,7 +2,7 @@
 
 #include <QCompleter>
 
-#include "broker/session/qforexconnect.h"
+#include "marketdata/itradingsession.h"
 
 namespace {
 constexpr int kInstrumentColumn = 1;
@@ -13,7 +13,7 @@ SymbolLineEdit::SymbolLineEdit(QWidget *parent)
 {
 }
 
-void SymbolLineEdit::setSession(QForexConnect *session)
+void SymbolLineEdit::setSession(ITradingSession *session)
 {
     if (m_session)
         disconnect(m_session, nullptr, this, nullptr);
@@ -24,7 +24,7 @@ void SymbolLineEdit::setSession(QForexConnect *session)
     m_completer = new QCompleter(session->offerModel(), this);
     if (session->isTablesLoaded())
         tablesLoaded();
-    connect(session, &QForexConnect::tablesLoaded, this, &SymbolLineEdit::tablesLoaded);
+    connect(session, &ITradingSession::tablesLoaded, this, &SymbolLineEdit::tablesLoaded);
 }
 
 void SymbolLineEdit::tablesLoaded()

@@ -9,7 +9,7 @@
 
 #include "widgets/lineedit.h"
 
-class QForexConnect;
+class ITradingSession;
 
 class SymbolLineEdit : public LineEdit
 {
@@ -19,14 +19,14 @@ public:
     explicit SymbolLineEdit(QWidget *parent = nullptr);
 
     // The session is not owned.
-    void setSession(QForexConnect *session);
+    void setSession(ITradingSession *session);
     QCompleter *symbolCompleter() const { return m_completer; }
 
 private slots:
     void tablesLoaded();
 
 private:
-    QPointer<QForexConnect> m_session;
+    QPointer<ITradingSession> m_session;
     // Guarded: the line edit may drop a completer that is taken off it.
     QPointer<QCompleter> m_completer;
 };

@@ -34,8 +34,8 @@
 #include "broker/session/qforexconnect.h"
 #include "chart/qtachartchart.h"
 #include "core/clock.h"
-#include "exchanges/clients/rp/rpclient.h"
 #include "mainwindow/orvanemainwindowform.h"
+#include "marketdata/itradingsession.h"
 #include "studies/pricealertmodel.h"
 #include "trading_gui/accounttablewidget.h"
 #include "trading_gui/closedtradetablewidget.h"
@@ -141,15 +141,18 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
     connectMappers();
 
     if (isCrypto()) {
-        if (rp::RpClient *client = AppCore::rpClient()) {
-            sessionStatusChanged(client->sessionStatus());
-            connect(client, &rp::RpClient::updateSessionStatusChanged, this,
+        // The crypto session is not the broker's: the window follows its state and messages
+        // but has no broker tables to wait for.
+        ITradingSession *client = AppCore::session();
+        if (client && client != m_forexConnect) {
+            sessionStatusChanged(client->sessionState());
+            connect(client, &ITradingSession::updateSessionStatusChanged, this,
                     [this](cxdata::session::SessionState status) { sessionStatusChanged(status); });
-            connect(client, &rp::RpClient::loginFailed, this,
+            connect(client, &ITradingSession::loginFailed, this,
                     [this](const QString &error) { addLogText(error, QString()); });
-            connect(client, &rp::RpClient::progressMessage, this,
+            connect(client, &ITradingSession::progressMessage, this,
                     [this](const QString &message) { logLabelMessageSet(message); });
-            connect(client, &rp::RpClient::requestFailed, this,
+            connect(client, &ITradingSession::requestFailed, this,
                     [this](const QString &requestId, const QString &error) { addLogText(requestId, error); });
         }
         hideCryptoActions();
@@ -266,7 +269,7 @@ void OrvaneMainWindow::connectSessionSignals()
         connect(m_forexConnect, &QForexConnect::requestFailed, this,
                 QOverload<QString, QString>::of(&OrvaneMainWindow::addLogText));
     }
-    if (PriceAlertModel *alerts = AppCore::priceAlertModel())
+    if (auto *alerts = qobject_cast<PriceAlertModel *>(AppCore::priceAlertModel()))
         connect(alerts, &PriceAlertModel::priceAlertTriggered, this, &OrvaneMainWindow::onPriceAlertTriggered);
     connect(m_autosaver, &Autosaver::save, this, QOverload<>::of(&OrvaneMainWindow::saveWorkspace));
     if (OrvaneSettings *settings = AppCore::settings()) {
@@ -471,9 +474,9 @@ void OrvaneMainWindow::slotSetTheme()
         return;
     bool ok = false;
     const int scheme = action->property("style").toInt(&ok);
-    // The controller keeps the scheme and tells every chart; without one there is nobody to tell.
-    if (ok && AppCore::controller())
-        QMetaObject::invokeMethod(AppCore::controller(), "setTheme", Q_ARG(ChartColorScheme, ChartColorScheme(scheme)));
+    // The facade keeps the scheme and tells every chart; without one there is nobody to tell.
+    if (ok)
+        AppCore::changeTheme(ChartColorScheme(scheme));
 }
 
 void OrvaneMainWindow::on_actionMarkets_toggled(bool b)

@@ -23,6 +23,8 @@
 #include "app/workspace/workspacemodel.h"
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
+#include "broker/session/qforexconnect.h"
+#include "marketdata/itradingsession.h"
 #include "widgets/linksymbol.h"
 #include "chart/qtachartchart.h"
 #include "chart/qtachartdatawindow.h"
@@ -65,7 +67,9 @@ QTAChartChart *OrvaneMainWindow::activeChart() const
 QTAChartChart *OrvaneMainWindow::createChartSubWindow(const fx::ChartSymbol &symbol, QString interval,
                                                       int symbolChannel, int intervalChannel)
 {
-    auto *chart = new QTAChartChart(m_forexConnect, this);
+    // The chart follows the session the build serves (the broker's or the crypto one).
+    ITradingSession *session = AppCore::session();
+    auto *chart = new QTAChartChart(session ? session : m_forexConnect, this);
     chart->setChartSymbol(symbol);
     if (interval.isEmpty())
         interval = QStringLiteral("m5");
@@ -88,8 +92,8 @@ QTAChartChart *OrvaneMainWindow::createChartSubWindow(const fx::ChartSymbol &sym
     connect(chart, &QTAChartChart::linkIntervalChanged, this, &OrvaneMainWindow::linkInterval);
     connect(this, &OrvaneMainWindow::linkIntervalChanged, chart, &QTAChartChart::linkInterval);
     chart->setRubberBandPen(m_drawingPen);
-    if (QObject *controller = AppCore::controller())
-        connect(controller, SIGNAL(themeChanged()), chart, SLOT(slotSetTheme()));
+    if (AppCore *core = AppCore::instance())
+        connect(core, &AppCore::themeChanged, chart, &QTAChartChart::slotSetTheme);
     connect(chart, &QTAChartChart::crossHairMoved, this, &OrvaneMainWindow::onCrossHairMoved);
     return chart;
 }
@@ -184,8 +188,7 @@ void OrvaneMainWindow::raiseWindow()
 
 void OrvaneMainWindow::on_actionNewWindow_triggered()
 {
-    if (QObject *controller = AppCore::controller())
-        QTimer::singleShot(0, controller, [controller] { QMetaObject::invokeMethod(controller, "createOrvaneMainWindow"); });
+    AppCore::requestNewMainWindow();
 }
 
 void OrvaneMainWindow::on_actionFullScreen_triggered()

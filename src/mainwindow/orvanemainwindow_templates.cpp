@@ -18,6 +18,7 @@
 
 #include "app/facade/appcore.h"
 #include "app/library/libraryinstall.h"
+#include "broker/session/qforexconnect.h"
 #include "chart/chartstudyrestore.h"
 #include "chart/qtachartchart.h"
 #include "core/log.h"

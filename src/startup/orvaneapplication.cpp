@@ -17,21 +17,22 @@
 #include <QUuid>
 
 #include <cmath>
+#include <functional>
 
 #include "app/actions/applicationactions.h"
 #include "app/facade/appcore.h"
-#include "app/telemetry/googleanalytics.h"
-#include "core/log.h"
 #include "app/log/logitemmodel.h"
 #include "app/network/networkaccessmanager.h"
 #include "app/settings/orvanesettings.h"
-#include "core/urlsetting.h"
-#include "broker/session/qforexconnect.h"
+#include "app/telemetry/googleanalytics.h"
 #include "broker/session/forexconnecttablemodel.h"
 #include "broker/session/ordertablemodel.h"
+#include "broker/session/qforexconnect.h"
 #include "broker/session/sessionclient.h"
 #include "broker/session/tradetablemodel.h"
 #include "broker/trading/pricehistoryhandler.h"
+#include "core/log.h"
+#include "core/urlsetting.h"
 #include "exchanges/adapters/binance/binanceapiclient.h"
 #include "exchanges/adapters/binance/binancepricehistoryhandler.h"
 #include "exchanges/adapters/bitfinex/bitfinexapiclient.h"
@@ -53,12 +54,12 @@
 #include "exchanges/clients/binance/binanceqt.h"
 #include "exchanges/clients/cryptowatch/cryptowatchqt.h"
 #include "exchanges/clients/gdax/client.h"
+#include "exchanges/clients/gemini/geminiqt.h"
 #include "exchanges/clients/hitbtc/hitbtcqt.h"
 #include "exchanges/clients/huobi/huobiqt.h"
 #include "exchanges/clients/okex/okexqt.h"
-#include "exchanges/clients/pusher/pusher.h"
 #include "exchanges/clients/poloniex/poloniexqt.h"
-#include "exchanges/clients/gemini/geminiqt.h"
+#include "exchanges/clients/pusher/pusher.h"
 #include "exchanges/clients/rp/rpbrokerwidgetfactory.h"
 #include "exchanges/clients/rp/rpclient.h"
 #include "exchanges/clients/rp/rpprofileconfig.h"
@@ -290,6 +291,9 @@ OrvaneApplication::OrvaneApplication()
 {
     m_core->setLog(m_log, m_logModel);
     m_core->setSettings(m_settings);
+    // The windows reach the controller through the facade's signals only.
+    connect(m_core, &AppCore::themeChanged, this, &OrvaneApplication::themeChanged);
+    connect(m_core, &AppCore::newMainWindowRequested, this, &OrvaneApplication::createOrvaneMainWindow);
 
     QCoreApplication::setApplicationName(kApplicationName);
     QCoreApplication::setApplicationVersion(kApplicationVersion);
@@ -394,83 +398,95 @@ void OrvaneApplication::initialize()
 
     if (broker == BrokerType::Crypto) {
         const QSharedPointer<cxdata::ISymbolRecordProvider> provider = symbolRecordProvider;
-        auto addFeed = [this](cxdata::IPriceHistoryHandler *handler, const QString &feedName) {
-            const fx::DataFeed feed(feedName);
-            m_priceHistoryMediator->registerHandler(handler, feed);
-            m_rpClient->addDataFeed(feed);
+        // One row per exchange feed, in the order the session lists them (the first is the
+        // default): its name and how its client and history handler are made and set up.
+        using MakeHandler = std::function<cxdata::IPriceHistoryHandler *(const QString &feed)>;
+        struct FeedEntry
+        {
+            const char *name;
+            MakeHandler make;
         };
-        const QString gdaxFeed = QStringLiteral("GDAX");
-        auto *gdaxClient = new gdax::Client(m_log, this);
-        auto *gdaxHandler = new gdax::GdaxPriceHistoryHandler(m_log, gdaxClient, gdaxFeed, provider, this);
-        applyGdaxEndpoints(gdaxClient, gdaxHandler);
-        addFeed(gdaxHandler, gdaxFeed);
-
-        const QString geminiFeed = QStringLiteral("GEMINI");
-        auto *geminiHandler = new gemq::GemPriceHistoryHandler(m_log, geminiFeed, provider, this);
-        applyGeminiEndpoints(geminiHandler);
-        addFeed(geminiHandler, geminiFeed);
-
-        const QString bitstampFeed = QStringLiteral("BITSTAMP");
-        auto *bitstampClient = new bstamp::BitstampApiClient(m_log, this);
-        auto *bitstampHandler = new bstamp::BitstampPriceHistoryHandler(m_log, bitstampClient, bitstampFeed, provider, this);
-        applyPusherSettings(bitstampClient, QStringLiteral("bitstamp"), bitstampHandler->cryptowatch());
-        addFeed(bitstampHandler, bitstampFeed);
-
-        const QString bitfinexFeed = QStringLiteral("BITFINEX");
-        auto *bitfinexClient = new bfnx::BitfinexApiClient(
-            m_log,
-            bitfinexConfig(QStringLiteral("bitfinex"), QStringLiteral("https://api.bitfinex.com/v2"),
-                           QStringLiteral("wss://api.bitfinex.com/ws/2"), bitfinexFeed),
-            this);
-        auto *bitfinexHandler = new bfnx::BitfinexPriceHistoryHandler(m_log, bitfinexClient, bitfinexFeed, provider, this);
-        applyBitfinexEndpoints(bitfinexHandler);
-        addFeed(bitfinexHandler, bitfinexFeed);
-
-        const QString binanceFeed = QStringLiteral("BINANCE");
-        auto *binanceClient = new bncq::BinanceApiClient(m_log, this);
-        auto *binanceHandler = new bncq::BinancePriceHistoryHandler(m_log, binanceClient, binanceFeed, provider, this);
-        applyBinanceEndpoints(binanceClient, binanceHandler);
-        addFeed(binanceHandler, binanceFeed);
-
-        const QString okexFeed = QStringLiteral("OKEX");
-        auto *okexClient = new okex::OkexApiClient(m_log, this);
-        auto *okexHandler = new okex::OkexPriceHistoryHandler(m_log, okexClient, okexFeed, provider, this);
-        applyOkexEndpoints(okexHandler);
-        addFeed(okexHandler, okexFeed);
-
-        const QString hitbtcFeed = QStringLiteral("HITBTC");
-        auto *hitbtcClient = new hitb::HitBtcApiClient(m_log, this);
-        auto *hitbtcHandler = new hitb::HitBtcPriceHistoryHandler(m_log, hitbtcClient, hitbtcFeed, provider, this);
-        applyHitBtcEndpoints(hitbtcHandler);
-        addFeed(hitbtcHandler, hitbtcFeed);
-
-        const QString poloniexFeed = QStringLiteral("POLONIEX");
-        auto *poloniexClient = new polo::PoloniexApiClient(m_log, this);
-        auto *poloniexHandler = new polo::PoloniexPriceHistoryHandler(m_log, poloniexClient, poloniexFeed, provider, this);
-        applyPoloniexEndpoints(poloniexHandler);
-        addFeed(poloniexHandler, poloniexFeed);
-
-        const QString wexFeed = QStringLiteral("WEX");
-        auto *wexClient = new wex::WexPusherClient(m_log, this);
-        auto *wexHandler = new wex::WexPriceHistoryHandler(m_log, wexClient, wexFeed, provider, this);
-        applyPusherSettings(wexClient, QStringLiteral("wex"), wexHandler->cryptowatch());
-        addFeed(wexHandler, wexFeed);
-
-        const QString huobiFeed = QStringLiteral("HUOBI");
-        auto *huobiClient = new huobi::HuobiApiClient(m_log, this);
-        auto *huobiHandler = new huobi::HuobiPriceHistoryHandler(m_log, huobiClient, huobiFeed, provider, this);
-        applyHuobiEndpoints(huobiHandler);
-        addFeed(huobiHandler, huobiFeed);
-
-        const QString ethfinexFeed = QStringLiteral("ETHFINEX");
-        auto *ethfinexClient = new bfnx::BitfinexApiClient(
-            m_log,
-            bitfinexConfig(QStringLiteral("ethfinex"), QStringLiteral("https://api.ethfinex.com/v2"),
-                           QStringLiteral("wss://api.ethfinex.com/ws/2"), ethfinexFeed),
-            this);
-        auto *ethfinexHandler = new bfnx::BitfinexPriceHistoryHandler(m_log, ethfinexClient, ethfinexFeed, provider, this);
-        applyBitfinexEndpoints(ethfinexHandler);
-        addFeed(ethfinexHandler, ethfinexFeed);
+        const FeedEntry feeds[] = {
+            {"GDAX", [&](const QString &feed) -> cxdata::IPriceHistoryHandler * {
+                 auto *client = new gdax::Client(m_log, this);
+                 auto *handler = new gdax::GdaxPriceHistoryHandler(m_log, client, feed, provider, this);
+                 applyGdaxEndpoints(client, handler);
+                 return handler;
+             }},
+            {"GEMINI", [&](const QString &feed) -> cxdata::IPriceHistoryHandler * {
+                 auto *handler = new gemq::GemPriceHistoryHandler(m_log, feed, provider, this);
+                 applyGeminiEndpoints(handler);
+                 return handler;
+             }},
+            {"BITSTAMP", [&](const QString &feed) -> cxdata::IPriceHistoryHandler * {
+                 auto *client = new bstamp::BitstampApiClient(m_log, this);
+                 auto *handler = new bstamp::BitstampPriceHistoryHandler(m_log, client, feed, provider, this);
+                 applyPusherSettings(client, QStringLiteral("bitstamp"), handler->cryptowatch());
+                 return handler;
+             }},
+            {"BITFINEX", [&](const QString &feed) -> cxdata::IPriceHistoryHandler * {
+                 auto *client = new bfnx::BitfinexApiClient(
+                     m_log,
+                     bitfinexConfig(QStringLiteral("bitfinex"), QStringLiteral("https://api.bitfinex.com/v2"),
+                                    QStringLiteral("wss://api.bitfinex.com/ws/2"), feed),
+                     this);
+                 auto *handler = new bfnx::BitfinexPriceHistoryHandler(m_log, client, feed, provider, this);
+                 applyBitfinexEndpoints(handler);
+                 return handler;
+             }},
+            {"BINANCE", [&](const QString &feed) -> cxdata::IPriceHistoryHandler * {
+                 auto *client = new bncq::BinanceApiClient(m_log, this);
+                 auto *handler = new bncq::BinancePriceHistoryHandler(m_log, client, feed, provider, this);
+                 applyBinanceEndpoints(client, handler);
+                 return handler;
+             }},
+            {"OKEX", [&](const QString &feed) -> cxdata::IPriceHistoryHandler * {
+                 auto *client = new okex::OkexApiClient(m_log, this);
+                 auto *handler = new okex::OkexPriceHistoryHandler(m_log, client, feed, provider, this);
+                 applyOkexEndpoints(handler);
+                 return handler;
+             }},
+            {"HITBTC", [&](const QString &feed) -> cxdata::IPriceHistoryHandler * {
+                 auto *client = new hitb::HitBtcApiClient(m_log, this);
+                 auto *handler = new hitb::HitBtcPriceHistoryHandler(m_log, client, feed, provider, this);
+                 applyHitBtcEndpoints(handler);
+                 return handler;
+             }},
+            {"POLONIEX", [&](const QString &feed) -> cxdata::IPriceHistoryHandler * {
+                 auto *client = new polo::PoloniexApiClient(m_log, this);
+                 auto *handler = new polo::PoloniexPriceHistoryHandler(m_log, client, feed, provider, this);
+                 applyPoloniexEndpoints(handler);
+                 return handler;
+             }},
+            {"WEX", [&](const QString &feed) -> cxdata::IPriceHistoryHandler * {
+                 auto *client = new wex::WexPusherClient(m_log, this);
+                 auto *handler = new wex::WexPriceHistoryHandler(m_log, client, feed, provider, this);
+                 applyPusherSettings(client, QStringLiteral("wex"), handler->cryptowatch());
+                 return handler;
+             }},
+            {"HUOBI", [&](const QString &feed) -> cxdata::IPriceHistoryHandler * {
+                 auto *client = new huobi::HuobiApiClient(m_log, this);
+                 auto *handler = new huobi::HuobiPriceHistoryHandler(m_log, client, feed, provider, this);
+                 applyHuobiEndpoints(handler);
+                 return handler;
+             }},
+            {"ETHFINEX", [&](const QString &feed) -> cxdata::IPriceHistoryHandler * {
+                 auto *client = new bfnx::BitfinexApiClient(
+                     m_log,
+                     bitfinexConfig(QStringLiteral("ethfinex"), QStringLiteral("https://api.ethfinex.com/v2"),
+                                    QStringLiteral("wss://api.ethfinex.com/ws/2"), feed),
+                     this);
+                 auto *handler = new bfnx::BitfinexPriceHistoryHandler(m_log, client, feed, provider, this);
+                 applyBitfinexEndpoints(handler);
+                 return handler;
+             }},
+        };
+        for (const FeedEntry &entry : feeds) {
+            const QString name = QString::fromLatin1(entry.name);
+            const fx::DataFeed feed(name);
+            m_priceHistoryMediator->registerHandler(entry.make(name), feed);
+            m_rpClient->addDataFeed(feed);
+        }
     }
 
     switch (broker) {
@@ -523,13 +539,17 @@ void OrvaneApplication::initialize()
 
     m_applicationActions = new ApplicationActions(OrvaneMainWindow::productName(), this);
     m_applicationActions->setApplicationTitle(OrvaneMainWindow::applicationTitle());
+    connect(m_applicationActions, &ApplicationActions::restartRequested, this, &OrvaneApplication::restart);
 
-    m_core->setForexConnect(m_forexConnect);
+    // The windows see one session: the crypto session in the crypto build, else the broker's.
+    if (broker == BrokerType::Crypto)
+        m_core->setSession(m_rpClient);
+    else
+        m_core->setSession(m_forexConnect);
     m_core->setBrokerWidgetFactory(m_brokerWidgetFactory);
     m_core->setMediators(m_priceHistoryMediator, m_ordersMediator, m_positionsMediator);
     m_core->setPriceAlertModel(m_priceAlertModel);
     m_core->setApplicationActions(m_applicationActions);
-    m_core->setRpClient(m_rpClient);
 
     QTimer::singleShot(0, this, &OrvaneApplication::delayedInitialize);
 }
@@ -633,10 +653,8 @@ void OrvaneApplication::restart()
 
 void OrvaneApplication::setTheme(const ChartColorScheme &scheme)
 {
-    if (scheme == AppCore::currentColorScheme())
-        return;
-    AppCore::setCurrentColorScheme(scheme);
-    emit themeChanged();
+    // The facade emits its themeChanged(), which this object forwards as its own.
+    AppCore::changeTheme(scheme);
 }
 
 void OrvaneApplication::alertMessage(QString message)
@@ -903,7 +921,7 @@ QString OrvaneApplication::soundFileName(int soundId)
 
 PriceAlertModel *OrvaneApplication::priceAlertModel()
 {
-    return AppCore::priceAlertModel();
+    return qobject_cast<PriceAlertModel *>(AppCore::priceAlertModel());
 }
 
 NetworkAccessManager *OrvaneApplication::networkAccessManager()

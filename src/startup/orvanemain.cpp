@@ -15,17 +15,17 @@
 #include "app/crash/crashreporterdialog.h"
 #include "app/crash/crashreporting.h"
 #include "app/crash/crashreportsender.h"
-#include "app/security/credentialcipher.h"
 #include "app/facade/appcore.h"
+#include "app/security/credentialcipher.h"
 #include "app/style/darkgraystyle.h"
-#include "startup/orvaneapplication.h"
-#include "startup/terminationwatcher.h"
 #include "core/urlsetting.h"
 #include "exchanges/clients/rp/rpclient.h"
 #include "mainwindow/orvanemainwindow.h"
 #include "marketdata/ibrokerwidgetfactory.h"
 #include "marketdata/marketdatametatypes.h"
 #include "resources/resources.h"
+#include "startup/orvaneapplication.h"
+#include "startup/terminationwatcher.h"
 
 #ifndef ORVANE_BROKER_TYPE
 #define ORVANE_BROKER_TYPE 4

@@ -16,9 +16,7 @@
 #include <limits>
 
 #include "app/facade/appcore.h"
-#include "broker/session/qforexconnect.h"
-#include "exchanges/clients/rp/rpclient.h"
-#include "exchanges/clients/rp/rpsymbolsubscriptionmanager.h"
+#include "marketdata/itradingsession.h"
 #include "marketdata/pricehistorymediator.h"
 #include "marketdata/symbolattributes.h"
 #include "studies/pricealertmodel.h"
@@ -29,7 +27,7 @@ constexpr int DefaultDecimals = 6;
 constexpr int RelayRole = Qt::UserRole + 1;
 } // namespace
 
-PriceAlertDialog::PriceAlertDialog(QForexConnect *brokerFacade, QWidget *parent)
+PriceAlertDialog::PriceAlertDialog(ITradingSession *brokerFacade, QWidget *parent)
     : QDialog(parent), m_brokerFacade(brokerFacade)
 {
     buildForm();
@@ -115,19 +113,20 @@ void PriceAlertDialog::fillSymbolList()
         return;
     case BrokerType::Crypto:
         m_symbolRole = RelayRole;
-        if (rp::RpClient *client = AppCore::rpClient()) {
-            m_symbol->setModel(client->subscriptionManager());
-            m_symbol->setModelColumn(rp::RpSymbolSubscriptionManager::DisplayTextColumn);
+        if (ITradingSession *session = AppCore::session()) {
+            m_symbol->setModel(session->symbolTable());
+            m_symbol->setModelColumn(session->symbolTableColumn());
         }
         return;
     default:
         m_dataFeed = QStringLiteral("FXCM");
-        if (m_brokerFacade && m_brokerFacade->offerModel()) {
+        if (QAbstractItemModel *table = m_brokerFacade ? m_brokerFacade->symbolTable() : nullptr) {
+            const int column = m_brokerFacade->symbolTableColumn();
             auto *sorted = new QSortFilterProxyModel(this);
-            sorted->setSourceModel(m_brokerFacade->offerModel());
-            sorted->sort(1);
+            sorted->setSourceModel(table);
+            sorted->sort(column);
             m_symbol->setModel(sorted);
-            m_symbol->setModelColumn(1);
+            m_symbol->setModelColumn(column);
         }
         return;
     }
@@ -135,7 +134,7 @@ void PriceAlertDialog::fillSymbolList()
 
 PriceAlertModel *PriceAlertDialog::alertModel()
 {
-    return AppCore::priceAlertModel();
+    return qobject_cast<PriceAlertModel *>(AppCore::priceAlertModel());
 }
 
 void PriceAlertDialog::setCurrentIndex(QModelIndex index)

@@ -10,12 +10,12 @@
 #include <QPersistentModelIndex>
 #include <QString>
 
+class ITradingSession;
 class PriceAlertModel;
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
 class QDoubleSpinBox;
-class QForexConnect;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
@@ -26,7 +26,7 @@ class PriceAlertDialog : public QDialog
     Q_PROPERTY(QModelIndex currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY currentIndexChanged)
 
 public:
-    PriceAlertDialog(QForexConnect *brokerFacade, QWidget *parent = nullptr);
+    PriceAlertDialog(ITradingSession *brokerFacade, QWidget *parent = nullptr);
 
     QModelIndex currentIndex() const { return m_currentIndex; }
     QString selectedSymbol() const;
@@ -58,7 +58,7 @@ private:
     void fillSymbolList();
     static PriceAlertModel *alertModel();
 
-    QForexConnect *m_brokerFacade;
+    ITradingSession *m_brokerFacade;
     QCheckBox *m_enabled = nullptr;
     QComboBox *m_symbol = nullptr;
     QComboBox *m_y1 = nullptr;

@@ -14,7 +14,7 @@
 #include "widgets/styleditemdelegate.h"
 #include "widgets/tableview.h"
 
-PriceAlertTableWidget::PriceAlertTableWidget(QForexConnect *brokerFacade, QWidget *parent)
+PriceAlertTableWidget::PriceAlertTableWidget(ITradingSession *brokerFacade, QWidget *parent)
     : QWidget(parent), m_brokerFacade(brokerFacade), m_proxy(new PriceAlertProxyModel(this)),
       m_view(new TableView(this))
 {

@@ -8,9 +8,9 @@
 #include <QModelIndex>
 #include <QWidget>
 
+class ITradingSession;
 class PriceAlertModel;
 class PriceAlertProxyModel;
-class QForexConnect;
 class TableView;
 
 class PriceAlertTableWidget : public QWidget
@@ -18,7 +18,7 @@ class PriceAlertTableWidget : public QWidget
     Q_OBJECT
 
 public:
-    PriceAlertTableWidget(QForexConnect *brokerFacade, QWidget *parent = nullptr);
+    PriceAlertTableWidget(ITradingSession *brokerFacade, QWidget *parent = nullptr);
 
     TableView *view() const { return m_view; }
     PriceAlertProxyModel *proxyModel() const { return m_proxy; }
@@ -39,7 +39,7 @@ private:
     PriceAlertModel *alertModel() const;
     QModelIndex actionIndex() const;
 
-    QForexConnect *m_brokerFacade;
+    ITradingSession *m_brokerFacade;
     PriceAlertProxyModel *m_proxy;
     TableView *m_view;
 };

@@ -21,14 +21,14 @@
 #include "app/facade/appcore.h"
 #include "broker/session/offertablefilterproxymodel.h"
 #include "broker/session/qforexconnect.h"
-#include "widgets/lineedit.h"
-#include "widgets/linksymbol.h"
-#include "widgets/toolbuttonwithoutmenuarrow.h"
 #include "marketdata/bestbidoffertablemodel.h"
 #include "marketdata/quoteupdate.h"
-#include "widgets/styleditemdelegate.h"
 #include "trading_gui/symbolsubscriptionwindow.h"
+#include "widgets/lineedit.h"
+#include "widgets/linksymbol.h"
+#include "widgets/styleditemdelegate.h"
 #include "widgets/tableview.h"
+#include "widgets/toolbuttonwithoutmenuarrow.h"
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include "chart/chartfilename.h"
 #include "chart/chartstudyrestore.h"
 #include "chart/datatipwidget.h"
-#include "widgets/linksymbol.h"
 #include "chart/qtachartchart.h"
 #include "drawings/abstractdrawing.h"
 #include "drawings/drawingfactory.h"
@@ -28,6 +27,7 @@
 #include "plot/paneitem.h"
 #include "plot/relativestrengthindexplot.h"
 #include "support/candlestreamrig.h"
+#include "widgets/linksymbol.h"
 
 namespace {
 

@@ -12,17 +12,17 @@
 #include <memory>
 
 #include "app/facade/appcore.h"
-#include "widgets/activityindicatorview.h"
 #include "chart/qtachartchart.h"
 #include "chart/syncplotpicker.h"
+#include "chartrig.h"
 #include "plot/candleplot.h"
 #include "plot/crosshairplotpicker.h"
 #include "plot/macdplot.h"
 #include "plot/relativestrengthindexplot.h"
-#include "chartrig.h"
 #include "support/animations.h"
 #include "support/candlestreamrig.h"
 #include "support/drivenclock.h"
+#include "widgets/activityindicatorview.h"
 
 using streamtest::kBase;
 using streamtest::kM5;

@@ -27,15 +27,12 @@
 
 #include "app/facade/appcore.h"
 #include "broker/session/qforexconnect.h"
-#include "widgets/activityindicatorview.h"
 #include "chart/chartperiods.h"
-#include "chart/datatipwidget.h"
-#include "widgets/linksymbol.h"
-#include "widgets/linksymbolcombobox.h"
 #include "chart/chartviewrange.h"
+#include "chart/datatipwidget.h"
 #include "chart/qtachartchart.h"
-#include "widgets/toolbuttonwithoutmenuarrow.h"
 #include "marketdata/chartdatarangedialog.h"
+#include "marketdata/itradingsession.h"
 #include "plot/candleplot.h"
 #include "plot/crosshairplotpicker.h"
 #include "plot/macdplot.h"
@@ -44,6 +41,10 @@
 #include "plot/relativestrengthindexplot.h"
 #include "plot/stochasticoscillatorplot.h"
 #include "plot/timescaledraw.h"
+#include "widgets/activityindicatorview.h"
+#include "widgets/linksymbol.h"
+#include "widgets/linksymbolcombobox.h"
+#include "widgets/toolbuttonwithoutmenuarrow.h"
 #include <qwt_text_label.h>
 #include "plot/volumeindicator.h"
 #include "plot/watermarkplotitem.h"
@@ -122,6 +123,7 @@ private slots:
     void symbolComboOfTheCryptoSession();
     void symbolBoxShowsItsWholeText();
     void symbolComboOfTheBroker();
+    void symbolComboOfAnySession();
     void stackedStudiesShareOneTimeAxis();
     void tabbedStudies();
     void moreMenuToolbarAndTitleDrag();
@@ -717,6 +719,45 @@ void TestChartWindow::symbolComboOfTheBroker()
     chart.setDataFeed(fx::DataFeed("OTHER"));
     chart.setSymbol(QStringLiteral("aud/cad"));
     QCOMPARE(chart.dataFeed(), fx::DataFeed("OTHER"));
+}
+
+// The chart reads the crypto build's symbols through the session interface alone: a session
+// that is neither of the product's two still fills the box, and each row's chart symbol
+// (symbol and feed) is what a choice charts.
+void TestChartWindow::symbolComboOfAnySession()
+{
+    class TableSession : public ITradingSession
+    {
+    public:
+        QStandardItemModel table{0, 2};
+        cxdata::session::SessionState sessionState() const override { return cxdata::session::SessionState::Connected; }
+        bool isTablesLoaded() const override { return true; }
+        QAbstractItemModel *symbolTable() const override { return const_cast<QStandardItemModel *>(&table); }
+        int symbolTableColumn() const override { return 1; }
+        fx::DataFeed defaultDataFeed() const override { return fx::DataFeed("GDAX"); }
+    };
+    AppCore::setBrokerType(BrokerType::Crypto);
+    DrivenClock clock;
+    streamtest::CandleStreamRig rig;
+    TableSession session;
+    const QList<fx::ChartSymbol> symbols{fx::ChartSymbol(QStringLiteral("BTC-USD"), fx::DataFeed("GDAX")),
+                                         fx::ChartSymbol(QStringLiteral("BTC-USD"), fx::DataFeed("BITSTAMP"))};
+    for (const fx::ChartSymbol &symbol : symbols) {
+        auto *shown = new QStandardItem(symbol.symbol + QStringLiteral(" ") + symbol.dataFeed.name());
+        shown->setData(QVariant::fromValue(symbol), Qt::UserRole + 1);
+        session.table.appendRow({new QStandardItem(symbol.symbol), shown});
+    }
+    QTAChartChart chart(&session, &rig.mediator, streamtest::CandleStreamRig::barCounts(), nullptr);
+    auto *combo = chart.findChild<QComboBox *>(QStringLiteral("symbolCombo"));
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->itemText(1), QStringLiteral("BTC-USD BITSTAMP"));
+
+    emit combo->activated(1);
+    QCOMPARE(chart.stream()->chartSymbol(), symbols.at(1));
+    // The session's tables arriving again put the chart's own row in the box.
+    combo->setCurrentIndex(0);
+    emit session.tablesLoaded();
+    QCOMPARE(combo->currentIndex(), 1);
 }
 
 void TestChartWindow::stackedStudiesShareOneTimeAxis()

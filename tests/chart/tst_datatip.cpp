@@ -12,14 +12,14 @@
 #include "app/facade/appcore.h"
 #include "chart/datatipinfo.h"
 #include "chart/datatipwidget.h"
-#include "widgets/draggable.h"
 #include "chart/qtachartdatawindow.h"
+#include "chartrig.h"
 #include "core/chartcolorscheme.h"
 #include "plot/candleplot.h"
 #include "plot/relativestrengthindexplot.h"
 #include "plot/timescaledraw.h"
-#include "chartrig.h"
 #include "support/drivenclock.h"
+#include "widgets/draggable.h"
 
 using streamtest::kBase;
 using streamtest::kM5;

@@ -19,11 +19,11 @@
 
 #include "broker/session/qforexconnect.h"
 #include "chart/getitemfrompopupmenu.h"
+#include "chart/symbollineedit.h"
+#include "resources/resources.h"
 #include "widgets/inputedit.h"
 #include "widgets/lineedit.h"
-#include "chart/symbollineedit.h"
 #include "widgets/toolbuttonmenuaction.h"
-#include "resources/resources.h"
 
 namespace {
 

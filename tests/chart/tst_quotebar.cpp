@@ -12,11 +12,11 @@
 
 #include <memory>
 
-#include "broker/session/offertableproxymodel.h"
 #include "broker/session/qforexconnect.h"
+#include "chart/quotebar.h"
+#include "marketdata/offertableproxymodel.h"
 #include "widgets/lineedit.h"
 #include "widgets/linksymbol.h"
-#include "chart/quotebar.h"
 
 namespace {
 

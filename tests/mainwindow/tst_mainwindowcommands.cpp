@@ -18,7 +18,6 @@
 #include "app/workspace/workspacewidget.h"
 #include "broker/session/qforexconnect.h"
 #include "chart/qtachartchart.h"
-#include "widgets/toolbuttonmenuaction.h"
 #include "core/chartcolorscheme.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindowrig.h"
@@ -26,6 +25,7 @@
 #include "plot/orvane.h"
 #include "plot/qtachartplot.h"
 #include "support/fakebrokerwidgetfactory.h"
+#include "widgets/toolbuttonmenuaction.h"
 
 namespace {
 using cxdata::session::SessionState;
@@ -104,18 +104,6 @@ void answerInputDialog(int value, bool accept)
 }
 } // namespace
 
-// Stands in for the application controller where the window hands it a colour scheme.
-class ThemeController : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<int> schemes;
-
-public slots:
-    void setTheme(ChartColorScheme scheme) { schemes << scheme.scheme(); }
-};
-
 class tst_MainWindowCommands : public QObject
 {
     Q_OBJECT
@@ -139,13 +127,13 @@ private slots:
     void toolModes();
 
     void themeMenu();
+    void newWindowRequest();
     void cleanScreenRoundTrip();
     void fullScreenToggles();
     void rowsOrColumnsDialog();
 
 private:
     QScopedPointer<mainwindowtest::MainWindowRig> m_rig;
-    ThemeController m_themes;
 };
 
 // Plug-ins and scripts find the window's slots by index: after the four signals come the
@@ -364,9 +352,10 @@ void tst_MainWindowCommands::toolModes()
 
 void tst_MainWindowCommands::themeMenu()
 {
-    delete m_rig->core;
-    m_rig->core = new AppCore(&m_themes);
-    m_themes.schemes.clear();
+    AppCore::setCurrentColorScheme(ChartColorScheme(1));
+    QList<int> told;
+    QObject::connect(m_rig->core, &AppCore::themeChanged, m_rig->core,
+                     [&told] { told << AppCore::currentColorScheme().scheme(); });
     OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
     QMenu *menu = window->form()->menuColorScheme;
     const QList<QAction *> entries = menu->actions();
@@ -379,11 +368,24 @@ void tst_MainWindowCommands::themeMenu()
 
     entries.at(2)->trigger();
     entries.at(0)->trigger();
-    QCOMPARE(m_themes.schemes, (QList<int>{2, 0}));
-    // A "style" that is no number is ignored.
+    QCOMPARE(told, (QList<int>{2, 0}));
+    // The scheme in use again tells nobody; a "style" that is no number is ignored.
+    entries.at(0)->trigger();
     entries.at(1)->setProperty("style", QStringLiteral("dark"));
     entries.at(1)->trigger();
-    QCOMPARE(m_themes.schemes, (QList<int>{2, 0}));
+    QCOMPARE(told, (QList<int>{2, 0}));
+    QCOMPARE(AppCore::currentColorScheme().scheme(), 0);
+}
+
+// "New Window" asks the facade for a window once the action has returned; the controller
+// answers the facade's signal.
+void tst_MainWindowCommands::newWindowRequest()
+{
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    QSignalSpy requests(m_rig->core, &AppCore::newMainWindowRequested);
+    window->form()->actionNewWindow->trigger();
+    QCOMPARE(requests.count(), 0);
+    QTRY_COMPARE(requests.count(), 1);
 }
 
 void tst_MainWindowCommands::cleanScreenRoundTrip()

@@ -8,13 +8,13 @@
 #include <QtTest>
 
 #include "mainwindowrig.h"
-#include "widgets/linksymbol.h"
 #include "marketdata/bestbidoffertablemodel.h"
 #include "scripting/scriptengineconsole.h"
 #include "studies/pricealertmodel.h"
 #include "studies/pricealertproxymodel.h"
 #include "studies/pricealerttablewidget.h"
 #include "trading_gui/offerwidget.h"
+#include "widgets/linksymbol.h"
 #include "widgets/tableview.h"
 
 using mainwindowtest::MainWindowRig;

@@ -16,15 +16,15 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include "app/about/documentinterface.h"
 #include "app/workspace/workspacemodel.h"
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
-#include "widgets/linksymbol.h"
 #include "chart/qtachartchart.h"
 #include "chart/qtachartdatawindow.h"
-#include "app/about/documentinterface.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindowrig.h"
+#include "widgets/linksymbol.h"
 
 class TestDocumentPlugin : public QObject, public DocumentInterface
 {

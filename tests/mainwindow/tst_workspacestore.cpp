@@ -19,19 +19,19 @@
 
 #include "app/settings/orvanesettings.h"
 #include "app/workspace/autosaver.h"
-#include "app/workspace/workspacemanagerdialog.h"
-#include "app/workspace/workspacesavedialog.h"
 #include "app/workspace/workspacearchive.h"
+#include "app/workspace/workspacemanagerdialog.h"
 #include "app/workspace/workspacemodel.h"
 #include "app/workspace/workspacepane.h"
+#include "app/workspace/workspacesavedialog.h"
 #include "app/workspace/workspacewidget.h"
 #include "chart/chartstudyrestore.h"
-#include "widgets/linksymbol.h"
 #include "chart/qtachartchart.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/workspacestore.h"
 #include "mainwindowrig.h"
 #include "support/recordinglog.h"
+#include "widgets/linksymbol.h"
 
 namespace {
 

@@ -12,21 +12,21 @@
 #include <memory>
 
 #include "app/actions/applicationactions.h"
+#include "app/facade/appcore.h"
+#include "app/settings/orvanesettings.h"
 #include "app/telemetry/googleanalytics.h"
 #include "app/telemetry/googleanalyticsprivate.h"
-#include "app/settings/orvanesettings.h"
-#include "app/facade/appcore.h"
-#include "marketdata/candlestream.h"
-#include "startup/orvaneapplication.h"
 #include "broker/session/qforexconnect.h"
+#include "core/chartmagnet.h"
 #include "exchanges/adapters/common/exchangepricehistoryhandler.h"
 #include "exchanges/clients/rp/rpbrokerwidgetfactory.h"
 #include "exchanges/clients/rp/rpclient.h"
 #include "mainwindow/orvanemainwindow.h"
-#include "marketdata/ordersmediator.h"
+#include "marketdata/candlestream.h"
 #include "marketdata/marketdatametatypes.h"
+#include "marketdata/ordersmediator.h"
 #include "marketdata/pricehistorymediator.h"
-#include "core/chartmagnet.h"
+#include "startup/orvaneapplication.h"
 #include "support/testhome.h"
 #include "trading_gui/fxcmbrokerwidgetfactory.h"
 #include "webapi/pricestreamserver.h"
@@ -190,7 +190,6 @@ void tst_orvaneapplication::facadeShowsTheControllersServices()
         QCOMPARE(AppCore::settings(), app->globalSettings());
         QCOMPARE(AppCore::log(), app->log());
         QCOMPARE(AppCore::logModel(), app->logModel());
-        QCOMPARE(AppCore::forexConnect(), app->forexConnect());
         QCOMPARE(AppCore::brokerWidgetFactory(), app->brokerWidgetFactory());
         QCOMPARE(AppCore::priceHistoryMediator(), app->priceHistoryMediator());
         // Charts make their candle streams through the facade, wired to that mediator.
@@ -201,8 +200,9 @@ void tst_orvaneapplication::facadeShowsTheControllersServices()
         QCOMPARE(AppCore::priceAlertModel(), OrvaneApplication::priceAlertModel());
         QVERIFY(AppCore::priceAlertModel());
         QCOMPARE(AppCore::applicationActions(), app->applicationActions());
-        QCOMPARE(AppCore::rpClient(), app->rpClient());
-        QVERIFY(AppCore::rpClient());
+        // The crypto build's windows see the crypto session.
+        QVERIFY(app->rpClient());
+        QCOMPARE(AppCore::session(), static_cast<ITradingSession *>(app->rpClient()));
         QCOMPARE(app->ordersMediator()->brokerType(), BrokerType::Crypto);
 
         OrvaneMainWindow *first = app->createOrvaneMainWindow();
@@ -210,12 +210,17 @@ void tst_orvaneapplication::facadeShowsTheControllersServices()
         QCOMPARE(AppCore::mainWindows(), (QList<QMainWindow *>{second, first}));
         delete second;
         QCOMPARE(AppCore::mainWindows(), QList<QMainWindow *>{first});
+        // A window asks the facade for another; the controller makes it.
+        AppCore::requestNewMainWindow();
+        QCOMPARE(AppCore::mainWindows().size(), 1);
+        QTRY_COMPARE(AppCore::mainWindows().size(), 2);
     }
     // Nothing is reachable through the facade once the controller is gone.
     QCOMPARE(AppCore::instance(), nullptr);
     QCOMPARE(AppCore::settings(), nullptr);
     QCOMPARE(AppCore::priceHistoryMediator(), nullptr);
     QCOMPARE(AppCore::priceAlertModel(), nullptr);
+    QCOMPARE(AppCore::session(), nullptr);
     QVERIFY(AppCore::mainWindows().isEmpty());
 }
 
@@ -302,6 +307,7 @@ void tst_orvaneapplication::otherBrokerTypes()
     QCOMPARE(feedNames(app->priceHistoryMediator()->dataFeeds()), QStringList{"FXCM"});
     QCOMPARE(app->priceHistoryMediator()->defaultDataFeed().name(), defaultFeed);
     QVERIFY(app->rpClient()->dataFeeds().isEmpty());
+    QCOMPARE(AppCore::session(), static_cast<ITradingSession *>(app->forexConnect()));
     QVERIFY(std::dynamic_pointer_cast<FxcmBrokerWidgetFactory>(app->brokerWidgetFactory()));
 }
 
@@ -536,8 +542,9 @@ void tst_orvaneapplication::sameThemeSignalsOnce()
     app->setTheme(ChartColorScheme(2));
     app->setTheme(ChartColorScheme(2));
     QCOMPARE(spy.count(), 1);
-    // Reachable through the meta-object by code that does not link the controller.
-    QVERIFY(QMetaObject::invokeMethod(app.get(), "setTheme", Q_ARG(ChartColorScheme, ChartColorScheme(4))));
+    // Code that does not link the controller changes it through the facade.
+    QVERIFY(AppCore::changeTheme(ChartColorScheme(4)));
+    QVERIFY(!AppCore::changeTheme(ChartColorScheme(4)));
     QCOMPARE(spy.count(), 2);
     QCOMPARE(OrvaneApplication::currentColorScheme(), ChartColorScheme(4));
 }

@@ -16,13 +16,13 @@
 #include <memory>
 
 #include "app/facade/appcore.h"
-#include "widgets/lineedit.h"
 #include "marketdata/bestbidoffertablemodel.h"
 #include "marketdata/marketdatametatypes.h"
 #include "marketdata/pricehistorymediator.h"
 #include "marketdata/quoteupdate.h"
 #include "support/fakefeedhandler.h"
 #include "trading_gui/offerwidget.h"
+#include "widgets/lineedit.h"
 #include "widgets/tableview.h"
 
 using cxdata::marketdata::PriceHistoryMediator;

@@ -10,9 +10,9 @@
 #include <QWidget>
 
 #include "app/about/aboutdialog.h"
+#include "app/facade/appcore.h"
 #include "app/options/optiondialog.h"
 #include "core/urlsetting.h"
-#include "app/facade/appcore.h"
 
 namespace {
 
@@ -74,9 +74,8 @@ ApplicationActions::ApplicationActions(const QString &productName, QObject *pare
 
     m_restart = new QAction(tr("Restart %1").arg(m_productName), this);
     m_restart->setMenuRole(QAction::ApplicationSpecificRole);
-    // By name: the controller is built above this library.
-    if (parent && parent->metaObject()->indexOfSlot("restart()") >= 0)
-        connect(m_restart, SIGNAL(triggered()), parent, SLOT(restart()));
+    // The controller is built above this library; it listens for the request.
+    connect(m_restart, &QAction::triggered, this, &ApplicationActions::restartRequested);
 
     m_options = new QAction(tr("Options..."), this);
     m_options->setMenuRole(QAction::PreferencesRole);

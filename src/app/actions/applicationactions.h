@@ -24,8 +24,8 @@ public:
         Exit = 7,
     };
 
-    // productName goes into the texts of About, Help and Restart. Restart is connected to
-    // the parent's restart() slot when the parent has one.
+    // productName goes into the texts of About, Help and Restart. Restart emits
+    // restartRequested(), which the controller answers.
     explicit ApplicationActions(const QString &productName, QObject *parent = nullptr);
     ~ApplicationActions() override;
 
@@ -49,6 +49,10 @@ public slots:
     void reportBug();
     // Closes every window; asks first when more than one is visible.
     void closeAllWindows();
+
+signals:
+    // The Restart action was chosen.
+    void restartRequested();
 
 private:
     QString m_productName;

@@ -17,12 +17,13 @@
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "app/facade/soundeffects.h"
+#include "app/network/networkaccessmanager.h"
 #include "app/settings/orvanesettings.h"
 #include "marketdata/candlestream.h"
 #include "marketdata/pricehistorymediator.h"
-#include "app/network/networkaccessmanager.h"
 
 namespace {
 
@@ -246,6 +247,22 @@ void AppCore::setCurrentColorScheme(const ChartColorScheme &scheme)
     values().colorScheme = scheme;
 }
 
+bool AppCore::changeTheme(const ChartColorScheme &scheme)
+{
+    AppCore *facade = core();
+    if (!facade || scheme == currentColorScheme())
+        return false;
+    setCurrentColorScheme(scheme);
+    emit facade->themeChanged();
+    return true;
+}
+
+void AppCore::requestNewMainWindow()
+{
+    if (AppCore *facade = core())
+        QTimer::singleShot(0, facade, [facade] { emit facade->newMainWindowRequested(); });
+}
+
 NetworkAccessManager *AppCore::networkAccessManager()
 {
     NetworkAccessManager *&manager = values().networkAccessManager;
@@ -285,9 +302,9 @@ kestal::LogItemModel *AppCore::logModel()
     return core() ? core()->m_logModel : nullptr;
 }
 
-QForexConnect *AppCore::forexConnect()
+ITradingSession *AppCore::session()
 {
-    return core() ? core()->m_forexConnect : nullptr;
+    return core() ? core()->m_session : nullptr;
 }
 
 BrokerWidgetFactoryPtr AppCore::brokerWidgetFactory()
@@ -323,7 +340,7 @@ cxdata::trading::PositionsMediator *AppCore::positionsMediator()
     return core() ? core()->m_positionsMediator : nullptr;
 }
 
-PriceAlertModel *AppCore::priceAlertModel()
+QAbstractItemModel *AppCore::priceAlertModel()
 {
     return core() ? core()->m_priceAlertModel : nullptr;
 }
@@ -331,11 +348,6 @@ PriceAlertModel *AppCore::priceAlertModel()
 ApplicationActions *AppCore::applicationActions()
 {
     return core() ? core()->m_applicationActions : nullptr;
-}
-
-rp::RpClient *AppCore::rpClient()
-{
-    return core() ? core()->m_rpClient : nullptr;
 }
 
 QList<QMainWindow *> AppCore::mainWindows()

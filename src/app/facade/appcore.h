@@ -9,7 +9,8 @@
 // the sound table and player, the colour scheme and the shared network manager are
 // process-wide and work without a controller (tests and the crash reporter use them before or
 // without one). The services are the controller's objects, only looked up here; they read as
-// null while no AppCore exists.
+// null while no AppCore exists. Every type it hands out belongs to a library it links (or to
+// Qt): the session is seen through its interface, the alert model as a model.
 
 #include <QList>
 #include <QObject>
@@ -26,15 +27,11 @@
 
 class ApplicationActions;
 class CandleStream;
+class ITradingSession;
 class NetworkAccessManager;
 class OrvaneSettings;
-class PriceAlertModel;
-class QForexConnect;
+class QAbstractItemModel;
 class QMainWindow;
-
-namespace rp {
-class RpClient;
-} // namespace rp
 
 namespace kestal {
 class Log;
@@ -100,10 +97,16 @@ public:
     static QStringList indicatorDirectories();
     static QStringList templateDirectories();
 
-    // The application-wide colour scheme (scheme -1 until the settings are read). Only the
-    // controller sets it, which also tells its listeners.
+    // The application-wide colour scheme (scheme -1 until the settings are read).
     static ChartColorScheme currentColorScheme();
     static void setCurrentColorScheme(const ChartColorScheme &scheme);
+    // Makes scheme the current one and, when it differs, emits themeChanged() from the
+    // facade; returns whether it did. Without a facade there is nobody to tell and nothing
+    // changes.
+    static bool changeTheme(const ChartColorScheme &scheme);
+    // Asks for one more main window: newMainWindowRequested() is emitted from the event loop,
+    // so the window asking finishes its own action first. Nothing happens without a facade.
+    static void requestNewMainWindow();
 
     // The manager shared by plain HTTP users; created without parent on first call.
     static NetworkAccessManager *networkAccessManager();
@@ -118,7 +121,8 @@ public:
     static OrvaneSettings *settings();
     static QSharedPointer<kestal::Log> log();
     static kestal::LogItemModel *logModel();
-    static QForexConnect *forexConnect();
+    // The session of the broker the build serves; null without one.
+    static ITradingSession *session();
     static BrokerWidgetFactoryPtr brokerWidgetFactory();
     static cxdata::marketdata::PriceHistoryMediator *priceHistoryMediator();
     // A chart's candle stream, handed the program's mediator and the bar counts per interval
@@ -126,38 +130,41 @@ public:
     static CandleStream *createCandleStream(QObject *parent);
     static cxdata::trading::OrdersMediator *ordersMediator();
     static cxdata::trading::PositionsMediator *positionsMediator();
-    static PriceAlertModel *priceAlertModel();
+    // The price alerts (a PriceAlertModel; its library casts it back).
+    static QAbstractItemModel *priceAlertModel();
     static ApplicationActions *applicationActions();
-    // The composite crypto session; null for the broker build.
-    static rp::RpClient *rpClient();
     // The live main windows, newest first.
     static QList<QMainWindow *> mainWindows();
 
     // Wiring, called by the composition root as it makes the services.
     void setSettings(OrvaneSettings *settings) { m_settings = settings; }
     void setLog(const QSharedPointer<kestal::Log> &log, kestal::LogItemModel *model);
-    void setForexConnect(QForexConnect *forexConnect) { m_forexConnect = forexConnect; }
+    void setSession(ITradingSession *session) { m_session = session; }
     void setBrokerWidgetFactory(const BrokerWidgetFactoryPtr &factory) { m_brokerWidgetFactory = factory; }
     void setMediators(cxdata::marketdata::PriceHistoryMediator *priceHistory,
                       cxdata::trading::OrdersMediator *orders, cxdata::trading::PositionsMediator *positions);
-    void setPriceAlertModel(PriceAlertModel *model) { m_priceAlertModel = model; }
+    void setPriceAlertModel(QAbstractItemModel *model) { m_priceAlertModel = model; }
     void setApplicationActions(ApplicationActions *actions) { m_applicationActions = actions; }
-    void setRpClient(rp::RpClient *client) { m_rpClient = client; }
     void addMainWindow(QMainWindow *window);
+
+signals:
+    // The colour scheme changed (see changeTheme); charts repaint in it.
+    void themeChanged();
+    // A window asked for another main window (see requestNewMainWindow).
+    void newMainWindowRequested();
 
 private:
     QObject *m_controller;
     OrvaneSettings *m_settings = nullptr;
     QSharedPointer<kestal::Log> m_log;
     kestal::LogItemModel *m_logModel = nullptr;
-    QForexConnect *m_forexConnect = nullptr;
+    ITradingSession *m_session = nullptr;
     BrokerWidgetFactoryPtr m_brokerWidgetFactory;
     cxdata::marketdata::PriceHistoryMediator *m_priceHistoryMediator = nullptr;
     cxdata::trading::OrdersMediator *m_ordersMediator = nullptr;
     cxdata::trading::PositionsMediator *m_positionsMediator = nullptr;
-    PriceAlertModel *m_priceAlertModel = nullptr;
+    QAbstractItemModel *m_priceAlertModel = nullptr;
     ApplicationActions *m_applicationActions = nullptr;
-    rp::RpClient *m_rpClient = nullptr;
     // Guarded: a window deletes itself when closed.
     QList<QPointer<QMainWindow>> m_mainWindows;
 };

@@ -6,12 +6,12 @@
 #include "app/facade/appcore.h"
 #include "core/chartmagnet.h"
 
-// The controller makes its settings object after its facade, so the facade already names the
-// controller as a plain object; that keeps the application core free of the controller's type.
-OrvaneSettings::OrvaneSettings(OrvaneApplication *parent)
-    : QObject(parent ? AppCore::controller() : nullptr)
+// The controller makes its settings object after its facade; the application core knows the
+// controller as a plain object only.
+OrvaneSettings::OrvaneSettings(QObject *parent)
+    : QObject(parent)
 {
-    Q_ASSERT(!parent || static_cast<void *>(parent) == static_cast<void *>(AppCore::controller()));
+    Q_ASSERT(!parent || parent == AppCore::controller());
     qRegisterMetaType<OrvaneSettings *>("OrvaneSettings*");
 }
 

@@ -10,8 +10,6 @@
 
 #include "marketdata/marketdatatypes.h"
 
-class OrvaneApplication;
-
 class OrvaneSettings : public QObject
 {
     Q_OBJECT
@@ -26,7 +24,8 @@ class OrvaneSettings : public QObject
     Q_PROPERTY(ushort priceStreamServerPort READ priceStreamServerPort WRITE setPriceStreamServerPort NOTIFY priceStreamServerPortChanged)
 
 public:
-    explicit OrvaneSettings(OrvaneApplication *parent = nullptr);
+    // The parent is the application controller (or none).
+    explicit OrvaneSettings(QObject *parent = nullptr);
     ~OrvaneSettings() override;
 
     QString locale() const { return m_locale; }

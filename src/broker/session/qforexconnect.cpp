@@ -14,7 +14,7 @@ QString &storedApplicationId()
 } // namespace
 
 QForexConnect::QForexConnect(QSharedPointer<kestal::Log> log, QObject *parent)
-    : QObject(parent), m_log(std::move(log))
+    : ITradingSession(parent), m_log(std::move(log))
 {
     qRegisterMetaType<QForexConnect *>("QForexConnect*");
     qRegisterMetaType<cxdata::session::SessionState>("cxdata::session::SessionState");

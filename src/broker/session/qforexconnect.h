@@ -9,6 +9,7 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include "marketdata/itradingsession.h"
 #include "marketdata/marketdatatypes.h"
 
 namespace kestal {
@@ -20,7 +21,7 @@ class QAbstractItemModel;
 class QStandardItemModel;
 class SessionClient;
 
-class QForexConnect : public QObject
+class QForexConnect : public ITradingSession
 {
     Q_OBJECT
 
@@ -34,7 +35,7 @@ public:
 
     // The session's state, its tables and the broker server's clock are virtual so a test can
     // stand in a session that is connected; isConnected() follows sessionState().
-    virtual cxdata::session::SessionState sessionState() const;
+    cxdata::session::SessionState sessionState() const override;
     bool isConnected() const;
     // The broker server's current time (local time); null while it was never read.
     virtual QDateTime serverTime() const;
@@ -43,8 +44,12 @@ public:
     HistoricalOffer *historicalOffer() const { return m_historicalOffer; }
     // The broker's offers, one row per offer with the instrument in column 1. Without the
     // broker library its tables never load, so the model stays without rows.
-    QAbstractItemModel *offerModel() const;
-    virtual bool isTablesLoaded() const { return m_tablesLoaded; }
+    QAbstractItemModel *offerModel() const override;
+    bool isTablesLoaded() const override { return m_tablesLoaded; }
+    // Charts and alerts pick an instrument from the offers; it is a symbol of the FXCM feed.
+    QAbstractItemModel *symbolTable() const override { return offerModel(); }
+    int symbolTableColumn() const override { return 1; }
+    fx::DataFeed defaultDataFeed() const override { return fx::DataFeed(QStringLiteral("FXCM")); }
 
 public slots:
     void login();
@@ -53,18 +58,14 @@ public slots:
     void shutdown();
 
 signals:
-    void updateSessionStatusChanged(cxdata::session::SessionState status);
-    void loginFailed(QString error);
-    void requestFailed(QString requestId, QString error);
-    void progressMessage(QString message);
+    // The session's own signals follow those of ITradingSession (state, login failure,
+    // progress, request failure, tables loaded).
     void orderCompleted(QString requestId, QString orderId);
     void orderFailed(QString requestId, QString error);
     void connected();
     void disconnected();
     void orderRequestError(QString error);
     void marketDataSnapshotError(QString error);
-    // The broker's tables are loaded (again after each login).
-    void tablesLoaded();
 
 private:
     QSharedPointer<kestal::Log> m_log;

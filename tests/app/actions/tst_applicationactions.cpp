@@ -27,15 +27,6 @@ void answerNextQuestion(QMessageBox::StandardButton button, QString *text)
     });
 }
 
-class RestartTarget : public QObject
-{
-    Q_OBJECT
-public:
-    int restarts = 0;
-public slots:
-    void restart() { ++restarts; }
-};
-
 } // namespace
 
 class tst_applicationactions : public QObject
@@ -50,7 +41,7 @@ private slots:
     void actionsByKind();
     void unknownKindsGiveNull_data();
     void unknownKindsGiveNull();
-    void restartGoesToTheParent();
+    void restartIsRequested();
     void webPagesComeFromTheSettingsFile_data();
     void webPagesComeFromTheSettingsFile();
     void exitWithOneWindowClosesWithoutAsking();
@@ -127,12 +118,12 @@ void tst_applicationactions::unknownKindsGiveNull()
     QCOMPARE(actions.action(kind), nullptr);
 }
 
-void tst_applicationactions::restartGoesToTheParent()
+void tst_applicationactions::restartIsRequested()
 {
-    RestartTarget target;
-    auto *actions = new ApplicationActions(QStringLiteral("Orvane"), &target);
-    actions->action(ApplicationActions::Restart)->trigger();
-    QCOMPARE(target.restarts, 1);
+    ApplicationActions actions(QStringLiteral("Orvane"));
+    QSignalSpy requests(&actions, &ApplicationActions::restartRequested);
+    actions.action(ApplicationActions::Restart)->trigger();
+    QCOMPARE(requests.count(), 1);
 }
 
 void tst_applicationactions::webPagesComeFromTheSettingsFile_data()

@@ -17,11 +17,11 @@
 
 #include "app/facade/appcore.h"
 #include "app/log/logitemmodel.h"
-#include "startup/orvaneapplication.h"
-#include "startup/orvanemain.h"
 #include "exchanges/clients/rp/rpclient.h"
 #include "exchanges/clients/rp/rplogindialog.h"
 #include "exchanges/clients/rp/rpsymbolsubscriptionmanager.h"
+#include "startup/orvaneapplication.h"
+#include "startup/orvanemain.h"
 #include "support/loopbackhttpserver.h"
 #include "support/testhome.h"
 

@@ -37,7 +37,7 @@ QString cutRemoteText(const QString &text)
 
 RpClient::RpClient(QSharedPointer<kestal::Log> log, cxdata::IPriceHistoryMediator *mediator,
                    QSharedPointer<RpSymbolRecordProvider> symbolRecordProvider, QObject *parent)
-    : QObject(parent),
+    : ITradingSession(parent),
       m_log(std::move(log)),
       m_mediator(mediator),
       m_symbolRecordProvider(std::move(symbolRecordProvider)),
@@ -263,6 +263,25 @@ void RpClient::onDataFeedStatusChanged(const fx::DataFeed &dataFeed, cxdata::ses
         }
     }
     setStatus(SessionState::Connected, "Connected");
+}
+
+} // namespace rp
+
+namespace rp {
+
+QAbstractItemModel *RpClient::symbolTable() const
+{
+    return m_subscriptionManager;
+}
+
+int RpClient::symbolTableColumn() const
+{
+    return RpSymbolSubscriptionManager::DisplayTextColumn;
+}
+
+fx::DataFeed RpClient::defaultDataFeed() const
+{
+    return m_dataFeeds.isEmpty() ? fx::DataFeed() : m_dataFeeds.first();
 }
 
 } // namespace rp

@@ -17,6 +17,7 @@
 #include <QVector>
 
 #include "marketdata/chartsymbol.h"
+#include "marketdata/itradingsession.h"
 #include "marketdata/marketdatatypes.h"
 
 class IexJsonDocumentParser;
@@ -37,7 +38,7 @@ namespace rp {
 class RpSymbolRecordProvider;
 class RpSymbolSubscriptionManager;
 
-class RpClient : public QObject
+class RpClient : public ITradingSession
 {
     Q_OBJECT
 
@@ -53,6 +54,14 @@ public:
     cxdata::session::SessionState sessionStatus() const { return m_status; }
     bool isSymbolListLoaded() const { return m_symbolListLoaded; }
 
+    // The session seam: the state, the catalogue as the tables, the subscriptions as the
+    // symbol table (each row's chart symbol carries its feed), the first feed as the default.
+    cxdata::session::SessionState sessionState() const override { return m_status; }
+    bool isTablesLoaded() const override { return m_symbolListLoaded; }
+    QAbstractItemModel *symbolTable() const override;
+    int symbolTableColumn() const override;
+    fx::DataFeed defaultDataFeed() const override;
+
     RpSymbolSubscriptionManager *subscriptionManager() const { return m_subscriptionManager; }
 
     // The catalogue sources. An invalid primary falls back to the shipped catalogue; an
@@ -66,12 +75,7 @@ public:
     // The catalogue installed next to the program (and copied next to it in the build folder).
     static QUrl shippedCatalogueUrl();
 
-signals:
-    void updateSessionStatusChanged(cxdata::session::SessionState status);
-    void loginFailed(QString error);
-    void progressMessage(QString message);
-    void requestFailed(QString requestId, QString error);
-    void tablesLoaded();
+    // Its signals are those of ITradingSession.
 
 public slots:
     // Returns at once; the work starts from the event loop.

@@ -1,6 +1,6 @@
 #pragma once
 
-// Stand-in: the offers view model over the broker's offers table. It shows the table as it is
+// The offers view model over the broker's offers table. It shows the table as it is
 // and adds the look-ups its users share: every column of a row through one item role
 // (Qt::UserRole + 1 + column, so a completer's index reaches the prices), the pip digits of a
 // row and the row of an instrument.

@@ -1,4 +1,4 @@
-#include "broker/session/offertableproxymodel.h"
+#include "marketdata/offertableproxymodel.h"
 
 OfferTableProxyModel::OfferTableProxyModel(QObject *parent)
     : QIdentityProxyModel(parent)

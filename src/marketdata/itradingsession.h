@@ -1,0 +1,49 @@
+#pragma once
+
+// The session the windows talk to, whichever broker the build serves: the broker's own
+// session or the composite crypto session. Both announce the same state changes through the
+// signals below and give the windows the same few things to read, so a chart, a dialog or a
+// main window needs neither session's class nor the library that holds it. What only one
+// broker has (orders, accounts, the crypto subscriptions) stays on the concrete class.
+
+#include <QObject>
+#include <QString>
+
+#include "marketdata/chartsymbol.h"
+#include "marketdata/marketdatatypes.h"
+
+class QAbstractItemModel;
+
+class ITradingSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ITradingSession(QObject *parent = nullptr);
+    ~ITradingSession() override;
+
+    virtual cxdata::session::SessionState sessionState() const = 0;
+    // The session's tables (offers, symbol list) are there; tablesLoaded() says when.
+    virtual bool isTablesLoaded() const = 0;
+
+    // The symbols a chart or an alert may pick, and the column that names them; null while
+    // the session has no table. A crypto row carries its fx::ChartSymbol (symbol and feed)
+    // under Qt::UserRole + 1; a broker row is an instrument of defaultDataFeed().
+    virtual QAbstractItemModel *symbolTable() const = 0;
+    virtual int symbolTableColumn() const = 0;
+    // The broker's offers, one row per offer with the instrument in column 1 (the columns of
+    // OfferTableProxyModel); null for a session without offers.
+    virtual QAbstractItemModel *offerModel() const { return nullptr; }
+    // The feed of a symbol chosen by name alone.
+    virtual fx::DataFeed defaultDataFeed() const = 0;
+
+signals:
+    void updateSessionStatusChanged(cxdata::session::SessionState status);
+    void loginFailed(QString error);
+    void progressMessage(QString message);
+    void requestFailed(QString requestId, QString error);
+    // The session's tables are loaded (again after each login).
+    void tablesLoaded();
+};
+
+Q_DECLARE_METATYPE(ITradingSession *)
