@@ -9,9 +9,21 @@
 #   - <qwt_*.h>, <botan/...>, <boost/...>, <zlib.h> belong to Qwt, Botan, Boost and zlib;
 #   - a Qt class header belongs to its Qt module (Core, Gui and Widgets are every library's
 #     base and are not checked).
-# It fails when a library includes a header of a library it does not link, directly or
-# through the libraries it links, and when a library links a project library, Qt module or
-# third-party library whose headers it never includes itself.
+# A forward declaration ("class Foo;" at the start of a line, as the project writes them at
+# file or namespace level) uses the library whose headers define Foo, just as an include of
+# its header would. A name defined by several libraries counts for the first one reachable.
+#
+# String calls are checked too, since the compiler cannot see them: a method named in
+# QMetaObject::invokeMethod(object, "name", ...) or in SIGNAL(name(...)) / SLOT(name(...))
+# must not be a slot, signal or Q_INVOKABLE method of a library the caller does not link
+# (names only Qt declares are not checked). A string call to the application controller (a
+# receiver named "controller") is always refused: the controller's services are reached
+# through the application core's facade and its signals.
+#
+# It fails when a library includes a header of, or forward-declares a class of, a library it
+# does not link, directly or through the libraries it links; when it names such a library's
+# method in a string call; and when a library links a project library, Qt module or
+# third-party library whose headers it never includes (or whose classes it never declares).
 
 cmake_minimum_required(VERSION 3.21)
 
@@ -80,10 +92,145 @@ function(header_owner include out)
   set(${out} ${owner} PARENT_SCOPE)
 endfunction()
 
+# The sources of a library: its folders' .cpp and .h files.
+function(library_sources library out)
+  set(sources)
+  foreach(dir ${ORVANE_DIRS_${library}})
+    file(GLOB found "${dir}/*.cpp" "${dir}/*.h")
+    list(APPEND sources ${found})
+  endforeach()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+set(class_pattern "^(class|struct)[ \t]+([A-Za-z_][A-Za-z0-9_]*)")
+set(string_call_pattern
+    "invokeMethod\\([^;\"]*,[ \t\r\n]*\"([A-Za-z_][A-Za-z0-9_]*)\"|(SIGNAL|SLOT)\\([ \t]*([A-Za-z_][A-Za-z0-9_]*)[ \t]*\\(")
+set(controller_call_pattern
+    "invokeMethod\\([ \t\r\n]*[A-Za-z_:]*[Cc]ontroller[A-Za-z_:()]*[ \t\r\n]*,[^;]*\"|connect\\([^;]*[Cc]ontroller[^;]*(SIGNAL|SLOT)\\(")
+
+# Methods of the Qt classes the project's objects derive from: a string call naming one of
+# them (accept, close, update, ...) is taken as Qt's.
+foreach(header QtCore/qobject.h QtCore/qabstractitemmodel.h QtCore/qcoreapplication.h QtCore/qtimer.h
+               QtWidgets/qwidget.h QtWidgets/qdialog.h QtWidgets/qaction.h QtWidgets/qabstractbutton.h
+               QtWidgets/qabstractitemview.h QtWidgets/qmainwindow.h)
+  if(EXISTS "${ORVANE_QT_INCLUDE_ROOT}/${header}")
+    file(READ "${ORVANE_QT_INCLUDE_ROOT}/${header}" content)
+    string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*\\(" names "${content}")
+    foreach(name ${names})
+      string(REPLACE "(" "" name "${name}")
+      set(qt_method_${name} TRUE)
+    endforeach()
+  endif()
+endforeach()
+
+# Which libraries define each class (a line "class Foo" or "struct Foo" that is no forward
+# declaration, in a header) and which declare each slot, signal or invokable method.
+foreach(library ${ORVANE_LIBRARIES})
+  library_sources(${library} sources)
+  foreach(source ${sources})
+    if(NOT source MATCHES "\\.h$")
+      continue()
+    endif()
+    file(STRINGS "${source}" lines REGEX "${class_pattern}")
+    foreach(line ${lines})
+      if(line MATCHES ";[ \t]*$")
+        continue()
+      endif()
+      if(line MATCHES "${class_pattern}")
+        set(name ${CMAKE_MATCH_2})
+        if(NOT library IN_LIST class_${name})
+          list(APPEND class_${name} ${library})
+        endif()
+      endif()
+    endforeach()
+    file(STRINGS "${source}" marked REGEX "slots|signals|SLOTS|SIGNALS|Q_INVOKABLE")
+    if(NOT marked)
+      continue()
+    endif()
+    # Follow the access sections: names are taken in slots and signals sections and on
+    # Q_INVOKABLE lines.
+    file(STRINGS "${source}" lines)
+    set(in_section FALSE)
+    foreach(line ${lines})
+      if(line MATCHES "^[ \t]*(public|protected|private)?[ \t]*(slots|signals|Q_SLOTS|Q_SIGNALS)[ \t]*:")
+        set(in_section TRUE)
+        continue()
+      elseif(line MATCHES "^[ \t]*(public|protected|private)[ \t]*:" OR line MATCHES "^[}]")
+        set(in_section FALSE)
+      endif()
+      if((in_section OR line MATCHES "Q_INVOKABLE") AND line MATCHES "([A-Za-z_][A-Za-z0-9_]*)[ \t]*\\(")
+        set(name ${CMAKE_MATCH_1})
+        if(NOT library IN_LIST method_${name})
+          list(APPEND method_${name} ${library})
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
 set(errors)
 foreach(library ${ORVANE_LIBRARIES})
   reachable(${library} reach)
   set(used)
+
+  library_sources(${library} sources)
+  foreach(source ${sources})
+    file(RELATIVE_PATH shown "${SOURCE_ROOT}" "${source}")
+    file(STRINGS "${source}" declarations REGEX "${class_pattern}[ \t]*;")
+    foreach(line ${declarations})
+      if(NOT line MATCHES "${class_pattern}")
+        continue()
+      endif()
+      set(name ${CMAKE_MATCH_2})
+      set(owners ${class_${name}})
+      if(NOT owners OR library IN_LIST owners)
+        continue()
+      endif()
+      set(found "")
+      foreach(owner ${owners})
+        if(owner IN_LIST reach)
+          set(found ${owner})
+          break()
+        endif()
+      endforeach()
+      if(found)
+        list(APPEND used ${found})
+      else()
+        list(JOIN owners ", " owner_list)
+        list(APPEND errors "${library}: ${shown} forward-declares ${name} of ${owner_list}, which it does not link")
+      endif()
+    endforeach()
+
+    file(READ "${source}" content)
+    if(content MATCHES "${controller_call_pattern}")
+      list(APPEND errors "${library}: ${shown} calls the application controller by name; use the AppCore facade")
+    endif()
+    string(REGEX MATCHALL "${string_call_pattern}" calls "${content}")
+    foreach(call ${calls})
+      if(call MATCHES "\"([A-Za-z_][A-Za-z0-9_]*)\"$")
+        set(name ${CMAKE_MATCH_1})
+      elseif(call MATCHES "\\([ \t]*([A-Za-z_][A-Za-z0-9_]*)[ \t]*\\($")
+        set(name ${CMAKE_MATCH_1})
+      else()
+        continue()
+      endif()
+      set(owners ${method_${name}})
+      if(NOT owners OR qt_method_${name} OR library IN_LIST owners)
+        continue()
+      endif()
+      set(found FALSE)
+      foreach(owner ${owners})
+        if(owner IN_LIST reach)
+          set(found TRUE)
+          break()
+        endif()
+      endforeach()
+      if(NOT found)
+        list(JOIN owners ", " owner_list)
+        list(APPEND errors "${library}: ${shown} calls ${name} by name, a method of ${owner_list}, which it does not link")
+      endif()
+    endforeach()
+  endforeach()
   foreach(dir ${ORVANE_DIRS_${library}})
     file(GLOB sources "${dir}/*.cpp" "${dir}/*.h")
     foreach(source ${sources})
@@ -117,14 +264,48 @@ foreach(library ${ORVANE_LIBRARIES})
       set(checked TRUE)
     endif()
     if(checked AND NOT link IN_LIST used)
-      list(APPEND errors "${library}: links ${link} but includes none of its headers")
+      list(APPEND errors "${library}: links ${link} but uses none of its headers or classes")
     endif()
   endforeach()
 endforeach()
+
+# The README's library table ("| `library` | `folder` | links | holds |") lists every library
+# with exactly its links, so the table cannot fall behind the build.
+if(EXISTS "${SOURCE_ROOT}/README.md")
+  file(STRINGS "${SOURCE_ROOT}/README.md" rows REGEX "^\\| `orvane_[A-Za-z0-9_]+` \\|")
+  set(listed)
+  foreach(row ${rows})
+    # Cells: empty, library, folder, links, holds.
+    string(REPLACE "|" ";" cells "${row}")
+    list(GET cells 1 name_cell)
+    list(GET cells 3 links_cell)
+    string(STRIP "${name_cell}" name_cell)
+    string(REPLACE "`" "" name "${name_cell}")
+    if(NOT name IN_LIST ORVANE_LIBRARIES)
+      list(APPEND errors "README.md: the library table names ${name}, which is no library")
+      continue()
+    endif()
+    list(APPEND listed ${name})
+    string(REGEX MATCHALL "`[^`]+`" table_links "${links_cell}")
+    string(REPLACE "`" "" table_links "${table_links}")
+    set(cmake_links ${ORVANE_LINKS_${name}})
+    list(SORT table_links)
+    list(SORT cmake_links)
+    if(NOT "${table_links}" STREQUAL "${cmake_links}")
+      list(JOIN cmake_links ", " shown)
+      list(APPEND errors "README.md: the library table's links of ${name} differ from CMake's: ${shown}")
+    endif()
+  endforeach()
+  foreach(library ${ORVANE_LIBRARIES})
+    if(NOT library IN_LIST listed)
+      list(APPEND errors "README.md: the library table has no row for ${library}")
+    endif()
+  endforeach()
+endif()
 
 if(errors)
   list(JOIN errors "\n  " shown)
   message(FATAL_ERROR "Library graph check failed:\n  ${shown}")
 endif()
 list(LENGTH ORVANE_LIBRARIES count)
-message(STATUS "Library graph: ${count} libraries, every include linked and every link used")
+message(STATUS "Library graph: ${count} libraries, every include, declaration and string call linked and every link used")

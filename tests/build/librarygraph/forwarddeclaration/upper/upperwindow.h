@@ -1,0 +1,9 @@
+#pragma once
+
+#include "lower/lowerview.h"
+
+class UpperWindow
+{
+public:
+    LowerView view;
+};
