@@ -352,6 +352,7 @@ void tst_MainWindowCommands::toolModes()
 
 void tst_MainWindowCommands::themeMenu()
 {
+    const ChartColorScheme before = AppCore::currentColorScheme();
     AppCore::setCurrentColorScheme(ChartColorScheme(1));
     QList<int> told;
     QObject::connect(m_rig->core, &AppCore::themeChanged, m_rig->core,
@@ -375,6 +376,7 @@ void tst_MainWindowCommands::themeMenu()
     entries.at(1)->trigger();
     QCOMPARE(told, (QList<int>{2, 0}));
     QCOMPARE(AppCore::currentColorScheme().scheme(), 0);
+    AppCore::setCurrentColorScheme(before);
 }
 
 // "New Window" asks the facade for a window once the action has returned; the controller
