@@ -27,6 +27,15 @@ quint16 portFromEnvironmentText(const QByteArray &text)
     return ok ? quint16(value & 0xffff) : 0;
 }
 
+QHostAddress listenAddressFromSetting(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.compare(QLatin1String("any"), Qt::CaseInsensitive) == 0)
+        return QHostAddress(QHostAddress::Any);
+    const QHostAddress address(trimmed);
+    return address.isNull() ? QHostAddress(QHostAddress::LocalHost) : address;
+}
+
 PriceStreamServer::PriceStreamServer(QObject *parent) : QObject(parent) {}
 
 PriceStreamServer::~PriceStreamServer()
@@ -49,6 +58,7 @@ void PriceStreamServer::setPort(quint16 port)
 
 bool PriceStreamServer::start()
 {
+    m_startRequested = true;
     if (m_started)
         return true;
     tlm::GoogleAnalytics::instance()->sendEvent(QStringLiteral("WebQuery"), QStringLiteral("Initialized"), QString(), -1);

@@ -37,6 +37,8 @@ public:
     // replaces the port.
     bool start();
     bool isStarted() const { return m_started; }
+    // Whether start() was ever called, listening or not.
+    bool startRequested() const { return m_startRequested; }
     // The port the server really listens on (the system's choice when asked for port 0).
     quint16 serverPort() const;
     // Null until the first start.
@@ -57,7 +59,12 @@ private:
     QHostAddress m_address = QHostAddress::LocalHost;
     quint16 m_port = 8080;
     bool m_started = false;
+    bool m_startRequested = false;
 };
+
+// The "Address" setting of the server: empty or not an address means loopback, "any" every
+// interface, anything else that address.
+QHostAddress listenAddressFromSetting(const QString &text);
 
 // The port ORVANE_WEBQUERY_PORT names: 0x for hexadecimal, a leading 0 for octal, else
 // decimal; 0 for text that is no number; the low 16 bits only.

@@ -36,6 +36,8 @@ private slots:
     void intervals();
     void environmentPort_data();
     void environmentPort();
+    void listenAddress_data();
+    void listenAddress();
 };
 
 void tst_webqueryformat::numbers_data()
@@ -220,6 +222,25 @@ void tst_webqueryformat::environmentPort()
     QFETCH(QByteArray, text);
     QFETCH(int, port);
     QCOMPARE(int(portFromEnvironmentText(text)), port);
+}
+
+void tst_webqueryformat::listenAddress_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("address");
+    const QString loopback = QHostAddress(QHostAddress::LocalHost).toString();
+    QTest::newRow("unset") << QString() << loopback;
+    QTest::newRow("not an address") << "everywhere" << loopback;
+    QTest::newRow("any") << "Any" << QHostAddress(QHostAddress::Any).toString();
+    QTest::newRow("one interface") << "192.168.1.20" << "192.168.1.20";
+    QTest::newRow("IPv6 loopback") << "::1" << "::1";
+}
+
+void tst_webqueryformat::listenAddress()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, address);
+    QCOMPARE(listenAddressFromSetting(setting).toString(), address);
 }
 
 QTEST_GUILESS_MAIN(tst_webqueryformat)
