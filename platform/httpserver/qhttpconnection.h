@@ -35,6 +35,8 @@ public:
 
     // Parses received bytes, as a socket's readyRead does.
     void feed(const QByteArray &data);
+    // Ends the connection at once, as a client that leaves does: an open response is done.
+    void abort() { closeNow(); }
     bool isClosing() const { return m_closing; }
     // Whether the current request allows the connection to stay open after its response.
     bool keepAlive() const { return m_keepAlive; }

@@ -12,6 +12,9 @@ QHttpServer::QHttpServer(QObject *parent) : QObject(parent) {}
 QHttpServer::~QHttpServer()
 {
     close();
+    // Open responses end as if their clients had left, so whoever waits for done() hears it.
+    for (QHttpConnection *connection : findChildren<QHttpConnection *>(QString(), Qt::FindDirectChildrenOnly))
+        connection->abort();
 }
 
 bool QHttpServer::listen(const QHostAddress &address, quint16 port)

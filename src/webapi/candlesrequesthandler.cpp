@@ -16,10 +16,10 @@ enum class HistoryKind { Candles, Ticks };
 int countArgument(const QueryArguments &query, int defaultCount)
 {
     bool ok = false;
-    const int count = query.value(QStringLiteral("count")).toInt(&ok);
+    const qint64 count = query.value(QStringLiteral("count")).toLongLong(&ok);
     if (!ok || count <= 0)
         return defaultCount;
-    return std::min(count, CandlesRequestHandler::kMaxCount);
+    return int(std::min<qint64>(count, CandlesRequestHandler::kMaxCount));
 }
 
 void writeMalformed(QHttpResponse *response, const QString &name)

@@ -40,10 +40,9 @@ PriceStreamServer::PriceStreamServer(QObject *parent) : QObject(parent) {}
 
 PriceStreamServer::~PriceStreamServer()
 {
-    if (m_server) {
-        m_server->close();
-        m_server->deleteLater();
-    }
+    // Deleted at once rather than later: the controller goes when the event loop has ended,
+    // and a deferred delete would then never run.
+    delete m_server;
 }
 
 void PriceStreamServer::setRequestHandlerFactory(RequestHandlerFactory *factory)

@@ -102,6 +102,7 @@ private slots:
     void streamArgumentChecks();
     void streamSubscriptionsFollowClient();
     void streamDropsReaderThatNeverReads();
+    void destroyedServerStopsListening();
 
 private:
     std::unique_ptr<RawHttpClient> client();
@@ -421,6 +422,8 @@ void tst_webapi::historyRequestFields_data()
     QTest::newRow("defaults") << QByteArray("/v1/candles?instrument=BTC-USD") << "BTC-USD" << "m1" << 300 << 0 << false;
     QTest::newRow("count capped") << QByteArray("/v1/candles?instrument=X&count=10000") << "X" << "m1" << 5000 << 0
                                   << false;
+    QTest::newRow("count beyond int") << QByteArray("/v1/candles?instrument=X&count=99999999999") << "X" << "m1" << 5000
+                                      << 0 << false;
     QTest::newRow("count zero") << QByteArray("/v1/candles?instrument=X&count=0") << "X" << "m1" << 300 << 0 << false;
     QTest::newRow("count text") << QByteArray("/v1/candles?instrument=X&count=abc") << "X" << "m1" << 300 << 0 << false;
     QTest::newRow("all set") << QByteArray("/v1/candles?instrument=EUR%2FUSD&interval=14400&count=20&field=mid&includeWeekends=true")
@@ -727,6 +730,20 @@ void tst_webapi::streamDropsReaderThatNeverReads()
             QCoreApplication::processEvents();
     }
     QTRY_COMPARE(m_feed->priceSubscriptions("BTC-USD"), 0);
+}
+
+void tst_webapi::destroyedServerStopsListening()
+{
+    m_clients.push_back(client());
+    RawHttpClient *c = m_clients.back().get();
+    c->get("/v1/stream/prices?instruments=BTC-USD&includeSnapshot=false");
+    QTRY_COMPARE(m_feed->priceSubscriptions("BTC-USD"), 1);
+    const quint16 port = m_server->serverPort();
+    m_server.reset();
+    QVERIFY(c->waitForDisconnected());
+    QTRY_COMPARE(m_feed->priceSubscriptions("BTC-USD"), 0);
+    RawHttpClient late;
+    QVERIFY(!late.connectTo(port, 500));
 }
 
 QTEST_GUILESS_MAIN(tst_webapi)
