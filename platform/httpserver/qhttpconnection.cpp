@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <http_parser.h>
 
 #include "platform/httpserver/qhttprequest.h"
@@ -139,13 +141,17 @@ void QHttpConnection::beginMessage()
     m_headerBytes = kRequestLineOverhead;
 }
 
+bool QHttpConnection::countHeaderBytes(size_t length)
+{
+    m_headerBytes += int(std::min<size_t>(length, size_t(m_limits.maxHeaderBytes) + 1));
+    m_headerOverflow = m_headerBytes > m_limits.maxHeaderBytes;
+    return !m_headerOverflow;
+}
+
 bool QHttpConnection::appendUrl(const char *at, size_t length)
 {
-    m_headerBytes += int(length);
-    if (m_headerBytes > m_limits.maxHeaderBytes) {
-        m_headerOverflow = true;
+    if (!countHeaderBytes(length))
         return false;
-    }
     m_parser->url.append(at, int(length));
     return true;
 }
@@ -157,11 +163,8 @@ bool QHttpConnection::appendHeaderField(const char *at, size_t length)
         m_headerBytes += 4; // ": " and the line end
     }
     m_parser->lastWasValue = false;
-    m_headerBytes += int(length);
-    if (m_headerBytes > m_limits.maxHeaderBytes) {
-        m_headerOverflow = true;
+    if (!countHeaderBytes(length))
         return false;
-    }
     m_parser->headers.last().first.append(at, int(length));
     return true;
 }
@@ -171,11 +174,8 @@ bool QHttpConnection::appendHeaderValue(const char *at, size_t length)
     if (m_parser->headers.isEmpty())
         m_parser->headers.append(QPair<QByteArray, QByteArray>());
     m_parser->lastWasValue = true;
-    m_headerBytes += int(length);
-    if (m_headerBytes > m_limits.maxHeaderBytes) {
-        m_headerOverflow = true;
+    if (!countHeaderBytes(length))
         return false;
-    }
     m_parser->headers.last().second.append(at, int(length));
     return true;
 }
@@ -273,8 +273,12 @@ void QHttpConnection::closeGracefully()
         return;
     m_closing = true;
     m_idleTimer->stop();
-    if (auto *socket = qobject_cast<QAbstractSocket *>(m_device))
-        socket->disconnectFromHost(); // sends what is written, then closes
+    if (auto *socket = qobject_cast<QAbstractSocket *>(m_device)) {
+        // Out now, as far as the system takes it: a program that is quitting may not turn
+        // its event loop again, and a stream's last words must still reach the client.
+        socket->flush();
+        socket->disconnectFromHost(); // sends the rest, then closes
+    }
 }
 
 void QHttpConnection::closeNow()

@@ -50,6 +50,8 @@ private:
 
     // Parser callbacks.
     void beginMessage();
+    // Adds to the size of the request line and headers; false once it is beyond the limit.
+    bool countHeaderBytes(size_t length);
     bool appendUrl(const char *at, size_t length);
     bool appendHeaderField(const char *at, size_t length);
     bool appendHeaderValue(const char *at, size_t length);

@@ -51,6 +51,10 @@ void processHistoryRequest(HistoryKind kind, cxdata::IPriceHistoryMediator *sour
             side = QuotationSide::Ask;
         else if (field == QLatin1String("mid"))
             side = QuotationSide::Mid;
+        // The exchange feeds keep traded prices only; without this side their candles could
+        // not be asked for at all.
+        else if (field == QLatin1String("last"))
+            side = QuotationSide::Last;
         else
             fieldValid = field == QLatin1String("bid");
     }

@@ -430,6 +430,7 @@ void tst_webapi::historyRequestFields_data()
                              << "EUR/USD" << "H4" << 20 << 2 << true;
     QTest::newRow("ask") << QByteArray("/v1/candles?instrument=X&interval=2592000&field=ask") << "X" << "M1" << 300 << 1
                          << false;
+    QTest::newRow("last") << QByteArray("/v1/candles?instrument=X&field=last") << "X" << "m1" << 300 << 3 << false;
     QTest::newRow("ticks") << QByteArray("/v1/ticks?instrument=X") << "X" << "t1" << 1000 << 0 << false;
     QTest::newRow("ticks capped") << QByteArray("/v1/ticks?instrument=X&count=9999") << "X" << "t1" << 5000 << 0
                                   << false;
