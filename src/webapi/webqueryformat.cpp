@@ -1,9 +1,7 @@
 #include "webapi/webqueryformat.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/httpserver/qhttprequest.h"
 #include "platform/httpserver/qhttpresponse.h"
@@ -52,20 +50,66 @@ QString decodeComponent(const QByteArray &encoded)
 
 QByteArray plainNumber(double value)
 {
-    // The fewest significant digits that read back exactly.
-    char text[40];
-    int digits = 1;
-    for (; digits <= 17; ++digits) {
-        std::snprintf(text, sizeof text, "%.*e", digits - 1, value);
-        if (std::strtod(text, nullptr) == value)
-            break;
+    // The shortest text that reads back as the same double; plain notation for the sizes a
+    // price or volume has, exponent notation only far outside them.
+    char text[400];
+    const double magnitude = std::fabs(value);
+    const std::chars_format format =
+        magnitude >= 1e-7 && magnitude < 1e21 ? std::chars_format::fixed : std::chars_format::general;
+    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value, format);
+    return QByteArray(text, int(result.ptr - text));
+}
+
+void appendDigits(char *&out, qint64 value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = char('0' + value % 10);
+        value /= 10;
     }
-    const int exponent = std::atoi(std::strchr(text, 'e') + 1);
-    if (exponent < -7 || exponent > 20)
-        return QByteArray(text);
-    const int decimals = digits - 1 - exponent;
-    std::snprintf(text, sizeof text, "%.*f", decimals > 0 ? decimals : 0, value);
-    return QByteArray(text);
+    out += width;
+}
+
+// "yyyy-MM-ddThh:mm:ss.zzzZ" in UTC, as answers carry times; a count of days turned into the
+// civil date of the proleptic Gregorian calendar, as QDateTime would give it, without the
+// cost of a QDateTime per bar.
+QByteArray isoText(qint64 msecs)
+{
+    constexpr qint64 kMsPerDay = 86400000;
+    qint64 days = msecs / kMsPerDay;
+    qint64 rest = msecs % kMsPerDay;
+    if (rest < 0) {
+        rest += kMsPerDay;
+        --days;
+    }
+    const qint64 z = days + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 dayOfEra = z - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 mp = (5 * dayOfYear + 2) / 153;
+    const qint64 day = dayOfYear - (153 * mp + 2) / 5 + 1;
+    const qint64 month = mp < 10 ? mp + 3 : mp - 9;
+    const qint64 year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    if (year < 0 || year > 9999)
+        return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd'T'hh:mm:ss.zzz'Z'")).toLatin1();
+
+    char buffer[24];
+    char *out = buffer;
+    appendDigits(out, year, 4);
+    *out++ = '-';
+    appendDigits(out, month, 2);
+    *out++ = '-';
+    appendDigits(out, day, 2);
+    *out++ = 'T';
+    appendDigits(out, rest / 3600000, 2);
+    *out++ = ':';
+    appendDigits(out, rest / 60000 % 60, 2);
+    *out++ = ':';
+    appendDigits(out, rest / 1000 % 60, 2);
+    *out++ = '.';
+    appendDigits(out, rest % 1000, 3);
+    *out++ = 'Z';
+    return QByteArray(buffer, int(out - buffer));
 }
 
 } // namespace
@@ -155,9 +199,7 @@ QByteArray formatDateTime(qint64 msecs, DateTimeFormat format)
 {
     if (format == DateTimeFormat::Unix)
         return QByteArray::number(msecs);
-    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC)
-        .toString(QStringLiteral("yyyy-MM-dd'T'hh:mm:ss.zzz'Z'"))
-        .toLatin1();
+    return isoText(msecs);
 }
 
 QString decodeSlashes(QString name)

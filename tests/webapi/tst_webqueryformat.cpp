@@ -186,6 +186,12 @@ void tst_webqueryformat::formatTimes()
     QCOMPARE(formatDateTime(86400000, DateTimeFormat::Iso), QByteArray("1970-01-02T00:00:00.000Z"));
     QCOMPARE(formatDateTime(1516010400123, DateTimeFormat::Iso), QByteArray("2018-01-15T10:00:00.123Z"));
     QCOMPARE(formatDateTime(86400000, DateTimeFormat::Unix), QByteArray("86400000"));
+    // Before the epoch, leap days and the turn of centuries: as the toolkit's calendar has them.
+    for (const qint64 msecs : {qint64(-1), qint64(-86400001), qint64(951782400000), qint64(4107542399999),
+                               qint64(253402300799999), qint64(-62135596800000)}) {
+        QCOMPARE(formatDateTime(msecs, DateTimeFormat::Iso),
+                 QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC).toString("yyyy-MM-dd'T'hh:mm:ss.zzz'Z'").toLatin1());
+    }
 }
 
 void tst_webqueryformat::chunks()
