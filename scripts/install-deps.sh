@@ -9,6 +9,8 @@ packages=(
   qtmultimedia5-dev libqt5multimedia5-plugins libqt5svg5-dev
   qttools5-dev qttools5-dev-tools
   libqwt-qt5-dev libbotan-2-dev zlib1g-dev libboost-dev libboost-date-time-dev
+  # The web API's HTTP server parses requests with it.
+  libhttp-parser-dev
   xvfb xauth tzdata ca-certificates
   # import takes the pictures of the program's screen in the end-to-end test.
   imagemagick

@@ -793,6 +793,10 @@ void OrvaneApplication::readSettings()
     settings.beginGroup(QStringLiteral("StreamingAPI/Server"));
     m_settings->setEnablePriceStreamServer(settings.value(QStringLiteral("Enable"), false).toBool());
     m_settings->setPriceStreamServerPort(portSetting(settings, QStringLiteral("Port"), kDefaultWebApiPort));
+    if (m_priceStreamServer) {
+        m_priceStreamServer->setListenAddress(
+            cxapi::web::listenAddressFromSetting(settings.value(QStringLiteral("Address")).toString()));
+    }
     settings.endGroup();
 
     if (m_rpClient)

@@ -1,15 +1,49 @@
 #include "webapi/pricestreamserver.h"
 
-#include <QDateTime>
+#include <QDebug>
 
+#include "app/telemetry/googleanalytics.h"
+#include "core/clock.h"
+#include "platform/httpserver/qhttprequest.h"
+#include "platform/httpserver/qhttpresponse.h"
+#include "platform/httpserver/qhttpserver.h"
+#include "webapi/requesthandler.h"
 #include "webapi/requesthandlerfactory.h"
 
 namespace cxapi {
 namespace web {
 
+namespace {
+
+const QString kRequestCategory = QStringLiteral("WebQuery_Request");
+const QString kUnknownPath = QStringLiteral("UnknownPath");
+
+} // namespace
+
+quint16 portFromEnvironmentText(const QByteArray &text)
+{
+    bool ok = false;
+    const qlonglong value = text.trimmed().toLongLong(&ok, 0);
+    return ok ? quint16(value & 0xffff) : 0;
+}
+
+QHostAddress listenAddressFromSetting(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.compare(QLatin1String("any"), Qt::CaseInsensitive) == 0)
+        return QHostAddress(QHostAddress::Any);
+    const QHostAddress address(trimmed);
+    return address.isNull() ? QHostAddress(QHostAddress::LocalHost) : address;
+}
+
 PriceStreamServer::PriceStreamServer(QObject *parent) : QObject(parent) {}
 
-PriceStreamServer::~PriceStreamServer() = default;
+PriceStreamServer::~PriceStreamServer()
+{
+    // Deleted at once rather than later: the controller goes when the event loop has ended,
+    // and a deferred delete would then never run.
+    delete m_server;
+}
 
 void PriceStreamServer::setRequestHandlerFactory(RequestHandlerFactory *factory)
 {
@@ -24,12 +58,50 @@ void PriceStreamServer::setPort(quint16 port)
 bool PriceStreamServer::start()
 {
     m_startRequested = true;
-    return false;
+    if (m_started)
+        return true;
+    tlm::GoogleAnalytics::instance()->sendEvent(QStringLiteral("WebQuery"), QStringLiteral("Initialized"), QString(), -1);
+    if (!m_server) {
+        m_server = new QHttpServer;
+        connect(m_server, &QHttpServer::newRequest, this, &PriceStreamServer::handleRequest);
+    }
+    const QByteArray environmentPort = qgetenv("ORVANE_WEBQUERY_PORT");
+    if (!environmentPort.isEmpty())
+        m_port = portFromEnvironmentText(environmentPort);
+    qWarning() << "Running Streaming API on port" << m_port;
+    m_started = m_server->listen(m_address, m_port);
+    if (!m_started)
+        qWarning() << "-----> Failed";
+    return m_started;
+}
+
+quint16 PriceStreamServer::serverPort() const
+{
+    return m_server ? m_server->serverPort() : 0;
 }
 
 void PriceStreamServer::shutdown()
 {
-    emit shutdownSignal(QDateTime::currentMSecsSinceEpoch());
+    emit shutdownSignal(cxdata::Clock::instance()->currentMSecsSinceEpoch());
+}
+
+void PriceStreamServer::handleRequest(QHttpRequest *req, QHttpResponse *resp)
+{
+    tlm::GoogleAnalytics *telemetry = tlm::GoogleAnalytics::instance();
+    RequestHandler *handler = m_factory ? m_factory->createRequestHandler(req) : nullptr;
+    if (!handler) {
+        telemetry->sendEvent(kRequestCategory, kUnknownPath, req->path(), -1);
+        resp->writeHead(404);
+        resp->end();
+        return;
+    }
+    if (qobject_cast<NoHandlerRequestHandler *>(handler))
+        telemetry->sendEvent(kRequestCategory, kUnknownPath, req->path(), -1);
+    else
+        telemetry->sendEvent(kRequestCategory, req->path(), QString(), -1);
+    connect(resp, &QHttpResponse::done, handler, &QObject::deleteLater);
+    connect(this, &PriceStreamServer::shutdownSignal, handler, &RequestHandler::shutdownSignal);
+    handler->processRequest(req, resp);
 }
 
 } // namespace web

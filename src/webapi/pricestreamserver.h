@@ -1,16 +1,21 @@
 #pragma once
 
-// Stand-in: the local web API server. It takes its configuration and remembers being
-// started, but opens no socket until the HTTP server is written; shutdown already tells the
-// (so far nonexistent) price streams to end.
+// The local web API server: owns the embedded HTTP server, asks the routing factory for a
+// handler per request and keeps each handler exactly as long as its response. It listens
+// only once started, on the loopback interface unless given another address.
 
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 
+#include "webapi/requesthandlerfactory.h"
+
+class QHttpRequest;
+class QHttpResponse;
+class QHttpServer;
+
 namespace cxapi {
 namespace web {
-
-class RequestHandlerFactory;
 
 class PriceStreamServer : public QObject
 {
@@ -24,22 +29,46 @@ public:
     RequestHandlerFactory *requestHandlerFactory() const { return m_factory.data(); }
     void setPort(quint16 port);
     quint16 port() const { return m_port; }
+    // The interface to listen on; loopback unless set (QHostAddress::Any for every one).
+    void setListenAddress(const QHostAddress &address) { m_address = address; }
+    QHostAddress listenAddress() const { return m_address; }
 
-    // Records the start; answers false because nothing listens yet, so a caller never takes
-    // the web API for available.
+    // Starts listening once; true while the server listens. ORVANE_WEBQUERY_PORT, when set,
+    // replaces the port.
     bool start();
+    bool isStarted() const { return m_started; }
+    // Whether start() was ever called, listening or not.
     bool startRequested() const { return m_startRequested; }
-    // Emits shutdownSignal with the current time in milliseconds since the epoch.
+    // The port the server really listens on (the system's choice when asked for port 0).
+    quint16 serverPort() const;
+    // Null until the first start.
+    QHttpServer *httpServer() const { return m_server; }
+    // Emits shutdownSignal with the current time in milliseconds since the epoch; open price
+    // streams end with a disconnect message, the server keeps listening.
     void shutdown();
 
 signals:
     void shutdownSignal(qlonglong msecs);
 
+private slots:
+    void handleRequest(QHttpRequest *req, QHttpResponse *resp);
+
 private:
+    QHttpServer *m_server = nullptr;
     QPointer<RequestHandlerFactory> m_factory;
+    QHostAddress m_address = QHostAddress::LocalHost;
     quint16 m_port = 8080;
+    bool m_started = false;
     bool m_startRequested = false;
 };
+
+// The "Address" setting of the server: empty or not an address means loopback, "any" every
+// interface, anything else that address.
+QHostAddress listenAddressFromSetting(const QString &text);
+
+// The port ORVANE_WEBQUERY_PORT names: 0x for hexadecimal, a leading 0 for octal, else
+// decimal; 0 for text that is no number; the low 16 bits only.
+quint16 portFromEnvironmentText(const QByteArray &text);
 
 } // namespace web
 } // namespace cxapi

@@ -1,12 +1,15 @@
 #pragma once
 
-// The base of the object that turns each web API request into the handler of its path. The
-// request and handler types arrive with the HTTP server; until then it is an empty base.
+// The base of the object that turns each web API request into the handler of its path.
 
 #include <QObject>
 
+class QHttpRequest;
+
 namespace cxapi {
 namespace web {
+
+class RequestHandler;
 
 class RequestHandlerFactory : public QObject
 {
@@ -15,6 +18,9 @@ class RequestHandlerFactory : public QObject
 public:
     explicit RequestHandlerFactory(QObject *parent = nullptr);
     ~RequestHandlerFactory() override;
+
+    // A new handler without parent, or null when the factory serves no such request.
+    virtual RequestHandler *createRequestHandler(QHttpRequest *request) = 0;
 };
 
 } // namespace web

@@ -1,7 +1,7 @@
 #pragma once
 
-// Stand-in: the web API's routing factory. It keeps the data source the handlers will read;
-// the handlers themselves come with the HTTP server.
+// The web API's routing: each path to the handler that serves it, every other path to the
+// handler that answers 404. Handlers read the mediator the factory was given.
 
 #include <QPointer>
 
@@ -25,6 +25,8 @@ public:
     void setDataSource(cxdata::IPriceHistoryMediator *dataSource);
     // Null when never set or when the mediator is gone.
     cxdata::IPriceHistoryMediator *dataSource() const;
+
+    RequestHandler *createRequestHandler(QHttpRequest *request) override;
 
 private:
     QPointer<cxdata::IPriceHistoryMediator> m_dataSource;

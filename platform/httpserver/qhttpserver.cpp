@@ -1,0 +1,70 @@
+#include "platform/httpserver/qhttpserver.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "platform/httpserver/qhttpconnection.h"
+#include "platform/httpserver/qhttprequest.h"
+#include "platform/httpserver/qhttpresponse.h"
+
+QHttpServer::QHttpServer(QObject *parent) : QObject(parent) {}
+
+QHttpServer::~QHttpServer()
+{
+    close();
+    // Open responses end as if their clients had left, so whoever waits for done() hears it.
+    for (QHttpConnection *connection : findChildren<QHttpConnection *>(QString(), Qt::FindDirectChildrenOnly))
+        connection->abort();
+}
+
+bool QHttpServer::listen(const QHostAddress &address, quint16 port)
+{
+    if (!m_tcpServer) {
+        m_tcpServer = new QTcpServer(this);
+        connect(m_tcpServer, &QTcpServer::newConnection, this, &QHttpServer::acceptConnections);
+    }
+    if (m_tcpServer->isListening())
+        m_tcpServer->close();
+    return m_tcpServer->listen(address, port);
+}
+
+void QHttpServer::close()
+{
+    if (m_tcpServer)
+        m_tcpServer->close();
+}
+
+bool QHttpServer::isListening() const
+{
+    return m_tcpServer && m_tcpServer->isListening();
+}
+
+quint16 QHttpServer::serverPort() const
+{
+    return m_tcpServer ? m_tcpServer->serverPort() : 0;
+}
+
+void QHttpServer::acceptConnections()
+{
+    while (QTcpSocket *socket = m_tcpServer->nextPendingConnection()) {
+        if (m_connectionCount >= m_maxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        addConnection(socket);
+    }
+}
+
+QHttpConnection *QHttpServer::addConnection(QIODevice *device)
+{
+    QHttpConnection::Limits limits;
+    limits.maxHeaderBytes = m_maxHeaderBytes;
+    limits.idleTimeoutMs = m_idleTimeoutMs;
+    limits.maxPendingBytes = m_maxPendingBytes;
+    auto *connection = new QHttpConnection(device, limits, this);
+    ++m_connectionCount;
+    connect(connection, &QObject::destroyed, this, [this] { --m_connectionCount; });
+    connect(connection, &QHttpConnection::newRequest, this, &QHttpServer::newRequest);
+    return connection;
+}

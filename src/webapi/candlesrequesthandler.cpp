@@ -1,0 +1,148 @@
+#include "webapi/candlesrequesthandler.h"
+
+#include "marketdata/ipricehistorymediator.h"
+#include "platform/httpserver/qhttprequest.h"
+#include "platform/httpserver/qhttpresponse.h"
+#include "webapi/baseresponder.h"
+#include "webapi/webqueryformat.h"
+
+namespace cxapi {
+namespace web {
+
+namespace {
+
+enum class HistoryKind { Candles, Ticks };
+
+int countArgument(const QueryArguments &query, int defaultCount)
+{
+    bool ok = false;
+    const qint64 count = query.value(QStringLiteral("count")).toLongLong(&ok);
+    if (!ok || count <= 0)
+        return defaultCount;
+    return int(std::min<qint64>(count, CandlesRequestHandler::kMaxCount));
+}
+
+void writeMalformed(QHttpResponse *response, const QString &name)
+{
+    writeErrorReply(response, errors::kMalformedArgument, 400, errors::malformedArgument(name));
+}
+
+// The shared road of both paths: read, check in the documented order, request, hand over.
+void processHistoryRequest(HistoryKind kind, cxdata::IPriceHistoryMediator *source, QHttpRequest *request,
+                           QHttpResponse *response)
+{
+    const QueryArguments query = QueryArguments::fromRequest(request);
+    const bool candles = kind == HistoryKind::Candles;
+    const QString instrument = decodeSlashes(query.value(QStringLiteral("instrument")));
+    const bool hasInterval = candles && query.contains(QStringLiteral("interval"));
+    const QString interval =
+        hasInterval ? intervalCodeForSeconds(query.value(QStringLiteral("interval"))) : QStringLiteral("m1");
+    const DateTimeFormat format = acceptDateTimeFormat(request);
+    const QDateTime start = queryDateTime(query, QStringLiteral("start"), format);
+    const QDateTime end = queryDateTime(query, QStringLiteral("end"), format);
+    const int count = countArgument(query, candles ? CandlesRequestHandler::kDefaultCount
+                                                   : TicksRequestHandler::kDefaultCount);
+
+    QuotationSide side = QuotationSide::Bid;
+    bool fieldValid = true;
+    if (candles && query.contains(QStringLiteral("field"))) {
+        const QString field = query.value(QStringLiteral("field"));
+        if (field == QLatin1String("ask"))
+            side = QuotationSide::Ask;
+        else if (field == QLatin1String("mid"))
+            side = QuotationSide::Mid;
+        // The exchange feeds keep traded prices only; without this side their candles could
+        // not be asked for at all.
+        else if (field == QLatin1String("last"))
+            side = QuotationSide::Last;
+        else
+            fieldValid = field == QLatin1String("bid");
+    }
+    std::optional<bool> includeWeekends = false;
+    if (query.contains(QStringLiteral("includeWeekends")))
+        includeWeekends = parseBoolean(query.value(QStringLiteral("includeWeekends")));
+
+    if (!checkDataSource(response, source) || !checkDateTimeFormat(response, format))
+        return;
+    if (interval.isEmpty())
+        return writeMalformed(response, QStringLiteral("interval"));
+    if (!fieldValid)
+        return writeMalformed(response, QStringLiteral("field"));
+    if (!includeWeekends)
+        return writeMalformed(response, QStringLiteral("includeWeekends"));
+    if (instrument.isEmpty()) {
+        writeErrorReply(response, errors::kMissingArgument, 400, errors::missingArgument(QStringLiteral("instrument")));
+        return;
+    }
+    if (start.isValid() && end.isValid() && end < start) {
+        writeErrorReply(response, errors::kStartAfterEnd, 400, QStringLiteral("Start date is greater than end date."));
+        return;
+    }
+
+    cxdata::PriceHistoryRequest historyRequest;
+    historyRequest.symbol = instrument;
+    historyRequest.interval = candles ? interval : QStringLiteral("t1");
+    historyRequest.firstDate = start;
+    historyRequest.lastDate = end;
+    historyRequest.count = count;
+    historyRequest.includeWeekends = *includeWeekends;
+    historyRequest.openPriceCandlesMode = cxdata::marketdata::OpenPriceCandlesMode::PreviousClose;
+    historyRequest.side = side;
+    const QString requestId = source->requestPriceHistory(historyRequest);
+    if (requestId.isEmpty()) {
+        writeErrorReply(response, errors::kServiceUnavailable, 503, QStringLiteral("Service Unavailable"));
+        return;
+    }
+
+    PriceHistoryResponder *responder = candles ? static_cast<PriceHistoryResponder *>(new CandleResponder(response, requestId))
+                                               : new TickResponder(response, requestId);
+    responder->setDataSource(source);
+    responder->setDateTimeFormat(format);
+    QObject::connect(source, &cxdata::IPriceHistoryMediator::requestFinished, responder,
+                     &PriceHistoryResponder::onRequestFinished);
+    QObject::connect(source, &cxdata::IPriceHistoryMediator::requestFailed, responder,
+                     &PriceHistoryResponder::onRequestFailed);
+}
+
+} // namespace
+
+QString intervalCodeForSeconds(const QString &seconds)
+{
+    bool ok = false;
+    const qint64 value = seconds.toLongLong(&ok, 10);
+    if (!ok)
+        return QString();
+    switch (value) {
+    case 60: return QStringLiteral("m1");
+    case 300: return QStringLiteral("m5");
+    case 900: return QStringLiteral("m15");
+    case 1800: return QStringLiteral("m30");
+    case 3600: return QStringLiteral("H1");
+    case 7200: return QStringLiteral("H2");
+    case 10800: return QStringLiteral("H3");
+    case 14400: return QStringLiteral("H4");
+    case 21600: return QStringLiteral("H6");
+    case 28800: return QStringLiteral("H8");
+    case 86400: return QStringLiteral("D1");
+    case 604800: return QStringLiteral("W1");
+    case 2592000: return QStringLiteral("M1");
+    default: return QString();
+    }
+}
+
+CandlesRequestHandler::CandlesRequestHandler(QObject *parent) : WebQueryRequestHandler(parent) {}
+
+void CandlesRequestHandler::processRequest(QHttpRequest *request, QHttpResponse *response)
+{
+    processHistoryRequest(HistoryKind::Candles, dataSource(), request, response);
+}
+
+TicksRequestHandler::TicksRequestHandler(QObject *parent) : WebQueryRequestHandler(parent) {}
+
+void TicksRequestHandler::processRequest(QHttpRequest *request, QHttpResponse *response)
+{
+    processHistoryRequest(HistoryKind::Ticks, dataSource(), request, response);
+}
+
+} // namespace web
+} // namespace cxapi

@@ -1,0 +1,36 @@
+#include "webapi/requesthandler.h"
+
+#include "marketdata/ipricehistorymediator.h"
+#include "webapi/webqueryformat.h"
+
+namespace cxapi {
+namespace web {
+
+RequestHandler::RequestHandler(QObject *parent) : QObject(parent) {}
+
+RequestHandler::~RequestHandler() = default;
+
+WebQueryRequestHandler::WebQueryRequestHandler(QObject *parent) : RequestHandler(parent) {}
+
+WebQueryRequestHandler::~WebQueryRequestHandler() = default;
+
+void WebQueryRequestHandler::setDataSource(cxdata::IPriceHistoryMediator *dataSource)
+{
+    m_dataSource = dataSource;
+}
+
+cxdata::IPriceHistoryMediator *WebQueryRequestHandler::dataSource() const
+{
+    return m_dataSource.data();
+}
+
+NoHandlerRequestHandler::NoHandlerRequestHandler(QObject *parent) : WebQueryRequestHandler(parent) {}
+
+void NoHandlerRequestHandler::processRequest(QHttpRequest *, QHttpResponse *response)
+{
+    writeErrorReply(response, errors::kNoHandler, 404,
+                    QStringLiteral("No matching handler for the request is found"));
+}
+
+} // namespace web
+} // namespace cxapi

@@ -1,0 +1,61 @@
+#pragma once
+
+// The request handlers of the local web API: one object per request, created by the routing
+// factory and deleted when its response is done. A handler does its work inside
+// processRequest; whatever outlives that call is done by a responder, child of the response.
+
+#include <QObject>
+#include <QPointer>
+
+class QHttpRequest;
+class QHttpResponse;
+
+namespace cxdata {
+class IPriceHistoryMediator;
+}
+
+namespace cxapi {
+namespace web {
+
+class RequestHandler : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RequestHandler(QObject *parent = nullptr);
+    ~RequestHandler() override;
+
+    virtual void processRequest(QHttpRequest *request, QHttpResponse *response) = 0;
+
+signals:
+    void shutdownSignal(qlonglong msecs);
+};
+
+class WebQueryRequestHandler : public RequestHandler
+{
+    Q_OBJECT
+
+public:
+    explicit WebQueryRequestHandler(QObject *parent = nullptr);
+    ~WebQueryRequestHandler() override;
+
+    void setDataSource(cxdata::IPriceHistoryMediator *dataSource);
+    // Null when never set or when the mediator is gone.
+    cxdata::IPriceHistoryMediator *dataSource() const;
+
+private:
+    QPointer<cxdata::IPriceHistoryMediator> m_dataSource;
+};
+
+// Every path without a route: error 38 with status 404, whatever the request holds.
+class NoHandlerRequestHandler : public WebQueryRequestHandler
+{
+    Q_OBJECT
+
+public:
+    explicit NoHandlerRequestHandler(QObject *parent = nullptr);
+    void processRequest(QHttpRequest *request, QHttpResponse *response) override;
+};
+
+} // namespace web
+} // namespace cxapi
