@@ -541,26 +541,27 @@ void AbstractDrawing::drawLinesExtendedBoth(QPainter *painter, const QwtScaleMap
                     clipCanvasLines(canvasRect, extendLinesBoth(canvasRect, mapLines(xMap, yMap, lines))));
 }
 
-void AbstractDrawing::drawGuideLine(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
-                                    const QRectF &canvasRect, const QLineF &line) const
+void AbstractDrawing::drawGuides(QPainter *painter, const QRectF &canvasRect,
+                                 const QVector<QLineF> &canvasLines) const
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setBrush(Qt::NoBrush);
     painter->setPen(QPen(paletteOf(this).color(QPalette::Highlight), 1, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin));
-    drawCanvasLines(painter, canvasRect, {clipCanvasLine(canvasRect, mapLine(xMap, yMap, line))});
+    drawCanvasLines(painter, canvasRect, canvasLines);
     painter->restore();
+}
+
+void AbstractDrawing::drawGuideLine(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                                    const QRectF &canvasRect, const QLineF &line) const
+{
+    drawGuides(painter, canvasRect, {clipCanvasLine(canvasRect, mapLine(xMap, yMap, line))});
 }
 
 void AbstractDrawing::drawGuideLines(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                                      const QRectF &canvasRect, const QVector<QLineF> &lines) const
 {
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(paletteOf(this).color(QPalette::Highlight), 1, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin));
-    drawCanvasLines(painter, canvasRect, clipCanvasLines(canvasRect, mapLines(xMap, yMap, lines)));
-    painter->restore();
+    drawGuides(painter, canvasRect, clipCanvasLines(canvasRect, mapLines(xMap, yMap, lines)));
 }
 
 void AbstractDrawing::drawAnchorDot(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,

@@ -198,6 +198,8 @@ protected:
 
 private:
     void drawCanvasLines(QPainter *painter, const QRectF &canvasRect, const QVector<QLineF> &canvasLines) const;
+    // Canvas lines in the guide lines' pen.
+    void drawGuides(QPainter *painter, const QRectF &canvasRect, const QVector<QLineF> &canvasLines) const;
 
     static constexpr int kAnchors = 3;
 

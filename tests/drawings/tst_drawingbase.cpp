@@ -17,28 +17,16 @@
 #include "drawings/drawinggeometry.h"
 #include "drawings/drawingtools.h"
 #include "drawings/trend.h"
+#include "drawings/drawingtestsupport.h"
 #include "marketdata/tacandles.h"
 #include "plot/paneplotitemeditor.h"
 #include "plot/qtachartplot.h"
 
 using namespace drawingobjects;
 
+using namespace drawingtest;
+
 namespace {
-
-constexpr double kFirstBar = 1514764800000.0;
-constexpr double kHour = 3600000.0;
-
-TACandles hourlyBars(int count)
-{
-    TACandles bars;
-    for (int i = 0; i < count; ++i) {
-        TACandle bar;
-        bar.open = bar.high = bar.low = bar.close = 1.0;
-        bar.timestamp = kFirstBar + i * kHour;
-        bars.append(bar);
-    }
-    return bars;
-}
 
 // A drawing that keeps the base's derived handles, with two or three anchors.
 class BoxDrawing : public AbstractDrawing
@@ -57,14 +45,6 @@ public:
 private:
     int m_anchors;
 };
-
-QwtScaleMap scaleMap(double s1, double s2, double p1, double p2)
-{
-    QwtScaleMap map;
-    map.setScaleInterval(s1, s2);
-    map.setPaintInterval(p1, p2);
-    return map;
-}
 
 } // namespace
 
@@ -100,7 +80,7 @@ private Q_SLOTS:
 
 void tst_drawingbase::derivedHandles()
 {
-    const TACandles bars = hourlyBars(40);
+    const TACandles bars = *hourlyBars(40);
     BoxDrawing drawing;
     drawing.moveHandle(0, QPointF(10, 1.0), bars);
     drawing.moveHandle(1, QPointF(20, 2.0), bars);
@@ -133,7 +113,7 @@ void tst_drawingbase::dragHandleTwo_data()
 void tst_drawingbase::dragHandleTwo()
 {
     QFETCH(int, anchors);
-    const TACandles bars = hourlyBars(40);
+    const TACandles bars = *hourlyBars(40);
     BoxDrawing drawing(anchors);
     drawing.setPoints(QVector<QPointF>{{10, 1.0}, {20, 2.0}, {5, 3.0}}, bars);
     drawing.moveHandle(2, 25, 0.5, bars);
@@ -150,7 +130,7 @@ void tst_drawingbase::dragHandleTwo()
 
 void tst_drawingbase::moveByKeepsTimesOfWholeBars()
 {
-    const TACandles bars = hourlyBars(40);
+    const TACandles bars = *hourlyBars(40);
     BoxDrawing drawing;
     drawing.setPoints(QVector<QPointF>{{10, 1.0}, {20, 2.0}}, bars);
     drawing.moveBy(QPointF(0.5, 1.0), bars);
@@ -167,7 +147,7 @@ void tst_drawingbase::moveByKeepsTimesOfWholeBars()
 
 void tst_drawingbase::syncFollowsTimesIntoANewSeries()
 {
-    TACandles bars = hourlyBars(40);
+    TACandles bars = *hourlyBars(40);
     BoxDrawing drawing;
     drawing.setPoints(QVariantMap{{"p1", QPointF(kFirstBar + 10 * kHour, 1.0)},
                                   {"p2", QPointF(kFirstBar + 45 * kHour, 2.0)}},
@@ -218,7 +198,7 @@ void tst_drawingbase::selectionNeedsSelectableAndVisible()
 
 void tst_drawingbase::handleAtAndScreenRect()
 {
-    const TACandles bars = hourlyBars(40);
+    const TACandles bars = *hourlyBars(40);
     const QwtScaleMap xMap = scaleMap(0, 100, 0, 1000);
     const QwtScaleMap yMap = scaleMap(0, 10, 500, 0);
     BoxDrawing drawing;
@@ -309,7 +289,7 @@ void tst_drawingbase::textPositions()
 
 void tst_drawingbase::trendHitFollowsItsExtensions()
 {
-    const TACandles bars = hourlyBars(40);
+    const TACandles bars = *hourlyBars(40);
     const QwtScaleMap xMap = scaleMap(0, 100, 0, 1000);
     const QwtScaleMap yMap = scaleMap(0, 10, 500, 0);
     Trend trend;
@@ -331,7 +311,7 @@ void tst_drawingbase::trendHitFollowsItsExtensions()
 
 void tst_drawingbase::optionsSavedForm()
 {
-    const TACandles bars = hourlyBars(40);
+    const TACandles bars = *hourlyBars(40);
     Trend trend;
     trend.setDrawingOptions(AbstractDrawing::ExtendRight | AbstractDrawing::ExtendLeft);
     const QVariantMap record = trend.toMap(5);
@@ -354,7 +334,7 @@ void tst_drawingbase::optionsSavedForm()
 
 void tst_drawingbase::timesInSecondsOnlyForChartFile()
 {
-    const TACandles bars = hourlyBars(40);
+    const TACandles bars = *hourlyBars(40);
     BoxDrawing drawing;
     drawing.setPoints(QVariantMap{{"p1", QPointF(1.5e12, 1.0)}, {"p2", QPointF(1.5e12 + 250, 2.0)}}, bars);
 
@@ -416,7 +396,7 @@ void tst_drawingbase::damagedAnchorsAreRefused()
 {
     QFETCH(QVariantMap, points);
     QFETCH(int, format);
-    const TACandles bars = hourlyBars(40);
+    const TACandles bars = *hourlyBars(40);
     BoxDrawing drawing;
     drawing.setPoints(QVector<QPointF>{{10, 1.0}, {20, 2.0}}, bars);
     const auto before = drawing.points();
@@ -428,7 +408,7 @@ void tst_drawingbase::damagedAnchorsAreRefused()
 
 void tst_drawingbase::listIntoFixedAnchorsChangesNoAnchor()
 {
-    const TACandles bars = hourlyBars(40);
+    const TACandles bars = *hourlyBars(40);
     BoxDrawing drawing;
     drawing.setPoints(QVector<QPointF>{{10, 1.0}, {20, 2.0}}, bars);
     drawing.spoilHandle(4);

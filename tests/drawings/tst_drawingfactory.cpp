@@ -18,27 +18,15 @@
 #include "drawings/drawingtools.h"
 #include "drawings/polyline.h"
 #include "drawings/trend.h"
+#include "drawings/drawingtestsupport.h"
 #include "marketdata/tacandles.h"
 #include "plot/plotitemtypes.h"
 #include "plot/plotmarker.h"
 #include "plot/qtachartplot.h"
 
+using namespace drawingtest;
+
 namespace {
-
-constexpr double kFirstBar = 1514764800000.0;
-constexpr double kHour = 3600000.0;
-
-QSharedPointer<TACandles> hourlyBars(int count)
-{
-    auto bars = QSharedPointer<TACandles>::create();
-    for (int i = 0; i < count; ++i) {
-        TACandle bar;
-        bar.open = bar.high = bar.low = bar.close = 1.0;
-        bar.timestamp = kFirstBar + i * kHour;
-        bars->append(bar);
-    }
-    return bars;
-}
 
 struct Pane
 {

@@ -12,34 +12,14 @@
 #include "drawings/plotshapeitem.h"
 #include "drawings/plottextlabel.h"
 #include "drawings/polyline.h"
+#include "drawings/drawingtestsupport.h"
 #include "marketdata/tacandles.h"
 
 using drawingobjects::Polyline;
 
+using namespace drawingtest;
+
 namespace {
-
-constexpr double kFirstBar = 1514764800000.0;
-constexpr double kHour = 3600000.0;
-
-QSharedPointer<TACandles> hourlyBars(int count, int firstHour = 0)
-{
-    auto bars = QSharedPointer<TACandles>::create();
-    for (int i = 0; i < count; ++i) {
-        TACandle bar;
-        bar.open = bar.high = bar.low = bar.close = 1.0;
-        bar.timestamp = kFirstBar + (firstHour + i) * kHour;
-        bars->append(bar);
-    }
-    return bars;
-}
-
-QwtScaleMap scaleMap(double s1, double s2, double p1, double p2)
-{
-    QwtScaleMap map;
-    map.setScaleInterval(s1, s2);
-    map.setPaintInterval(p1, p2);
-    return map;
-}
 
 // Paints the polyline as a pane would: bars 0-100 over 1000 pixels, values 0-10 over 500.
 void paint(const Polyline &polyline, const QRectF &canvas = QRectF(0, 0, 1000, 500))

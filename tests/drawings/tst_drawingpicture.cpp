@@ -15,26 +15,14 @@
 #include "drawings/drawingtools.h"
 #include "drawings/plotshapeitem.h"
 #include "drawings/plottextlabel.h"
+#include "drawings/drawingtestsupport.h"
 #include "marketdata/tacandles.h"
 #include "plot/qtachartplot.h"
 #include "support/colorprobe.h"
 
+using namespace drawingtest;
+
 namespace {
-
-constexpr double kFirstBar = 1514764800000.0;
-constexpr double kHour = 3600000.0;
-
-QSharedPointer<TACandles> hourlyBars(int count)
-{
-    auto bars = QSharedPointer<TACandles>::create();
-    for (int i = 0; i < count; ++i) {
-        TACandle bar;
-        bar.open = bar.high = bar.low = bar.close = 5.0;
-        bar.timestamp = kFirstBar + i * kHour;
-        bars->append(bar);
-    }
-    return bars;
-}
 
 const QColor kTrend(200, 0, 0);
 const QColor kPolyline(0, 0, 210);
@@ -55,7 +43,7 @@ void tst_drawingpicture::drawingsOnAPane()
 {
     QTAChartPlot pane;
     installDrawingTools(&pane);
-    pane.setCandles(hourlyBars(100));
+    pane.setCandles(hourlyBars(100, 0, 5.0));
     pane.enableAxis(QwtPlot::yLeft, false);
     pane.enableAxis(QwtPlot::yRight, true);
     pane.setAxisScale(QwtPlot::xBottom, 0, 100);
