@@ -2,13 +2,19 @@
 
 #include <QPainter>
 #include <QPalette>
+#include <QPolygonF>
 
+#include <qwt_clipper.h>
+#include <qwt_painter.h>
 #include <qwt_plot.h>
 #include <qwt_scale_map.h>
 
+#include <cmath>
+#include <limits>
+
+#include "drawings/drawinggeometry.h"
 #include "drawings/plotitemeditor.h"
 #include "marketdata/tacandles.h"
-#include "plot/clampedround.h"
 #include "plot/paneplotitemeditor.h"
 #include "plot/plotitemtypes.h"
 #include "plot/qtachartplot.h"
@@ -16,121 +22,22 @@
 namespace drawingobjects {
 
 namespace {
+constexpr int kChartFileFormat = 5;
+constexpr int kSavedExtendBoth = 0x1;
+constexpr int kSavedFilled = 0x4;
+// The largest time a signed 64-bit millisecond clock holds.
+constexpr double kLargestTime = 9.2233720368547758e18;
+
 PanePlotItemEditor *editorOf(const QwtPlotItem *item)
 {
     auto *pane = qobject_cast<QTAChartPlot *>(item->plot());
     return pane ? pane->plotItemEditor() : nullptr;
 }
-} // namespace
 
-AbstractDrawing::AbstractDrawing()
-    : QwtPlotItem(QwtText())
+QPalette paletteOf(const QwtPlotItem *item)
 {
+    return item->plot() ? item->plot()->palette() : QPalette();
 }
-
-AbstractDrawing::~AbstractDrawing()
-{
-    if (m_selected) {
-        if (PanePlotItemEditor *editor = editorOf(this))
-            editor->itemSelectionChanged(this, false);
-    }
-}
-
-int AbstractDrawing::rtti() const
-{
-    return PlotItemType::Drawing;
-}
-
-void AbstractDrawing::setVisible(bool on)
-{
-    if (!on && m_selected)
-        setSelected(false);
-    QwtPlotItem::setVisible(on);
-}
-
-void AbstractDrawing::setFlag(int flag, bool on)
-{
-    if (on)
-        m_flags |= flag;
-    else
-        m_flags &= ~flag;
-}
-
-void AbstractDrawing::setSelected(bool on)
-{
-    const bool state = on && (m_flags & Selectable) && isVisible();
-    if (state == m_selected)
-        return;
-    m_selected = state;
-    if (PanePlotItemEditor *editor = editorOf(this))
-        editor->itemSelectionChanged(this, state);
-    itemChanged();
-}
-
-void AbstractDrawing::syncToSamples(const QSharedPointer<TACandles> &)
-{
-}
-
-void AbstractDrawing::drawSelection(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
-                                    const QRectF &canvasRect, bool hovered) const
-{
-    drawDrawingSelection(this, painter, xMap, yMap, canvasRect, hovered);
-}
-
-bool AbstractDrawing::hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap,
-                              const QwtScaleMap &yMap) const
-{
-    const QRectF bounds = boundingRect();
-    if (!bounds.isValid())
-        return false;
-    return QwtScaleMap::transform(xMap, yMap, bounds).normalized().adjusted(-4, -4, 4, 4).contains(canvasPos);
-}
-
-void AbstractDrawing::setPen(const QPen &pen)
-{
-    m_pen = pen;
-    itemChanged();
-}
-
-void AbstractDrawing::setBrush(const QBrush &brush)
-{
-    m_brush = brush;
-    itemChanged();
-}
-
-QVariantMap AbstractDrawing::points() const
-{
-    QVariantMap map;
-    for (int i = 0; i < kAnchors; ++i)
-        map.insert(QStringLiteral("p%1").arg(i + 1), m_anchors[i]);
-    return map;
-}
-
-void AbstractDrawing::setPoints(const QVariant &points, const TACandles &candles)
-{
-    if (points.userType() != QMetaType::QVariantMap)
-        return;
-    const QVariantMap map = points.toMap();
-    for (int i = 0; i < kAnchors; ++i) {
-        const QPointF point = map.value(QStringLiteral("p%1").arg(i + 1)).toPointF();
-        m_anchors[i] = point;
-        m_anchorIndexes[i] = candles.indexOf(point.x(), true);
-    }
-    itemChanged();
-}
-
-QPointF AbstractDrawing::anchorPosition(int anchor) const
-{
-    if (anchor < 0 || anchor >= kAnchors)
-        return QPointF();
-    return QPointF(m_anchorIndexes[anchor], m_anchors[anchor].y());
-}
-
-namespace {
-constexpr int kChartFileFormat = 5;
-constexpr int kExtendBoth = 0x1;
-constexpr int kExtendRight = 0x2;
-constexpr int kExtendLeft = 0x8;
 
 QVariant scaledPoints(const QVariant &points, double factor)
 {
@@ -152,43 +59,194 @@ QVariant scaledPoints(const QVariant &points, double factor)
     }
     return points;
 }
+
+// Whether every point of a record's "points" (already in ms) can stand on a pane's scale.
+bool pointsAreSound(const QVariant &points)
+{
+    QVariantList values;
+    if (points.userType() == QMetaType::QVariantMap)
+        values = points.toMap().values();
+    else if (points.userType() == QMetaType::QVariantList)
+        values = points.toList();
+    for (const QVariant &value : qAsConst(values)) {
+        const QPointF point = value.toPointF();
+        if (!std::isfinite(point.x()) || !std::isfinite(point.y()) || std::fabs(point.x()) > kLargestTime)
+            return false;
+    }
+    return true;
+}
+
+QLineF clipCanvasLine(const QRectF &canvasRect, const QLineF &line)
+{
+    const QPolygonF clipped = QwtClipper::clipPolygonF(canvasRect, QPolygonF(QVector<QPointF>{line.p1(), line.p2()}), true);
+    return clipped.size() == 2 ? QLineF(clipped.at(0), clipped.at(1)) : line;
+}
+
+QVector<QLineF> clipCanvasLines(const QRectF &canvasRect, const QVector<QLineF> &lines)
+{
+    QVector<QLineF> out;
+    out.reserve(lines.size());
+    for (const QLineF &line : lines) {
+        const QPolygonF clipped = QwtClipper::clipPolygonF(canvasRect, QPolygonF(QVector<QPointF>{line.p1(), line.p2()}), false);
+        if (clipped.size() == 2)
+            out << QLineF(clipped.at(0), clipped.at(1));
+    }
+    return out;
+}
 } // namespace
+
+int savedDrawingOptions(int options, bool filled)
+{
+    if ((options & AbstractDrawing::ExtendRight) && (options & AbstractDrawing::ExtendLeft))
+        options = (options & ~(AbstractDrawing::ExtendRight | AbstractDrawing::ExtendLeft)) | kSavedExtendBoth;
+    if (filled)
+        options |= kSavedFilled;
+    return options;
+}
+
+int loadedDrawingOptions(int saved)
+{
+    if (saved & kSavedExtendBoth)
+        saved = (saved & ~kSavedExtendBoth) | AbstractDrawing::ExtendRight | AbstractDrawing::ExtendLeft;
+    return saved;
+}
+
+int wholeBar(double index)
+{
+    if (!(index == index))
+        return 0;
+    return int(qBound(double(std::numeric_limits<int>::min()), std::trunc(index),
+                      double(std::numeric_limits<int>::max())));
+}
+
+int recordZ(double z)
+{
+    const double rounded = std::floor(z + 0.5);
+    if (!(rounded == rounded))
+        return 0;
+    return int(qBound(double(std::numeric_limits<int>::min()), rounded, double(std::numeric_limits<int>::max())));
+}
+
+AbstractDrawing::AbstractDrawing()
+    : QwtPlotCurve(QString())
+{
+    setItemAttribute(QwtPlotItem::Legend, false);
+    setItemAttribute(QwtPlotItem::AutoScale, false);
+    setRenderHint(QwtPlotItem::RenderAntialiased, true);
+    // Stacked from 0 like every other item of the pane's drawing list (the curve's own
+    // default would lift every drawing above markers and labels).
+    setZ(0.0);
+    initSamples();
+}
+
+AbstractDrawing::~AbstractDrawing()
+{
+    if (m_selected) {
+        if (PanePlotItemEditor *editor = editorOf(this))
+            editor->forgetItem(this);
+    }
+}
+
+void AbstractDrawing::initSamples()
+{
+    std::fill(std::begin(m_barIndex), std::end(m_barIndex), 0.0);
+    std::fill(std::begin(m_value), std::end(m_value), 0.0);
+    std::fill(std::begin(m_anchorTime), std::end(m_anchorTime), 0.0);
+    setRawSamples(m_barIndex, m_value, kHandleCount);
+}
+
+int AbstractDrawing::rtti() const
+{
+    return PlotItemType::Drawing;
+}
+
+void AbstractDrawing::setVisible(bool on)
+{
+    if (!on && m_selected)
+        setSelected(false);
+    QwtPlotCurve::setVisible(on);
+}
+
+QPainterPath AbstractDrawing::shape() const
+{
+    QPainterPath path;
+    const QRectF bounds = boundingRect();
+    if (bounds.isValid())
+        path.addRect(bounds);
+    return path;
+}
+
+void AbstractDrawing::syncToSamples(const TACandles &candles)
+{
+    for (int i = 0; i < qMin(anchorCount(), kAnchors); ++i)
+        m_barIndex[i] = candles.indexOf(m_anchorTime[i], true);
+    dataChanged();
+}
+
+void AbstractDrawing::syncToSamples(const QSharedPointer<TACandles> &candles)
+{
+    if (candles)
+        syncToSamples(*candles);
+}
+
+int AbstractDrawing::handleAt(const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QPointF &canvasPos) const
+{
+    const QRectF box(canvasPos.x() - 4, canvasPos.y() - 4, 8, 8);
+    const QVector<DrawingHandle> list = handles();
+    for (int i = 0; i < list.size(); ++i) {
+        const DrawingHandle &handle = list.at(i);
+        if (handle.visible && box.contains(QwtScaleMap::transform(xMap, yMap, QPointF(handle.barIndex, handle.value))))
+            return i;
+    }
+    return -1;
+}
+
+void AbstractDrawing::moveBy(const QPointF &delta, const TACandles &candles)
+{
+    for (int i = 0; i < qMin(anchorCount(), kAnchors); ++i) {
+        m_barIndex[i] += delta.x();
+        m_value[i] += delta.y();
+        m_anchorTime[i] = candles.timeAt(wholeBar(m_barIndex[i]));
+    }
+    dataChanged();
+}
 
 QVariantMap AbstractDrawing::toMap(int format) const
 {
-    int options = m_drawingOptions;
-    // Both extensions are kept as one bit, as stored records have always had it.
-    if ((options & kExtendRight) && (options & kExtendLeft))
-        options = (options & ~(kExtendRight | kExtendLeft)) | kExtendBoth;
-
     QVariantMap map;
     map.insert(QStringLiteral("rtti"), format);
     map.insert(QStringLiteral("drawingType"), drawingType());
     map.insert(QStringLiteral("key"), typeKey());
-    map.insert(QStringLiteral("pen"), m_pen);
-    map.insert(QStringLiteral("brush"), m_brush);
-    map.insert(QStringLiteral("drawingOptions"), options);
+    map.insert(QStringLiteral("pen"), pen());
+    map.insert(QStringLiteral("brush"), brush());
+    map.insert(QStringLiteral("drawingOptions"), savedDrawingOptions(m_options, m_attributes & Filled));
     map.insert(QStringLiteral("chartSymbol"), m_chartSymbol);
     map.insert(QStringLiteral("locked"), m_locked);
     map.insert(QStringLiteral("points"),
                format == kChartFileFormat ? scaledPoints(points(), 1.0 / 1000.0) : QVariant(points()));
-    map.insert(QStringLiteral("z"), clampedRound(z()));
+    map.insert(QStringLiteral("z"), recordZ(z()));
     return map;
 }
 
-void AbstractDrawing::fromMap(const QVariantMap &map, const TACandles &candles)
+bool AbstractDrawing::fromMap(const QVariantMap &map, const TACandles &candles)
 {
     const int format = map.value(QStringLiteral("rtti"), kChartFileFormat).toInt();
+    QVariant points = map.value(QStringLiteral("points"));
+    if (format == kChartFileFormat)
+        points = scaledPoints(points, 1000.0);
+    // Checked before anything is applied: a damaged file must not put NaN into a scale.
+    if (!pointsAreSound(points)) {
+        qWarning("Drawing record of type %d skipped: an anchor is not a finite value or time",
+                 map.value(QStringLiteral("drawingType")).toInt());
+        return false;
+    }
     setPen(map.value(QStringLiteral("pen")).value<QPen>());
     setBrush(map.value(QStringLiteral("brush")).value<QBrush>());
-    int options = map.value(QStringLiteral("drawingOptions")).toInt();
-    if (options & kExtendBoth)
-        options = (options & ~kExtendBoth) | kExtendRight | kExtendLeft;
-    m_drawingOptions = options;
+    m_options = loadedDrawingOptions(map.value(QStringLiteral("drawingOptions")).toInt());
+    itemChanged();
     m_chartSymbol = map.value(QStringLiteral("chartSymbol")).toString();
     m_locked = map.value(QStringLiteral("locked")).toInt() != 0;
-    const QVariant points = map.value(QStringLiteral("points"));
-    setPoints(format == kChartFileFormat ? scaledPoints(points, 1000.0) : points, candles);
+    setPoints(points, candles);
     if (map.contains(QStringLiteral("z"))) {
         const double newZ = map.value(QStringLiteral("z")).toInt();
         if (!qFuzzyCompare(newZ, z())) {
@@ -200,37 +258,389 @@ void AbstractDrawing::fromMap(const QVariantMap &map, const TACandles &candles)
                 setZ(newZ);
         }
     }
+    dataChanged();
+    return true;
+}
+
+void AbstractDrawing::moveHandle(int handle, const QPointF &pos, const TACandles &candles)
+{
+    moveHandle(handle, pos.x(), pos.y(), candles);
+}
+
+void AbstractDrawing::moveHandle(int handle, double x, double y, const TACandles &candles)
+{
+    const QPointF a1 = anchor(0);
+    const QPointF a2 = anchor(1);
+    const QPointF a3 = anchor(2);
+    switch (handle) {
+    case 0:
+        setAnchor(0, QPointF(x, y), candles);
+        break;
+    case 1:
+        setAnchor(1, QPointF(x, y), candles);
+        break;
+    case 2:
+        if (anchorCount() == 3) {
+            setAnchor(2, QPointF(x, y), candles);
+        } else {
+            setAnchor(0, QPointF(a1.x(), y), candles);
+            setAnchor(1, QPointF(x, a2.y()), candles);
+        }
+        break;
+    case 3:
+        setAnchor(0, QPointF(x, a1.y()), candles);
+        setAnchor(1, QPointF(a2.x(), y), candles);
+        break;
+    case 4:
+        setAnchor(0, QPointF(a1.x(), y), candles);
+        setAnchor(2, QPointF(a3.x(), y), candles);
+        break;
+    case 5:
+        setAnchor(1, QPointF(a2.x(), y), candles);
+        break;
+    case 6:
+        setAnchor(0, QPointF(x, a1.y()), candles);
+        break;
+    case 7:
+        setAnchor(1, QPointF(x, a2.y()), candles);
+        setAnchor(2, QPointF(x, a3.y()), candles);
+        break;
+    default:
+        return;
+    }
+    dataChanged();
+}
+
+DrawingPoints AbstractDrawing::points() const
+{
+    QVariantMap map;
+    for (int i = 0; i < kAnchors; ++i)
+        map.insert(QStringLiteral("p%1").arg(i + 1), QPointF(m_anchorTime[i], m_value[i]));
+    return DrawingPoints(map);
+}
+
+void AbstractDrawing::setPoints(const QVariant &points, const TACandles &candles)
+{
+    if (points.userType() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap map = points.toMap();
+    for (int i = 0; i < kAnchors; ++i) {
+        const QPointF point = map.value(QStringLiteral("p%1").arg(i + 1)).toPointF();
+        m_anchorTime[i] = point.x();
+        m_barIndex[i] = candles.indexOf(point.x(), true);
+        m_value[i] = point.y();
+    }
+}
+
+void AbstractDrawing::setPoints(const QVector<QPointF> &points, const TACandles &candles)
+{
+    if (points.isEmpty() || points.size() > kAnchors)
+        return;
+    for (int i = 0; i < points.size(); ++i)
+        setAnchor(i, points.at(i), candles);
+}
+
+QVector<DrawingHandle> AbstractDrawing::handles() const
+{
+    QVector<DrawingHandle> list(kHandleCount);
+    for (int i = 0; i < kHandleCount; ++i) {
+        list[i].time = i < kAnchors ? m_anchorTime[i] : 0.0;
+        list[i].value = m_value[i];
+        list[i].barIndex = m_barIndex[i];
+    }
+    return list;
+}
+
+QVector<QPointF> AbstractDrawing::handlePositions(const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                                                  const QRectF &) const
+{
+    QVector<QPointF> positions;
+    for (const DrawingHandle &handle : handles()) {
+        if (handle.visible)
+            positions << QwtScaleMap::transform(xMap, yMap, QPointF(handle.barIndex, handle.value));
+    }
+    return positions;
+}
+
+void AbstractDrawing::drawGraphic(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                                  const QRectF &, int, int) const
+{
+    if (m_graphic.isNull())
+        return;
+    const double grow = qMax(painter->pen().widthF(), 1.0);
+    painter->save();
+    painter->setPen(pen());
+    painter->setBrush(brush());
+    m_graphic.render(painter, screenRect(xMap, yMap).adjusted(-grow, -grow, grow, grow));
+    painter->restore();
+}
+
+QRectF AbstractDrawing::screenRect(const QwtScaleMap &xMap, const QwtScaleMap &yMap) const
+{
+    return QRectF(QwtScaleMap::transform(xMap, yMap, anchor(0)), QwtScaleMap::transform(xMap, yMap, anchor(1)))
+        .normalized();
+}
+
+void AbstractDrawing::setSelected(bool on)
+{
+    const bool state = on && (m_attributes & Selectable) && isVisible();
+    if (state == m_selected)
+        return;
+    m_selected = state;
+    if (PanePlotItemEditor *editor = editorOf(this))
+        editor->itemSelectionChanged(this, state);
     itemChanged();
+}
+
+bool AbstractDrawing::hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap, const QwtScaleMap &yMap) const
+{
+    const QRectF bounds = boundingRect();
+    if (!bounds.isValid())
+        return false;
+    return QwtScaleMap::transform(xMap, yMap, bounds).normalized().adjusted(-4, -4, 4, 4).contains(canvasPos);
+}
+
+void AbstractDrawing::drawSelection(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                                    const QRectF &canvasRect, bool hovered) const
+{
+    drawDrawingSelection(this, painter, xMap, yMap, canvasRect, hovered);
+}
+
+bool AbstractDrawing::isHit(const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QPointF &canvasPos) const
+{
+    return hitTest(canvasPos, xMap, yMap) || handleAt(xMap, yMap, canvasPos) != -1;
+}
+
+QPointF AbstractDrawing::anchorPosition(int index) const
+{
+    return index >= 0 && index < kAnchors ? anchor(index) : QPointF();
+}
+
+double AbstractDrawing::anchorTime(int index) const
+{
+    return index >= 0 && index < kAnchors ? m_anchorTime[index] : 0.0;
+}
+
+void AbstractDrawing::setDrawingAttribute(int bit, bool on)
+{
+    if (on)
+        m_attributes |= bit;
+    else
+        m_attributes &= ~bit;
+}
+
+void AbstractDrawing::setDrawingOption(int bit, bool on)
+{
+    if (on)
+        m_options |= bit;
+    else
+        m_options &= ~bit;
+    itemChanged();
+}
+
+void AbstractDrawing::setDrawingOptions(int options)
+{
+    m_options = options;
+    itemChanged();
+}
+
+void AbstractDrawing::dataChanged()
+{
+    const QPointF a1 = anchor(0);
+    const QPointF a2 = anchor(1);
+    const double midX = a1.x() + (a2.x() - a1.x()) / 2;
+    const double midY = a1.y() + (a2.y() - a1.y()) / 2;
+    if (anchorCount() != 3)
+        setHandle(2, a2.x(), a1.y());
+    setHandle(3, a1.x(), a2.y());
+    setHandle(4, midX, a1.y());
+    setHandle(5, midX, a2.y());
+    setHandle(6, a1.x(), midY);
+    setHandle(7, a2.x(), midY);
+    QwtPlotCurve::dataChanged();
+}
+
+void AbstractDrawing::drawCurve(QPainter *painter, int, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                                const QRectF &canvasRect, int from, int to) const
+{
+    drawGraphic(painter, xMap, yMap, canvasRect, from, to);
+}
+
+QPointF AbstractDrawing::anchor(int index) const
+{
+    return QPointF(m_barIndex[index], m_value[index]);
+}
+
+void AbstractDrawing::setAnchor(int index, const QPointF &indexValue, const TACandles &candles)
+{
+    m_barIndex[index] = indexValue.x();
+    m_value[index] = indexValue.y();
+    m_anchorTime[index] = candles.timeAt(wholeBar(indexValue.x()));
+}
+
+void AbstractDrawing::setHandle(int index, double barIndex, double value)
+{
+    m_barIndex[index] = barIndex;
+    m_value[index] = value;
+}
+
+void AbstractDrawing::drawCanvasLines(QPainter *painter, const QRectF &, const QVector<QLineF> &canvasLines) const
+{
+    for (const QLineF &line : canvasLines)
+        QwtPainter::drawLine(painter, line.p1(), line.p2());
+}
+
+void AbstractDrawing::drawLine(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                               const QRectF &canvasRect, const QLineF &line) const
+{
+    drawCanvasLines(painter, canvasRect, {clipCanvasLine(canvasRect, mapLine(xMap, yMap, line))});
+}
+
+void AbstractDrawing::drawLines(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                                const QRectF &canvasRect, const QVector<QLineF> &lines) const
+{
+    drawCanvasLines(painter, canvasRect, clipCanvasLines(canvasRect, mapLines(xMap, yMap, lines)));
+}
+
+void AbstractDrawing::drawLineExtendedLeft(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                                           const QRectF &canvasRect, const QLineF &line) const
+{
+    drawLinesExtendedLeft(painter, xMap, yMap, canvasRect, {line});
+}
+
+void AbstractDrawing::drawLinesExtendedLeft(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                                            const QRectF &canvasRect, const QVector<QLineF> &lines) const
+{
+    drawCanvasLines(painter, canvasRect,
+                    clipCanvasLines(canvasRect, extendLinesLeft(canvasRect, mapLines(xMap, yMap, lines))));
+}
+
+void AbstractDrawing::drawLineExtendedRight(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                                            const QRectF &canvasRect, const QLineF &line) const
+{
+    drawLinesExtendedRight(painter, xMap, yMap, canvasRect, {line});
+}
+
+void AbstractDrawing::drawLinesExtendedRight(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                                             const QRectF &canvasRect, const QVector<QLineF> &lines) const
+{
+    drawCanvasLines(painter, canvasRect,
+                    clipCanvasLines(canvasRect, extendLinesRight(canvasRect, mapLines(xMap, yMap, lines))));
+}
+
+void AbstractDrawing::drawLineExtendedBoth(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                                           const QRectF &canvasRect, const QLineF &line) const
+{
+    drawLinesExtendedBoth(painter, xMap, yMap, canvasRect, {line});
+}
+
+void AbstractDrawing::drawLinesExtendedBoth(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                                            const QRectF &canvasRect, const QVector<QLineF> &lines) const
+{
+    drawCanvasLines(painter, canvasRect,
+                    clipCanvasLines(canvasRect, extendLinesBoth(canvasRect, mapLines(xMap, yMap, lines))));
+}
+
+void AbstractDrawing::drawGuides(QPainter *painter, const QRectF &canvasRect,
+                                 const QVector<QLineF> &canvasLines) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(paletteOf(this).color(QPalette::Highlight), 1, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin));
+    drawCanvasLines(painter, canvasRect, canvasLines);
+    painter->restore();
+}
+
+void AbstractDrawing::drawGuideLine(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                                    const QRectF &canvasRect, const QLineF &line) const
+{
+    drawGuides(painter, canvasRect, {clipCanvasLine(canvasRect, mapLine(xMap, yMap, line))});
+}
+
+void AbstractDrawing::drawGuideLines(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                                     const QRectF &canvasRect, const QVector<QLineF> &lines) const
+{
+    drawGuides(painter, canvasRect, clipCanvasLines(canvasRect, mapLines(xMap, yMap, lines)));
+}
+
+void AbstractDrawing::drawAnchorDot(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                                    const QRectF &canvasRect, const QPointF &point) const
+{
+    const QPointF pos = QwtScaleMap::transform(xMap, yMap, point);
+    if (!canvasRect.contains(pos))
+        return;
+    const QPalette palette = paletteOf(this);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(palette.color(QPalette::HighlightedText));
+    painter->setBrush(palette.color(QPalette::Highlight));
+    painter->drawEllipse(QRectF(pos.x() - 4, pos.y() - 4, 8, 8));
+    painter->restore();
+}
+
+void AbstractDrawing::drawPlotPath(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                                   const QRectF &canvasRect, const QPainterPath &path) const
+{
+    QPainterPath mapped;
+    mapped.setFillRule(path.fillRule());
+    auto map = [&](int i) {
+        const QPainterPath::Element element = path.elementAt(i);
+        return QwtScaleMap::transform(xMap, yMap, QPointF(element.x, element.y));
+    };
+    for (int i = 0; i < path.elementCount(); ++i) {
+        switch (path.elementAt(i).type) {
+        case QPainterPath::MoveToElement:
+            mapped.moveTo(map(i));
+            break;
+        case QPainterPath::LineToElement:
+            mapped.lineTo(map(i));
+            break;
+        case QPainterPath::CurveToElement:
+            if (i + 2 < path.elementCount()) {
+                mapped.cubicTo(map(i), map(i + 1), map(i + 2));
+                i += 2;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    const double grow = qMax(painter->pen().widthF(), 1.0);
+    QPainterPath canvas;
+    canvas.addRect(canvasRect.adjusted(-grow, -grow, grow, grow));
+    // Cutting a path to the canvas closes it; an open line keeps its own form when it
+    // already lies within the canvas.
+    const QPainterPath clipped = canvas.contains(mapped) ? mapped : mapped.intersected(canvas);
+    painter->save();
+    painter->setBrush((m_attributes & Filled) ? brush() : QBrush(Qt::NoBrush));
+    QwtPainter::drawPath(painter, clipped);
+    painter->restore();
 }
 
 } // namespace drawingobjects
 
-void drawDrawingSelection(const QwtPlotItem *item, QPainter *painter, const QwtScaleMap &xMap,
-                          const QwtScaleMap &yMap, const QRectF &canvasRect, bool hovered)
+void drawDrawingSelection(const drawingobjects::AbstractDrawing *drawing, QPainter *painter,
+                          const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QRectF &canvasRect, bool hovered)
 {
-    if (!item || !painter)
+    if (!drawing || !painter)
         return;
-    const QRectF bounds = item->boundingRect();
-    if (!bounds.isValid())
-        return;
-    const QRectF box = QwtScaleMap::transform(xMap, yMap, bounds).normalized();
-    if (!box.intersects(canvasRect.adjusted(-8, -8, 8, 8)))
-        return;
-    const QPalette palette = item->plot() ? item->plot()->palette() : QPalette();
-    QColor outline = palette.color(QPalette::Highlight);
-    QColor fill = palette.color(QPalette::HighlightedText);
-    if (hovered)
-        std::swap(outline, fill);
+    const QPalette palette = drawing->plot() ? drawing->plot()->palette() : QPalette();
+    const QColor highlight = palette.color(QPalette::Highlight);
+    const QColor highlightedText = palette.color(QPalette::HighlightedText);
 
     painter->save();
-    painter->setPen(QPen(outline, 1));
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(QPen(highlight, 1));
     painter->setBrush(Qt::NoBrush);
-    painter->drawRect(box);
-    painter->setBrush(fill);
-    for (const QPointF &corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()}) {
-        QRectF square(0, 0, 8, 8);
-        square.moveCenter(corner);
-        painter->drawRect(square);
+    const QRectF bounds = drawing->shape().boundingRect();
+    if (!bounds.isNull())
+        painter->drawRect(QwtScaleMap::transform(xMap, yMap, bounds).normalized());
+    painter->setPen(hovered ? highlightedText : highlight);
+    painter->setBrush(hovered ? highlight : highlightedText);
+    for (const QPointF &pos : drawing->handlePositions(xMap, yMap, canvasRect)) {
+        if (canvasRect.contains(pos))
+            painter->drawRect(QRectF(pos.x() - 4, pos.y() - 4, 8, 8));
     }
     painter->restore();
 }

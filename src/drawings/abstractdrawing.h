@@ -1,10 +1,13 @@
 #pragma once
 
 // The base of every drawing tool: a plot item of type 1100 that belongs to one chart symbol,
-// can be selected and follows its bars when the series changes.
+// can be selected, reshaped by its handles and follows its bars when the series changes.
+//
+// Anchors are held twice: as (bar index, value) for painting and as the time of the bar for
+// surviving a change of the bar series. Setting an anchor from a bar index takes the time of
+// bar trunc(index); a change of series recomputes the index from the time.
 
-#include <QBrush>
-#include <QPen>
+#include <QPainterPath>
 #include <QPointF>
 #include <QSharedPointer>
 #include <QString>
@@ -12,10 +15,12 @@
 #include <QVariantMap>
 #include <QVector>
 
-#include <qwt_plot_item.h>
+#include <qwt_graphic.h>
+#include <qwt_plot_curve.h>
 
 #include "plot/paneitem.h"
 
+class QLineF;
 class QPainter;
 class QRectF;
 class QwtScaleMap;
@@ -23,79 +28,205 @@ class TACandles;
 
 namespace drawingobjects {
 
-// Flags are PaneItem's: Movable takes part in the item editor's hit test, Selectable lets
-// the drawing be selected. Both are set on a new drawing.
-class AbstractDrawing : public QwtPlotItem, public PaneItem
+// One editing handle of a drawing. Derived handles carry time 0.
+struct DrawingHandle
+{
+    double time = 0.0;
+    double value = 0.0;
+    double barIndex = 0.0;
+    bool visible = true;
+};
+
+// The record form of a drawing's points: the map {"p1", "p2", "p3"} of the fixed-anchor
+// drawings or the list of the point-list drawings, each point (time in ms, value).
+// value(key) reads one point of the map form.
+class DrawingPoints : public QVariant
 {
 public:
+    DrawingPoints() = default;
+    DrawingPoints(const QVariant &points)
+        : QVariant(points)
+    {
+    }
+    using QVariant::value;
+    QVariant value(const QString &key) const { return toMap().value(key); }
+};
+
+class AbstractDrawing : public QwtPlotCurve, public PaneItem
+{
+public:
+    // Attribute bits; Editable and Selectable are the pane's Movable and Selectable.
+    enum Attribute : int {
+        Editable = PaneItem::Movable,
+        Selectable = PaneItem::Selectable,
+        Filled = 0x10
+    };
+    // Option bits as held (the saved form differs, see toMap).
+    enum Option : int {
+        ExtendRight = 0x2,
+        ExtendLeft = 0x8,
+        LevelsOwnStyle = 0x10
+    };
+    static constexpr int kHandleCount = 8;
+
     AbstractDrawing();
     ~AbstractDrawing() override;
 
     int rtti() const override;
     void setVisible(bool on) override;
 
-    QString chartSymbol() const { return m_chartSymbol; }
-    void setChartSymbol(const QString &symbol) { m_chartSymbol = symbol; }
-
-    int flags() const override { return m_flags; }
-    void setFlag(int flag, bool on);
-
-    bool isSelected() const override { return m_selected; }
-    // Selects only a selectable, visible drawing; the pane's item editor hears of it.
-    void setSelected(bool on) override;
-
-    // Re-derives the anchors' bar indexes from their times.
-    void syncToSamples(const QSharedPointer<TACandles> &candles) override;
-    // Whether a canvas point lies on the drawing.
-    bool hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap, const QwtScaleMap &yMap) const override;
-    // The bounding box and handles (drawDrawingSelection).
-    void drawSelection(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
-                       const QRectF &canvasRect, bool hovered) const override;
-    bool belongsToSymbol(const QString &symbol) const override { return m_chartSymbol == symbol; }
-
-    // The type number the factory builds the class by, and its type key ("trend", "hline").
+    // ---- the class's own behaviour
     virtual int drawingType() const { return -1; }
     virtual QString typeKey() const { return QString(); }
-
-    QPen pen() const { return m_pen; }
-    void setPen(const QPen &pen);
-    QBrush brush() const { return m_brush; }
-    void setBrush(const QBrush &brush);
-    int drawingOptions() const { return m_drawingOptions; }
-    void setDrawingOptions(int options) { m_drawingOptions = options; }
-    bool isLocked() const { return m_locked; }
-    void setLocked(bool locked) { m_locked = locked; }
-
-    // The three anchors as "p1" .. "p3", each a (time in ms, value) point.
-    QVariantMap points() const;
-    // Anchors from such a map; each anchor's bar follows its time in the series. A value of
-    // another form changes nothing.
-    void setPoints(const QVariant &points, const TACandles &candles);
-    // (bar index, value) of anchor 0 to 2.
-    QPointF anchorPosition(int anchor) const;
-
+    // The outline in plot coordinates, framed when the drawing is selected. By default the
+    // rectangle of the item's bounding box.
+    virtual QPainterPath shape() const;
+    // Re-derives the anchors' bar indexes from their times.
+    virtual void syncToSamples(const TACandles &candles);
+    // Index of the first handle whose canvas position lies in the 8 x 8 box around the
+    // point, or -1.
+    virtual int handleAt(const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QPointF &canvasPos) const;
+    // Moves every anchor by (bars, value); each anchor takes the time of its new bar.
+    virtual void moveBy(const QPointF &delta, const TACandles &candles);
     // The drawing record. Format 5 keeps times in seconds (the chart file), any other format
     // milliseconds.
     virtual QVariantMap toMap(int format) const;
-    virtual void fromMap(const QVariantMap &map, const TACandles &candles);
+    // Reads a record. A record whose anchors hold values that are not finite or times no
+    // millisecond clock can hold is refused: false, one warning, the drawing unchanged.
+    virtual bool fromMap(const QVariantMap &map, const TACandles &candles);
+    void moveHandle(int handle, const QPointF &pos, const TACandles &candles);
+    // Drags a handle to (bar index, value); a handle outside 0-7 changes nothing.
+    virtual void moveHandle(int handle, double x, double y, const TACandles &candles);
+    // The anchors as {"p1", "p2", "p3"} of (time in ms, value); point-list drawings give a
+    // list instead.
+    virtual DrawingPoints points() const;
+    // Anchors from such a map, each bar following its time. Another form changes nothing.
+    virtual void setPoints(const QVariant &points, const TACandles &candles);
+    // Anchors 1, 1-2 or 1-3 from (bar index, value) points; another count changes nothing.
+    virtual void setPoints(const QVector<QPointF> &points, const TACandles &candles);
+    // The handles the class offers, in handle order.
+    virtual QVector<DrawingHandle> handles() const;
+    // Canvas positions of the visible handles, in handle order.
+    virtual QVector<QPointF> handlePositions(const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                                             const QRectF &canvasRect) const;
+    virtual void drawGraphic(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                             const QRectF &canvasRect, int from, int to) const;
+    // The canvas rectangle spanned by anchors 1 and 2, normalised.
+    virtual QRectF screenRect(const QwtScaleMap &xMap, const QwtScaleMap &yMap) const;
+    virtual void updateShape() {}
+    virtual int anchorCount() const { return 2; }
+
+    // ---- the pane's side
+    int flags() const override { return m_attributes; }
+    bool isSelected() const override { return m_selected; }
+    // Selects only a selectable, visible drawing; the pane's item editor hears of it.
+    void setSelected(bool on) override;
+    void syncToSamples(const QSharedPointer<TACandles> &candles) override;
+    // By default the item's bounding box grown by 4 pixels.
+    bool hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap, const QwtScaleMap &yMap) const override;
+    void drawSelection(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                       const QRectF &canvasRect, bool hovered) const override;
+    bool belongsToSymbol(const QString &symbol) const override { return m_chartSymbol == symbol; }
+    // The hit test or a handle under the point (the hover highlighter's test).
+    bool isHit(const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QPointF &canvasPos) const;
+
+    QPointF point1() const { return anchor(0); }
+    QPointF point2() const { return anchor(1); }
+    QPointF point3() const { return anchor(2); }
+    void setPoint1(const QPointF &indexValue, const TACandles &candles) { setAnchor(0, indexValue, candles); }
+    void setPoint2(const QPointF &indexValue, const TACandles &candles) { setAnchor(1, indexValue, candles); }
+    void setPoint3(const QPointF &indexValue, const TACandles &candles) { setAnchor(2, indexValue, candles); }
+    // (bar index, value) of anchor 0 to 2; a null point for any other number.
+    QPointF anchorPosition(int anchor) const;
+    double anchorTime(int anchor) const;
+
+    int drawingAttributes() const { return m_attributes; }
+    void setDrawingAttribute(int bit, bool on);
+    int drawingOptions() const { return m_options; }
+    void setDrawingOption(int bit, bool on);
+    void setDrawingOptions(int options);
+    QString chartSymbol() const { return m_chartSymbol; }
+    void setChartSymbol(const QString &symbol) { m_chartSymbol = symbol; }
+    bool isLocked() const { return m_locked; }
+    void setLocked(bool locked) { m_locked = locked; }
+
+protected:
+    // Zeroes handles and times and binds the curve's samples to handles 0-7, so the plot's
+    // bounding queries see the handles.
+    void initSamples();
+    // Recomputes the derived handles from anchors 1 and 2 (and 3), then repaints.
+    void dataChanged() override;
+    void drawCurve(QPainter *painter, int style, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                   const QRectF &canvasRect, int from, int to) const override;
+
+    QPointF anchor(int index) const;
+    void setAnchor(int index, const QPointF &indexValue, const TACandles &candles);
+    // Raw handle storage for classes that place their own derived handles.
+    void setHandle(int index, double barIndex, double value);
+    void setAnchorTime(int index, double time) { m_anchorTime[index] = time; }
+
+    // Painting helpers over plot-coordinate lines, in the painter's current pen.
+    void drawLine(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QRectF &canvasRect,
+                  const QLineF &line) const;
+    void drawLines(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QRectF &canvasRect,
+                   const QVector<QLineF> &lines) const;
+    void drawLineExtendedLeft(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                              const QRectF &canvasRect, const QLineF &line) const;
+    void drawLinesExtendedLeft(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                               const QRectF &canvasRect, const QVector<QLineF> &lines) const;
+    void drawLineExtendedRight(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                               const QRectF &canvasRect, const QLineF &line) const;
+    void drawLinesExtendedRight(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                                const QRectF &canvasRect, const QVector<QLineF> &lines) const;
+    void drawLineExtendedBoth(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                              const QRectF &canvasRect, const QLineF &line) const;
+    void drawLinesExtendedBoth(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                               const QRectF &canvasRect, const QVector<QLineF> &lines) const;
+    // Construction lines: dashed, one pixel, in the palette's highlight colour.
+    void drawGuideLine(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                       const QRectF &canvasRect, const QLineF &line) const;
+    void drawGuideLines(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                        const QRectF &canvasRect, const QVector<QLineF> &lines) const;
+    void drawAnchorDot(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                       const QRectF &canvasRect, const QPointF &point) const;
+    // A plot-coordinate path mapped to the canvas and cut to it; filled with the brush when
+    // the drawing is Filled.
+    void drawPlotPath(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                      const QRectF &canvasRect, const QPainterPath &path) const;
+
+    QwtGraphic m_graphic;
 
 private:
+    void drawCanvasLines(QPainter *painter, const QRectF &canvasRect, const QVector<QLineF> &canvasLines) const;
+    // Canvas lines in the guide lines' pen.
+    void drawGuides(QPainter *painter, const QRectF &canvasRect, const QVector<QLineF> &canvasLines) const;
+
     static constexpr int kAnchors = 3;
 
+    double m_barIndex[kHandleCount + 1] = {};
+    double m_value[kHandleCount + 1] = {};
+    double m_anchorTime[kAnchors] = {};
+    int m_attributes = Editable | Selectable;
+    int m_options = 0;
     QString m_chartSymbol;
-    QPen m_pen;
-    QBrush m_brush;
-    int m_drawingOptions = 0;
     bool m_locked = false;
-    QPointF m_anchors[kAnchors];
-    double m_anchorIndexes[kAnchors] = {0.0, 0.0, 0.0};
-    int m_flags = Movable | Selectable;
     bool m_selected = false;
 };
 
+// The saved form of drawing options and back: both extensions become 0x1, a Filled drawing
+// adds 0x4.
+int savedDrawingOptions(int options, bool filled);
+int loadedDrawingOptions(int saved);
+// The whole bar of a bar position, truncated towards zero; positions beyond what an int
+// holds are held at its ends and NaN gives bar 0, so no position reaches the series as an
+// undefined conversion.
+int wholeBar(double index);
+// A z value as the record keeps it: the nearest integer, halves upwards.
+int recordZ(double z);
+
 } // namespace drawingobjects
 
-// Paints a selected drawing's bounding box and its 8 x 8 pixel handles in the palette's
-// highlight colours (swapped when hovered).
-void drawDrawingSelection(const QwtPlotItem *item, QPainter *painter, const QwtScaleMap &xMap,
+// Paints a selected drawing's outline and its 8 x 8 pixel handles in the palette's highlight
+// colours (swapped when hovered).
+void drawDrawingSelection(const drawingobjects::AbstractDrawing *drawing, QPainter *painter, const QwtScaleMap &xMap,
                           const QwtScaleMap &yMap, const QRectF &canvasRect, bool hovered);

@@ -3,35 +3,100 @@
 #include <QBrush>
 #include <QFont>
 #include <QPen>
+#include <QRegularExpression>
 
 #include <qwt_scale_draw.h>
 #include <qwt_scale_map.h>
 #include <qwt_symbol.h>
 #include <qwt_text.h>
 
+#include <algorithm>
+
 #include "drawings/hline.h"
 #include "drawings/plottextlabel.h"
+#include "drawings/polyline.h"
 #include "drawings/trend.h"
 #include "drawings/vline.h"
 #include "marketdata/tacandles.h"
 #include "plot/autoreplotguard.h"
+#include "plot/contrasttextcolor.h"
 #include "plot/paneitem.h"
+#include "plot/plotitemtypes.h"
 #include "plot/plotmarker.h"
 #include "plot/qtachartplot.h"
 
 namespace {
+enum Tool : int {
+    TrendTool = 0,
+    VLineTool = 1,
+    HLineTool = 2,
+    TextMarkerTool = 6,
+    TextLabelTool = 7,
+    SymbolMarkerTool = 8,
+    PolylineTool = 11
+};
+
+template <typename T>
+drawingobjects::AbstractDrawing *make()
+{
+    return new T;
+}
+
+// The drawing classes by type number. Later drawing classes add their line here.
+struct DrawingClass
+{
+    int type;
+    drawingobjects::AbstractDrawing *(*create)();
+};
+const DrawingClass kDrawingClasses[] = {
+    {TrendTool, make<drawingobjects::Trend>},
+    {VLineTool, make<drawingobjects::VLine>},
+    {HLineTool, make<drawingobjects::HLine>},
+    {PolylineTool, make<drawingobjects::Polyline>},
+};
+
 drawingobjects::AbstractDrawing *newDrawing(int type)
 {
-    switch (type) {
-    case 0:
-        return new drawingobjects::Trend;
-    case 1:
-        return new drawingobjects::VLine;
-    case 2:
-        return new drawingobjects::HLine;
-    default:
-        return nullptr;
+    for (const DrawingClass &entry : kDrawingClasses) {
+        if (entry.type == type)
+            return entry.create();
     }
+    return nullptr;
+}
+
+// The picked points of a request in the order of the number after "p" (p2 before p10).
+QVector<QPointF> orderedPoints(const QVariantMap &points)
+{
+    static const QRegularExpression key(QStringLiteral("^p(\\d+)$"));
+    QVector<QPair<qlonglong, QPointF>> numbered;
+    for (auto it = points.constBegin(); it != points.constEnd(); ++it) {
+        const QRegularExpressionMatch match = key.match(it.key());
+        if (match.hasMatch())
+            numbered.append({match.captured(1).toLongLong(), it.value().toPointF()});
+    }
+    std::stable_sort(numbered.begin(), numbered.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QVector<QPointF> out;
+    out.reserve(numbered.size());
+    for (const auto &entry : qAsConst(numbered))
+        out << entry.second;
+    return out;
+}
+
+// The label box of the line markers: the pen's colour, opaque, behind a text of the
+// contrasting colour.
+void styleLineMarkerLabel(PlotMarker *marker, const QPen &pen, const QString &text)
+{
+    QColor colour = pen.color();
+    colour.setAlpha(255);
+    QwtText label(text);
+    QFont font = label.font();
+    font.setPointSize(8);
+    label.setFont(font);
+    label.setBackgroundBrush(colour);
+    label.setBorderPen(QPen(colour, 4, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    label.setColor(contrastTextColor(colour));
+    marker->setLabel(label);
 }
 } // namespace
 
@@ -52,67 +117,153 @@ void DrawingFactory::attach(QwtPlotItem *item)
     item->attach(pane());
 }
 
+drawingobjects::AbstractDrawing *DrawingFactory::attachDrawing(drawingobjects::AbstractDrawing *drawing,
+                                                                const QPen &pen)
+{
+    drawing->setPen(pen);
+    attach(drawing);
+    return drawing;
+}
+
 drawingobjects::AbstractDrawing *DrawingFactory::createDrawing(const QVariantMap &record)
 {
-    drawingobjects::AbstractDrawing *drawing = newDrawing(record.value(QStringLiteral("drawingType"), -1).toInt());
+    drawingobjects::AbstractDrawing *drawing = newDrawing(record.value(QStringLiteral("drawingType"), 0).toInt());
     if (!drawing)
         return nullptr;
     AutoReplotGuard guard(pane());
+    // Attached first, so that the record's z goes through the pane's item editor.
     attach(drawing);
-    drawing->fromMap(record, *candles());
+    if (!drawing->fromMap(record, *candles())) {
+        delete drawing;
+        return nullptr;
+    }
     return drawing;
 }
 
-drawingobjects::AbstractDrawing *DrawingFactory::createHLine(const QPointF &point, const QPen &pen)
+QwtPlotItem *DrawingFactory::createLegacyItem(const QVariantMap &request)
+{
+    const QPen pen = request.value(QStringLiteral("pen")).value<QPen>();
+    const QBrush brush = request.value(QStringLiteral("brush")).value<QBrush>();
+    const QVariantMap points = request.value(QStringLiteral("points")).toMap();
+    const QPointF p1 = points.value(QStringLiteral("p1")).toPointF();
+    const QPointF p2 = points.value(QStringLiteral("p2")).toPointF();
+
+    QwtPlotItem *item = nullptr;
+    switch (request.value(QStringLiteral("drawingTool"), -1).toInt()) {
+    case TrendTool:
+        item = createTrend(p1, p2, pen);
+        break;
+    case VLineTool:
+        item = createVLine(p1, pen);
+        break;
+    case HLineTool:
+        item = createHLine(p1, pen);
+        break;
+    case TextMarkerTool:
+        item = createTextMarker(p1, request.value(QStringLiteral("text")).toString(),
+                                request.value(QStringLiteral("font")).value<QFont>(), pen, brush, 0.0);
+        break;
+    case TextLabelTool:
+        item = createTextLabel(p1, request.value(QStringLiteral("text")).toString(),
+                               request.value(QStringLiteral("font")).value<QFont>(), pen, brush, false);
+        break;
+    case SymbolMarkerTool:
+        item = createSymbolMarker(p1,
+                                  new QwtSymbol(QwtSymbol::Style(request.value(QStringLiteral("style")).toInt()),
+                                                brush, pen, request.value(QStringLiteral("size")).toSize()),
+                                  0.0);
+        break;
+    case PolylineTool:
+        item = createPolyline(orderedPoints(points), pen);
+        break;
+    default:
+        return nullptr;
+    }
+
+    const QString symbol = request.value(QStringLiteral("chartSymbol")).toString();
+    if (auto *drawing = dynamic_cast<drawingobjects::AbstractDrawing *>(item)) {
+        if (request.contains(QStringLiteral("drawingOptions")))
+            drawing->setDrawingOptions(request.value(QStringLiteral("drawingOptions")).toInt());
+        drawing->setChartSymbol(symbol);
+    } else if (auto *marker = dynamic_cast<PlotMarker *>(item)) {
+        marker->setChartSymbol(symbol);
+    } else if (auto *label = dynamic_cast<PlotTextLabel *>(item)) {
+        label->setChartSymbol(symbol);
+    }
+    return item;
+}
+
+drawingobjects::AbstractDrawing *DrawingFactory::createTrend(const QPointF &p1, const QPointF &p2, const QPen &pen)
 {
     AutoReplotGuard guard(pane());
-    auto *drawing = new drawingobjects::HLine;
-    drawing->setPen(pen);
-    drawing->setPoints(QVariantMap{{QStringLiteral("p1"), point}}, *candles());
-    attach(drawing);
+    drawingobjects::AbstractDrawing *drawing = attachDrawing(new drawingobjects::Trend, pen);
+    drawing->moveHandle(0, p1, *candles());
+    drawing->moveHandle(1, p2, *candles());
     return drawing;
 }
 
-drawingobjects::AbstractDrawing *DrawingFactory::createVLine(const QPointF &point, const QPen &pen)
+drawingobjects::AbstractDrawing *DrawingFactory::createHLine(const QPointF &p1, const QPen &pen)
 {
     AutoReplotGuard guard(pane());
-    auto *drawing = new drawingobjects::VLine;
-    drawing->setPen(pen);
-    drawing->setPoints(QVariantMap{{QStringLiteral("p1"), point}}, *candles());
-    attach(drawing);
+    drawingobjects::AbstractDrawing *drawing = attachDrawing(new drawingobjects::HLine, pen);
+    drawing->moveHandle(0, p1, *candles());
     return drawing;
 }
 
-PlotMarker *DrawingFactory::createVLineMarker(double time, const QPen &pen, const QString &label)
+drawingobjects::AbstractDrawing *DrawingFactory::createVLine(const QPointF &p1, const QPen &pen)
+{
+    AutoReplotGuard guard(pane());
+    drawingobjects::AbstractDrawing *drawing = attachDrawing(new drawingobjects::VLine, pen);
+    drawing->moveHandle(0, p1, *candles());
+    return drawing;
+}
+
+drawingobjects::AbstractDrawing *DrawingFactory::createPolyline(const QVector<QPointF> &points, const QPen &pen)
+{
+    AutoReplotGuard guard(pane());
+    drawingobjects::AbstractDrawing *drawing = attachDrawing(new drawingobjects::Polyline, pen);
+    drawing->setPoints(points, *candles());
+    return drawing;
+}
+
+PlotMarker *DrawingFactory::createVLineMarker(double x, const QPen &pen, const QString &text, double time)
 {
     AutoReplotGuard guard(pane());
     auto *marker = new PlotMarker(candles());
-    marker->setDrawingTool(1);
+    marker->setDrawingTool(VLineTool);
     marker->setFlag(PlotMarker::Movable, true);
     marker->setFlag(PlotMarker::Selectable, true);
     marker->setLineStyle(QwtPlotMarker::VLine);
     marker->setLinePen(pen);
-    marker->setLabelAlignment(Qt::AlignRight | Qt::AlignTop);
-    marker->setTime(time);
-    QString text = label;
-    if (text.isEmpty()) {
+    marker->setLabelAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    if (time != 0.0)
+        marker->setTime(time);
+    else
+        marker->setXValue(x);
+    QString label = text;
+    if (label.isEmpty()) {
         if (const QwtScaleDraw *draw = pane()->axisScaleDraw(QwtPlot::xBottom))
-            text = draw->label(marker->xValue()).text();
+            label = draw->label(marker->xValue()).text();
     }
-    marker->setLabel(QwtText(text));
+    styleLineMarkerLabel(marker, pen, label);
     attach(marker);
     return marker;
 }
 
-PlotMarker *DrawingFactory::createTextMarker(const QPointF &point, double time, const QString &text,
-                                             const QFont &font, const QPen &pen, const QBrush &brush)
+PlotMarker *DrawingFactory::createVLineMarker(double time, const QPen &pen, const QString &text)
+{
+    return createVLineMarker(0.0, pen, text, time);
+}
+
+PlotMarker *DrawingFactory::createTextMarker(const QPointF &pos, const QString &text, const QFont &font,
+                                             const QPen &pen, const QBrush &brush, double time)
 {
     AutoReplotGuard guard(pane());
     auto *marker = new PlotMarker(candles());
-    marker->setDrawingTool(6);
+    marker->setDrawingTool(TextMarkerTool);
     marker->setFlag(PlotMarker::Movable, true);
     marker->setFlag(PlotMarker::Selectable, true);
-    marker->setValue(point);
+    marker->setValue(pos);
     if (time != 0.0)
         marker->setTime(time);
     QwtText label(text);
@@ -124,14 +275,20 @@ PlotMarker *DrawingFactory::createTextMarker(const QPointF &point, double time, 
     return marker;
 }
 
-PlotMarker *DrawingFactory::createSymbolMarker(const QPointF &point, double time, QwtSymbol *symbol)
+PlotMarker *DrawingFactory::createTextMarker(const QPointF &pos, double time, const QString &text,
+                                             const QFont &font, const QPen &pen, const QBrush &brush)
+{
+    return createTextMarker(pos, text, font, pen, brush, time);
+}
+
+PlotMarker *DrawingFactory::createSymbolMarker(const QPointF &pos, QwtSymbol *symbol, double time)
 {
     AutoReplotGuard guard(pane());
     auto *marker = new PlotMarker(candles());
-    marker->setDrawingTool(8);
+    marker->setDrawingTool(SymbolMarkerTool);
     marker->setFlag(PlotMarker::Movable, true);
     marker->setFlag(PlotMarker::Selectable, true);
-    marker->setValue(point);
+    marker->setValue(pos);
     if (time != 0.0)
         marker->setTime(time);
     marker->setSymbol(symbol);
@@ -139,8 +296,13 @@ PlotMarker *DrawingFactory::createSymbolMarker(const QPointF &point, double time
     return marker;
 }
 
-PlotTextLabel *DrawingFactory::createTextLabel(const QPointF &point, const QString &text, const QFont &font,
-                                               const QPen &pen, const QBrush &brush, bool pixelPosition)
+PlotMarker *DrawingFactory::createSymbolMarker(const QPointF &pos, double time, QwtSymbol *symbol)
+{
+    return createSymbolMarker(pos, symbol, time);
+}
+
+PlotTextLabel *DrawingFactory::createTextLabel(const QPointF &pos, const QString &text, const QFont &font,
+                                               const QPen &pen, const QBrush &brush, bool canvasCoordinates)
 {
     AutoReplotGuard guard(pane());
     auto *label = new PlotTextLabel;
@@ -148,10 +310,10 @@ PlotTextLabel *DrawingFactory::createTextLabel(const QPointF &point, const QStri
     label->setFont(font);
     label->setPen(pen);
     label->setBrush(brush);
-    QPointF position = point;
-    if (!pixelPosition) {
-        position = QPointF(pane()->canvasMap(QwtPlot::xBottom).transform(point.x()),
-                           pane()->canvasMap(QwtPlot::yRight).transform(point.y()));
+    QPointF position = pos;
+    if (!canvasCoordinates) {
+        position = QPointF(pane()->canvasMap(QwtPlot::xBottom).transform(pos.x()),
+                           pane()->canvasMap(QwtPlot::yRight).transform(pos.y()));
     }
     label->setPosition(position);
     attach(label);

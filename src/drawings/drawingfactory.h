@@ -3,9 +3,12 @@
 // Makes the drawings, markers and text labels of one pane. Everything it makes is attached
 // to the pane on the bottom time axis and the right value axis and takes its times from the
 // pane's bar series; adding an item to the pane's drawing list is the caller's step.
+//
+// Points given to the argument creators are (bar index, value); records carry times.
 
 #include <QSharedPointer>
 #include <QVariantMap>
+#include <QVector>
 
 #include "plot/panedrawingfactory.h"
 
@@ -28,29 +31,43 @@ class DrawingFactory : public PaneDrawingFactory
 public:
     explicit DrawingFactory(QTAChartPlot *pane);
 
-    // A drawing rebuilt from its record, chosen by "drawingType"; null for a type this
-    // factory does not build.
-    drawingobjects::AbstractDrawing *createDrawing(const QVariantMap &record);
-    // Line drawings anchored at a (time in ms, value) point.
-    drawingobjects::AbstractDrawing *createHLine(const QPointF &point, const QPen &pen);
-    drawingobjects::AbstractDrawing *createVLine(const QPointF &point, const QPen &pen);
+    // The pane's bar series (an empty one before the chart sets it).
+    QSharedPointer<TACandles> candles() const;
 
-    // A vertical line at a bar time (ms), labelled at its top; an empty label shows the time
-    // axis's text for the bar.
-    PlotMarker *createVLineMarker(double time, const QPen &pen, const QString &label);
-    // A label at a (bar index, value) point bound to the bar of the time (ms).
-    PlotMarker *createTextMarker(const QPointF &point, double time, const QString &text, const QFont &font,
+    // A drawing rebuilt from its record, chosen by "drawingType" (missing: a trend line).
+    // Null for a type no class is registered for, and for a record the drawing refuses.
+    drawingobjects::AbstractDrawing *createDrawing(const QVariantMap &record);
+    // An item built from a tool request ("drawingTool", "points" keyed "p1", "p2", ... in
+    // picking order, "pen", "brush", "drawingOptions", "chartSymbol", and the text and
+    // symbol keys of the marker tools). Null for a tool nobody builds.
+    QwtPlotItem *createLegacyItem(const QVariantMap &request);
+
+    drawingobjects::AbstractDrawing *createTrend(const QPointF &p1, const QPointF &p2, const QPen &pen);
+    drawingobjects::AbstractDrawing *createHLine(const QPointF &p1, const QPen &pen);
+    drawingobjects::AbstractDrawing *createVLine(const QPointF &p1, const QPen &pen);
+    drawingobjects::AbstractDrawing *createPolyline(const QVector<QPointF> &points, const QPen &pen);
+
+    // A vertical line labelled at its bottom left, placed at the bar of the time (ms) or,
+    // with time 0, at the bar index x. An empty text shows the time axis's text there.
+    PlotMarker *createVLineMarker(double x, const QPen &pen, const QString &text, double time);
+    // The same at a bar time only.
+    PlotMarker *createVLineMarker(double time, const QPen &pen, const QString &text);
+    // A label at a (bar index, value) point, moved to the bar of the time unless it is 0.
+    PlotMarker *createTextMarker(const QPointF &pos, const QString &text, const QFont &font, const QPen &pen,
+                                 const QBrush &brush, double time);
+    PlotMarker *createTextMarker(const QPointF &pos, double time, const QString &text, const QFont &font,
                                  const QPen &pen, const QBrush &brush);
     // A symbol at such a point; the marker owns the symbol.
-    PlotMarker *createSymbolMarker(const QPointF &point, double time, QwtSymbol *symbol);
-    // A text at a canvas pixel position, or with pixelPosition false at a (bar index, value)
-    // point turned into pixels.
-    PlotTextLabel *createTextLabel(const QPointF &point, const QString &text, const QFont &font, const QPen &pen,
-                                   const QBrush &brush, bool pixelPosition);
+    PlotMarker *createSymbolMarker(const QPointF &pos, QwtSymbol *symbol, double time);
+    PlotMarker *createSymbolMarker(const QPointF &pos, double time, QwtSymbol *symbol);
+    // A text at a canvas pixel position, or with canvasCoordinates false at a (bar index,
+    // value) point turned into pixels.
+    PlotTextLabel *createTextLabel(const QPointF &pos, const QString &text, const QFont &font, const QPen &pen,
+                                   const QBrush &brush, bool canvasCoordinates);
 
 private:
-    QSharedPointer<TACandles> candles() const;
     void attach(QwtPlotItem *item);
+    drawingobjects::AbstractDrawing *attachDrawing(drawingobjects::AbstractDrawing *drawing, const QPen &pen);
 };
 
 // Re-derives an item's position from the bar series: a marker from its time, a shape and a

@@ -11,9 +11,13 @@ class HLine : public AbstractDrawing
 public:
     int drawingType() const override { return 2; }
     QString typeKey() const override { return QStringLiteral("hline"); }
+    int anchorCount() const override { return 1; }
+    QVector<DrawingHandle> handles() const override { return AbstractDrawing::handles().mid(0, 1); }
+    bool hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap, const QwtScaleMap &yMap) const override;
 
-    void draw(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
-              const QRectF &canvasRect) const override;
+protected:
+    void drawCurve(QPainter *painter, int style, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                   const QRectF &canvasRect, int from, int to) const override;
 };
 
 } // namespace drawingobjects

@@ -73,7 +73,7 @@ void writeDrawingMap(QSettings &settings, const QVariantMap &map)
 
 void writeLineDrawing(QSettings &settings, DrawingFactory *factory, const drawingobjects::AbstractDrawing *drawing)
 {
-    const QVariantMap points = drawing->points();
+    const QVariantMap points = drawing->points().toMap();
     const QPointF first = points.value(QStringLiteral("p1")).toPointF();
     PlotMarker *marker = drawing->drawingType() == kHLineType
                              ? factory->createHLineMarker(first.y(), drawing->pen(), QString())

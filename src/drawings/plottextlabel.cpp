@@ -1,13 +1,13 @@
 #include "drawings/plottextlabel.h"
 
-#include <QFontMetricsF>
-#include <QPainter>
+#include <qwt_text.h>
 
 #include "plot/plotitemtypes.h"
 
 PlotTextLabel::PlotTextLabel()
-    : QwtPlotItem(QwtText())
 {
+    // Stacked among the pane's drawings like any other item, not above them all.
+    setZ(0.0);
 }
 
 int PlotTextLabel::rtti() const
@@ -15,46 +15,46 @@ int PlotTextLabel::rtti() const
     return PlotItemType::TextLabel;
 }
 
-void PlotTextLabel::draw(QPainter *painter, const QwtScaleMap &, const QwtScaleMap &, const QRectF &) const
+void PlotTextLabel::changeText(const std::function<void(QwtText &)> &change)
 {
-    if (m_text.isEmpty())
-        return;
-    const QRectF box = QFontMetricsF(m_font).boundingRect(QRectF(m_position, QSizeF(1e6, 1e6)),
-                                                          Qt::AlignLeft | Qt::AlignTop, m_text);
-    painter->save();
-    painter->fillRect(box, m_brush);
-    painter->setFont(m_font);
-    painter->setPen(m_pen);
-    painter->drawText(box, Qt::AlignLeft | Qt::AlignTop, m_text);
-    painter->restore();
+    QwtText styled = QwtPlotTextLabel::text();
+    change(styled);
+    QwtPlotTextLabel::setText(styled);
 }
 
 void PlotTextLabel::setText(const QString &text)
 {
-    m_text = text;
-    itemChanged();
+    changeText([&](QwtText &styled) { styled.setText(text); });
 }
 
 void PlotTextLabel::setFont(const QFont &font)
 {
-    m_font = font;
-    itemChanged();
+    changeText([&](QwtText &styled) { styled.setFont(font); });
 }
 
 void PlotTextLabel::setPen(const QPen &pen)
 {
     m_pen = pen;
-    itemChanged();
+    changeText([&](QwtText &styled) { styled.setColor(pen.color()); });
 }
 
 void PlotTextLabel::setBrush(const QBrush &brush)
 {
-    m_brush = brush;
-    itemChanged();
+    changeText([&](QwtText &styled) { styled.setBackgroundBrush(brush); });
 }
 
 void PlotTextLabel::setPosition(const QPointF &position)
 {
+    if (position == m_position)
+        return;
     m_position = position;
     itemChanged();
+}
+
+QRectF PlotTextLabel::textRect(const QRectF &canvasRect, const QSizeF &textSize) const
+{
+    QRectF rect = QwtPlotTextLabel::textRect(canvasRect, textSize);
+    if (!m_position.isNull())
+        rect.moveTopLeft(m_position);
+    return rect;
 }

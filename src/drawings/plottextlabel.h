@@ -1,8 +1,8 @@
 #pragma once
 
-// The item of the text tools (type 1105): a text that belongs to one chart symbol. It sits
-// at a fixed pixel position of its pane's canvas, not at a bar, so it stays put while the
-// chart scrolls.
+// The item of the text tools (type 1105): a text that belongs to one chart symbol. It is
+// pinned to a pixel position of its pane's canvas, not to a bar, so it stays put while the
+// chart scrolls or zooms.
 
 #include <QBrush>
 #include <QFont>
@@ -10,42 +10,49 @@
 #include <QPointF>
 #include <QString>
 
-#include <qwt_plot_item.h>
+#include <functional>
+
+#include <qwt_plot_textlabel.h>
 
 #include "plot/paneitem.h"
 
-class PlotTextLabel : public QwtPlotItem, public PaneItem
+class PlotTextLabel : public QwtPlotTextLabel, public PaneItem
 {
 public:
     PlotTextLabel();
 
     int rtti() const override;
     bool belongsToSymbol(const QString &symbol) const override { return m_chartSymbol == symbol; }
-    void draw(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
-              const QRectF &canvasRect) const override;
 
     QString chartSymbol() const { return m_chartSymbol; }
     void setChartSymbol(const QString &symbol) { m_chartSymbol = symbol; }
 
-    QString text() const { return m_text; }
+    // The words of the label; the styled text the toolkit paints is styledText().
+    QString text() const { return QwtPlotTextLabel::text().text(); }
     void setText(const QString &text);
-    QFont font() const { return m_font; }
+    QwtText styledText() const { return QwtPlotTextLabel::text(); }
+    QFont font() const { return QwtPlotTextLabel::text().font(); }
     void setFont(const QFont &font);
     // The pen's colour is the text colour.
     QPen pen() const { return m_pen; }
     void setPen(const QPen &pen);
     // The background behind the text.
-    QBrush brush() const { return m_brush; }
+    QBrush brush() const { return QwtPlotTextLabel::text().backgroundBrush(); }
     void setBrush(const QBrush &brush);
-    // Top-left corner of the text in canvas pixels.
+
+    // Top-left corner of the text in canvas pixels; (0, 0) leaves the placement to the
+    // text's render flags.
     QPointF position() const { return m_position; }
     void setPosition(const QPointF &position);
+    void setPosition(double x, double y) { setPosition(QPointF(x, y)); }
+
+protected:
+    QRectF textRect(const QRectF &canvasRect, const QSizeF &textSize) const override;
 
 private:
+    void changeText(const std::function<void(QwtText &)> &change);
+
     QString m_chartSymbol;
-    QString m_text;
-    QFont m_font;
     QPen m_pen;
-    QBrush m_brush;
     QPointF m_position;
 };

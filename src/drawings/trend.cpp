@@ -1,34 +1,62 @@
 #include "drawings/trend.h"
 
-#include <QPainter>
+#include <QLineF>
 
-#include <qwt_scale_map.h>
-
-#include "plot/clampedround.h"
+#include "drawings/drawinggeometry.h"
 
 namespace drawingobjects {
 
 namespace {
-double held(double pixel)
-{
-    return qBound(-kPixelLimit, pixel, kPixelLimit);
-}
-} // namespace
-
-void Trend::draw(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QRectF &) const
-{
-    const QPointF a = anchorPosition(0);
-    const QPointF b = anchorPosition(1);
-    painter->save();
-    painter->setPen(pen());
-    painter->drawLine(QPointF(held(xMap.transform(a.x())), held(yMap.transform(a.y()))),
-                      QPointF(held(xMap.transform(b.x())), held(yMap.transform(b.y()))));
-    painter->restore();
+constexpr double kHitSize = 8.0;
 }
 
-QRectF Trend::boundingRect() const
+Trend::Trend()
 {
-    return QRectF(anchorPosition(0), anchorPosition(1)).normalized();
+    initSamples();
+    setDrawingOptions(ExtendRight);
+}
+
+bool Trend::hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap, const QwtScaleMap &yMap) const
+{
+    const QLineF line = mapLine(xMap, yMap, QLineF(point1(), point2()));
+    const int options = drawingOptions();
+    if ((options & ExtendRight) && (options & ExtendLeft))
+        return hitTestLine(canvasPos, line, kHitSize);
+    if (options & ExtendRight)
+        return hitTestRay(canvasPos, line, kHitSize);
+    if (options & ExtendLeft)
+        return hitTestReverseRay(canvasPos, line, kHitSize);
+    return hitTestSegment(canvasPos, line, kHitSize);
+}
+
+QVector<DrawingHandle> Trend::handles() const
+{
+    return AbstractDrawing::handles().mid(0, 2);
+}
+
+void Trend::dataChanged()
+{
+    // No derived handles. The unused sample slots sit on anchor 1 so that the item's
+    // bounding box is that of the line.
+    const QPointF a1 = point1();
+    for (int i = 2; i < kHandleCount; ++i)
+        setHandle(i, a1.x(), a1.y());
+    QwtPlotCurve::dataChanged();
+}
+
+void Trend::drawCurve(QPainter *painter, int, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                      const QRectF &canvasRect, int, int) const
+{
+    const QLineF line(point1(), point2());
+    const int options = drawingOptions();
+    if ((options & ExtendRight) && (options & ExtendLeft))
+        drawLineExtendedBoth(painter, xMap, yMap, canvasRect, line);
+    else if (options & ExtendRight)
+        drawLineExtendedRight(painter, xMap, yMap, canvasRect, line);
+    else if (options & ExtendLeft)
+        drawLineExtendedLeft(painter, xMap, yMap, canvasRect, line);
+    else
+        drawLine(painter, xMap, yMap, canvasRect, line);
 }
 
 } // namespace drawingobjects

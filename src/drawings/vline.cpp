@@ -2,19 +2,23 @@
 
 #include <QPainter>
 
+#include <qwt_painter.h>
 #include <qwt_scale_map.h>
 
 #include "plot/clampedround.h"
 
 namespace drawingobjects {
 
-void VLine::draw(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &, const QRectF &canvasRect) const
+bool VLine::hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap, const QwtScaleMap &) const
 {
-    const double x = qBound(-kPixelLimit, xMap.transform(anchorPosition(0).x()), kPixelLimit);
-    painter->save();
-    painter->setPen(pen());
-    painter->drawLine(QPointF(x, canvasRect.top()), QPointF(x, canvasRect.bottom()));
-    painter->restore();
+    return qAbs(xMap.transform(point1().x()) - canvasPos.x()) <= 4.0;
+}
+
+void VLine::drawCurve(QPainter *painter, int, const QwtScaleMap &xMap, const QwtScaleMap &,
+                      const QRectF &canvasRect, int, int) const
+{
+    const double x = qBound(-kPixelLimit, xMap.transform(point1().x()), kPixelLimit);
+    QwtPainter::drawLine(painter, QPointF(x, canvasRect.top()), QPointF(x, canvasRect.bottom()));
 }
 
 } // namespace drawingobjects

@@ -168,7 +168,7 @@ void tst_plotitemrecords::lineDrawingsTravelAsMarkers()
     hline->setChartSymbol(kSymbol);
     pane.plot->addDrawing(hline);
     const double time = kFirstBar + 12 * kHour;
-    drawingobjects::AbstractDrawing *vline = pane.factory()->createVLine(QPointF(time, 0), pen);
+    drawingobjects::AbstractDrawing *vline = pane.factory()->createVLine(QPointF(12, 0), pen);
     vline->setChartSymbol(kSymbol);
     pane.plot->addDrawing(vline);
     const int itemsBefore = pane.plot->itemList().size();

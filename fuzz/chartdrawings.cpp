@@ -1,0 +1,57 @@
+// The "drawings" group of a pane in a chart file, a file users send each other, read the way
+// opening a chart reads it: every entry rebuilt as a drawing, marker, text label or shape.
+// Promises: whatever the file says, no drawing on the pane holds an anchor that is not a
+// finite bar position, value and time, so nothing undefined reaches the pane's scales; the
+// pane paints the result without trouble.
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QSettings>
+
+#include <cmath>
+
+#include "drawings/abstractdrawing.h"
+#include "drawings/drawingtools.h"
+#include "drawings/plotitemrecords.h"
+#include "fuzzcheck.h"
+#include "marketdata/tacandles.h"
+#include "plot/qtachartplot.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString path = QDir(orvaneFuzzScratchFolder()).filePath(QStringLiteral("fuzz.chart"));
+    {
+        QFile file(path);
+        ORVANE_FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(reinterpret_cast<const char *>(data), qint64(size));
+    }
+    auto bars = QSharedPointer<TACandles>::create();
+    for (int i = 0; i < 20; ++i) {
+        TACandle bar;
+        bar.open = bar.high = bar.low = bar.close = 1.0 + i * 0.01;
+        bar.timestamp = 1514764800000.0 + i * 3600000.0;
+        bars->append(bar);
+    }
+    QTAChartPlot pane;
+    pane.setCandles(bars);
+    installDrawingTools(&pane);
+    QSettings settings(path, QSettings::IniFormat);
+    plotitemrecords::restorePlotItems(settings, &pane);
+
+    for (QwtPlotItem *item : pane.drawings()) {
+        auto *drawing = dynamic_cast<drawingobjects::AbstractDrawing *>(item);
+        if (!drawing)
+            continue;
+        for (const drawingobjects::DrawingHandle &handle : drawing->handles()) {
+            ORVANE_FUZZ_CHECK(std::isfinite(handle.barIndex) && std::isfinite(handle.value) &&
+                              std::isfinite(handle.time));
+        }
+    }
+    QImage image(200, 100, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    pane.resize(200, 100);
+    pane.drawCanvas(&painter);
+    return 0;
+}
