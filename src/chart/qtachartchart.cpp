@@ -78,27 +78,10 @@ using cxdata::marketdata::SymbolAttributes;
 namespace {
 
 constexpr int kBaseExtent = 60;
-constexpr int kFetchMoreMs = 300;
-constexpr int kCountdownMs = 1000;
 constexpr int kTimeAxis = QwtPlot::xBottom;
 constexpr int kValueAxis = QwtPlot::yRight;
 // The item data role of a symbol model's chart symbol.
 constexpr int kChartSymbolRole = Qt::UserRole + 1;
-
-QString sideWord(QuotationSide side)
-{
-    switch (side) {
-    case QuotationSide::Bid:
-        return QTAChartChart::tr("Bid");
-    case QuotationSide::Ask:
-        return QTAChartChart::tr("Ask");
-    case QuotationSide::Mid:
-        return QTAChartChart::tr("Mid");
-    case QuotationSide::Last:
-        return QTAChartChart::tr("Last");
-    }
-    return QString();
-}
 
 } // namespace
 
@@ -137,11 +120,8 @@ void QTAChartChart::construct(ITradingSession *session, CandleStream *stream)
     qRegisterMetaType<IndicatorPlot *>("IndicatorPlot*");
     m_session = session;
     m_stream = stream;
-    m_fetchMoreTimer = new cxdata::ClockTimer(this);
-    m_fetchMoreTimer->setSingleShot(true);
-    connect(m_fetchMoreTimer, &cxdata::ClockTimer::timeout, this, &QTAChartChart::onFetchMoreTimeout);
-    m_countdownTimer = new cxdata::ClockTimer(this);
-    connect(m_countdownTimer, &cxdata::ClockTimer::timeout, this, &QTAChartChart::updateCountdownText);
+    m_document = new ChartDocument(m_stream, this);
+    connect(m_document, &ChartDocument::countdownTick, this, &QTAChartChart::updateCountdownText);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -169,23 +149,25 @@ void QTAChartChart::construct(ITradingSession *session, CandleStream *stream)
     layout->addWidget(m_toolBar);
 
     // The stream's series is the chart's one set of bars; every pane follows it.
-    m_candles = m_stream->series()->handle();
     buildPricePane();
     m_priceCurveController = new PriceCurveController(m_pricePlot, this);
+
+    m_splitter = new FlatSplitter(Qt::Vertical, this);
+    m_splitter->setHandleWidth(1);
+    m_splitter->addWidget(m_pricePlot);
+    layout->addWidget(m_splitter);
+    m_studies = new ChartStudies(m_pricePlot, m_splitter, m_stream->series(), this);
+    m_view = new ChartViewSync(m_document, m_studies, m_priceCurveController, this);
+    m_view->followPane(m_pricePlot);
+    connectParts();
 
     const QFont axis = defaultAxisFont();
     setAxisFont(kTimeAxis, axis);
     setAxisFont(kValueAxis, axis);
 
-    m_splitter = new FlatSplitter(Qt::Vertical, this);
-    m_splitter->setHandleWidth(1);
-    m_splitter->addWidget(m_pricePlot);
-    m_splitter->setStretchFactor(0, 3);
-    layout->addWidget(m_splitter);
-
     m_dataTip = new DataTipWidget(this);
     m_dataTip->hide();
-    m_dataTip->setSamples(m_candles);
+    m_dataTip->setSamples(candles());
     m_dataTip->setChart(this);
     m_dataTip->setVisibilityMode(VisibleOnHover);
 
@@ -218,11 +200,13 @@ void QTAChartChart::construct(ITradingSession *session, CandleStream *stream)
 
     connect(m_stream, &CandleStream::dataFeedChanged, this, &QTAChartChart::dataFeedChanged);
     connect(m_stream, &CandleStream::symbolChanged, this, &QTAChartChart::symbolChanged);
+    // Marks the studies dirty once a load is complete; it recalculates nothing.
     connect(m_stream, &CandleStream::samplesLoaded, this, qOverload<>(&QTAChartChart::setStudiesDirty));
     connect(m_stream, &CandleStream::samplesLoaded, this, &QTAChartChart::syncYAxisMinimumExtent);
     connect(m_stream, &CandleStream::symbolChanged, this, &QTAChartChart::onSymbolChanged);
     connect(m_stream, &CandleStream::samplesReset, m_activityIndicator, &ActivityIndicatorView::startAnimating);
     connect(m_stream, &CandleStream::samplesReset, m_dataTip, &DataTipWidget::refreshLastBar);
+    connect(m_stream, &CandleStream::samplesReset, this, [this] { showPriceLine(false); });
     connect(m_stream, &CandleStream::samplesLoaded, m_activityIndicator, &ActivityIndicatorView::stopAnimating);
     connect(m_stream, &CandleStream::bidAskSideChanged, this, &QTAChartChart::onStreamBidAskSideChanged);
     connect(m_stream, &CandleStream::dataStatusTextChanged, this, &QTAChartChart::updateDataStatusDisplay);
@@ -274,19 +258,12 @@ void QTAChartChart::buildPricePane()
     m_pricePlot->setBarSeries(m_stream->series());
     m_syncPicker->addPicker(m_pricePlot->crossHairPicker());
 
-    connect(m_pricePlot->axisWidget(kTimeAxis), &QwtScaleWidget::scaleDivChanged, this,
-            &QTAChartChart::scaleDivChanged);
-    connect(m_pricePlot, &QTAChartPlot::cursorLocationChanged, this, &QTAChartChart::cursorLocationChanged);
-    connect(m_pricePlot->panner(), &QwtPlotPanner::moved, this, &QTAChartChart::pannerMoved);
-    connect(m_pricePlot->panner(), &QwtPlotPanner::panned, this, &QTAChartChart::pannerPanned);
-    connect(m_pricePlot->panner(), &PlotPanner::activated, this, &QTAChartChart::setCrosshairDisabled);
     connect(m_pricePlot, &QTAChartPlot::removingOverlayIndicator, this, &QTAChartChart::removeOverlayIndicator);
     connect(m_pricePlot->crossHairPicker(), qOverload<const QPoint &>(&QwtPicker::moved), this,
             &QTAChartChart::onCrossHairMoved);
     connect(m_pricePlot->plotItemEditor(), &PanePlotItemEditor::selectionChanged, this,
             &QTAChartChart::onSelectionChanged);
     m_pricePlot->axisScaleDraw(kValueAxis)->setMinimumExtent(kBaseExtent);
-    connect(m_pricePlot, &QTAChartPlot::yAxisWidgetWidthChanged, this, &QTAChartChart::syncYAxisMinimumExtent);
     connect(m_pricePlot, &CandlePlot::scrollToEndButtonClicked, this, &QTAChartChart::scrollToEnd);
 }
 
@@ -307,8 +284,10 @@ void QTAChartChart::buildActions()
     m_showToolbarAction = new QAction(tr("Show Toolbar"), this);
     m_showToolbarAction->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_K));
     m_showToolbarAction->setCheckable(true);
-    // Read before the chart is shown, so it starts unchecked until a chart file says otherwise.
-    m_showToolbarAction->setChecked(m_toolBar->isVisible());
+    // Before the chart is shown isVisible() is false for every child; what counts is whether
+    // the toolbar was hidden, or the action would start unchecked over a shown toolbar and
+    // chart files would store the opposite of what the user sees.
+    m_showToolbarAction->setChecked(!m_toolBar->isHidden());
     connect(m_showToolbarAction, &QAction::toggled, m_toolBar, &QWidget::setVisible);
     connect(m_showToolbarAction, &QAction::toggled, this, &QTAChartChart::showToolbarChanged);
     addAction(m_showToolbarAction);
@@ -405,9 +384,24 @@ void QTAChartChart::connectSignals()
     connect(m_stream, &CandleStream::chartSymbolChanged, linkSymbol(), &LinkSymbol::setSymbol);
     connect(linkSymbol(), &LinkSymbol::activate, m_stream, &CandleStream::setChartSymbol);
     connect(m_stream, &CandleStream::samplesChanged, this, &QTAChartChart::onSamplesChanged);
-    connect(this, &QTAChartChart::atXBeginningChanged, this, &QTAChartChart::fetchMoreLater);
     connect(m_stream, &CandleStream::symbolAttributesLoaded, this, &QTAChartChart::onSymbolAttributesLoaded);
     connect(m_moreMenu, &QMenu::aboutToShow, this, &QTAChartChart::slotAboutToShowMoreMenu);
+}
+
+void QTAChartChart::connectParts()
+{
+    // The parts keep the state; the chart announces it under its own signals.
+    connect(m_document, &ChartDocument::showSessionBreaksChanged, this, &QTAChartChart::showSessionBreaksChanged);
+    connect(m_document, &ChartDocument::showCountdownChanged, this, &QTAChartChart::showCountdownChanged);
+    connect(m_document, &ChartDocument::showStudiesTabbedChanged, this, &QTAChartChart::showStudiesTabbedChanged);
+    connect(m_document, &ChartDocument::leftPosChanged, this, &QTAChartChart::leftPosChanged);
+    connect(m_document, &ChartDocument::sessionBreaksChanged, this, [this](const QList<double> &breaks) {
+        for (QTAChartPlot *pane : panes())
+            pane->setSessionBreaks(breaks);
+    });
+    connect(m_view, &ChartViewSync::atXBeginningChanged, this, &QTAChartChart::atXBeginningChanged);
+    connect(m_view, &ChartViewSync::atXEndChanged, this, &QTAChartChart::atXEndChanged);
+    connect(m_studies, &ChartStudies::tabCloseRequested, this, &QTAChartChart::removeTabbedStudy);
 }
 
 QFont QTAChartChart::defaultAxisFont()
@@ -456,10 +450,7 @@ bool QTAChartChart::showWatermark() const
 
 double QTAChartChart::leftPos() const
 {
-    if (m_leftPos != 0.0)
-        return m_leftPos;
-    const double lower = m_pricePlot->axisScaleDiv(kTimeAxis).lowerBound();
-    return m_candles->timeAt(int(chartview::roundHalfAway(lower)));
+    return m_view->leftPos();
 }
 
 int QTAChartChart::chartType() const
@@ -489,9 +480,7 @@ void QTAChartChart::setShowToolbar(bool show)
 
 DataTipInfo QTAChartChart::dataTipData(int bar) const
 {
-    if (!m_candles)
-        return DataTipInfo();
-    return collectDataTipInfo(*m_candles, pricePlot(), studyPlots(), bar);
+    return collectDataTipInfo(*candles(), pricePlot(), studyPlots(), bar);
 }
 
 LinkSymbol *QTAChartChart::linkSymbol() const
@@ -512,25 +501,6 @@ QColor QTAChartChart::timeAxisBackgroundColor() const
 QColor QTAChartChart::timeAxisForegroundColor() const
 {
     return m_pricePlot->axisWidget(kTimeAxis)->palette().color(QPalette::WindowText);
-}
-
-QVector<QTAChartPlot *> QTAChartChart::panes() const
-{
-    QVector<QTAChartPlot *> all;
-    all.reserve(m_studyPlots.size() + 1);
-    all.append(m_pricePlot);
-    for (IndicatorPlot *p : m_studyPlots)
-        all.append(p);
-    return all;
-}
-
-IndicatorPlot *QTAChartChart::bottomStudyPane() const
-{
-    if (m_studyPlots.isEmpty())
-        return nullptr;
-    if (m_showStudiesTabbed && m_studyTabs)
-        return qobject_cast<IndicatorPlot *>(m_studyTabs->currentWidget());
-    return m_studyPlots.constLast();
 }
 
 // --- symbol, feed, interval, linking and titles ----------------------------------------------
@@ -680,16 +650,12 @@ void QTAChartChart::updateIntervalComboSelection(QString arg)
 
 void QTAChartChart::updateWindowTitle()
 {
-    setWindowTitle(QStringLiteral("%1, %2 %3, %4[*]")
-                       .arg(m_stream->symbol(), m_stream->interval(), sideWord(m_stream->bidAskSide()),
-                            m_stream->dataFeed().name()));
+    setWindowTitle(m_document->windowTitle());
 }
 
 void QTAChartChart::updateChartTitleCache()
 {
-    m_titleCache = QStringLiteral("%1, %2 %3, %4")
-                       .arg(m_stream->symbol(), m_stream->interval(), sideWord(m_stream->bidAskSide()),
-                            m_stream->dataFeed().name());
+    m_titleCache = m_document->chartTitle();
     if (!m_titleCache.isEmpty())
         m_pricePlot->setDisplayName(m_titleCache, false);
     updateWatermark();
@@ -697,12 +663,8 @@ void QTAChartChart::updateChartTitleCache()
 
 void QTAChartChart::updateWatermark()
 {
-    const QString name = m_stream->symbolName();
-    const QString text = name.isEmpty()
-                             ? QStringLiteral("%1, %2").arg(m_stream->symbol(), m_stream->interval())
-                             : QStringLiteral("%1, %2\n%3").arg(m_stream->symbol(), m_stream->interval(), name);
     // A chart without bars always names what it waits for.
-    m_pricePlot->setWatermark(text, m_candles->isEmpty());
+    m_pricePlot->setWatermark(m_document->watermarkText(), candles()->isEmpty());
 }
 
 // --- studies and overlays --------------------------------------------------------------------
@@ -711,57 +673,33 @@ void QTAChartChart::addIndicator(IndicatorPlot *pane)
 {
     if (!pane)
         return;
-    const int n = m_studyPlots.size();
     pane->setParent(this);
-    m_studyPlots.append(pane);
     installDrawingTools(pane);
+    m_studies->place(pane);
+    dressStudyPane(pane);
+    emit plotAdded(pane);
+    m_studies->followSeriesLater(pane);
+}
 
-    if (m_showStudiesTabbed && m_studyTabs) {
-        if (m_studyTabs->isHidden())
-            m_studyTabs->setVisible(true);
-        m_studyTabs->addTab(pane, pane->displayNameItem()->text().text());
-    } else {
-        m_splitter->addWidget(pane);
-    }
-
+void QTAChartChart::dressStudyPane(IndicatorPlot *pane)
+{
     if (QwtTextLabel *title = pane->titleLabel()) {
         title->installEventFilter(this);
         title->setCursor(Qt::SizeVerCursor);
     }
-
-    pane->axisScaleDraw(kValueAxis)->setMinimumExtent(m_pricePlot->axisScaleDraw(kValueAxis)->minimumExtent());
-    connect(pane, &QTAChartPlot::yAxisWidgetWidthChanged, this, &QTAChartChart::syncYAxisMinimumExtent);
-
-    pane->enableAxis(kTimeAxis, true);
-    pane->setAxisScaleDiv(kTimeAxis, m_pricePlot->axisScaleDiv(kTimeAxis));
-    chartlayout::setCanvasMargin(pane, chartlayout::canvasMargin(m_pricePlot, kValueAxis), kValueAxis);
-
-    pane->setAxisFont(kTimeAxis, axisFont(kTimeAxis));
-    pane->setAxisFont(kValueAxis, axisFont(kValueAxis));
+    m_view->alignPane(pane);
+    m_view->followPane(pane);
 
     pane->setIntervalType(m_stream->intervalType());
     pane->enableChartAction(Orvane::ChartAction(m_chartAction));
     pane->setRubberBand(m_rubberBand);
-
     pane->setShowGrid(m_pricePlot->showGrid());
-    if (m_showSessionBreaks) {
-        pane->setShowSessionBreaks(true);
+    pane->setShowSessionBreaks(showSessionBreaks());
+    if (showSessionBreaks())
         pane->setSessionBreaks(m_pricePlot->sessionBreaks());
-    } else {
-        pane->setShowSessionBreaks(false);
-    }
     pane->setShowLegend(m_pricePlot->showLegend());
-
-    wireStudyPane(pane);
-
-    if (n == 0)
-        m_pricePlot->enableAxis(kTimeAxis, false);
-    else if (!m_showStudiesTabbed)
-        m_studyPlots.at(n - 1)->enableAxis(kTimeAxis, false);
-
     connect(this, &QTAChartChart::rubberBandChanged, pane, &QTAChartPlot::setRubberBand);
     connect(m_stream, &CandleStream::timeFrameUnitChanged, pane, &QTAChartPlot::setIntervalType);
-
     pane->setColorScheme(m_colorScheme);
 
     TimeScaleDraw *priceDraw = m_pricePlot->timeScaleDraw();
@@ -774,34 +712,6 @@ void QTAChartChart::addIndicator(IndicatorPlot *pane)
     connect(pane->crossHairPicker(), qOverload<const QPoint &>(&QwtPicker::moved), this,
             &QTAChartChart::onCrossHairMoved);
     connect(pane->plotItemEditor(), &PanePlotItemEditor::selectionChanged, this, &QTAChartChart::onSelectionChanged);
-
-    emit plotAdded(pane);
-    followSeriesLater(pane);
-}
-
-void QTAChartChart::followSeriesLater(IndicatorPlot *study)
-{
-    // Following the series hands the bars over and runs the first full calculation; that
-    // waits for the event loop, after the caller has finished setting the study up and the
-    // pane has been laid out once.
-    QPointer<IndicatorPlot> guarded(study);
-    QPointer<BarSeries> series(m_stream->series());
-    QMetaObject::invokeMethod(
-        this,
-        [guarded, series] {
-            if (guarded && series)
-                guarded->setBarSeries(series);
-        },
-        Qt::QueuedConnection);
-}
-
-void QTAChartChart::wireStudyPane(IndicatorPlot *pane)
-{
-    connect(pane->panner(), &QwtPlotPanner::moved, this, &QTAChartChart::pannerMoved);
-    connect(pane->panner(), &QwtPlotPanner::panned, this, &QTAChartChart::pannerPanned);
-    connect(pane->panner(), &PlotPanner::activated, this, &QTAChartChart::setCrosshairDisabled);
-    connect(pane->axisWidget(kTimeAxis), &QwtScaleWidget::scaleDivChanged, this, &QTAChartChart::scaleDivChanged);
-    connect(pane, &QTAChartPlot::cursorLocationChanged, this, &QTAChartChart::cursorLocationChanged);
 }
 
 void QTAChartChart::addOverlayIndicator(IndicatorPlot *overlay)
@@ -815,7 +725,7 @@ void QTAChartChart::addOverlayIndicator(IndicatorPlot *overlay)
     connect(overlay, &IndicatorPlot::indicatorPlotItemAdded, m_pricePlot, &QTAChartPlot::addPlotItem);
     connect(overlay, &IndicatorPlot::indicatorPlotItemRemoved, m_pricePlot, &QTAChartPlot::removePlotItem);
     emit overlayIndicatorAdded(overlay);
-    followSeriesLater(overlay);
+    m_studies->followSeriesLater(overlay);
 }
 
 void QTAChartChart::removeIndicator(IndicatorPlot *pane)
@@ -824,17 +734,7 @@ void QTAChartChart::removeIndicator(IndicatorPlot *pane)
         return;
     emit removingIndicator(pane);
     emit plotAboutToBeRemoved(pane);
-    const int i = m_studyPlots.indexOf(pane);
-    if (i >= 0) {
-        const bool wasLast = i == m_studyPlots.size() - 1;
-        m_studyPlots.removeAt(i);
-        if (wasLast) {
-            if (m_studyPlots.isEmpty())
-                m_pricePlot->enableAxis(kTimeAxis, true);
-            else
-                m_studyPlots.constLast()->enableAxis(kTimeAxis, true);
-        }
-    }
+    m_studies->take(pane);
     // The splitter slot or the tab goes with the pane; hidden now so that the layout does
     // not show it until the deletion.
     pane->hide();
@@ -856,7 +756,7 @@ void QTAChartChart::removeIndicator()
     if (!pane) {
         for (QWidget *w = QApplication::focusWidget(); w && !pane; w = w->parentWidget())
             pane = qobject_cast<IndicatorPlot *>(w);
-        if (pane && !m_studyPlots.contains(pane))
+        if (pane && !studyPlots().contains(pane))
             pane = nullptr;
     }
     if (pane)
@@ -893,72 +793,34 @@ void QTAChartChart::removeAllIndicators()
         m_pricePlot->removeOverlayIndicator(overlay);
         overlay->deleteLater();
     }
-    const QVector<IndicatorPlot *> studies = m_studyPlots;
+    const QVector<IndicatorPlot *> studies = studyPlots();
     for (IndicatorPlot *pane : studies)
         removeIndicator(pane);
     m_pricePlot->enableAxis(kTimeAxis, true);
+    m_studies->applyMinimumHeights();
 }
 
 void QTAChartChart::removeTabbedStudy(int i)
 {
-    if (!m_studyTabs)
-        return;
-    if (auto *pane = qobject_cast<IndicatorPlot *>(m_studyTabs->widget(i))) {
+    if (IndicatorPlot *pane = m_studies->tabbedPane(i)) {
         removeIndicator(pane);
-        m_studyTabs->removeTab(i);
+        m_studies->removeTab(i);
     }
-    if (m_studyTabs->count() == 0)
-        m_studyTabs->hide();
 }
 
 void QTAChartChart::setShowStudiesTabbed(bool arg)
 {
-    if (m_showStudiesTabbed == arg)
-        return;
-    m_showStudiesTabbed = arg;
-    emit showStudiesTabbedChanged(arg);
+    m_document->setShowStudiesTabbed(arg);
 }
 
 void QTAChartChart::onShowStudiesTabbedChanged(bool b)
 {
-    if (b) {
-        if (!m_studyTabs) {
-            m_studyTabs = new QTabWidget(this);
-            m_studyTabs->setTabsClosable(true);
-            m_studyTabs->setMovable(true);
-            m_studyTabs->setDocumentMode(true);
-            m_studyTabs->hide();
-            m_splitter->insertWidget(1, m_studyTabs);
-            connect(m_studyTabs, &QTabWidget::tabCloseRequested, this, &QTAChartChart::removeTabbedStudy);
-        }
-        for (IndicatorPlot *pane : qAsConst(m_studyPlots)) {
-            pane->enableAxis(kTimeAxis, true);
-            m_studyTabs->addTab(pane, pane->displayNameItem()->text().text());
-        }
-        if (m_studyTabs->count() > 0)
-            m_studyTabs->show();
-        // Sized once visible: a hidden splitter widget keeps no size.
-        m_splitter->setSizes({int(height() * 0.7), int(height() * 0.3)});
-        return;
-    }
-    for (IndicatorPlot *pane : qAsConst(m_studyPlots)) {
-        pane->enableAxis(kTimeAxis, false);
-        m_splitter->addWidget(pane);
-        pane->show();
-    }
-    if (!m_studyPlots.isEmpty())
-        m_studyPlots.constLast()->enableAxis(kTimeAxis, true);
-    delete m_studyTabs;
-    m_studyTabs = nullptr;
+    m_studies->setTabbed(b, height());
 }
 
 void QTAChartChart::setStudiesDirty(bool arg)
 {
-    for (IndicatorPlot *pane : qAsConst(m_studyPlots))
-        pane->setDirty(arg);
-    const QVector<IndicatorPlot *> overlays = m_pricePlot->overlayIndicators();
-    for (IndicatorPlot *overlay : overlays)
-        overlay->setDirty(arg);
+    m_studies->setDirty(arg);
 }
 
 void QTAChartChart::setStudiesDirty()
@@ -968,20 +830,12 @@ void QTAChartChart::setStudiesDirty()
 
 void QTAChartChart::updateIndicators()
 {
-    for (IndicatorPlot *pane : qAsConst(m_studyPlots))
-        pane->updateAll();
-    const QVector<IndicatorPlot *> overlays = m_pricePlot->overlayIndicators();
-    for (IndicatorPlot *overlay : overlays)
-        overlay->updateAll();
+    m_studies->updateAll();
 }
 
 void QTAChartChart::updateIndicatorsIntraBar()
 {
-    for (IndicatorPlot *pane : qAsConst(m_studyPlots))
-        pane->update(true);
-    const QVector<IndicatorPlot *> overlays = m_pricePlot->overlayIndicators();
-    for (IndicatorPlot *overlay : overlays)
-        overlay->update(true);
+    m_studies->updateIntraBar();
 }
 
 void QTAChartChart::editIndicatorAttributes()
@@ -1005,259 +859,107 @@ void QTAChartChart::editOverlayAttributes()
 
 void QTAChartChart::scaleDivChanged()
 {
-    if (m_syncingScales || m_panning)
-        return;
-    QTAChartPlot *source = nullptr;
-    for (QTAChartPlot *pane : panes()) {
-        if (pane->axisWidget(kTimeAxis) == sender()) {
-            source = pane;
-            break;
-        }
-    }
-    if (!source)
-        return;
-    m_syncingScales = true;
-    applyXDivToAll(source);
-    m_syncingScales = false;
-}
-
-void QTAChartChart::applyXDivToAll(QTAChartPlot *source)
-{
-    const QwtScaleDiv div = source->axisScaleDiv(kTimeAxis);
-    {
-        std::vector<std::unique_ptr<AutoReplotGuard>> guards;
-        QVector<QTAChartPlot *> suspended;
-        for (IndicatorPlot *pane : qAsConst(m_studyPlots)) {
-            if (pane == source)
-                continue;
-            guards.push_back(std::make_unique<AutoReplotGuard>(pane));
-            suspended.append(pane);
-            pane->setAxisScaleDiv(kTimeAxis, div);
-            QMetaObject::invokeMethod(pane, "updatePlot", Qt::QueuedConnection);
-        }
-        const QVector<IndicatorPlot *> overlays = m_pricePlot->overlayIndicators();
-        for (IndicatorPlot *overlay : overlays) {
-            if (overlay == source)
-                continue;
-            overlay->setAxisScaleDiv(kTimeAxis, div);
-            QMetaObject::invokeMethod(overlay, "updatePlot", Qt::QueuedConnection);
-        }
-        if (source != m_pricePlot) {
-            guards.push_back(std::make_unique<AutoReplotGuard>(m_pricePlot));
-            suspended.append(m_pricePlot);
-            m_pricePlot->setAxisScaleDiv(kTimeAxis, div);
-        }
-        for (QTAChartPlot *pane : qAsConst(suspended))
-            pane->updateAxes();
-        syncScaleBorderDist(kTimeAxis);
-
-        m_rightEdgeTime = m_candles->timeAt(int(chartview::roundAwayFromZero(div.upperBound())));
-        setAtXBeginning(chartview::reachesFirstBar(div.lowerBound()));
-        setAtXEnd(chartview::reachesLastBar(div.upperBound(), m_candles->size()));
-        // The guards end here: each suspended pane is refreshed once.
-    }
+    m_view->scaleDivChanged(sender());
 }
 
 void QTAChartChart::pannerMoved(int, int)
 {
-    m_panning = true;
+    m_view->pannerMoved();
 }
 
 void QTAChartChart::pannerPanned(int dx, int dy)
 {
-    QObject *source = sender();
-    for (IndicatorPlot *pane : qAsConst(m_studyPlots)) {
-        if (pane->panner() != source)
-            pane->panner()->slotMoveCanvas(dx, dy);
-    }
-    if (m_pricePlot->panner() != source)
-        m_pricePlot->panner()->slotMoveCanvas(dx, dy);
-    m_panning = false;
+    m_view->pannerPanned(sender(), dx, dy);
 }
 
 void QTAChartChart::scrollToBar(double bar)
 {
-    const QwtScaleDiv &div = m_pricePlot->axisScaleDiv(kTimeAxis);
-    const double w = div.upperBound() - div.lowerBound();
-    m_pricePlot->setAxisScale(kTimeAxis, bar, bar + w);
-    m_pricePlot->replot();
+    m_view->scrollToBar(bar);
 }
 
 void QTAChartChart::scrollToBarUpper(double bar)
 {
-    const QwtScaleDiv &div = m_pricePlot->axisScaleDiv(kTimeAxis);
-    const double w = div.upperBound() - div.lowerBound();
-    m_pricePlot->setAxisScale(kTimeAxis, bar - w, bar);
-    m_pricePlot->replot();
+    m_view->scrollToBarUpper(bar);
 }
 
 void QTAChartChart::scrollToDate(double lowerBound)
 {
-    scrollToBar(m_candles->indexOf(lowerBound, true));
+    m_view->scrollToDate(lowerBound);
 }
 
 void QTAChartChart::scrollToDateUpper(double upperBound)
 {
-    scrollToBarUpper(m_candles->indexOf(upperBound, true));
+    m_view->scrollToDateUpper(upperBound);
 }
 
 void QTAChartChart::scrollToEnd()
 {
-    m_pricePlot->scrollToEnd();
-    m_pricePlot->updateYAxisScaleToVisibleSamples();
+    m_view->scrollToEnd();
 }
 
 void QTAChartChart::resetPriceScale()
 {
-    AutoReplotGuard guard(m_pricePlot);
-    m_pricePlot->resetPriceScale();
-    m_pricePlot->updateAxes();
-    m_pricePlot->setAutoScale(true);
+    m_view->resetPriceScale();
 }
 
 void QTAChartChart::resetTimeScale()
 {
-    AutoReplotGuard guard(m_pricePlot);
-    m_pricePlot->resetTimeScale();
-    m_pricePlot->updateAxes();
-    if (m_pricePlot->ensureLastVisible())
-        m_pricePlot->scrollToEnd();
-    m_pricePlot->updateAxes();
+    m_view->resetTimeScale();
 }
 
 void QTAChartChart::resetScales()
 {
-    AutoReplotGuard guard(m_pricePlot);
-    m_pricePlot->resetTimeScale();
-    m_pricePlot->updateAxes();
-    if (m_pricePlot->ensureLastVisible())
-        m_pricePlot->scrollToEnd();
-    m_pricePlot->updateAxes();
-    m_pricePlot->resetPriceScale();
-    m_pricePlot->updateAxes();
-    m_pricePlot->setAutoScale(true);
+    m_view->resetScales();
 }
 
 void QTAChartChart::fitDataRange()
 {
-    const DataRange range = m_stream->dataRange();
-    if (range.type == 1 && range.firstDate.isValid() && range.lastDate.isValid()) {
-        const int first = m_candles->indexOf(double(range.firstDate.toMSecsSinceEpoch()), true);
-        const int last = m_candles->indexOf(double(range.lastDate.toMSecsSinceEpoch()), true);
-        if (first != -1 && first != last) {
-            m_pricePlot->setAxisScale(kTimeAxis, first, last + 1);
-            m_pricePlot->replot();
-            return;
-        }
-    } else if (range.type == 0 && range.lastDate.isValid() && range.bars > 0) {
-        const int last = m_candles->indexOf(double(range.lastDate.toMSecsSinceEpoch()), true);
-        if (last != -1) {
-            m_pricePlot->setAxisScale(kTimeAxis, last - range.bars, last + 1);
-            m_pricePlot->replot();
-            return;
-        }
-    }
-    const int n = m_candles->isEmpty() ? 1 : m_candles->size();
-    const QwtScaleDiv &div = m_pricePlot->axisScaleDiv(kTimeAxis);
-    if (div.lowerBound() > div.upperBound())
-        m_pricePlot->setAxisScale(kTimeAxis, n, 0);
-    else
-        m_pricePlot->setAxisScale(kTimeAxis, 0, n);
-    m_pricePlot->replot();
-    if (m_pricePlot->autoScale())
-        m_pricePlot->updateYAxisScaleToVisibleSamples();
+    m_view->fitDataRange();
 }
 
 void QTAChartChart::setLeftPos(double arg)
 {
-    if (m_leftPos == arg)
-        return;
-    m_leftPos = arg;
-    emit leftPosChanged(arg);
+    m_document->setLeftPos(arg);
 }
 
 void QTAChartChart::setAtXBeginning(bool arg)
 {
-    if (m_atXBeginning == arg)
-        return;
-    m_atXBeginning = arg;
-    emit atXBeginningChanged(arg);
+    m_view->setAtXBeginning(arg);
 }
 
 void QTAChartChart::setAtXEnd(bool arg)
 {
-    if (m_atXEnd == arg)
-        return;
-    m_atXEnd = arg;
-    emit atXEndChanged(arg);
-    m_pricePlot->setScrollToEndVisible(!arg);
+    m_view->setAtXEnd(arg);
 }
 
 QFont QTAChartChart::axisFont(int axisId)
 {
-    return m_pricePlot->axisFont(axisId);
+    return m_view->axisFont(axisId);
 }
 
 void QTAChartChart::setAxisFont(int axisId, QFont font)
 {
-    setAxisMinimumExtent(axisId, font);
-    for (QTAChartPlot *pane : panes())
-        pane->setAxisFont(axisId, font);
-    m_pricePlot->updateAxisMaxMajor(kTimeAxis, true);
+    m_view->setAxisFont(axisId, font);
 }
 
 void QTAChartChart::setAxisMinimumExtent(int axisId, QFont font)
 {
-    if (axisId < 0 || axisId >= QwtPlot::axisCnt)
-        return;
-    double extent = (axisId == QwtPlot::yLeft || axisId == QwtPlot::yRight) ? kBaseExtent : 0;
-    for (QTAChartPlot *pane : panes()) {
-        QwtScaleDraw *draw = pane->axisScaleDraw(axisId);
-        draw->setMinimumExtent(0);
-        extent = std::max(extent, draw->extent(font));
-    }
-    setMinimumExtent(axisId, extent);
+    m_view->setAxisMinimumExtent(axisId, font);
 }
 
 void QTAChartChart::setMinimumExtent(int axisId, double extent)
 {
-    if (axisId < 0 || axisId >= QwtPlot::axisCnt)
-        return;
-    for (QTAChartPlot *pane : panes()) {
-        pane->axisScaleDraw(axisId)->setMinimumExtent(extent);
-        pane->axisWidget(axisId)->updateGeometry();
-    }
+    m_view->setMinimumExtent(axisId, extent);
 }
 
 void QTAChartChart::syncYAxisMinimumExtent()
 {
-    double largest = kBaseExtent;
-    for (QTAChartPlot *pane : panes()) {
-        QwtScaleWidget *widget = pane->axisWidget(kValueAxis);
-        largest = std::max(largest, pane->axisScaleDraw(kValueAxis)->extent(widget->font()));
-    }
-    if (largest != kBaseExtent)
-        setMinimumExtent(kValueAxis, largest);
+    m_view->syncYAxisMinimumExtent();
 }
 
 void QTAChartChart::syncScaleBorderDist(int axisId)
 {
-    if (axisId != kTimeAxis)
-        return;
-    QTAChartPlot *reference = m_studyPlots.isEmpty() ? static_cast<QTAChartPlot *>(m_pricePlot)
-                                                     : m_studyPlots.constLast();
-    int start = 0;
-    int end = 0;
-    reference->axisWidget(kTimeAxis)->getBorderDistHint(start, end);
-    int margin = end - reference->axisWidget(kValueAxis)->width();
-    if (margin < 1)
-        margin = 0;
-    for (QTAChartPlot *pane : panes()) {
-        if (chartlayout::canvasMargin(pane, kValueAxis) != margin) {
-            chartlayout::setCanvasMargin(pane, margin, kValueAxis);
-            pane->updateLayout();
-        }
-    }
+    m_view->syncScaleBorderDist(axisId);
 }
 
 void QTAChartChart::updateXAxisMaxMajor()
@@ -1268,8 +970,7 @@ void QTAChartChart::updateXAxisMaxMajor()
 
 void QTAChartChart::setCrosshairDisabled(bool arg)
 {
-    for (QTAChartPlot *pane : panes())
-        pane->crossHairPicker()->setEnabled(!arg);
+    m_view->setCrosshairDisabled(arg);
 }
 
 void QTAChartChart::onCrossHairMoved(QPoint pos)
@@ -1290,28 +991,12 @@ void QTAChartChart::onCrossHairMoved(QPoint pos)
 
 void QTAChartChart::cursorLocationChanged(double dx, double)
 {
-    for (QTAChartPlot *pane : panes()) {
-        if (pane != sender())
-            pane->timeScaleDraw()->setCursorValue(dx);
-    }
-    if (m_pricePlot->axisEnabled(kTimeAxis))
-        m_pricePlot->axisWidget(kTimeAxis)->update();
-    if (IndicatorPlot *bottom = bottomStudyPane())
-        bottom->axisWidget(kTimeAxis)->update();
+    m_view->cursorMoved(sender(), dx);
 }
 
 QVariantMap QTAChartChart::valuesAt(const QPoint &globalPos)
 {
-    // Equal titles of several panes stay as several entries.
-    QMultiMap<QString, QVariant> result;
-    for (QTAChartPlot *pane : panes()) {
-        const QPoint local = pane->canvas()->mapFromGlobal(globalPos);
-        const double x = pane->invTransform(kTimeAxis, local.x());
-        const QVariantMap values = pane->valuesAt(int(chartview::roundHalfAway(x)));
-        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-            result.insert(it.key(), it.value());
-    }
-    return result;
+    return m_view->valuesAt(globalPos);
 }
 
 // --- history, live bars and data status ---------------------------------------------------------
@@ -1326,177 +1011,79 @@ void QTAChartChart::reloadBuiltBars()
     m_stream->reloadBuiltBars();
 }
 
-QList<double> QTAChartChart::sessionBreakPositions() const
-{
-    QList<double> positions;
-    if (m_candles->isEmpty())
-        return positions;
-    const auto first = qint64(m_candles->timestamp.constFirst());
-    const auto last = qint64(m_candles->timestamp.constLast());
-    const QVector<qint64> times = const_cast<chartperiods::BoundaryCache &>(m_boundaryCache)
-                                      .boundaries(m_stream->interval(), first, last, m_stream->schedule());
-    positions.reserve(times.size());
-    for (qint64 t : times)
-        positions.append(m_candles->indexOf(double(t), true));
-    return positions;
-}
-
 void QTAChartChart::onSamplesChanged(PriceUpdateReason reason)
 {
     // The panes and studies follow the stream's series and have taken the change already
-    // (a live tick in place, recalculating only their tail); what is left here is the
-    // chart's own part.
-    const TACandles &bars = *m_candles;
-    const double lastTime = bars.isEmpty() ? 0.0 : bars.timestamp.constLast();
-    const bool sameBars = bars.size() == m_breaksBarCount && lastTime == m_breaksLastTime;
-    if (reason == PriceUpdateReason::LastBarUpdated && sameBars) {
-        applyLiveTick();
+    // (a live tick in place, recalculating only their tail; any other change recalculating
+    // each study once); what is left here is the chart's own part.
+    if (m_document->takeBarsChange(reason)) {
+        restoreTitle();
+        m_view->applyLiveTick();
         m_dataTip->refreshLastBar();
         return;
     }
-
-    const double rightEdge = m_rightEdgeTime;
-    m_breaksBarCount = bars.size();
-    m_breaksLastTime = lastTime;
-    const QList<double> breaks = sessionBreakPositions();
-    for (QTAChartPlot *pane : panes())
-        pane->setSessionBreaks(breaks);
-
-    if (!m_titleCache.isEmpty())
-        m_pricePlot->setDisplayName(m_titleCache, false);
-
+    restoreTitle();
     AutoReplotGuard guard(m_pricePlot);
-    m_priceCurveController->setSamples(bars);
-    const QVector<IndicatorPlot *> overlays = m_pricePlot->overlayIndicators();
-    if (reason == PriceUpdateReason::BarsAdded) {
-        for (QTAChartPlot *pane : panes())
-            pane->invalidateIndexCache();
-        for (IndicatorPlot *overlay : overlays)
-            overlay->invalidateIndexCache();
-    }
-
-    if (reason != PriceUpdateReason::LastBarUpdated) {
-        setStudiesDirty(true);
-        updateIndicators();
-        for (QTAChartPlot *pane : panes())
-            pane->timeScaleDraw()->invalidateCache();
-        if (m_atXBeginning && !m_atXEnd && m_candles->containsTime(rightEdge)) {
-            // Older bars went in front: the bar at the right edge stays there.
-            const int i = m_candles->indexOf(rightEdge, true);
-            const QwtScaleDiv &div = m_pricePlot->axisScaleDiv(kTimeAxis);
-            const double w = div.upperBound() - div.lowerBound();
-            m_pricePlot->setAxisScale(kTimeAxis, i - w, i, 0);
-        } else {
-            m_pricePlot->autoScrollToEnd();
-        }
-        if (m_atXBeginning)
-            fetchMoreLater();
-        m_pricePlot->updateYAxisScaleToVisibleSamples();
-    } else {
-        // A new bar: the studies recalculated their tail when the series told them.
-        m_pricePlot->ensureYSampleVisible();
-    }
-    if (m_candles->isEmpty() != m_pricePlot->watermarkItem()->isVisible())
+    m_view->takeBars(reason);
+    showPriceLine(!candles()->isEmpty());
+    if (candles()->isEmpty() != m_pricePlot->watermarkItem()->isVisible())
         updateWatermark();
     m_dataTip->refreshLastBar();
 }
 
-void QTAChartChart::applyLiveTick()
+void QTAChartChart::showPriceLine(bool on)
 {
-    // The panes have drawn the last bar's columns again; what is left is the price line,
-    // and the value axis when the price left it. Only a change of the axis needs the whole
-    // pane.
+    // The line stands at the last close it was given: with the bars gone it is the old
+    // symbol's price, never to be shown under the new symbol's title.
     HorizontalLineMarker *line = m_priceCurveController->priceLine();
-    const bool lineShown = line && line->plot() == m_pricePlot;
-    const double oldLine = line ? line->value() : 0.0;
-    const QwtScaleDiv before = m_pricePlot->axisScaleDiv(kValueAxis);
-    {
-        AutoReplotGuard guard(m_pricePlot, false);
-        m_priceCurveController->setSamples(*m_candles);
-        m_pricePlot->ensureYSampleVisible();
-    }
-    if (!m_pricePlot->autoReplot())
+    if (line && line->isVisible() != on)
+        line->setVisible(on);
+}
+
+void QTAChartChart::restoreTitle()
+{
+    // Every change of the bars puts the title back over a status text; a tick finds it in
+    // place nearly always, and then touches nothing.
+    if (m_titleCache.isEmpty())
         return;
-    if (m_pricePlot->axisScaleDiv(kValueAxis) != before) {
-        m_pricePlot->replot();
-        return;
-    }
-    if (!lineShown || line->value() == oldLine)
-        return;
-    const int halfHeight = int(std::ceil(line->pen().widthF())) + 1;
-    if (!partialrepaint::repaintCanvas(m_pricePlot, partialrepaint::valueRow(m_pricePlot, oldLine, halfHeight))
-        || !partialrepaint::repaintCanvas(m_pricePlot, partialrepaint::valueRow(m_pricePlot, line->value(), halfHeight)))
-        m_pricePlot->replot();
+    const QwtText shown = m_pricePlot->displayNameItem()->text();
+    if (shown.text() != m_titleCache || shown.font().capitalization() != QFont::MixedCase)
+        m_pricePlot->setDisplayName(m_titleCache, false);
 }
 
 void QTAChartChart::onSamplesLoaded()
 {
-    if (!m_pricePlot->ensureLastVisible())
-        scrollToBar(m_candles->indexOf(leftPos(), true));
-    if (m_leftPos != 0.0) {
-        m_leftPos = 0.0;
-        emit leftPosChanged(0.0);
-    }
+    m_view->barsLoaded();
     if (!m_pricePlot->showWatermark())
         updateWatermark();
 }
 
 void QTAChartChart::fetchMoreLater()
 {
-    m_fetchMoreTimer->stop();
-    if (m_atXBeginning)
-        m_fetchMoreTimer->start(kFetchMoreMs);
-    else
-        m_stream->cancelPendingRequest();
+    m_view->fetchMoreLater();
 }
 
 void QTAChartChart::fetchMoreNow()
 {
-    if (!m_atXBeginning) {
-        m_stream->cancelPendingRequest();
-        return;
-    }
-    if (m_stream->isLoading()) {
-        fetchMoreLater();
-        return;
-    }
-    // A scale zoomed out beyond int asks for as many bars as an int holds.
-    const int n = clampedRound(std::ceil(std::abs(m_pricePlot->axisScaleDiv(kTimeAxis).lowerBound())));
-    m_stream->loadOlderData(n);
-}
-
-void QTAChartChart::onFetchMoreTimeout()
-{
-    // No request while the user drags: the timer fires again until the button is up.
-    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
-        m_fetchMoreTimer->start(kFetchMoreMs);
-        return;
-    }
-    fetchMoreNow();
+    m_view->fetchMoreNow();
 }
 
 void QTAChartChart::timerEvent(QTimerEvent *event)
 {
+    // The chart's timers run on the process clock (the document's countdown, the view's
+    // older bars), so none of them arrives here.
     QWidget::timerEvent(event);
 }
 
 void QTAChartChart::onShowCountdownChanged(bool arg)
 {
-    if (arg)
-        m_countdownTimer->start(kCountdownMs);
-    else
-        m_countdownTimer->stop();
+    m_document->runCountdown(arg);
     updateCountdownText();
 }
 
 void QTAChartChart::updateCountdownText()
 {
-    QString text;
-    if (m_showCountdown)
-        text = chartperiods::countdownText(m_stream->lastBarCloseTime(),
-                                           cxdata::Clock::instance()->currentMSecsSinceEpoch(),
-                                           m_stream->schedule());
-    m_pricePlot->setCountdownText(text);
+    m_pricePlot->setCountdownText(m_document->countdownText());
 }
 
 void QTAChartChart::updateDataStatusDisplay()
@@ -1523,14 +1110,14 @@ void QTAChartChart::slotSelectDataRange()
         dialog->setFirstDate(range.firstDate.toTimeZone(zone));
         dialog->setLastDate(range.lastDate.toTimeZone(zone));
     } else if (range.lastDate.isValid()) {
-        if (!m_candles->isEmpty())
-            dialog->setFirstDate(QDateTime::fromMSecsSinceEpoch(qint64(m_candles->timestamp.constFirst()), zone));
+        if (!candles()->isEmpty())
+            dialog->setFirstDate(QDateTime::fromMSecsSinceEpoch(qint64(candles()->timestamp.constFirst()), zone));
         dialog->setDataRangeType(2);
         dialog->setLastDate(range.lastDate.toTimeZone(zone));
     } else {
-        if (!m_candles->isEmpty()) {
-            dialog->setFirstDate(QDateTime::fromMSecsSinceEpoch(qint64(m_candles->timestamp.constFirst()), zone));
-            dialog->setLastDate(QDateTime::fromMSecsSinceEpoch(qint64(m_candles->timestamp.constLast()), zone));
+        if (!candles()->isEmpty()) {
+            dialog->setFirstDate(QDateTime::fromMSecsSinceEpoch(qint64(candles()->timestamp.constFirst()), zone));
+            dialog->setLastDate(QDateTime::fromMSecsSinceEpoch(qint64(candles()->timestamp.constLast()), zone));
         }
         dialog->setDataRangeType(0);
     }
@@ -1573,8 +1160,8 @@ void QTAChartChart::onSymbolAttributesLoaded(const SymbolAttributes &attributes)
         std::vector<std::unique_ptr<AutoReplotGuard>> guards;
         for (QTAChartPlot *pane : panes())
             guards.push_back(std::make_unique<AutoReplotGuard>(pane, false));
-        if (m_timeZoneMode == 2)
-            zoneChanged = applyTimeZoneId(attributes.timeZoneId);
+        if (m_document->timeZoneMode() == ChartDocument::ExchangeZone)
+            zoneChanged = m_view->applyTimeZoneId(attributes.timeZoneId);
         const auto &sides = attributes.supportedSides;
         if (!sides.isEmpty() && !sides.contains(m_stream->bidAskSide()))
             m_stream->setBidAskSide(sides.constFirst());
@@ -1622,18 +1209,12 @@ void QTAChartChart::setShowWatermark(bool arg)
 
 void QTAChartChart::setShowSessionBreaks(bool arg)
 {
-    if (m_showSessionBreaks == arg)
-        return;
-    m_showSessionBreaks = arg;
-    emit showSessionBreaksChanged(arg);
+    m_document->setShowSessionBreaks(arg);
 }
 
 void QTAChartChart::setShowCountdown(bool arg)
 {
-    if (m_showCountdown == arg)
-        return;
-    m_showCountdown = arg;
-    emit showCountdownChanged(arg);
+    m_document->setShowCountdown(arg);
 }
 
 VisibilityMode QTAChartChart::showDataTips() const
@@ -1709,71 +1290,25 @@ void QTAChartChart::setTheme(const ChartColorScheme &scheme)
 
 QString QTAChartChart::timeZoneSettingValue() const
 {
-    switch (m_timeZoneMode) {
-    case 0:
-        return QStringLiteral("Local");
-    case 1:
-        return QStringLiteral("UTC");
-    case 2:
-        return QStringLiteral("Exchange");
-    case 3:
-        return QString::fromUtf8(m_timeZoneId);
-    }
-    return QString();
+    return m_document->timeZoneSettingValue();
 }
 
 void QTAChartChart::setTimeZone(const QByteArray &value)
 {
-    quint8 mode = 3;
-    if (value == "Local")
-        mode = 0;
-    else if (value == "UTC")
-        mode = 1;
-    else if (value == "Exchange")
-        mode = 2;
-
+    const ChartDocument::TimeZoneMode mode = ChartDocument::timeZoneModeOf(value);
     std::vector<std::unique_ptr<AutoReplotGuard>> guards;
     for (QTAChartPlot *pane : panes())
         guards.push_back(std::make_unique<AutoReplotGuard>(pane));
-    m_timeZoneMode = mode;
-    applyTimeSpec();
-    if (mode == 2)
-        applyTimeZoneId(m_stream->symbolAttributes().timeZoneId);
-    else if (mode == 3)
-        applyTimeZoneId(value);
+    m_document->setTimeZoneMode(mode);
+    m_view->applyTimeSpec();
+    if (mode == ChartDocument::ExchangeZone)
+        m_view->applyTimeZoneId(m_stream->symbolAttributes().timeZoneId);
+    else if (mode == ChartDocument::NamedZone)
+        m_view->applyTimeZoneId(value);
     for (QTAChartPlot *pane : panes()) {
         if (pane->axisEnabled(kTimeAxis))
             pane->axisWidget(kTimeAxis)->update();
     }
-}
-
-void QTAChartChart::applyTimeSpec()
-{
-    const int spec = m_timeZoneMode == 0 ? Qt::LocalTime : m_timeZoneMode == 1 ? Qt::UTC : Qt::TimeZone;
-    for (QTAChartPlot *pane : panes()) {
-        pane->timeScaleDraw()->setTimeSpec(spec);
-        pane->timeScaleDraw()->invalidateCache();
-        pane->picker()->setTimeSpec(spec);
-    }
-}
-
-bool QTAChartChart::applyTimeZoneId(const QByteArray &id)
-{
-    if (id == m_timeZoneId && !id.isEmpty())
-        return false;
-    QTimeZone zone(id);
-    if (id.isEmpty() || !zone.isValid()) {
-        zone = QTimeZone::utc();
-        m_timeZoneId = QByteArrayLiteral("UTC");
-    } else {
-        m_timeZoneId = id;
-    }
-    for (QTAChartPlot *pane : panes()) {
-        pane->timeScaleDraw()->setTimeZone(zone);
-        pane->timeScaleDraw()->invalidateCache();
-        pane->picker()->setTimeZone(zone);
-    }
-    return true;
 }
 
 void QTAChartChart::slotSetTimeZoneId()
@@ -1782,29 +1317,24 @@ void QTAChartChart::slotSetTimeZoneId()
         setTimeZone(action->data().toByteArray());
 }
 
-void QTAChartChart::setPriceSide(QuotationSide side)
-{
-    m_stream->setBidAskSide(side);
-}
-
 void QTAChartChart::setPlotBidSide()
 {
-    setPriceSide(QuotationSide::Bid);
+    m_stream->setBidAskSide(QuotationSide::Bid);
 }
 
 void QTAChartChart::setPlotAskSide()
 {
-    setPriceSide(QuotationSide::Ask);
+    m_stream->setBidAskSide(QuotationSide::Ask);
 }
 
 void QTAChartChart::setPlotMidSide()
 {
-    setPriceSide(QuotationSide::Mid);
+    m_stream->setBidAskSide(QuotationSide::Mid);
 }
 
 void QTAChartChart::setPlotLastSide()
 {
-    setPriceSide(QuotationSide::Last);
+    m_stream->setBidAskSide(QuotationSide::Last);
 }
 
 void QTAChartChart::onStreamBidAskSideChanged(QuotationSide side)
@@ -1872,6 +1402,7 @@ void QTAChartChart::activateChartTool(Orvane::ChartAction action)
 
 QwtPlotItem *QTAChartChart::createDrawing(QVariantMap)
 {
+    // Filled by the drawing commands (scripts create drawings from an option map).
     return nullptr;
 }
 
@@ -1898,6 +1429,7 @@ void QTAChartChart::removeAllDrawingToolsForSymbol(QString symbol)
         pane->removeAllDrawingToolsForSymbol(symbol);
 }
 
+// The clipboard commands come with the drawing commands' clipboard form of drawings.
 void QTAChartChart::cut() {}
 void QTAChartChart::copy() {}
 void QTAChartChart::paste() {}
@@ -1907,6 +1439,7 @@ void QTAChartChart::delete_()
     removeSelectedItems();
 }
 
+// Filled by the drawing commands (selection of every drawing, duplication).
 void QTAChartChart::selectAll() {}
 void QTAChartChart::duplicate() {}
 
@@ -1915,6 +1448,7 @@ void QTAChartChart::deselect()
     clearSelection();
 }
 
+// Filled by the drawing commands' attribute editing (the format bar's brush and pen).
 void QTAChartChart::setItemBrush(QBrush) {}
 void QTAChartChart::setItemPen(QPen) {}
 
@@ -1933,6 +1467,7 @@ void QTAChartChart::onSelectionChanged()
     emit selectionChanged();
 }
 
+// Filled by the drawing editor dialogs of the drawing commands.
 void QTAChartChart::onEditDrawingAttributes(QwtPlotItem *) {}
 
 void QTAChartChart::showDrawingsForSymbol(QString symbol)
@@ -1962,6 +1497,9 @@ void QTAChartChart::showDrawingsForSymbol(QTAChartPlot *plot, QString symbol)
         item->setVisible(shown);
     }
 }
+
+// Filled by the broker order tickets (entry orders at the price under the pointer) and by
+// the price alerts' evaluation (an alarm at that price).
 void QTAChartChart::createEntryLimitOrder() {}
 void QTAChartChart::createEntryStopOrder() {}
 void QTAChartChart::createEntryAtMarketOrder() {}
@@ -1972,6 +1510,7 @@ void QTAChartChart::slotRemoveAllDrawingToolsForSymbol()
     removeAllDrawingToolsForSymbol(m_stream->symbol());
 }
 
+// Filled by the drawing commands: attribute editing, z-order and erasing of the selection.
 void QTAChartChart::slotEditAttributes() {}
 void QTAChartChart::slotBringToFront() {}
 void QTAChartChart::slotBringForward() {}
@@ -2013,16 +1552,16 @@ void QTAChartChart::slotAboutToShowMoreMenu()
         overlays->addAction(tr("Empty"))->setEnabled(false);
 
     QMenu *studies = m_moreMenu->addMenu(tr("Remove Study"));
-    for (IndicatorPlot *pane : qAsConst(m_studyPlots)) {
+    for (IndicatorPlot *pane : m_studies->studyPanes()) {
         QAction *a = studies->addAction(pane->displayNameItem()->text().text(), this,
                                         qOverload<>(&QTAChartChart::removeIndicator));
         a->setData(QVariant::fromValue(QPointer<QObject>(pane)));
     }
-    if (m_studyPlots.isEmpty())
+    if (studyPlots().isEmpty())
         studies->addAction(tr("Empty"))->setEnabled(false);
 
     QAction *removeAll = m_moreMenu->addAction(tr("Remove All Studies"), this, &QTAChartChart::removeAllIndicators);
-    removeAll->setEnabled(!overlayList.isEmpty() || !m_studyPlots.isEmpty());
+    removeAll->setEnabled(!overlayList.isEmpty() || !studyPlots().isEmpty());
 
     QAction *removeDrawings = m_moreMenu->addAction(tr("Remove All Drawings"), this,
                                                     &QTAChartChart::slotRemoveAllDrawingToolsForSymbol);
@@ -2070,7 +1609,7 @@ void QTAChartChart::leaveEvent(QEvent *event)
         m_pricePlot->timeScaleDraw()->setCursorValue(0);
         m_pricePlot->axisWidget(kTimeAxis)->update();
     }
-    if (IndicatorPlot *bottom = bottomStudyPane()) {
+    if (IndicatorPlot *bottom = m_studies->bottomStudyPane()) {
         bottom->timeScaleDraw()->setCursorValue(0);
         bottom->axisWidget(kTimeAxis)->update();
     }
@@ -2111,15 +1650,15 @@ void QTAChartChart::render(QPainter *painter, const QSize &size, const QPoint &o
 
     renderPane(m_pricePlot, QRectF(offset.x(), offset.y(), r(sx * (m_pricePlot->frameSize().width() + d.width())),
                                    r(sy * (m_pricePlot->frameSize().height() + h))));
-    if (m_showStudiesTabbed && m_studyTabs) {
-        if (auto *pane = qobject_cast<IndicatorPlot *>(m_studyTabs->currentWidget())) {
-            renderPane(pane, QRectF(offset.x(), r(offset.y() + sy * (m_studyTabs->frameGeometry().top() + h)),
-                                    r(sx * (m_studyTabs->frameSize().width() + d.width())),
-                                    r(sy * m_studyTabs->frameSize().height())));
+    if (QTabWidget *tabs = m_studies->isTabbed() ? m_studies->tabs() : nullptr) {
+        if (auto *pane = qobject_cast<IndicatorPlot *>(tabs->currentWidget())) {
+            renderPane(pane, QRectF(offset.x(), r(offset.y() + sy * (tabs->frameGeometry().top() + h)),
+                                    r(sx * (tabs->frameSize().width() + d.width())), r(sy * tabs->frameSize().height())));
         }
         return;
     }
-    for (IndicatorPlot *pane : qAsConst(m_studyPlots)) {
+    const QVector<IndicatorPlot *> studyPanes = studyPlots();
+    for (IndicatorPlot *pane : studyPanes) {
         renderPane(pane, QRectF(offset.x(), r(offset.y() + sy * (pane->frameGeometry().top() + h)),
                                 r(sx * (pane->frameSize().width() + d.width())), r(sy * pane->frameSize().height())));
     }

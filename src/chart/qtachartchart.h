@@ -7,9 +7,13 @@
 // through its slots, signals and properties, so their order in the meta-object is kept as
 // callers and stored files rely on.
 //
-// The calendar work (session-break boundaries, countdown texts, offered intervals) lives in
-// chartperiods.h; the view-range arithmetic of the shared time axis in chartviewrange.h.
-// The widget keeps the wiring and the state that belongs to the window.
+// The widget is cut in three parts it owns, and most of its slots forward to one of them:
+// the chart document (chartdocument.h: stream, series, properties, time zone, session breaks,
+// countdown and titles, no widget), the studies (chartstudies.h: study panes and overlays,
+// their placement and heights; each study recalculates from the series it follows) and the
+// view sync (chartviewsync.h: the shared time axis, scrolling, fitting, extents, the edges of
+// the view, older bars and the live-tick repaint). The widget itself keeps the toolbar, the
+// actions and menus, the symbol box, the drawings, the data tip, the theme and the wiring.
 //
 // GUI thread only.
 
@@ -25,7 +29,10 @@
 #include <QVector>
 #include <QWidget>
 
+#include "chart/chartdocument.h"
 #include "chart/chartperiods.h"
+#include "chart/chartstudies.h"
+#include "chart/chartviewsync.h"
 #include "chart/visibilitymode.h"
 #include "core/chartcolorscheme.h"
 #include "marketdata/candlestream.h"
@@ -95,22 +102,26 @@ public:
     CandleStream *stream() const { return m_stream; }
     CandlePlot *pricePlot() const { return m_pricePlot; }
     PriceCurveController *priceCurveController() const { return m_priceCurveController; }
-    QVector<IndicatorPlot *> studyPlots() const { return m_studyPlots; }
+    QVector<IndicatorPlot *> studyPlots() const { return m_studies->studyPanes(); }
     QTAChartPlot *activePlot() const;
-    QSharedPointer<TACandles> candles() const { return m_candles; }
+    QSharedPointer<TACandles> candles() const { return m_document->candles(); }
+    // The chart's parts.
+    ChartDocument *document() const { return m_document; }
+    ChartStudies *studies() const { return m_studies; }
+    ChartViewSync *viewSync() const { return m_view; }
 
     fx::DataFeed dataFeed() const;
     QString symbol() const;
     QString interval() const;
     bool showGrid() const;
-    bool showSessionBreaks() const { return m_showSessionBreaks; }
+    bool showSessionBreaks() const { return m_document->showSessionBreaks(); }
     bool showLegend() const;
     bool showWatermark() const;
-    bool showCountdown() const { return m_showCountdown; }
-    bool showStudiesTabbed() const { return m_showStudiesTabbed; }
+    bool showCountdown() const { return m_document->showCountdown(); }
+    bool showStudiesTabbed() const { return m_document->showStudiesTabbed(); }
     double leftPos() const;
-    bool atXBeginning() const { return m_atXBeginning; }
-    bool atXEnd() const { return m_atXEnd; }
+    bool atXBeginning() const { return m_view->atXBeginning(); }
+    bool atXEnd() const { return m_view->atXEnd(); }
     int chartType() const;
     cxdata::marketdata::OpenPriceCandlesMode openPriceCandlesMode() const;
     bool includeWeekendData() const;
@@ -127,8 +138,8 @@ public:
     ActivityIndicatorView *activityIndicator() const { return m_activityIndicator; }
 
     // The displayed time zone: 0 local, 1 UTC, 2 the exchange's, 3 the zone timeZoneId().
-    quint8 timeZoneMode() const { return m_timeZoneMode; }
-    QByteArray timeZoneId() const { return m_timeZoneId; }
+    quint8 timeZoneMode() const { return m_document->timeZoneMode(); }
+    QByteArray timeZoneId() const { return m_document->timeZoneId(); }
     // "Local", "UTC", "Exchange" or the applied zone id, as settings keep it.
     QString timeZoneSettingValue() const;
     void setTimeZone(const QByteArray &value);
@@ -326,25 +337,18 @@ private:
     void buildToolBar();
     void buildPricePane();
     void buildActions();
+    void connectParts();
     void setUpSymbolCombo();
     void onSymbolAttributesLoaded(const cxdata::marketdata::SymbolAttributes &attributes);
-    // Applies a zone id to every pane's axis and picker; false when nothing changed.
-    bool applyTimeZoneId(const QByteArray &id);
-    void applyTimeSpec();
     // Takes a page because the time-zone menu's "More..." entry wants the dialog on its
     // time-zone page (0); a negative page keeps the page the form opens on.
     void openChartProperties(int page);
     // Every pane of the chart, the price pane first (overlays not included).
-    QVector<QTAChartPlot *> panes() const;
-    // The study pane whose time axis is shown at the bottom; null without study panes.
-    IndicatorPlot *bottomStudyPane() const;
-    void wireStudyPane(IndicatorPlot *pane);
-    QList<double> sessionBreakPositions() const;
-    void applyLiveTick();
-    void setPriceSide(QuotationSide side);
-    void applyXDivToAll(QTAChartPlot *source);
-    void onFetchMoreTimeout();
-    void followSeriesLater(IndicatorPlot *study);
+    QVector<QTAChartPlot *> panes() const { return m_studies->panes(); }
+    // Gives a new study pane the chart's look, tools and wiring.
+    void dressStudyPane(IndicatorPlot *pane);
+    void restoreTitle();
+    void showPriceLine(bool on);
     // The chart file's reading steps (qtachartchart_file.cpp).
     void readChartGroup(QSettings &settings);
     void readLookGroups(QSettings &settings);
@@ -354,15 +358,14 @@ private:
     void addPaneMenuEntries(QMenu *menu, QWidget *target, IndicatorPlot *studyPane, const QPoint &globalPos);
     bool hasVisibleDrawing() const;
 
-    QSharedPointer<TACandles> m_candles;
     QPointer<ITradingSession> m_session;
     CandleStream *m_stream = nullptr;
-    bool m_syncingScales = false;
-    bool m_panning = false;
+    ChartDocument *m_document = nullptr;
+    ChartStudies *m_studies = nullptr;
+    ChartViewSync *m_view = nullptr;
     SyncPlotPicker *m_syncPicker = nullptr;
     CandlePlot *m_pricePlot = nullptr;
     PriceCurveController *m_priceCurveController = nullptr;
-    QVector<IndicatorPlot *> m_studyPlots;
     QPointer<QTAChartPlot> m_activePlot;
     QMenu *m_moreMenu = nullptr;
     ToolButtonWithoutMenuArrow *m_moreButton = nullptr;
@@ -393,21 +396,4 @@ private:
     int m_titlePressSize = 0;
     int m_titlePressIndex = -1;
     ChartColorScheme m_colorScheme;
-    // The countdown and older-bars timers run on the process clock, so that tests drive them.
-    cxdata::ClockTimer *m_countdownTimer = nullptr;
-    cxdata::ClockTimer *m_fetchMoreTimer = nullptr;
-    QByteArray m_timeZoneId;
-    quint8 m_timeZoneMode = 0;
-    bool m_showSessionBreaks = false;
-    bool m_showCountdown = false;
-    bool m_showStudiesTabbed = false;
-    QTabWidget *m_studyTabs = nullptr;
-    double m_leftPos = 0.0;
-    double m_rightEdgeTime = 0.0;
-    bool m_atXBeginning = true;
-    bool m_atXEnd = false;
-    chartperiods::BoundaryCache m_boundaryCache;
-    // The bars the session breaks were placed for: a live tick inside the last bar keeps them.
-    int m_breaksBarCount = -1;
-    double m_breaksLastTime = 0.0;
 };

@@ -187,7 +187,7 @@ void QTAChartChart::writeToWorkspace(QString workspacePath, QString prefix)
     settings.setValue(QStringLiteral("splitterSizes"), m_splitter->saveState());
     settings.setValue(QStringLiteral("toolbar"), showToolbar());
 
-    saveDrawings(settings, m_pricePlot, m_studyPlots);
+    saveDrawings(settings, m_pricePlot, studyPlots());
     settings.sync();
     // The slot has no result; the workspace writer checks its files, the log says why.
     if (settings.status() != QSettings::NoError)
@@ -198,7 +198,7 @@ void QTAChartChart::saveChartTemplate(QSettings &settings)
 {
     settings.beginGroup(QStringLiteral("chart"));
     settings.setValue(QStringLiteral("chartType"), m_pricePlot->chartType());
-    settings.setValue(QStringLiteral("stackStudies"), m_showStudiesTabbed);
+    settings.setValue(QStringLiteral("stackStudies"), showStudiesTabbed());
     settings.setValue(QStringLiteral("shift"), m_pricePlot->chartShiftEnabled());
     settings.setValue(QStringLiteral("barWidth"), m_pricePlot->barWidth());
     settings.endGroup();
@@ -221,14 +221,14 @@ void QTAChartChart::saveChartTemplate(QSettings &settings)
     settings.beginGroup(QStringLiteral("display"));
     settings.setValue(QStringLiteral("dataTips"), showDataTips() != NeverVisible);
     settings.setValue(QStringLiteral("grid"), showGrid());
-    settings.setValue(QStringLiteral("sessionBreak"), m_showSessionBreaks);
-    settings.setValue(QStringLiteral("countdown"), m_showCountdown);
+    settings.setValue(QStringLiteral("sessionBreak"), showSessionBreaks());
+    settings.setValue(QStringLiteral("countdown"), showCountdown());
     settings.setValue(QStringLiteral("legend"), showLegend());
     settings.setValue(QStringLiteral("watermark"), showWatermark());
     settings.setValue(QStringLiteral("style"), m_colorScheme.scheme());
     const QString zone = timeZoneSettingValue();
     // Local time is what a missing key means; an earlier save's zone must not linger.
-    if (m_timeZoneMode != 0 && !zone.isEmpty())
+    if (timeZoneMode() != 0 && !zone.isEmpty())
         settings.setValue(QStringLiteral("timeZone"), zone);
     else
         settings.remove(QStringLiteral("timeZone"));
@@ -238,7 +238,7 @@ void QTAChartChart::saveChartTemplate(QSettings &settings)
     settings.setValue(QStringLiteral("trackRight"), m_pricePlot->ensureLastVisible());
     settings.endGroup();
 
-    writeIndicatorAttributes(settings, QStringLiteral("indicators"), m_studyPlots);
+    writeIndicatorAttributes(settings, QStringLiteral("indicators"), studyPlots());
     writeIndicatorAttributes(settings, QStringLiteral("overlays"), m_pricePlot->overlayIndicators());
 }
 
@@ -372,45 +372,25 @@ void QTAChartChart::readLookGroups(QSettings &settings)
 void QTAChartChart::restoreDrawings(QSettings &settings)
 {
     plotitemrecords::restorePlotItems(settings, m_pricePlot);
-    restoreIndicatorDrawings(settings, m_studyPlots);
+    restoreIndicatorDrawings(settings, studyPlots());
 }
 
 void QTAChartChart::writeTimeScaleSettings(QSettings &settings)
 {
-    settings.beginGroup(QStringLiteral("timeScale"));
-    settings.setValue(QStringLiteral("font"), axisFont(kTimeAxis).toString());
-    settings.endGroup();
+    m_view->writeAxisFont(settings, QStringLiteral("timeScale"), kTimeAxis);
 }
 
 void QTAChartChart::writePriceScaleSettings(QSettings &settings)
 {
-    settings.beginGroup(QStringLiteral("priceScale"));
-    settings.setValue(QStringLiteral("font"), axisFont(kPriceAxis).toString());
-    settings.endGroup();
+    m_view->writeAxisFont(settings, QStringLiteral("priceScale"), kPriceAxis);
 }
-
-namespace {
-// The stored font of an axis group, when there is one that parses.
-bool storedAxisFont(QSettings &settings, const QString &group, QFont *font)
-{
-    settings.beginGroup(group);
-    const bool present = settings.contains(QStringLiteral("font"));
-    const QString text = settings.value(QStringLiteral("font")).toString();
-    settings.endGroup();
-    return present && font->fromString(text);
-}
-} // namespace
 
 void QTAChartChart::readTimeScaleSettings(QSettings &settings)
 {
-    QFont font;
-    if (storedAxisFont(settings, QStringLiteral("timeScale"), &font))
-        setAxisFont(kTimeAxis, font);
+    m_view->readAxisFont(settings, QStringLiteral("timeScale"), kTimeAxis);
 }
 
 void QTAChartChart::readPriceScaleSettings(QSettings &settings)
 {
-    QFont font;
-    if (storedAxisFont(settings, QStringLiteral("priceScale"), &font))
-        setAxisFont(kPriceAxis, font);
+    m_view->readAxisFont(settings, QStringLiteral("priceScale"), kPriceAxis);
 }

@@ -75,7 +75,7 @@ QMenu *QTAChartChart::createContextMenu(QWidget *target, const QPoint &globalPos
 {
     auto *menu = new QMenu(this);
     auto *studyPane = target ? qobject_cast<IndicatorPlot *>(target->parentWidget()) : nullptr;
-    if (studyPane && !m_studyPlots.contains(studyPane))
+    if (studyPane && !studyPlots().contains(studyPane))
         studyPane = nullptr;
     const bool onTimeAxis = target
                             && (target == m_pricePlot->axisWidget(kTimeAxis)
@@ -100,11 +100,11 @@ void QTAChartChart::addTimeAxisMenuEntries(QMenu *menu)
         zone->setCheckable(true);
         zone->setChecked(checked);
     };
-    addZone(tr("Local"), QByteArrayLiteral("Local"), m_timeZoneMode == 0);
-    addZone(tr("UTC"), QByteArrayLiteral("UTC"), m_timeZoneMode == 1);
-    addZone(tr("Exchange"), QByteArrayLiteral("Exchange"), m_timeZoneMode == 2);
-    if (m_timeZoneMode == 3)
-        addZone(tr("Other: %1").arg(QString::fromUtf8(m_timeZoneId)), m_timeZoneId, true);
+    addZone(tr("Local"), QByteArrayLiteral("Local"), timeZoneMode() == 0);
+    addZone(tr("UTC"), QByteArrayLiteral("UTC"), timeZoneMode() == 1);
+    addZone(tr("Exchange"), QByteArrayLiteral("Exchange"), timeZoneMode() == 2);
+    if (timeZoneMode() == 3)
+        addZone(tr("Other: %1").arg(QString::fromUtf8(timeZoneId())), timeZoneId(), true);
     zones->addSeparator();
     zones->addAction(tr("More..."), this, [this] { openChartProperties(QtaChartEditDialog::TimezonePage); });
 
@@ -116,7 +116,7 @@ void QTAChartChart::addTimeAxisMenuEntries(QMenu *menu)
 
     QAction *breaks = menu->addAction(tr("Show Session Breaks"));
     breaks->setCheckable(true);
-    breaks->setChecked(m_showSessionBreaks);
+    breaks->setChecked(showSessionBreaks());
     connect(breaks, &QAction::triggered, this, &QTAChartChart::setShowSessionBreaks);
 }
 
@@ -154,14 +154,14 @@ void QTAChartChart::addPaneMenuEntries(QMenu *menu, QWidget *target, IndicatorPl
                     ->setData(weakRef(overlay));
             }
         }
-        if (!m_studyPlots.isEmpty()) {
+        if (!studyPlots().isEmpty()) {
             QMenu *remove = menu->addMenu(tr("Remove Study"));
-            for (IndicatorPlot *pane : qAsConst(m_studyPlots)) {
+            for (IndicatorPlot *pane : m_studies->studyPanes()) {
                 remove->addAction(displayName(pane), this, qOverload<>(&QTAChartChart::removeIndicator))
                     ->setData(weakRef(pane));
             }
         }
-        if (!overlays.isEmpty() || !m_studyPlots.isEmpty())
+        if (!overlays.isEmpty() || !studyPlots().isEmpty())
             menu->addAction(tr("Remove All Studies"), this, &QTAChartChart::removeAllIndicators);
         if (anyDrawing)
             menu->addAction(tr("Remove All Drawings"), this, &QTAChartChart::slotRemoveAllDrawingToolsForSymbol);
@@ -199,7 +199,7 @@ void QTAChartChart::addPaneMenuEntries(QMenu *menu, QWidget *target, IndicatorPl
         menu->addSeparator();
         QAction *countdown = menu->addAction(tr("Show Countdown"));
         countdown->setCheckable(true);
-        countdown->setChecked(m_showCountdown);
+        countdown->setChecked(showCountdown());
         connect(countdown, &QAction::triggered, this, &QTAChartChart::setShowCountdown);
     }
 

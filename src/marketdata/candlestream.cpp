@@ -317,6 +317,7 @@ void CandleStream::reloadData()
     m_gapRequestQueued = false;
     clearSamples();
     m_pendingRequestIds.clear();
+    m_historyError.clear();
     setDelayStatus(QuoteDelayStatus::None);
     if (!m_dataFeed.isEmpty() && !m_interval.isEmpty() && !m_symbol.isEmpty())
         m_reloadTimer->start();
@@ -412,11 +413,16 @@ void CandleStream::onRequestFinished(const cxdata::PriceHistoryResponse &respons
 
 void CandleStream::onRequestFailed(const QString &requestId, const QString &error)
 {
-    Q_UNUSED(error);
     if (!m_pendingRequestIds.removeOne(requestId))
         return;
     if (requestId == m_olderDataRequestId)
         m_olderDataRequestId.clear();
+    // Without this the chart would just stay empty: the feed's own words reach the data
+    // status and the log, until the next reload clears them.
+    m_historyError = error.isEmpty() ? tr("no reason given") : error;
+    qWarning("History of %s %s from %s failed: %s", qPrintable(m_symbol), qPrintable(m_interval),
+             qPrintable(m_dataFeed.name()), qPrintable(m_historyError));
+    setDataStatusText(tr("History from %1 failed: %2").arg(m_dataFeed.name(), m_historyError));
     if (m_queueLivePrices)
         stopQueueingUnlessLoading();
 }
@@ -741,7 +747,9 @@ void CandleStream::slotCancelRequest()
 void CandleStream::setDelayStatus(cxdata::marketdata::QuoteDelayStatus status)
 {
     m_delayStatus = status;
-    setDataStatusText(statusText(status));
+    // A failed history load keeps its text over later price statuses until the next reload.
+    if (m_historyError.isEmpty())
+        setDataStatusText(statusText(status));
 }
 
 QString CandleStream::statusText(cxdata::marketdata::QuoteDelayStatus status) const

@@ -76,6 +76,8 @@ public:
     QuotationSide bidAskSide() const { return m_bidAskSide; }
     bool showWeekendData() const { return m_showWeekendData; }
     QString dataStatusText() const { return m_dataStatusText; }
+    // The feed's text of the last failed history request; empty again after a reload.
+    QString historyError() const { return m_historyError; }
 
     void setBidAskSide(QuotationSide side);
     void setOpenPriceCandlesMode(cxdata::marketdata::OpenPriceCandlesMode mode);
@@ -218,6 +220,7 @@ private:
     bool m_replaying = false;
     bool m_gapRequestQueued = false;
     QString m_dataStatusText;
+    QString m_historyError;
     cxdata::marketdata::QuoteDelayStatus m_delayStatus = cxdata::marketdata::QuoteDelayStatus::None;
     // The last bar's period (UTC ms); end 0 while unknown. The start differs from the last
     // bar's time only when a feed's bar times do not match the schedule.

@@ -414,13 +414,27 @@ void CandlePlot::takeSamples(TACandles samples, bool wasEmpty)
     AutoReplotGuard guard(this);
     m_samples = std::move(samples);
     m_study->setSamples(m_samples);
+    // Between a symbol's bars going and the next symbol's arriving, the value axis shows
+    // neither prices nor a last price: they would be read as the new symbol's.
+    showPriceLabels(!m_samples.isEmpty());
     if (!m_samples.isEmpty())
         showLastPrice();
+    else
+        m_quoteScaleDraw->setLastPrice(0.0);
     if (wasEmpty) {
         autoScrollToEnd();
         updateYAxisScaleToVisibleSamples();
     }
     emit samplesChanged();
+}
+
+void CandlePlot::showPriceLabels(bool on)
+{
+    QwtScaleDraw *draw = axisScaleDraw(yRight);
+    if (draw->hasComponent(QwtAbstractScaleDraw::Labels) == on)
+        return;
+    draw->enableComponent(QwtAbstractScaleDraw::Labels, on);
+    axisWidget(yRight)->update();
 }
 
 void CandlePlot::showLastPrice()

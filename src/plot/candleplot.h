@@ -98,6 +98,7 @@ private:
     // Widens [min, max] by the margins, on logarithmic axes in their transformed space.
     void widen(double &min, double &max, double top, double bottom) const;
     void showLastPrice();
+    void showPriceLabels(bool on);
     void applyAxisScale(int axis, double min, double max);
 
     TACandles m_samples;

@@ -5,8 +5,8 @@
 // with the cloud between them, and the closes shifted 26 bars back. An overlay: the price
 // pane attaches its curves and is handed the cloud as a shared item.
 //
-// It recomputes only while dirty, that is after the chart window marked its studies dirty
-// because their bars were replaced; live ticks leave it as it is.
+// It recomputes only while dirty, that is after its bars were replaced or extended (the
+// series it follows marks it so); live ticks inside the last bar leave it as it is.
 
 #include <QPen>
 #include <QSharedPointer>

@@ -333,6 +333,10 @@ void IndicatorPlot::barsChanged(BarSeries::Change change)
     setSamples(bars);
     takeInputColumnsBack();
     m_inputChanged = true;
+    // Bars other than the last one changed: the series' notification is the one driver of
+    // the recalculation, so a study that recomputes only while dirty is marked here rather
+    // than by a second pass of the chart window.
+    setDirty(true);
     updateAll();
 }
 

@@ -5,7 +5,8 @@
 // whose curves and shared items the price pane attaches and draws. The chart window drives
 // every study alike through the virtual operations below: it hands over the bars
 // (setSamples), asks for a recalculation (updateAll, or update(true) after a change of the
-// last bar only) and marks studies dirty when their bars were replaced.
+// last bar only) and marks studies dirty when their bars were replaced. A study that follows
+// the chart's bar series does all of that itself on the series' notification.
 //
 // The base keeps enough about the input the results were last computed from to tell three
 // cases apart cheaply: nothing changed (the same shared series was handed over again), only

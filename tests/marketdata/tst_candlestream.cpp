@@ -534,7 +534,10 @@ void tst_candlestream::heldBackPricesReleasedWhenLoadBringsNothing()
     QCOMPARE(stream->samples().close.constLast(), 111.0);
     rig.feed.pushPrice(quote(lastBar + 2 * kMinute, 112.0));
     QCOMPARE(stream->samples().close.constLast(), 112.0);
-    QCOMPARE(stream->dataStatusText(), QString());
+    // A failure says so in the feed's words; an empty answer is no failure.
+    QCOMPARE(stream->dataStatusText(),
+             fails ? QStringLiteral("History from GDAX failed: GDAX: no answer") : QString());
+    QCOMPARE(stream->historyError(), fails ? QStringLiteral("GDAX: no answer") : QString());
 }
 
 void tst_candlestream::delayStatusText_data()

@@ -177,7 +177,7 @@ void tst_barseries::appendedMergedAndResetBarsReachThePanes()
     QCOMPARE(chart.price.lastBarIndex(), 300);
     MacdPlot fresh;
     QVERIFY(showsFullRecalculation(&chart.macd, &fresh, bars));
-    // Ichimoku recomputes only once the chart window marks it dirty; its closes follow.
+    // A new bar marks Ichimoku dirty through the series and it recomputes; its closes follow.
     QCOMPARE(lineAt(&ichimoku, 4)->values(), bars.close);
 
     // Older bars merge in front.

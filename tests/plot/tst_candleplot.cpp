@@ -403,7 +403,10 @@ void tst_candleplot::emptySeries()
     QSignalSpy changed(&pane, &CandlePlot::samplesChanged);
     pane.setSamples(TACandles());
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(pane.quoteScaleDraw()->lastPrice(), 42.0);
+    // Without bars the value axis shows neither prices nor a last price: they belonged to
+    // bars that are gone (a symbol change would show them as the new symbol's).
+    QCOMPARE(pane.quoteScaleDraw()->lastPrice(), 0.0);
+    QVERIFY(!pane.axisScaleDraw(QwtPlot::yRight)->hasComponent(QwtAbstractScaleDraw::Labels));
     QCOMPARE(pane.lastBarIndex(), 0);
     pane.updateYAxisScaleToVisibleSamples();
     pane.ensureYSampleVisible();

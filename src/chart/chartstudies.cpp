@@ -1,0 +1,222 @@
+#include "chart/chartstudies.h"
+
+#include <QTabWidget>
+
+#include <qwt_text.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "marketdata/barseries.h"
+#include "plot/candleplot.h"
+#include "plot/flatsplitter.h"
+#include "plot/indicatorplot.h"
+#include "plot/plotdisplayname.h"
+
+namespace {
+
+constexpr int kTimeAxis = QwtPlot::xBottom;
+// The least height at which the price pane still shows a readable range of bars and prices,
+// and the least a study pane gets where its time axis does not ask for more.
+constexpr int kPricePaneMinimumHeight = 100;
+constexpr int kStudyPaneMinimumHeight = 48;
+// The price pane's share of the splitter against one study pane's.
+constexpr int kPricePaneStretch = 3;
+
+} // namespace
+
+ChartStudies::ChartStudies(CandlePlot *pricePane, FlatSplitter *splitter, BarSeries *series, QWidget *chart)
+    : QObject(chart),
+      m_pricePane(pricePane),
+      m_splitter(splitter),
+      m_series(series),
+      m_chart(chart)
+{
+    // Panes keep their minimum heights: a squeezed splitter never folds one away.
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setStretchFactor(m_splitter->indexOf(m_pricePane), kPricePaneStretch);
+    applyMinimumHeights();
+}
+
+QVector<IndicatorPlot *> ChartStudies::overlays() const
+{
+    return m_pricePane->overlayIndicators();
+}
+
+QVector<QTAChartPlot *> ChartStudies::panes() const
+{
+    QVector<QTAChartPlot *> all;
+    all.reserve(m_studyPanes.size() + 1);
+    all.append(m_pricePane);
+    for (IndicatorPlot *p : m_studyPanes)
+        all.append(p);
+    return all;
+}
+
+IndicatorPlot *ChartStudies::bottomStudyPane() const
+{
+    if (m_studyPanes.isEmpty())
+        return nullptr;
+    if (m_tabbed && m_tabs)
+        return qobject_cast<IndicatorPlot *>(m_tabs->currentWidget());
+    return m_studyPanes.constLast();
+}
+
+void ChartStudies::place(IndicatorPlot *pane)
+{
+    const int n = m_studyPanes.size();
+    m_studyPanes.append(pane);
+    if (m_tabbed && m_tabs) {
+        if (m_tabs->isHidden())
+            m_tabs->setVisible(true);
+        m_tabs->addTab(pane, pane->displayNameItem()->text().text());
+    } else {
+        m_splitter->addWidget(pane);
+    }
+    pane->enableAxis(kTimeAxis, true);
+    if (n == 0)
+        m_pricePane->enableAxis(kTimeAxis, false);
+    else if (!m_tabbed)
+        m_studyPanes.at(n - 1)->enableAxis(kTimeAxis, false);
+    applyMinimumHeights();
+    if (!m_tabbed)
+        balanceHeights();
+}
+
+bool ChartStudies::take(IndicatorPlot *pane)
+{
+    const int i = m_studyPanes.indexOf(pane);
+    if (i < 0)
+        return false;
+    const bool wasLast = i == m_studyPanes.size() - 1;
+    m_studyPanes.removeAt(i);
+    if (wasLast) {
+        if (m_studyPanes.isEmpty())
+            m_pricePane->enableAxis(kTimeAxis, true);
+        else
+            m_studyPanes.constLast()->enableAxis(kTimeAxis, true);
+        applyMinimumHeights();
+    }
+    return true;
+}
+
+IndicatorPlot *ChartStudies::tabbedPane(int index) const
+{
+    return m_tabs ? qobject_cast<IndicatorPlot *>(m_tabs->widget(index)) : nullptr;
+}
+
+void ChartStudies::removeTab(int index)
+{
+    if (!m_tabs)
+        return;
+    m_tabs->removeTab(index);
+    if (m_tabs->count() == 0)
+        m_tabs->hide();
+}
+
+void ChartStudies::setTabbed(bool on, int chartHeight)
+{
+    m_tabbed = on;
+    if (on) {
+        if (!m_tabs) {
+            m_tabs = new QTabWidget(m_chart);
+            m_tabs->setTabsClosable(true);
+            m_tabs->setMovable(true);
+            m_tabs->setDocumentMode(true);
+            m_tabs->hide();
+            m_splitter->insertWidget(1, m_tabs);
+            connect(m_tabs, &QTabWidget::tabCloseRequested, this, &ChartStudies::tabCloseRequested);
+        }
+        for (IndicatorPlot *pane : qAsConst(m_studyPanes)) {
+            pane->enableAxis(kTimeAxis, true);
+            m_tabs->addTab(pane, pane->displayNameItem()->text().text());
+        }
+        if (m_tabs->count() > 0)
+            m_tabs->show();
+        // Sized once visible: a hidden splitter widget keeps no size.
+        m_splitter->setSizes({int(chartHeight * 0.7), int(chartHeight * 0.3)});
+        return;
+    }
+    for (IndicatorPlot *pane : qAsConst(m_studyPanes)) {
+        pane->enableAxis(kTimeAxis, false);
+        m_splitter->addWidget(pane);
+        pane->show();
+    }
+    if (!m_studyPanes.isEmpty())
+        m_studyPanes.constLast()->enableAxis(kTimeAxis, true);
+    delete m_tabs;
+    m_tabs = nullptr;
+    applyMinimumHeights();
+}
+
+void ChartStudies::followSeriesLater(IndicatorPlot *study)
+{
+    QPointer<IndicatorPlot> guarded(study);
+    QPointer<BarSeries> series(m_series);
+    QMetaObject::invokeMethod(
+        this,
+        [guarded, series] {
+            if (guarded && series)
+                guarded->setBarSeries(series);
+        },
+        Qt::QueuedConnection);
+}
+
+void ChartStudies::forEachStudy(const std::function<void(IndicatorPlot *)> &apply) const
+{
+    for (IndicatorPlot *pane : m_studyPanes)
+        apply(pane);
+    const QVector<IndicatorPlot *> all = overlays();
+    for (IndicatorPlot *overlay : all)
+        apply(overlay);
+}
+
+void ChartStudies::setDirty(bool dirty)
+{
+    forEachStudy([dirty](IndicatorPlot *study) { study->setDirty(dirty); });
+}
+
+void ChartStudies::updateAll()
+{
+    forEachStudy([](IndicatorPlot *study) { study->updateAll(); });
+}
+
+void ChartStudies::updateIntraBar()
+{
+    forEachStudy([](IndicatorPlot *study) { study->update(true); });
+}
+
+void ChartStudies::applyMinimumHeights()
+{
+    // Switching a time axis on sets a pane's minimum to twice the axis; the floors below
+    // hold whichever pane shows the axis.
+    m_pricePane->setMinimumHeight(std::max(m_pricePane->minimumHeight(), kPricePaneMinimumHeight));
+    for (IndicatorPlot *pane : qAsConst(m_studyPanes))
+        pane->setMinimumHeight(std::max(pane->minimumHeight(), kStudyPaneMinimumHeight));
+}
+
+void ChartStudies::balanceHeights()
+{
+    // A new pane would otherwise take its whole preferred height from the price pane; the
+    // height is shared out instead, three shares for the price pane and one for each study.
+    // Later changes of the chart's height go to the price pane alone (its stretch factor).
+    QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() != m_studyPanes.size() + 1)
+        return;
+    int total = 0;
+    for (int size : qAsConst(sizes))
+        total += size;
+    // Before the first layout the splitter has no sizes yet; the chart's height stands in.
+    if (total <= 0)
+        total = m_chart->height();
+    if (total <= 0)
+        return;
+    const int parts = kPricePaneStretch + m_studyPanes.size();
+    int rest = total;
+    for (int i = 1; i < sizes.size(); ++i) {
+        sizes[i] = std::max(total / parts, m_studyPanes.at(i - 1)->minimumHeight());
+        rest -= sizes.at(i);
+    }
+    sizes[0] = std::max(rest, m_pricePane->minimumHeight());
+    m_splitter->setSizes(sizes);
+}
