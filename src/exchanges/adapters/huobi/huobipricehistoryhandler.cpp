@@ -67,7 +67,7 @@ void HuobiPriceHistoryHandler::publishBidAsk(const TickerEvent &ticker)
         return;
     // Without a usable time the quote would stand at 1970; text and numbers both count.
     qint64 time = 0;
-    if (!cxfeed::readTimeMs(ticker.tick.value(QLatin1String("timestamp")), 1, &time))
+    if (!cxfeed::readTimeMs(ticker.tick.value(QLatin1String("timestamp")), 1, &time, cxfeed::TimeFraction::Truncated))
         return;
     emit priceUpdated(this, cxdata::marketdata::PriceUpdate(ticker.symbol, bid, ask, 0.0, time,
                                                             cxdata::marketdata::QuoteDelayStatus::None));

@@ -13,7 +13,7 @@ namespace {
 qint64 msecsValue(const QJsonValue &value)
 {
     qint64 ms = 0;
-    return cxfeed::readTimeMs(value, 1, &ms) ? ms : -1;
+    return cxfeed::readTimeMs(value, 1, &ms, cxfeed::TimeFraction::Truncated) ? ms : -1;
 }
 
 } // namespace

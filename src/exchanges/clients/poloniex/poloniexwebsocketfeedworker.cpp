@@ -97,7 +97,8 @@ void PoloniexWebSocketFeedWorker::appendTrade(const QString &pair, const QJsonAr
     qint64 time = 0;
     double price = 0.0;
     double amount = 0.0;
-    if (!cxfeed::readTimeMs(update.at(5), 1000, &time) || !cxfeed::readDecimal(update.at(3), &price) || price <= 0.0
+    // A fraction of a second is dropped before the time becomes milliseconds.
+    if (!cxfeed::readTimeMs(update.at(5), 1000, &time, cxfeed::TimeFraction::Truncated) || !cxfeed::readDecimal(update.at(3), &price) || price <= 0.0
         || !cxfeed::readNonNegative(update.at(4), &amount))
         return;
     TradeEvent event;
