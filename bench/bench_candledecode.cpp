@@ -48,7 +48,8 @@ QByteArray cryptowatchAnswer(int rowsPerPeriod, const QList<int> &periods)
             body.append(QByteArray::number(open + 14.25, 'f', 2)).append(',');
             body.append(QByteArray::number(open - 12.5, 'f', 2)).append(',');
             body.append(QByteArray::number(open + 3.5, 'f', 2)).append(',');
-            body.append(QByteArray::number(1.0 + (i % 113) * 0.37, 'f', 8)).append(']');
+            body.append(QByteArray::number(1.0 + (i % 113) * 0.37, 'f', 8)).append(',');
+            body.append(QByteArray::number((1.0 + (i % 113) * 0.37) * open, 'f', 2)).append(']');
         }
         body.append(']');
     }

@@ -2,9 +2,9 @@
 // two REST answers, and the trade messages of the two Pusher channels, each body through
 // every reader.
 // Promises: Bitfinex candles come in time order, no candle reader makes more candles than
-// there are rows, every number a candle holds is finite; a WEX trade carries a finite price
-// and amount, and a Bitstamp trade's minute volume never runs below its own amount while
-// amounts are not negative.
+// there are rows, every number a candle holds is finite, its volume not negative and its time
+// after 1970; a WEX trade carries a finite price and a non-negative amount, and a Bitstamp
+// trade a usable time and a non-negative amount, its minute volume never below that amount.
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +16,7 @@
 #include "exchanges/adapters/bitfinex/bitfinexcandledownloader.h"
 #include "exchanges/adapters/bitstamp/bitstampapiclient.h"
 #include "exchanges/adapters/wex/wexpusherclient.h"
+#include "exchanges/clients/common/jsonnumber.h"
 #include "fuzzcheck.h"
 
 namespace {
@@ -38,8 +39,8 @@ void checkCandles(const QVector<ExchangeCandle> &candles, int rows)
     ORVANE_FUZZ_CHECK(candles.size() <= rows);
     for (const ExchangeCandle &c : candles) {
         ORVANE_FUZZ_CHECK(std::isfinite(c.open) && std::isfinite(c.high) && std::isfinite(c.low));
-        ORVANE_FUZZ_CHECK(std::isfinite(c.close) && std::isfinite(c.volume));
-        ORVANE_FUZZ_CHECK(c.time > -9000000000000000LL && c.time < 9000000000000000LL);
+        ORVANE_FUZZ_CHECK(std::isfinite(c.close) && std::isfinite(c.volume) && c.volume >= 0.0);
+        ORVANE_FUZZ_CHECK(c.time >= 1 && c.time <= cxfeed::kLatestTimeMs);
     }
 }
 
@@ -60,9 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     BitstampWorker bitstamp;
     QObject::connect(&bitstamp, &bstamp::BitstampTickWorker::tradeEvents, [](const QVector<bstamp::TradeEvent> &trades) {
         for (const bstamp::TradeEvent &trade : trades) {
-            const double amount = trade.trade.value(QLatin1String("amount")).toDouble(0.0);
-            if (amount >= 0.0)
-                ORVANE_FUZZ_CHECK(trade.minuteVolume >= amount);
+            double amount = 0.0;
+            qint64 timeMs = 0;
+            ORVANE_FUZZ_CHECK(cxfeed::readNonNegative(trade.trade.value(QLatin1String("amount")), &amount));
+            ORVANE_FUZZ_CHECK(bstamp::tradeTimeMs(trade.trade.value(QLatin1String("timestamp")), &timeMs));
+            ORVANE_FUZZ_CHECK(trade.minuteVolume >= amount);
         }
     });
     bitstamp.enqueueTextMessage(QStringLiteral("trade"), QStringLiteral("btcusd"), message);
@@ -72,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     WexWorker wexWorker;
     QObject::connect(&wexWorker, &wex::WexTickWorker::tradeEvents, [](const QVector<wex::TradeEvent> &trades) {
         for (const wex::TradeEvent &trade : trades) {
-            ORVANE_FUZZ_CHECK(std::isfinite(trade.price) && std::isfinite(trade.amount));
+            ORVANE_FUZZ_CHECK(std::isfinite(trade.price) && std::isfinite(trade.amount) && trade.amount >= 0.0);
         }
     });
     wexWorker.enqueueTextMessage(QStringLiteral("trades"), QStringLiteral("btc_usd"), message);

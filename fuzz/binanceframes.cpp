@@ -1,14 +1,20 @@
 // Binance aggregated-trade frames through a symbol stream's parser worker. Promises: a trade
-// record is an "aggTrade" message whose time is a number and whose quantity and price read
-// as finite numbers (the quantity not negative); its minute volume is a finite,
-// non-negative number.
+// record is an "aggTrade" message whose time is a number after 1970 and whose quantity and
+// price read as finite numbers, as text or numbers (the quantity not negative); its minute
+// volume is a finite, non-negative number. The records then run through the Binance handler
+// and its quote maker (handlerrig.h).
 
 #include <QVector>
 
 #include <cmath>
 
+#include "exchanges/adapters/binance/binanceapiclient.h"
+#include "exchanges/adapters/binance/binancepricehistoryhandler.h"
 #include "exchanges/clients/binance/binancetradeswebsocketworker.h"
+#include "exchanges/clients/common/jsonnumber.h"
+#include "exchanges/clients/binance/binanceqt.h"
 #include "fuzzcheck.h"
+#include "handlerrig.h"
 
 namespace {
 
@@ -21,9 +27,8 @@ public:
 
 double decimal(const QJsonValue &value)
 {
-    bool ok = false;
-    const double number = value.toString().toDouble(&ok);
-    return ok ? number : std::nan("");
+    double number = 0.0;
+    return cxfeed::readDecimal(value, &number) ? number : std::nan("");
 }
 
 } // namespace
@@ -43,11 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     for (const bncq::TradeEvent &trade : qAsConst(trades)) {
         ORVANE_FUZZ_CHECK(trade.data.value(QStringLiteral("e")).toString() == QLatin1String("aggTrade"));
-        ORVANE_FUZZ_CHECK(trade.data.value(QStringLiteral("E")).isDouble());
+        ORVANE_FUZZ_CHECK(trade.data.value(QStringLiteral("E")).isDouble() && trade.data.value(QStringLiteral("E")).toDouble() >= 1.0);
         const double quantity = decimal(trade.data.value(QStringLiteral("q")));
         ORVANE_FUZZ_CHECK(std::isfinite(quantity) && quantity >= 0.0);
         ORVANE_FUZZ_CHECK(std::isfinite(decimal(trade.data.value(QStringLiteral("p")))));
         ORVANE_FUZZ_CHECK(std::isfinite(trade.minuteVolume) && trade.minuteVolume >= 0.0);
     }
+
+    bncq::BinanceQt *client =
+        fuzzrig::handlerOn<bncq::BinancePriceHistoryHandler, bncq::BinanceApiClient>(QStringLiteral("BINANCE"),
+                                                                                    QStringLiteral("BTCUSDT"))->binance();
+    for (const bncq::TradeEvent &trade : qAsConst(trades))
+        emit client->lastTradeEvent(QStringLiteral("BTCUSDT"), trade);
     return 0;
 }

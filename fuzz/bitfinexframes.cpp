@@ -2,7 +2,8 @@
 // a ticker channel (18) already confirmed. Promises: a trade record holds an id, a time, an
 // amount and a price as finite numbers, no trade id comes out twice, its minute volume is a
 // finite, non-negative number; a ticker record holds the bid, ask and last price as finite
-// numbers; records name the symbol and pair of their channel.
+// numbers; records name the symbol and pair of their channel. The records then run through
+// the Bitfinex handler and its quote maker (handlerrig.h).
 
 #include <QSet>
 #include <QSharedPointer>
@@ -10,8 +11,11 @@
 
 #include <cmath>
 
+#include "exchanges/adapters/bitfinex/bitfinexapiclient.h"
+#include "exchanges/adapters/bitfinex/bitfinexpricehistoryhandler.h"
 #include "exchanges/clients/bitfinex/bitfinexwebsocketworker.h"
 #include "fuzzcheck.h"
+#include "handlerrig.h"
 
 namespace {
 
@@ -64,5 +68,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ORVANE_FUZZ_CHECK(finiteNumber(ticker.data.at(0)) && finiteNumber(ticker.data.at(2))
                           && finiteNumber(ticker.data.at(6)));
     }
+
+    // Both channels' records are routed as the symbol the handler follows. The address is
+    // loopback: the handler never opens it (no catalogue record), but it is no peer either.
+    bfnx::BitfinexApiClient *client =
+        fuzzrig::handler<bfnx::BitfinexPriceHistoryHandler>(QStringLiteral("tBTCUSD"), [](const auto &log, const auto &provider, QObject *owner) {
+            const bfnx::BitfinexApiConfig config{QStringLiteral("http://127.0.0.1:9/v2"),
+                                                 QStringLiteral("ws://127.0.0.1:9/ws/2"), QStringLiteral("BITFINEX")};
+            return new bfnx::BitfinexPriceHistoryHandler(log, new bfnx::BitfinexApiClient(log, config, owner),
+                                                         QStringLiteral("BITFINEX"), provider, owner);
+        })->client();
+    fuzzrig::deliver(client, &bfnx::BitfinexApiClient::lastTradeEvent, trades, QStringLiteral("tBTCUSD"));
+    fuzzrig::deliver(client, &bfnx::BitfinexApiClient::tickerEvent, tickers, QStringLiteral("tBTCUSD"));
     return 0;
 }

@@ -1,7 +1,10 @@
 // GDAX websocket frames through the feed's parser worker, as text and as binary frames.
-// Promises: a ticker record always names its product and carries a usable time and price,
-// its minute volume is a finite, non-negative number; what the feed sends back out of a
-// parsed object is JSON that reads back to the same object.
+// Promises: a ticker record always names its product, its minute volume is a finite,
+// non-negative number, and only a ticker with a usable time and price counts any volume; what
+// the feed sends back out of a parsed object is JSON that reads back to the same object,
+// unless a key holds a NUL character (Qt's own JSON merges and orders such keys as it sees
+// fit, so no text can promise them). The records then run through the GDAX handler and its
+// quote maker (handlerrig.h).
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -13,9 +16,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "exchanges/adapters/gdax/gdaxpricehistoryhandler.h"
+#include "exchanges/clients/common/jsonnumber.h"
+#include "exchanges/clients/gdax/client.h"
 #include "exchanges/clients/gdax/gdaxjsondocumentparserworker.h"
 #include "exchanges/clients/gdax/websocketfeed.h"
 #include "fuzzcheck.h"
+#include "handlerrig.h"
 
 namespace {
 
@@ -52,15 +59,32 @@ QByteArray canonical(const QJsonValue &value)
     return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
 }
 
+bool hasNulKey(const QJsonValue &value)
+{
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            if (it.key().contains(QChar(0)) || hasNulKey(it.value()))
+                return true;
+        }
+    } else if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return std::any_of(array.begin(), array.end(), [](const QJsonValue &element) { return hasNulKey(element); });
+    }
+    return false;
+}
+
 void checkTicker(const gdax::TickerEvent &event)
 {
     const QJsonObject &ticker = event.ticker;
     ORVANE_FUZZ_CHECK(!ticker.value(QStringLiteral("product_id")).toString().isEmpty());
-    ORVANE_FUZZ_CHECK(QDateTime::fromString(ticker.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs).isValid());
-    bool ok = false;
-    const double price = ticker.value(QStringLiteral("price")).toString().toDouble(&ok);
-    ORVANE_FUZZ_CHECK(ok && std::isfinite(price) && price > 0.0);
     ORVANE_FUZZ_CHECK(std::isfinite(event.minuteVolume) && event.minuteVolume >= 0.0);
+    if (event.minuteVolume > 0.0) {
+        ORVANE_FUZZ_CHECK(
+            QDateTime::fromString(ticker.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs).isValid());
+        double price = 0.0;
+        ORVANE_FUZZ_CHECK(cxfeed::readDecimal(ticker.value(QStringLiteral("price")), &price) && price > 0.0);
+    }
 }
 
 } // namespace
@@ -78,7 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                      [&](const QString &, const QJsonObject &object) {
                          ++parsed;
                          const QJsonDocument back = QJsonDocument::fromJson(gdax::messageText(object).toUtf8());
-                         ORVANE_FUZZ_CHECK(back.isObject() && canonical(back.object()) == canonical(object));
+                         ORVANE_FUZZ_CHECK(back.isObject());
+                         if (!hasNulKey(object))
+                             ORVANE_FUZZ_CHECK(canonical(back.object()) == canonical(object));
                      });
     worker.enqueueTextMessage(QString::fromUtf8(frame));
     worker.enqueueBinaryMessage(frame);
@@ -89,5 +115,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ORVANE_FUZZ_CHECK(tickers.size() <= parsed);
     for (const gdax::TickerEvent &event : qAsConst(tickers))
         checkTicker(event);
+
+    // Every product the input names is routed as the one the handler follows.
+    gdax::WebSocketFeed *feed =
+        fuzzrig::handler<gdax::GdaxPriceHistoryHandler>(QStringLiteral("BTC-USD"), [](const auto &log, const auto &provider, QObject *owner) {
+            return new gdax::GdaxPriceHistoryHandler(log, new gdax::Client(log, owner), QStringLiteral("GDAX"), provider,
+                                                     owner);
+        })->webSocketFeed();
+    for (gdax::TickerEvent event : qAsConst(tickers)) {
+        event.ticker.insert(QStringLiteral("product_id"), QStringLiteral("BTC-USD"));
+        emit feed->tickerEvent(event);
+    }
     return 0;
 }

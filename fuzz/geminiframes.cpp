@@ -2,14 +2,18 @@
 // record carries a readable, non-negative amount and a readable price, its minute volume is
 // a finite, non-negative number; the book keeps each side strictly ordered (bids highest
 // first, asks lowest first) with finite, positive sizes; a best bid/ask report holds the
-// first level of each side.
+// first level of each side and a usable time. The records then run through the Gemini handler
+// and its quote maker (handlerrig.h).
 
 #include <QVector>
 
 #include <cmath>
 
+#include "exchanges/adapters/gemini/gempricehistoryhandler.h"
+#include "exchanges/clients/gemini/geminiqt.h"
 #include "exchanges/clients/gemini/gemwebsocketworker.h"
 #include "fuzzcheck.h"
+#include "handlerrig.h"
 
 namespace {
 
@@ -68,6 +72,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ORVANE_FUZZ_CHECK(!worker.bids().isEmpty() && !worker.asks().isEmpty());
         ORVANE_FUZZ_CHECK(quote.bid == worker.bids().constFirst().first);
         ORVANE_FUZZ_CHECK(quote.ask == worker.asks().constFirst().first);
+        ORVANE_FUZZ_CHECK(quote.time >= 1);
     }
+
+    gemq::GeminiQt *client = fuzzrig::handler<gemq::GemPriceHistoryHandler>(
+        QStringLiteral("btcusd"), [](const auto &log, const auto &provider, QObject *owner) {
+            return new gemq::GemPriceHistoryHandler(log, QStringLiteral("GEMINI"), provider, owner);
+        })->gemini();
+    for (const gemq::TradeEvent &trade : qAsConst(trades))
+        emit client->lastTradeEvent(QStringLiteral("btcusd"), trade);
+    for (const cxdata::marketdata::BidAskUpdate &quote : qAsConst(quotes))
+        emit client->bidAskUpdate(QStringLiteral("btcusd"), quote);
     return 0;
 }

@@ -1,13 +1,21 @@
 // HitBTC websocket frames through the feed's parser worker.
 // Promises: a trade record names its symbol and carries a usable time and price and a finite,
-// non-negative minute volume; a ticker record names its symbol and carries a usable time.
+// non-negative minute volume; a ticker record names its symbol and carries a usable time. The
+// records then run through the HitBTC handler and its quote maker (handlerrig.h). The
+// records of the symbol ETHBTC then run through the HitBTC handler and its quote maker
+// (handlerrig.h).
 
 #include <QVector>
 
 #include <cmath>
 
+#include "exchanges/adapters/hitbtc/hitbtcapiclient.h"
+#include "exchanges/adapters/hitbtc/hitbtcpricehistoryhandler.h"
+#include "exchanges/clients/common/jsonnumber.h"
 #include "exchanges/clients/hitbtc/hitbtcwebsocketfeedworker.h"
+#include "exchanges/clients/hitbtc/hitbtcqt.h"
 #include "fuzzcheck.h"
+#include "handlerrig.h"
 
 namespace {
 
@@ -39,14 +47,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const hitb::TradeEvent &trade : qAsConst(trades)) {
         ORVANE_FUZZ_CHECK(!trade.symbol.isEmpty());
         ORVANE_FUZZ_CHECK(trade.time >= 0);
-        bool ok = false;
-        const double price = trade.data.value(QStringLiteral("price")).toString().toDouble(&ok);
-        ORVANE_FUZZ_CHECK(ok && std::isfinite(price) && price > 0.0);
+        double price = 0.0;
+        ORVANE_FUZZ_CHECK(cxfeed::readDecimal(trade.data.value(QStringLiteral("price")), &price) && price > 0.0);
         ORVANE_FUZZ_CHECK(std::isfinite(trade.minuteVolume) && trade.minuteVolume >= 0.0);
     }
     for (const hitb::TickerEvent &ticker : qAsConst(tickers)) {
         ORVANE_FUZZ_CHECK(!ticker.symbol.isEmpty());
         ORVANE_FUZZ_CHECK(ticker.time >= 0);
     }
+
+    // Every symbol the input names is routed as the one the handler follows.
+    hitb::HitBtcQt *client =
+        fuzzrig::handlerOn<hitb::HitBtcPriceHistoryHandler, hitb::HitBtcApiClient>(QStringLiteral("HITBTC"),
+                                                                                  QStringLiteral("ETHBTC"))->hitbtc();
+    fuzzrig::deliver(client, &hitb::HitBtcQt::lastTradeEvent, trades, QStringLiteral("ETHBTC"));
+    fuzzrig::deliver(client, &hitb::HitBtcQt::tickerEvent, tickers, QStringLiteral("ETHBTC"));
     return 0;
 }

@@ -1,7 +1,9 @@
 // Huobi websocket frames through the feed's parser worker: the input as a binary frame as it
 // stands (mostly not gzip: dropped), and gzip-compressed as the exchange sends it.
 // Promises: records name the subscribed symbol; a trade carries a usable time and price and
-// finite, non-negative amount and minute volume; a reply is reported with the id it carries.
+// finite, non-negative amount and minute volume; a reply is reported with the id it carries;
+// a ping is echoed only with a value a 64-bit integer holds. The records then run through the
+// Huobi handler and its quote maker (handlerrig.h).
 
 #include <QJsonObject>
 #include <QVector>
@@ -10,8 +12,12 @@
 
 #include <zlib.h>
 
+#include "exchanges/adapters/huobi/huobiapiclient.h"
+#include "exchanges/adapters/huobi/huobipricehistoryhandler.h"
 #include "exchanges/clients/huobi/huobiwebsocketfeedworker.h"
+#include "exchanges/clients/huobi/huobiqt.h"
 #include "fuzzcheck.h"
+#include "handlerrig.h"
 
 namespace {
 
@@ -76,5 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ORVANE_FUZZ_CHECK(ticker.symbol == QLatin1String("btcusdt"));
         ORVANE_FUZZ_CHECK(ticker.time >= 0);
     }
+
+    huobi::HuobiQt *client =
+        fuzzrig::handlerOn<huobi::HuobiPriceHistoryHandler, huobi::HuobiApiClient>(QStringLiteral("HUOBI"),
+                                                                                  QStringLiteral("btcusdt"))->huobi();
+    fuzzrig::deliver(client, &huobi::HuobiQt::lastTradeEvent, trades, QStringLiteral("btcusdt"));
+    fuzzrig::deliver(client, &huobi::HuobiQt::tickerEvent, tickers, QStringLiteral("btcusdt"));
     return 0;
 }

@@ -2,16 +2,21 @@
 // holds the ticker and deals channels of one symbol.
 // Promises: records carry the symbol as subscribed; a deal carries a usable price, a time
 // within a day of the worker's clock and a finite, non-negative minute volume; a ticker
-// carries its data object.
+// carries its data object. The records then run through the OKEx handler and its quote maker
+// (handlerrig.h).
 
 #include <QVector>
 
 #include <cmath>
 
 #include "core/clock.h"
-#include "exchanges/clients/okex/numbers.h"
+#include "exchanges/adapters/okex/okexapiclient.h"
+#include "exchanges/adapters/okex/okexpricehistoryhandler.h"
+#include "exchanges/clients/common/jsonnumber.h"
 #include "exchanges/clients/okex/okexwebsocketfeedworker.h"
+#include "exchanges/clients/okex/okexqt.h"
 #include "fuzzcheck.h"
+#include "handlerrig.h"
 
 namespace {
 
@@ -47,11 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const okex::TradeEvent &trade : qAsConst(trades)) {
         ORVANE_FUZZ_CHECK(trade.symbol == QLatin1String("BTC_USDT"));
         double price = 0.0;
-        ORVANE_FUZZ_CHECK(okex::decimalValue(trade.data.at(1), &price) && price > 0.0);
+        ORVANE_FUZZ_CHECK(cxfeed::readDecimal(trade.data.at(1), &price) && price > 0.0);
         ORVANE_FUZZ_CHECK(trade.time > now - 2 * day && trade.time < now + day);
         ORVANE_FUZZ_CHECK(std::isfinite(trade.minuteVolume) && trade.minuteVolume >= 0.0);
     }
     for (const okex::TickerEvent &ticker : qAsConst(tickers))
         ORVANE_FUZZ_CHECK(ticker.symbol == QLatin1String("BTC_USDT"));
+
+    okex::OkexQt *client =
+        fuzzrig::handlerOn<okex::OkexPriceHistoryHandler, okex::OkexApiClient>(QStringLiteral("OKEX"),
+                                                                              QStringLiteral("BTC_USDT"))->okex();
+    fuzzrig::deliver(client, &okex::OkexQt::lastTradeEvent, trades, QStringLiteral("BTC_USDT"));
+    fuzzrig::deliver(client, &okex::OkexQt::tickerEvent, tickers, QStringLiteral("BTC_USDT"));
     return 0;
 }

@@ -1,7 +1,8 @@
 // Poloniex websocket frames through the feed's parser worker, with one pair subscribed for
 // trades and tickers. The worker learns pair names from the input itself ("i" updates).
 // Promises: records name a subscribed pair; a trade carries a usable time and price and a
-// finite, non-negative minute volume; a pair reported as discovered has a name.
+// finite, non-negative minute volume; a pair reported as discovered has a name. The records
+// then run through the Poloniex handler and its quote maker (handlerrig.h).
 
 #include <QStringList>
 #include <QVector>
@@ -9,7 +10,12 @@
 #include <cmath>
 
 #include "exchanges/clients/poloniex/poloniexwebsocketfeedworker.h"
+#include "exchanges/adapters/poloniex/poloniexapiclient.h"
+#include "exchanges/adapters/poloniex/poloniexpricehistoryhandler.h"
+#include "exchanges/clients/common/jsonnumber.h"
+#include "exchanges/clients/poloniex/poloniexqt.h"
 #include "fuzzcheck.h"
+#include "handlerrig.h"
 
 namespace {
 
@@ -48,12 +54,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const polo::TradeEvent &trade : qAsConst(trades)) {
         ORVANE_FUZZ_CHECK(trade.symbol == QLatin1String("BTC_XMR"));
         ORVANE_FUZZ_CHECK(trade.time >= 0 && trade.time % 1000 == 0);
-        const QJsonValue priceValue = trade.data.at(3);
-        const double price = priceValue.isDouble() ? priceValue.toDouble() : priceValue.toString().toDouble();
-        ORVANE_FUZZ_CHECK(std::isfinite(price) && price > 0.0);
+        double price = 0.0;
+        ORVANE_FUZZ_CHECK(cxfeed::readDecimal(trade.data.at(3), &price) && price > 0.0);
         ORVANE_FUZZ_CHECK(std::isfinite(trade.minuteVolume) && trade.minuteVolume >= 0.0);
     }
     for (const polo::TickerEvent &ticker : qAsConst(tickers))
         ORVANE_FUZZ_CHECK(ticker.symbol == QLatin1String("BTC_XMR"));
+
+    polo::PoloniexQt *client =
+        fuzzrig::handlerOn<polo::PoloniexPriceHistoryHandler, polo::PoloniexApiClient>(QStringLiteral("POLONIEX"),
+                                                                                       QStringLiteral("BTC_XMR"))->poloniex();
+    fuzzrig::deliver(client, &polo::PoloniexQt::lastTradeEvent, trades, QStringLiteral("BTC_XMR"));
+    fuzzrig::deliver(client, &polo::PoloniexQt::tickerEvent, tickers, QStringLiteral("BTC_XMR"));
     return 0;
 }

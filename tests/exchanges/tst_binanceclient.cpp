@@ -105,11 +105,12 @@ void tst_BinanceClient::framesThatAreNoTradeAreTrafficOnly_data()
     QTest::newRow("not JSON") << R"({"e":"aggTrade","E":15160)";
     QTest::newRow("array") << "[1,2,3]";
     QTest::newRow("E a string") << R"({"e":"aggTrade","E":"1516010400000","q":"1","p":"1"})";
-    QTest::newRow("q a number") << R"({"e":"aggTrade","E":1516010400000,"q":1,"p":"1"})";
     QTest::newRow("q not finite") << R"({"e":"aggTrade","E":1516010400000,"q":"nan","p":"1"})";
     QTest::newRow("q negative") << R"({"e":"aggTrade","E":1516010400000,"q":"-1","p":"1"})";
     QTest::newRow("no price") << R"({"e":"aggTrade","E":1516010400000,"q":"1"})";
     QTest::newRow("E out of range") << R"({"e":"aggTrade","E":1e300,"q":"1","p":"1"})";
+    QTest::newRow("E negative") << R"({"e":"aggTrade","E":-1516010400000,"q":"1","p":"1"})";
+    QTest::newRow("E zero") << R"({"e":"aggTrade","E":0,"q":"1","p":"1"})";
     QTest::newRow("E fractional") << R"({"e":"aggTrade","E":1516010400000.5,"q":"1","p":"1"})";
 }
 

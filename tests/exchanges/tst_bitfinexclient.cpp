@@ -164,6 +164,8 @@ void tst_BitfinexClient::channelFrames_data()
     QTest::newRow("trade too short") << "[17,\"te\",[1,1516010400000]]" << 0 << 0;
     // Beyond what a 64-bit integer holds, or not whole: no id, no time.
     QTest::newRow("trade id out of range") << "[17,\"te\",[1e300,1516010400000,0.5,1]]" << 0 << 0;
+    QTest::newRow("trade time negative") << "[17,\"te\",[1,-1516010400000,0.5,1]]" << 0 << 0;
+    QTest::newRow("trade time zero") << "[17,\"te\",[1,0,0.5,1]]" << 0 << 0;
     QTest::newRow("trade time fractional") << "[17,\"te\",[1,1516010400000.5,0.5,1]]" << 0 << 0;
     QTest::newRow("channel id out of range") << "[1e300,\"te\",[1,1516010400000,0.5,1]]" << 0 << 0;
     QTest::newRow("channel id beyond int") << "[4294967313,\"te\",[1,1516010400000,0.5,1]]" << 0 << 0;

@@ -12,8 +12,8 @@ namespace {
 
 const QByteArray kGdaxAnswer = "[[1516010460,9612.01,9655.99,9633.5,9640.25,12.75],"
                                "[1516010400,9600.5,9650,9610,9633.5,3.125]]";
-const QByteArray kCryptowatchAnswer = R"({"result":{"60":[[1516010460,9633.5,9655.99,9612.01,9640.25,12.75],)"
-                                      R"([1516010520,9640.25,9650,9600.5,9633.5,3.125]]},"allowance":{"cost":1}})";
+const QByteArray kCryptowatchAnswer = R"({"result":{"60":[[1516010460,9633.5,9655.99,9612.01,9640.25,12.75,122800],)"
+                                      R"([1516010520,9640.25,9650,9600.5,9633.5,3.125,30105]]},"allowance":{"cost":1}})";
 
 void addTruncations(const QByteArray &name, const QByteArray &body)
 {
@@ -58,13 +58,13 @@ void tst_candledecoders::nastyBodies_data()
         {"nested rows", "[[[1516010400,9600.5,9650,9610,9633.5,3.125]]]"},
         {"time beyond any date", "[[1e300,1,2,1.5,1.8,5]]"},
         {"negative huge time", "[[-9.3e18,1,2,1.5,1.8,5]]"},
-        {"result is a list", R"({"result":[[60,1,2,0.5,1.5,1]]})"},
+        {"result is a list", R"({"result":[[60,1,2,0.5,1.5,1,1]]})"},
         {"result is text", R"({"result":"60"})"},
         {"period rows are text", R"({"result":{"60":"rows"}})"},
         {"period rows are objects", R"({"result":{"60":[{"close":1}]}})"},
-        {"period row with a zero close", R"({"result":{"60":[[60,1,2,0,0,1]]}})"},
-        {"period row open above high", R"({"result":{"60":[[60,3,2,0.5,1.5,1]]}})"},
-        {"period row with text price", R"({"result":{"60":[[60,"1",2,0.5,1.5,1]]}})"},
+        {"period row with a zero close", R"({"result":{"60":[[60,1,2,0,0,1,1]]}})"},
+        {"period row open above high", R"({"result":{"60":[[60,3,2,0.5,1.5,1,1]]}})"},
+        {"period row with text price", R"({"result":{"60":[[60,"1",2,0.5,1.5,1,1]]}})"},
         {"array of strings", R"(["a","b"])"},
         {"deep nesting", QByteArray(200, '[') + QByteArray(200, ']')},
     };

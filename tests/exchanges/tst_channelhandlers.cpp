@@ -238,6 +238,8 @@ private slots:
     void requestIdsCount();
     void pricesOpenTradesQuotesOpenTicker_data() { addFeedRows(); }
     void pricesOpenTradesQuotesOpenTicker();
+    void tickerTimes_data();
+    void tickerTimes();
     void changePercent_data();
     void changePercent();
 };
@@ -314,6 +316,44 @@ void tst_channelhandlers::pricesOpenTradesQuotesOpenTicker()
     QCOMPARE(frames.size(), 2);
     QVERIFY2(frames.at(1).contains(rig.c.tickerMark), qPrintable(frames.at(1)));
     QVERIFY(!frames.at(1).contains(rig.c.tradesMark));
+}
+
+void tst_channelhandlers::tickerTimes_data()
+{
+    QTest::addColumn<QString>("feed");
+    QTest::addColumn<QJsonValue>("timestamp");
+    QTest::addColumn<qint64>("time"); // -1: no bid/ask update
+
+    for (const char *feed : {"OKEX", "HUOBI"}) {
+        const auto row = [feed](const char *what) { return QByteArray(feed) + ": " + what; };
+        QTest::newRow(row("number").constData()) << feed << QJsonValue(1516010401000.0) << qint64(1516010401000);
+        QTest::newRow(row("text").constData()) << feed << QJsonValue("1516010402000") << qint64(1516010402000);
+        QTest::newRow(row("missing").constData()) << feed << QJsonValue(QJsonValue::Undefined) << qint64(-1);
+        QTest::newRow(row("not a time").constData()) << feed << QJsonValue("now") << qint64(-1);
+        QTest::newRow(row("negative").constData()) << feed << QJsonValue(-1516010400000.0) << qint64(-1);
+        QTest::newRow(row("beyond 64 bits").constData()) << feed << QJsonValue(9.3e18) << qint64(-1);
+    }
+}
+
+void tst_channelhandlers::tickerTimes()
+{
+    QFETCH(QString, feed);
+    QFETCH(QJsonValue, timestamp);
+    QFETCH(qint64, time);
+
+    Rig rig(feed);
+    rig.handler->subscribePrices(rig.c.symbol);
+    QJsonObject fields{{"buy", "4999"}, {"sell", "5001"}};
+    if (!timestamp.isUndefined())
+        fields.insert(QStringLiteral("timestamp"), timestamp);
+    rig.c.ticker(rig.handler, rig.c.symbol, fields);
+    // Without a usable time the quote would stand at 1970 (or at INT64_MIN).
+    QCOMPARE(rig.prices.size(), time < 0 ? 0 : 1);
+    if (time >= 0) {
+        QVERIFY(rig.prices.at(0).hasBidAsk);
+        QCOMPARE(rig.prices.at(0).timestamp, time);
+        QCOMPARE(rig.prices.at(0).ask, 5001.0);
+    }
 }
 
 void tst_channelhandlers::changePercent_data()

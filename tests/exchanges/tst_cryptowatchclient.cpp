@@ -86,7 +86,7 @@ void tst_cryptowatchclient::defaultAddressIsHttps()
 void tst_cryptowatchclient::getReachesServerAndFinishesOnce()
 {
     LoopbackHttpServer server;
-    const QByteArray body = R"({"result":{"60":[[3600,1,2,0.5,1.5,10]]}})";
+    const QByteArray body = R"({"result":{"60":[[3600,1,2,0.5,1.5,10,0]]}})";
     server.setRoute(QStringLiteral("/markets/gdax/btcusd/ohlc"), Response::json(body));
 
     cwch::CryptowatchQt client;
@@ -158,14 +158,14 @@ void tst_cryptowatchclient::rows_data()
     QTest::addColumn<QByteArray>("row");
     QTest::addColumn<bool>("kept");
 
-    QTest::newRow("candle") << QByteArray("[3600, 1, 2, 0.5, 1.5, 10]") << true;
-    QTest::newRow("open at low, close at high") << QByteArray("[3600, 0.5, 2, 0.5, 2, 0]") << true;
-    QTest::newRow("close 0") << QByteArray("[3600, 1, 2, 0, 0, 10]") << false;
-    QTest::newRow("open above high") << QByteArray("[3600, 3, 2, 0.5, 1.5, 10]") << false;
-    QTest::newRow("open below low") << QByteArray("[3600, 0.4, 2, 0.5, 1.5, 10]") << false;
-    QTest::newRow("close above high") << QByteArray("[3600, 1, 2, 0.5, 2.5, 10]") << false;
-    QTest::newRow("close below low") << QByteArray("[3600, 1, 2, 0.5, 0.4, 10]") << false;
-    QTest::newRow("price as text") << QByteArray("[3600, \"1\", 2, 0.5, 1.5, 10]") << false;
+    QTest::newRow("candle") << QByteArray("[3600, 1, 2, 0.5, 1.5, 10, 0]") << true;
+    QTest::newRow("open at low, close at high") << QByteArray("[3600, 0.5, 2, 0.5, 2, 0, 0]") << true;
+    QTest::newRow("close 0") << QByteArray("[3600, 1, 2, 0, 0, 10, 0]") << false;
+    QTest::newRow("open above high") << QByteArray("[3600, 3, 2, 0.5, 1.5, 10, 0]") << false;
+    QTest::newRow("open below low") << QByteArray("[3600, 0.4, 2, 0.5, 1.5, 10, 0]") << false;
+    QTest::newRow("close above high") << QByteArray("[3600, 1, 2, 0.5, 2.5, 10, 0]") << false;
+    QTest::newRow("close below low") << QByteArray("[3600, 1, 2, 0.5, 0.4, 10, 0]") << false;
+    QTest::newRow("price as text") << QByteArray("[3600, \"1\", 2, 0.5, 1.5, 10, 0]") << false;
     QTest::newRow("volume missing") << QByteArray("[3600, 1, 2, 0.5, 1.5]") << false;
     QTest::newRow("time as text") << QByteArray("[\"3600\", 1, 2, 0.5, 1.5, 10]") << false;
     QTest::newRow("time beyond any date") << QByteArray("[1e300, 1, 2, 0.5, 1.5, 10]") << false;
@@ -196,7 +196,7 @@ void tst_cryptowatchclient::rows()
 void tst_cryptowatchclient::periods()
 {
     const cwch::OhlcParseOutcome outcome = cwch::OhlcParserTask::parse(
-        R"({"result":{"3600":[],"x":[[3600,1,2,0.5,1.5,10]],"60":[[120,1,2,0.5,1.5,1],[60,1,2,0.5,1.5,2]]},)"
+        R"({"result":{"3600":[],"x":[[3600,1,2,0.5,1.5,10,0]],"60":[[120,1,2,0.5,1.5,1,0],[60,1,2,0.5,1.5,2,0]]},)"
         R"("allowance":{"cost":1}})");
     QCOMPARE(outcome.error, QString());
     QCOMPARE(outcome.candles.keys(), QList<int>({60, 3600}));
@@ -213,7 +213,7 @@ void tst_cryptowatchclient::parserTaskRunsOnThePool()
     QSignalSpy finished(&task, &cwch::OhlcParserTask::finished);
     QCOMPARE(task.result().size(), 0);
 
-    task.startParsing(R"({"result":{"60":[[60,1,2,0.5,1.5,2]]}})");
+    task.startParsing(R"({"result":{"60":[[60,1,2,0.5,1.5,2,0]]}})");
     QVERIFY(!task.isFinished());
     QTRY_COMPARE(finished.count(), 1);
     QVERIFY(task.isFinished());

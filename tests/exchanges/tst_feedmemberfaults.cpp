@@ -217,7 +217,7 @@ public:
     {
         return {R"({"e":"aggTrade"})",
                 R"({"e":"aggTrade","E":"1516010400000","p":"1","q":"1"})",
-                R"({"e":"aggTrade","E":1516010400000,"p":1,"q":0.5})",
+                R"({"e":"aggTrade","E":1516010400000,"p":"1","q":"-0.5"})",
                 R"({"e":"aggTrade","E":1516010400000,"p":"1","q":"inf"})",
                 R"({"e":["aggTrade"],"E":1516010400000,"p":"1","q":"1"})",
                 R"({"result":null,"id":1})"};
@@ -257,7 +257,7 @@ public:
     }
     QByteArray recordFrame() const override
     {
-        return R"({"event":"trade","channel":"live_trades","data":"{\"id\":1,\"amount\":0.5,\"price\":13560.01}"})";
+        return R"({"event":"trade","channel":"live_trades","data":"{\"id\":1,\"amount\":0.5,\"price\":13560.01,\"timestamp\":\"1516010400\"}"})";
     }
     QList<QByteArray> wrongShapes() const override
     {

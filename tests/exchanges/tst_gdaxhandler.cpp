@@ -314,12 +314,23 @@ void tst_gdaxhandler::tickersGivePricesThenQuotes()
     QCOMPARE(rig.quotes.constLast().changedFields, (cxdata::marketdata::QuoteFieldSet{2, 0}));
     QCOMPARE(rig.quotes.constLast().value(1).toDouble(), 13560.02);
 
-    // A ticker whose trade price is no number never leaves the feed: no price, no quote.
+    // An unusable trade price costs only the trade: the bid and ask still reach the prices
+    // and the quote board.
     rig.prices.clear();
-    const int quotesBeforeNan = rig.quotes.size();
-    QVERIFY(rig.deliver(compact(ticker(kBtc, "nan", "x", "13562"))));
+    QVERIFY(rig.deliver(compact(ticker(kBtc, "nan", "13558", "13562"))));
+    QCOMPARE(rig.prices.size(), 1);
+    QVERIFY(rig.prices.at(0).hasBidAsk && !rig.prices.at(0).hasLast);
+    QCOMPARE(rig.prices.at(0).bid, 13558.0);
+    QCOMPARE(rig.quotes.constLast().changedFields, (cxdata::marketdata::QuoteFieldSet{0, 1}));
+
+    // Without a usable time no price update can be stamped; the quote board still follows.
+    rig.prices.clear();
+    QJsonObject timeless = ticker(kBtc, "13563", "13557", "13564");
+    timeless.insert(QStringLiteral("time"), QStringLiteral("not a time"));
+    QVERIFY(rig.deliver(compact(timeless)));
     QVERIFY(rig.prices.isEmpty());
-    QCOMPARE(rig.quotes.size(), quotesBeforeNan);
+    QCOMPARE(rig.quotes.constLast().changedFields, (cxdata::marketdata::QuoteFieldSet{2, 0, 1}));
+    QCOMPARE(rig.quotes.constLast().value(0).toDouble(), 13557.0);
 
     // Nobody follows ETH-USD.
     const int quotesBefore = rig.quotes.size();

@@ -110,8 +110,10 @@ void tst_GdaxParserWorker::minuteVolume_data()
                               {"BTC-USD", "2018-01-15T10:00:16Z", "-4"},
                               {"BTC-USD", "2018-01-15T10:00:17Z", "0.25"}}
         << QList<double>{0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.75};
-    // A fourth entry replaces the price; such tickers give no record and add nothing.
-    QTest::newRow("ticker without usable time or price gives nothing")
+    // A fourth entry replaces the price. A ticker without a usable time or trade price still
+    // goes (its bid and ask are usable) but adds nothing to any minute; a price is read as a
+    // number or as text.
+    QTest::newRow("ticker without usable time or price counts nothing")
         << QList<QStringList>{{"BTC-USD", "not a time", "0.5"},
                               {"BTC-USD", "2018-01-15T10:00:10Z", "0.25"},
                               {"BTC-USD", "", "0.125"},
@@ -123,7 +125,7 @@ void tst_GdaxParserWorker::minuteVolume_data()
                               {"BTC-USD", "2018-01-15T10:00:25Z", "1", "-13560"},
                               {"BTC-USD", "2018-01-15T10:00:26Z", "1", "<number 7>"},
                               {"BTC-USD", "2018-01-15T10:01:05Z", "0.5"}}
-        << QList<double>{0.25, 0.5};
+        << QList<double>{0, 0.25, 0, 0, 0, 0, 0, 0, 0, 1.25, 0.5};
 }
 
 void tst_GdaxParserWorker::minuteVolume()

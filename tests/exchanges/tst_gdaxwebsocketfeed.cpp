@@ -169,7 +169,9 @@ private slots:
     void destructionClosesNormally();
     void destructionCancelsAPendingReopen();
     void tickersReachTheGuiThreadInOrder();
-    void refusedSubscribeIsLoggedAndCountsAsItsAnswer();
+    void refusedSubscribeKeepsWhatWasAccepted_data();
+    void refusedSubscribeKeepsWhatWasAccepted();
+    void refusalTextIsLoggedCut();
     void malformedSubscriptionsReplyIsNotRecorded_data();
     void malformedSubscriptionsReplyIsNotRecorded();
 };
@@ -540,7 +542,55 @@ static QJsonObject resubscriptionAfterReconnect(Harness &h)
     return parsed(h.server.textFrames(1).at(0));
 }
 
-void tst_GdaxWebSocketFeed::refusedSubscribeIsLoggedAndCountsAsItsAnswer()
+void tst_GdaxWebSocketFeed::refusedSubscribeKeepsWhatWasAccepted_data()
+{
+    // A subscribe of BTC-USD and FOO-BAR, answered by the frames; then a drop. The reconnect
+    // sends back what the exchange had accepted.
+    QTest::addColumn<bool>("earlierSubscription"); // ETH-USD confirmed before
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QJsonArray>("restored");
+
+    const QString error = fixture(QStringLiteral("error.json"));
+    const QJsonObject eth{{"name", "ticker"}, {"product_ids", QJsonArray{"ETH-USD"}}};
+    const QJsonObject btc{{"name", "ticker"}, {"product_ids", QJsonArray{"BTC-USD"}}};
+    const QJsonObject both{{"name", "ticker"}, {"product_ids", QJsonArray{"ETH-USD", "BTC-USD"}}};
+    QTest::newRow("first subscribe: error, then the partial reply")
+        << false << QStringList{error, subscriptionsReply({btc})} << QJsonArray{btc};
+    QTest::newRow("earlier subscriptions: error, then the partial reply")
+        << true << QStringList{error, subscriptionsReply({both})} << QJsonArray{both};
+    QTest::newRow("partial reply naming its channel")
+        << false
+        << QStringList{error, R"({"type":"subscriptions","product_ids":["BTC-USD"],"channels":["ticker"]})"}
+        << QJsonArray{"ticker"};
+    QTest::newRow("a channel that takes no products")
+        << true << QStringList{error, R"({"type":"subscriptions","channels":["status"]})"} << QJsonArray{"status"};
+    QTest::newRow("refused whole: the earlier confirmation stays")
+        << true << QStringList{error} << QJsonArray{eth};
+}
+
+void tst_GdaxWebSocketFeed::refusedSubscribeKeepsWhatWasAccepted()
+{
+    QFETCH(bool, earlierSubscription);
+    QFETCH(QStringList, answers);
+    QFETCH(QJsonArray, restored);
+
+    Harness h;
+    if (earlierSubscription)
+        h.connectSubscribed();
+    h.feed->subscribe(QStringLiteral("ticker"), QJsonArray{"BTC-USD", "FOO-BAR"});
+    QCOMPARE(h.waitConnected(0), 0);
+    QVERIFY(h.waitFrames(0, earlierSubscription ? 2 : 1));
+    QTest::ignoreMessage(QtWarningMsg, "GDAX feed: the exchange refused a request: Failed to subscribe "
+                                       "(FOO-BAR is not a valid product)");
+    for (const QString &answer : answers)
+        QVERIFY(h.deliver(answer));
+
+    const QJsonObject resubscription = resubscriptionAfterReconnect(h);
+    QCOMPARE(resubscription.value(QStringLiteral("type")).toString(), QStringLiteral("subscribe"));
+    QCOMPARE(resubscription.value(QStringLiteral("channels")).toArray(), restored);
+}
+
+void tst_GdaxWebSocketFeed::refusalTextIsLoggedCut()
 {
     Harness h;
     h.connectSubscribed();
@@ -552,12 +602,6 @@ void tst_GdaxWebSocketFeed::refusedSubscribeIsLoggedAndCountsAsItsAnswer()
                          QRegularExpression(QStringLiteral("^GDAX feed: the exchange refused a request: "
                                                            "Failed to subscribe \\(x{512}\\)$")));
     QVERIFY(h.deliver(compact(QJsonObject{{"type", "error"}, {"message", "Failed to subscribe"}, {"reason", reason}})));
-
-    // The refusal was the answer: a reply that follows is unsolicited and not recorded.
-    QVERIFY(h.deliver(subscriptionsReply(QJsonArray{QJsonObject{{"name", "full"}, {"product_ids", QJsonArray{"LTC-USD"}}}})));
-    QJsonObject expected = parsed(fixture(QStringLiteral("subscriptions.json")));
-    expected.insert(QStringLiteral("type"), QStringLiteral("subscribe"));
-    QCOMPARE(resubscriptionAfterReconnect(h), expected);
 }
 
 void tst_GdaxWebSocketFeed::malformedSubscriptionsReplyIsNotRecorded_data()

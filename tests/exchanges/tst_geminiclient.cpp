@@ -131,9 +131,13 @@ void tst_GeminiClient::bookChanges_data()
     QTest::newRow("same level resized, size absolute") << resized << Book{{101, 2}, {100.5, 7}, {100, 1}} << Book{};
     QTest::newRow("removing an absent level") << QJsonArray{change("bid", "100", "1"), change("bid", "99", "0")}
                                               << Book{{100, 1}} << Book{};
-    QTest::newRow("asks lowest first, side missing is an ask")
-        << QJsonArray{change("ask", "102", "1"), change(nullptr, "101.5", "2"), change("offer", "103", "3")}
-        << Book{} << Book{{101.5, 2}, {102, 1}, {103, 3}};
+    QTest::newRow("asks lowest first") << QJsonArray{change("ask", "102", "1"), change("ask", "101.5", "2")}
+                                       << Book{} << Book{{101.5, 2}, {102, 1}};
+    // A change of no known side belongs to neither side.
+    QTest::newRow("side missing or unknown changes nothing")
+        << QJsonArray{change("ask", "102", "1"), change(nullptr, "101.5", "2"), change("offer", "103", "3"),
+                      change("Bid", "104", "1")}
+        << Book{} << Book{{102, 1}};
     QJsonObject noRemaining = change("ask", "102", "1");
     noRemaining.remove(QStringLiteral("remaining"));
     QTest::newRow("missing remaining removes")
@@ -230,6 +234,9 @@ void tst_GeminiClient::badEventsGiveNothing_data()
     QTest::newRow("amount not finite") << update(kTenOClock, {trade("100", "inf")});
     QTest::newRow("amount negative") << update(kTenOClock, {trade("100", "-0.5")});
     QTest::newRow("no price") << update(kTenOClock, {QJsonObject{{"type", "trade"}, {"amount", "0.5"}}});
+    QTest::newRow("trade without a time")
+        << compact({{"type", "update"}, {"events", QJsonArray{trade("100", "0.5")}}});
+    QTest::newRow("trade at a negative time") << update(-kTenOClock, {trade("100", "0.5")});
     QTest::newRow("other type") << compact({{"type", "auction_open"}, {"events", QJsonArray{trade("1", "1")}}});
 }
 

@@ -77,6 +77,8 @@ private slots:
     void limits();
     void barsBackFromNow_data();
     void barsBackFromNow();
+    void emptyMainAnswerTopsUpTheWholeSpan_data();
+    void emptyMainAnswerTopsUpTheWholeSpan();
     void candlesAtOrAfterTheLastDateAreDropped();
     void candlesWithoutATimeAreLeftOut();
     void networkErrorNamesTheFeed();
@@ -192,6 +194,40 @@ void tst_hitbtccandledownloader::barsBackFromNow()
              bars);
 }
 
+void tst_hitbtccandledownloader::emptyMainAnswerTopsUpTheWholeSpan_data()
+{
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("sent"); // period and limit of each request
+    // Each top-up asks for as many finer candles as the previous request's bars hold; the
+    // client caps a limit at 1000.
+    QTest::newRow("H1, 30 bars: 1800 minutes") << "H1" << 30 << QStringList{"H1", "30", "M1", "1000"};
+    QTest::newRow("H1, 10 bars: 600 minutes") << "H1" << 10 << QStringList{"H1", "10", "M1", "600"};
+    QTest::newRow("D1, 5 bars: 120 hours, then minutes") << "D1" << 5
+                                                         << QStringList{"D1", "5", "H1", "120", "M1", "120"};
+}
+
+void tst_hitbtccandledownloader::emptyMainAnswerTopsUpTheWholeSpan()
+{
+    QFETCH(QString, interval);
+    QFETCH(int, count);
+    QFETCH(QStringList, sent);
+
+    const qint64 now = kMonday + 10 * kHour + 20 * kMinute;
+    start(now);
+    // The main period answers with nothing; the finer ones as usual.
+    m_server->setRoute(kPath, [now, interval](const Request &r) {
+        if (r.query.queryItemValue("period") == interval)
+            return Response::json("[]");
+        return candles(r, now);
+    });
+    QVERIFY(download(historyRequest(interval, -1, count)));
+    QStringList actual;
+    for (const Request &r : m_server->requests(kPath))
+        actual << r.query.queryItemValue("period") << r.query.queryItemValue("limit");
+    QCOMPARE(actual, sent);
+}
+
 void tst_hitbtccandledownloader::candlesAtOrAfterTheLastDateAreDropped()
 {
     const qint64 now = kMonday + 10 * kHour + 30 * 1000;
@@ -214,17 +250,17 @@ void tst_hitbtccandledownloader::candlesWithoutATimeAreLeftOut()
         {"timestamp":"2018-01-15T10:00:00.000Z","open":"1","max":"3","min":"0.5","close":"2","volume":"7"},
         {"timestamp":"not a time","open":"1","max":"3","min":"0.5","close":"2","volume":"7"},
         {"open":"1"},
-        {"timestamp":"2018-01-15T11:00:00.000Z","open":1,"max":"3","close":"x"}])").array();
+        {"timestamp":"2018-01-15T11:00:00.000Z","open":1,"max":"3","close":"x"},
+        {"timestamp":"2018-01-15T12:00:00.000Z","open":1,"max":3,"min":"0.5","close":"2","volume":7}])").array();
     const QVector<ExchangeCandle> read = hitb::HitBtcCandleDownloader::readCandles(rows);
     QCOMPARE(read.size(), 2);
     QCOMPARE(read.at(0).time, kMonday + 10 * kHour);
     QCOMPARE(read.at(0).high, 3.0);
     QCOMPARE(read.at(0).low, 0.5);
     QCOMPARE(read.at(0).volume, 7.0);
-    // Members that are not strings holding numbers read as 0.
-    QCOMPARE(read.at(1).open, 0.0);
-    QCOMPARE(read.at(1).close, 0.0);
-    QCOMPARE(read.at(1).high, 3.0);
+    // A row with a cell that is no number is left out; numbers count in either form.
+    QCOMPARE(read.at(1).time, kMonday + 12 * kHour);
+    QCOMPARE(read.at(1).open, 1.0);
 }
 
 void tst_hitbtccandledownloader::networkErrorNamesTheFeed()

@@ -176,9 +176,15 @@ void tst_HitBtcClient::tradeNotifications_data()
     QTest::newRow("update without milliseconds")
         << notification("updateTrades", {trade("2018-01-15T10:00:01Z", "0.1")}) << QList<qint64>{t0 + 1000}
         << QList<double>{0.1};
-    QTest::newRow("unreadable quantity counts nothing")
-        << notification("updateTrades", {trade("2018-01-15T10:00:01Z", "lots"), trade("2018-01-15T10:00:02Z", "-3")})
-        << QList<qint64>{t0 + 1000, t0 + 2000} << QList<double>{0, 0};
+    // A quantity that is no number, or a negative one, would take volume away: no trade.
+    QTest::newRow("unusable quantity drops the trade")
+        << notification("updateTrades", {trade("2018-01-15T10:00:01Z", "lots"), trade("2018-01-15T10:00:02Z", "-3"),
+                                         trade("2018-01-15T10:00:03Z", "0.5")})
+        << QList<qint64>{t0 + 3000} << QList<double>{0.5};
+    QTest::newRow("quantity as a number")
+        << notification("updateTrades", {trade("2018-01-15T10:00:01Z", "0.5"),
+                                         trade("2018-01-15T10:00:02Z", "1").replace("\"1\"", "1")})
+        << QList<qint64>{t0 + 1000, t0 + 2000} << QList<double>{0.5, 1.5};
     QTest::newRow("trade without a time is dropped")
         << notification("updateTrades", {trade("yesterday", "1"), trade("2018-01-15T10:00:02Z", "0.5")})
         << QList<qint64>{t0 + 2000} << QList<double>{0.5};

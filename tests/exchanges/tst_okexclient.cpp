@@ -219,9 +219,9 @@ void tst_OkexClient::minuteVolumes()
     QList<double> volumes;
     for (const okex::TradeEvent &trade : qAsConst(h.trades))
         volumes << trade.minuteVolume;
-    // A late deal of the earlier minute adds to the newer one; an amount that is no finite
-    // number adds nothing.
-    QCOMPARE(volumes, (QList<double>{0.5, 0.75, 2, 3, 3}));
+    // A late deal of the earlier minute adds to the newer one; a deal whose amount is no
+    // finite number is no deal.
+    QCOMPARE(volumes, (QList<double>{0.5, 0.75, 2, 3}));
 }
 
 void tst_OkexClient::framesWithoutRecords_data()

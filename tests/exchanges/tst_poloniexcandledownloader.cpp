@@ -73,6 +73,7 @@ private slots:
     void tradesBecomeMinuteCandlesMergedIntoBars();
     void hourlyBarsFromHalfHourPairs();
     void noDataRowGivesNoBar();
+    void startRowOffTheGridJoinsItsBar();
     void failures_data();
     void failures();
 
@@ -257,6 +258,28 @@ void tst_poloniexcandledownloader::failures()
     // The network stack may try a dropped request once more.
     QCOMPARE(m_server->requestCount() > 0, drop);
     QVERIFY(m_downloader->response().samples.isEmpty());
+}
+
+void tst_poloniexcandledownloader::startRowOffTheGridJoinsItsBar()
+{
+    // As the exchange answers: the requested start itself (volume 0) first, then the grid.
+    const qint64 firstDate = kMonday + 9 * kHour + 50 * kMinute + 27;
+    m_server->setRoute(kPath, [](const Request &r) {
+        const qint64 start = r.query.queryItemValue("start").toLongLong();
+        QJsonArray rows{QJsonObject{{"date", double(start)}, {"open", 99.0}, {"high", 99.0}, {"low", 99.0},
+                                    {"close", 99.0}, {"volume", 0.0}}};
+        for (qint64 t = (start / 300 + 1) * 300; t <= kNow; t += 300)
+            rows.append(QJsonObject{{"date", double(t)}, {"open", 100.0}, {"high", 102.0}, {"low", 98.0},
+                                    {"close", 101.0}, {"volume", 1.0}});
+        return Response::json(QJsonDocument(rows).toJson(QJsonDocument::Compact));
+    });
+    QVERIFY(download(historyRequest(QStringLiteral("m5"), kNow, 0, firstDate)));
+    const TACandles bars = m_downloader->response().samples;
+    QCOMPARE(bars.size(), 3);
+    QCOMPARE(qint64(bars.timestamp.at(0)), (kMonday + 9 * kHour + 50 * kMinute) * 1000);
+    for (int i = 0; i < bars.size(); ++i)
+        QCOMPARE(qint64(bars.timestamp.at(i)) % (300 * 1000), qint64(0));
+    QCOMPARE(bars.open.at(0), 99.0);
 }
 
 QTEST_GUILESS_MAIN(tst_poloniexcandledownloader)

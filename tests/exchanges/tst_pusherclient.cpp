@@ -106,6 +106,8 @@ private slots:
     void socketAddress_data();
     void socketAddress();
     void handshakeConnects();
+    void activityTimeoutFromTheHandshake_data();
+    void activityTimeoutFromTheHandshake();
     void serverPingIsAnsweredWithPong();
     void subscriptions();
     void channelEvents();
@@ -115,6 +117,7 @@ private slots:
     void eventsAreWrittenAsJson();
     void closeCodePolicy_data();
     void closeCodePolicy();
+    void closeCodeIsTheCurrentConnections();
     void reconnectBackOff_data();
     void reconnectBackOff();
     void activityTimeoutPingsAndAPongKeepsTheConnection();
@@ -157,6 +160,37 @@ void tst_PusherClient::handshakeConnects()
     QCOMPARE(rig.connectedSignals, 1);
     QCOMPARE(rig.connection()->socketId(), QStringLiteral("123.456"));
     QCOMPARE(rig.connection()->activityTimeout(), 120);
+}
+
+void tst_PusherClient::activityTimeoutFromTheHandshake_data()
+{
+    QTest::addColumn<QString>("data"); // the handshake's data text
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("given") << R"({"socket_id":"1.2","activity_timeout":30})" << 30;
+    // Without one the protocol's default holds; 0 would ping every second.
+    QTest::newRow("missing") << R"({"socket_id":"1.2"})" << 120;
+    QTest::newRow("zero") << R"({"socket_id":"1.2","activity_timeout":0})" << 120;
+    QTest::newRow("text") << R"({"socket_id":"1.2","activity_timeout":"30"})" << 120;
+    QTest::newRow("data not JSON") << "socket 1.2" << 120;
+}
+
+void tst_PusherClient::activityTimeoutFromTheHandshake()
+{
+    QFETCH(QString, data);
+    QFETCH(int, seconds);
+    Rig rig;
+    const QString frame = QString::fromUtf8(QJsonDocument(QJsonObject{
+        {"event", "pusher:connection_established"}, {"data", data}}).toJson(QJsonDocument::Compact));
+    rig.server.setOnConnectScript({LoopbackWebSocketServer::Frame::textFrame(frame)});
+    QVERIFY(rig.connect());
+    QCOMPARE(rig.connection()->activityTimeout(), seconds);
+
+    // No ping before the time-out, one at it.
+    rig.clock.advanceSeconds(seconds - 1);
+    QTest::qWait(20);
+    QVERIFY(rig.frames(0).isEmpty());
+    rig.clock.advanceSeconds(1);
+    QVERIFY(rig.waitFrames(0, 1));
 }
 
 void tst_PusherClient::serverPingIsAnsweredWithPong()
@@ -229,6 +263,8 @@ void tst_PusherClient::errorsCarryTheirCode_data()
     QTest::newRow("string") << R"({"event":"pusher:error","data":{"code":"4200","message":"Please reconnect"}})"
                             << "4200" << "Please reconnect";
     QTest::newRow("null") << R"({"event":"pusher:error","data":{"code":null,"message":"x"}})" << "" << "x";
+    QTest::newRow("beyond 64 bits") << R"({"event":"pusher:error","data":{"code":1e19,"message":"x"}})" << "1e+19"
+                                    << "x";
     const QString longText(5000, QLatin1Char('e'));
     QTest::newRow("long message cut")
         << QString::fromLatin1(R"({"event":"pusher:error","data":{"code":4009,"message":"%1"}})").arg(longText)
@@ -316,6 +352,24 @@ void tst_PusherClient::closeCodePolicy()
     QCOMPARE(rig.msUntilOpen(), reopenMs);
     if (reopenMs >= 0)
         QVERIFY(rig.waitConnected(1));
+}
+
+void tst_PusherClient::closeCodeIsTheCurrentConnections()
+{
+    // A "going away" close waits 30 s; a later drop of the next connection, which sends no
+    // close code at all, must not be read as that earlier 1001.
+    Rig rig;
+    QVERIFY(rig.connect());
+    QVERIFY(rig.server.closeConnection(1001));
+    QTRY_COMPARE(rig.connection()->socketState(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(rig.msUntilOpen(), 30000);
+    QVERIFY(rig.waitConnected(1));
+    for (int connection = 2; connection <= 3; ++connection) {
+        QVERIFY(rig.server.abortConnection());
+        QTRY_COMPARE(rig.connection()->socketState(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(rig.msUntilOpen(), 0);
+        QVERIFY(rig.waitConnected(connection));
+    }
 }
 
 void tst_PusherClient::reconnectBackOff_data()

@@ -274,8 +274,12 @@ void tst_pushertrades::tradesComeInOneBatchWithMinuteVolumes()
 
     const QString minute = QString::number(kTenOClock + 5);
     const QString nextMinute = QString::number(kTenOClock + 61);
+    // Without a time, or with a negative amount, there is no trade; an amount written as text
+    // counts like a number.
     const QStringList messages{bitstampTrade(100.0, minute, 0.5), bitstampTrade(101.0, minute, 0.25),
-                               bitstampTrade(102.0, nextMinute, 1.0), bitstampTrade(103.0, minute, 0.125)};
+                               bitstampTrade(102.0, nextMinute, 1.0), bitstampTrade(103.0, minute, 0.125),
+                               R"({"price":104,"amount":0.5})", bitstampTrade(104.0, minute, -0.5),
+                               QStringLiteral(R"({"price":104,"timestamp":"%1","amount":"0.25"})").arg(nextMinute)};
     for (const QString &message : messages)
         QVERIFY(service.deliver(&client, channelEvent("live_trades", "trade", message)));
     // Other events of the channel are no trades.
@@ -283,7 +287,7 @@ void tst_pushertrades::tradesComeInOneBatchWithMinuteVolumes()
     QVERIFY(trades.isEmpty());
 
     service.flush();
-    QCOMPARE(trades.size(), 4);
+    QCOMPARE(trades.size(), 5);
     QList<double> prices;
     QList<double> volumes;
     for (const bstamp::TradeEvent &trade : qAsConst(trades)) {
@@ -291,12 +295,12 @@ void tst_pushertrades::tradesComeInOneBatchWithMinuteVolumes()
         prices.append(trade.trade.value("price").toDouble());
         volumes.append(trade.minuteVolume);
     }
-    QCOMPARE(prices, (QList<double>{100, 101, 102, 103}));
+    QCOMPARE(prices, (QList<double>{100, 101, 102, 103, 104}));
     // A late trade of the earlier minute adds to the current sum.
-    QCOMPARE(volumes, (QList<double>{0.5, 0.75, 1.0, 1.125}));
+    QCOMPARE(volumes, (QList<double>{0.5, 0.75, 1.0, 1.125, 1.375}));
 
     service.flush();
-    QCOMPARE(trades.size(), 4);
+    QCOMPARE(trades.size(), 5);
 }
 
 void tst_pushertrades::wexMessageReader()
@@ -311,7 +315,8 @@ void tst_pushertrades::wexMessageReader()
     QVERIFY(service.waitChannels(0, 1));
 
     const QJsonArray message{QJsonArray{"buy", "100.5", "0.2"}, QJsonArray{"sell", "abc", "0.1"},
-                             QJsonArray{"", "99", "1"}, QJsonArray{"sell", "99", "nan"}, "buy"};
+                             QJsonArray{"", "99", "1"}, QJsonArray{"sell", "99", "nan"},
+                             QJsonArray{"sell", "99", "-1"}, "buy"};
     QVERIFY(service.deliver(&client, channelEvent("btc_usd.trades", "trades", json(message))));
     QVERIFY(service.deliver(&client, channelEvent("btc_usd.trades", "trades", "{not json")));
     QVERIFY(service.deliver(&client, channelEvent("btc_usd.trades", "depth", json(message))));
@@ -330,11 +335,12 @@ void tst_pushertrades::bitstampLivePricesAndQuotes_data()
     QTest::addColumn<QJsonValue>("price");
     QTest::addColumn<QString>("timestamp");
     QTest::addColumn<bool>("priced");
-    QTest::addColumn<qint64>("time");
+    QTest::addColumn<qint64>("time"); // -1: no price update (it would stand at 1970), the quote takes the price
     QTest::newRow("number, fraction of a second dropped") << QJsonValue(9475.5) << "100.9" << true << qint64(100000);
     QTest::newRow("price as text") << QJsonValue("9475.5") << "100" << false << qint64(0);
-    QTest::newRow("no timestamp") << QJsonValue(9475.5) << "" << true << qint64(0);
-    QTest::newRow("timestamp out of range") << QJsonValue(9475.5) << "1e300" << true << qint64(0);
+    QTest::newRow("no timestamp") << QJsonValue(9475.5) << "" << true << qint64(-1);
+    QTest::newRow("timestamp out of range") << QJsonValue(9475.5) << "1e300" << true << qint64(-1);
+    QTest::newRow("timestamp negative") << QJsonValue(9475.5) << "-100" << true << qint64(-1);
 }
 
 void tst_pushertrades::bitstampLivePricesAndQuotes()
@@ -366,7 +372,10 @@ void tst_pushertrades::bitstampLivePricesAndQuotes()
         trade.insert("timestamp", timestamp);
     emit client.lastTradeEvent(bstamp::TradeEvent{"btcusd", trade, 1.5});
 
-    if (priced) {
+    if (priced && time < 0) {
+        QCOMPARE(order, QStringList{"quote"});
+        QVERIFY(quotes.constFirst().changedFields.contains(cxdata::marketdata::QuoteField::Last));
+    } else if (priced) {
         QCOMPARE(order, (QStringList{"price", "quote"}));
         const PriceUpdate update = prices.constFirst();
         QCOMPARE(update, PriceUpdate("btcusd", 9475.5, 1.5, time, cxdata::marketdata::QuoteDelayStatus::RealTime));

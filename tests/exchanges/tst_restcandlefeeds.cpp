@@ -230,19 +230,19 @@ void tst_restcandlefeeds::bitfinexNetworkErrorOnALaterStage()
 
 void tst_restcandlefeeds::bitfinexReader()
 {
-    // Newest first; a row without a time, and one that is no row, are no candles.
+    // Newest first; a row without a time, one that is no row, and one with a cell that is no
+    // number or is missing, are no candles.
     const QJsonArray rows{QJsonArray{120000, 1, 2, 3, 0.5, 7}, QJsonArray{60000, 4, 5, 6, 3.5, 8},
                           QJsonArray{"x", 1, 1, 1, 1, 1}, "row", QJsonArray{180000, "1", 2}};
     const QVector<ExchangeCandle> candles = bfnx::BitfinexCandleDownloader::readCandles(rows);
-    QCOMPARE(candles.size(), 3);
+    QCOMPARE(candles.size(), 2);
     QCOMPARE(candles.at(0).time, qint64(60000));
     QCOMPARE(candles.at(0).open, 4.0);
     QCOMPARE(candles.at(0).close, 5.0);
     QCOMPARE(candles.at(0).high, 6.0);
     QCOMPARE(candles.at(0).low, 3.5);
     QCOMPARE(candles.at(0).volume, 8.0);
-    QCOMPARE(candles.at(2).open, 0.0); // not a number
-    QCOMPARE(candles.at(2).volume, 0.0); // missing
+    QCOMPARE(candles.at(1).time, qint64(120000));
 }
 
 void tst_restcandlefeeds::binanceRequestAndReader()
@@ -259,20 +259,19 @@ void tst_restcandlefeeds::binanceRequestAndReader()
     QCOMPARE(rest.lastRequest().target, QByteArray("/api/v1/klines?symbol=BTCUSDT&interval=15m&limit=600"));
     QCOMPARE(downloader.response().samples.size(), 600);
 
-    // Prices are written as text; numbers in their place are read as numbers, not as 0.
+    // Prices are written as text; numbers in their place are read as numbers. A row at the
+    // epoch or with a cell that is no number is no candle.
     const QJsonArray rows{QJsonArray{60000, "1.5", "2.5", "0.5", "2", "3", 119999},
                           QJsonArray{120000, 2, 3.5, 1.5, 3, 4, 179999}, QJsonArray{"t", "1", "1", "1", "1", "1"},
                           QJsonArray{0, "x"}};
     const QVector<ExchangeCandle> candles = bncq::BinanceCandleDownloader::readKlines(rows);
-    QCOMPARE(candles.size(), 3);
+    QCOMPARE(candles.size(), 2);
     QCOMPARE(candles.at(0).high, 2.5);
     QCOMPARE(candles.at(1).open, 2.0);
     QCOMPARE(candles.at(1).high, 3.5);
     QCOMPARE(candles.at(1).low, 1.5);
     QCOMPARE(candles.at(1).close, 3.0);
     QCOMPARE(candles.at(1).volume, 4.0);
-    QCOMPARE(candles.at(2).time, qint64(0));
-    QCOMPARE(candles.at(2).open, 0.0);
 }
 
 void tst_restcandlefeeds::bitfinexHandlerChannelsAndQuotes()
@@ -306,15 +305,17 @@ void tst_restcandlefeeds::bitfinexHandlerChannelsAndQuotes()
 
     const QJsonArray ticker{9000.5, 1.0, 9001.5, 2.0, 110.0, 0.0123, 9001.0, 500.0, 9100.0, 8900.0};
     emit rig.client.tickerEvent(bfnx::TickerEvent{kBtc, "BTCUSD", ticker});
-    QCOMPARE(order, (QStringList{"quote", "price"}));
+    QCOMPARE(order, (QStringList{"quote", "price", "price"}));
     const QuoteUpdate first = quotes.constFirst();
     QCOMPARE(first.values.value(QuoteField::ChangePercent).toDouble(0.0), 1.23);
     QCOMPARE(first.values.value(QuoteField::Last).toDouble(0.0), 9001.0);
     QCOMPARE(first.values.value(QuoteField::Bid).toDouble(0.0), 9000.5);
     QCOMPARE(first.values.value(QuoteField::Ask).toDouble(0.0), 9001.5);
     QVERIFY(first.changedFields.contains(QuoteField::Delayed));
-    QCOMPARE(prices.constFirst(), PriceUpdate(PriceUpdate::Combined, kBtc, 9000.5, 9001.5, 0.0, kNow * 1000,
-                                              cxdata::marketdata::QuoteDelayStatus::RealTime));
+    // The bid and ask as a quote, the ticker's own last price (not the bid) as the last.
+    QCOMPARE(prices.at(0), PriceUpdate(kBtc, 9000.5, 9001.5, 0.0, kNow * 1000,
+                                       cxdata::marketdata::QuoteDelayStatus::RealTime));
+    QCOMPARE(prices.at(1), PriceUpdate(kBtc, 9001.0, 0.0, kNow * 1000, cxdata::marketdata::QuoteDelayStatus::RealTime));
 
     // The same ticker again changes nothing; a change that is no number keeps its field.
     QJsonArray odd = ticker;
@@ -327,7 +328,10 @@ void tst_restcandlefeeds::bitfinexHandlerChannelsAndQuotes()
     emit rig.client.lastTradeEvent(bfnx::TradeEvent{kBtc, "BTCUSD", QJsonArray{1, 1516010430123.0, 0.5, 9002.0}, 0.75});
     QCOMPARE(prices.constLast(), PriceUpdate(kBtc, 9002.0, 0.75, 1516010430123, cxdata::marketdata::QuoteDelayStatus::RealTime));
     emit rig.client.lastTradeEvent(bfnx::TradeEvent{kBtc, "BTCUSD", QJsonArray{1, 1516010430123.0, 0.5, "9002"}, 0.75});
-    QCOMPARE(prices.size(), 3);
+    QCOMPARE(prices.size(), 5);
+    // A trade without a time after 1970 gives no price.
+    emit rig.client.lastTradeEvent(bfnx::TradeEvent{kBtc, "BTCUSD", QJsonArray{2, -1516010430123.0, 0.5, 9003.0}, 0.75});
+    QCOMPARE(prices.size(), 5);
 
     QVERIFY(handler.isIntervalSupported(10800));
     QVERIFY(!handler.isIntervalSupported(7200));

@@ -2,30 +2,10 @@
 
 #include <QJsonArray>
 
-#include <cmath>
 
 #include "exchanges/adapters/binance/binanceapiclient.h"
 
 namespace bncq {
-namespace {
-
-double priceAt(const QJsonArray &row, int index)
-{
-    const QJsonValue value = row.at(index);
-    double number = 0.0;
-    if (value.isString()) {
-        bool ok = false;
-        number = value.toString().toDouble(&ok);
-        if (!ok)
-            number = 0.0;
-    } else if (value.isDouble()) {
-        number = value.toDouble();
-    }
-    return std::isfinite(number) ? number : 0.0;
-}
-
-} // namespace
-
 BinanceCandleDownloader::BinanceCandleDownloader(QSharedPointer<kestal::Log> log, BinanceApiClient *client,
                                                  const cxdata::PriceHistoryRequest &request, QObject *parent)
     : cxdata::RestCandleDownloader(QStringLiteral("BINANCE"), request, parent), m_log(std::move(log)), m_client(client)
@@ -65,7 +45,7 @@ QVector<ExchangeCandle> BinanceCandleDownloader::parseCandles(const QJsonArray &
 
 QVector<ExchangeCandle> BinanceCandleDownloader::readKlines(const QJsonArray &rows)
 {
-    return readTimedRows(rows, {1, 2, 3, 4, 5}, priceAt);
+    return readTimedRows(rows, {1, 2, 3, 4, 5});
 }
 
 } // namespace bncq

@@ -3,21 +3,10 @@
 #include <QJsonArray>
 
 #include <algorithm>
-#include <cmath>
 
 #include "exchanges/adapters/bitfinex/bitfinexapiclient.h"
 
 namespace bfnx {
-namespace {
-
-double numberAt(const QJsonArray &row, int index)
-{
-    const double value = row.at(index).toDouble(0.0);
-    return std::isfinite(value) ? value : 0.0;
-}
-
-} // namespace
-
 BitfinexCandleDownloader::BitfinexCandleDownloader(QSharedPointer<kestal::Log> log, BitfinexApiClient *client,
                                                    const cxdata::PriceHistoryRequest &request, QObject *parent)
     : cxdata::RestCandleDownloader(QStringLiteral("BITFINEX"), request, parent), m_log(std::move(log)), m_client(client)
@@ -58,7 +47,7 @@ QVector<ExchangeCandle> BitfinexCandleDownloader::parseCandles(const QJsonArray 
 
 QVector<ExchangeCandle> BitfinexCandleDownloader::readCandles(const QJsonArray &rows)
 {
-    QVector<ExchangeCandle> candles = readTimedRows(rows, {1, 3, 4, 2, 5}, numberAt);
+    QVector<ExchangeCandle> candles = readTimedRows(rows, {1, 3, 4, 2, 5});
     std::stable_sort(candles.begin(), candles.end(),
                      [](const ExchangeCandle &a, const ExchangeCandle &b) { return a.time < b.time; });
     return candles;

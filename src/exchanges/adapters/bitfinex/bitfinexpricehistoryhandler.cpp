@@ -1,3 +1,4 @@
+#include "exchanges/clients/common/jsonnumber.h"
 #include "exchanges/adapters/bitfinex/bitfinexpricehistoryhandler.h"
 
 #include <cmath>
@@ -15,7 +16,7 @@ namespace {
 // Trade entries: [id, time ms, amount, price].
 constexpr int kTradeTime = 1;
 constexpr int kTradePrice = 3;
-constexpr double kLatestTimeMs = 9.0e15;
+constexpr int kTickerLastPrice = 6;
 
 } // namespace
 
@@ -103,8 +104,9 @@ void BitfinexPriceHistoryHandler::publishTrade(const TradeEvent &trade)
     double price = 0.0;
     if (!hasPriceSubscription(trade.symbol) || !arrayNumber(trade.data, kTradePrice, &price))
         return;
-    const double time = trade.data.at(kTradeTime).toDouble(0.0);
-    const qint64 timestamp = std::isfinite(time) && std::fabs(time) < kLatestTimeMs ? qint64(time) : 0;
+    qint64 timestamp = 0;
+    if (!cxfeed::readTimeMs(trade.data.at(kTradeTime), 1, &timestamp))
+        return;
     emit priceUpdated(this, cxdata::marketdata::PriceUpdate(trade.symbol, price, trade.minuteVolume, timestamp,
                                                             cxdata::marketdata::QuoteDelayStatus::RealTime));
 }
@@ -115,10 +117,16 @@ void BitfinexPriceHistoryHandler::publishTicker(const TickerEvent &ticker)
     double ask = 0.0;
     if (!hasPriceSubscription(ticker.symbol) || !arrayNumber(ticker.data, 0, &bid) || !arrayNumber(ticker.data, 2, &ask))
         return;
-    // The ticker carries no time of its own; it is stamped when it arrives.
+    // The ticker carries no time of its own; it is stamped when it arrives. Its last price is
+    // a field of its own: the bid is never passed off as the last trade.
     const qint64 now = cxdata::Clock::instance()->currentMSecsSinceEpoch();
-    emit priceUpdated(this, cxdata::marketdata::PriceUpdate(cxdata::marketdata::PriceUpdate::Combined, ticker.symbol, bid, ask, 0.0, now,
-                                                                      cxdata::marketdata::QuoteDelayStatus::RealTime));
+    emit priceUpdated(this, cxdata::marketdata::PriceUpdate(ticker.symbol, bid, ask, 0.0, now,
+                                                            cxdata::marketdata::QuoteDelayStatus::RealTime));
+    double last = 0.0;
+    if (arrayNumber(ticker.data, kTickerLastPrice, &last) && last > 0.0) {
+        emit priceUpdated(this, cxdata::marketdata::PriceUpdate(ticker.symbol, last, 0.0, now,
+                                                                cxdata::marketdata::QuoteDelayStatus::RealTime));
+    }
 }
 
 void BitfinexPriceHistoryHandler::logWebSocketState()

@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include "exchanges/clients/common/jsonnumber.h"
+
 namespace bstamp {
 
 BitstampTickWorker::BitstampTickWorker(cxdata::Clock *clock) : PusherTickWorker(clock)
@@ -21,9 +23,14 @@ void BitstampTickWorker::enqueueTextMessage(QString event, QString currencyPair,
     if (!document.isObject())
         return;
     const QJsonObject trade = document.object();
-    const qint64 seconds = wholeSecondsFromText(trade.value(QLatin1String("timestamp")).toString());
-    const double amount = trade.value(QLatin1String("amount")).toDouble(0.0);
-    m_queue.append(TradeEvent{currencyPair, trade, addToMinute(currencyPair, seconds * 1000, amount)});
+    // A trade without its time would stand at 1970, and a negative amount would take volume
+    // away; the amount comes as a number or as text.
+    qint64 timeMs = 0;
+    double amount = 0.0;
+    if (!tradeTimeMs(trade.value(QLatin1String("timestamp")), &timeMs)
+        || !cxfeed::readNonNegative(trade.value(QLatin1String("amount")), &amount))
+        return;
+    m_queue.append(TradeEvent{currencyPair, trade, addToMinute(currencyPair, timeMs, amount)});
 }
 
 void BitstampTickWorker::flushQueue()

@@ -51,8 +51,10 @@ void BitstampPriceHistoryHandler::publishTrade(const TradeEvent &trade)
     double price = 0.0;
     if (!tradePrice(trade, &price))
         return;
-    const qint64 seconds = wholeSecondsFromText(trade.trade.value(QLatin1String("timestamp")).toString());
-    publishTradePrice(trade.currencyPair, price, trade.minuteVolume, seconds * 1000);
+    qint64 timeMs = 0;
+    if (!tradeTimeMs(trade.trade.value(QLatin1String("timestamp")), &timeMs))
+        return;
+    publishTradePrice(trade.currencyPair, price, trade.minuteVolume, timeMs);
 }
 
 } // namespace bstamp

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "exchanges/clients/common/jsonnumber.h"
 #include "exchanges/clients/pusher/channel.h"
 #include "exchanges/clients/pusher/connection.h"
 #include "exchanges/clients/pusher/pusher.h"
@@ -11,15 +12,9 @@ namespace bstamp {
 using cxr::pusher::Channel;
 using cxr::pusher::Connection;
 
-qint64 wholeSecondsFromText(const QString &text)
+bool tradeTimeMs(const QJsonValue &timestamp, qint64 *ms)
 {
-    bool ok = false;
-    const double seconds = text.toDouble(&ok);
-    // Beyond this the milliseconds no longer fit in 64 bits; nothing real is that far out.
-    constexpr double kLimit = 9.0e15 / 1000.0;
-    if (!ok || !std::isfinite(seconds) || std::fabs(seconds) >= kLimit)
-        return 0;
-    return qint64(seconds);
+    return cxfeed::readTimeMs(timestamp, 1000, ms, cxfeed::TimeFraction::Truncated);
 }
 
 PusherTickWorker::PusherTickWorker(cxdata::Clock *clock)

@@ -14,6 +14,7 @@
 // when the service is unavailable, refuses us or the connection is closed.
 
 #include <QHash>
+#include <QJsonValue>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -152,8 +153,8 @@ private:
     bool m_wasConnected = false;
 };
 
-// A whole number of seconds from a number written as text ("1516010400.9" gives
-// 1516010400); 0 for anything else, also for a value no timestamp can have.
-qint64 wholeSecondsFromText(const QString &text);
+// A trade's time in milliseconds from its seconds, as text or as a number ("1516010400.9"
+// gives 1516010400000); false when missing or not after 1970, which no trade can have.
+bool tradeTimeMs(const QJsonValue &timestamp, qint64 *ms);
 
 } // namespace bstamp

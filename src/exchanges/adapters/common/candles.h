@@ -74,6 +74,17 @@ qint64 barKey(const Candle &candle, marketdata::DataIntervalType unit, int count
     return (period.start - zoneOffsetMs) / scale;
 }
 
+// A later candle of the same bar folded into it: its range widens, its volume adds, the later
+// close stands.
+template<typename Candle>
+void foldIntoBar(Candle &bar, const Candle &c)
+{
+    bar.high = std::max(bar.high, c.high);
+    bar.low = std::min(bar.low, c.low);
+    bar.volume += c.volume;
+    bar.close = c.close;
+}
+
 // Folds `in` (oldest first) into bars of (unit, count) at the end of `out`.
 //
 // Into an empty list every bar the candles cover is built. Into a list that has bars, the
@@ -114,10 +125,7 @@ void mergeCandles(QVector<Candle> &out, const QVector<Candle> &in, marketdata::D
         const Candle &c = in.at(i);
         const qint64 key = barKey(c, unit, count, zoneOffsetMs);
         if (key == bar.time) {
-            bar.high = std::max(bar.high, c.high);
-            bar.low = std::min(bar.low, c.low);
-            bar.volume += c.volume;
-            bar.close = c.close;
+            foldIntoBar(bar, c);
         } else {
             out.append(bar);
             const double previousClose = bar.close;
@@ -131,6 +139,29 @@ void mergeCandles(QVector<Candle> &out, const QVector<Candle> &in, marketdata::D
     // vanish because it fits in one bar.
     if (out.isEmpty() || (out.constLast().time != bar.time && bar.time != 0))
         out.append(bar);
+}
+
+// Candles of the bar's own period (oldest first) moved onto the bar grid: a candle whose
+// time is not a bar start goes into the bar that holds its time, joining a candle of that
+// bar next to it (the earlier's open, the later's close).
+template<typename Candle>
+void alignToBars(QVector<Candle> &candles, marketdata::DataIntervalType unit, int count, qint64 zoneOffsetMs = 0)
+{
+    QVector<Candle> aligned;
+    aligned.reserve(candles.size());
+    for (Candle c : qAsConst(candles)) {
+        const qint64 key = barKey(c, unit, count, zoneOffsetMs);
+        if (key == 0) {
+            aligned.append(c);
+            continue;
+        }
+        c.time = key;
+        if (!aligned.isEmpty() && aligned.constLast().time == key)
+            foldIntoBar(aligned.last(), c);
+        else
+            aligned.append(c);
+    }
+    candles.swap(aligned);
 }
 
 // The response bars from the three candle lists of a download: the main candles (merged

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "exchanges/adapters/common/candlecells.h"
 #include "marketdata/timeframes.h"
 
 namespace cxdata {
@@ -12,32 +13,21 @@ namespace {
 
 // Above eight hours the newest bar is completed from hourly candles as well.
 constexpr qint64 kHourlyThresholdSeconds = 8 * 3600;
-// Beyond this a time no longer fits the bar arithmetic; no candle is that far out.
-constexpr double kLatestTimeMs = 9.0e15;
 
 } // namespace
 
 RestCandleDownloader::~RestCandleDownloader() = default;
 
-QVector<ExchangeCandle> RestCandleDownloader::readTimedRows(const QJsonArray &rows, RowColumns columns,
-                                                            double (*cell)(const QJsonArray &row, int index))
+QVector<ExchangeCandle> RestCandleDownloader::readTimedRows(const QJsonArray &rows, RowColumns columns)
 {
     QVector<ExchangeCandle> candles;
     candles.reserve(rows.size());
     for (const QJsonValue &value : rows) {
         const QJsonArray row = value.toArray();
-        const double time = row.at(0).toDouble(qQNaN());
-        // A bar at the epoch with all prices 0 would be drawn as data.
-        if (!std::isfinite(time) || std::fabs(time) > kLatestTimeMs)
-            continue;
         ExchangeCandle candle;
-        candle.time = qint64(time);
-        candle.open = cell(row, columns.open);
-        candle.high = cell(row, columns.high);
-        candle.low = cell(row, columns.low);
-        candle.close = cell(row, columns.close);
-        candle.volume = cell(row, columns.volume);
-        candles.append(candle);
+        if (cxdata::candles::readCandle(row.at(0), 1, row.at(columns.open), row.at(columns.high), row.at(columns.low),
+                                row.at(columns.close), row.at(columns.volume), &candle))
+            candles.append(candle);
     }
     return candles;
 }

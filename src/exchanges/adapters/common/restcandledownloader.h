@@ -42,10 +42,9 @@ public:
         int close;
         int volume;
     };
-    // Array rows into candles, in the order given; `cell` reads one price or volume (it
-    // decides whether text counts). A row that is no array or has no time is no candle.
-    static QVector<ExchangeCandle> readTimedRows(const QJsonArray &rows, RowColumns columns,
-                                                 double (*cell)(const QJsonArray &row, int index));
+    // Array rows of [time ms, ...] into candles, in the order given. A row that is no array,
+    // or has a cell that is not usable, is no candle.
+    static QVector<ExchangeCandle> readTimedRows(const QJsonArray &rows, RowColumns columns);
 
 protected:
     virtual QVector<IntervalCode> codes() const = 0;

@@ -139,11 +139,12 @@ void GdaxPriceHistoryHandler::onTicker(const TickerEvent &event)
     const QString product = event.ticker.value(QLatin1String("product_id")).toString();
     const QDateTime time =
         QDateTime::fromString(event.ticker.value(QLatin1String("time")).toString(), Qt::ISODateWithMs);
-    const qint64 timestamp = time.isValid() ? time.toMSecsSinceEpoch() : 0;
-
-    if (hasPriceSubscription(product)) {
+    // A price update without its time would stand at 1970: only the quote board takes such a
+    // ticker. Each form goes on its own, so an unusable trade price keeps the bid and ask.
+    if (time.isValid() && hasPriceSubscription(product)) {
+        const qint64 timestamp = time.toMSecsSinceEpoch();
         double price = 0.0;
-        if (tickerNumber(event.ticker, "price", &price)) {
+        if (tickerNumber(event.ticker, "price", &price) && price > 0.0) {
             emit priceUpdated(this, cxdata::marketdata::PriceUpdate(product, price, event.minuteVolume, timestamp,
                                                                     cxdata::marketdata::QuoteDelayStatus::RealTime));
         }

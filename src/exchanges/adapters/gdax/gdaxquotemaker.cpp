@@ -2,22 +2,13 @@
 
 #include <QJsonValue>
 
-#include <cmath>
+#include "exchanges/clients/common/jsonnumber.h"
 
 namespace gdax {
 
 bool tickerNumber(const QJsonObject &ticker, const char *key, double *value)
 {
-    const QJsonValue member = ticker.value(QLatin1String(key));
-    if (!member.isString())
-        return false;
-    bool ok = false;
-    const double number = member.toString().toDouble(&ok);
-    // "nan" and "inf" read as numbers, but no price is either.
-    if (!ok || !std::isfinite(number))
-        return false;
-    *value = number;
-    return true;
+    return cxfeed::readDecimal(ticker.value(QLatin1String(key)), value);
 }
 
 GdaxQuoteMaker::GdaxQuoteMaker(Client *client, cxdata::IPriceHistoryHandler *handler, QObject *parent)
@@ -38,7 +29,7 @@ void GdaxQuoteMaker::onTicker(const QString &product, const QDateTime &, const T
 
     cxdata::marketdata::QuoteFieldSet changed;
     double value = 0.0;
-    if (tickerNumber(event.ticker, "price", &value))
+    if (tickerNumber(event.ticker, "price", &value) && value > 0.0)
         applyPrice(*quote, Last, value, changed);
     if (tickerNumber(event.ticker, "best_bid", &value))
         applyPrice(*quote, Bid, value, changed);

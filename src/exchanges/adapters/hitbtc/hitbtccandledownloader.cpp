@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "exchanges/adapters/common/candlecells.h"
 #include "marketdata/timeframes.h"
 
 namespace hitb {
@@ -15,16 +16,6 @@ using cxdata::marketdata::DataIntervalType;
 // Above eight hours the newest bar is completed from hourly candles as well.
 constexpr qint64 kHourlyThresholdSeconds = 8 * 3600;
 constexpr qint64 kDefaultBars = 500;
-
-double numberOf(const QJsonObject &candle, const char *key)
-{
-    const QJsonValue value = candle.value(QLatin1String(key));
-    if (!value.isString())
-        return 0.0;
-    bool ok = false;
-    const double number = value.toString().toDouble(&ok);
-    return ok && std::isfinite(number) ? number : 0.0;
-}
 
 int clampedLimit(qint64 limit)
 {
@@ -51,19 +42,17 @@ QVector<ExchangeCandle> HitBtcCandleDownloader::readCandles(const QJsonArray &ro
     for (const QJsonValue &value : rows) {
         const QJsonObject object = value.toObject();
         QDateTime time = QDateTime::fromString(object.value(QLatin1String("timestamp")).toString(), Qt::ISODateWithMs);
-        // Without a time the candle would become a bar at 1970.
-        if (!time.isValid())
+        // Without a time, or with one not after 1970, the candle would become a bar at 1970.
+        if (!time.isValid() || time.toMSecsSinceEpoch() < 1)
             continue;
         ExchangeCandle candle;
         candle.time = time.toMSecsSinceEpoch();
         if (stopAtMs && candle.time >= *stopAtMs)
             break;
-        candle.open = numberOf(object, "open");
-        candle.high = numberOf(object, "max");
-        candle.low = numberOf(object, "min");
-        candle.close = numberOf(object, "close");
-        candle.volume = numberOf(object, "volume");
-        candles.append(candle);
+        if (cxdata::candles::readCandleValues(object.value(QLatin1String("open")), object.value(QLatin1String("max")),
+                                              object.value(QLatin1String("min")), object.value(QLatin1String("close")),
+                                              object.value(QLatin1String("volume")), &candle))
+            candles.append(candle);
     }
     return candles;
 }
@@ -138,8 +127,6 @@ void HitBtcCandleDownloader::send(Stage stage, const CandlesRequest &candlesRequ
 int HitBtcCandleDownloader::followUpLimit(Stage stage, int fallback) const
 {
     const QVector<ExchangeCandle> &main = candles(Stage::Main);
-    if (main.isEmpty())
-        return fallback;
     qint64 perBar = 1;
     DataIntervalType finer = DataIntervalType::Minute;
     if (stage == Stage::Hourly) {
@@ -153,6 +140,10 @@ int HitBtcCandleDownloader::followUpLimit(Stage stage, int fallback) const
     } else if (unit() == DataIntervalType::Hour) {
         perBar = qint64(count()) * 60;
     }
+    // Without a main candle the span is the previous request's own count of bars, which is
+    // as many finer candles per bar as the interval holds.
+    if (main.isEmpty())
+        return clampedLimit(perBar * fallback);
     const QDateTime newest = QDateTime::fromMSecsSinceEpoch(main.constLast().time, Qt::UTC);
     return clampedLimit(perBar * qMax<qint64>(0, barsBackFromNow(newest, finer, 1, now())));
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "exchanges/adapters/common/candlecells.h"
 #include "marketdata/timeframes.h"
 
 namespace huobi {
@@ -14,14 +15,6 @@ using cxdata::marketdata::DataIntervalType;
 
 constexpr qint64 kHourlyThresholdSeconds = 8 * 3600;
 constexpr qint64 kDefaultBars = 500;
-// Candle ids beyond the year 9999 are no candle times.
-constexpr double kLatestSeconds = 253402300799.0;
-
-double numberOf(const QJsonObject &row, const char *key)
-{
-    const double value = row.value(QLatin1String(key)).toDouble();
-    return std::isfinite(value) ? value : 0.0;
-}
 
 } // namespace
 
@@ -49,11 +42,11 @@ QVector<ExchangeCandle> HuobiCandleDownloader::readCandles(const QJsonArray &row
     candles.reserve(rows.size());
     for (const QJsonValue &value : rows) {
         const QJsonObject row = value.toObject();
-        const double id = row.value(QLatin1String("id")).toDouble(qQNaN());
-        if (!std::isfinite(id) || id < 0.0 || id > kLatestSeconds)
-            continue;
-        candles.append(ExchangeCandle{qint64(id) * 1000, numberOf(row, "open"), numberOf(row, "high"),
-                                      numberOf(row, "low"), numberOf(row, "close"), numberOf(row, "amount")});
+        ExchangeCandle candle;
+        if (cxdata::candles::readCandle(row.value(QLatin1String("id")), 1000, row.value(QLatin1String("open")),
+                                        row.value(QLatin1String("high")), row.value(QLatin1String("low")),
+                                        row.value(QLatin1String("close")), row.value(QLatin1String("amount")), &candle))
+            candles.append(candle);
     }
     return candles;
 }

@@ -1,3 +1,4 @@
+#include "exchanges/clients/common/jsonnumber.h"
 #include "exchanges/adapters/huobi/huobipricehistoryhandler.h"
 
 #include "exchanges/adapters/huobi/huobicandledownloader.h"
@@ -64,7 +65,10 @@ void HuobiPriceHistoryHandler::publishBidAsk(const TickerEvent &ticker)
     if (!hasPriceSubscription(ticker.symbol) || !cxdata::priceFromText(ticker.tick.value(QLatin1String("buy")), &bid)
         || !cxdata::priceFromText(ticker.tick.value(QLatin1String("sell")), &ask))
         return;
-    const qint64 time = qint64(ticker.tick.value(QLatin1String("timestamp")).toDouble());
+    // Without a usable time the quote would stand at 1970; text and numbers both count.
+    qint64 time = 0;
+    if (!cxfeed::readTimeMs(ticker.tick.value(QLatin1String("timestamp")), 1, &time, cxfeed::TimeFraction::Truncated))
+        return;
     emit priceUpdated(this, cxdata::marketdata::PriceUpdate(ticker.symbol, bid, ask, 0.0, time,
                                                             cxdata::marketdata::QuoteDelayStatus::None));
 }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "exchanges/clients/okex/numbers.h"
+#include "exchanges/adapters/common/candlecells.h"
 #include "marketdata/timeframes.h"
 
 namespace okex {
@@ -12,14 +12,6 @@ namespace {
 constexpr qint64 kHourlyThresholdSeconds = 8 * 3600;
 // A window of this many bars when the request names no count.
 constexpr qint64 kDefaultBars = 500;
-// Candle times beyond the year 9999 (or before 1970) are no candle times.
-constexpr double kLatestTimeMs = 253402300799999.0;
-
-double numberAt(const QJsonArray &row, int index)
-{
-    double value = 0.0;
-    return decimalValue(row.at(index), &value) ? value : 0.0;
-}
 
 } // namespace
 
@@ -40,19 +32,11 @@ QVector<ExchangeCandle> OkexCandleDownloader::readCandles(const QJsonArray &rows
     candles.reserve(rows.size());
     for (const QJsonValue &value : rows) {
         const QJsonArray row = value.toArray();
-        const double time = row.at(0).toDouble(qQNaN());
-        // A row without a usable time would become a bar at 1970.
-        if (!std::isfinite(time) || time < 0.0 || time > kLatestTimeMs)
-            continue;
         ExchangeCandle candle;
-        candle.time = qint64(time);
+        if (!cxdata::candles::readCandle(row.at(0), 1, row.at(1), row.at(2), row.at(3), row.at(4), row.at(5), &candle))
+            continue;
         if (stopAtMs && candle.time >= *stopAtMs)
             break;
-        candle.open = numberAt(row, 1);
-        candle.high = numberAt(row, 2);
-        candle.low = numberAt(row, 3);
-        candle.close = numberAt(row, 4);
-        candle.volume = numberAt(row, 5);
         candles.append(candle);
     }
     return candles;

@@ -2,7 +2,7 @@
 
 #include "exchanges/adapters/okex/okexcandledownloader.h"
 #include "exchanges/adapters/okex/okexquotemaker.h"
-#include "exchanges/clients/okex/numbers.h"
+#include "exchanges/clients/common/jsonnumber.h"
 #include "exchanges/clients/okex/okexqt.h"
 
 namespace okex {
@@ -49,7 +49,7 @@ cxdata::QuoteMaker *OkexPriceHistoryHandler::quoteMaker() const
 void OkexPriceHistoryHandler::publishTrade(const TradeEvent &trade)
 {
     double price = 0.0;
-    if (!hasPriceSubscription(trade.symbol) || !decimalValue(trade.data.at(1), &price))
+    if (!hasPriceSubscription(trade.symbol) || !cxfeed::readDecimal(trade.data.at(1), &price))
         return;
     emit priceUpdated(this, cxdata::marketdata::PriceUpdate(trade.symbol, price, trade.minuteVolume, trade.time,
                                                             cxdata::marketdata::QuoteDelayStatus::RealTime));
@@ -59,10 +59,13 @@ void OkexPriceHistoryHandler::publishBidAsk(const TickerEvent &ticker)
 {
     double bid = 0.0;
     double ask = 0.0;
-    if (!hasPriceSubscription(ticker.symbol) || !decimalValue(ticker.data.value(QLatin1String("buy")), &bid)
-        || !decimalValue(ticker.data.value(QLatin1String("sell")), &ask))
+    if (!hasPriceSubscription(ticker.symbol) || !cxfeed::readDecimal(ticker.data.value(QLatin1String("buy")), &bid)
+        || !cxfeed::readDecimal(ticker.data.value(QLatin1String("sell")), &ask))
         return;
-    const qint64 time = qint64(ticker.data.value(QLatin1String("timestamp")).toDouble());
+    // Without a usable time the quote would stand at 1970; text and numbers both count.
+    qint64 time = 0;
+    if (!cxfeed::readTimeMs(ticker.data.value(QLatin1String("timestamp")), 1, &time, cxfeed::TimeFraction::Truncated))
+        return;
     emit priceUpdated(this, cxdata::marketdata::PriceUpdate(ticker.symbol, bid, ask, 0.0, time,
                                                             cxdata::marketdata::QuoteDelayStatus::None));
 }

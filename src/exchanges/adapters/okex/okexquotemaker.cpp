@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "exchanges/clients/okex/numbers.h"
+#include "exchanges/clients/common/jsonnumber.h"
 
 namespace okex {
 
@@ -23,15 +23,15 @@ void OkexQuoteMaker::onTicker(const TickerEvent &ticker)
     cxdata::marketdata::QuoteFieldSet changed;
     double last = 0.0;
     double value = 0.0;
-    const bool hasLast = decimalValue(ticker.data.value(QLatin1String("last")), &last);
+    const bool hasLast = cxfeed::readDecimal(ticker.data.value(QLatin1String("last")), &last);
     if (hasLast)
         applyPrice(*quote, QuoteField::Last, last, changed);
-    if (decimalValue(ticker.data.value(QLatin1String("buy")), &value))
+    if (cxfeed::readDecimal(ticker.data.value(QLatin1String("buy")), &value))
         applyPrice(*quote, QuoteField::Bid, value, changed);
-    if (decimalValue(ticker.data.value(QLatin1String("sell")), &value))
+    if (cxfeed::readDecimal(ticker.data.value(QLatin1String("sell")), &value))
         applyPrice(*quote, QuoteField::Ask, value, changed);
     // A last price of 0 has no percentage; applyPrice leaves the field for a non-finite one.
-    if (hasLast && last != 0.0 && decimalValue(ticker.data.value(QLatin1String("change")), &value))
+    if (hasLast && last != 0.0 && cxfeed::readDecimal(ticker.data.value(QLatin1String("change")), &value))
         applyPrice(*quote, QuoteField::ChangePercent, value / last * 100.0, changed);
     markRealTime(*quote, changed);
     publish(*quote, changed);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "exchanges/adapters/common/candlecells.h"
 #include "marketdata/timeframes.h"
 
 namespace polo {
@@ -18,24 +19,6 @@ using cxdata::marketdata::DataIntervalType;
 constexpr qint64 kHourlyThresholdSeconds = 8 * 3600;
 constexpr qint64 kDefaultBars = 500;
 constexpr qint64 kTopUpPeriod = 1800;
-// Dates beyond the year 9999 are no candle dates.
-constexpr double kLatestSeconds = 253402300799.0;
-
-double numberOf(const QJsonObject &row, const char *key)
-{
-    const double value = row.value(QLatin1String(key)).toDouble();
-    return std::isfinite(value) ? value : 0.0;
-}
-
-bool textNumber(const QJsonValue &value, double *out)
-{
-    bool ok = false;
-    const double number = value.toString().toDouble(&ok);
-    if (!ok || !std::isfinite(number))
-        return false;
-    *out = number;
-    return true;
-}
 
 // "YYYY-MM-DD HH:MM:SS", read by digit position; anything of another shape is no time.
 bool tradeTime(const QString &text, qint64 *seconds)
@@ -85,11 +68,11 @@ QVector<ExchangeCandle> PoloniexCandleDownloader::readCandles(const QJsonArray &
     candles.reserve(rows.size());
     for (const QJsonValue &value : rows) {
         const QJsonObject row = value.toObject();
-        const double date = row.value(QLatin1String("date")).toDouble();
-        if (!std::isfinite(date) || date < 1.0 || date > kLatestSeconds)
-            continue;
-        candles.append(ExchangeCandle{qint64(date) * 1000, numberOf(row, "open"), numberOf(row, "high"),
-                                      numberOf(row, "low"), numberOf(row, "close"), numberOf(row, "volume")});
+        ExchangeCandle candle;
+        if (cxdata::candles::readCandle(row.value(QLatin1String("date")), 1000, row.value(QLatin1String("open")),
+                                        row.value(QLatin1String("high")), row.value(QLatin1String("low")),
+                                        row.value(QLatin1String("close")), row.value(QLatin1String("volume")), &candle))
+            candles.append(candle);
     }
     return candles;
 }
@@ -103,12 +86,12 @@ QVector<ExchangeCandle> PoloniexCandleDownloader::tradesToMinuteCandles(const QJ
         qint64 seconds = 0;
         double rate = 0.0;
         double amount = 0.0;
-        // A trade without a price would drag its minute down to 0.
+        // A trade without a price would drag its minute down to 0; a negative amount would
+        // take volume away.
         if (!tradeTime(trade.value(QLatin1String("date")).toString(), &seconds)
-            || !textNumber(trade.value(QLatin1String("rate")), &rate))
+            || !cxfeed::readDecimal(trade.value(QLatin1String("rate")), &rate)
+            || !cxfeed::readNonNegative(trade.value(QLatin1String("amount")), &amount))
             continue;
-        if (!textNumber(trade.value(QLatin1String("amount")), &amount))
-            amount = 0.0;
         single.append(ExchangeCandle{seconds * 1000, rate, rate, rate, rate, amount});
     }
     std::sort(single.begin(), single.end(),
@@ -195,6 +178,10 @@ void PoloniexCandleDownloader::onDocument(Stage stage, const QJsonDocument &docu
         return;
     }
     candles(stage) = readCandles(document.array());
+    // The first row of an answer is the requested start itself, off the exchange's grid:
+    // it belongs to the bar that holds its time, not to a bar of its own.
+    if (stage == Stage::Main && !resample())
+        cxdata::candles::alignToBars(candles(stage), unit(), count());
     if (stage != Stage::Main || !needHourly()) {
         assembleResponse();
         return;

@@ -43,7 +43,8 @@ void WexTickWorker::enqueueTextMessage(QString event, QString currencyPair, QStr
         const QString type = entry.at(0).toString();
         double price = 0.0;
         double amount = 0.0;
-        if (type.isEmpty() || !textNumber(entry.at(1), &price) || !textNumber(entry.at(2), &amount))
+        // A negative amount would take volume away from the minute.
+        if (type.isEmpty() || !textNumber(entry.at(1), &price) || !textNumber(entry.at(2), &amount) || amount < 0.0)
             continue;
         const double volume = addToMinute(currencyPair, seconds * 1000, amount);
         m_queue.append(TradeEvent{currencyPair, price, amount, seconds, volume, type == QLatin1String("buy")});

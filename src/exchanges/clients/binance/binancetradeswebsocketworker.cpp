@@ -4,7 +4,6 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
-#include <cmath>
 
 #include "exchanges/clients/common/jsonnumber.h"
 #include "exchanges/clients/common/minutevolume.h"
@@ -31,14 +30,13 @@ void BinanceTradesWebSocketWorker::parseFrame(const QByteArray &utf8)
 
     // A trade without its time, a readable quantity or a price is no trade to chart; "nan"
     // or a negative quantity would spoil the volume of the whole minute.
+    // A time at or before 1970 is no trade time either.
     qint64 ms = 0;
-    const bool timeOk = cxfeed::readWholeNumber(message.value(QLatin1String("E")), &ms);
-    bool quantityOk = false;
-    bool priceOk = false;
-    const double quantity = message.value(QLatin1String("q")).toString().toDouble(&quantityOk);
-    const double price = message.value(QLatin1String("p")).toString().toDouble(&priceOk);
-    if (!timeOk || !quantityOk || !priceOk || !std::isfinite(quantity) || quantity < 0.0
-        || !std::isfinite(price))
+    double quantity = 0.0;
+    double price = 0.0;
+    if (!message.value(QLatin1String("E")).isDouble() || !cxfeed::readTimeMs(message.value(QLatin1String("E")), 1, &ms)
+        || !cxfeed::readNonNegative(message.value(QLatin1String("q")), &quantity)
+        || !cxfeed::readDecimal(message.value(QLatin1String("p")), &price))
         return;
 
     const qint64 minute = cxfeed::MinuteVolumeTable::minuteStart(ms);

@@ -85,7 +85,8 @@ void BitfinexWebSocketWorker::appendTrade(const SubscriptionMap::Channel &channe
     // charted, and would otherwise count into some minute as nothing or as "nan".
     qint64 tradeId = 0;
     qint64 ms = 0;
-    if (!cxfeed::readWholeNumber(trade.at(0), &tradeId) || !cxfeed::readWholeNumber(trade.at(1), &ms)
+    if (!cxfeed::readWholeNumber(trade.at(0), &tradeId) || !trade.at(1).isDouble()
+        || !cxfeed::readTimeMs(trade.at(1), 1, &ms)
         || !isFiniteNumber(trade.at(2)) || !isFiniteNumber(trade.at(3)))
         return;
     if (isRepeatedTrade(channel.symbol, tradeId))

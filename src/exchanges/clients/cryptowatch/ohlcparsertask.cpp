@@ -8,31 +8,34 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <cmath>
 
+#include "exchanges/clients/common/jsonnumber.h"
 #include "exchanges/clients/common/resturl.h"
 
 namespace cwch {
 namespace {
 
-// Close times beyond this (the year 9999) are not times: converting them would overflow.
-constexpr double kMaxSeconds = 253402300799.0;
+// A row is close time, open, high, low, close, volume and quote volume. A shorter row has lost
+// an element, and reading it by position would take the quote volume for the volume.
+constexpr int kRowLength = 7;
 
 bool toCandle(const QJsonValue &value, OhlcCandle *candle)
 {
     if (!value.isArray())
         return false;
     const QJsonArray row = value.toArray();
-    for (int i = 0; i <= 5; ++i) {
+    if (row.size() < kRowLength)
+        return false;
+    for (int i = 0; i < kRowLength; ++i) {
         if (!row.at(i).isDouble())
             return false;
     }
-    const double time = row.at(0).toDouble();
-    if (!std::isfinite(time) || std::fabs(time) > kMaxSeconds)
+    qint64 closeMs = 0;
+    if (!cxfeed::readTimeMs(row.at(0), 1000, &closeMs))
         return false;
 
     OhlcCandle c;
-    c.closeTime = static_cast<qint64>(time);
+    c.closeTime = closeMs / 1000;
     c.open = row.at(1).toDouble();
     c.high = row.at(2).toDouble();
     c.low = row.at(3).toDouble();

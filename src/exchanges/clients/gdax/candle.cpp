@@ -5,17 +5,10 @@
 #include <QJsonValue>
 
 #include <algorithm>
-#include <cmath>
+
+#include "exchanges/clients/common/jsonnumber.h"
 
 namespace gdax {
-namespace {
-
-// Times beyond this (the year 9999) are not candle times; converting them to milliseconds
-// would overflow.
-constexpr double kMaxSeconds = 253402300799.0;
-
-} // namespace
-
 CandleDecodeResult decodeCandles(const QJsonDocument &document, const CandleRequest &request)
 {
     CandleDecodeResult result;
@@ -35,16 +28,13 @@ CandleDecodeResult decodeCandles(const QJsonDocument &document, const CandleRequ
     for (const QJsonValue &rowValue : rows) {
         const QJsonArray row = rowValue.toArray();
         const QJsonValue timeValue = row.at(0);
-        if (!timeValue.isDouble()) {
+        qint64 timeMs = 0;
+        // A fractional, negative or zero time would become a bar at or before 1970.
+        if (!timeValue.isDouble() || !cxfeed::readTimeMs(timeValue, 1000, &timeMs)) {
             ++result.droppedRows;
             continue;
         }
-        const double seconds = timeValue.toDouble();
-        if (!std::isfinite(seconds) || std::fabs(seconds) > kMaxSeconds) {
-            ++result.droppedRows;
-            continue;
-        }
-        const qint64 time = static_cast<qint64>(seconds);
+        const qint64 time = timeMs / 1000;
         if (hasStart && time * 1000 < startMs)
             continue;
         if (hasEnd && time * 1000 >= endMs)

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "exchanges/clients/common/jsonnumber.h"
 #include "exchanges/clients/gdax/websocketmessages.h"
 
 namespace gdax {
@@ -39,21 +40,29 @@ void GdaxJsonDocumentParserWorker::appendTicker(const QJsonObject &ticker)
     if (product.isEmpty())
         return;
 
-    // Without a time the size cannot be put in any minute (counting it into the current one
-    // shortens the next), and without a price there is nothing to show: no record at all.
+    // The ticker carries two forms: the trade (price, size, time) and the best bid and ask.
+    // An unusable trade part must not cost the usable bid and ask, so the record always goes;
+    // only a trade with a time and a price counts its size, since without a time the size
+    // belongs in no minute (counting it into the current one shortens the next).
+    TickerEvent event;
+    event.ticker = ticker;
     const QDateTime time = QDateTime::fromString(ticker.value(QLatin1String("time")).toString(), Qt::ISODateWithMs);
-    if (!time.isValid())
-        return;
-    bool ok = false;
-    const double price = ticker.value(QLatin1String("price")).toString().toDouble(&ok);
-    if (!ok || !std::isfinite(price) || price <= 0.0)
-        return;
+    double price = 0.0;
+    if (time.isValid() && cxfeed::readDecimal(ticker.value(QLatin1String("price")), &price) && price > 0.0)
+        event.minuteVolume = addToMinute(product, time, lastSize(ticker));
+    m_tickers.append(event);
+}
 
-    double size = ticker.value(QLatin1String("last_size")).toString().toDouble(&ok);
+double GdaxJsonDocumentParserWorker::lastSize(const QJsonObject &ticker)
+{
     // "nan", "inf" and negative sizes would poison the volume of the whole minute.
-    if (!ok || !std::isfinite(size) || size < 0.0)
-        size = 0.0;
+    bool ok = false;
+    const double size = ticker.value(QLatin1String("last_size")).toString().toDouble(&ok);
+    return ok && std::isfinite(size) && size >= 0.0 ? size : 0.0;
+}
 
+double GdaxJsonDocumentParserWorker::addToMinute(const QString &product, const QDateTime &time, double size)
+{
     QDateTime minute = time;
     minute.setTime(QTime(time.time().hour(), time.time().minute()));
 
@@ -66,11 +75,7 @@ void GdaxJsonDocumentParserWorker::appendTicker(const QJsonObject &ticker)
         // Also a late ticker of an earlier minute: it counts into the newer one.
         entry->volume += size;
     }
-
-    TickerEvent event;
-    event.ticker = ticker;
-    event.minuteVolume = entry->volume;
-    m_tickers.append(event);
+    return entry->volume;
 }
 
 void GdaxJsonDocumentParserWorker::flushBatches()

@@ -35,6 +35,9 @@ protected:
 
 private:
     void appendTicker(const QJsonObject &ticker);
+    static double lastSize(const QJsonObject &ticker);
+    // The product's volume within the minute of time, size added.
+    double addToMinute(const QString &product, const QDateTime &time, double size);
 
     struct MinuteVolume
     {

@@ -29,16 +29,15 @@ QJsonObject subscriptionMessage(const char *type, const QString &channel, const 
 
 // A "subscriptions" reply lists its channels either as names, with the products in the
 // reply's own "product_ids", or as {"name", "product_ids"} objects (what the exchange sends
-// in practice). Each entry that names products is one the exchange would accept back in a
-// subscribe message; the others are dropped.
+// in practice). A name without products is a channel that takes none, and is sent back as it
+// stands; an object without products is nothing the exchange would accept back.
 QJsonArray subscribedChannels(const QJsonObject &reply)
 {
-    const bool namesHaveProducts = !reply.value(QLatin1String("product_ids")).toArray().isEmpty();
     QJsonArray channels;
     const QJsonArray entries = reply.value(QLatin1String("channels")).toArray();
     for (const QJsonValue &entry : entries) {
         const bool usable = entry.isString()
-            ? namesHaveProducts && !entry.toString().isEmpty()
+            ? !entry.toString().isEmpty()
             : !entry.toObject().value(QLatin1String("product_ids")).toArray().isEmpty();
         if (usable)
             channels.append(entry);
@@ -172,23 +171,30 @@ void WebSocketFeed::sendPendingSubscriptionChanges()
 void WebSocketFeed::onMessageReceived(QString messageType, QJsonObject o)
 {
     noteTraffic();
-    if (m_expectedAcknowledgements <= 0)
-        return;
     if (messageType == QLatin1String(messages::Subscriptions)) {
+        // An error answers a refused subscribe, and when the exchange refused only part of it
+        // the reply with what it accepted follows: that reply is the error's, not the next
+        // request's, and holds the products a reconnect must restore.
+        const bool answersRefusal = m_refusalMayHaveReply;
+        if (!answersRefusal && m_expectedAcknowledgements <= 0)
+            return;
+        m_refusalMayHaveReply = false;
+        if (!answersRefusal)
+            --m_expectedAcknowledgements;
         // Replaying a garbled reply after a reconnect would send a subscribe the server
         // refuses, and recording it would drop what the server had confirmed before.
         if (isValidSubscriptionsReply(o))
             m_rememberedSubscriptions = o;
         else
             qWarning("GDAX feed: ignoring a malformed subscriptions reply: %s", qPrintable(cut(messageText(o))));
-        --m_expectedAcknowledgements;
-    } else if (messageType == QLatin1String(messages::Error)) {
-        // A refused subscribe is answered by this alone; without counting it the feed would
-        // wait for the reply forever and record the next unrelated one in its place.
+    } else if (messageType == QLatin1String(messages::Error) && m_expectedAcknowledgements > 0) {
+        // A refusal of the whole request is answered by this alone; without counting it the
+        // feed would wait for the reply forever and record the next unrelated one in its place.
         qWarning("GDAX feed: the exchange refused a request: %s (%s)",
                  qPrintable(cut(o.value(QLatin1String("message")).toString())),
                  qPrintable(cut(o.value(QLatin1String("reason")).toString())));
         --m_expectedAcknowledgements;
+        m_refusalMayHaveReply = true;
     }
 }
 

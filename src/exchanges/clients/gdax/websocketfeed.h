@@ -66,6 +66,8 @@ private:
 
     GdaxJsonDocumentParserWorker *m_worker;
     int m_expectedAcknowledgements = 0;
+    // The last acknowledgement was an error, whose partial reply may still follow.
+    bool m_refusalMayHaveReply = false;
     QJsonObject m_rememberedSubscriptions;
     QList<QJsonObject> m_pendingMessages;
 };

@@ -55,10 +55,9 @@ void GemWebSocketWorker::parseFrame(const QByteArray &utf8)
 void GemWebSocketWorker::parseUpdate(const QJsonObject &message)
 {
     // The first update of a connection carries no time; one that is no usable number
-    // counts as that.
+    // counts as that. Its book changes still build the book, but its trades stand nowhere.
     qint64 ts = 0;
-    if (!cxfeed::readWholeNumber(message.value(QLatin1String("timestampms")), &ts))
-        ts = 0;
+    const bool timed = cxfeed::readTimeMs(message.value(QLatin1String("timestampms")), 1, &ts);
     const qint64 minute = cxfeed::MinuteVolumeTable::minuteStart(ts);
     if (!m_hasMinute || m_currentMinute < minute) {
         m_hasMinute = true;
@@ -78,7 +77,7 @@ void GemWebSocketWorker::parseUpdate(const QJsonObject &message)
             // volume of the whole minute.
             bool priceOk = false;
             decimal(event.value(QLatin1String("price")), &priceOk);
-            if (!ok || !priceOk || amount < 0.0)
+            if (!timed || !ok || !priceOk || amount < 0.0)
                 continue;
             m_minuteVolume += amount;
             m_trades.append(TradeEvent{event, ts, m_minuteVolume});
@@ -86,12 +85,17 @@ void GemWebSocketWorker::parseUpdate(const QJsonObject &message)
             applyChange(event);
         }
     }
-    m_lastUpdateTime = ts;
+    if (timed)
+        m_lastUpdateTime = ts;
 }
 
 void GemWebSocketWorker::applyChange(const QJsonObject &change)
 {
-    const bool bid = change.value(QLatin1String("side")).toString() == QLatin1String("bid");
+    // A change of no known side belongs to neither; applied to one it would break that side.
+    const QString sideName = change.value(QLatin1String("side")).toString();
+    const bool bid = sideName == QLatin1String("bid");
+    if (!bid && sideName != QLatin1String("ask"))
+        return;
     QVector<Level> &side = bid ? m_bids : m_asks;
 
     bool ok = false;
@@ -128,7 +132,8 @@ void GemWebSocketWorker::flushBatches()
         batch.swap(m_trades);
         emit tradeEvents(batch);
     }
-    if (m_bids.isEmpty() || m_asks.isEmpty())
+    // Until an update brings a time the best prices would stand at 1970.
+    if (m_bids.isEmpty() || m_asks.isEmpty() || m_lastUpdateTime <= 0)
         return;
     const double bid = m_bids.constFirst().first;
     const double ask = m_asks.constFirst().first;

@@ -1,10 +1,10 @@
+#include "exchanges/clients/common/jsonnumber.h"
 #include "exchanges/clients/hitbtc/hitbtcwebsocketfeedworker.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <cmath>
 
 namespace hitb {
 namespace {
@@ -48,12 +48,13 @@ void HitBtcWebSocketFeedWorker::appendTrades(const QJsonObject &params)
     for (const QJsonValue &value : data) {
         const QJsonObject trade = value.toObject();
         const qint64 time = isoMSecs(trade.value(QLatin1String("timestamp")));
-        bool priced = false;
-        const double price = trade.value(QLatin1String("price")).toString().toDouble(&priced);
-        // A trade without a usable time or price would draw a spike to 1970 or to zero.
-        if (time < 0 || !priced || !std::isfinite(price) || price <= 0.0)
+        double price = 0.0;
+        double quantity = 0.0;
+        // A trade without a usable time or price would draw a spike to 1970 or to zero; a
+        // negative quantity would take volume away. Numbers come as text or as numbers.
+        if (time < 0 || !cxfeed::readDecimal(trade.value(QLatin1String("price")), &price) || price <= 0.0
+            || !cxfeed::readNonNegative(trade.value(QLatin1String("quantity")), &quantity))
             continue;
-        const double quantity = trade.value(QLatin1String("quantity")).toString().toDouble();
         TradeEvent event;
         event.symbol = symbol;
         event.data = trade;

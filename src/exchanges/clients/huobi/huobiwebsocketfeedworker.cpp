@@ -3,7 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <cmath>
+
+#include "exchanges/clients/common/jsonnumber.h"
 
 namespace huobi {
 namespace {
@@ -11,10 +12,8 @@ namespace {
 // Milliseconds since the epoch up to the year 9999; -1 for anything else.
 qint64 msecsValue(const QJsonValue &value)
 {
-    const double ms = value.toDouble(-1.0);
-    if (!value.isDouble() || !std::isfinite(ms) || ms < 0.0 || ms > 253402300799999.0)
-        return -1;
-    return qint64(ms);
+    qint64 ms = 0;
+    return cxfeed::readTimeMs(value, 1, &ms, cxfeed::TimeFraction::Truncated) ? ms : -1;
 }
 
 } // namespace
@@ -43,9 +42,11 @@ void HuobiWebSocketFeedWorker::parseFrame(const QByteArray &utf8)
     const QString channel = message.value(QLatin1String("ch")).toString();
     if (channel.isEmpty()) {
         // The exchange's "pong" answers to our keep-alive need nothing.
+        // A ping no 64-bit integer holds cannot be echoed and goes unanswered.
         const QJsonValue pingTime = message.value(QLatin1String("ping"));
-        if (pingTime.isDouble() && std::isfinite(pingTime.toDouble()))
-            emit ping(qlonglong(pingTime.toDouble()));
+        qint64 pingValue = 0;
+        if (pingTime.isDouble() && cxfeed::toWholeInt64(pingTime.toDouble(), &pingValue))
+            emit ping(qlonglong(pingValue));
         return;
     }
 
@@ -70,14 +71,17 @@ void HuobiWebSocketFeedWorker::appendTrades(const QString &symbol, const QJsonOb
     for (const QJsonValue &value : data) {
         const QJsonObject trade = value.toObject();
         const qint64 time = msecsValue(trade.value(QLatin1String("ts")));
-        const QJsonValue price = trade.value(QLatin1String("price"));
-        // A trade without its time or price would draw a spike to zero or to 1970.
-        if (time < 0 || !price.isDouble() || !std::isfinite(price.toDouble()) || price.toDouble() <= 0.0)
+        double price = 0.0;
+        double amount = 0.0;
+        // A trade without its time or price would draw a spike to zero or to 1970; a negative
+        // amount would take volume away. Numbers come as text or as numbers.
+        if (time < 0 || !cxfeed::readDecimal(trade.value(QLatin1String("price")), &price) || price <= 0.0
+            || !cxfeed::readNonNegative(trade.value(QLatin1String("amount")), &amount))
             continue;
         TradeEvent event;
         event.symbol = symbol;
-        event.price = price.toDouble();
-        event.amount = cxfeed::MinuteVolumeTable::saneAmount(trade.value(QLatin1String("amount")).toDouble());
+        event.price = price;
+        event.amount = amount;
         event.time = time;
         event.minuteVolume = m_minuteVolumes.add(symbol, cxfeed::MinuteVolumeTable::minuteStart(time), event.amount);
         m_trades.append(event);

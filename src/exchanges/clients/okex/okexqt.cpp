@@ -6,7 +6,7 @@
 #include <QUrlQuery>
 
 #include "exchanges/clients/common/resturl.h"
-#include "exchanges/clients/okex/numbers.h"
+#include "exchanges/clients/common/jsonnumber.h"
 
 namespace okex {
 
@@ -31,7 +31,7 @@ KlineDecodeResult decodeKlines(const QByteArray &body)
         double fields[6];
         bool ok = row.size() >= 6;
         for (int i = 0; i < 6 && ok; ++i)
-            ok = decimalValue(row.at(i), &fields[i]);
+            ok = cxfeed::readDecimal(row.at(i), &fields[i]);
         // Beyond the year 9999 (or before 1970) a time is no candle time.
         ok = ok && fields[0] >= 0.0 && fields[0] <= 253402300799999.0;
         if (!ok) {

@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "exchanges/clients/okex/numbers.h"
+#include "exchanges/clients/common/jsonnumber.h"
 
 namespace okex {
 namespace {
@@ -94,11 +94,12 @@ void OkexWebSocketFeedWorker::appendDeals(const QString &symbol, const QJsonArra
         const QJsonArray deal = value.toArray();
         const qint64 time = dealTime(deal.at(3).toString(), now);
         double price = 0.0;
-        // A deal without a usable time or price would draw a spike to another day or to zero.
-        if (time < 0 || !decimalValue(deal.at(1), &price) || price <= 0.0)
-            continue;
         double amount = 0.0;
-        decimalValue(deal.at(2), &amount);
+        // A deal without a usable time or price would draw a spike to another day or to zero;
+        // one with a negative amount would take volume away.
+        if (time < 0 || !cxfeed::readDecimal(deal.at(1), &price) || price <= 0.0
+            || !cxfeed::readNonNegative(deal.at(2), &amount))
+            continue;
         TradeEvent event;
         event.symbol = symbol;
         event.data = deal;

@@ -1,3 +1,4 @@
+#include "exchanges/clients/common/jsonnumber.h"
 #include "exchanges/clients/poloniex/poloniexwebsocketfeedworker.h"
 
 #include <QJsonDocument>
@@ -20,12 +21,6 @@ int idValue(const QJsonValue &value)
     if (!std::isfinite(number) || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
         return 0;
     return int(number);
-}
-
-// Prices and amounts are strings on the wire; a number is read as the number it is.
-double amountValue(const QJsonValue &value)
-{
-    return value.isDouble() ? value.toDouble() : value.toString().toDouble();
 }
 
 } // namespace
@@ -99,19 +94,18 @@ void PoloniexWebSocketFeedWorker::appendTrade(const QString &pair, const QJsonAr
 {
     // A trade without its time cannot be placed on any chart, and one without a price would
     // draw a spike to zero.
-    const QJsonValue secondsValue = update.at(5);
-    const double seconds = secondsValue.toDouble();
-    if (!secondsValue.isDouble() || !std::isfinite(seconds) || seconds < 0.0 || seconds > 253402300799.0)
+    qint64 time = 0;
+    double price = 0.0;
+    double amount = 0.0;
+    // A fraction of a second is dropped before the time becomes milliseconds.
+    if (!cxfeed::readTimeMs(update.at(5), 1000, &time, cxfeed::TimeFraction::Truncated) || !cxfeed::readDecimal(update.at(3), &price) || price <= 0.0
+        || !cxfeed::readNonNegative(update.at(4), &amount))
         return;
-    const double price = amountValue(update.at(3));
-    if (!std::isfinite(price) || price <= 0.0)
-        return;
-    const qint64 time = qint64(seconds) * 1000;
     TradeEvent event;
     event.symbol = pair;
     event.data = update;
     event.time = time;
-    event.minuteVolume = m_minuteVolumes.add(pair, cxfeed::MinuteVolumeTable::minuteStart(time), amountValue(update.at(4)));
+    event.minuteVolume = m_minuteVolumes.add(pair, cxfeed::MinuteVolumeTable::minuteStart(time), amount);
     m_trades.append(event);
 }
 

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "exchanges/clients/common/jsonnumber.h"
 #include "exchanges/clients/common/jsontext.h"
 #include "exchanges/clients/common/resturl.h"
 
@@ -12,12 +13,24 @@ namespace cxr {
 namespace pusher {
 namespace {
 
-// The "code" of an error event: a number in real traffic, a string in older servers.
+// The "code" of an error event: a number in real traffic, a string in older servers. A
+// number no 64-bit integer holds is passed on as written.
 QString errorCode(const QJsonValue &code)
 {
-    if (code.isDouble())
-        return QString::number(qint64(code.toDouble()));
-    return code.toString();
+    if (!code.isDouble())
+        return code.toString();
+    qint64 whole = 0;
+    if (cxfeed::toWholeInt64(code.toDouble(), &whole))
+        return QString::number(whole);
+    return QString::number(code.toDouble(), 'g', 17);
+}
+
+// Seconds; a handshake without a usable positive time-out gets the protocol's default, since
+// 0 would ping every second.
+int activityTimeoutOf(const QJsonValue &value)
+{
+    const int seconds = value.toInt(0);
+    return seconds > 0 ? seconds : Connection::kDefaultActivityTimeoutSeconds;
 }
 
 } // namespace
@@ -25,43 +38,54 @@ QString errorCode(const QJsonValue &code)
 Connection::Connection(QObject *parent, cxdata::Clock *clock)
     : QObject(parent)
     , m_clock(clock ? clock : cxdata::Clock::instance())
-    , m_socket(QString(), QWebSocketProtocol::Version13)
     , m_activityTimer(this, m_clock)
 {
     qRegisterMetaType<cxr::pusher::Connection::State>("cxr::pusher::Connection::State");
-    connect(&m_socket, &QWebSocket::connected, this, &Connection::onConnected);
-    connect(&m_socket, &QWebSocket::disconnected, this, &Connection::onClosed);
-    connect(&m_socket, &QWebSocket::textMessageReceived, this, &Connection::messageFilter);
-    connect(&m_socket, &QWebSocket::pong, this, &Connection::onPong);
+    renewSocket();
     connect(&m_activityTimer, &cxdata::ClockTimer::timeout, this, &Connection::onActivityTick);
 }
 
 Connection::~Connection()
 {
     m_explicitlyClosed = true;
-    m_socket.disconnect(this);
-    m_socket.close(QWebSocketProtocol::CloseCodeNormal, QString());
-    m_socket.flush();
+    m_socket->disconnect(this);
+    m_socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
+    m_socket->flush();
+}
+
+void Connection::renewSocket()
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket.release()->deleteLater();
+    }
+    m_socket = std::make_unique<QWebSocket>(QString(), QWebSocketProtocol::Version13);
+    connect(m_socket.get(), &QWebSocket::connected, this, &Connection::onConnected);
+    connect(m_socket.get(), &QWebSocket::disconnected, this, &Connection::onClosed);
+    connect(m_socket.get(), &QWebSocket::textMessageReceived, this, &Connection::messageFilter);
+    connect(m_socket.get(), &QWebSocket::pong, this, &Connection::onPong);
 }
 
 void Connection::open(const QUrl &url)
 {
     m_url = url;
     m_explicitlyClosed = false;
-    if (m_socket.state() == QAbstractSocket::UnconnectedState)
-        m_socket.open(url);
+    if (m_socket->state() == QAbstractSocket::UnconnectedState) {
+        renewSocket();
+        m_socket->open(url);
+    }
     setState(State::connecting);
 }
 
 void Connection::close()
 {
     m_explicitlyClosed = true;
-    if (m_socket.state() == QAbstractSocket::UnconnectedState) {
+    if (m_socket->state() == QAbstractSocket::UnconnectedState) {
         // No disconnect will come to finish the close.
         setState(State::disconnected);
         return;
     }
-    m_socket.close(QWebSocketProtocol::CloseCodeNormal, QString());
+    m_socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
 }
 
 void Connection::send(const QString &event, const QString &data)
@@ -83,7 +107,7 @@ void Connection::sendEvent(const QString &event, const QJsonValue &data)
     const QString text = data.isUndefined()
         ? cxfeed::compactJsonText({{QStringLiteral("event"), event}})
         : cxfeed::compactJsonText({{QStringLiteral("event"), event}, {QStringLiteral("data"), data}});
-    m_socket.sendTextMessage(text);
+    m_socket->sendTextMessage(text);
 }
 
 void Connection::messageFilter(QString message)
@@ -102,7 +126,7 @@ void Connection::messageFilter(QString message)
         const QJsonObject data =
             QJsonDocument::fromJson(frame.value(QLatin1String("data")).toString().toUtf8()).object();
         m_socketId = data.value(QLatin1String("socket_id")).toString();
-        m_activityTimeout = qMax(0, data.value(QLatin1String("activity_timeout")).toInt());
+        m_activityTimeout = activityTimeoutOf(data.value(QLatin1String("activity_timeout")));
         setState(State::connected);
         emit connected();
     } else if (event == QLatin1String("pusher:error")) {
@@ -131,7 +155,7 @@ void Connection::onClosed()
     emit disconnected();
     m_activityTimer.stop();
     m_silentSeconds = 0;
-    const int code = m_socket.closeCode();
+    const int code = m_socket->closeCode();
 
     State next = State::disconnected;
     if (code >= 4000 && code <= 4099) {
@@ -194,12 +218,12 @@ void Connection::onActivityTick()
     if (m_silentSeconds < m_activityTimeout + kPongWaitSeconds) {
         if (m_silentSeconds >= m_activityTimeout && !m_pingOutstanding) {
             sendEvent(QStringLiteral("pusher:ping"));
-            m_socket.ping(QByteArray());
+            m_socket->ping(QByteArray());
             m_pingOutstanding = true;
         }
-    } else if (m_socket.state() == QAbstractSocket::ConnectedState
-               || m_socket.state() == QAbstractSocket::ConnectingState) {
-        m_socket.close(QWebSocketProtocol::CloseCodeNormal, QString());
+    } else if (m_socket->state() == QAbstractSocket::ConnectedState
+               || m_socket->state() == QAbstractSocket::ConnectingState) {
+        m_socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
     }
 }
 

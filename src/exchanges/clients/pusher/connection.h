@@ -13,12 +13,17 @@
 //
 // Frames are written with QJsonDocument, so a name or a data text from outside can never
 // break the frame apart.
+//
+// Every open uses a fresh socket: Qt keeps a socket's last close code across reopening, so a
+// reused socket would read a later network drop as the close code of an earlier connection.
 
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QWebSocket>
+
+#include <memory>
 
 #include "core/clock.h"
 
@@ -46,6 +51,8 @@ public:
     static constexpr int kPongWaitSeconds = 30;
     // First delay after a "going away" close (1001).
     static constexpr int kGoingAwayDelaySeconds = 30;
+    // The protocol's activity time-out when the handshake gives none.
+    static constexpr int kDefaultActivityTimeoutSeconds = 120;
 
     explicit Connection(QObject *parent = nullptr, cxdata::Clock *clock = cxdata::Clock::instance());
     ~Connection() override;
@@ -53,8 +60,8 @@ public:
     State state() const { return m_state; }
     QString socketId() const { return m_socketId; }
     int activityTimeout() const { return m_activityTimeout; }
-    bool isSocketConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
-    QAbstractSocket::SocketState socketState() const { return m_socket.state(); }
+    bool isSocketConnected() const { return m_socket->state() == QAbstractSocket::ConnectedState; }
+    QAbstractSocket::SocketState socketState() const { return m_socket->state(); }
     QUrl requestUrl() const { return m_url; }
 
     // Allows reconnects again, opens the socket when it is unconnected, reports connecting.
@@ -85,11 +92,13 @@ private:
     void onActivityTick();
     void onPong();
     void reopenAfter(int ms);
+    // A new socket for the next connection; the old one goes once its signal has returned.
+    void renewSocket();
     // Seconds until the reopen after failure n (1-based) closed with code; -1: give up.
     static int retryDelaySeconds(int n, int closeCode);
 
     cxdata::Clock *m_clock;
-    QWebSocket m_socket;
+    std::unique_ptr<QWebSocket> m_socket;
     QString m_socketId;
     int m_activityTimeout = 0;
     cxdata::ClockTimer m_activityTimer;
