@@ -27,6 +27,7 @@
 #include "marketdata/ordersmediator.h"
 #include "marketdata/pricehistorymediator.h"
 #include "startup/orvaneapplication.h"
+#include "studies/pricealertmodel.h"
 #include "support/testhome.h"
 #include "trading_gui/fxcmbrokerwidgetfactory.h"
 #include "webapi/pricestreamserver.h"
