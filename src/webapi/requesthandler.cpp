@@ -14,14 +14,14 @@ WebQueryRequestHandler::WebQueryRequestHandler(QObject *parent) : RequestHandler
 
 WebQueryRequestHandler::~WebQueryRequestHandler() = default;
 
-void WebQueryRequestHandler::setDataSource(cxdata::IPriceHistoryMediator *dataSource)
+void DataSourceHolder::setDataSource(cxdata::IPriceHistoryMediator *dataSource)
 {
     m_dataSource = dataSource;
 }
 
-cxdata::IPriceHistoryMediator *WebQueryRequestHandler::dataSource() const
+cxdata::IPriceHistoryMediator *DataSourceHolder::dataSource() const
 {
-    return m_dataSource.data();
+    return static_cast<cxdata::IPriceHistoryMediator *>(m_dataSource.data());
 }
 
 NoHandlerRequestHandler::NoHandlerRequestHandler(QObject *parent) : WebQueryRequestHandler(parent) {}

@@ -31,20 +31,25 @@ signals:
     void shutdownSignal(qlonglong msecs);
 };
 
-class WebQueryRequestHandler : public RequestHandler
+// The mediator a router or handler reads, held weakly: it may go before them.
+class DataSourceHolder
+{
+public:
+    void setDataSource(cxdata::IPriceHistoryMediator *dataSource);
+    // Null when never set or when the mediator is gone.
+    cxdata::IPriceHistoryMediator *dataSource() const;
+
+private:
+    QPointer<QObject> m_dataSource;
+};
+
+class WebQueryRequestHandler : public RequestHandler, public DataSourceHolder
 {
     Q_OBJECT
 
 public:
     explicit WebQueryRequestHandler(QObject *parent = nullptr);
     ~WebQueryRequestHandler() override;
-
-    void setDataSource(cxdata::IPriceHistoryMediator *dataSource);
-    // Null when never set or when the mediator is gone.
-    cxdata::IPriceHistoryMediator *dataSource() const;
-
-private:
-    QPointer<cxdata::IPriceHistoryMediator> m_dataSource;
 };
 
 // Every path without a route: error 38 with status 404, whatever the request holds.

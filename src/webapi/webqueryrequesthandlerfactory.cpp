@@ -13,16 +13,6 @@ WebQueryRequestHandlerFactory::WebQueryRequestHandlerFactory(QObject *parent) : 
 
 WebQueryRequestHandlerFactory::~WebQueryRequestHandlerFactory() = default;
 
-void WebQueryRequestHandlerFactory::setDataSource(cxdata::IPriceHistoryMediator *dataSource)
-{
-    m_dataSource = dataSource;
-}
-
-cxdata::IPriceHistoryMediator *WebQueryRequestHandlerFactory::dataSource() const
-{
-    return m_dataSource.data();
-}
-
 RequestHandler *WebQueryRequestHandlerFactory::createRequestHandler(QHttpRequest *request)
 {
     const QString path = request->path();
@@ -39,7 +29,7 @@ RequestHandler *WebQueryRequestHandlerFactory::createRequestHandler(QHttpRequest
         handler = new PricesStreamRequestHandler;
     else
         return new NoHandlerRequestHandler;
-    handler->setDataSource(m_dataSource.data());
+    handler->setDataSource(dataSource());
     return handler;
 }
 

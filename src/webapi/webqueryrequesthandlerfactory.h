@@ -3,18 +3,13 @@
 // The web API's routing: each path to the handler that serves it, every other path to the
 // handler that answers 404. Handlers read the mediator the factory was given.
 
-#include <QPointer>
-
+#include "webapi/requesthandler.h"
 #include "webapi/requesthandlerfactory.h"
-
-namespace cxdata {
-class IPriceHistoryMediator;
-}
 
 namespace cxapi {
 namespace web {
 
-class WebQueryRequestHandlerFactory : public RequestHandlerFactory
+class WebQueryRequestHandlerFactory : public RequestHandlerFactory, public DataSourceHolder
 {
     Q_OBJECT
 
@@ -22,14 +17,7 @@ public:
     explicit WebQueryRequestHandlerFactory(QObject *parent = nullptr);
     ~WebQueryRequestHandlerFactory() override;
 
-    void setDataSource(cxdata::IPriceHistoryMediator *dataSource);
-    // Null when never set or when the mediator is gone.
-    cxdata::IPriceHistoryMediator *dataSource() const;
-
     RequestHandler *createRequestHandler(QHttpRequest *request) override;
-
-private:
-    QPointer<cxdata::IPriceHistoryMediator> m_dataSource;
 };
 
 } // namespace web
