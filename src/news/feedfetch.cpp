@@ -1,7 +1,8 @@
 #include "news/feedfetch.h"
 
-#include <QCoreApplication>
 #include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
 
 namespace news {
 
@@ -12,51 +13,67 @@ bool isFetchableUrl(const QUrl &url)
            && !url.host().isEmpty();
 }
 
-QNetworkRequest feedRequest(const QUrl &url, bool alwaysNetwork)
+FeedFetcher::FeedFetcher(QObject *parent) : QObject(parent) {}
+
+FeedFetcher::~FeedFetcher() = default;
+
+void FeedFetcher::fetch(bool alwaysNetwork)
 {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (alwaysNetwork)
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    return request;
+    m_redirects = 0;
+    m_alwaysNetwork = alwaysNetwork;
+    get();
 }
 
-FetchAnswer readAnswer(QNetworkReply *reply, const QUrl &url, int redirects)
+void FeedFetcher::get()
 {
-    FetchAnswer answer;
-    answer.fromCache = reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
+    if (!m_manager || m_url.isEmpty())
+        return;
+    if (!isFetchableUrl(m_url)) {
+        emit failed(tr("Only http and https addresses are read: %1").arg(m_url.toDisplayString()));
+        return;
+    }
+    QNetworkRequest request(m_url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (m_alwaysNetwork)
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    QNetworkReply *reply = m_manager->get(request);
+    connect(reply, &QNetworkReply::finished, this, &FeedFetcher::replyFinished);
+}
+
+void FeedFetcher::replyFinished()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply)
+        return;
+    reply->deleteLater();
+
     const QVariant redirect = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
-    if (redirect.isValid()) {
-        const QUrl target = url.resolved(redirect.toUrl());
-        if (target != url) {
-            if (!isFetchableUrl(target)) {
-                answer.error = QCoreApplication::translate("RssFeedData", "Redirect to %1 refused")
-                                   .arg(target.toDisplayString());
-            } else if (redirects >= kMaxRedirects) {
-                answer.error = QCoreApplication::translate("RssFeedData", "Too many redirects from %1")
-                                   .arg(url.toDisplayString());
-            } else {
-                answer.kind = FetchAnswer::Redirect;
-                answer.target = target;
-            }
-            return answer;
+    const QUrl target = redirect.isValid() ? m_url.resolved(redirect.toUrl()) : QUrl();
+    if (redirect.isValid() && target != m_url) {
+        if (!isFetchableUrl(target)) {
+            emit failed(tr("Redirect to %1 refused").arg(target.toDisplayString()));
+        } else if (m_redirects >= kMaxRedirects) {
+            emit failed(tr("Too many redirects from %1").arg(m_url.toDisplayString()));
+        } else {
+            m_url = target;
+            ++m_redirects;
+            QTimer::singleShot(0, this, &FeedFetcher::get);
         }
+        return;
     }
     // A redirect that is not followed (to the same address, or without a target) gives no
     // document either.
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 300 && status != 304) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        answer.error = QCoreApplication::translate("RssFeedData", "HTTP %1 %2").arg(status).arg(reason).trimmed();
-        return answer;
+        emit failed(tr("HTTP %1 %2").arg(status).arg(reason).trimmed());
+        return;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        answer.error = reply->errorString();
-        return answer;
+        emit failed(reply->errorString());
+        return;
     }
-    answer.kind = FetchAnswer::Body;
-    answer.body = reply->readAll();
-    return answer;
+    emit bodyReceived(reply->readAll(), reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool());
 }
 
 } // namespace news

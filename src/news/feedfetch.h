@@ -1,11 +1,14 @@
 #pragma once
 
-// What the channel list download and the feed reader share about one HTTP answer: requests
-// that never follow redirects on their own, the rule for which redirects are followed, and
-// the split of an answer into a redirect, a failure to show, or a body to read.
+// One GET of a feed or channel list address, as the news reader makes them: redirects are
+// followed here rather than by the network manager, only to http/https and at most
+// kMaxRedirects times per fetch, and the new address is kept for later fetches. An answer is
+// either a body to read or a failure to show; error statuses are never handed on as bodies.
 
 #include <QByteArray>
-#include <QNetworkRequest>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -20,25 +23,37 @@ constexpr int kMaxRedirects = 5;
 // make the program read local files or other schemes.
 bool isFetchableUrl(const QUrl &url);
 
-// A GET of url with redirects left to the caller; alwaysNetwork bypasses the cache.
-QNetworkRequest feedRequest(const QUrl &url, bool alwaysNetwork = false);
-
-struct FetchAnswer
+class FeedFetcher : public QObject
 {
-    enum Kind {
-        Body,        // a successful answer: read body
-        Redirect,    // follow target
-        Failed,      // show error
-    };
-    Kind kind = Failed;
-    QUrl target;
-    QString error;
-    QByteArray body;
-    bool fromCache = false;
-};
+    Q_OBJECT
 
-// Reads the finished reply of a fetch of url after `redirects` redirects. A redirect to
-// another scheme, or one beyond kMaxRedirects, is a failure.
-FetchAnswer readAnswer(QNetworkReply *reply, const QUrl &url, int redirects);
+public:
+    explicit FeedFetcher(QObject *parent = nullptr);
+    ~FeedFetcher() override;
+
+    // Not owned; without one nothing is fetched.
+    void setNetworkAccessManager(QNetworkAccessManager *manager) { m_manager = manager; }
+    QUrl url() const { return m_url; }
+    void setUrl(const QUrl &url) { m_url = url; }
+
+    // Nothing for an empty address; failed() for one that is not http(s). alwaysNetwork
+    // bypasses the cache.
+    void fetch(bool alwaysNetwork = false);
+
+signals:
+    void bodyReceived(const QByteArray &body, bool fromCache);
+    void failed(const QString &error);
+
+private slots:
+    void replyFinished();
+
+private:
+    void get();
+
+    QPointer<QNetworkAccessManager> m_manager;
+    QUrl m_url;
+    int m_redirects = 0;
+    bool m_alwaysNetwork = false;
+};
 
 } // namespace news

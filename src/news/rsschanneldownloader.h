@@ -7,9 +7,12 @@
 #include <QPointer>
 #include <QUrl>
 
-#include <QNetworkAccessManager>
-class QNetworkReply;
+class QNetworkAccessManager;
 class RssChannelData;
+
+namespace news {
+class FeedFetcher;
+}
 
 class RssChannelDownloader : public QObject
 {
@@ -21,9 +24,10 @@ public:
 
     void setChannelData(RssChannelData *channelData) { m_channelData = channelData; }
     // Not owned; without one nothing is fetched.
-    void setNetworkAccessManager(QNetworkAccessManager *manager) { m_manager = manager; }
-    void setUrl(const QUrl &url) { m_url = url; }
-    QUrl url() const { return m_url; }
+    void setNetworkAccessManager(QNetworkAccessManager *manager);
+    // A redirect replaces it for the later downloads of the process.
+    void setUrl(const QUrl &url);
+    QUrl url() const;
 
     // The address of "news/channelListUrl" in the settings file, empty when not http(s).
     static QUrl urlSetting(const QString &settingsFile);
@@ -36,14 +40,9 @@ signals:
     void failed(const QString &error);
 
 private slots:
-    void replyFinished();
+    void merge(const QByteArray &body, bool fromCache);
 
 private:
-    void get();
-
     QPointer<RssChannelData> m_channelData;
-    QPointer<QNetworkAccessManager> m_manager;
-    QPointer<QNetworkReply> m_reply;
-    QUrl m_url;
-    int m_redirects = 0;
+    news::FeedFetcher *m_fetcher = nullptr;
 };

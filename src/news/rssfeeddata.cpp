@@ -1,7 +1,5 @@
 #include "news/rssfeeddata.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTimer>
 #include <QXmlStreamReader>
 
@@ -45,19 +43,32 @@ QVariantHash readItem(QXmlStreamReader &xml)
 
 } // namespace
 
-RssFeedData::RssFeedData(QObject *parent) : QObject(parent), m_timer(new QTimer(this))
+RssFeedData::RssFeedData(QObject *parent)
+    : QObject(parent), m_fetcher(new news::FeedFetcher(this)), m_timer(new QTimer(this))
 {
     m_timer->setInterval(kRefreshInterval);
     connect(m_timer, &QTimer::timeout, this, &RssFeedData::fetch);
+    connect(m_fetcher, &news::FeedFetcher::bodyReceived, this, &RssFeedData::answerReceived);
+    connect(m_fetcher, &news::FeedFetcher::failed, this, &RssFeedData::answerFailed);
 }
 
 RssFeedData::~RssFeedData() = default;
 
+void RssFeedData::setNetworkAccessManager(QNetworkAccessManager *manager)
+{
+    m_fetcher->setNetworkAccessManager(manager);
+}
+
+QUrl RssFeedData::url() const
+{
+    return m_fetcher->url();
+}
+
 void RssFeedData::setUrl(const QUrl &url)
 {
-    if (url == m_url || !url.isValid())
+    if (url == m_fetcher->url() || !url.isValid())
         return;
-    m_url = url;
+    m_fetcher->setUrl(url);
     m_items.clear();
     m_title.clear();
     emit feedUrlChanged(url);
@@ -70,59 +81,25 @@ void RssFeedData::setUrl(const QString &url)
 
 void RssFeedData::fetch()
 {
-    m_redirects = 0;
-    get(false);
+    m_fetcher->fetch(false);
 }
 
 void RssFeedData::reload()
 {
-    m_redirects = 0;
-    get(true);
+    m_fetcher->fetch(true);
 }
 
-void RssFeedData::get(bool alwaysNetwork)
+void RssFeedData::answerFailed(const QString &error)
 {
-    if (!m_manager || m_url.isEmpty())
-        return;
-    if (!news::isFetchableUrl(m_url)) {
-        emit fetchFailed(tr("Only http and https feeds are read: %1").arg(m_url.toDisplayString()));
-        return;
-    }
-    m_alwaysNetwork = alwaysNetwork;
-    QNetworkReply *reply = m_manager->get(news::feedRequest(m_url, alwaysNetwork));
-    m_reply = reply;
-    connect(reply, &QNetworkReply::finished, this, &RssFeedData::replyFinished);
+    emit fetchFailed(error);
+    m_timer->start();
 }
 
-void RssFeedData::followRedirect()
+void RssFeedData::answerReceived(const QByteArray &body, bool fromCache)
 {
-    get(m_alwaysNetwork);
-}
-
-void RssFeedData::replyFinished()
-{
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
-    if (!reply)
+    if (fromCache && !m_items.isEmpty())
         return;
-    reply->deleteLater();
-    const news::FetchAnswer answer = news::readAnswer(reply, m_url, m_redirects);
-    switch (answer.kind) {
-    case news::FetchAnswer::Redirect:
-        // The feed moved: the items stay, the new address serves later refreshes.
-        m_url = answer.target;
-        ++m_redirects;
-        QTimer::singleShot(0, this, &RssFeedData::followRedirect);
-        return;
-    case news::FetchAnswer::Failed:
-        emit fetchFailed(answer.error);
-        m_timer->start();
-        return;
-    case news::FetchAnswer::Body:
-        break;
-    }
-    if (answer.fromCache && !m_items.isEmpty())
-        return;
-    readDocument(answer.body);
+    readDocument(body);
     m_timer->start();
 }
 

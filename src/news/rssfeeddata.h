@@ -11,10 +11,13 @@
 #include <QVariantHash>
 #include <QVector>
 
-#include <QNetworkAccessManager>
-class QNetworkReply;
+class QNetworkAccessManager;
 class QTimer;
 class QXmlStreamReader;
+
+namespace news {
+class FeedFetcher;
+}
 
 class RssFeedData : public QObject
 {
@@ -26,8 +29,9 @@ public:
     explicit RssFeedData(QObject *parent = nullptr);
     ~RssFeedData() override;
 
-    void setNetworkAccessManager(QNetworkAccessManager *manager) { m_manager = manager; }
-    QUrl url() const { return m_url; }
+    // Not owned; without one nothing is fetched.
+    void setNetworkAccessManager(QNetworkAccessManager *manager);
+    QUrl url() const;
     QString title() const { return m_title; }
     const QVector<QVariantHash> &items() const { return m_items; }
     QTimer *refreshTimer() const { return m_timer; }
@@ -53,21 +57,17 @@ signals:
     void fetchFailed(const QString &error);
 
 private slots:
-    void replyFinished();
+    void answerReceived(const QByteArray &body, bool fromCache);
+    void answerFailed(const QString &error);
 
 private:
-    void get(bool alwaysNetwork);
-    void followRedirect();
     void setTitle(const QString &title);
     void readFirst(QXmlStreamReader &xml);
     void readRefresh(QXmlStreamReader &xml);
 
     QVector<QVariantHash> m_items;
-    QUrl m_url;
     QString m_title;
-    QPointer<QNetworkAccessManager> m_manager;
-    QPointer<QNetworkReply> m_reply;
+    // Holds the address; a redirect replaces it without feedUrlChanged.
+    news::FeedFetcher *m_fetcher = nullptr;
     QTimer *m_timer = nullptr;
-    int m_redirects = 0;
-    bool m_alwaysNetwork = false;
 };
