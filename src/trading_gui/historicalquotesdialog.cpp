@@ -288,8 +288,13 @@ void HistoricalQuotesDialog::requestBatch(const QDateTime &first, const QDateTim
     request.count = m_barCount;
     request.includeWeekends = m_includeWeekends;
     request.openPriceCandlesMode = cxdata::marketdata::OpenPriceCandlesMode::PreviousClose;
-    request.side = m_offerSide == 1 ? QuotationSide::Ask : QuotationSide::Bid;
-    m_requestId = m_mediator->requestPriceHistory(m_mediator->defaultDataFeed(), request);
+    const fx::DataFeed feed = m_mediator->defaultDataFeed();
+    // Exchange feeds keep the history of their trades only; the side is the broker's notion.
+    if (m_mediator->isBrokerFeed(feed))
+        request.side = m_offerSide == 1 ? QuotationSide::Ask : QuotationSide::Bid;
+    else
+        request.side = QuotationSide::Last;
+    m_requestId = m_mediator->requestPriceHistory(feed, request);
     if (m_requestId.isEmpty())
         fail(tr("The history of %1 cannot be requested now.").arg(m_symbol));
 }

@@ -76,6 +76,7 @@ private slots:
     void failureShownAndStopCancels();
     void destroyingCancelsPendingRequest();
     void existingFileReplaced();
+    void sideFollowsTheFeed();
 
 private:
     HistoricalQuotesDialog *makeDialog();
@@ -362,6 +363,19 @@ void tst_historicalquotesdialog::existingFileReplaced()
     m_feed->finishRequest(m_feed->requests().at(0).id, minuteBars({10}));
     QCOMPARE(fileRows().size(), 1);
     QVERIFY(fileRows().at(0).startsWith(QLatin1String("2018.01.05 10:25:00,11,12,10,11.5,10")));
+}
+
+void tst_historicalquotesdialog::sideFollowsTheFeed()
+{
+    // An exchange keeps the history of its trades only; a broker feed gets the side asked.
+    HistoricalQuotesDialog *dialog = makeDialog();
+    dialog->findChild<QRadioButton *>(QStringLiteral("ask"))->setChecked(true);
+    startDownload(dialog, m_path);
+    QCOMPARE(m_feed->requests().at(0).request.side, QuotationSide::Last);
+    m_feed->setBrokerFeed(true);
+    QMetaObject::invokeMethod(dialog, "stopDownload");
+    startDownload(dialog, m_path);
+    QCOMPARE(m_feed->requests().at(1).request.side, QuotationSide::Ask);
 }
 
 QTEST_MAIN(tst_historicalquotesdialog)
