@@ -117,10 +117,10 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
         action->setVisible(false);
     m_ui->actionNewWeb->setEnabled(false);
     // Documents whose subsystems are not part of the program yet stay out of reach.
-    for (QAction *action : {m_ui->actionNew_Watch_List, m_ui->actionNew_Ticket, m_ui->actionNewNewsFeed,
-                            m_ui->actionNew_Spreadsheet, m_ui->actionReport, m_ui->actionTradeAnalysis,
-                            m_ui->actionTradeBlotter, m_ui->actionBasketEntry, m_ui->actionNewOrderEntry,
-                            m_ui->actionNew_Script, m_ui->actionHistoricalQuotes, m_ui->actionInstallWatchlist})
+    for (QAction *action : {m_ui->actionNew_Watch_List, m_ui->actionNew_Ticket, m_ui->actionNew_Spreadsheet,
+                            m_ui->actionReport, m_ui->actionTradeAnalysis, m_ui->actionTradeBlotter,
+                            m_ui->actionBasketEntry, m_ui->actionNewOrderEntry, m_ui->actionNew_Script,
+                            m_ui->actionInstallWatchlist})
         action->setEnabled(false);
 
     m_statusLine = StatusLine();
@@ -284,7 +284,7 @@ void OrvaneMainWindow::connectSessionSignals()
 void OrvaneMainWindow::hideCryptoActions()
 {
     for (QAction *action : {m_ui->actionCustomIndicatorInstall, m_ui->actionInstall_Script,
-                            m_ui->actionInstallWatchlist, m_ui->actionHistoricalQuotes, m_ui->actionReport,
+                            m_ui->actionInstallWatchlist, m_ui->actionReport,
                             m_ui->actionChange_Password})
         action->setVisible(false);
     m_ui->menuBar->removeAction(m_ui->menuScripts->menuAction());

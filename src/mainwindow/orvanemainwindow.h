@@ -41,6 +41,7 @@ class QLabel;
 class QMenu;
 class QPrinter;
 class QPushButton;
+class RssFeedReaderWindow;
 class QSettings;
 class QSignalMapper;
 class QSplitter;
@@ -361,6 +362,9 @@ private:
     void reportWorkspaceError(const QString &text);
     bool writeWorkspaceFolder(const QString &folder, bool saveAndClose, QString *errorText);
     void restoreChart(const QString &path);
+    // A news window in a new sub-window, not shown yet; restoreNewsFeed reads its ".feed" file.
+    RssFeedReaderWindow *createNewsFeedPane();
+    void restoreNewsFeed(const QString &path);
     bool saveBeforeLeaving();
     void setupToolsToolBar();
     void setupFormatBarWindowControls();

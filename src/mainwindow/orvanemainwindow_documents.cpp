@@ -30,6 +30,8 @@
 #include "chart/qtachartdatawindow.h"
 #include "marketdata/pricehistorymediator.h"
 #include "mainwindow/orvanemainwindowform.h"
+#include "news/rssfeedreaderwindow.h"
+#include "trading_gui/historicalquotesdialog.h"
 
 namespace {
 fx::DataFeed defaultDataFeed()
@@ -334,9 +336,31 @@ void OrvaneMainWindow::on_actionInstallWatchlist_triggered()
     // The watch-list installer comes with the watch lists.
 }
 
+void OrvaneMainWindow::on_actionHistoricalQuotes_triggered()
+{
+    // The download goes through the mediator's default feed; only the broker's session has
+    // tables and accounts to offer the dialog.
+    QForexConnect *session = AppCore::brokerType() == BrokerType::Fxcm ? m_forexConnect : nullptr;
+    auto *dialog = new HistoricalQuotesDialog(session, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    showTopLevel(dialog);
+}
+
+RssFeedReaderWindow *OrvaneMainWindow::createNewsFeedPane()
+{
+    auto *news = new RssFeedReaderWindow;
+    WorkspacePane *pane = m_workspace->addSubWindow(news);
+    pane->setWindowFlags(pane->windowFlags() | Qt::WindowShadeButtonHint);
+    return news;
+}
+
+void OrvaneMainWindow::on_actionNewNewsFeed_triggered()
+{
+    createNewsFeedPane()->parentWidget()->show();
+}
+
 // Documents whose subsystems are not built yet: their actions stay disabled, and a trigger
 // that still arrives (a shortcut, a script) opens nothing.
-void OrvaneMainWindow::on_actionHistoricalQuotes_triggered() {}
 void OrvaneMainWindow::on_actionNew_Watch_List_triggered() {}
 void OrvaneMainWindow::on_actionTradeAnalysis_triggered() {}
 void OrvaneMainWindow::on_actionBasketEntry_triggered() {}
@@ -345,7 +369,6 @@ void OrvaneMainWindow::on_actionNew_Script_triggered() {}
 void OrvaneMainWindow::on_actionNew_Ticket_triggered() {}
 void OrvaneMainWindow::on_actionNewOrderEntry_triggered() {}
 void OrvaneMainWindow::on_actionTradeBlotter_triggered() {}
-void OrvaneMainWindow::on_actionNewNewsFeed_triggered() {}
 void OrvaneMainWindow::on_actionNew_Spreadsheet_triggered() {}
 void OrvaneMainWindow::on_actionChartEdit_triggered() {}
 void OrvaneMainWindow::on_actionChangeChartSymbol_triggered() {}

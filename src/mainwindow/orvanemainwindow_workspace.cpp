@@ -29,6 +29,7 @@
 #include "chart/chartfilename.h"
 #include "chart/chartstudyrestore.h"
 #include "chart/qtachartchart.h"
+#include "news/rssfeedreaderwindow.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "mainwindow/orvanemainwindowform.h"
@@ -197,6 +198,17 @@ bool OrvaneMainWindow::writeWorkspaceFolder(const QString &folder, bool saveAndC
                                  .arg(chart->symbol(), chart->interval(), QDir::toNativeSeparators(file));
                 documentsWritten = false;
             }
+        } else if (auto *news = qobject_cast<RssFeedReaderWindow *>(pane->widget())) {
+            const QString prefix = prefixOf(++counter);
+            news->writeToWorkspace(temp, prefix);
+            const QString file = QStringLiteral("%1.feed").arg(prefix);
+            if (QFileInfo(temp + QLatin1Char('/') + file).isFile()) {
+                written << file;
+            } else if (documentsWritten) {
+                *errorText = tr("the news window could not be written to \"%1\"")
+                                 .arg(QDir::toNativeSeparators(temp + QLatin1Char('/') + file));
+                documentsWritten = false;
+            }
         }
         if (maximized && !saveAndClose)
             pane->showMaximized();
@@ -250,6 +262,10 @@ void OrvaneMainWindow::readWorkspace(QModelIndex index)
     const QStringList charts = dir.entryList({QStringLiteral("*.chart")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QString &file : charts)
         restoreChart(dir.filePath(file));
+    const QStringList feeds = dir.entryList({QStringLiteral("*.feed")}, QDir::Files | QDir::Hidden,
+                                            QDir::Name | QDir::IgnoreCase);
+    for (const QString &file : feeds)
+        restoreNewsFeed(dir.filePath(file));
 
     m_workspace->setProperty(kDontAutoScale, false);
     QTimer::singleShot(0, m_workspace, &WorkspaceWidget::scale);
@@ -274,6 +290,15 @@ void OrvaneMainWindow::restoreChart(const QString &path)
     chart->setDataFeed(feed);
     chart->readEarlySettings(settings);
     restoreStudiesAndSettings(settings, chart);
+}
+
+void OrvaneMainWindow::restoreNewsFeed(const QString &path)
+{
+    QSettings settings(path, QSettings::IniFormat);
+    RssFeedReaderWindow *news = createNewsFeedPane();
+    news->readSettings(settings);
+    news->readWindowSettings(settings);
+    news->parentWidget()->show();
 }
 
 bool OrvaneMainWindow::saveBeforeLeaving()

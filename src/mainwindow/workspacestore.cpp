@@ -73,7 +73,7 @@ QString WorkspaceStore::screenshotName()
 
 QStringList WorkspaceStore::documentFilters()
 {
-    return {QStringLiteral("*.chart")};
+    return {QStringLiteral("*.chart"), QStringLiteral("*.feed")};
 }
 
 bool WorkspaceStore::emptyFolder(const QString &folder, QString *errorText)

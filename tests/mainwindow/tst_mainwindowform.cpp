@@ -175,7 +175,8 @@ void tst_MainWindowForm::cryptoHidesBrokerCommands()
     Ui_OrvaneMainWindow *ui = window->form();
     QCOMPARE(visibleTexts(ui->menuOverlap_Trades), (QStringList{"Alarms", "Best Bid/Ask Lines"}));
     QCOMPARE(visibleTexts(ui->menuImport), (QStringList{"Workspace...", "Template..."}));
-    QCOMPARE(visibleTexts(ui->menuExport), (QStringList{"Image...", "Workspace..."}));
+    // The history export works on every feed's history.
+    QCOMPARE(visibleTexts(ui->menuExport), (QStringList{"Image...", "Workspace...", "Historical Data..."}));
     QCOMPARE(visibleTexts(ui->menuBroker), (QStringList{"Login...", "Reconnect", "Logout", "Symbols..."}));
     // The Scripts menu leaves the bar but keeps its entries.
     // With no scripts installed that is Run Script and the separator above the scripts.

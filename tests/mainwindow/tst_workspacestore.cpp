@@ -29,6 +29,8 @@
 #include "chart/qtachartchart.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/workspacestore.h"
+#include "news/rssfeeddata.h"
+#include "news/rssfeedreaderwindow.h"
 #include "mainwindowrig.h"
 #include "support/recordinglog.h"
 #include "widgets/linksymbol.h"
@@ -147,6 +149,7 @@ private slots:
     void names();
     void firstStartSavesTheDefaultWorkspace();
     void restartRestoresTheSavedCharts();
+    void newsWindowsSavedAndRestored();
     void failedDocumentWriteKeepsThePreviousFiles();
     void interruptedSaveLeavesACompleteGeneration_data();
     void interruptedSaveLeavesACompleteGeneration();
@@ -272,6 +275,35 @@ void tst_WorkspaceStore::restartRestoresTheSavedCharts()
     QCOMPARE(restored.at(1)->studyPlots().size(), 0);
     QCOMPARE(restoredGeometry, QRect(30, 40, 320, 240));
     QVERIFY(QFileInfo(folder + "/004.watchlist").isFile());
+}
+
+void tst_WorkspaceStore::newsWindowsSavedAndRestored()
+{
+    OrvaneMainWindow *first = savedDefaultWindow();
+    QVERIFY(first);
+    const QString folder = workspaceFolder(QStringLiteral("Wistle"));
+    QMetaObject::invokeMethod(first, "on_actionNewNewsFeed_triggered");
+    RssFeedReaderWindow *news = nullptr;
+    for (WorkspacePane *pane : first->workspaceWidget()->panes())
+        news = news ? news : qobject_cast<RssFeedReaderWindow *>(pane->widget());
+    QVERIFY(news);
+    news->feedData()->setUrl(QUrl(QStringLiteral("http://127.0.0.1:9/saved")));
+    QVERIFY(first->close());
+    // One counter for every document: the news window follows the three charts.
+    QVERIFY(QFileInfo(folder + "/004.feed").isFile());
+    QCOMPARE(QSettings(folder + "/004.feed", QSettings::IniFormat).value("feed/url").toString(),
+             QStringLiteral("http://127.0.0.1:9/saved"));
+
+    OrvaneMainWindow *second = m_rig->createWindow(BrokerType::Crypto);
+    QSignalSpy loaded(second, &OrvaneMainWindow::workspaceLoaded);
+    second->show();
+    QTRY_COMPARE(loaded.count(), 1);
+    RssFeedReaderWindow *restored = nullptr;
+    for (WorkspacePane *pane : second->workspaceWidget()->panes())
+        restored = restored ? restored : qobject_cast<RssFeedReaderWindow *>(pane->widget());
+    QVERIFY(restored);
+    QCOMPARE(restored->feedData()->url(), QUrl(QStringLiteral("http://127.0.0.1:9/saved")));
+    QCOMPARE(charts(second).size(), 3);
 }
 
 void tst_WorkspaceStore::failedDocumentWriteKeepsThePreviousFiles()

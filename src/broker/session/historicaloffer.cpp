@@ -3,3 +3,11 @@
 HistoricalOffer::HistoricalOffer(QObject *parent) : QObject(parent) {}
 
 HistoricalOffer::~HistoricalOffer() = default;
+
+QStringList HistoricalOffer::timeFrames()
+{
+    return {QStringLiteral("t1"), QStringLiteral("m1"), QStringLiteral("m5"),  QStringLiteral("m15"),
+            QStringLiteral("m30"), QStringLiteral("H1"), QStringLiteral("H2"), QStringLiteral("H3"),
+            QStringLiteral("H4"), QStringLiteral("H6"), QStringLiteral("H8"),  QStringLiteral("D1"),
+            QStringLiteral("W1"), QStringLiteral("M1")};
+}

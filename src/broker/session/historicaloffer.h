@@ -1,8 +1,10 @@
 #pragma once
 
-// Stand-in: the broker's price-history service. Nothing binds to it yet beyond its identity.
+// Stand-in: the broker's price-history service. Nothing binds to it yet beyond its identity and
+// the time frames it offers.
 
 #include <QObject>
+#include <QStringList>
 
 class HistoricalOffer : public QObject
 {
@@ -11,4 +13,7 @@ class HistoricalOffer : public QObject
 public:
     explicit HistoricalOffer(QObject *parent = nullptr);
     ~HistoricalOffer() override;
+
+    // The interval codes the history service answers, shortest first.
+    static QStringList timeFrames();
 };

@@ -1,0 +1,180 @@
+// The news window over the shared channel list: its ".feed" file, restoring a feed that is
+// not listed, the keyword filter, which links it opens, and how items are written as HTML.
+
+#include <QAction>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+#include "app/facade/appcore.h"
+#include "news/rsschanneldata.h"
+#include "news/rsschannelmodel.h"
+#include "news/rssfeeddata.h"
+#include "news/rssfeedmodel.h"
+#include "news/rssfeedreaderwindow.h"
+#include "news/rssitemdelegate.h"
+#include "support/testfiles.h"
+
+namespace {
+
+QByteArray fixture(const char *name)
+{
+    return readFile(QFINDTESTDATA(QStringLiteral("data/%1").arg(QLatin1String(name))));
+}
+
+QToolBar *toolBar(QMainWindow *window, const char *name)
+{
+    return window->findChild<QToolBar *>(QLatin1String(name));
+}
+
+} // namespace
+
+class tst_rssfeedreaderwindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void workspaceFileRoundTrip();
+    void restoredUrlNotListedIsAddedAndSelected();
+    void filterAndEscape();
+    void activationOpensOnlyWebLinks();
+    void itemHtmlEscapesTitleAndDate();
+
+private:
+    QList<QUrl> m_opened;
+};
+
+void tst_rssfeedreaderwindow::initTestCase()
+{
+    // The list of an earlier run would hold the channels this run adds.
+    QVERIFY(writeFile(AppCore::settingsFile(QStringLiteral("feeds.tab")), QByteArray()));
+    // Channels without a server behind them: fetches fail on the loopback port 9.
+    RssChannelData *channels = RssFeedReaderWindow::sharedChannelData();
+    QSignalSpy loaded(channels, &RssChannelData::reset);
+    QTRY_COMPARE(loaded.size(), 1);
+    channels->addItem(QUrl("http://127.0.0.1:9/first"));
+    channels->setItemTitle(0, "First channel");
+    RssFeedReaderWindow::setUrlOpener([this](const QUrl &url) {
+        m_opened << url;
+        return true;
+    });
+}
+
+void tst_rssfeedreaderwindow::workspaceFileRoundTrip()
+{
+    QTemporaryDir dir;
+    RssFeedReaderWindow window;
+    window.feedData()->setUrl(QUrl("http://127.0.0.1:9/saved"));
+    for (QAction *action : window.actions())
+        if (action->text() == QLatin1String("Show Toolbar"))
+            action->setChecked(false);
+    window.resize(320, 240);
+    window.writeToWorkspace(dir.path());
+    const QString file = dir.filePath(QStringLiteral(".feed"));
+    QVERIFY(QFile::exists(file));
+
+    QSettings settings(file, QSettings::IniFormat);
+    QCOMPARE(settings.value("feed/url").toString(), QStringLiteral("http://127.0.0.1:9/saved"));
+    QCOMPARE(settings.value("window/size").toSize(), QSize(320, 240));
+    RssFeedReaderWindow restored;
+    restored.readSettings(settings);
+    restored.readWindowSettings(settings);
+    QCOMPARE(restored.feedData()->url(), QUrl("http://127.0.0.1:9/saved"));
+    QCOMPARE(restored.size(), QSize(320, 240));
+    QVERIFY(toolBar(&restored, "News")->isHidden());
+}
+
+void tst_rssfeedreaderwindow::restoredUrlNotListedIsAddedAndSelected()
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("news.feed"), QSettings::IniFormat);
+    settings.setValue("feed/url", "http://127.0.0.1:9/restored");
+    RssChannelModel *channels = RssFeedReaderWindow::sharedChannelModel();
+    const int before = channels->rowCount();
+
+    RssFeedReaderWindow other;
+    RssFeedReaderWindow window;
+    window.readSettings(settings);
+    QTRY_COMPARE(channels->rowCount(), before + 1);
+    QTRY_COMPARE(window.channelBox()->currentIndex(), before);
+    QCOMPARE(window.channelBox()->currentText(), QStringLiteral("http://127.0.0.1:9/restored"));
+    QCOMPARE(window.feedData()->url(), QUrl("http://127.0.0.1:9/restored"));
+    // The other window sees the new channel too but stays on its own.
+    QCOMPARE(other.channelBox()->count(), before + 1);
+    QCOMPARE(other.channelBox()->currentIndex(), 0);
+    QCOMPARE(other.feedData()->url(), QUrl("http://127.0.0.1:9/first"));
+
+    // The feed's title renames the pasted channel.
+    QVERIFY(window.feedData()->readDocument(fixture("links.xml")));
+    QCOMPARE(window.channelBox()->currentText(), QStringLiteral("Links"));
+    RssFeedReaderWindow::sharedChannelData()->removeItem(before);
+}
+
+void tst_rssfeedreaderwindow::filterAndEscape()
+{
+    RssFeedReaderWindow window;
+    window.show();
+    QVERIFY(window.feedData()->readDocument(fixture("links.xml")));
+    QAbstractItemModel *shown = window.listView()->model();
+    QCOMPARE(shown->rowCount(), 4);
+
+    QToolBar *filterBar = toolBar(&window, "Filter");
+    QVERIFY(filterBar->isHidden());
+    for (QAction *action : window.actions())
+        if (action->text() == QLatin1String("Filter"))
+            action->trigger();
+    QVERIFY(!filterBar->isHidden());
+    auto *edit = filterBar->findChild<QLineEdit *>();
+    QVERIFY(edit->placeholderText().startsWith("Keyword filter ("));
+
+    edit->setText("WEB");
+    QCOMPARE(shown->rowCount(), 1);
+    // An invalid pattern matches nothing.
+    edit->setText("(");
+    QCOMPARE(shown->rowCount(), 0);
+
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QVERIFY(filterBar->isHidden());
+    QCOMPARE(edit->text(), QStringLiteral("("));
+    QCOMPARE(shown->rowCount(), 0);
+}
+
+void tst_rssfeedreaderwindow::activationOpensOnlyWebLinks()
+{
+    RssFeedReaderWindow window;
+    QVERIFY(window.feedData()->readDocument(fixture("links.xml")));
+    m_opened.clear();
+    QAbstractItemModel *shown = window.listView()->model();
+    for (int row = 0; row < shown->rowCount(); ++row)
+        emit window.listView()->activated(shown->index(row, 0));
+    QCOMPARE(m_opened, QList<QUrl>{QUrl("https://127.0.0.1/news/1")});
+}
+
+void tst_rssfeedreaderwindow::itemHtmlEscapesTitleAndDate()
+{
+    RssFeedData feed;
+    RssFeedModel model;
+    model.setFeedData(&feed);
+    QVERIFY(feed.readDocument(fixture("channel.xml")));
+    const QModelIndex item = model.index(0, 0);
+    const QString plain = RssItemDelegate::itemHtml(item, false);
+    QVERIFY(plain.contains("Second &lt;b&gt;item&lt;/b&gt;"));
+    QVERIFY(!plain.contains("<b>item"));
+    QVERIFY(!plain.contains("Rates"));
+    // The selected item shows its description as HTML.
+    const QString active = RssItemDelegate::itemHtml(item, true);
+    QVERIFY(active.contains("<p>Rates <i>rise</i> again</p>"));
+    QVERIFY(active.contains("Second &lt;b&gt;item&lt;/b&gt;"));
+    // Without a description the selected item keeps the plain form.
+    QCOMPARE(RssItemDelegate::itemHtml(model.index(1, 0), true), RssItemDelegate::itemHtml(model.index(1, 0), false));
+}
+
+QTEST_MAIN(tst_rssfeedreaderwindow)
+#include "tst_rssfeedreaderwindow.moc"
