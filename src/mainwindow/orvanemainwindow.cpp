@@ -25,6 +25,7 @@
 
 #include "app/accelerator/autoaltkeyaccelerator.h"
 #include "app/facade/appcore.h"
+#include "app/facade/applicationtitle.h"
 #include "app/log/logitemmodel.h"
 #include "app/log/logviewwidget.h"
 #include "app/settings/orvanesettings.h"
@@ -50,12 +51,6 @@ QString &storedProductName()
 {
     static QString name;
     return name;
-}
-
-QString &storedApplicationTitle()
-{
-    static QString title;
-    return title;
 }
 
 bool isCrypto()
@@ -120,7 +115,8 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
     for (QAction *action : {m_ui->actionNew_Watch_List, m_ui->actionNew_Ticket, m_ui->actionNewNewsFeed,
                             m_ui->actionNew_Spreadsheet, m_ui->actionReport, m_ui->actionTradeAnalysis,
                             m_ui->actionTradeBlotter, m_ui->actionBasketEntry, m_ui->actionNewOrderEntry,
-                            m_ui->actionNew_Script, m_ui->actionHistoricalQuotes, m_ui->actionInstallWatchlist})
+                            m_ui->actionNew_Script, m_ui->actionHistoricalQuotes, m_ui->actionInstallWatchlist,
+                            m_ui->actionChangeChartSymbol, m_ui->actionShowOutliner})
         action->setEnabled(false);
 
     m_statusLine = StatusLine();
@@ -362,14 +358,15 @@ QString OrvaneMainWindow::productName()
     return storedProductName();
 }
 
+// Kept by the facade, so dialogs of the libraries below the window carry it as well.
 void OrvaneMainWindow::setApplicationTitle(const QString &title)
 {
-    storedApplicationTitle() = title;
+    applicationtitle::setTitle(title);
 }
 
 QString OrvaneMainWindow::applicationTitle()
 {
-    return storedApplicationTitle();
+    return applicationtitle::title();
 }
 
 ChartColorScheme OrvaneMainWindow::colorScheme()
@@ -535,9 +532,9 @@ void OrvaneMainWindow::setChartActionsEnabled(bool enabled)
           m_ui->actionInvisible_Chart, m_ui->actionStepChart, m_ui->actionHistogramChart,
           m_ui->actionEquiVolume_Chart, m_ui->actionHeikinAshi_Chart, m_ui->actionKagi_Chart,
           m_ui->actionThreeLineBreak_Chart, m_ui->actionPointAndFigure_Chart, m_ui->actionRenko_Chart,
-          m_ui->actionChangeChartSymbol, m_ui->actionReloadAllData, m_ui->actionReload_Built_Bars,
-          m_ui->actionChartEdit})
+          m_ui->actionReloadAllData, m_ui->actionReload_Built_Bars, m_ui->actionChartEdit})
         action->setEnabled(enabled);
+    // "Symbol Search..." joins these once its dialog exists; until then it stays disabled.
     for (QAction *action : m_ui->menuStudyTemplate->actions())
         action->setEnabled(enabled);
     for (QAction *action : m_ui->menuInterval->actions())

@@ -352,6 +352,9 @@ private:
     void setupToolBars();
     void setupStatusBar();
     void applyConnectionStatus(int status);
+    // The symbol on the registered feed of that name (compared without regard to case); no
+    // feed, and a message in the status bar, when there is none.
+    fx::ChartSymbol knownFeedSymbol(const fx::ChartSymbol &symbol);
     void readSettings();
     void openInitialWorkspace();
     void hideCryptoActions();
@@ -360,7 +363,10 @@ private:
     QString firstWorkspaceName() const;
     void reportWorkspaceError(const QString &text);
     bool writeWorkspaceFolder(const QString &folder, bool saveAndClose, QString *errorText);
-    void restoreChart(const QString &path);
+    QTAChartChart *restoreChart(const QString &path);
+    // Adds to a chart file what the chart does not write: the study entries it kept and
+    // whether its pane was maximised.
+    void writeWindowState(const QString &chartFile, QTAChartChart *chart, bool maximized);
     bool saveBeforeLeaving();
     void setupToolsToolBar();
     void setupFormatBarWindowControls();

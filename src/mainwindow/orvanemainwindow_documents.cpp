@@ -13,8 +13,6 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include <algorithm>
-
 #include "app/accelerator/autoaltkeyaccelerator.h"
 #include "app/facade/appcore.h"
 #include "app/library/librarywindow.h"
@@ -23,6 +21,7 @@
 #include "app/workspace/workspacemodel.h"
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
+#include "chart/dialogs/qtacharteditdialog.h"
 #include "chart/linksymbol.h"
 #include "chart/qtachartchart.h"
 #include "chart/qtachartdatawindow.h"
@@ -262,10 +261,9 @@ void OrvaneMainWindow::slotAboutToShowWindowMenu()
         if (action->parent() == menu)
             delete action;
     }
-    // The facade lists the newest window first; the menu lists them as they were opened.
-    QList<QMainWindow *> windows = AppCore::mainWindows();
-    std::reverse(windows.begin(), windows.end());
-    for (QMainWindow *window : qAsConst(windows)) {
+    // Newest first, as the facade lists them: the window just opened is the one sought most.
+    const QList<QMainWindow *> windows = AppCore::mainWindows();
+    for (QMainWindow *window : windows) {
         QAction *entry = menu->addAction(window->windowTitle());
         entry->setCheckable(true);
         auto *target = qobject_cast<OrvaneMainWindow *>(window);
@@ -333,18 +331,35 @@ void OrvaneMainWindow::on_actionInstallWatchlist_triggered()
 
 // Documents whose subsystems are not built yet: their actions stay disabled, and a trigger
 // that still arrives (a shortcut, a script) opens nothing.
+// The broker trading windows fill these: historical quotes, basket entry, the order tickets,
+// the trade blotter; the account statement download and trade analysis come with the reports.
 void OrvaneMainWindow::on_actionHistoricalQuotes_triggered() {}
-void OrvaneMainWindow::on_actionNew_Watch_List_triggered() {}
 void OrvaneMainWindow::on_actionTradeAnalysis_triggered() {}
 void OrvaneMainWindow::on_actionBasketEntry_triggered() {}
 void OrvaneMainWindow::on_actionReport_triggered() {}
-void OrvaneMainWindow::on_actionNew_Script_triggered() {}
 void OrvaneMainWindow::on_actionNew_Ticket_triggered() {}
 void OrvaneMainWindow::on_actionNewOrderEntry_triggered() {}
 void OrvaneMainWindow::on_actionTradeBlotter_triggered() {}
+// The watch lists and the news reader fill these.
+void OrvaneMainWindow::on_actionNew_Watch_List_triggered() {}
 void OrvaneMainWindow::on_actionNewNewsFeed_triggered() {}
+// The scripting work fills these: the script editor and the spreadsheet.
+void OrvaneMainWindow::on_actionNew_Script_triggered() {}
 void OrvaneMainWindow::on_actionNew_Spreadsheet_triggered() {}
-void OrvaneMainWindow::on_actionChartEdit_triggered() {}
+
+void OrvaneMainWindow::on_actionChartEdit_triggered()
+{
+    QTAChartChart *chart = activeChart();
+    if (!chart)
+        return;
+    // Bound to the chart it is made for, and gone with it.
+    auto *dialog = new QtaChartEditDialog(chart);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    showTopLevel(dialog);
+}
+
+// The symbol search dialog and the item outliner come with the broker widgets and the drawing
+// commands; until then their actions stay disabled and these slots open nothing.
 void OrvaneMainWindow::on_actionChangeChartSymbol_triggered() {}
 void OrvaneMainWindow::on_actionShowOutliner_triggered() {}
 void OrvaneMainWindow::syncOutlinerChart() {}

@@ -5,7 +5,8 @@
 // folder and applied to the active chart; it never carries the chart's place in the window
 // or its value range, so loading one leaves both alone. Studies are recreated from their
 // stored entries by the subsystem that makes each kind; what this build cannot make is
-// skipped with a log line and the rest of the file is still applied.
+// skipped with a log line, kept with the chart for its next save, and the rest of the file is
+// still applied.
 
 #include <QAction>
 #include <QChar>
@@ -21,6 +22,7 @@
 #include "chart/chartstudyrestore.h"
 #include "chart/qtachartchart.h"
 #include "core/log.h"
+#include "mainwindow/keptstudyentries.h"
 #include "mainwindow/menufromfolders.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/senderaction.h"
@@ -102,13 +104,14 @@ void populateMenuFromFolders(QMenu *menu, const QStringList &folders, const QStr
 
 void OrvaneMainWindow::restoreChartStudies(QSettings &settings, QTAChartChart *chart)
 {
+    QVector<KeptStudyEntry> kept = keptstudies::entriesOf(chart);
     const QStringList folders = AppCore::indicatorDirectories();
     const QString where = chart ? chart->symbol() : QString();
     const auto note = [this, &where](const QString &text) {
         if (m_log)
             m_log->info(where.isEmpty() ? text : QStringLiteral("%1: %2").arg(where, text));
     };
-    ::restoreChartStudies(settings, chart, [&](QTAChartChart *target, const StoredStudy &study) {
+    const auto make = [&](QTAChartChart *target, const StoredStudy &study) {
         if (study.type.isEmpty() || study.type == QLatin1String("talib")) {
             note(tr("the TA-Lib study \"%1\" was not restored: TA-Lib studies are not available in this build")
                      .arg(study.name));
@@ -127,7 +130,14 @@ void OrvaneMainWindow::restoreChartStudies(QSettings &settings, QTAChartChart *c
             return true;
         note(tr("the built-in study \"%1\" was not restored: it is not available in this build").arg(study.name));
         return false;
+    };
+    ::restoreChartStudies(settings, chart, [&](QTAChartChart *target, const StoredStudy &study) {
+        if (make(target, study))
+            return true;
+        kept.append(keptstudies::capture(settings, study.group));
+        return false;
     });
+    keptstudies::setEntries(chart, kept);
 }
 
 void OrvaneMainWindow::createChartTemplateMenu()
@@ -266,6 +276,8 @@ void OrvaneMainWindow::slotAboutToShowStudyTemplatesMenu()
 // A chart file and a template end alike: the studies of both groups, then the chart's settings.
 void OrvaneMainWindow::restoreStudiesAndSettings(QSettings &settings, QTAChartChart *chart)
 {
+    // The studies read now replace the chart's, the ones it could not make included.
+    keptstudies::setEntries(chart, {});
     settings.beginGroup(QStringLiteral("indicators"));
     restoreChartStudies(settings, chart);
     settings.endGroup();

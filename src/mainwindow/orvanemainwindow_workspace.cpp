@@ -31,6 +31,7 @@
 #include "chart/qtachartchart.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "mainwindow/keptstudyentries.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/workspacestore.h"
 #include "mainwindow/senderaction.h"
@@ -190,6 +191,7 @@ bool OrvaneMainWindow::writeWorkspaceFolder(const QString &folder, bool saveAndC
             const QString prefix = prefixOf(++counter);
             chart->writeToWorkspace(temp, prefix);
             const QString file = chartFileName(temp, prefix, chart->symbol(), chart->interval());
+            writeWindowState(file, chart, maximized);
             if (chartFileReadable(file)) {
                 written << QFileInfo(file).fileName();
             } else if (documentsWritten) {
@@ -203,6 +205,19 @@ bool OrvaneMainWindow::writeWorkspaceFolder(const QString &folder, bool saveAndC
     }
     // Nothing of the previous generation moves unless every document is in ".tmp".
     return documentsWritten && store.commit(folder, written, errorText);
+}
+
+void OrvaneMainWindow::writeWindowState(const QString &chartFile, QTAChartChart *chart, bool maximized)
+{
+    // What the chart cannot write itself: the studies it could not make, and whether its
+    // pane was maximised (the chart writes the pane's normal geometry).
+    const QVector<KeptStudyEntry> kept = keptstudies::entriesOf(chart);
+    if (kept.isEmpty() && !maximized)
+        return;
+    QSettings settings(chartFile, QSettings::IniFormat);
+    keptstudies::writeBack(settings, kept);
+    if (maximized)
+        settings.setValue(QStringLiteral("window/maximized"), true);
 }
 
 void OrvaneMainWindow::saveWorkspaceMetadata(QString dirPath)
@@ -248,17 +263,31 @@ void OrvaneMainWindow::readWorkspace(QModelIndex index)
 
     const QDir dir(folder);
     const QStringList charts = dir.entryList({QStringLiteral("*.chart")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-    for (const QString &file : charts)
-        restoreChart(dir.filePath(file));
+    QList<QPointer<WorkspacePane>> maximized;
+    for (const QString &file : charts) {
+        QTAChartChart *chart = restoreChart(dir.filePath(file));
+        if (chart && QSettings(dir.filePath(file), QSettings::IniFormat).value(QStringLiteral("window/maximized")).toBool())
+            maximized << qobject_cast<WorkspacePane *>(chart->parentWidget());
+    }
 
     m_workspace->setProperty(kDontAutoScale, false);
-    QTimer::singleShot(0, m_workspace, &WorkspaceWidget::scale);
+    // The fit works on the normal geometries; a maximised pane is maximised after it, or the
+    // fit would take its full-area frame for its place.
+    QTimer::singleShot(0, m_workspace, [area = QPointer<WorkspaceWidget>(m_workspace), maximized] {
+        if (!area)
+            return;
+        area->scale();
+        for (const QPointer<WorkspacePane> &pane : maximized) {
+            if (pane)
+                pane->showMaximized();
+        }
+    });
     if (m_workspace->viewMode() == QMdiArea::TabbedView && m_workspace->panes().size() == 1)
         updateActions();
     emit workspaceLoaded(index.data(QFileSystemModel::FileNameRole).toString());
 }
 
-void OrvaneMainWindow::restoreChart(const QString &path)
+QTAChartChart *OrvaneMainWindow::restoreChart(const QString &path)
 {
     QSettings settings(path, QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("chart"));
@@ -274,6 +303,7 @@ void OrvaneMainWindow::restoreChart(const QString &path)
     chart->setDataFeed(feed);
     chart->readEarlySettings(settings);
     restoreStudiesAndSettings(settings, chart);
+    return chart;
 }
 
 bool OrvaneMainWindow::saveBeforeLeaving()
