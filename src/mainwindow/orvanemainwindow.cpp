@@ -36,6 +36,8 @@
 #include "chart/qtachartchart.h"
 #include "core/clock.h"
 #include "exchanges/clients/rp/rpclient.h"
+#include "mainwindow/mainwindowtemplates.h"
+#include "mainwindow/mainwindowworkspaces.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "studies/pricealertmodel.h"
 #include "trading_gui/accounttablewidget.h"
@@ -68,6 +70,8 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
       m_chartTypeMapper(new QSignalMapper),
       m_studyMapper(new QSignalMapper)
 {
+    m_workspaces = new MainWindowWorkspaces(this);
+    m_templates = new MainWindowTemplates(this);
     qRegisterMetaType<fx::ChartSymbol>("fx::ChartSymbol");
     qRegisterMetaType<QVector<fx::ChartSymbol>>("QVector<fx::ChartSymbol>");
     qRegisterMetaType<QWidget *>("QWidget*");
@@ -376,7 +380,7 @@ ChartColorScheme OrvaneMainWindow::colorScheme()
 
 void OrvaneMainWindow::delayedInitialize()
 {
-    openInitialWorkspace();
+    m_workspaces->openInitial();
     if (OrvaneSettings *settings = AppCore::settings()) {
         m_autosaver->setEnabled(settings->autosave());
         m_autosaver->setInterval(settings->saveInterval());

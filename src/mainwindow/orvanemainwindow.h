@@ -32,6 +32,8 @@
 #include "studies/pricealertevent.h"
 
 class Autosaver;
+class MainWindowTemplates;
+class MainWindowWorkspaces;
 class OfferWidget;
 class QAction;
 class QActionGroup;
@@ -95,7 +97,7 @@ public:
     // The parts other code and tests reach.
     Ui_OrvaneMainWindow *form() const { return m_ui; }
     WorkspaceWidget *workspaceWidget() const { return m_workspace; }
-    WorkspaceModel *workspaceModel() const { return m_workspaceModel; }
+    WorkspaceModel *workspaceModel() const;
     QTabWidget *tablesDock() const { return m_tables; }
     QWidget *marketsPanel() const { return m_markets; }
     QLabel *statusLabel() const { return m_statusLabel; }
@@ -356,18 +358,9 @@ private:
     // feed, and a message in the status bar, when there is none.
     fx::ChartSymbol knownFeedSymbol(const fx::ChartSymbol &symbol);
     void readSettings();
-    void openInitialWorkspace();
     void hideCryptoActions();
     void connectSessionSignals();
     QWidget *createPage();
-    QString firstWorkspaceName() const;
-    void reportWorkspaceError(const QString &text);
-    bool writeWorkspaceFolder(const QString &folder, bool saveAndClose, QString *errorText);
-    QTAChartChart *restoreChart(const QString &path);
-    // Adds to a chart file what the chart does not write: the study entries it kept and
-    // whether its pane was maximised.
-    void writeWindowState(const QString &chartFile, QTAChartChart *chart, bool maximized);
-    bool saveBeforeLeaving();
     void setupToolsToolBar();
     void setupFormatBarWindowControls();
     void createPriceAlertTable();
@@ -389,7 +382,6 @@ private:
     QSignalMapper *m_studyMapper;
     QActionGroup *m_toolsGroup = nullptr;
     QActionGroup *m_chartTypeGroup = nullptr;
-    WorkspaceModel *m_workspaceModel = nullptr;
     QSharedPointer<QPrinter> m_printer;
     QPen m_drawingPen;
     QBrush m_drawingBrush{Qt::SolidPattern};
@@ -412,18 +404,17 @@ private:
     cxdata::ClockTimer *m_serverTimeTimer = nullptr;
     QDateTime m_serverTime;
     StatusLine m_statusLine;
-    WorkspaceFileOps *m_workspaceFileOps = nullptr;
+    // The workspaces of this window; it reaches the window's documents and status line.
+    friend class MainWindowWorkspaces;
+    MainWindowWorkspaces *m_workspaces = nullptr;
 
     // The active workspace's name once it is saved; empty (and reported) when there is none.
     QString workspaceToExport();
     void activateImportedWorkspace(const QString &name);
     void reportWorkspaceExchangeError(const QString &title, const QString &text);
 
-    // Recreates the studies of the open "indicators" or "overlays" group of a chart file or
-    // template on the chart.
-    void restoreChartStudies(QSettings &settings, QTAChartChart *chart);
-    // Restores the "indicators" and "overlays" groups, then the chart's own settings.
-    void restoreStudiesAndSettings(QSettings &settings, QTAChartChart *chart);
+    friend class MainWindowTemplates;
+    MainWindowTemplates *m_templates = nullptr;
     // The format bar's window controls sit after its stretch; the drawing controls go before.
     QAction *m_formatBarStretch = nullptr;
     QPushButton *m_workspaceButton = nullptr;

@@ -102,9 +102,9 @@ QTAChartChart *OrvaneMainWindow::createChartSubWindow(const QString &symbol, con
 
 void OrvaneMainWindow::createDefaultCharts(const QString &workspaceName)
 {
-    if (!m_workspaceModel || m_workspaceModel->workspaceExists(workspaceName))
+    if (!workspaceModel() || workspaceModel()->workspaceExists(workspaceName))
         return;
-    m_workspaceModel->setActiveWorkspace(m_workspaceModel->createWorkspace(workspaceName));
+    workspaceModel()->setActiveWorkspace(workspaceModel()->createWorkspace(workspaceName));
     const QString symbol = defaultSymbolForFeed(defaultDataFeed().name());
     for (const char *interval : {"H1", "m5", "m15"})
         createChartSubWindow(symbol, QString::fromLatin1(interval), 1, 0);
@@ -298,15 +298,15 @@ void OrvaneMainWindow::slotAboutToShowWorkspaceMenu()
     menu->clear();
     menu->addAction(m_ui->actionWorkspacePrevious);
     menu->addAction(m_ui->actionWorkspaceNext);
-    if (m_workspaceModel && m_workspaceModel->hasWorkspaces()) {
+    if (workspaceModel() && workspaceModel()->hasWorkspaces()) {
         menu->addSeparator();
-        const QModelIndex root = m_workspaceModel->rootIndex();
-        for (int row = 0; row < m_workspaceModel->rowCount(root); ++row) {
-            const QModelIndex index = m_workspaceModel->index(row, 0, root);
-            QAction *action = menu->addAction(m_workspaceModel->fileName(index));
-            action->setData(m_workspaceModel->filePath(index));
+        const QModelIndex root = workspaceModel()->rootIndex();
+        for (int row = 0; row < workspaceModel()->rowCount(root); ++row) {
+            const QModelIndex index = workspaceModel()->index(row, 0, root);
+            QAction *action = menu->addAction(workspaceModel()->fileName(index));
+            action->setData(workspaceModel()->filePath(index));
             action->setCheckable(true);
-            action->setChecked(action->text() == m_workspaceModel->activeWorkspaceName());
+            action->setChecked(action->text() == workspaceModel()->activeWorkspaceName());
             connect(action, &QAction::triggered, this, &OrvaneMainWindow::slotSetWorkspace);
         }
     }

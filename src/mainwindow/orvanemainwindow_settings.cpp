@@ -84,7 +84,7 @@ void OrvaneMainWindow::writeSettings()
     settings.setValue(QStringLiteral("fill/style"), int(m_drawingBrush.style()));
     settings.endGroup();
 
-    const QString workspace = m_workspaceModel ? m_workspaceModel->activeWorkspaceName() : QString();
+    const QString workspace = workspaceModel() ? workspaceModel()->activeWorkspaceName() : QString();
     if (!workspace.isEmpty())
         settings.setValue(QStringLiteral("workspace/last"), workspace);
 }
