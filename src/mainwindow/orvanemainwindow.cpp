@@ -36,6 +36,7 @@
 #include "chart/qtachartchart.h"
 #include "core/clock.h"
 #include "exchanges/clients/rp/rpclient.h"
+#include "mainwindow/mainwindowdocks.h"
 #include "mainwindow/mainwindowtemplates.h"
 #include "mainwindow/mainwindowworkspaces.h"
 #include "mainwindow/orvanemainwindowform.h"
@@ -72,6 +73,7 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
 {
     m_workspaces = new MainWindowWorkspaces(this);
     m_templates = new MainWindowTemplates(this);
+    m_docks = new MainWindowDocks(this);
     qRegisterMetaType<fx::ChartSymbol>("fx::ChartSymbol");
     qRegisterMetaType<QVector<fx::ChartSymbol>>("QVector<fx::ChartSymbol>");
     qRegisterMetaType<QWidget *>("QWidget*");
@@ -135,7 +137,7 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
             setupIntervalMenu();
         }
     }
-    connectMarketsPanel();
+    m_docks->connectMarketsPanel();
     connectSessionSignals();
     addAction(m_ui->actionFullScreen);
     connectMappers();
@@ -196,7 +198,7 @@ void OrvaneMainWindow::buildWidgetTree()
     m_workspace->setMinimumSize(200, 100);
     m_marketsSplitter->addWidget(m_workspace);
 
-    m_markets = createMarketsPanel();
+    m_markets = m_docks->createMarketsPanel();
     m_marketsSplitter->addWidget(m_markets);
 
     m_tables = new TabWidget(m_tablesSplitter);
@@ -204,7 +206,7 @@ void OrvaneMainWindow::buildWidgetTree()
     m_priceAlertPage = createPage();
     m_tables->addTab(m_priceAlertPage, QString());
     m_scriptPage = createPage();
-    createScriptConsole();
+    m_docks->createScriptConsole();
     m_tables->addTab(m_scriptPage, QString());
     m_logPage = createPage();
     m_logView = new kestal::LogViewWidget;
@@ -301,7 +303,7 @@ void OrvaneMainWindow::hideCryptoActions()
 
 void OrvaneMainWindow::setupTables()
 {
-    setupMarketsModel();
+    m_docks->setupMarketsModel();
     const BrokerType type = AppCore::brokerType();
     if (type == BrokerType::Oanda || type == BrokerType::Iex)
         return;

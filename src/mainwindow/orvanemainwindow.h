@@ -32,6 +32,7 @@
 #include "studies/pricealertevent.h"
 
 class Autosaver;
+class MainWindowDocks;
 class MainWindowTemplates;
 class MainWindowWorkspaces;
 class OfferWidget;
@@ -364,12 +365,8 @@ private:
     void setupToolsToolBar();
     void setupFormatBarWindowControls();
     void createPriceAlertTable();
-    void createScriptConsole();
-    QWidget *createMarketsPanel();
-    void setupMarketsModel();
-    void connectMarketsPanel();
-    void readOffersTableSettings(QSettings &settings);
-    void writeOffersTableSettings(QSettings &settings);
+    friend class MainWindowDocks;
+    MainWindowDocks *m_docks = nullptr;
 
     Ui_OrvaneMainWindow *m_ui;
     QSharedPointer<kestal::Log> m_log;
