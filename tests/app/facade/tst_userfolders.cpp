@@ -12,49 +12,15 @@
 #include "app/facade/appcore.h"
 #include "app/facade/soundeffects.h"
 #include "support/testfiles.h"
+#include "support/wavefile.h"
 #include "support/testhome.h"
 
 namespace {
 
 // The smallest valid PCM wave file: header and a few silent samples.
-// A silent wave of eight samples in the given encoding, channels and sample size.
-QByteArray waveOf(quint16 encoding, quint16 channels, quint16 bits, quint32 formatSize = 16)
-{
-    QByteArray data;
-    QDataStream out(&data, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    const quint32 bytes = 8 * channels * (bits / 8);
-    out.writeRawData("RIFF", 4);
-    out << quint32(20 + formatSize + 8 + bytes);
-    out.writeRawData("WAVEfmt ", 8);
-    out << formatSize;
-    const quint16 blockAlign = channels * (bits / 8);
-    QByteArray format;
-    QDataStream fields(&format, QIODevice::WriteOnly);
-    fields.setByteOrder(QDataStream::LittleEndian);
-    fields << encoding << channels << quint32(8000) << quint32(8000 * blockAlign) << blockAlign << bits;
-    out.writeRawData(format.constData(), int(qMin<quint32>(formatSize, quint32(format.size()))));
-    out.writeRawData("data", 4);
-    out << bytes;
-    out.writeRawData(QByteArray(int(bytes), '\0').constData(), int(bytes));
-    return data;
-}
-
 QByteArray silentWave()
 {
-    QByteArray data;
-    QDataStream out(&data, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    const quint32 samples = 8;
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + samples * 2);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(8000) << quint32(16000) << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(samples * 2);
-    for (quint32 i = 0; i < samples; ++i)
-        out << qint16(0);
-    return data;
+    return testWave(1, 1, 16);
 }
 
 } // namespace
@@ -266,12 +232,12 @@ void tst_userfolders::waveFormats_data()
     QTest::addColumn<bool>("floatingPoint");
     QTest::addColumn<int>("channels");
     QTest::addColumn<int>("sampleSize");
-    QTest::newRow("16-bit PCM mono") << waveOf(1, 1, 16) << true << false << 1 << 16;
-    QTest::newRow("8-bit PCM stereo") << waveOf(1, 2, 8) << true << false << 2 << 8;
-    QTest::newRow("32-bit float") << waveOf(3, 1, 32) << true << true << 1 << 32;
-    QTest::newRow("ADPCM") << waveOf(2, 1, 16) << false << false << 0 << 0;
-    QTest::newRow("12-bit PCM") << waveOf(1, 1, 12) << false << false << 0 << 0;
-    QTest::newRow("format chunk too short") << waveOf(1, 1, 16, 8) << false << false << 0 << 0;
+    QTest::newRow("16-bit PCM mono") << testWave(1, 1, 16) << true << false << 1 << 16;
+    QTest::newRow("8-bit PCM stereo") << testWave(1, 2, 8) << true << false << 2 << 8;
+    QTest::newRow("32-bit float") << testWave(3, 1, 32) << true << true << 1 << 32;
+    QTest::newRow("ADPCM") << testWave(2, 1, 16) << false << false << 0 << 0;
+    QTest::newRow("12-bit PCM") << testWave(1, 1, 12) << false << false << 0 << 0;
+    QTest::newRow("format chunk too short") << testWave(1, 1, 16, 8, 8) << false << false << 0 << 0;
 }
 
 void tst_userfolders::waveFormats()

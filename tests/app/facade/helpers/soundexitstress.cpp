@@ -14,7 +14,6 @@
 // the application object, as the program once did, for comparison.
 
 #include <QCoreApplication>
-#include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -32,28 +31,12 @@
 #include <vector>
 
 #include "app/facade/appcore.h"
+#include "support/wavefile.h"
 
 namespace {
 
 constexpr int kChildTimeoutMs = 10000;
 constexpr int kSoundsPerRun = 3;
-
-QByteArray shortWave()
-{
-    QByteArray data;
-    QDataStream out(&data, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    const quint32 samples = 800; // 0.1 s at 8 kHz
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + samples * 2);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(8000) << quint32(16000) << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(samples * 2);
-    for (quint32 i = 0; i < samples; ++i)
-        out << qint16((i % 40) * 400);
-    return data;
-}
 
 int runChild(int argc, char **argv, const QString &share, bool qtSoundEffect, int lingerMs)
 {
@@ -121,7 +104,7 @@ int main(int argc, char **argv)
     if (!share.isValid() || !QDir(share.path()).mkpath(QStringLiteral("sounds")))
         return 2;
     QFile wave(share.path() + QStringLiteral("/sounds/alert.wav"));
-    if (!wave.open(QIODevice::WriteOnly) || wave.write(shortWave()) < 0)
+    if (!wave.open(QIODevice::WriteOnly) || wave.write(testWave(1, 1, 16, 800)) < 0)
         return 2;
     wave.close();
 
