@@ -17,12 +17,15 @@
 #include "widgets/lineedit.h"
 #include "widgets/linksymbol.h"
 #include "widgets/linksymbolcombobox.h"
+#include "marketdata/bestbidoffertablemodel.h"
 #include "marketdata/timeframes.h"
 
 namespace {
 
 const QString kBrokerFeed = QStringLiteral("FXCM");
 constexpr int kHideMilliseconds = 1000;
+// The quote board has no day range; its rows show this in place of high and low.
+const QString kNoValue = QStringLiteral("-");
 
 QLabel *valueLabel(QWidget *parent)
 {
@@ -80,7 +83,7 @@ QuoteBar::QuoteBar(ITradingSession *session, QWidget *parent)
 
     setStyleSheet(QStringLiteral("QLabel { font: 8pt; margin-left: 2px; }\n"
                                  "QLabel[value=\"true\"] { font-weight: bold; margin-right: 2px; "
-                                 "qproperty-alignment: 'AlignHCenter | AlignRight'; }"));
+                                 "qproperty-alignment: AlignHCenter AlignRight; }"));
     setMinimumHeight(m_values->sizeHint().height());
 
     m_replaceChart = new QAction(tr("Replace Chart"), this);
@@ -115,10 +118,26 @@ LinkSymbol *QuoteBar::linkSymbol() const
     return m_linkCombo->linkSymbol();
 }
 
+void QuoteBar::setQuoteBoard(BestBidOfferTableModel *board)
+{
+    if (m_board)
+        disconnect(m_board, nullptr, this, nullptr);
+    m_board = board;
+    if (board)
+        connect(board, &QAbstractItemModel::dataChanged, this, &QuoteBar::slotDataChanged);
+}
+
+bool QuoteBar::showsBoardRow() const
+{
+    return m_currentRow.isValid() && m_board && m_currentRow.model() == m_board;
+}
+
 QString QuoteBar::currentSymbol() const
 {
     if (!m_currentRow.isValid())
         return QString();
+    if (showsBoardRow())
+        return m_currentRow.data(BestBidOfferTableModel::SymbolRole).toString();
     return m_offers->data(m_currentRow, OfferTableProxyModel::ColumnRole + OfferTableProxyModel::Instrument).toString();
 }
 
@@ -158,9 +177,37 @@ void QuoteBar::showRow(const QModelIndex &offerIndex)
     updateValues();
 }
 
+void QuoteBar::showBoardRow(const QModelIndex &boardIndex)
+{
+    showValues();
+    m_currentRow = boardIndex.siblingAtColumn(BestBidOfferTableModel::SymbolColumn);
+    bool known = false;
+    const int digits = boardIndex.data(BestBidOfferTableModel::DigitsRole).toInt(&known);
+    // A symbol whose minimum move is not known yet shows what a price usually needs.
+    m_displayDigits = known ? digits : 2;
+    linkSymbol()->setSymbol(fx::ChartSymbol(currentSymbol(),
+                                            fx::DataFeed(boardIndex.data(BestBidOfferTableModel::DataFeedRole).toString())));
+    updateValues();
+}
+
+QModelIndex QuoteBar::findBoardRow(const QString &dataFeed, const QString &symbol) const
+{
+    if (!m_board || symbol.isEmpty())
+        return QModelIndex();
+    for (int row = 0; row < m_board->rowCount(); ++row) {
+        const QModelIndex index = m_board->index(row, BestBidOfferTableModel::SymbolColumn);
+        if (index.data(BestBidOfferTableModel::SymbolRole).toString().compare(symbol, Qt::CaseInsensitive) != 0)
+            continue;
+        if (dataFeed.isEmpty()
+            || index.data(BestBidOfferTableModel::DataFeedRole).toString().compare(dataFeed, Qt::CaseInsensitive) == 0)
+            return index;
+    }
+    return QModelIndex();
+}
+
 void QuoteBar::slotDataChanged(QModelIndex topLeft, QModelIndex bottomRight)
 {
-    if (!m_currentRow.isValid())
+    if (!m_currentRow.isValid() || topLeft.model() != m_currentRow.model())
         return;
     const int row = m_currentRow.row();
     if (row >= topLeft.row() && row <= bottomRight.row())
@@ -171,6 +218,17 @@ void QuoteBar::updateValues()
 {
     if (!m_currentRow.isValid())
         return;
+    if (showsBoardRow()) {
+        const auto show = [this](QLabel *label, int column) {
+            const QVariant value = m_currentRow.sibling(m_currentRow.row(), column).data();
+            label->setText(value.isValid() ? locale().toString(value.toDouble(), 'f', m_displayDigits) : kNoValue);
+        };
+        show(m_bid, BestBidOfferTableModel::BidColumn);
+        show(m_ask, BestBidOfferTableModel::AskColumn);
+        m_high->setText(kNoValue);
+        m_low->setText(kNoValue);
+        return;
+    }
     const auto show = [this](QLabel *label, int column) {
         const double value = m_offers->data(m_currentRow, OfferTableProxyModel::ColumnRole + column).toDouble();
         label->setText(locale().toString(value, 'f', m_displayDigits));
@@ -190,15 +248,31 @@ void QuoteBar::setInstrument(fx::ChartSymbol symbol)
             return;
         }
     }
+    // Every other feed's quotes, and a broker symbol typed without a feed that the broker
+    // does not offer, are looked up on the quote board.
+    const QModelIndex boardRow = findBoardRow(symbol.dataFeed.name(), symbol.symbol);
+    if (boardRow.isValid()) {
+        showBoardRow(boardRow);
+        return;
+    }
     hideValues();
 }
 
-QString QuoteBar::commandSymbol(const QString &text)
+fx::ChartSymbol QuoteBar::commandSymbol(const QString &text) const
 {
     const QStringList parts = text.toUpper().mid(2).split(QLatin1Char(':'));
     const QString feed = parts.size() > 1 ? parts.at(0) : QString();
     const QString symbol = parts.size() > 1 ? parts.at(1) : parts.at(0);
-    return feed.isEmpty() ? symbol : QString();
+    if (symbol.isEmpty() || (parts.size() > 1 && feed.isEmpty()))
+        return fx::ChartSymbol();
+    if (feed.isEmpty())
+        return fx::ChartSymbol(symbol, fx::DataFeed());
+    // The board spells the feed and the symbol as the feed does.
+    const QModelIndex row = findBoardRow(feed, symbol);
+    if (row.isValid())
+        return fx::ChartSymbol(row.data(BestBidOfferTableModel::SymbolRole).toString(),
+                               fx::DataFeed(row.data(BestBidOfferTableModel::DataFeedRole).toString()));
+    return fx::ChartSymbol(symbol, fx::DataFeed(feed));
 }
 
 void QuoteBar::slotSetInstrument()
@@ -215,13 +289,20 @@ void QuoteBar::slotSetInstrument()
 
     const QString text = m_commandLine->text();
     if (text.startsWith(QLatin1String("s ")) || text.startsWith(QLatin1String("c "))) {
-        const QString symbol = commandSymbol(text);
-        if (symbol.isEmpty())
+        const fx::ChartSymbol symbol = commandSymbol(text);
+        if (symbol.symbol.isEmpty())
             return;
-        if (text.startsWith(QLatin1String("s ")))
-            emit replaceChartSymbolRequested(symbol);
-        else
-            emit showChartForSymbolRequested(symbol);
+        const bool replace = text.startsWith(QLatin1String("s "));
+        if (symbol.dataFeed.name().isEmpty()) {
+            if (replace)
+                emit replaceChartSymbolRequested(symbol.symbol);
+            else
+                emit showChartForSymbolRequested(symbol.symbol);
+        } else if (replace) {
+            emit replaceChartInstrumentRequested(symbol);
+        } else {
+            emit showChartForInstrumentRequested(symbol);
+        }
         m_commandLine->clear();
     } else if (text.startsWith(QLatin1String("i "))) {
         const QString interval = text.mid(2);
@@ -231,7 +312,9 @@ void QuoteBar::slotSetInstrument()
         m_commandLine->clear();
     } else {
         const QStringList parts = text.toUpper().split(QLatin1Char(':'));
-        if (parts.size() == 1)
+        if (parts.size() == 1 && !m_offers->findRowByInstrument(parts.at(0)).isValid())
+            setInstrument(fx::ChartSymbol(parts.at(0), fx::DataFeed())); // any feed of the board
+        else if (parts.size() == 1)
             setInstrument(fx::ChartSymbol(parts.at(0), fx::DataFeed(kBrokerFeed)));
         else
             setInstrument(fx::ChartSymbol(parts.at(1), fx::DataFeed(parts.at(0))));

@@ -1,10 +1,12 @@
 #pragma once
 
 // The one-line quote strip of the main window's status bar: a symbol link channel, a command
-// line and the bid, ask, high and low of the broker offer it shows. The command line takes a
-// symbol to quote, or a short command that asks the main window to change the active chart's
-// symbol ("s "), interval ("i ") or to open a chart ("c "). Only offers of the "FXCM" feed can
-// be quoted; the chart commands work without a broker session.
+// line and the bid, ask, high and low of the quote it shows. The command line takes a symbol
+// to quote, or a short command that asks the main window to change the active chart's symbol
+// ("s "), interval ("i ") or to open a chart ("c "); "s " and "c " take a feed as well
+// ("s GDAX:BTC-USD"). Broker offers ("FXCM") come from the broker session's offers table,
+// every other feed's quotes from the quote board, which has no high and low; the chart
+// commands work without either.
 //
 // GUI thread only.
 
@@ -15,6 +17,7 @@
 #include "marketdata/chartsymbol.h"
 
 class ITradingSession;
+class BestBidOfferTableModel;
 class LineEdit;
 class LinkSymbol;
 class LinkSymbolComboBox;
@@ -38,6 +41,9 @@ public:
     // The instrument of the shown offer; empty when none was shown yet.
     QString currentSymbol() const;
 
+    // The quote board whose rows show symbols of the other feeds; not owned, may be null.
+    void setQuoteBoard(BestBidOfferTableModel *board);
+
     OfferTableProxyModel *offers() const { return m_offers; }
     LineEdit *commandLine() const { return m_commandLine; }
     QCompleter *completer() const { return m_completer; }
@@ -54,6 +60,10 @@ signals:
     void replaceChartSymbolRequested(QString symbol);
     void replaceChartIntervalRequested(QString interval);
     void showTicketsForSymbolRequested(QString symbol);
+    // "s " and "c " with a feed: the feed's name as the quote board spells it when it lists
+    // the symbol, else as typed (upper case); the receiver checks that the feed exists.
+    void replaceChartInstrumentRequested(fx::ChartSymbol symbol);
+    void showChartForInstrumentRequested(fx::ChartSymbol symbol);
 
 public slots:
     void tablesLoaded();
@@ -77,11 +87,19 @@ private:
     void showRow(const QModelIndex &offerIndex);
     void showValues();
     void hideValues();
-    // "s " and "c ": the symbol of the rest, or empty when the command is not accepted.
-    static QString commandSymbol(const QString &text);
+    void showBoardRow(const QModelIndex &boardIndex);
+    bool showsBoardRow() const;
+    // The quote board's row of the symbol, on that feed or, with an empty feed, on any;
+    // both compared without regard to case. Invalid when there is none.
+    QModelIndex findBoardRow(const QString &dataFeed, const QString &symbol) const;
+    // "s " and "c ": the symbol of the rest with its feed (empty when none was given), or an
+    // empty symbol when the command is not accepted.
+    fx::ChartSymbol commandSymbol(const QString &text) const;
 
     QPointer<ITradingSession> m_session;
     OfferTableProxyModel *m_offers;
+    QPointer<BestBidOfferTableModel> m_board;
+    // A row of the offers view or of the quote board.
     QPersistentModelIndex m_currentRow;
     int m_displayDigits = 0;
     bool m_busy = false;

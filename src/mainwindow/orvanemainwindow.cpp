@@ -25,6 +25,7 @@
 
 #include "app/accelerator/autoaltkeyaccelerator.h"
 #include "app/facade/appcore.h"
+#include "app/facade/applicationtitle.h"
 #include "app/log/logitemmodel.h"
 #include "app/log/logviewwidget.h"
 #include "app/settings/orvanesettings.h"
@@ -34,6 +35,9 @@
 #include "broker/session/qforexconnect.h"
 #include "chart/qtachartchart.h"
 #include "core/clock.h"
+#include "mainwindow/mainwindowdocks.h"
+#include "mainwindow/mainwindowtemplates.h"
+#include "mainwindow/mainwindowworkspaces.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "marketdata/itradingsession.h"
 #include "studies/pricealertmodel.h"
@@ -52,12 +56,6 @@ QString &storedProductName()
     return name;
 }
 
-QString &storedApplicationTitle()
-{
-    static QString title;
-    return title;
-}
-
 bool isCrypto()
 {
     return AppCore::brokerType() == BrokerType::Crypto;
@@ -73,6 +71,9 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
       m_chartTypeMapper(new QSignalMapper),
       m_studyMapper(new QSignalMapper)
 {
+    m_workspaces = new MainWindowWorkspaces(this);
+    m_templates = new MainWindowTemplates(this);
+    m_docks = new MainWindowDocks(this);
     qRegisterMetaType<fx::ChartSymbol>("fx::ChartSymbol");
     qRegisterMetaType<QVector<fx::ChartSymbol>>("QVector<fx::ChartSymbol>");
     qRegisterMetaType<QWidget *>("QWidget*");
@@ -120,7 +121,7 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
     for (QAction *action : {m_ui->actionNew_Watch_List, m_ui->actionNew_Ticket, m_ui->actionNew_Spreadsheet,
                             m_ui->actionReport, m_ui->actionTradeAnalysis, m_ui->actionTradeBlotter,
                             m_ui->actionBasketEntry, m_ui->actionNewOrderEntry, m_ui->actionNew_Script,
-                            m_ui->actionInstallWatchlist})
+                            m_ui->actionInstallWatchlist, m_ui->actionChangeChartSymbol, m_ui->actionShowOutliner})
         action->setEnabled(false);
 
     m_statusLine = StatusLine();
@@ -135,7 +136,7 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
             setupIntervalMenu();
         }
     }
-    connectMarketsPanel();
+    m_docks->connectMarketsPanel();
     connectSessionSignals();
     addAction(m_ui->actionFullScreen);
     connectMappers();
@@ -199,7 +200,7 @@ void OrvaneMainWindow::buildWidgetTree()
     m_workspace->setMinimumSize(200, 100);
     m_marketsSplitter->addWidget(m_workspace);
 
-    m_markets = createMarketsPanel();
+    m_markets = m_docks->createMarketsPanel();
     m_marketsSplitter->addWidget(m_markets);
 
     m_tables = new TabWidget(m_tablesSplitter);
@@ -207,7 +208,7 @@ void OrvaneMainWindow::buildWidgetTree()
     m_priceAlertPage = createPage();
     m_tables->addTab(m_priceAlertPage, QString());
     m_scriptPage = createPage();
-    createScriptConsole();
+    m_docks->createScriptConsole();
     m_tables->addTab(m_scriptPage, QString());
     m_logPage = createPage();
     m_logView = new kestal::LogViewWidget;
@@ -304,7 +305,7 @@ void OrvaneMainWindow::hideCryptoActions()
 
 void OrvaneMainWindow::setupTables()
 {
-    setupMarketsModel();
+    m_docks->setupMarketsModel();
     const BrokerType type = AppCore::brokerType();
     if (type == BrokerType::Oanda || type == BrokerType::Iex)
         return;
@@ -365,14 +366,15 @@ QString OrvaneMainWindow::productName()
     return storedProductName();
 }
 
+// Kept by the facade, so dialogs of the libraries below the window carry it as well.
 void OrvaneMainWindow::setApplicationTitle(const QString &title)
 {
-    storedApplicationTitle() = title;
+    applicationtitle::setTitle(title);
 }
 
 QString OrvaneMainWindow::applicationTitle()
 {
-    return storedApplicationTitle();
+    return applicationtitle::title();
 }
 
 ChartColorScheme OrvaneMainWindow::colorScheme()
@@ -382,7 +384,7 @@ ChartColorScheme OrvaneMainWindow::colorScheme()
 
 void OrvaneMainWindow::delayedInitialize()
 {
-    openInitialWorkspace();
+    m_workspaces->openInitial();
     if (OrvaneSettings *settings = AppCore::settings()) {
         m_autosaver->setEnabled(settings->autosave());
         m_autosaver->setInterval(settings->saveInterval());
@@ -538,9 +540,9 @@ void OrvaneMainWindow::setChartActionsEnabled(bool enabled)
           m_ui->actionInvisible_Chart, m_ui->actionStepChart, m_ui->actionHistogramChart,
           m_ui->actionEquiVolume_Chart, m_ui->actionHeikinAshi_Chart, m_ui->actionKagi_Chart,
           m_ui->actionThreeLineBreak_Chart, m_ui->actionPointAndFigure_Chart, m_ui->actionRenko_Chart,
-          m_ui->actionChangeChartSymbol, m_ui->actionReloadAllData, m_ui->actionReload_Built_Bars,
-          m_ui->actionChartEdit})
+          m_ui->actionReloadAllData, m_ui->actionReload_Built_Bars, m_ui->actionChartEdit})
         action->setEnabled(enabled);
+    // "Symbol Search..." joins these once its dialog exists; until then it stays disabled.
     for (QAction *action : m_ui->menuStudyTemplate->actions())
         action->setEnabled(enabled);
     for (QAction *action : m_ui->menuInterval->actions())

@@ -32,6 +32,9 @@
 #include "studies/pricealertevent.h"
 
 class Autosaver;
+class MainWindowDocks;
+class MainWindowTemplates;
+class MainWindowWorkspaces;
 class OfferWidget;
 class QAction;
 class QActionGroup;
@@ -96,7 +99,7 @@ public:
     // The parts other code and tests reach.
     Ui_OrvaneMainWindow *form() const { return m_ui; }
     WorkspaceWidget *workspaceWidget() const { return m_workspace; }
-    WorkspaceModel *workspaceModel() const { return m_workspaceModel; }
+    WorkspaceModel *workspaceModel() const;
     QTabWidget *tablesDock() const { return m_tables; }
     QWidget *marketsPanel() const { return m_markets; }
     QLabel *statusLabel() const { return m_statusLabel; }
@@ -353,28 +356,20 @@ private:
     void setupToolBars();
     void setupStatusBar();
     void applyConnectionStatus(int status);
+    // The symbol on the registered feed of that name (compared without regard to case); no
+    // feed, and a message in the status bar, when there is none.
+    fx::ChartSymbol knownFeedSymbol(const fx::ChartSymbol &symbol);
     void readSettings();
-    void openInitialWorkspace();
     void hideCryptoActions();
     void connectSessionSignals();
     QWidget *createPage();
-    QString firstWorkspaceName() const;
-    void reportWorkspaceError(const QString &text);
-    bool writeWorkspaceFolder(const QString &folder, bool saveAndClose, QString *errorText);
-    void restoreChart(const QString &path);
-    // A news window in a new sub-window, not shown yet; restoreNewsFeed reads its ".feed" file.
+    // A news window in a new sub-window, not shown yet; the workspace reads its ".feed" file.
     RssFeedReaderWindow *createNewsFeedPane();
-    void restoreNewsFeed(const QString &path);
-    bool saveBeforeLeaving();
     void setupToolsToolBar();
     void setupFormatBarWindowControls();
     void createPriceAlertTable();
-    void createScriptConsole();
-    QWidget *createMarketsPanel();
-    void setupMarketsModel();
-    void connectMarketsPanel();
-    void readOffersTableSettings(QSettings &settings);
-    void writeOffersTableSettings(QSettings &settings);
+    friend class MainWindowDocks;
+    MainWindowDocks *m_docks = nullptr;
 
     Ui_OrvaneMainWindow *m_ui;
     QSharedPointer<kestal::Log> m_log;
@@ -387,7 +382,6 @@ private:
     QSignalMapper *m_studyMapper;
     QActionGroup *m_toolsGroup = nullptr;
     QActionGroup *m_chartTypeGroup = nullptr;
-    WorkspaceModel *m_workspaceModel = nullptr;
     QSharedPointer<QPrinter> m_printer;
     QPen m_drawingPen;
     QBrush m_drawingBrush{Qt::SolidPattern};
@@ -410,18 +404,17 @@ private:
     cxdata::ClockTimer *m_serverTimeTimer = nullptr;
     QDateTime m_serverTime;
     StatusLine m_statusLine;
-    WorkspaceFileOps *m_workspaceFileOps = nullptr;
+    // The workspaces of this window; it reaches the window's documents and status line.
+    friend class MainWindowWorkspaces;
+    MainWindowWorkspaces *m_workspaces = nullptr;
 
     // The active workspace's name once it is saved; empty (and reported) when there is none.
     QString workspaceToExport();
     void activateImportedWorkspace(const QString &name);
     void reportWorkspaceExchangeError(const QString &title, const QString &text);
 
-    // Recreates the studies of the open "indicators" or "overlays" group of a chart file or
-    // template on the chart.
-    void restoreChartStudies(QSettings &settings, QTAChartChart *chart);
-    // Restores the "indicators" and "overlays" groups, then the chart's own settings.
-    void restoreStudiesAndSettings(QSettings &settings, QTAChartChart *chart);
+    friend class MainWindowTemplates;
+    MainWindowTemplates *m_templates = nullptr;
     // The format bar's window controls sit after its stretch; the drawing controls go before.
     QAction *m_formatBarStretch = nullptr;
     QPushButton *m_workspaceButton = nullptr;

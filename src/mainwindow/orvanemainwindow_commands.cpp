@@ -174,7 +174,10 @@ void OrvaneMainWindow::on_actionDefaultColorsTool_triggered()
     m_drawingPen.setColor(QColor(0, 132, 209, 200));
 }
 
-// Drawing commands and the format bar.
+// Drawing commands and the format bar. The drawing command set (the drawing core's commands
+// on the active chart: cut, copy, paste, delete, duplicate, select, levels, extend, lock, the
+// style presets and the colour swap) fills these; until it lands they do nothing, and the
+// Edit menu enables its entries only for what a chart already offers.
 void OrvaneMainWindow::createLineStudy() {}
 void OrvaneMainWindow::onBrushSelected(QBrush brush) { m_drawingBrush = brush; }
 void OrvaneMainWindow::onPenSelected(QPen pen) { m_drawingPen = pen; }

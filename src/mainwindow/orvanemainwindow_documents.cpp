@@ -13,8 +13,6 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include <algorithm>
-
 #include "app/accelerator/autoaltkeyaccelerator.h"
 #include "app/facade/appcore.h"
 #include "app/library/librarywindow.h"
@@ -23,6 +21,7 @@
 #include "app/workspace/workspacemodel.h"
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
+#include "chart/dialogs/qtacharteditdialog.h"
 #include "broker/session/qforexconnect.h"
 #include "marketdata/itradingsession.h"
 #include "widgets/linksymbol.h"
@@ -109,9 +108,9 @@ QTAChartChart *OrvaneMainWindow::createChartSubWindow(const QString &symbol, con
 
 void OrvaneMainWindow::createDefaultCharts(const QString &workspaceName)
 {
-    if (!m_workspaceModel || m_workspaceModel->workspaceExists(workspaceName))
+    if (!workspaceModel() || workspaceModel()->workspaceExists(workspaceName))
         return;
-    m_workspaceModel->setActiveWorkspace(m_workspaceModel->createWorkspace(workspaceName));
+    workspaceModel()->setActiveWorkspace(workspaceModel()->createWorkspace(workspaceName));
     const QString symbol = defaultSymbolForFeed(defaultDataFeed().name());
     for (const char *interval : {"H1", "m5", "m15"})
         createChartSubWindow(symbol, QString::fromLatin1(interval), 1, 0);
@@ -267,10 +266,9 @@ void OrvaneMainWindow::slotAboutToShowWindowMenu()
         if (action->parent() == menu)
             delete action;
     }
-    // The facade lists the newest window first; the menu lists them as they were opened.
-    QList<QMainWindow *> windows = AppCore::mainWindows();
-    std::reverse(windows.begin(), windows.end());
-    for (QMainWindow *window : qAsConst(windows)) {
+    // Newest first, as the facade lists them: the window just opened is the one sought most.
+    const QList<QMainWindow *> windows = AppCore::mainWindows();
+    for (QMainWindow *window : windows) {
         QAction *entry = menu->addAction(window->windowTitle());
         entry->setCheckable(true);
         auto *target = qobject_cast<OrvaneMainWindow *>(window);
@@ -305,15 +303,15 @@ void OrvaneMainWindow::slotAboutToShowWorkspaceMenu()
     menu->clear();
     menu->addAction(m_ui->actionWorkspacePrevious);
     menu->addAction(m_ui->actionWorkspaceNext);
-    if (m_workspaceModel && m_workspaceModel->hasWorkspaces()) {
+    if (workspaceModel() && workspaceModel()->hasWorkspaces()) {
         menu->addSeparator();
-        const QModelIndex root = m_workspaceModel->rootIndex();
-        for (int row = 0; row < m_workspaceModel->rowCount(root); ++row) {
-            const QModelIndex index = m_workspaceModel->index(row, 0, root);
-            QAction *action = menu->addAction(m_workspaceModel->fileName(index));
-            action->setData(m_workspaceModel->filePath(index));
+        const QModelIndex root = workspaceModel()->rootIndex();
+        for (int row = 0; row < workspaceModel()->rowCount(root); ++row) {
+            const QModelIndex index = workspaceModel()->index(row, 0, root);
+            QAction *action = menu->addAction(workspaceModel()->fileName(index));
+            action->setData(workspaceModel()->filePath(index));
             action->setCheckable(true);
-            action->setChecked(action->text() == m_workspaceModel->activeWorkspaceName());
+            action->setChecked(action->text() == workspaceModel()->activeWorkspaceName());
             connect(action, &QAction::triggered, this, &OrvaneMainWindow::slotSetWorkspace);
         }
     }
@@ -361,16 +359,33 @@ void OrvaneMainWindow::on_actionNewNewsFeed_triggered()
 
 // Documents whose subsystems are not built yet: their actions stay disabled, and a trigger
 // that still arrives (a shortcut, a script) opens nothing.
-void OrvaneMainWindow::on_actionNew_Watch_List_triggered() {}
+// The broker trading windows fill these: basket entry, the order tickets, the trade blotter;
+// the account statement download and trade analysis come with the reports.
 void OrvaneMainWindow::on_actionTradeAnalysis_triggered() {}
 void OrvaneMainWindow::on_actionBasketEntry_triggered() {}
 void OrvaneMainWindow::on_actionReport_triggered() {}
-void OrvaneMainWindow::on_actionNew_Script_triggered() {}
 void OrvaneMainWindow::on_actionNew_Ticket_triggered() {}
 void OrvaneMainWindow::on_actionNewOrderEntry_triggered() {}
 void OrvaneMainWindow::on_actionTradeBlotter_triggered() {}
+// The watch lists fill this.
+void OrvaneMainWindow::on_actionNew_Watch_List_triggered() {}
+// The scripting work fills these: the script editor and the spreadsheet.
+void OrvaneMainWindow::on_actionNew_Script_triggered() {}
 void OrvaneMainWindow::on_actionNew_Spreadsheet_triggered() {}
-void OrvaneMainWindow::on_actionChartEdit_triggered() {}
+
+void OrvaneMainWindow::on_actionChartEdit_triggered()
+{
+    QTAChartChart *chart = activeChart();
+    if (!chart)
+        return;
+    // Bound to the chart it is made for, and gone with it.
+    auto *dialog = new QtaChartEditDialog(chart);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    showTopLevel(dialog);
+}
+
+// The symbol search dialog and the item outliner come with the broker widgets and the drawing
+// commands; until then their actions stay disabled and these slots open nothing.
 void OrvaneMainWindow::on_actionChangeChartSymbol_triggered() {}
 void OrvaneMainWindow::on_actionShowOutliner_triggered() {}
 void OrvaneMainWindow::syncOutlinerChart() {}

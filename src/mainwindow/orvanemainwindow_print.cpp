@@ -116,7 +116,7 @@ void OrvaneMainWindow::on_actionImport_Workspace_triggered()
 
 QString OrvaneMainWindow::workspaceToExport()
 {
-    const QString name = m_workspaceModel ? m_workspaceModel->activeWorkspaceName() : QString();
+    const QString name = workspaceModel() ? workspaceModel()->activeWorkspaceName() : QString();
     if (name.isEmpty()) {
         reportWorkspaceExchangeError(tr("Export Workspace"), tr("There is no open workspace to export."));
         return QString();

@@ -11,6 +11,7 @@
 
 #include "app/facade/appcore.h"
 #include "app/workspace/workspacemodel.h"
+#include "mainwindow/mainwindowdocks.h"
 #include "mainwindow/orvanemainwindowform.h"
 
 namespace {
@@ -42,7 +43,7 @@ void OrvaneMainWindow::readSettings()
     m_tablesSplitter->restoreState(settings.value(QStringLiteral("splitters/tables")).toByteArray());
     settings.endGroup();
 
-    readOffersTableSettings(settings);
+    m_docks->readOffersTableSettings(settings);
 
     settings.beginGroup(QStringLiteral("drawings"));
     QColor stroke = colorFromArgb(settings.value(QStringLiteral("stroke/color"), m_drawingPen.color().rgba()).toUInt());
@@ -74,7 +75,7 @@ void OrvaneMainWindow::writeSettings()
     settings.setValue(QStringLiteral("splitters/tables"), m_tablesSplitter->saveState());
     settings.endGroup();
 
-    writeOffersTableSettings(settings);
+    m_docks->writeOffersTableSettings(settings);
 
     settings.beginGroup(QStringLiteral("drawings"));
     settings.setValue(QStringLiteral("stroke/color"), uint(m_drawingPen.color().rgba()));
@@ -84,7 +85,7 @@ void OrvaneMainWindow::writeSettings()
     settings.setValue(QStringLiteral("fill/style"), int(m_drawingBrush.style()));
     settings.endGroup();
 
-    const QString workspace = m_workspaceModel ? m_workspaceModel->activeWorkspaceName() : QString();
+    const QString workspace = workspaceModel() ? workspaceModel()->activeWorkspaceName() : QString();
     if (!workspace.isEmpty())
         settings.setValue(QStringLiteral("workspace/last"), workspace);
 }

@@ -14,10 +14,15 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "app/facade/appcore.h"
 #include "broker/session/qforexconnect.h"
 #include "widgets/linksymbol.h"
+#include "chart/qtachartchart.h"
 #include "chart/quotebar.h"
+#include "trading_gui/offerwidget.h"
 #include "core/clock.h"
+#include "marketdata/bestbidoffertablemodel.h"
+#include "marketdata/pricehistorymediator.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/spacerwidget.h"
 
@@ -75,6 +80,20 @@ void OrvaneMainWindow::setupStatusBar()
     connect(quoteBar, &QuoteBar::replaceChartIntervalRequested, this,
             &OrvaneMainWindow::slotReplaceActiveChartInterval);
     connect(quoteBar, &QuoteBar::showTicketsForSymbolRequested, this, &OrvaneMainWindow::slotNewTicketForSymbol);
+    // Quotes of the other feeds come from the markets panel's board, which every window has.
+    if (m_offerWidget)
+        quoteBar->setQuoteBoard(m_offerWidget->findChild<BestBidOfferTableModel *>());
+    connect(quoteBar, &QuoteBar::replaceChartInstrumentRequested, this, [this](const fx::ChartSymbol &symbol) {
+        QTAChartChart *chart = activeChart();
+        const fx::ChartSymbol known = knownFeedSymbol(symbol);
+        if (chart && !known.dataFeed.isEmpty())
+            chart->setChartSymbol(known);
+    });
+    connect(quoteBar, &QuoteBar::showChartForInstrumentRequested, this, [this](const fx::ChartSymbol &symbol) {
+        const fx::ChartSymbol known = knownFeedSymbol(symbol);
+        if (!known.dataFeed.isEmpty())
+            slotNewChartSubWindow2({known});
+    });
     if (LinkSymbol *link = quoteBar->linkSymbol()) {
         connect(link, &LinkSymbol::symbolChanged, this, &OrvaneMainWindow::linkSymbol);
         connect(this, &OrvaneMainWindow::linkSymbolChanged, link, &LinkSymbol::changeSymbol);
@@ -85,6 +104,19 @@ void OrvaneMainWindow::setupStatusBar()
         button->setDefaultAction(action);
         bar->addPermanentWidget(button);
     }
+}
+
+fx::ChartSymbol OrvaneMainWindow::knownFeedSymbol(const fx::ChartSymbol &symbol)
+{
+    // A typed feed name is upper case; the feeds spell theirs as they like.
+    cxdata::marketdata::PriceHistoryMediator *mediator = AppCore::priceHistoryMediator();
+    const QVector<fx::DataFeed> feeds = mediator ? mediator->dataFeeds() : QVector<fx::DataFeed>();
+    for (const fx::DataFeed &feed : feeds) {
+        if (feed.name().compare(symbol.dataFeed.name(), Qt::CaseInsensitive) == 0)
+            return fx::ChartSymbol(symbol.symbol, feed);
+    }
+    logLabelMessageSet(tr("There is no data feed \"%1\"").arg(symbol.dataFeed.name()));
+    return fx::ChartSymbol(symbol.symbol, fx::DataFeed());
 }
 
 void OrvaneMainWindow::applyConnectionStatus(int status)

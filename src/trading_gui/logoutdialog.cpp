@@ -7,22 +7,19 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "app/facade/applicationtitle.h"
+
 LogoutDialog::LogoutDialog(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(tr("Goodbye"));
+    setWindowTitle(applicationtitle::title());
     const QIcon icon = QApplication::windowIcon();
     setWindowIcon(icon);
 
     auto *iconLabel = new QLabel(this);
     if (!icon.isNull())
         iconLabel->setPixmap(icon.pixmap(48, 48));
-    QString name = QApplication::applicationDisplayName();
-    if (name.isEmpty())
-        name = QApplication::applicationName();
-    auto *nameLabel = new QLabel(name, this);
-    QFont nameFont = nameLabel->font();
-    nameFont.setBold(true);
-    nameLabel->setFont(nameFont);
+    // The title names the application; the heading says goodbye.
+    auto *nameLabel = new QLabel(QStringLiteral("<h1>%1</h1>").arg(tr("Goodbye").toHtmlEscaped()), this);
 
     m_status = new QLabel(this);
     m_status->setWordWrap(true);

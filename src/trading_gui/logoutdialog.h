@@ -1,7 +1,7 @@
 #pragma once
 
-// The small window shown while the broker logs out at shut-down: the application's icon and
-// name, a status line and a busy bar. The application closes it when the broker reports the
+// The small window shown while the broker logs out at shut-down: titled with the application
+// title, the application's icon and a goodbye, a status line and a busy bar. The application closes it when the broker reports the
 // disconnection or after a time limit.
 
 #include <QDialog>

@@ -1,5 +1,6 @@
 // The quote strip: its command line's commands, the offer it shows and when its values fold
-// away. The broker's offers table is filled by hand, as the broker session would after login.
+// away. The broker's offers table is filled by hand, as the broker session would after login;
+// the other feeds' quotes come from a quote board over a fake feed.
 
 #include <QCompleter>
 #include <QLabel>
@@ -17,6 +18,10 @@
 #include "marketdata/offertableproxymodel.h"
 #include "widgets/lineedit.h"
 #include "widgets/linksymbol.h"
+#include "marketdata/bestbidoffertablemodel.h"
+#include "marketdata/pricehistorymediator.h"
+#include "marketdata/marketdatametatypes.h"
+#include "support/fakefeedhandler.h"
 
 namespace {
 
@@ -56,6 +61,8 @@ struct Rig
     QSignalSpy symbols{bar, &QuoteBar::replaceChartSymbolRequested};
     QSignalSpy charts{bar, &QuoteBar::showChartForSymbolRequested};
     QSignalSpy intervals{bar, &QuoteBar::replaceChartIntervalRequested};
+    QSignalSpy instruments{bar, &QuoteBar::replaceChartInstrumentRequested};
+    QSignalSpy instrumentCharts{bar, &QuoteBar::showChartForInstrumentRequested};
 
     Rig()
     {
@@ -76,7 +83,10 @@ struct Rig
         bar->commandLine()->setText(text);
         emit bar->commandLine()->editingFinished();
     }
-    int emitted() const { return symbols.count() + charts.count() + intervals.count(); }
+    int emitted() const
+    {
+        return symbols.count() + charts.count() + intervals.count() + instruments.count() + instrumentCharts.count();
+    }
     QStringList values() const
     {
         QStringList texts;
@@ -105,6 +115,28 @@ struct Rig
     }
 };
 
+// A quote board over one crypto feed whose name is not all upper case, quoting one symbol.
+struct Board
+{
+    cxdata::marketdata::PriceHistoryMediator mediator;
+    FakeFeedHandler feed{fx::DataFeed("Bitstamp")};
+    std::unique_ptr<BestBidOfferTableModel> model;
+
+    Board()
+    {
+        namespace QuoteField = cxdata::marketdata::QuoteField;
+        mediator.registerHandler(&feed, feed.feed());
+        feed.addToInternalWatchlist(QStringLiteral("BTC-EUR"));
+        feed.setQuote({QStringLiteral("BTC-EUR"), {{QuoteField::Bid, 42000.5}, {QuoteField::Ask, 42001.25}}});
+        model = std::make_unique<BestBidOfferTableModel>(&mediator);
+        // The board asks the feed for its quotes and fills the row when they come.
+        QTest::qWaitFor([this] {
+            return model->index(0, BestBidOfferTableModel::AskColumn).data().isValid();
+        });
+    }
+    ~Board() { model.reset(); }
+};
+
 } // namespace
 
 class TestQuoteBar : public QObject
@@ -112,8 +144,14 @@ class TestQuoteBar : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { cxdata::registerMarketDataMetaTypes(); }
     void commands_data();
     void commands();
+    void feedCommands_data();
+    void feedCommands();
+    void otherFeedsQuoteFromTheBoard_data();
+    void otherFeedsQuoteFromTheBoard();
+    void valuesAreCentred();
     void plainTextShowsOffer_data();
     void plainTextShowsOffer();
     void otherFeedKeepsRowForMenu();
@@ -131,7 +169,10 @@ void TestQuoteBar::commands_data()
     QTest::addColumn<QString>("value");
     QTest::newRow("s lower case") << "s eur/usd" << "symbol" << "EUR/USD";
     QTest::newRow("c lower case") << "c eur/usd" << "chart" << "EUR/USD";
-    QTest::newRow("s with feed") << "s fxcm:eur/usd" << "" << "";
+    QTest::newRow("s with feed") << "s fxcm:eur/usd" << "instrument" << "FXCM:EUR/USD";
+    QTest::newRow("c with feed") << "c gdax:btc-usd" << "instrument chart" << "GDAX:BTC-USD";
+    QTest::newRow("s with empty feed") << "s :eur/usd" << "" << "";
+    QTest::newRow("s feed without symbol") << "s gdax:" << "" << "";
     QTest::newRow("s without symbol") << "s " << "" << "";
     QTest::newRow("i m5") << "i m5" << "interval" << "m5";
     QTest::newRow("i H1") << "i H1" << "interval" << "H1";
@@ -153,11 +194,96 @@ void TestQuoteBar::commands()
         return;
     }
     QSignalSpy &spy = signal == QLatin1String("symbol") ? rig.symbols
-                    : signal == QLatin1String("chart") ? rig.charts : rig.intervals;
+                    : signal == QLatin1String("chart") ? rig.charts
+                    : signal == QLatin1String("instrument") ? rig.instruments
+                    : signal == QLatin1String("instrument chart") ? rig.instrumentCharts : rig.intervals;
     QCOMPARE(rig.emitted(), 1);
     QCOMPARE(spy.count(), 1);
-    QCOMPARE(spy.at(0).at(0).toString(), value);
+    const QVariant argument = spy.at(0).at(0);
+    if (argument.canConvert<fx::ChartSymbol>())
+        QCOMPARE(argument.value<fx::ChartSymbol>().toString(), value);
+    else
+        QCOMPARE(argument.toString(), value);
     QVERIFY(rig.bar->commandLine()->text().isEmpty());
+}
+
+// With a board the typed feed and symbol take the board's spelling.
+void TestQuoteBar::feedCommands_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("symbol");
+    QTest::newRow("listed") << "s bitstamp:btc-eur" << "Bitstamp:BTC-EUR";
+    QTest::newRow("not listed") << "s bitstamp:eth-eur" << "BITSTAMP:ETH-EUR";
+}
+
+void TestQuoteBar::feedCommands()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, symbol);
+    Board board;
+    Rig rig;
+    rig.bar->setQuoteBoard(board.model.get());
+    rig.enter(text);
+    QCOMPARE(rig.instruments.count(), 1);
+    QCOMPARE(rig.instruments.at(0).at(0).value<fx::ChartSymbol>().toString(), symbol);
+    QVERIFY(rig.bar->commandLine()->text().isEmpty());
+}
+
+void TestQuoteBar::otherFeedsQuoteFromTheBoard_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("feed and symbol") << "bitstamp:btc-eur" << true;
+    QTest::newRow("symbol alone") << "btc-eur" << true;
+    QTest::newRow("other feed") << "gdax:btc-eur" << false;
+    QTest::newRow("not quoted") << "bitstamp:eth-eur" << false;
+}
+
+void TestQuoteBar::otherFeedsQuoteFromTheBoard()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, shown);
+    Board board;
+    Rig rig;
+    rig.bar->setQuoteBoard(board.model.get());
+    QSignalSpy links(rig.bar->linkSymbol(), &LinkSymbol::symbolChanged);
+    rig.bar->linkSymbol()->setChannel(1);
+    rig.enter(text);
+    QCOMPARE(rig.bar->valuesContainer()->isVisible(), shown);
+    if (!shown) {
+        QVERIFY(rig.bar->currentSymbol().isEmpty());
+        return;
+    }
+    QCOMPARE(rig.bar->currentSymbol(), QStringLiteral("BTC-EUR"));
+    // Bid, high, low, ask: the board has no day range.
+    QCOMPARE(rig.values(), (QStringList{"42,000.50", "-", "-", "42,001.25"}));
+    QCOMPARE(links.count(), 1);
+    QCOMPARE(links.at(0).at(1).value<fx::ChartSymbol>().toString(), QStringLiteral("Bitstamp:BTC-EUR"));
+
+    // A live quote of the shown row reaches the labels.
+    namespace QuoteField = cxdata::marketdata::QuoteField;
+    cxdata::marketdata::QuoteUpdate update;
+    update.symbol = QStringLiteral("BTC-EUR");
+    update.changedFields = {QuoteField::Bid};
+    update.values = {{QuoteField::Bid, 42100.0}, {QuoteField::Ask, 42101.0}};
+    board.feed.pushQuote(update);
+    QTRY_COMPARE(rig.bar->valueLabels().at(0)->text(), QStringLiteral("42,100.00"));
+
+    // A crypto chart's symbol broadcast on the bar's channel shows its quote as well.
+    rig.enter(QStringLiteral("eur/usd"));
+    QCOMPARE(rig.bar->currentSymbol(), QStringLiteral("EUR/USD"));
+    emit rig.bar->linkSymbol()->activate(fx::ChartSymbol(QStringLiteral("BTC-EUR"), fx::DataFeed("Bitstamp")));
+    QCOMPARE(rig.bar->currentSymbol(), QStringLiteral("BTC-EUR"));
+}
+
+void TestQuoteBar::valuesAreCentred()
+{
+    Rig rig;
+    rig.enter(QStringLiteral("eur/usd"));
+    for (QLabel *label : rig.bar->valueLabels()) {
+        QVERIFY(label->alignment() & Qt::AlignHCenter);
+        QVERIFY(!(label->alignment() & Qt::AlignRight));
+    }
 }
 
 void TestQuoteBar::plainTextShowsOffer_data()

@@ -21,6 +21,7 @@
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
 #include "chart/qtachartchart.h"
+#include "chart/dialogs/qtacharteditdialog.h"
 #include "chart/qtachartdatawindow.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindowrig.h"
@@ -363,16 +364,18 @@ void tst_OrvaneMainWindow::windowMenuListsWindowsAndPanes()
         emit menu->aboutToShow();
         const QList<QAction *> listed = entries();
         QCOMPARE(listed.size(), 5);
-        QCOMPARE(listed.at(0)->text().remove(QLatin1Char('&')), QStringLiteral("First"));
-        QVERIFY(listed.at(0)->isChecked());
-        for (int i = 1; i <= 3; ++i)
+        // Newest window first; only this window's entry is followed by its panes.
+        QCOMPARE(listed.at(0)->text().remove(QLatin1Char('&')), QStringLiteral("Second"));
+        QVERIFY(!listed.at(0)->isChecked());
+        QCOMPARE(listed.at(1)->text().remove(QLatin1Char('&')), QStringLiteral("First"));
+        QVERIFY(listed.at(1)->isChecked());
+        for (int i = 2; i <= 4; ++i)
             QVERIFY2(listed.at(i)->text().startsWith(QLatin1String("    ")), qPrintable(listed.at(i)->text()));
-        QCOMPARE(listed.at(4)->text().remove(QLatin1Char('&')), QStringLiteral("Second"));
     }
 
     // An entry whose pane has closed since the menu was built does nothing.
     WorkspacePane *pane = first->workspaceWidget()->panes().first();
-    QAction *paneEntry = entries().at(1);
+    QAction *paneEntry = entries().at(2);
     pane->close();
     QTRY_COMPARE(charts(first).size(), 2);
     paneEntry->trigger();
@@ -415,6 +418,19 @@ void tst_OrvaneMainWindow::chartActionsFollowTheActivePane()
     QVERIFY(ui->actionClose->isEnabled());
     QVERIFY(ui->actionChartEdit->isEnabled());
     QVERIFY(ui->actionCandlestick_Chart->isEnabled());
+    // Commands whose dialogs do not exist yet stay out of reach with a chart as well.
+    QVERIFY(!ui->actionChangeChartSymbol->isEnabled());
+    QVERIFY(!ui->actionShowOutliner->isEnabled());
+    // "Chart Properties" opens the active chart's properties dialog, bound to that chart.
+    QTAChartChart *active = window->activeChart();
+    QVERIFY(active);
+    QVERIFY(active->findChildren<QtaChartEditDialog *>().isEmpty());
+    ui->actionChartEdit->trigger();
+    const QList<QtaChartEditDialog *> dialogs = active->findChildren<QtaChartEditDialog *>();
+    QCOMPARE(dialogs.size(), 1);
+    QVERIFY(dialogs.first()->isVisible());
+    QVERIFY(dialogs.first()->testAttribute(Qt::WA_DeleteOnClose));
+    dialogs.first()->close();
 
 
     // A second window opens the first workspace, one without documents: no pane.

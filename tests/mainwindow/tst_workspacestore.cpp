@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMap>
+#include <QMdiArea>
 #include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -162,6 +163,8 @@ private slots:
     void saveAsMakesTheNewWorkspaceActive();
     void maximisedPaneIsSavedWithItsNormalGeometry_data();
     void maximisedPaneIsSavedWithItsNormalGeometry();
+    void switchKeepsMaximisedPaneAndSizes();
+    void studiesThisBuildCannotMakeAreWrittenBack();
     void nextAndPreviousWrapAround();
     void dialogsReachTheWorkspaceCommands();
     void exportedWorkspaceOpensOnAFreshHome();
@@ -581,6 +584,92 @@ void tst_WorkspaceStore::maximisedPaneIsSavedWithItsNormalGeometry()
     } else {
         QCOMPARE(charts(window).size(), 3);
         QVERIFY(pane->isMaximized());
+    }
+}
+
+// Away and back again, each workspace looks as it was left: its maximised pane maximised,
+// and its panes where they were (the panes fill the area, so fitting them changes nothing).
+void tst_WorkspaceStore::switchKeepsMaximisedPaneAndSizes()
+{
+    OrvaneMainWindow *window = savedDefaultWindow();
+    QVERIFY(window);
+    WorkspaceWidget *area = window->workspaceWidget();
+    invoke(window, "saveWorkspaceAs", QStringLiteral("Second"));
+    QCOMPARE(window->workspaceModel()->activeWorkspaceName(), QStringLiteral("Second"));
+    QTRY_COMPARE(area->panes().size(), 3);
+    // Sizes of the viewport's own: after the queued fit, set them all.
+    QTest::qWait(50);
+    const QSize view = area->findChild<QMdiArea *>()->viewport()->size();
+    const QList<QRect> second{QRect(0, 0, view.width() / 2, view.height()),
+                              QRect(view.width() / 2, 0, view.width() - view.width() / 2, view.height() / 3),
+                              QRect(view.width() / 2, view.height() / 3, view.width() - view.width() / 2,
+                                    view.height() - view.height() / 3)};
+    for (int i = 0; i < 3; ++i)
+        area->panes().at(i)->setGeometry(second.at(i));
+
+    invoke(window, "switchToWorkspace", workspaceFolder("Wistle"));
+    QCOMPARE(window->workspaceModel()->activeWorkspaceName(), QStringLiteral("Wistle"));
+    QTRY_COMPARE(area->panes().size(), 3);
+    QTest::qWait(50);
+    area->panes().at(1)->showMaximized();
+    QVERIFY(area->panes().at(1)->isMaximized());
+
+    invoke(window, "switchToWorkspace", workspaceFolder("Second"));
+    QTRY_COMPARE(area->panes().size(), 3);
+    QTest::qWait(50);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(area->panes().at(i)->geometry(), second.at(i));
+
+    invoke(window, "switchToWorkspace", workspaceFolder("Wistle"));
+    QTRY_COMPARE(area->panes().size(), 3);
+    QTest::qWait(50);
+    QVERIFY(area->panes().at(1)->isMaximized());
+    QVERIFY(!area->panes().at(0)->isMaximized());
+}
+
+// A study this build cannot make stays in the chart file, key for key, save after save.
+void tst_WorkspaceStore::studiesThisBuildCannotMakeAreWrittenBack()
+{
+    const QString folder = workspaceFolder(QStringLiteral("Kept"));
+    QVERIFY(QDir().mkpath(folder));
+    {
+        QSettings file(folder + QStringLiteral("/001btc-usd-H1.chart"), QSettings::IniFormat);
+        file.setValue("chart/symbol", "BTC-USD");
+        file.setValue("chart/dataFeed", "GDAX");
+        file.setValue("chart/interval", "H1");
+        file.setValue("indicators/000/name", "SMA");
+        file.setValue("indicators/000/type", "talib");
+        file.setValue("indicators/000/parameters/0/value", 14);
+        file.setValue("indicators/000/pens/0/color", "#ff0000");
+        file.setValue("overlays/000/name", "trend.js");
+        file.setValue("overlays/000/type", "js");
+        file.setValue("overlays/001/name", "NoSuchStudy");
+        file.setValue("overlays/001/type", "b");
+    }
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    QTRY_COMPARE(window->workspaceModel()->activeWorkspaceName(), QStringLiteral("Kept"));
+    QTRY_COMPARE(charts(window).size(), 1);
+
+    const auto studyGroups = [&folder] {
+        QSettings file(folder + QStringLiteral("/001btc-usd-H1.chart"), QSettings::IniFormat);
+        QMap<QString, QVariant> values;
+        for (const QString &key : file.allKeys()) {
+            if (key.startsWith(QLatin1String("indicators/")) || key.startsWith(QLatin1String("overlays/")))
+                values.insert(key, file.value(key));
+        }
+        return values;
+    };
+    const QMap<QString, QVariant> before = studyGroups();
+    for (int save = 0; save < 2; ++save) { // the second save finds them kept as well
+        QCOMPARE(window->saveWorkspaceTo(QString(), false), WorkspaceSaveResult::Saved);
+        const QMap<QString, QVariant> after = studyGroups();
+        QCOMPARE(after.value("indicators/000/name").toString(), QStringLiteral("SMA"));
+        QCOMPARE(after.value("indicators/000/parameters/0/value").toInt(), 14);
+        QCOMPARE(after.value("indicators/000/pens/0/color").toString(), QStringLiteral("#ff0000"));
+        QCOMPARE(after.keys().size(), before.keys().size());
+        QStringList overlayNames{after.value("overlays/000/name").toString(), after.value("overlays/001/name").toString()};
+        overlayNames.sort();
+        QCOMPARE(overlayNames, (QStringList{"NoSuchStudy", "trend.js"}));
     }
 }
 

@@ -1,20 +1,19 @@
 #pragma once
 
-// The built-in notification player: one toolkit sound effect per file, made on first use and
-// kept, so a sound that plays again starts at once. The players are children of the
-// application object and end with it.
+// The built-in notification player. Each play reads the wave file, hands its samples to an
+// audio output of its own and lets that output go when the sound has played (or could not
+// start); the outputs are children of the player, itself a child of the application object.
 //
-// Only complete wave files get a player. Qt's player never finishes loading a file whose data
-// stops short of what its header promises (an empty or cut-off file), and deleting a player in
-// that state blocks for good; so such a file is not played at all rather than leaving a player
-// that can never be released.
+// Qt's sound effect class is not used: it loads files on a loader thread of Qt Multimedia and
+// its destructor waits for that thread, which at shut-down could wait for good (the loader
+// may itself wait for the main thread). An audio output is given samples already in memory,
+// so nothing at exit waits on a loader. Only complete PCM wave files are played.
 
-#include <QHash>
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
 class QIODevice;
-class QSoundEffect;
 
 class SoundEffects : public QObject
 {
@@ -24,14 +23,28 @@ public:
     // The application's instance, made on first use; null without an application object.
     static SoundEffects *forApplication();
 
-    // Starts the file without waiting for it; damaged files are skipped.
+    // Starts the file without waiting for it; damaged or unplayable files are skipped.
     void play(const QString &path);
+
+    // Sounds started and not yet played to their end.
+    int playing() const;
 
     // True for a RIFF/WAVE stream with a format chunk whose data chunk is all there.
     static bool isCompleteWave(QIODevice *device);
 
+    // The samples of a wave file and how to play them.
+    struct Wave
+    {
+        bool floatingPoint = false; // else integers: unsigned at 8 bits, signed above
+        int channels = 0;
+        int sampleRate = 0;
+        int sampleSize = 0; // bits
+        QByteArray samples;
+    };
+    // The format and the samples of a complete PCM or float wave stream; false, with nothing
+    // set, for anything else (other encodings, a format chunk too short to read).
+    static bool readWave(QIODevice *device, Wave *wave);
+
 private:
     explicit SoundEffects(QObject *parent);
-
-    QHash<QString, QSoundEffect *> m_players;
 };

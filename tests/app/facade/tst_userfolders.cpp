@@ -12,6 +12,7 @@
 #include "app/facade/appcore.h"
 #include "app/facade/soundeffects.h"
 #include "support/testfiles.h"
+#include "support/wavefile.h"
 #include "support/testhome.h"
 
 namespace {
@@ -19,19 +20,7 @@ namespace {
 // The smallest valid PCM wave file: header and a few silent samples.
 QByteArray silentWave()
 {
-    QByteArray data;
-    QDataStream out(&data, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    const quint32 samples = 8;
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + samples * 2);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(8000) << quint32(16000) << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(samples * 2);
-    for (quint32 i = 0; i < samples; ++i)
-        out << qint16(0);
-    return data;
+    return testWave(1, 1, 16);
 }
 
 } // namespace
@@ -53,6 +42,8 @@ private slots:
     void sameContentFolderIsListedOnce();
     void pluginFolderOnlyWhenPresent();
     void soundsOnlyWhenEnabledAndPresent();
+    void waveFormats_data();
+    void waveFormats();
     void onlyCompleteWavesGetAPlayer_data();
     void onlyCompleteWavesGetAPlayer();
 
@@ -234,6 +225,39 @@ void tst_userfolders::soundsOnlyWhenEnabledAndPresent()
     AppCore::setSharePath(QString());
 }
 
+void tst_userfolders::waveFormats_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("playable");
+    QTest::addColumn<bool>("floatingPoint");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("sampleSize");
+    QTest::newRow("16-bit PCM mono") << testWave(1, 1, 16) << true << false << 1 << 16;
+    QTest::newRow("8-bit PCM stereo") << testWave(1, 2, 8) << true << false << 2 << 8;
+    QTest::newRow("32-bit float") << testWave(3, 1, 32) << true << true << 1 << 32;
+    QTest::newRow("ADPCM") << testWave(2, 1, 16) << false << false << 0 << 0;
+    QTest::newRow("12-bit PCM") << testWave(1, 1, 12) << false << false << 0 << 0;
+    QTest::newRow("format chunk too short") << testWave(1, 1, 16, 8, 8) << false << false << 0 << 0;
+}
+
+void tst_userfolders::waveFormats()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, playable);
+    QFETCH(bool, floatingPoint);
+    QFETCH(int, channels);
+    QFETCH(int, sampleSize);
+    QBuffer buffer(&content);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    SoundEffects::Wave wave;
+    QCOMPARE(SoundEffects::readWave(&buffer, &wave), playable);
+    QCOMPARE(wave.floatingPoint, floatingPoint);
+    QCOMPARE(wave.channels, channels);
+    QCOMPARE(wave.sampleSize, sampleSize);
+    QCOMPARE(wave.sampleRate, playable ? 8000 : 0);
+    QCOMPARE(wave.samples.size(), playable ? 8 * channels * sampleSize / 8 : 0);
+}
+
 void tst_userfolders::onlyCompleteWavesGetAPlayer_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -256,8 +280,7 @@ void tst_userfolders::onlyCompleteWavesGetAPlayer_data()
     QTest::newRow("chunk size beyond 2 GiB") << (wave.left(36) + QByteArray("data\xff\xff\xff\xff", 8)) << false;
 }
 
-// Qt's player never finishes loading a file that stops short and cannot be deleted while it
-// loads; a player is made only for a file that can load, and it belongs to the application.
+// Only a file whose samples are all there is played; the player belongs to the application.
 void tst_userfolders::onlyCompleteWavesGetAPlayer()
 {
     QFETCH(QByteArray, content);
@@ -274,9 +297,11 @@ void tst_userfolders::onlyCompleteWavesGetAPlayer()
     AppCore::setNotificationsEnabled(true);
     SoundEffects *effects = SoundEffects::forApplication();
     QCOMPARE(effects->parent(), qApp);
-    const int before = effects->children().size();
+    const int before = effects->playing();
     AppCore::playSound(QStringLiteral("sound.wav"));
-    QCOMPARE(effects->children().size(), before + (complete ? 1 : 0));
+    // Whether a complete one is still playing depends on the machine's sound device.
+    if (!complete)
+        QCOMPARE(effects->playing(), before);
     AppCore::setSharePath(QString());
 }
 

@@ -1,0 +1,233 @@
+#include "mainwindow/mainwindowtemplates.h"
+
+#include <QAction>
+#include <QChar>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPointer>
+#include <QSettings>
+
+#include "app/facade/appcore.h"
+#include "chart/chartstudyrestore.h"
+#include "chart/qtachartchart.h"
+#include "core/log.h"
+#include "mainwindow/keptstudyentries.h"
+#include "mainwindow/menufromfolders.h"
+#include "mainwindow/orvanemainwindow.h"
+#include "mainwindow/orvanemainwindowform.h"
+#include "studies/studytemplatesavedialog.h"
+
+namespace {
+
+const QString kTemplateSuffix = QStringLiteral("ini");
+
+// Why a name cannot be a template's file name, or an empty text when it can. The name is
+// joined to the templates folder, so nothing in it may lead out of that folder.
+QString templateNameProblem(const QString &name)
+{
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    for (const QChar c : name) {
+        if (forbidden.contains(c) || c.category() == QChar::Other_Control)
+            return OrvaneMainWindow::tr("The template name \"%1\" cannot be used: a name must not contain any of "
+                                        "\\ / : * ? \" < > | or control characters.")
+                .arg(name);
+    }
+    if (name.contains(QLatin1String("..")))
+        return OrvaneMainWindow::tr("The template name \"%1\" cannot be used: a name must not contain \"..\".")
+            .arg(name);
+    return QString();
+}
+
+// The template file replaces whatever an earlier template of that name held.
+bool writeChartTemplate(QTAChartChart *chart, const QString &path)
+{
+    QSettings settings(path, QSettings::IniFormat);
+    settings.clear();
+    chart->saveChartTemplate(settings);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+// The script study of a stored name: the last indicator folder that holds it. A stored name
+// is a bare file name; anything that would lead out of those folders finds nothing.
+QString scriptStudyPath(const QString &name, const QStringList &folders)
+{
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".")
+        || name == QLatin1String(".."))
+        return QString();
+    QString path;
+    for (const QString &folder : folders) {
+        const QString candidate = folder + QLatin1Char('/') + name;
+        if (QFileInfo(candidate).isFile())
+            path = candidate;
+    }
+    return path;
+}
+
+} // namespace
+
+MainWindowTemplates::MainWindowTemplates(OrvaneMainWindow *window)
+    : QObject(window)
+    , m_window(window)
+{
+}
+
+void MainWindowTemplates::restoreStudies(QSettings &settings, QTAChartChart *chart)
+{
+    QVector<KeptStudyEntry> kept = keptstudies::entriesOf(chart);
+    const QStringList folders = AppCore::indicatorDirectories();
+    const QString where = chart ? chart->symbol() : QString();
+    const auto note = [this, &where](const QString &text) {
+        if (m_window->m_log)
+            m_window->m_log->info(where.isEmpty() ? text : QStringLiteral("%1: %2").arg(where, text));
+    };
+    const auto make = [&](QTAChartChart *target, const StoredStudy &study) {
+        if (study.type.isEmpty() || study.type == QLatin1String("talib")) {
+            note(OrvaneMainWindow::tr("the TA-Lib study \"%1\" was not restored: TA-Lib studies are not available in this build")
+                     .arg(study.name));
+            return false;
+        }
+        if (study.type == QLatin1String("js")) {
+            // A script that is in none of the folders is no study any more; nothing to tell.
+            if (!scriptStudyPath(study.name, folders).isEmpty())
+                note(OrvaneMainWindow::tr("the script study \"%1\" was not restored: script studies are not available in this build")
+                         .arg(study.name));
+            return false;
+        }
+        if (study.type != QLatin1String("b"))
+            return false;
+        if (createBuiltInStudy(target, study.name, m_window->m_forexConnect))
+            return true;
+        note(OrvaneMainWindow::tr("the built-in study \"%1\" was not restored: it is not available in this build").arg(study.name));
+        return false;
+    };
+    ::restoreChartStudies(settings, chart, [&](QTAChartChart *target, const StoredStudy &study) {
+        if (make(target, study))
+            return true;
+        kept.append(keptstudies::capture(settings, study.group));
+        return false;
+    });
+    keptstudies::setEntries(chart, kept);
+}
+
+void MainWindowTemplates::createMenu()
+{
+    for (const QString &folder : AppCore::templateDirectories()) {
+        for (const QFileInfo &file : sortedFolderFiles(folder, {QStringLiteral("*.") + kTemplateSuffix}))
+            createAction(file.absoluteFilePath(), m_window->m_ui->menuStudyTemplate);
+    }
+}
+
+void MainWindowTemplates::createAction(const QString &fileName, QMenu *menu)
+{
+    if (!menu)
+        return;
+    auto *action = new QAction(literalMenuText(QFileInfo(fileName).completeBaseName()), menu);
+    action->setData(fileName);
+    connect(action, &QAction::triggered, m_window, &OrvaneMainWindow::slotLoadTemplate);
+    // Templates stay together above the commands that follow them.
+    QAction *before = nullptr;
+    for (QAction *entry : menu->actions()) {
+        if (entry->isSeparator()) {
+            before = entry;
+            break;
+        }
+    }
+    menu->insertAction(before, action);
+}
+
+void MainWindowTemplates::save()
+{
+    const QPointer<QTAChartChart> chart = m_window->activeChart();
+    if (!chart)
+        return;
+    QString name;
+    {
+        StudyTemplateSaveDialog dialog(m_window);
+        dialog.setWindowModality(Qt::WindowModal);
+        if (dialog.exec() == QDialog::Accepted)
+            name = dialog.name();
+    }
+    if (name.trimmed().isEmpty() || !chart)
+        return;
+    const QString problem = templateNameProblem(name);
+    if (!problem.isEmpty()) {
+        if (m_window->m_log)
+            m_window->m_log->error(problem);
+        m_window->alertMessage(problem);
+        return;
+    }
+
+    QString path = AppCore::settingsPath(QStringLiteral("templates")) + QLatin1Char('/') + name;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + kTemplateSuffix;
+    if (!writeChartTemplate(chart, path)) {
+        const QString message = OrvaneMainWindow::tr("The template \"%1\" could not be written to %2.").arg(name, path);
+        if (m_window->m_log)
+            m_window->m_log->error(message);
+        m_window->alertMessage(message);
+        return;
+    }
+    for (QAction *entry : m_window->m_ui->menuStudyTemplate->actions()) {
+        if (entry->data().toString() == path)
+            return;
+    }
+    createAction(path, m_window->m_ui->menuStudyTemplate);
+}
+
+void MainWindowTemplates::load(QString fileName)
+{
+    if (fileName.isEmpty()) {
+        fileName = QFileDialog::getOpenFileName(m_window, OrvaneMainWindow::tr("Open Template"),
+                                                AppCore::settingsPath(QStringLiteral("templates")),
+                                                OrvaneMainWindow::tr("Chart Template (*.ini)"));
+        if (fileName.isEmpty())
+            return;
+    }
+    QTAChartChart *chart = m_window->activeChart();
+    if (!chart)
+        return;
+    // A template that cannot be read must not cost the chart its studies.
+    const QFileInfo file(fileName);
+    QSettings settings(fileName, QSettings::IniFormat);
+    if (!file.isFile() || !file.isReadable() || settings.status() != QSettings::NoError) {
+        const QString message = OrvaneMainWindow::tr("The template %1 could not be read.").arg(fileName);
+        if (m_window->m_log)
+            m_window->m_log->error(message);
+        m_window->alertMessage(message);
+        return;
+    }
+
+    chart->removeAllIndicators();
+    restoreStudiesAndSettings(settings, chart);
+}
+
+void MainWindowTemplates::aboutToShowMenu()
+{
+    QMenu *menu = m_window->m_ui->menuStudyTemplate;
+    menu->clear();
+    createMenu();
+    menu->addSeparator();
+    menu->addAction(m_window->m_ui->actionSave_Template);
+    menu->addAction(m_window->m_ui->actionLoad_Template);
+    // The entries act on the active chart, as the chart commands do.
+    const bool enabled = m_window->activeChart() != nullptr;
+    for (QAction *action : menu->actions())
+        action->setEnabled(enabled);
+}
+
+// A chart file and a template end alike: the studies of both groups, then the chart's settings.
+void MainWindowTemplates::restoreStudiesAndSettings(QSettings &settings, QTAChartChart *chart)
+{
+    // The studies read now replace the chart's, the ones it could not make included.
+    keptstudies::setEntries(chart, {});
+    settings.beginGroup(QStringLiteral("indicators"));
+    restoreStudies(settings, chart);
+    settings.endGroup();
+    settings.beginGroup(QStringLiteral("overlays"));
+    restoreStudies(settings, chart);
+    settings.endGroup();
+    chart->readSettings(settings);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+// Chart templates and the restore of a chart's studies from a chart file or a template.
+// A template is the look and the studies of a chart, kept as an INI file in the templates
+// folder and applied to the active chart; it never carries the chart's place in the window
+// or its value range, so loading one leaves both alone. Studies are recreated from their
+// stored entries by the subsystem that makes each kind; what this build cannot make is
+// skipped with a log line, kept with the chart for its next save, and the rest of the file is
+// still applied. The window owns one of these and forwards its template slots here.
+
+#include <QObject>
+#include <QString>
+
+class OrvaneMainWindow;
+class QMenu;
+class QSettings;
+class QTAChartChart;
+
+class MainWindowTemplates : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindowTemplates(OrvaneMainWindow *window);
+
+    // The Study Template menu's template entries, from every template folder.
+    void createMenu();
+    void createAction(const QString &fileName, QMenu *menu);
+    // Asks for a name and writes the active chart's template.
+    void save();
+    // Applies a template to the active chart; an empty name asks for the file.
+    void load(QString fileName);
+    void aboutToShowMenu();
+    // The studies of the "indicators" and "overlays" groups, then the chart's own settings.
+    void restoreStudiesAndSettings(QSettings &settings, QTAChartChart *chart);
+
+private:
+    // Recreates the studies of the open "indicators" or "overlays" group on the chart.
+    void restoreStudies(QSettings &settings, QTAChartChart *chart);
+
+    OrvaneMainWindow *m_window;
+};

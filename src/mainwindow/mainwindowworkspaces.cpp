@@ -1,0 +1,405 @@
+#include "mainwindow/mainwindowworkspaces.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+
+#include "app/facade/appcore.h"
+#include "app/settings/orvanesettings.h"
+#include "app/workspace/autosaver.h"
+#include "app/workspace/workspacemanagerdialog.h"
+#include "app/workspace/workspacemodel.h"
+#include "app/workspace/workspacepane.h"
+#include "app/workspace/workspacesavedialog.h"
+#include "app/workspace/workspacewidget.h"
+#include "chart/chartfilename.h"
+#include "chart/qtachartchart.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "mainwindow/keptstudyentries.h"
+#include "mainwindow/mainwindowtemplates.h"
+#include "mainwindow/orvanemainwindow.h"
+#include "mainwindow/orvanemainwindowform.h"
+#include "mainwindow/workspacestore.h"
+#include "news/rssfeedreaderwindow.h"
+
+namespace {
+const char kDefaultWorkspace[] = "Wistle";
+const char kDontAutoScale[] = "DontAutoScale";
+
+QString prefixOf(int counter)
+{
+    return QStringLiteral("%1").arg(counter, 3, 10, QLatin1Char('0'));
+}
+
+// A chart file that can be read back: the chart writes without a result, so its file is
+// looked at instead.
+bool chartFileReadable(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    const QSettings settings(path, QSettings::IniFormat);
+    return settings.status() == QSettings::NoError && settings.contains(QStringLiteral("chart/symbol"));
+}
+
+bool sameFolder(const QString &a, const QString &b)
+{
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+} // namespace
+
+MainWindowWorkspaces::MainWindowWorkspaces(OrvaneMainWindow *window)
+    : QObject(window)
+    , m_window(window)
+{
+}
+
+void MainWindowWorkspaces::createModel()
+{
+    m_model = new WorkspaceModel(m_window);
+    m_model->setRootPath(AppCore::settingsPath(QStringLiteral("workspaces")));
+    connect(m_model, QOverload<QString>::of(&WorkspaceModel::activeWorkspaceChanged), m_window,
+            &OrvaneMainWindow::onWorkspaceChanged);
+    connect(m_model, QOverload<QModelIndex>::of(&WorkspaceModel::activeWorkspaceChanged), m_window,
+            &OrvaneMainWindow::readWorkspace);
+    connect(m_model, QOverload<QString>::of(&WorkspaceModel::activeWorkspaceChanged), m_window,
+            QOverload<QString>::of(&OrvaneMainWindow::updateWindowTitle));
+}
+
+
+void MainWindowWorkspaces::openInitial()
+{
+    if (!m_model)
+        return;
+    const QString fallback = QString::fromLatin1(kDefaultWorkspace);
+    if (!m_model->hasWorkspaces()) {
+        m_window->createDefaultCharts(fallback);
+        return;
+    }
+    const QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+    const QString last = settings.value(QStringLiteral("workspace/last")).toString();
+    const bool autoload = AppCore::settings() && AppCore::settings()->autoloadWorkspace();
+    QString name = (!autoload || last.isEmpty()) ? firstWorkspaceName() : last;
+    if (name.isEmpty())
+        name = fallback;
+    if (WorkspaceStore::isValidName(name) && m_model->workspaceExists(name)) {
+        m_model->setActiveWorkspaceByName(name);
+        return;
+    }
+    if (!WorkspaceStore::isValidName(name))
+        reportError(OrvaneMainWindow::tr("The last workspace \"%1\" is not a valid workspace name").arg(name));
+    // A sanitised name has no separators or dots, so it is always a folder below the root.
+    QString sanitized = WorkspaceStore::sanitizeName(name);
+    if (!WorkspaceStore::isValidName(sanitized))
+        sanitized = fallback;
+    // An earlier start may have made the sanitised workspace already; it is opened, not
+    // left inactive.
+    if (m_model->workspaceExists(sanitized))
+        m_model->setActiveWorkspaceByName(sanitized);
+    else
+        m_window->createDefaultCharts(sanitized);
+}
+
+QString MainWindowWorkspaces::firstWorkspaceName() const
+{
+    // The model lists and sorts its rows in the background, so its first row depends on how
+    // far it has got; the disk gives the first workspace by name at once.
+    return QDir(m_model->rootPath())
+        .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)
+        .value(0);
+}
+
+void MainWindowWorkspaces::reportError(const QString &text)
+{
+    if (m_window->m_log)
+        m_window->m_log->error(text);
+    m_window->logLabelMessageSet(text);
+}
+
+WorkspaceSaveResult MainWindowWorkspaces::saveTo(const QString &name, bool saveAndClose, QString *errorText)
+{
+    QString ignored;
+    if (!errorText)
+        errorText = &ignored;
+    errorText->clear();
+    m_window->m_autosaver->setLastSaved(cxdata::Clock::instance()->currentDateTimeUtc());
+
+    WorkspaceSaveResult result = WorkspaceSaveResult::NoTarget;
+    QString folder;
+    if (name.isEmpty()) {
+        // By the folder: the model's row for it may be missing while a listing is under way.
+        if (m_model)
+            folder = m_model->activeWorkspacePath();
+    } else if (!WorkspaceStore::isValidName(name)) {
+        *errorText = OrvaneMainWindow::tr("\"%1\" is not a valid workspace name").arg(name);
+        result = WorkspaceSaveResult::Failed;
+    } else if (m_model) {
+        folder = m_model->workspacePath(name);
+    }
+    const QFileInfo info(folder);
+    if (!folder.isEmpty() && info.isDir() && info.isWritable())
+        result = writeFolder(folder, saveAndClose, errorText) ? WorkspaceSaveResult::Saved
+                                                                       : WorkspaceSaveResult::Failed;
+    if (result == WorkspaceSaveResult::Failed) {
+        const QString workspace = name.isEmpty() ? info.fileName() : name;
+        reportError(OrvaneMainWindow::tr("The workspace \"%1\" could not be saved: %2").arg(workspace, *errorText));
+    }
+    if (saveAndClose)
+        m_window->m_workspace->closeAllSubWindows();
+    return result;
+}
+
+bool MainWindowWorkspaces::writeFolder(const QString &folder, bool saveAndClose, QString *errorText)
+{
+    WorkspaceStore store(m_fileOps);
+    if (!store.prepare(folder, errorText))
+        return false;
+    const QString temp = WorkspaceStore::tempFolder(folder);
+    saveMetadata(temp);
+    QStringList written;
+    if (QFileInfo(temp + QLatin1Char('/') + WorkspaceStore::screenshotName()).isFile())
+        written << WorkspaceStore::screenshotName();
+
+    int counter = 0;
+    bool documentsWritten = true;
+    for (WorkspacePane *pane : m_window->m_workspace->panes()) {
+        const bool maximized = pane->isMaximized();
+        if (maximized)
+            pane->showNormal();
+        if (auto *chart = qobject_cast<QTAChartChart *>(pane->widget())) {
+            const QString prefix = prefixOf(++counter);
+            chart->writeToWorkspace(temp, prefix);
+            const QString file = chartFileName(temp, prefix, chart->symbol(), chart->interval());
+            writeWindowState(file, chart, maximized);
+            if (chartFileReadable(file)) {
+                written << QFileInfo(file).fileName();
+            } else if (documentsWritten) {
+                *errorText = OrvaneMainWindow::tr("the chart %1 %2 could not be written to \"%3\"")
+                                 .arg(chart->symbol(), chart->interval(), QDir::toNativeSeparators(file));
+                documentsWritten = false;
+            }
+        } else if (auto *news = qobject_cast<RssFeedReaderWindow *>(pane->widget())) {
+            const QString prefix = prefixOf(++counter);
+            news->writeToWorkspace(temp, prefix);
+            const QString file = QStringLiteral("%1.feed").arg(prefix);
+            if (QFileInfo(temp + QLatin1Char('/') + file).isFile()) {
+                written << file;
+            } else if (documentsWritten) {
+                *errorText = OrvaneMainWindow::tr("the news window could not be written to \"%1\"")
+                                 .arg(QDir::toNativeSeparators(temp + QLatin1Char('/') + file));
+                documentsWritten = false;
+            }
+        }
+        if (maximized && !saveAndClose)
+            pane->showMaximized();
+    }
+    // Nothing of the previous generation moves unless every document is in ".tmp".
+    return documentsWritten && store.commit(folder, written, errorText);
+}
+
+void MainWindowWorkspaces::writeWindowState(const QString &chartFile, QTAChartChart *chart, bool maximized)
+{
+    // What the chart cannot write itself: the studies it could not make, and whether its
+    // pane was maximised (the chart writes the pane's normal geometry).
+    const QVector<KeptStudyEntry> kept = keptstudies::entriesOf(chart);
+    if (kept.isEmpty() && !maximized)
+        return;
+    QSettings settings(chartFile, QSettings::IniFormat);
+    keptstudies::writeBack(settings, kept);
+    if (maximized)
+        settings.setValue(QStringLiteral("window/maximized"), true);
+}
+
+void MainWindowWorkspaces::saveMetadata(const QString &dirPath)
+{
+    const QPixmap picture =
+        m_window->m_workspace->screenshot().scaled(600, 450, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QString path = dirPath + QLatin1Char('/') + WorkspaceStore::screenshotName();
+    QFile::remove(path);
+    // The preview is a convenience: a workspace without one is saved all the same.
+    if (!picture.isNull())
+        picture.save(path);
+}
+
+void MainWindowWorkspaces::saveAs(const QString &name)
+{
+    if (!m_model)
+        return;
+    if (!WorkspaceStore::isValidName(name)) {
+        reportError(OrvaneMainWindow::tr("\"%1\" is not a valid workspace name").arg(name));
+        return;
+    }
+    m_model->createWorkspace(name);
+    QString error;
+    const WorkspaceSaveResult result = saveTo(name, false, &error);
+    if (result == WorkspaceSaveResult::NoTarget)
+        reportError(OrvaneMainWindow::tr("The workspace \"%1\" could not be created").arg(name));
+    // Activating reads the folder back: with a failed save that would close unsaved documents.
+    if (result == WorkspaceSaveResult::Saved)
+        m_model->setActiveWorkspaceByName(name);
+}
+
+void MainWindowWorkspaces::read(const QModelIndex &index)
+{
+    const QString folder = index.data(QFileSystemModel::FilePathRole).toString();
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.isDir() || !info.isReadable())
+        return;
+
+    m_window->m_workspace->setProperty(kDontAutoScale, true);
+    m_window->m_workspace->closeAllSubWindows();
+    if (m_window->m_workspace->viewMode() == QMdiArea::TabbedView)
+        m_window->m_workspace->setViewMode(QMdiArea::SubWindowView);
+
+    const QDir dir(folder);
+    const QStringList charts = dir.entryList({QStringLiteral("*.chart")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    QList<QPointer<WorkspacePane>> maximized;
+    for (const QString &file : charts) {
+        QTAChartChart *chart = restoreChart(dir.filePath(file));
+        if (chart && QSettings(dir.filePath(file), QSettings::IniFormat).value(QStringLiteral("window/maximized")).toBool())
+            maximized << qobject_cast<WorkspacePane *>(chart->parentWidget());
+    }
+    const QStringList feeds = dir.entryList({QStringLiteral("*.feed")}, QDir::Files | QDir::Hidden,
+                                            QDir::Name | QDir::IgnoreCase);
+    for (const QString &file : feeds)
+        restoreNewsFeed(dir.filePath(file));
+
+    m_window->m_workspace->setProperty(kDontAutoScale, false);
+    // The fit works on the normal geometries; a maximised pane is maximised after it, or the
+    // fit would take its full-area frame for its place.
+    QTimer::singleShot(0, m_window->m_workspace, [area = QPointer<WorkspaceWidget>(m_window->m_workspace), maximized] {
+        if (!area)
+            return;
+        area->scale();
+        for (const QPointer<WorkspacePane> &pane : maximized) {
+            if (pane)
+                pane->showMaximized();
+        }
+    });
+    if (m_window->m_workspace->viewMode() == QMdiArea::TabbedView && m_window->m_workspace->panes().size() == 1)
+        m_window->updateActions();
+    emit m_window->workspaceLoaded(index.data(QFileSystemModel::FileNameRole).toString());
+}
+
+QTAChartChart *MainWindowWorkspaces::restoreChart(const QString &path)
+{
+    QSettings settings(path, QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("chart"));
+    const fx::DataFeed feed(settings.value(QStringLiteral("dataFeed"), QStringLiteral("FXCM")).toString());
+    const QString symbol = settings.value(QStringLiteral("symbol")).toString();
+    const QString interval = settings.value(QStringLiteral("interval")).toString();
+    const int symbolLink = settings.value(QStringLiteral("symbolLink"), 0).toInt();
+    const int intervalLink = settings.value(QStringLiteral("intervalLink"), 0).toInt();
+    settings.endGroup();
+
+    // Made on the stored feed at once, so no history is asked of the default feed first.
+    QTAChartChart *chart = m_window->createChartSubWindow(fx::ChartSymbol(symbol, feed), interval, symbolLink, intervalLink);
+    chart->setDataFeed(feed);
+    chart->readEarlySettings(settings);
+    m_window->m_templates->restoreStudiesAndSettings(settings, chart);
+    return chart;
+}
+
+void MainWindowWorkspaces::restoreNewsFeed(const QString &path)
+{
+    QSettings settings(path, QSettings::IniFormat);
+    RssFeedReaderWindow *news = m_window->createNewsFeedPane();
+    news->readSettings(settings);
+    news->readWindowSettings(settings);
+    news->parentWidget()->show();
+}
+
+bool MainWindowWorkspaces::saveBeforeLeaving()
+{
+    if (!m_model)
+        return true;
+    return saveTo(m_model->activeWorkspaceName(), false, nullptr) != WorkspaceSaveResult::Failed;
+}
+
+void MainWindowWorkspaces::switchTo(const QString &filePath)
+{
+    if (!m_model)
+        return;
+    const QFileInfo info(filePath);
+    if (!WorkspaceStore::isValidName(info.fileName()) || !sameFolder(info.absolutePath(), m_model->rootPath())
+        || !info.isDir()) {
+        reportError(OrvaneMainWindow::tr("\"%1\" is not a workspace").arg(QDir::toNativeSeparators(filePath)));
+        return;
+    }
+    // Leaving a workspace whose changes could not be stored would lose them.
+    if (!saveBeforeLeaving())
+        return;
+    m_model->setActiveWorkspace(m_model->index(info.absoluteFilePath()));
+}
+
+bool MainWindowWorkspaces::openNamed(const QString &name, QString *errorText)
+{
+    QString ignored;
+    if (!errorText)
+        errorText = &ignored;
+    if (!m_model)
+        return false;
+    if (!WorkspaceStore::isValidName(name) || !m_model->workspaceExists(name)) {
+        *errorText = OrvaneMainWindow::tr("\"%1\" is not a workspace").arg(name);
+        reportError(*errorText);
+        return false;
+    }
+    if (!saveBeforeLeaving()) {
+        *errorText = OrvaneMainWindow::tr("The workspace \"%1\" could not be saved").arg(m_model->activeWorkspaceName());
+        return false;
+    }
+    m_model->setActiveWorkspaceByName(name);
+    return m_model->activeWorkspaceName() == name;
+}
+
+void MainWindowWorkspaces::activateNext()
+{
+    if (m_model && saveBeforeLeaving())
+        m_model->activateNextWorkspace();
+}
+
+void MainWindowWorkspaces::activatePrevious()
+{
+    if (m_model && saveBeforeLeaving())
+        m_model->activatePreviousWorkspace();
+}
+
+void MainWindowWorkspaces::revert()
+{
+    if (m_model)
+        read(m_model->activeWorkspaceIndex());
+}
+
+void MainWindowWorkspaces::showNewDialog()
+{
+    auto *dialog = new WorkspaceSaveDialog(m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModel(m_model);
+    connect(dialog, &WorkspaceSaveDialog::saveAs, m_window, &OrvaneMainWindow::saveWorkspaceAs);
+    dialog->show();
+}
+
+void MainWindowWorkspaces::showManager()
+{
+    auto *dialog = new WorkspaceManagerDialog(m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &WorkspaceManagerDialog::switchTo, m_window, &OrvaneMainWindow::switchToWorkspace);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void MainWindowWorkspaces::onActiveChanged(const QString &workspace)
+{
+    if (m_window->m_outliner)
+        QTimer::singleShot(0, m_window, &OrvaneMainWindow::syncOutlinerChartNow);
+    m_window->m_ui->actionWorkspaceRevert->setText(OrvaneMainWindow::tr("Revert \"%1\"").arg(workspace));
+    if (m_window->m_workspaceButton)
+        m_window->m_workspaceButton->setText(workspace);
+}

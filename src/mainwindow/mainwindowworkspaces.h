@@ -1,0 +1,68 @@
+#pragma once
+
+// The main window's workspaces: one folder per workspace below the per-user "workspaces"
+// folder, one file per document. The model activates a workspace and its signals read it;
+// saving goes through WorkspaceStore so that a failed or interrupted save never costs the
+// previous files. Names reach these functions from dialogs, the settings file, menus and
+// imports, so each is checked before it becomes part of a path.
+//
+// Only charts are written and read. Files of the other document kinds stay in the folder
+// untouched until their documents can be opened. The window owns one of these and forwards
+// its workspace slots here; the documents themselves are still made by the window.
+
+#include <QModelIndex>
+#include <QObject>
+#include <QString>
+
+class OrvaneMainWindow;
+class QTAChartChart;
+class WorkspaceFileOps;
+class WorkspaceModel;
+enum class WorkspaceSaveResult : int;
+
+class MainWindowWorkspaces : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindowWorkspaces(OrvaneMainWindow *window);
+
+    // Makes the model over the workspaces folder and follows its active workspace.
+    void createModel();
+    WorkspaceModel *model() const { return m_model; }
+    // The workspace a start opens: the last one (when autoload is on) or the first by name;
+    // the default workspace with its default charts when there is none.
+    void openInitial();
+
+    WorkspaceSaveResult saveTo(const QString &name, bool saveAndClose, QString *errorText);
+    void saveMetadata(const QString &dirPath);
+    void saveAs(const QString &name);
+    // Saves the active workspace; false when that failed, so leaving it would lose changes.
+    bool saveBeforeLeaving();
+    void read(const QModelIndex &index);
+    void switchTo(const QString &filePath);
+    bool openNamed(const QString &name, QString *errorText);
+    void activateNext();
+    void activatePrevious();
+    void revert();
+    void showNewDialog();
+    void showManager();
+    void onActiveChanged(const QString &workspace);
+    void setFileOps(WorkspaceFileOps *ops) { m_fileOps = ops; }
+    // Logs the text and shows it on the status line.
+    void reportError(const QString &text);
+
+private:
+    QString firstWorkspaceName() const;
+    bool writeFolder(const QString &folder, bool saveAndClose, QString *errorText);
+    // Adds to a chart file what the chart does not write: the study entries it kept and
+    // whether its pane was maximised.
+    void writeWindowState(const QString &chartFile, QTAChartChart *chart, bool maximized);
+    QTAChartChart *restoreChart(const QString &path);
+    // A news window from its ".feed" file, after the charts.
+    void restoreNewsFeed(const QString &path);
+
+    OrvaneMainWindow *m_window;
+    WorkspaceModel *m_model = nullptr;
+    WorkspaceFileOps *m_fileOps = nullptr;
+};
