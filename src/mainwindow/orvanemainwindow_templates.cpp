@@ -24,6 +24,7 @@
 #include "mainwindow/menufromfolders.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/senderaction.h"
+#include "studies/indicatorattributes.h"
 #include "studies/studytemplatesavedialog.h"
 
 namespace {
@@ -110,9 +111,8 @@ void OrvaneMainWindow::restoreChartStudies(QSettings &settings, QTAChartChart *c
     };
     ::restoreChartStudies(settings, chart, [&](QTAChartChart *target, const StoredStudy &study) {
         if (study.type.isEmpty() || study.type == QLatin1String("talib")) {
-            note(tr("the TA-Lib study \"%1\" was not restored: TA-Lib studies are not available in this build")
-                     .arg(study.name));
-            return false;
+            attachFunctionByName(study.name, cxta::IndicatorAttributes::fromStoredStudy(study), target);
+            return true;
         }
         if (study.type == QLatin1String("js")) {
             // A script that is in none of the folders is no study any more; nothing to tell.

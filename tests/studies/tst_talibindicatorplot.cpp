@@ -3,6 +3,8 @@
 // chart file restores. Panes run offscreen over fixture bars; updateAll is called directly
 // instead of waiting for the queued one.
 
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QtTest>
 
@@ -15,7 +17,9 @@
 #include "chart/chartstudyrestore.h"
 #include "plot/plotcurve.h"
 #include "studies/indicatorattributes.h"
+#include "studies/talib/indicatorparameterdialog.h"
 #include "studies/talib/tacustominfo.h"
+#include "studies/talib/taoptinputmodel.h"
 #include "studies/talib/tafunction.h"
 #include "studies/talib/talibindicatorplot.h"
 #include "talibrig.h"
@@ -75,6 +79,7 @@ private Q_SLOTS:
     void unknownFunction();
     void attributesRefreshFromThePane();
     void attributesFromAChartFile();
+    void editOpensTheDialogOnTheAdoptedAttributes();
 };
 
 void TestTaLibIndicatorPlot::pointsStandAtTheirBars_data()
@@ -357,6 +362,32 @@ void TestTaLibIndicatorPlot::attributesFromAChartFile()
     QCOMPARE(study->title(), QStringLiteral("RSI (10)"));
     QCOMPARE(int(curve(*study, 0)->dataSize()), 90);
     QCOMPARE(curve(*study, 0)->pen().color(), QColor(QStringLiteral("#112233")));
+}
+
+// "Edit" on a study: the dialog shows the pane's own attributes with Apply and Close, and Apply
+// re-applies them to the pane while the dialog stays open.
+void TestTaLibIndicatorPlot::editOpensTheDialogOnTheAdoptedAttributes()
+{
+    QWidget window;
+    Pane study = pane(QStringLiteral("RSI"), attributesWith({{0, 14.0}}));
+    QVERIFY(study->editAttributes(&window));
+    auto *dialog = window.findChild<IndicatorParameterDialog *>();
+    QVERIFY(dialog);
+    QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
+    QCOMPARE(dialog->buttonMode(), 1);
+    QCOMPARE(dialog->optInputModel()->index(0, 1).data().toInt(), 14);
+
+    dialog->optInputModel()->setData(dialog->optInputModel()->index(0, 1), 21.0);
+    dialog->buttonBox()->button(QDialogButtonBox::Apply)->click();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(study->title(), QStringLiteral("RSI (21)"));
+    study->updateAll();
+    QCOMPARE(int(curve(*study, 0)->dataSize()), 79);
+    dialog->close();
+
+    // A study whose function is unknown has nothing to edit.
+    TaLibIndicatorPlot unknown(QStringLiteral("NOSUCH"), nullptr);
+    QVERIFY(!unknown.editAttributes(&window));
 }
 
 QTEST_MAIN(TestTaLibIndicatorPlot)
