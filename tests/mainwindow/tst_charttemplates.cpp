@@ -109,15 +109,6 @@ QStringList taLibStudies(const QVector<IndicatorPlot *> &studies)
     return rows;
 }
 
-// Answers every chart's open history request with 300 bars.
-void answerCharts(streamtest::CandleStreamRig &feeds)
-{
-    streamtest::spin();
-    for (const QString &id : feeds.feed.pendingRequestIds())
-        feeds.feed.finishRequest(id, streamtest::makeBars(streamtest::kBase - 300 * streamtest::kM5, 300, streamtest::kM5));
-    streamtest::spin();
-}
-
 } // namespace
 
 class tst_ChartTemplates : public QObject
@@ -414,7 +405,7 @@ void tst_ChartTemplates::studiesThisBuildCannotMakeAreSkipped()
 // with the chart and come back with the same curves.
 void tst_ChartTemplates::taLibStudiesComeBackWithTheirCurves()
 {
-    answerCharts(m_rig->useFeed());
+    m_rig->answerCharts();
     QVERIFY(m_chart->candles()->size() > 0);
     auto *rsi = new cxta::IndicatorAttributes;
     cxta::IndicatorParameters period;

@@ -48,15 +48,6 @@ QStringList plainTexts(const QMenu *menu)
     return texts;
 }
 
-// Answers every chart's open history request with 300 bars.
-void answerCharts(streamtest::CandleStreamRig &feeds)
-{
-    streamtest::spin();
-    for (const QString &id : feeds.feed.pendingRequestIds())
-        feeds.feed.finishRequest(id, streamtest::makeBars(streamtest::kBase - 300 * streamtest::kM5, 300, streamtest::kM5));
-    streamtest::spin();
-}
-
 } // namespace
 
 class tst_StudyCommands : public QObject
@@ -150,7 +141,7 @@ void tst_StudyCommands::studiesThisBuildCannotMakeAreToldOnTheStatusLine()
 // closed without OK adds nothing and leaves nothing behind.
 void tst_StudyCommands::taLibStudiesThroughTheDialogs()
 {
-    answerCharts(m_rig->useFeed());
+    m_rig->answerCharts();
     QVERIFY(m_chart->candles()->size() > 0);
     const int panes = m_chart->studyPlots().size();
     const int overlays = m_chart->pricePlot()->overlayIndicators().size();
