@@ -840,8 +840,13 @@ void QTAChartChart::updateIndicatorsIntraBar()
 
 void QTAChartChart::editIndicatorAttributes()
 {
-    // Built-in studies carry no editable attributes; the TA-Lib and script editors come with
-    // their studies.
+    // A study that has an editor opens it itself (the TA-Lib studies); built-in studies carry
+    // no editable attributes.
+    if (auto *action = qobject_cast<QAction *>(sender())) {
+        auto *study = qobject_cast<IndicatorPlot *>(action->data().value<QPointer<QObject>>().data());
+        if (study && study->editAttributes(this))
+            return;
+    }
     QMessageBox box(QMessageBox::Information, tr("Edit Study"),
                     tr("This study does not have any editable properties."), QMessageBox::Close, this);
     box.exec();

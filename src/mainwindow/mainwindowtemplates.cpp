@@ -17,6 +17,7 @@
 #include "mainwindow/menufromfolders.h"
 #include "mainwindow/orvanemainwindow.h"
 #include "mainwindow/orvanemainwindowform.h"
+#include "studies/indicatorattributes.h"
 #include "studies/studytemplatesavedialog.h"
 
 namespace {
@@ -85,9 +86,8 @@ void MainWindowTemplates::restoreStudies(QSettings &settings, QTAChartChart *cha
     };
     const auto make = [&](QTAChartChart *target, const StoredStudy &study) {
         if (study.type.isEmpty() || study.type == QLatin1String("talib")) {
-            note(OrvaneMainWindow::tr("the TA-Lib study \"%1\" was not restored: TA-Lib studies are not available in this build")
-                     .arg(study.name));
-            return false;
+            m_window->attachFunctionByName(study.name, cxta::IndicatorAttributes::fromStoredStudy(study), target);
+            return true;
         }
         if (study.type == QLatin1String("js")) {
             // A script that is in none of the folders is no study any more; nothing to tell.

@@ -280,6 +280,8 @@ private slots:
     void scriptIndicatorParameters(QString program, QString fileName);
     void scriptIndicatorParameters(QString program);
     void createScriptIndicatorsMenu();
+    // The TA-Lib functions, one submenu per group, appended to the Studies menu once.
+    void createIndicatorMenu();
     void createScriptIndicatorAction(QString fileName, QMenu *menu);
     void on_actionCustomIndicatorRescan_triggered();
     void on_actionCustomIndicatorInstall_triggered();

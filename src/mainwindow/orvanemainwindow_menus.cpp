@@ -197,6 +197,7 @@ void OrvaneMainWindow::connectMenus()
     // The studies' own menu of analysis functions joins the Studies menu with the study
     // commands; the scripts menu is filled by rescanning its folder.
     setupThemeMenu();
+    createIndicatorMenu();
     m_ui->actionRescan_Scripts_Folder->trigger();
     connect(m_ui->menuStudyTemplate, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowStudyTemplatesMenu);
     slotAboutToShowStudyTemplatesMenu();

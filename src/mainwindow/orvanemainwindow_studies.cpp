@@ -1,9 +1,10 @@
 #include "mainwindow/orvanemainwindow.h"
 
-// Study and script commands: built-in studies chosen by key, the chart commands on the active
-// chart, the custom studies and Scripts menus built from their folders, and running a trading
-// script from a file. TA-Lib studies and script studies are not part of this build; their
-// commands say so on the status line and in the log instead of doing nothing unseen.
+// Study and script commands: built-in studies chosen by key, TA-Lib studies through the study
+// browser, the menu of TA-Lib functions and the attributes dialog, the chart commands on the
+// active chart, the custom studies and Scripts menus built from their folders, and running a
+// trading script from a file. Script studies are not part of this build; their commands say so
+// on the status line and in the log instead of doing nothing unseen.
 //
 // A trading script runs in an engine of its own that lives only while the command runs, on the
 // GUI thread and without a time limit, as the user's own code. Only files inside the scripts
@@ -33,6 +34,12 @@
 #include "scripting/scripttimelimit.h"
 #include "plot/orvane.h"
 #include "scripting/scriptorvaneobject.h"
+#include "studies/indicatorattributes.h"
+#include "studies/talib/indicatorparameterdialog.h"
+#include "studies/talib/studydialog.h"
+#include "studies/talib/tafunctreemodel.h"
+#include "studies/talib/talib.h"
+#include "studies/talib/talibindicatorplot.h"
 
 namespace {
 
@@ -125,7 +132,12 @@ void OrvaneMainWindow::attachBuiltInStudy(QString function)
 
 void OrvaneMainWindow::on_actionInsert_Study_triggered()
 {
-    indicatorParameters(QString());
+    auto *dialog = new StudyDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &StudyDialog::indicatorSelected, this, &OrvaneMainWindow::indicatorParameters);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 void OrvaneMainWindow::slotAttachIndicatorAction()
@@ -137,22 +149,56 @@ void OrvaneMainWindow::slotAttachIndicatorAction()
 
 void OrvaneMainWindow::indicatorParameters(QString function)
 {
-    attachFunctionByName(function, nullptr);
+    auto *dialog = new IndicatorParameterDialog(function, this);
+    // The new attributes belong to the dialog until a pane adopts them, so a dialog closed
+    // without OK takes them along.
+    dialog->setAttributes(new cxta::IndicatorAttributes(dialog));
+    connect(dialog, qOverload<QString, cxta::IndicatorAttributes *>(&IndicatorParameterDialog::accepted), this,
+            qOverload<QString, cxta::IndicatorAttributes *>(&OrvaneMainWindow::attachFunctionByName));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void OrvaneMainWindow::createIndicatorMenu()
+{
+    QMenu *studies = m_ui->menuIndicators;
+    studies->addSeparator();
+    auto *library = new TALib;
+    auto *model = new TAFuncTreeModel;
+    model->setTALib(library);
+    for (int g = 0; g < model->rowCount(); ++g) {
+        const QModelIndex group = model->index(g, 0);
+        auto *menu = new QMenu(group.data().toString(), studies);
+        for (int f = 0; f < model->rowCount(group); ++f) {
+            auto *action = new QAction(literalMenuText(model->index(f, 1, group).data().toString()), studies);
+            action->setData(model->index(f, 0, group).data());
+            connect(action, &QAction::triggered, this, &OrvaneMainWindow::slotAttachIndicatorAction);
+            menu->addAction(action);
+        }
+        studies->addMenu(menu);
+    }
+    model->deleteLater();
+    library->deleteLater();
 }
 
 void OrvaneMainWindow::attachFunctionByName(QString function, cxta::IndicatorAttributes *attributes, QTAChartChart *chart)
 {
-    Q_UNUSED(attributes)
+    TALib library;
+    if (!library.hasFunction(function))
+        qWarning().noquote() << "TALib:" << function << "not available";
+    if (!chart)
+        chart = activeChart();
     if (!chart)
         return;
-    if (!function.isEmpty())
-        qWarning().noquote() << "TALib:" << function << "not available";
-    const QString message = function.isEmpty()
-        ? tr("TA-Lib studies are not available in this build.")
-        : tr("The TA-Lib study \"%1\" is not available in this build.").arg(function);
-    if (m_log)
-        m_log->info(message);
-    logLabelMessageSet(message);
+    if (!attributes)
+        attributes = new cxta::IndicatorAttributes;
+    auto *study = new TaLibIndicatorPlot(function, attributes);
+    if (study->flags() & (IndicatorPlot::Overlay | IndicatorPlot::Candlestick))
+        chart->addOverlayIndicator(study);
+    else
+        chart->addIndicator(study);
 }
 
 void OrvaneMainWindow::attachFunctionByName(QString function, cxta::IndicatorAttributes *attributes)

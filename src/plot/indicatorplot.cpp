@@ -118,6 +118,12 @@ QVector<QPen> IndicatorPlot::pens() const
     return m_pens;
 }
 
+bool IndicatorPlot::editAttributes(QWidget *parent)
+{
+    Q_UNUSED(parent)
+    return false;
+}
+
 int IndicatorPlot::size() const
 {
     return m_input.open.size();
@@ -468,15 +474,7 @@ void IndicatorPlot::publishResults(int from)
 {
     if (m_boundResults.isEmpty())
         return;
-    // An overlay's curves belong to the price pane once it shows them: it repaints once for
-    // all of them. A pane of its own repaints through updatePlot().
-    QwtPlot *pane = m_boundResults.constFirst().curve->plot();
-    const bool lent = pane && pane != this;
-    // A tail drawn on the price pane repaints just its columns there, unless the pane is
-    // batching changes (its batch replots) or keeps no backing store to draw into.
-    const bool tailOnLentPane = lent && from > 0 && pane->autoReplot();
-    {
-        AutoReplotGuard guard(pane, lent && !tailOnLentPane);
+    changeCurvesOn(m_boundResults.constFirst().curve->plot(), from, [this, from] {
         for (const BoundResult &bound : qAsConst(m_boundResults)) {
             QwtPlotCurve *curve = bound.curve;
             auto *line = dynamic_cast<LineData *>(curve->data());
@@ -489,6 +487,20 @@ void IndicatorPlot::publishResults(int from)
             data->setStartIndex(bound.first);
             curve->setData(data);
         }
+    });
+}
+
+void IndicatorPlot::changeCurvesOn(QwtPlot *pane, int from, const std::function<void()> &change)
+{
+    // An overlay's curves belong to the price pane once it shows them: it repaints once for
+    // all of them. A pane of its own repaints through updatePlot().
+    const bool lent = pane && pane != this;
+    // A tail drawn on the price pane repaints just its columns there, unless the pane is
+    // batching changes (its batch replots) or keeps no backing store to draw into.
+    const bool tailOnLentPane = lent && from > 0 && pane->autoReplot();
+    {
+        AutoReplotGuard guard(pane, lent && !tailOnLentPane);
+        change();
     }
     if (tailOnLentPane) {
         const QwtScaleDiv before = pane->axisScaleDiv(yRight);

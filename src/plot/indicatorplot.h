@@ -19,6 +19,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 #include "marketdata/tacandles.h"
 #include "plot/indicatorparameters.h"
 #include "plot/orvane.h"
@@ -75,6 +77,9 @@ public:
 
     virtual cxta::IndicatorParameters parameters() const = 0;
     virtual QVector<QPen> pens() const;
+    // Opens the study's own attributes editor, made with the given parent, for the user's
+    // "Edit Study"; false when the study has nothing to edit (the base).
+    virtual bool editAttributes(QWidget *parent);
     // Number of input bars. Hides QWidget::size(); use QWidget::size() for the widget's.
     virtual int size() const;
     virtual void removeAllIndicatorPlotItems();
@@ -161,6 +166,10 @@ protected:
     void bindResult(QwtPlotCurve *curve, const QVector<double> *values, int first);
     // Hands the bound results to their curves: from 0 as new line series, else in place.
     void publishResults(int from);
+    // Runs a change of the study's curves shown on `pane` (this study, or the price pane that
+    // shows an overlay's curves): the price pane repaints once for the whole change, or only
+    // the columns from bar `from` on for a tail (from > 0).
+    void changeCurvesOn(QwtPlot *pane, int from, const std::function<void()> &change);
 
     // What a recalculation has to do for the current input.
     enum class Refresh {
@@ -178,6 +187,9 @@ protected:
     bool hasCalculated() const { return m_calculated; }
     // Remembers the input the results now stand for.
     void markCalculated();
+    // The results no longer stand for the input (the study's settings changed): the next
+    // recalculation computes everything.
+    void invalidateResults() { m_calculated = false; }
     // The first bar from which the results of the calculated input can be brought up to date
     // with the current one, when the two differ at most in the calculated last bar and one
     // appended bar (a live tick); -1 when more may have changed. Cheap checks only (the first

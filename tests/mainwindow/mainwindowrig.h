@@ -64,6 +64,16 @@ public:
         return *feeds;
     }
 
+    // Answers every chart's open history request on the rig's feed with 300 five-minute bars.
+    void answerCharts()
+    {
+        streamtest::CandleStreamRig &rig = useFeed();
+        streamtest::spin();
+        for (const QString &id : rig.feed.pendingRequestIds())
+            rig.feed.finishRequest(id, streamtest::makeBars(streamtest::kBase - 300 * streamtest::kM5, 300, streamtest::kM5));
+        streamtest::spin();
+    }
+
     OrvaneMainWindow *createWindow(BrokerType type, bool registered = true)
     {
         AppCore::setBrokerType(type);

@@ -28,7 +28,11 @@
 #include "plot/movingaverageplot.h"
 #include "plot/relativestrengthindexplot.h"
 #include "plot/volumeindicator.h"
+
+#include <qwt_plot_curve.h>
+#include "studies/indicatorattributes.h"
 #include "studies/studytemplatesavedialog.h"
+#include "studies/talib/talibindicatorplot.h"
 #include "support/recordinglog.h"
 
 namespace {
@@ -75,6 +79,36 @@ void answerNameDialog(OrvaneMainWindow *window, const QString &name, int attempt
     });
 }
 
+// What a TA-Lib study shows: name, title, parameters, pens, levels, value range and its
+// curves' points.
+QStringList taLibStudies(const QVector<IndicatorPlot *> &studies)
+{
+    QStringList rows;
+    for (IndicatorPlot *study : studies) {
+        auto *talib = qobject_cast<TaLibIndicatorPlot *>(study);
+        if (!talib)
+            continue;
+        QStringList row{talib->indicatorName(), talib->title(), talib->levels()};
+        for (const auto &pair : talib->parameters().entries())
+            row << pair.first + QLatin1Char('=') + pair.second.toString();
+        for (const QPen &pen : talib->pens().mid(0, talib->curves().size()))
+            row << pen.color().name() + QLatin1Char('/') + QString::number(pen.width());
+        if (!talib->autoScale())
+            row << QStringLiteral("[%1, %2]").arg(talib->axisScaleDiv(QwtPlot::yRight).lowerBound())
+                       .arg(talib->axisScaleDiv(QwtPlot::yRight).upperBound());
+        for (QwtPlotItem *item : talib->curves()) {
+            const auto *curve = static_cast<QwtPlotCurve *>(item);
+            row << QStringLiteral("%1 points from %2 to %3, last %4")
+                       .arg(curve->dataSize())
+                       .arg(curve->dataSize() ? curve->sample(0).x() : -1)
+                       .arg(curve->dataSize() ? curve->sample(curve->dataSize() - 1).x() : -1)
+                       .arg(curve->dataSize() ? curve->sample(curve->dataSize() - 1).y() : 0.0, 0, 'g', 12);
+        }
+        rows << row.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
 } // namespace
 
 class tst_ChartTemplates : public QObject
@@ -92,6 +126,7 @@ private slots:
     void unreadableTemplateLeavesTheChart();
     void menuListsTemplatesWithoutRegardToCase();
     void studiesThisBuildCannotMakeAreSkipped();
+    void taLibStudiesComeBackWithTheirCurves();
 
 private:
     QString templates() const { return AppCore::settingsPath(QStringLiteral("templates")); }
@@ -313,8 +348,9 @@ void tst_ChartTemplates::menuListsTemplatesWithoutRegardToCase()
     QCOMPARE(menu->actions().size(), texts.size() - 1);
 }
 
-// TA-Lib and script studies are not part of this build: each is named in the log and the
-// rest of the template still arrives, the drawings of a study pane on its own pane only.
+// TA-Lib studies come back (an empty type reads as TA-Lib; an overlap function goes over the
+// prices); script studies are not part of this build: each is named in the log and the rest of
+// the template still arrives, the drawings of a study pane on its own pane only.
 void tst_ChartTemplates::studiesThisBuildCannotMakeAreSkipped()
 {
     QFile script(AppCore::settingsPath(QStringLiteral("indicators")) + QStringLiteral("/mine.js"));
@@ -348,20 +384,62 @@ void tst_ChartTemplates::studiesThisBuildCannotMakeAreSkipped()
 
     load(file);
 
-    QCOMPARE(studyNames(m_chart), QStringList({"RSI", "Volume"}));
-    QCOMPARE(overlayNames(m_chart), QStringList({"MA"}));
+    QCOMPARE(studyNames(m_chart), QStringList({"RSI", "ADX", "Volume"}));
+    QCOMPARE(overlayNames(m_chart), QStringList({"SMA", "MA"}));
     QVERIFY(m_chart->showLegend());
     QCOMPARE(labelTexts(m_chart->studyPlots().at(0)), QStringList({"rsi note"}));
     QCOMPARE(labelTexts(m_chart->studyPlots().at(1)), QStringList());
+    QCOMPARE(labelTexts(m_chart->studyPlots().at(2)), QStringList());
     QCOMPARE(labelTexts(m_chart->pricePlot()), QStringList());
 
     const QStringList logged = m_log->messages();
-    QCOMPARE(logged.size(), 5);
-    for (const char *name : {"\"SMA\"", "\"mine.js\"", "\"ADX\"", "\"Trades Plot\"", "\"PIVOTS\""})
+    QCOMPARE(logged.size(), 3);
+    for (const char *name : {"\"mine.js\"", "\"Trades Plot\"", "\"PIVOTS\""})
         QVERIFY2(!logged.filter(QLatin1String(name)).isEmpty(), name);
-    QVERIFY(logged.filter(QStringLiteral("TA-Lib")).size() == 2);
+    QVERIFY(logged.filter(QStringLiteral("TA-Lib")).isEmpty());
     for (const auto &record : m_log->records)
         QCOMPARE(record.first, kestal::LogLevel::Info);
+}
+
+// RSI 14 in a pane of its own (own pen, levels and range) and SMA 50 over the prices are saved
+// with the chart and come back with the same curves.
+void tst_ChartTemplates::taLibStudiesComeBackWithTheirCurves()
+{
+    m_rig->answerCharts();
+    QVERIFY(m_chart->candles()->size() > 0);
+    auto *rsi = new cxta::IndicatorAttributes;
+    cxta::IndicatorParameters period;
+    period.append(QStringLiteral("0"), 14.0);
+    rsi->setParameters(period);
+    rsi->setLevels(QStringLiteral("70,30"));
+    rsi->setYMax(QStringLiteral("100"));
+    rsi->setYMin(QStringLiteral("0"));
+    rsi->setPens({QVariant::fromValue(QPen(QColor(QStringLiteral("#123456")), 3))});
+    QVERIFY(QMetaObject::invokeMethod(m_window, "attachFunctionByName", Q_ARG(QString, QStringLiteral("RSI")),
+                                      Q_ARG(cxta::IndicatorAttributes *, rsi)));
+    auto *sma = new cxta::IndicatorAttributes;
+    cxta::IndicatorParameters fifty;
+    fifty.append(QStringLiteral("0"), 50.0);
+    sma->setParameters(fifty);
+    QVERIFY(QMetaObject::invokeMethod(m_window, "attachFunctionByName", Q_ARG(QString, QStringLiteral("SMA")),
+                                      Q_ARG(cxta::IndicatorAttributes *, sma)));
+    QCOMPARE(m_chart->pricePlot()->overlayIndicators().size(), 1);
+    streamtest::spin();
+    QTRY_VERIFY(!taLibStudies(m_chart->studyPlots()).isEmpty()
+                && !taLibStudies(m_chart->studyPlots()).first().contains(QLatin1String("|0 points")));
+    const QStringList panes = taLibStudies(m_chart->studyPlots());
+    const QStringList overlays = taLibStudies(m_chart->pricePlot()->overlayIndicators());
+    QCOMPARE(panes.size(), 1);
+    QCOMPARE(overlays.size(), 1);
+    QVERIFY2(panes.first().startsWith(QLatin1String("RSI|RSI (14)|70,30|0=14|#123456/3|[0, 100]|")), qPrintable(panes.first()));
+    QVERIFY2(overlays.first().startsWith(QLatin1String("SMA|SMA (50)||0=50|#0094ff/2|")), qPrintable(overlays.first()));
+
+    save(QStringLiteral("TA"));
+    load(templates() + QStringLiteral("/TA.ini"));
+
+    QTRY_COMPARE(taLibStudies(m_chart->studyPlots()), panes);
+    QTRY_COMPARE(taLibStudies(m_chart->pricePlot()->overlayIndicators()), overlays);
+    QVERIFY(m_log->messages().filter(QStringLiteral("TA-Lib")).isEmpty());
 }
 
 QTEST_MAIN(tst_ChartTemplates)

@@ -1,14 +1,18 @@
-// The main window's study and script commands: built-in studies through their actions, the
-// chart type, commands without an active chart, the Scripts and custom studies menus built
+// The main window's study and script commands: built-in studies through their actions, TA-Lib
+// studies through the study browser, the Studies menu and the attributes dialog, the chart type, commands without an active chart, the Scripts and custom studies menus built
 // from their folders, and trading scripts run from a file with their results and errors shown.
 
 #include <QtTest>
 
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPushButton>
 #include <QStatusBar>
+
+#include <qwt_plot_curve.h>
 
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
@@ -19,6 +23,11 @@
 #include "plot/indicatorplot.h"
 #include "plot/orvane.h"
 #include "plot/qtachartplot.h"
+#include "widgets/lineedit.h"
+#include "studies/talib/indicatorparameterdialog.h"
+#include "studies/talib/studydialog.h"
+#include "studies/talib/talibindicatorplot.h"
+#include "studies/talib/taoptinputmodel.h"
 #include "support/recordinglog.h"
 
 namespace {
@@ -52,6 +61,7 @@ private slots:
     void builtInStudyActions_data();
     void builtInStudyActions();
     void studiesThisBuildCannotMakeAreToldOnTheStatusLine();
+    void taLibStudiesThroughTheDialogs();
     void changeChartTypeSetsTheActiveChartsType();
     void withoutActiveChartNothingHappens();
     void scriptMenusListTheirFoldersWithoutRegardToCase();
@@ -121,12 +131,69 @@ void tst_StudyCommands::studiesThisBuildCannotMakeAreToldOnTheStatusLine()
 
     m_window->form()->actionPlotPivotPoints->trigger();
     QVERIFY(m_window->statusBar()->currentMessage().contains(QLatin1String("\"PIVOTS\" is not available")));
-    m_window->statusBar()->clearMessage();
-    m_window->form()->actionInsert_Study->trigger();
-    QVERIFY(m_window->statusBar()->currentMessage().contains(QLatin1String("TA-Lib")));
 
     QCOMPARE(m_chart->studyPlots().size(), panes);
     QCOMPARE(m_chart->pricePlot()->overlayIndicators().size(), overlays);
+}
+
+// Insert Study: the browser's choice opens the attributes dialog, whose OK adds the study to
+// the active chart (a pane, or an overlay for a function drawn over the prices). A dialog
+// closed without OK adds nothing and leaves nothing behind.
+void tst_StudyCommands::taLibStudiesThroughTheDialogs()
+{
+    m_rig->answerCharts();
+    QVERIFY(m_chart->candles()->size() > 0);
+    const int panes = m_chart->studyPlots().size();
+    const int overlays = m_chart->pricePlot()->overlayIndicators().size();
+
+    m_window->form()->actionInsert_Study->trigger();
+    auto *browser = m_window->findChild<StudyDialog *>();
+    QVERIFY(browser);
+    QTest::keyClicks(browser->filterEdit(), QStringLiteral("Relative Strength"));
+    QTest::keyClick(browser->filterEdit(), Qt::Key_Return);
+    auto *dialog = m_window->findChild<IndicatorParameterDialog *>();
+    QVERIFY(dialog);
+    QVERIFY(dialog->windowTitle().startsWith(QLatin1String("RSI (")));
+    dialog->optInputModel()->setData(dialog->optInputModel()->index(0, 1), 9.0);
+    dialog->buttonBox()->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(m_chart->studyPlots().size(), panes + 1);
+    auto *rsi = qobject_cast<TaLibIndicatorPlot *>(m_chart->studyPlots().constLast());
+    QVERIFY(rsi);
+    QCOMPARE(rsi->title(), QStringLiteral("RSI (9)"));
+    QTRY_VERIFY(rsi->curves().first()->plot() && static_cast<QwtPlotCurve *>(rsi->curves().first())->dataSize() > 0);
+
+    QTRY_VERIFY(!m_window->findChild<IndicatorParameterDialog *>());
+
+    // The Studies menu lists every function by its description under its group.
+    QMenu *overlap = nullptr;
+    for (QAction *action : m_window->form()->menuIndicators->actions()) {
+        if (action->menu() && QString(action->menu()->title()).remove(QLatin1Char('&')) == QLatin1String("Overlap Studies"))
+            overlap = action->menu();
+    }
+    QVERIFY(overlap);
+    QAction *sma = nullptr;
+    for (QAction *action : overlap->actions()) {
+        if (action->data().toString() == QLatin1String("SMA"))
+            sma = action;
+    }
+    QVERIFY(sma);
+    QCOMPARE(QString(sma->text()).remove(QLatin1Char('&')), QStringLiteral("Simple Moving Average"));
+
+    sma->trigger();
+    QPointer<IndicatorParameterDialog> cancelled = m_window->findChild<IndicatorParameterDialog *>();
+    QVERIFY(cancelled);
+    QPointer<cxta::IndicatorAttributes> unused = cancelled->updatedAttributes();
+    QVERIFY(unused);
+    cancelled->buttonBox()->button(QDialogButtonBox::Cancel)->click();
+    QTRY_VERIFY(!cancelled);
+    QVERIFY(!unused);
+    QCOMPARE(m_chart->pricePlot()->overlayIndicators().size(), overlays);
+
+    sma->trigger();
+    QVERIFY(m_window->findChild<IndicatorParameterDialog *>());
+    m_window->findChild<IndicatorParameterDialog *>()->buttonBox()->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(m_chart->pricePlot()->overlayIndicators().size(), overlays + 1);
+    QCOMPARE(m_chart->studyPlots().size(), panes + 1);
 }
 
 void tst_StudyCommands::changeChartTypeSetsTheActiveChartsType()
