@@ -5,6 +5,7 @@
 #include <QSplitter>
 
 #include "app/facade/appcore.h"
+#include "broker/session/qforexconnect.h"
 #include "widgets/linksymbol.h"
 #include "marketdata/bestbidoffertablemodel.h"
 #include "marketdata/pricehistorymediator.h"

@@ -10,6 +10,7 @@
 #include <QSettings>
 
 #include "app/facade/appcore.h"
+#include "broker/session/qforexconnect.h"
 #include "chart/chartstudyrestore.h"
 #include "chart/qtachartchart.h"
 #include "core/log.h"

@@ -26,7 +26,7 @@
 #include "app/facade/appcore.h"
 #include "broker/session/historicaloffer.h"
 #include "broker/session/qforexconnect.h"
-#include "chart/symbollineedit.h"
+#include "widgets/symbollineedit.h"
 #include "marketdata/ipricehistorymediator.h"
 #include "marketdata/pricehistorymediator.h"
 #include "marketdata/timeframes.h"

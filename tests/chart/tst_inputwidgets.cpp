@@ -19,7 +19,7 @@
 
 #include "broker/session/qforexconnect.h"
 #include "chart/getitemfrompopupmenu.h"
-#include "chart/symbollineedit.h"
+#include "widgets/symbollineedit.h"
 #include "resources/resources.h"
 #include "widgets/inputedit.h"
 #include "widgets/lineedit.h"

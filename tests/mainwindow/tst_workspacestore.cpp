@@ -637,8 +637,8 @@ void tst_WorkspaceStore::studiesThisBuildCannotMakeAreWrittenBack()
         file.setValue("chart/symbol", "BTC-USD");
         file.setValue("chart/dataFeed", "GDAX");
         file.setValue("chart/interval", "H1");
-        file.setValue("indicators/000/name", "SMA");
-        file.setValue("indicators/000/type", "talib");
+        file.setValue("indicators/000/name", "oscillator.js");
+        file.setValue("indicators/000/type", "js");
         file.setValue("indicators/000/parameters/0/value", 14);
         file.setValue("indicators/000/pens/0/color", "#ff0000");
         file.setValue("overlays/000/name", "trend.js");
@@ -663,7 +663,7 @@ void tst_WorkspaceStore::studiesThisBuildCannotMakeAreWrittenBack()
     for (int save = 0; save < 2; ++save) { // the second save finds them kept as well
         QCOMPARE(window->saveWorkspaceTo(QString(), false), WorkspaceSaveResult::Saved);
         const QMap<QString, QVariant> after = studyGroups();
-        QCOMPARE(after.value("indicators/000/name").toString(), QStringLiteral("SMA"));
+        QCOMPARE(after.value("indicators/000/name").toString(), QStringLiteral("oscillator.js"));
         QCOMPARE(after.value("indicators/000/parameters/0/value").toInt(), 14);
         QCOMPARE(after.value("indicators/000/pens/0/color").toString(), QStringLiteral("#ff0000"));
         QCOMPARE(after.keys().size(), before.keys().size());

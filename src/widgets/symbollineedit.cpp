@@ -1,4 +1,4 @@
-#include "chart/symbollineedit.h"
+#include "widgets/symbollineedit.h"
 
 #include <QCompleter>
 
