@@ -26,6 +26,7 @@
 #include "chart/chartperiods.h"
 #include "chart/qtachartchart.h"
 #include "drawings/abstractdrawing.h"
+#include "drawings/chartselection.h"
 #include "drawings/plotitemeditor.h"
 #include "mainwindow/intervalmenu.h"
 #include "mainwindow/menufromfolders.h"
@@ -54,11 +55,6 @@ const QVector<IntervalSubmenu> &intervalSubmenus()
         {"s", QT_TRANSLATE_NOOP("OrvaneMainWindow", "&Second")},
     };
     return table;
-}
-
-bool typeIn(int drawingType, std::initializer_list<int> types)
-{
-    return std::find(types.begin(), types.end(), drawingType) != types.end();
 }
 
 // The plot of a chart that keyboard work goes to: the pane holding the focus, else the price
@@ -160,29 +156,30 @@ QStringList takeStartingWith(QStringList &list, const QString &prefix)
     return taken;
 }
 
+// The drawing library owns which tools take which options; the menus ask it.
 bool drawingSupportsExtendLeft(int drawingType)
 {
-    return typeIn(drawingType, {0, 9, 23, 24, 30});
+    return drawingobjects::supportsExtendLeft(drawingType);
 }
 
 bool drawingSupportsExtendRight(int drawingType)
 {
-    return typeIn(drawingType, {0, 3, 9, 12, 13, 14, 17, 23, 24, 27});
+    return drawingobjects::supportsExtendRight(drawingType);
 }
 
 bool drawingSupportsFill(int drawingType)
 {
-    return typeIn(drawingType, {4, 5, 10, 15, 19, 32, 33, 34, 35, 38, 39});
+    return drawingobjects::supportsFill(drawingType);
 }
 
 bool drawingSupportsLevels(int drawingType)
 {
-    return typeIn(drawingType, {3, 12, 13, 16, 17});
+    return drawingobjects::supportsLevels(drawingType);
 }
 
 bool isSymbolMarkerTool(int drawingType)
 {
-    return drawingType == 8;
+    return drawingobjects::isSymbolMarkerTool(drawingType);
 }
 
 void OrvaneMainWindow::connectMappers()
