@@ -3,6 +3,10 @@
 #include <QLocale>
 #include <QPainter>
 
+#include <cmath>
+
+#include <qwt_scale_div.h>
+
 #include "plot/numberformat.h"
 
 QuoteScaleDraw::QuoteScaleDraw(QTAChartPlot *plot)
@@ -36,9 +40,46 @@ void QuoteScaleDraw::setTagTextColor(const QColor &color)
     m_tagPen = QPen(color);
 }
 
+namespace {
+
+// Decimals that show the step between two neighbouring ticks: at a price of 0.24 with two
+// display digits, ticks 0.002 apart would otherwise read 0.24, 0.24, 0.25, 0.25, ...
+int stepDigits(const QList<double> &ticks)
+{
+    double step = 0.0;
+    for (int i = 1; i < ticks.size(); ++i) {
+        const double gap = std::abs(ticks.at(i) - ticks.at(i - 1));
+        if (gap > 0.0 && (step == 0.0 || gap < step))
+            step = gap;
+    }
+    if (!(step > 0.0) || !std::isfinite(step))
+        return 0;
+    int digits = 0;
+    double scaled = step;
+    while (digits < 10 && std::abs(scaled - std::round(scaled)) > 1e-6 * std::max(1.0, scaled)) {
+        scaled *= 10.0;
+        ++digits;
+    }
+    return digits;
+}
+
+} // namespace
+
 QwtText QuoteScaleDraw::label(double value) const
 {
-    return QwtText(formatNumber(QLocale(), cleanZero(value), displayDigits()));
+    int digits = displayDigits();
+    if (digits >= 0) {
+        // Tick labels take the decimals their step needs; tags keep the display digits.
+        const QList<double> ticks = scaleDiv().ticks(QwtScaleDiv::MajorTick);
+        const double tolerance = 1e-9 * std::max(1.0, std::abs(value));
+        for (const double tick : ticks) {
+            if (std::abs(tick - value) <= tolerance) {
+                digits = std::max(digits, stepDigits(ticks));
+                break;
+            }
+        }
+    }
+    return QwtText(formatNumber(QLocale(), cleanZero(value), digits));
 }
 
 void QuoteScaleDraw::draw(QPainter *painter, const QPalette &palette) const

@@ -165,6 +165,8 @@ private Q_SLOTS:
     void valueLabel();
     void priceLabel_data();
     void priceLabel();
+    void tickLabelsNeverRepeat_data();
+    void tickLabelsNeverRepeat();
     void digitsRefreshLabels();
     void lastPriceTag();
     void priceTags_data();
@@ -490,6 +492,42 @@ void tst_scaledraws::valueLabel()
     ScaleDraw draw(nullptr);
     draw.setDisplayDigits(digits);
     QCOMPARE(draw.label(value).text(), expected);
+}
+
+void tst_scaledraws::tickLabelsNeverRepeat_data()
+{
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<QString>("firstTick");
+
+    QTest::newRow("low price, two digits") << 0.2400 << 0.2500 << 2 << "0.240";
+    QTest::newRow("fifth steps, no digits") << 0.0 << 1.0 << 0 << "0.0";
+    QTest::newRow("steps wider than the digits") << 100.0 << 200.0 << 2 << "100.00";
+}
+
+// Labels take the decimals of their tick step, so neighbouring ticks never read the same;
+// a tag between ticks keeps the display digits.
+void tst_scaledraws::tickLabelsNeverRepeat()
+{
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(int, digits);
+    QFETCH(QString, firstTick);
+
+    QuoteScaleDraw draw(nullptr);
+    draw.setDisplayDigits(digits);
+    draw.setScaleDiv(QwtLinearScaleEngine().divideScale(from, to, 5, 0));
+    const QList<double> ticks = draw.scaleDiv().ticks(QwtScaleDiv::MajorTick);
+    QVERIFY(ticks.size() > 2);
+    QStringList texts;
+    for (const double tick : ticks)
+        texts << draw.label(tick).text();
+    QCOMPARE(texts.first(), firstTick);
+    for (int i = 1; i < texts.size(); ++i)
+        QVERIFY2(texts.at(i) != texts.at(i - 1), qPrintable(texts.join(QLatin1Char(' '))));
+    const double between = (ticks.at(0) + ticks.at(1)) / 2.0;
+    QCOMPARE(draw.label(between).text(), QLocale().toString(between, 'f', digits));
 }
 
 void tst_scaledraws::priceLabel_data()
