@@ -1,6 +1,7 @@
 #include "chart/qtachartdatawindow.h"
 
 #include <QDateTime>
+#include <cmath>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLocale>
@@ -26,6 +27,8 @@ QtaChartDataWindow::QtaChartDataWindow(QWidget *parent)
 
 QString QtaChartDataWindow::valueText(const QVariant &value) const
 {
+    if (!value.isValid() || (value.type() == QVariant::Double && !std::isfinite(value.toDouble())))
+        return tr("n/a");
     const QLocale loc = locale();
     switch (int(value.type())) {
     case QMetaType::Int:

@@ -151,10 +151,10 @@ QVariantMap IndicatorPlot::valuesAt(int index)
             continue;
         const QString title = curve->title().text();
         if (const AbstractLineData *line = lineDataOf(curve)) {
+            // A bar the curve has no value for keeps its row, as an invalid value the data
+            // window shows as missing rather than a number the study never gave.
             const QVariantMap values = line->valueMap(index);
-            const auto it = values.constFind(QStringLiteral("value"));
-            if (it != values.constEnd())
-                map.insert(title, it.value());
+            map.insert(title, values.value(QStringLiteral("value")));
         } else if (index >= 0 && size_t(index) < curve->dataSize()) {
             map.insert(title, curve->sample(size_t(index)).y());
         }

@@ -215,15 +215,20 @@ void LineData::setValues(const QVector<double> &values)
     m_values = values;
 }
 
+// Only the shown window holds values the study computed: what lies before the start (the
+// warm-up of an average, stored as a placeholder) or past the end is no value at all.
 QVariantMap LineData::valueMap(int x) const
 {
-    return AbstractLineData::valueMap(shifted(x, -offset()));
+    const int a = shifted(x, -offset());
+    if (a < shownBegin() || a >= shownEnd())
+        return QVariantMap();
+    return AbstractLineData::valueMap(a);
 }
 
 double LineData::valueAt(int x) const
 {
     const int a = shifted(x, -offset());
-    if (m_end != -1 && a >= m_end)
+    if (a < shownBegin() || a >= shownEnd())
         return kNaN;
     return AbstractLineData::valueAt(a);
 }

@@ -294,8 +294,9 @@ void TestChartEditDialog::twoDialogsStayInStep()
     QCOMPARE(child<QCheckBox>(second, "showGrid")->isChecked(), grid->isChecked());
     child<QSpinBox>(second, "topMargin")->setValue(20);
     QCOMPARE(child<QSpinBox>(first, "topMargin")->value(), 20);
-    delete first;
-    rig.chart->setShowGrid(!grid->isChecked()); // the closed dialog's bindings are gone
+    const bool shown = grid->isChecked();
+    delete first; // takes its check box with it
+    rig.chart->setShowGrid(!shown); // the closed dialog's bindings are gone
     QCOMPARE(child<QCheckBox>(second, "showGrid")->isChecked(), rig.chart->showGrid());
 }
 

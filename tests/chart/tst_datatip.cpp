@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <cmath>
 #include <QtTest>
 
 #include "app/facade/appcore.h"
@@ -356,6 +357,9 @@ void TestDataTip::dataWindow_data()
     QTest::newRow("text") << QVariant(QStringLiteral("Bid")) << "Bid";
     const QDateTime when(QDate(2018, 1, 15), QTime(10, 5), Qt::UTC);
     QTest::newRow("date-time") << QVariant(when) << QLocale::c().toString(when, QLocale::NarrowFormat);
+    // A study's warm-up: the row stays, without a number the study never computed.
+    QTest::newRow("no value") << QVariant() << "n/a";
+    QTest::newRow("not a number") << QVariant(std::nan("")) << "n/a";
 }
 
 void TestDataTip::dataWindow()

@@ -108,7 +108,7 @@ struct FeedRig
 
         trade = [this, pusherClient, channel, event](double price, double amount) {
             const QString data = event == QLatin1String("trades")
-                ? compact(QJsonArray{QJsonArray{"buy", QString::number(price), QString::number(amount)}})
+                ? compact(QJsonArray{QJsonValue(QJsonArray{"buy", QString::number(price), QString::number(amount)})})
                 : compact(QJsonObject{{"price", price}, {"amount", amount}, {"timestamp", QString::number(kNow + 1)}});
             QSignalSpy forwarded(pusherClient, &bstamp::PusherTradeClient::lastTradeEvent2);
             if (!stream.sendText(compact(QJsonObject{{"event", event}, {"channel", channel}, {"data", data}}))

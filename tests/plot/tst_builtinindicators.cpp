@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "marketdata/tacandles.h"
+#include "plot/datatipitem.h"
 #include "plot/ichimokustudy.h"
 #include "plot/linedata.h"
 #include "plot/macdplot.h"
@@ -165,6 +166,8 @@ private Q_SLOTS:
     void stochastic();
     void movingAverages();
     void ichimoku();
+    void warmUpHasNoValue_data();
+    void warmUpHasNoValue();
     void ichimokuRecomputesOnlyWhenDirty();
     void volume();
 
@@ -553,6 +556,56 @@ void tst_builtinindicators::ichimoku()
     ichimoku.setDirty(true);
     ichimoku.updateAll();
     QCOMPARE(added.count(), 1);
+}
+
+void tst_builtinindicators::warmUpHasNoValue_data()
+{
+    QTest::addColumn<QString>("study");
+    QTest::addColumn<int>("curve");
+    for (int i = 0; i < 3; ++i)
+        QTest::addRow("MACD %d", i) << "MACD" << i;
+    for (int i = 0; i < 2; ++i)
+        QTest::addRow("Stoch %d", i) << "Stoch" << i;
+    QTest::newRow("RSI") << "RSI" << 0;
+    for (int i = 0; i < 5; ++i)
+        QTest::addRow("MA %d", i) << "MA" << i;
+    for (int i = 0; i < 5; ++i)
+        QTest::addRow("ICHIMOKU %d", i) << "ICHIMOKU" << i;
+}
+
+// Before a curve's first drawn sample (the warm-up of an average, a span not projected yet)
+// the study computed nothing: the tip and the data window say so and never show the
+// placeholder the vectors hold there; the first drawn sample is the value they read.
+void tst_builtinindicators::warmUpHasNoValue()
+{
+    QFETCH(QString, study);
+    QFETCH(int, curve);
+    std::unique_ptr<IndicatorPlot> plot(createStudy(study));
+    plot->setSamples(randomBars(31, 300));
+    plot->updateAll();
+    const PlotCurve *c = curveAt(plot.get(), curve);
+    const QString title = c->title().text();
+    QVERIFY(c->dataSize() > 0);
+    const int first = int(c->sample(0).x());
+    const auto tipRow = [&](int bar) {
+        for (const DataTipItem &item : plot->dataTipItems(bar)) {
+            if (item.name() == title)
+                return item;
+        }
+        return DataTipItem();
+    };
+    for (int bar = std::max(0, first - 3); bar < first; ++bar) {
+        QVERIFY2(std::isnan(valueAtBar(plot.get(), curve, bar)), qPrintable(QString::number(bar)));
+        QVERIFY(!tipRow(bar).isValueSet());
+        QVERIFY(plot->valuesAt(bar).contains(title));
+        QVERIFY(!plot->valuesAt(bar).value(title).isValid());
+    }
+    const int bar = std::max(first, 0);
+    const double expected = c->sample(size_t(bar - first)).y();
+    QCOMPARE(valueAtBar(plot.get(), curve, bar), expected);
+    QVERIFY(tipRow(bar).isValueSet());
+    QCOMPARE(tipRow(bar).value(), expected);
+    QCOMPARE(plot->valuesAt(bar).value(title).toDouble(), expected);
 }
 
 void tst_builtinindicators::ichimokuRecomputesOnlyWhenDirty()

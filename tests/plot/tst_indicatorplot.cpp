@@ -584,11 +584,13 @@ void tst_indicatorplot::valuesAndDataTips()
 
     QVariantMap values = study.valuesAt(11);
     QCOMPARE(values.value(QStringLiteral("A")).toDouble(), 2.5);
-    QVERIFY(!values.contains(QStringLiteral("B"))); // nothing at bar 11
+    // A line without a value at the bar keeps its row, empty, for the data window's "n/a".
+    QVERIFY(values.contains(QStringLiteral("B")));
+    QVERIFY(!values.value(QStringLiteral("B")).isValid());
     QVERIFY(!values.contains(QStringLiteral("P")));
     values = study.valuesAt(1);
     QCOMPARE(values.value(QStringLiteral("P")).toDouble(), 2000.0);
-    QVERIFY(!values.contains(QStringLiteral("A")));
+    QVERIFY(!values.value(QStringLiteral("A")).isValid());
 
     QVector<DataTipItem> tips = study.dataTipItems(11);
     QCOMPARE(tips.size(), 2); // one row per line curve, in order

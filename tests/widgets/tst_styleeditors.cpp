@@ -140,7 +140,7 @@ void TestStyleEditors::combosStartAndSelect_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("tip");
     QTest::newRow("pen style dash-dot-dot") << "style" << 6 << 1 << 1 << 5 << 5 << "Line Style";
-    QTest::newRow("pen style unknown") << "style" << 6 << 1 << 1 << 42 << 1 << "Line Style";
+    QTest::newRow("pen style unknown") << "style" << 6 << 1 << 1 << 7 << 1 << "Line Style";
     QTest::newRow("pen width 11") << "width" << 7 << 3 << 4 << 11 << 6 << "Line Width";
     QTest::newRow("brush diagonal cross") << "brush" << 15 << 1 << 1 << 14 << 14 << "Fill Style";
     QTest::newRow("brush unknown") << "brush" << 15 << 1 << 1 << 24 << 1 << "Fill Style";

@@ -393,7 +393,7 @@ void ExchangeSimulator::onPoloniexFrame(Stream &stream, int connectionId, const 
         stream.subscriptions[connectionId].insert(pair);
         const QJsonObject book{{"currencyPair", pair}, {"orderBook", QJsonArray{QJsonObject(), QJsonObject()}}};
         stream.server->sendText(compact(QJsonArray{m_poloniexPairIds.value(pair), double(++stream.sequence),
-                                                   QJsonArray{QJsonArray{"i", book}}}), connectionId);
+                                                   QJsonArray{QJsonValue(QJsonArray{"i", book})}}), connectionId);
         emit subscribed(QStringLiteral("poloniex"), pair);
     } else if (command == QLatin1String("unsubscribe")) {
         if (ticker)
@@ -523,7 +523,7 @@ void ExchangeSimulator::sendExchangeTrades(const QString &feed, Stream &stream, 
                                          .toString(QStringLiteral("HH:mm:ss"));
                 const QJsonArray deal{QString::number(id), priceText(price), "0.01", time, "bid"};
                 const QJsonObject frame{{"binary", 0}, {"channel", "ok_sub_spot_" + symbol + "_deals"},
-                                        {"data", QJsonArray{deal}}};
+                                        {"data", QJsonArray{QJsonValue(deal)}}};
                 stream.server->sendText(compact(QJsonArray{frame}), connection);
             } else if (feed == QLatin1String("hitbtc")) {
                 const QJsonObject trade{{"id", double(id)}, {"price", priceText(price)}, {"quantity", "0.01"},
