@@ -112,12 +112,7 @@ void ReportDownloaderDialog::setupForm()
 
 void ReportDownloaderDialog::populateChoices()
 {
-    const QList<QPair<QString, int>> ranges = {{tr("All of Time"), 0},    {tr("Last 1 Day"), 1},
-                                               {tr("Last 7 Days"), 7},    {tr("Last 30 Days"), 30},
-                                               {tr("Last 90 Days"), 90},  {tr("Last 180 Days"), 180},
-                                               {tr("Last 360 Days"), 360}};
-    for (const auto &range : ranges)
-        m_dateRange->addItem(range.first, range.second);
+    fillStatementDateRanges(m_dateRange);
     m_report->addItems(m_reportNames);
     const QList<QPair<QString, QString>> languages = {
         {tr("English"), "en"},          {tr("Japanese"), "ja"},           {tr("French"), "fr"},
@@ -135,16 +130,12 @@ void ReportDownloaderDialog::populateChoices()
 
 void ReportDownloaderDialog::sessionStatusChanged(cxdata::session::SessionState status)
 {
-    const bool enabled = m_accountReports && status == cxdata::session::SessionState::Connected;
-    m_accountId->setEnabled(enabled);
-    m_downloadButton->setEnabled(enabled);
+    enableForSession(m_accountReports, status, m_accountId, m_downloadButton);
 }
 
 void ReportDownloaderDialog::tablesLoaded()
 {
-    m_accountId->setModelColumn(0);
-    if (m_accountId->currentText().isEmpty() && m_accountId->count() > 0)
-        m_accountId->setCurrentIndex(0);
+    selectFirstAccount(m_accountId);
 }
 
 void ReportDownloaderDialog::downloadsReport()
@@ -156,9 +147,10 @@ void ReportDownloaderDialog::downloadsReport()
     if (m_customDate->isChecked()) {
         first = QDateTime(m_dateFrom->date(), QTime(0, 0), Qt::LocalTime);
         last = QDateTime(m_dateTo->date(), QTime(0, 0), Qt::LocalTime);
-    } else if (m_dateRange->currentIndex() != 0) {
-        last = cxdata::Clock::instance()->currentDateTimeUtc();
-        first = last.addDays(-m_dateRange->currentData().toInt());
+    } else {
+        const QPair<QDateTime, QDateTime> period = lastDaysPeriod(m_dateRange->currentData().toInt());
+        first = period.first;
+        last = period.second;
     }
     const QString url = m_accountReports->reportUrl(m_accountId->currentText(), first, last,
                                                     m_language->currentData().toString(),

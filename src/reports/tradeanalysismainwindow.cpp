@@ -25,7 +25,6 @@
 #include "app/accelerator/autoaltkeyaccelerator.h"
 #include "app/facade/appcore.h"
 #include "app/network/networkaccessmanager.h"
-#include "core/clock.h"
 #include "marketdata/iaccountreports.h"
 #include "marketdata/itradingsession.h"
 #include "reports/accountactivityplot.h"
@@ -67,16 +66,16 @@ QLabel *label(const QString &text, const char *name, QWidget *parent)
     return result;
 }
 
-// The statement period presets: text and number of days (0: the whole history).
-void fillDateRanges(QComboBox *combo)
+// A window-modal file dialog, child of the window, that deletes itself when done.
+QFileDialog *fileDialog(QWidget *window, const QString &title, const QString &directory,
+                        QFileDialog::AcceptMode mode)
 {
-    combo->addItem(QObject::tr("All of Time"), 0);
-    combo->addItem(QObject::tr("Last 1 Day"), 1);
-    combo->addItem(QObject::tr("Last 7 Days"), 7);
-    combo->addItem(QObject::tr("Last 30 Days"), 30);
-    combo->addItem(QObject::tr("Last 90 Days"), 90);
-    combo->addItem(QObject::tr("Last 180 Days"), 180);
-    combo->addItem(QObject::tr("Last 360 Days"), 360);
+    auto *dialog = new QFileDialog(window, title, directory);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    return dialog;
 }
 
 } // namespace
@@ -103,7 +102,7 @@ TradeAnalysisMainWindow::TradeAnalysisMainWindow(ITradingSession *session, QWidg
         connect(view.second, &ReportTableModel::tablesLoaded, view.first, &QTableView::resizeColumnsToContents);
     }
 
-    fillDateRanges(m_dateRange);
+    fillStatementDateRanges(m_dateRange);
     m_dateRange->setCurrentIndex(4);
     m_reportCombo->addItem(tr("Trading Activity"));
     m_reportCombo->addItem(tr("Charts"));
@@ -289,41 +288,29 @@ QWidget *TradeAnalysisMainWindow::chartsPage()
 void TradeAnalysisMainWindow::sessionStatusChanged(cxdata::session::SessionState status)
 {
     // Without a statement side there is no account to pick and nothing to download.
-    const bool enabled = m_accountReports && status == cxdata::session::SessionState::Connected;
-    m_accountId->setEnabled(enabled);
-    m_download->setEnabled(enabled);
+    enableForSession(m_accountReports, status, m_accountId, m_download);
 }
 
 void TradeAnalysisMainWindow::tablesLoaded()
 {
-    m_accountId->setModelColumn(0);
-    if (m_accountId->currentText().isEmpty() && m_accountId->count() > 0)
-        m_accountId->setCurrentIndex(0);
+    selectFirstAccount(m_accountId);
 }
 
 void TradeAnalysisMainWindow::downloadsReport()
 {
     if (!m_accountReports || !isStatementSessionConnected(m_session))
         return;
-    QDateTime from;
-    QDateTime to;
-    if (m_dateRange->currentIndex() != 0) {
-        to = cxdata::Clock::instance()->currentDateTimeUtc();
-        from = to.addDays(-m_dateRange->currentData().toInt());
-    }
-    const QString url = m_accountReports->reportUrl(m_accountId->currentText(), from, to, QStringLiteral("en"),
-                                                    QString(), QString());
+    const QPair<QDateTime, QDateTime> period = lastDaysPeriod(m_dateRange->currentData().toInt());
+    const QString url = m_accountReports->reportUrl(m_accountId->currentText(), period.first, period.second,
+                                                    QStringLiteral("en"), QString(), QString());
     m_report->loadUrl(url);
 }
 
 void TradeAnalysisMainWindow::importReport()
 {
-    auto *dialog = new QFileDialog(this, tr("Open Report XML Document"), AppCore::downloadsLocation(),
-                                   tr("XML Document (*.xml)"));
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QFileDialog *dialog =
+        fileDialog(this, tr("Open Report XML Document"), AppCore::downloadsLocation(), QFileDialog::AcceptOpen);
+    dialog->setNameFilter(tr("XML Document (*.xml)"));
     connect(dialog, &QFileDialog::fileSelected, m_report, &QFCReport::loadFile);
     dialog->open();
 }
@@ -415,13 +402,10 @@ void TradeAnalysisMainWindow::exportPlot()
     QStringList filters = {tr("PDF (*.pdf)"), tr("SVG (*.svg)")};
     for (const QByteArray &format : QImageWriter::supportedImageFormats())
         filters << QStringLiteral("%1 (*.%2)").arg(QString::fromLatin1(format).toUpper(), QString::fromLatin1(format));
-    auto *dialog = new QFileDialog(this, tr("Export Filename"),
-                                   AppCore::downloadsLocation() + QLatin1Char('/') + m_chartCombo->currentText());
+    QFileDialog *dialog = fileDialog(this, tr("Export Filename"),
+                                     AppCore::downloadsLocation() + QLatin1Char('/') + m_chartCombo->currentText(),
+                                     QFileDialog::AcceptSave);
     dialog->setNameFilters(filters);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, &TradeAnalysisMainWindow::renderPlotToFile);
     dialog->open();
 }
