@@ -51,6 +51,10 @@ void ReportAnalyticDownloader::reload()
     // The statement comes from the address the session gave; a redirect elsewhere is not
     // followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // A statement is the account's private record, and reload() means a fresh one: the
+    // shared manager's disk cache neither keeps nor answers it.
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     m_reply = m_manager->get(request);
     connect(m_reply, &QNetworkReply::downloadProgress, this,
             [this](qint64 received, qint64 total) { emit downloadProgress(received, total); });

@@ -1,12 +1,14 @@
 // Fetching a statement from its report URL on a loopback server: the status texts in their
 // order, HTTP and network failures, reload, and the cases where nothing is fetched.
 
+#include <QAbstractNetworkCache>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
+#include "app/network/networkaccessmanager.h"
 #include "reports/qfcreport.h"
 #include "reports/reportanalyticdownloader.h"
 #include "reports/reporttablemodel.h"
@@ -176,8 +178,11 @@ void tst_reportdownloader::failures()
 void tst_reportdownloader::reloadFetchesAgain()
 {
     LoopbackHttpServer server;
-    server.setRoute("/statement", LoopbackHttpServer::Response::text(statement()));
-    QNetworkAccessManager manager;
+    // Even an answer that invites caching is neither stored nor served again.
+    server.setRoute("/statement", LoopbackHttpServer::Response::text(statement())
+                                      .withHeader("Cache-Control", "public, max-age=3600"));
+    NetworkAccessManager manager;
+    QVERIFY(manager.cache());
     QFCReport report;
     report.downloader()->setNetworkAccessManager(&manager);
     QSignalSpy loaded(&report, &QFCReport::tablesLoaded);
@@ -187,6 +192,7 @@ void tst_reportdownloader::reloadFetchesAgain()
     QTRY_COMPARE(loaded.size(), 2);
     QCOMPARE(server.requestCount("/statement"), 2);
     QCOMPARE(report.accountActivityModel()->rowCount(), 3);
+    QVERIFY(!manager.cache()->metaData(server.url("/statement")).isValid());
 }
 
 void tst_reportdownloader::nothingToFetch()

@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -298,7 +299,7 @@ void tst_reportwindows::closingDuringParseIsClean()
 {
     QByteArray big = statement();
     const QByteArray row = "<row><cell name=\"order_id\">1</cell><cell name=\"symbol\">EUR/USD</cell></row>";
-    big.replace("<table name=\"orders\">", "<table name=\"orders\">" + row.repeated(50000));
+    big.replace("<table name=\"orders\">", "<table name=\"orders\">" + row.repeated(20000));
     QTemporaryDir folder;
     const QString path = folder.filePath("big.xml");
     QVERIFY(writeFile(path, big));
@@ -307,12 +308,17 @@ void tst_reportwindows::closingDuringParseIsClean()
     auto *window = new TradeAnalysisMainWindow(&session, nullptr);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
+    QPointer<TradeAnalysisMainWindow> guard(window);
+    QSignalSpy statuses(window->report(), &QFCReport::statusUpdate);
     window->report()->loadFile(path);
     QVERIFY(window->close());
-    QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() == 0);
-    QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!guard);
+    // The window went while its parse runs on (slowly under the sanitizers); the parse
+    // must deliver nowhere.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(120000));
     QCoreApplication::processEvents();
+    QCOMPARE(statuses.size(), 1);
 }
 
 void tst_reportwindows::dialogFollowsSession()
