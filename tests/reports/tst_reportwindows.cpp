@@ -3,7 +3,9 @@
 // fetched from a loopback server into tables and charts, chart switching, export, closing
 // the window during a parse, and what is handed to the desktop's URL handler.
 
+#include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDesktopServices>
 #include <QGroupBox>
@@ -139,6 +141,7 @@ private slots:
     void exportByFileSuffix_data();
     void exportByFileSuffix();
     void closingDuringParseIsClean();
+    void exportMenuOnlyOverTheChart();
 
     void dialogFollowsSession();
     void dialogAsksAndOpens_data();
@@ -319,6 +322,37 @@ void tst_reportwindows::closingDuringParseIsClean()
     QVERIFY(QThreadPool::globalInstance()->waitForDone(120000));
     QCoreApplication::processEvents();
     QCOMPARE(statuses.size(), 1);
+}
+
+// The entries of the popup menu a right click at widget's centre opens; empty when none opens.
+QStringList contextMenuAt(QWidget *window, QWidget *widget)
+{
+    QStringList entries;
+    QTimer::singleShot(200, [&entries] {
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            for (QAction *action : popup->actions())
+                entries << action->text();
+            popup->close();
+        }
+    });
+    const QPoint local = widget->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, widget->mapTo(window, local), widget->mapToGlobal(local));
+    QApplication::sendEvent(window, &event);
+    QTest::qWait(300);
+    return entries;
+}
+
+void tst_reportwindows::exportMenuOnlyOverTheChart()
+{
+    FakeReportSession session;
+    TradeAnalysisMainWindow window(&session, nullptr);
+    child<QComboBox>(&window, "report")->setCurrentIndex(1);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(contextMenuAt(&window, window.plot()->canvas()), QStringList({"&Export To..."}));
+    QCOMPARE(contextMenuAt(&window, child<QComboBox>(&window, "chartComboBox")), QStringList());
+    child<QComboBox>(&window, "report")->setCurrentIndex(0);
+    QCOMPARE(contextMenuAt(&window, child<QTableView>(&window, "summary")->viewport()), QStringList());
 }
 
 void tst_reportwindows::dialogFollowsSession()
