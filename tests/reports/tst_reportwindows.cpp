@@ -71,6 +71,12 @@ public:
         state = newState;
         emit updateSessionStatusChanged(newState);
     }
+    // Connected before any window opens, its accounts loaded.
+    void connectWithAccounts()
+    {
+        state = SessionState::Connected;
+        loadTables();
+    }
     void loadTables()
     {
         for (const char *id : {"1001", "1002"})
@@ -191,8 +197,7 @@ void tst_reportwindows::windowDownloadsPeriod()
     QFETCH(int, days);
     DrivenClock clock(QDateTime(QDate(2018, 1, 15), QTime(10, 0), Qt::UTC));
     FakeReportSession session;
-    session.state = SessionState::Connected;
-    session.loadTables();
+    session.connectWithAccounts();
     TradeAnalysisMainWindow window(&session, nullptr);
     auto *dateRange = child<QComboBox>(&window, "dateRange");
     dateRange->setCurrentIndex(indexOfText(dateRange, range));
@@ -225,8 +230,7 @@ void tst_reportwindows::windowShowsDownloadedStatement()
     LoopbackHttpServer server;
     server.setRoute("/statement", LoopbackHttpServer::Response::text(statement()));
     FakeReportSession session;
-    session.state = SessionState::Connected;
-    session.loadTables();
+    session.connectWithAccounts();
     session.url = server.url("/statement").toString();
     TradeAnalysisMainWindow window(&session, nullptr);
     QSignalSpy loaded(window.report(), &QFCReport::tablesLoaded);
@@ -414,8 +418,7 @@ void tst_reportwindows::dialogAsksAndOpens()
     for (const char *scheme : {"http", "https", "file"})
         QDesktopServices::setUrlHandler(QLatin1String(scheme), &browser, "open");
     FakeReportSession session;
-    session.state = SessionState::Connected;
-    session.loadTables();
+    session.connectWithAccounts();
     session.url = url;
     ReportDownloaderDialog dialog(&session, nullptr);
     auto *fileFormat = child<QComboBox>(&dialog, "fileFormat");
@@ -449,8 +452,7 @@ void tst_reportwindows::dialogCustomRangeWins()
 {
     DrivenClock clock(QDateTime(QDate(2018, 1, 15), QTime(10, 0), Qt::UTC));
     FakeReportSession session;
-    session.state = SessionState::Connected;
-    session.loadTables();
+    session.connectWithAccounts();
     ReportDownloaderDialog dialog(&session, nullptr);
     auto *custom = child<QGroupBox>(&dialog, "customDate");
     auto *dateRange = child<QComboBox>(&dialog, "dateRange");
