@@ -119,7 +119,7 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
     m_ui->actionNewWeb->setEnabled(false);
     // Documents whose subsystems are not part of the program yet stay out of reach.
     for (QAction *action : {m_ui->actionNew_Watch_List, m_ui->actionNew_Ticket, m_ui->actionNew_Spreadsheet,
-                            m_ui->actionReport, m_ui->actionTradeAnalysis, m_ui->actionTradeBlotter,
+                            m_ui->actionTradeBlotter,
                             m_ui->actionBasketEntry, m_ui->actionNewOrderEntry, m_ui->actionNew_Script,
                             m_ui->actionInstallWatchlist, m_ui->actionChangeChartSymbol, m_ui->actionShowOutliner})
         action->setEnabled(false);

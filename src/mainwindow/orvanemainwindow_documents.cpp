@@ -30,6 +30,8 @@
 #include "marketdata/pricehistorymediator.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "news/rssfeedreaderwindow.h"
+#include "reports/reportdownloaderdialog.h"
+#include "reports/tradeanalysismainwindow.h"
 #include "trading_gui/historicalquotesdialog.h"
 
 namespace {
@@ -357,13 +359,25 @@ void OrvaneMainWindow::on_actionNewNewsFeed_triggered()
     createNewsFeedPane()->parentWidget()->show();
 }
 
+void OrvaneMainWindow::on_actionTradeAnalysis_triggered()
+{
+    // A window of its own with its own statement, not a document of the workspace.
+    auto *window = new TradeAnalysisMainWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    showTopLevel(window);
+}
+
+void OrvaneMainWindow::on_actionReport_triggered()
+{
+    auto *dialog = new ReportDownloaderDialog(m_forexConnect, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    showTopLevel(dialog);
+}
+
 // Documents whose subsystems are not built yet: their actions stay disabled, and a trigger
 // that still arrives (a shortcut, a script) opens nothing.
-// The broker trading windows fill these: basket entry, the order tickets, the trade blotter;
-// the account statement download and trade analysis come with the reports.
-void OrvaneMainWindow::on_actionTradeAnalysis_triggered() {}
+// The broker trading windows fill these: basket entry, the order tickets, the trade blotter.
 void OrvaneMainWindow::on_actionBasketEntry_triggered() {}
-void OrvaneMainWindow::on_actionReport_triggered() {}
 void OrvaneMainWindow::on_actionNew_Ticket_triggered() {}
 void OrvaneMainWindow::on_actionNewOrderEntry_triggered() {}
 void OrvaneMainWindow::on_actionTradeBlotter_triggered() {}

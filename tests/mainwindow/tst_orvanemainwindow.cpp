@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
@@ -25,6 +26,8 @@
 #include "chart/qtachartdatawindow.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindowrig.h"
+#include "reports/reportdownloaderdialog.h"
+#include "reports/tradeanalysismainwindow.h"
 #include "widgets/linksymbol.h"
 
 class TestDocumentPlugin : public QObject, public DocumentInterface
@@ -109,6 +112,7 @@ private slots:
     void windowMenuListsWindowsAndPanes();
     void dataWindowToggles();
     void chartActionsFollowTheActivePane();
+    void statementWindowsOpenInTheBrokerBuild();
 
     void staticPluginAddsItsDocuments();
     void pluginWithoutWidgetShowsNothing();
@@ -441,6 +445,37 @@ void tst_OrvaneMainWindow::chartActionsFollowTheActivePane()
     QVERIFY(!empty->form()->actionClose->isEnabled());
     QVERIFY(!empty->form()->actionChartEdit->isEnabled());
     QVERIFY(!empty->form()->actionCandlestick_Chart->isEnabled());
+}
+
+void tst_OrvaneMainWindow::statementWindowsOpenInTheBrokerBuild()
+{
+    OrvaneMainWindow *crypto = m_rig->createWindow(BrokerType::Crypto);
+    QVERIFY(!crypto->form()->actionTradeAnalysis->isVisible());
+    QVERIFY(!crypto->form()->actionReport->isVisible());
+
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Fxcm);
+    Ui_OrvaneMainWindow *ui = window->form();
+    QVERIFY(ui->actionTradeAnalysis->isEnabled());
+    QVERIFY(ui->actionReport->isEnabled());
+
+    ui->actionTradeAnalysis->trigger();
+    TradeAnalysisMainWindow *analysis = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        analysis = analysis ? analysis : qobject_cast<TradeAnalysisMainWindow *>(widget);
+    QVERIFY(analysis);
+    QVERIFY(analysis->isVisible());
+    QVERIFY(!analysis->parentWidget());
+    QVERIFY(analysis->testAttribute(Qt::WA_DeleteOnClose));
+    QPointer<TradeAnalysisMainWindow> guard(analysis);
+    analysis->close();
+    QTRY_VERIFY(!guard);
+
+    ui->actionReport->trigger();
+    const QList<ReportDownloaderDialog *> dialogs = window->findChildren<ReportDownloaderDialog *>();
+    QCOMPARE(dialogs.size(), 1);
+    QVERIFY(dialogs.first()->isVisible());
+    QVERIFY(dialogs.first()->testAttribute(Qt::WA_DeleteOnClose));
+    dialogs.first()->close();
 }
 
 void tst_OrvaneMainWindow::staticPluginAddsItsDocuments()
