@@ -541,6 +541,20 @@ void AbstractDrawing::drawLinesExtendedBoth(QPainter *painter, const QwtScaleMap
                     clipCanvasLines(canvasRect, extendLinesBoth(canvasRect, mapLines(xMap, yMap, lines))));
 }
 
+void AbstractDrawing::drawLinesByOptions(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                                         const QRectF &canvasRect, const QVector<QLineF> &lines) const
+{
+    const int options = drawingOptions();
+    if ((options & ExtendRight) && (options & ExtendLeft))
+        drawLinesExtendedBoth(painter, xMap, yMap, canvasRect, lines);
+    else if (options & ExtendRight)
+        drawLinesExtendedRight(painter, xMap, yMap, canvasRect, lines);
+    else if (options & ExtendLeft)
+        drawLinesExtendedLeft(painter, xMap, yMap, canvasRect, lines);
+    else
+        drawLines(painter, xMap, yMap, canvasRect, lines);
+}
+
 void AbstractDrawing::drawGuides(QPainter *painter, const QRectF &canvasRect,
                                  const QVector<QLineF> &canvasLines) const
 {

@@ -182,6 +182,10 @@ protected:
                               const QRectF &canvasRect, const QLineF &line) const;
     void drawLinesExtendedBoth(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                                const QRectF &canvasRect, const QVector<QLineF> &lines) const;
+    // Each line drawn as far as the options say: both ways, beyond its second point
+    // (ExtendRight), behind its first (ExtendLeft) or between its points.
+    void drawLinesByOptions(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                            const QRectF &canvasRect, const QVector<QLineF> &lines) const;
     // Construction lines: dashed, one pixel, in the palette's highlight colour.
     void drawGuideLine(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                        const QRectF &canvasRect, const QLineF &line) const;
