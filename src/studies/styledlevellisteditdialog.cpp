@@ -6,33 +6,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMenu>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 #include "app/facade/appcore.h"
+#include "studies/levelspreset.h"
 #include "studies/presetname.h"
 #include "studies/savepresetdialog.h"
 #include "studies/styledlevellisteditwidget.h"
 
 namespace {
-const QString kPreset = QStringLiteral("levelsPreset");
-const QString kVersion = QStringLiteral("version");
-const QString kPerLineColors = QStringLiteral("perLineColors");
-const QString kLevels = QStringLiteral("levels");
 const QString kSuffix = QStringLiteral(".json");
-
-bool isWholeNumber(const QJsonValue &value)
-{
-    return value.isDouble() && std::isfinite(value.toDouble()) && value.toDouble() == std::floor(value.toDouble());
-}
 } // namespace
 
 StyledLevelListEditDialog::StyledLevelListEditDialog(QWidget *parent)
@@ -124,16 +111,13 @@ void StyledLevelListEditDialog::loadLevelsPreset(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QJsonObject preset = QJsonDocument::fromJson(file.readAll()).object().value(kPreset).toObject();
-    const QJsonValue version = preset.value(kVersion);
-    if (!isWholeNumber(version) || version.toDouble() != 1.0)
+    const LevelsPreset preset = readLevelsPreset(file.readAll());
+    if (!preset.valid)
         return;
     m_presetName = QFileInfo(path).baseName();
-    const QJsonValue perLine = preset.value(kPerLineColors);
-    setUseStrokeForAllLines(!(isWholeNumber(perLine) && perLine.toDouble() != 0.0));
-    const QJsonValue levels = preset.value(kLevels);
-    if (levels.isArray())
-        setLevels(styledLevelsFromJson(levels.toArray()));
+    setUseStrokeForAllLines(!preset.perLineColors);
+    if (preset.hasLevels)
+        setLevels(preset.levels);
 }
 
 void StyledLevelListEditDialog::saveLevelsPreset()
@@ -154,13 +138,9 @@ void StyledLevelListEditDialog::saveLevelsPreset()
     const QString path = presetFilePath(presetsFolder(), name, kSuffix);
     if (path.isEmpty())
         return;
-    QJsonObject preset;
-    preset.insert(kVersion, 1);
-    preset.insert(kPerLineColors, useStrokeForAllLines() ? 0 : 1);
-    preset.insert(kLevels, styledLevelsToJson(levels()));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return;
-    file.write(QJsonDocument(QJsonObject{{kPreset, preset}}).toJson(QJsonDocument::Indented));
+    file.write(writeLevelsPreset(levels(), !useStrokeForAllLines()));
     file.commit();
 }
