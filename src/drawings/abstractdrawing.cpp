@@ -484,6 +484,13 @@ void AbstractDrawing::setHandle(int index, double barIndex, double value)
     m_value[index] = value;
 }
 
+void AbstractDrawing::parkHandles(int first)
+{
+    const QPointF a1 = anchor(0);
+    for (int i = qMax(first, 1); i < kHandleCount; ++i)
+        setHandle(i, a1.x(), a1.y());
+}
+
 void AbstractDrawing::drawCanvasLines(QPainter *painter, const QRectF &, const QVector<QLineF> &canvasLines) const
 {
     for (const QLineF &line : canvasLines)

@@ -163,6 +163,9 @@ protected:
     void setAnchor(int index, const QPointF &indexValue, const TACandles &candles);
     // Raw handle storage for classes that place their own derived handles.
     void setHandle(int index, double barIndex, double value);
+    // Puts the handles from `first` on anchor 1, for classes without derived handles: the
+    // item's bounds are then those of the anchors.
+    void parkHandles(int first);
     void setAnchorTime(int index, double time) { m_anchorTime[index] = time; }
 
     // Painting helpers over plot-coordinate lines, in the painter's current pen.

@@ -51,9 +51,7 @@ QPolygonF Arrow::arrowHead(const QPointF &from, const QPointF &tip)
 
 void Arrow::dataChanged()
 {
-    const QPointF a1 = point1();
-    for (int i = 2; i < kHandleCount; ++i)
-        setHandle(i, a1.x(), a1.y());
+    parkHandles(2);
     QwtPlotCurve::dataChanged();
 }
 

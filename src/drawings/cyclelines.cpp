@@ -65,9 +65,7 @@ QVector<double> CycleLines::cyclePositions(double left, double right, int maxLin
 
 void CycleLines::dataChanged()
 {
-    const QPointF a1 = point1();
-    for (int i = 2; i < kHandleCount; ++i)
-        setHandle(i, a1.x(), a1.y());
+    parkHandles(2);
     QwtPlotCurve::dataChanged();
 }
 

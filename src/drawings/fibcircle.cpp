@@ -49,7 +49,7 @@ QVector<QRectF> FibCircle::circleRects(const QwtScaleMap &xMap, const QwtScaleMa
 
 void FibCircle::dataChanged()
 {
-    parkDerivedHandles();
+    parkHandles(anchorCount());
     if (!hasUnsetAnchor(2))
         m_radiusLine = QLineF(point2(), point1());
     // Lines of their own are not needed: each circle is one level.

@@ -27,7 +27,7 @@ void FibExtension::dataChanged()
     const QPointF a1 = point1();
     const QPointF a2 = point2();
     const QPointF a3 = point3();
-    parkDerivedHandles();
+    parkHandles(anchorCount());
     m_trendLines = {QLineF(a1, a2), QLineF(a2, a3)};
     m_lines.clear();
     const double dx = a2.x() == a1.x() ? 1.0 : a2.x() - a1.x();

@@ -20,8 +20,7 @@ void FibTime::dataChanged()
 {
     const QPointF a1 = point1();
     const QPointF a2 = point2();
-    for (int i = 2; i < kHandleCount; ++i)
-        setHandle(i, a1.x(), a1.y());
+    parkHandles(2);
     m_zones.clear();
     m_zoneLines.clear();
     for (double ratio : ratios()) {

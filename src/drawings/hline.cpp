@@ -57,8 +57,7 @@ bool HLine::hitTest(const QPointF &canvasPos, const QwtScaleMap &, const QwtScal
 void HLine::dataChanged()
 {
     const QPointF a1 = point1();
-    for (int i = 1; i < kHandleCount; ++i)
-        setHandle(i, a1.x(), a1.y());
+    parkHandles(1);
     m_line = QLineF(0, a1.y(), 1, a1.y());
     QwtPlotCurve::dataChanged();
 }

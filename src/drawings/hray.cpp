@@ -21,8 +21,7 @@ bool HRay::hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap, const QwtS
 void HRay::dataChanged()
 {
     const QPointF a1 = point1();
-    for (int i = 1; i < kHandleCount; ++i)
-        setHandle(i, a1.x(), a1.y());
+    parkHandles(1);
     m_line = QLineF(a1.x(), a1.y(), a1.x() + 1, a1.y());
     QwtPlotCurve::dataChanged();
 }

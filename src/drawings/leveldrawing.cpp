@@ -128,13 +128,6 @@ void LevelDrawing::drawLevelLines(QPainter *painter, const QwtScaleMap &xMap, co
     painter->setPen(drawingPen);
 }
 
-void LevelDrawing::parkDerivedHandles()
-{
-    const QPointF a1 = point1();
-    for (int i = anchorCount(); i < kHandleCount; ++i)
-        setHandle(i, a1.x(), a1.y());
-}
-
 bool LevelDrawing::hasUnsetAnchor(int count) const
 {
     for (int i = 0; i < count; ++i) {

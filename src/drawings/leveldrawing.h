@@ -68,8 +68,6 @@ protected:
     // reversed). A labelled line gets its label at its left end.
     void drawLevelLines(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                         const QRectF &canvasRect, bool reversed) const;
-    // The unused sample slots follow anchor 1 so that the item's bounds are the anchors'.
-    void parkDerivedHandles();
     // The anchor handles only.
     QVector<DrawingHandle> anchorHandles() const { return AbstractDrawing::handles().mid(0, anchorCount()); }
     // Whether any of the first `count` anchors still sits on the unset point (0, 0).

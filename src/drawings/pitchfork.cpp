@@ -38,7 +38,7 @@ void Pitchfork::dataChanged()
     const QPointF a1 = point1();
     const QPointF a2 = point2();
     const QPointF a3 = point3();
-    parkDerivedHandles();
+    parkHandles(anchorCount());
     const QPointF c = (a2 + a3) / 2.0;
     const QPointF u = c - a1;
     m_lines.clear();

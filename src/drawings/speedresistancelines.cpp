@@ -25,7 +25,7 @@ void SpeedResistanceLines::dataChanged()
 {
     const QPointF a1 = point1();
     const QPointF a2 = point2();
-    parkDerivedHandles();
+    parkHandles(anchorCount());
     m_lines.clear();
     m_lines << penLine(QLineF(a1, a2));
     for (const StyledLevel &level : qAsConst(m_levels))

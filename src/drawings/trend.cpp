@@ -30,9 +30,7 @@ void Trend::dataChanged()
 {
     // No derived handles. The unused sample slots sit on anchor 1 so that the item's
     // bounding box is that of the line.
-    const QPointF a1 = point1();
-    for (int i = 2; i < kHandleCount; ++i)
-        setHandle(i, a1.x(), a1.y());
+    parkHandles(2);
     QwtPlotCurve::dataChanged();
 }
 

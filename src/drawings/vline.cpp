@@ -28,8 +28,7 @@ bool VLine::hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap, const Qwt
 void VLine::dataChanged()
 {
     const QPointF a1 = point1();
-    for (int i = 1; i < kHandleCount; ++i)
-        setHandle(i, a1.x(), a1.y());
+    parkHandles(1);
     m_line = QLineF(a1.x(), 0, a1.x(), 1);
     QwtPlotCurve::dataChanged();
 }
