@@ -1,8 +1,9 @@
 // A level preset file, as the levels dialog's presets menu loads it, and a drawing record's
 // "parameters" text, as a level drawing restores its levels from a chart file.
 // Promises: a preset that reads as valid writes back to a file that reads to the same levels
-// (where JSON can hold them); levels restored into a drawing are finite, and the drawing
-// paints them without trouble.
+// (where JSON can hold them); levels restored into a drawing have finite values, and the
+// drawing paints them without trouble, on a wide move too (where lines may leave the range of
+// a double).
 
 #include <QImage>
 #include <QPainter>
@@ -53,8 +54,8 @@ void checkParameters(const QByteArray &bytes)
     QVariantMap record = fib.toMap(1100);
     record.insert(QStringLiteral("parameters"), bytes);
     ORVANE_FUZZ_CHECK(fib.fromMap(record, bars));
-    for (const drawingobjects::LevelLine &line : fib.levelLines())
-        ORVANE_FUZZ_CHECK(std::isfinite(line.line.y1()) && std::isfinite(line.line.y2()));
+    for (const StyledLevel &level : fib.levels())
+        ORVANE_FUZZ_CHECK(std::isfinite(level.value));
     fib.setDrawingOption(drawingobjects::AbstractDrawing::LevelsOwnStyle, true);
     QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
@@ -64,6 +65,8 @@ void checkParameters(const QByteArray &bytes)
     QwtScaleMap yMap;
     yMap.setPaintInterval(32, 0);
     yMap.setScaleInterval(0, 3);
+    fib.draw(&painter, xMap, yMap, QRectF(0, 0, 32, 32));
+    fib.moveHandle(1, QPointF(6, 1e300), bars);
     fib.draw(&painter, xMap, yMap, QRectF(0, 0, 32, 32));
 }
 

@@ -110,7 +110,10 @@ void LevelDrawing::drawLevelLines(QPainter *painter, const QwtScaleMap &xMap, co
     const int options = drawingOptions();
     const QPen drawingPen = painter->pen();
     for (const LevelLine &level : m_lines) {
-        if (!level.enabled)
+        // A huge level times a wide move can leave the range of a double; such a line lies
+        // nowhere on any canvas.
+        if (!level.enabled || !std::isfinite(level.line.y1()) || !std::isfinite(level.line.y2())
+            || !std::isfinite(level.line.x1()) || !std::isfinite(level.line.x2()))
             continue;
         painter->setPen((options & LevelsOwnStyle) ? levelPen(level) : drawingPen);
         if (!(options & ExtendRight))

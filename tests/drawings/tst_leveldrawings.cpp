@@ -114,6 +114,13 @@ void tst_leveldrawings::fibLevelsAndLabels()
     // 1.618 lies 0.618 of the move beyond anchor 1.
     fib->setLevels(levelsOf({1.618}));
     QVERIFY(qFuzzyCompare(levelPrices(*fib).value(0), 1.0 - 0.618));
+
+    // A level far out on a wide move leaves the range of a double; painting passes it over.
+    fib->setLevels(levelsOf({1e300, 0.5}));
+    fib->moveHandle(1, QPointF(20, 1e10), *kBars);
+    QVERIFY(!std::isfinite(levelPrices(*fib).value(0)));
+    fib->setDrawingOptions(0);
+    paint(*fib);
 }
 
 void tst_leveldrawings::fibReverseAndSameBar()
