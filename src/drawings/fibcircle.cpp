@@ -66,7 +66,8 @@ void FibCircle::drawCurve(QPainter *painter, int, const QwtScaleMap &xMap, const
     const QVector<QRectF> rects = circleRects(xMap, yMap);
     for (int i = 0; i < rects.size(); ++i) {
         const StyledLevel &level = m_levels.at(i);
-        if (!level.enabled)
+        // A radius beyond the range of a double draws nothing anywhere.
+        if (!level.enabled || !std::isfinite(rects.at(i).width()))
             continue;
         if (drawingOptions() & LevelsOwnStyle)
             painter->setPen(levelPen(lineOfLevel(level, QLineF())));
