@@ -126,3 +126,30 @@ function(orvane_add_tests)
     orvane_add_test_executable(${test_name} ${source} LABEL ${ARG_LABEL} LIBS ${ARG_LIBS})
   endforeach()
 endfunction()
+
+# A screenshot test on a real X server: the executable runs under xvfb-run at 1600x900 with
+# the xcb platform (not offscreen), a home folder of its own, and writes its pictures to
+# build/screenshots/ (ORVANE_SCREENSHOT_DIR). Its folder's parent is on the include path,
+# for the tests' shared rigs. Without xvfb-run the test is not registered.
+function(orvane_add_xvfb_test test_name source)
+  cmake_parse_arguments(ARG "" "LABEL" "LIBS" ${ARGN})
+  find_program(XVFB_RUN xvfb-run)
+  if(NOT XVFB_RUN)
+    message(STATUS "xvfb-run not found: ${test_name} is not registered")
+    return()
+  endif()
+  add_executable(${test_name} ${source})
+  target_include_directories(${test_name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/..)
+  target_link_libraries(${test_name} PRIVATE orvane_testsupport ${ARG_LIBS} Qt5::Test)
+  target_precompile_headers(${test_name} REUSE_FROM orvane_test_pch)
+  set(home ${CMAKE_BINARY_DIR}/test-home/${test_name})
+  file(MAKE_DIRECTORY ${home} ${home}/runtime ${CMAKE_BINARY_DIR}/screenshots)
+  file(CHMOD ${home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  add_test(NAME ${test_name}
+    COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x900x24" $<TARGET_FILE:${test_name}>)
+  orvane_sanitizer_environment(sanitizer_env)
+  set_tests_properties(${test_name} PROPERTIES
+    LABELS "${ARG_LABEL}"
+    TIMEOUT 120
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC;HOME=${home};XDG_RUNTIME_DIR=${home}/runtime;ORVANE_NO_CRASH_RELAUNCH=1;ORVANE_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;${sanitizer_env}")
+endfunction()

@@ -484,6 +484,13 @@ void AbstractDrawing::setHandle(int index, double barIndex, double value)
     m_value[index] = value;
 }
 
+void AbstractDrawing::parkHandles(int first)
+{
+    const QPointF a1 = anchor(0);
+    for (int i = qMax(first, 1); i < kHandleCount; ++i)
+        setHandle(i, a1.x(), a1.y());
+}
+
 void AbstractDrawing::drawCanvasLines(QPainter *painter, const QRectF &, const QVector<QLineF> &canvasLines) const
 {
     for (const QLineF &line : canvasLines)
@@ -539,6 +546,20 @@ void AbstractDrawing::drawLinesExtendedBoth(QPainter *painter, const QwtScaleMap
 {
     drawCanvasLines(painter, canvasRect,
                     clipCanvasLines(canvasRect, extendLinesBoth(canvasRect, mapLines(xMap, yMap, lines))));
+}
+
+void AbstractDrawing::drawLinesByOptions(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                                         const QRectF &canvasRect, const QVector<QLineF> &lines) const
+{
+    const int options = drawingOptions();
+    if ((options & ExtendRight) && (options & ExtendLeft))
+        drawLinesExtendedBoth(painter, xMap, yMap, canvasRect, lines);
+    else if (options & ExtendRight)
+        drawLinesExtendedRight(painter, xMap, yMap, canvasRect, lines);
+    else if (options & ExtendLeft)
+        drawLinesExtendedLeft(painter, xMap, yMap, canvasRect, lines);
+    else
+        drawLines(painter, xMap, yMap, canvasRect, lines);
 }
 
 void AbstractDrawing::drawGuides(QPainter *painter, const QRectF &canvasRect,

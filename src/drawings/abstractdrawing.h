@@ -163,6 +163,9 @@ protected:
     void setAnchor(int index, const QPointF &indexValue, const TACandles &candles);
     // Raw handle storage for classes that place their own derived handles.
     void setHandle(int index, double barIndex, double value);
+    // Puts the handles from `first` on anchor 1, for classes without derived handles: the
+    // item's bounds are then those of the anchors.
+    void parkHandles(int first);
     void setAnchorTime(int index, double time) { m_anchorTime[index] = time; }
 
     // Painting helpers over plot-coordinate lines, in the painter's current pen.
@@ -182,6 +185,10 @@ protected:
                               const QRectF &canvasRect, const QLineF &line) const;
     void drawLinesExtendedBoth(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                                const QRectF &canvasRect, const QVector<QLineF> &lines) const;
+    // Each line drawn as far as the options say: both ways, beyond its second point
+    // (ExtendRight), behind its first (ExtendLeft) or between its points.
+    void drawLinesByOptions(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                            const QRectF &canvasRect, const QVector<QLineF> &lines) const;
     // Construction lines: dashed, one pixel, in the palette's highlight colour.
     void drawGuideLine(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                        const QRectF &canvasRect, const QLineF &line) const;

@@ -12,7 +12,18 @@
 
 #include <algorithm>
 
+#include "drawings/arrow.h"
+#include "drawings/channel.h"
+#include "drawings/cyclelines.h"
+#include "drawings/fib.h"
+#include "drawings/fibcircle.h"
+#include "drawings/fibextension.h"
+#include "drawings/fibtime.h"
+#include "drawings/gannretracement.h"
 #include "drawings/hline.h"
+#include "drawings/hray.h"
+#include "drawings/pitchfork.h"
+#include "drawings/speedresistancelines.h"
 #include "drawings/plottextlabel.h"
 #include "drawings/polyline.h"
 #include "drawings/trend.h"
@@ -35,6 +46,20 @@ enum Tool : int {
     SymbolMarkerTool = 8,
     PolylineTool = 11
 };
+// The level and line tools: fixed anchors taken from "p1", "p2", "p3" in order.
+enum AnchoredTool : int {
+    FibTool = 3,
+    ChannelTool = 9,
+    PitchforkTool = 12,
+    SpeedResistanceTool = 13,
+    FibCircleTool = 16,
+    FibExtensionTool = 17,
+    FibTimeTool = 18,
+    ArrowTool = 23,
+    GannRetracementTool = 27,
+    HRayTool = 29,
+    CycleLinesTool = 30
+};
 
 template <typename T>
 drawingobjects::AbstractDrawing *make()
@@ -53,6 +78,17 @@ const DrawingClass kDrawingClasses[] = {
     {VLineTool, make<drawingobjects::VLine>},
     {HLineTool, make<drawingobjects::HLine>},
     {PolylineTool, make<drawingobjects::Polyline>},
+    {FibTool, make<drawingobjects::Fib>},
+    {GannRetracementTool, make<drawingobjects::GannRetracement>},
+    {FibExtensionTool, make<drawingobjects::FibExtension>},
+    {FibCircleTool, make<drawingobjects::FibCircle>},
+    {FibTimeTool, make<drawingobjects::FibTime>},
+    {PitchforkTool, make<drawingobjects::Pitchfork>},
+    {SpeedResistanceTool, make<drawingobjects::SpeedResistanceLines>},
+    {ChannelTool, make<drawingobjects::Channel>},
+    {HRayTool, make<drawingobjects::HRay>},
+    {ArrowTool, make<drawingobjects::Arrow>},
+    {CycleLinesTool, make<drawingobjects::CycleLines>},
 };
 
 drawingobjects::AbstractDrawing *newDrawing(int type)
@@ -176,6 +212,20 @@ QwtPlotItem *DrawingFactory::createLegacyItem(const QVariantMap &request)
     case PolylineTool:
         item = createPolyline(orderedPoints(points), pen);
         break;
+    case FibTool:
+    case ChannelTool:
+    case PitchforkTool:
+    case SpeedResistanceTool:
+    case FibCircleTool:
+    case FibExtensionTool:
+    case FibTimeTool:
+    case ArrowTool:
+    case GannRetracementTool:
+    case HRayTool:
+    case CycleLinesTool:
+        item = createAnchored(newDrawing(request.value(QStringLiteral("drawingTool")).toInt()),
+                              {p1, p2, points.value(QStringLiteral("p3")).toPointF()}, pen);
+        break;
     default:
         return nullptr;
     }
@@ -224,6 +274,76 @@ drawingobjects::AbstractDrawing *DrawingFactory::createPolyline(const QVector<QP
     drawingobjects::AbstractDrawing *drawing = attachDrawing(new drawingobjects::Polyline, pen);
     drawing->setPoints(points, *candles());
     return drawing;
+}
+
+drawingobjects::AbstractDrawing *DrawingFactory::createAnchored(drawingobjects::AbstractDrawing *drawing,
+                                                                const QVector<QPointF> &points, const QPen &pen)
+{
+    AutoReplotGuard guard(pane());
+    attachDrawing(drawing, pen);
+    for (int i = 0; i < qMin(drawing->anchorCount(), points.size()); ++i)
+        drawing->moveHandle(i, points.at(i), *candles());
+    return drawing;
+}
+
+drawingobjects::AbstractDrawing *DrawingFactory::createFib(const QPointF &p1, const QPointF &p2, const QPen &pen)
+{
+    return createAnchored(new drawingobjects::Fib, {p1, p2}, pen);
+}
+
+drawingobjects::AbstractDrawing *DrawingFactory::createGannRetracement(const QPointF &p1, const QPointF &p2,
+                                                                       const QPen &pen)
+{
+    return createAnchored(new drawingobjects::GannRetracement, {p1, p2}, pen);
+}
+
+drawingobjects::AbstractDrawing *DrawingFactory::createFibCircle(const QPointF &p1, const QPointF &p2, const QPen &pen)
+{
+    return createAnchored(new drawingobjects::FibCircle, {p1, p2}, pen);
+}
+
+drawingobjects::AbstractDrawing *DrawingFactory::createFibTime(const QPointF &p1, const QPointF &p2, const QPen &pen)
+{
+    return createAnchored(new drawingobjects::FibTime, {p1, p2}, pen);
+}
+
+drawingobjects::AbstractDrawing *DrawingFactory::createSpeedResistanceLines(const QPointF &p1, const QPointF &p2,
+                                                                            const QPen &pen)
+{
+    return createAnchored(new drawingobjects::SpeedResistanceLines, {p1, p2}, pen);
+}
+
+drawingobjects::AbstractDrawing *DrawingFactory::createArrow(const QPointF &p1, const QPointF &p2, const QPen &pen)
+{
+    return createAnchored(new drawingobjects::Arrow, {p1, p2}, pen);
+}
+
+drawingobjects::AbstractDrawing *DrawingFactory::createCycleLines(const QPointF &p1, const QPointF &p2, const QPen &pen)
+{
+    return createAnchored(new drawingobjects::CycleLines, {p1, p2}, pen);
+}
+
+drawingobjects::AbstractDrawing *DrawingFactory::createHRay(const QPointF &p1, const QPen &pen)
+{
+    return createAnchored(new drawingobjects::HRay, {p1}, pen);
+}
+
+drawingobjects::AbstractDrawing *DrawingFactory::createChannel(const QPointF &p1, const QPointF &p2,
+                                                               const QPointF &p3, const QPen &pen)
+{
+    return createAnchored(new drawingobjects::Channel, {p1, p2, p3}, pen);
+}
+
+drawingobjects::AbstractDrawing *DrawingFactory::createPitchfork(const QPointF &p1, const QPointF &p2,
+                                                                 const QPointF &p3, const QPen &pen)
+{
+    return createAnchored(new drawingobjects::Pitchfork, {p1, p2, p3}, pen);
+}
+
+drawingobjects::AbstractDrawing *DrawingFactory::createFibExtension(const QPointF &p1, const QPointF &p2,
+                                                                    const QPointF &p3, const QPen &pen)
+{
+    return createAnchored(new drawingobjects::FibExtension, {p1, p2, p3}, pen);
 }
 
 PlotMarker *DrawingFactory::createVLineMarker(double x, const QPen &pen, const QString &text, double time)

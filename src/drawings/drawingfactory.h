@@ -46,6 +46,21 @@ public:
     drawingobjects::AbstractDrawing *createHLine(const QPointF &p1, const QPen &pen);
     drawingobjects::AbstractDrawing *createVLine(const QPointF &p1, const QPen &pen);
     drawingobjects::AbstractDrawing *createPolyline(const QVector<QPointF> &points, const QPen &pen);
+    // The level and line tools; the level tools start with their default levels.
+    drawingobjects::AbstractDrawing *createFib(const QPointF &p1, const QPointF &p2, const QPen &pen);
+    drawingobjects::AbstractDrawing *createGannRetracement(const QPointF &p1, const QPointF &p2, const QPen &pen);
+    drawingobjects::AbstractDrawing *createFibCircle(const QPointF &p1, const QPointF &p2, const QPen &pen);
+    drawingobjects::AbstractDrawing *createFibTime(const QPointF &p1, const QPointF &p2, const QPen &pen);
+    drawingobjects::AbstractDrawing *createSpeedResistanceLines(const QPointF &p1, const QPointF &p2, const QPen &pen);
+    drawingobjects::AbstractDrawing *createArrow(const QPointF &p1, const QPointF &p2, const QPen &pen);
+    drawingobjects::AbstractDrawing *createCycleLines(const QPointF &p1, const QPointF &p2, const QPen &pen);
+    drawingobjects::AbstractDrawing *createHRay(const QPointF &p1, const QPen &pen);
+    drawingobjects::AbstractDrawing *createChannel(const QPointF &p1, const QPointF &p2, const QPointF &p3,
+                                                   const QPen &pen);
+    drawingobjects::AbstractDrawing *createPitchfork(const QPointF &p1, const QPointF &p2, const QPointF &p3,
+                                                     const QPen &pen);
+    drawingobjects::AbstractDrawing *createFibExtension(const QPointF &p1, const QPointF &p2, const QPointF &p3,
+                                                        const QPen &pen);
 
     // A vertical line labelled at its bottom left, placed at the bar of the time (ms) or,
     // with time 0, at the bar index x. An empty text shows the time axis's text there.
@@ -68,6 +83,9 @@ public:
 private:
     void attach(QwtPlotItem *item);
     drawingobjects::AbstractDrawing *attachDrawing(drawingobjects::AbstractDrawing *drawing, const QPen &pen);
+    // Attaches the drawing and places its anchors at the points in order (moveHandle 0, 1, 2).
+    drawingobjects::AbstractDrawing *createAnchored(drawingobjects::AbstractDrawing *drawing,
+                                                    const QVector<QPointF> &points, const QPen &pen);
 };
 
 // Re-derives an item's position from the bar series: a marker from its time, a shape and a

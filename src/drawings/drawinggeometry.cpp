@@ -205,4 +205,17 @@ QVector<QLineF> extendLinesBoth(const QRectF &rect, const QVector<QLineF> &lines
     return extendEach(rect, lines, extendLineBoth);
 }
 
+bool hitTestExtended(const QPointF &position, const QLineF &line, int options, double size)
+{
+    constexpr int extendRight = 0x2;
+    constexpr int extendLeft = 0x8;
+    if ((options & extendRight) && (options & extendLeft))
+        return hitTestLine(position, line, size);
+    if (options & extendRight)
+        return hitTestRay(position, line, size);
+    if (options & extendLeft)
+        return hitTestReverseRay(position, line, size);
+    return hitTestSegment(position, line, size);
+}
+
 } // namespace drawingobjects

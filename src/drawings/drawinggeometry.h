@@ -43,6 +43,10 @@ bool hitTestReverseRay(const QPointF &position, const QLineF &line, double size)
 // The whole infinite line.
 bool hitTestLine(const QPointF &position, const QLineF &line, double size);
 
+// The test that matches how far a line is drawn under the drawing options (AbstractDrawing's
+// ExtendRight 0x2 and ExtendLeft 0x8): the whole line, a ray either way, or the segment.
+bool hitTestExtended(const QPointF &position, const QLineF &line, int options, double size);
+
 // A plot line (x = bar index, y = value) in canvas pixels.
 QLineF mapLine(const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QLineF &plotLine);
 QVector<QLineF> mapLines(const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QVector<QLineF> &plotLines);

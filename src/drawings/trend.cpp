@@ -18,15 +18,7 @@ Trend::Trend()
 
 bool Trend::hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap, const QwtScaleMap &yMap) const
 {
-    const QLineF line = mapLine(xMap, yMap, QLineF(point1(), point2()));
-    const int options = drawingOptions();
-    if ((options & ExtendRight) && (options & ExtendLeft))
-        return hitTestLine(canvasPos, line, kHitSize);
-    if (options & ExtendRight)
-        return hitTestRay(canvasPos, line, kHitSize);
-    if (options & ExtendLeft)
-        return hitTestReverseRay(canvasPos, line, kHitSize);
-    return hitTestSegment(canvasPos, line, kHitSize);
+    return hitTestExtended(canvasPos, mapLine(xMap, yMap, QLineF(point1(), point2())), drawingOptions(), kHitSize);
 }
 
 QVector<DrawingHandle> Trend::handles() const
@@ -38,25 +30,14 @@ void Trend::dataChanged()
 {
     // No derived handles. The unused sample slots sit on anchor 1 so that the item's
     // bounding box is that of the line.
-    const QPointF a1 = point1();
-    for (int i = 2; i < kHandleCount; ++i)
-        setHandle(i, a1.x(), a1.y());
+    parkHandles(2);
     QwtPlotCurve::dataChanged();
 }
 
 void Trend::drawCurve(QPainter *painter, int, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                       const QRectF &canvasRect, int, int) const
 {
-    const QLineF line(point1(), point2());
-    const int options = drawingOptions();
-    if ((options & ExtendRight) && (options & ExtendLeft))
-        drawLineExtendedBoth(painter, xMap, yMap, canvasRect, line);
-    else if (options & ExtendRight)
-        drawLineExtendedRight(painter, xMap, yMap, canvasRect, line);
-    else if (options & ExtendLeft)
-        drawLineExtendedLeft(painter, xMap, yMap, canvasRect, line);
-    else
-        drawLine(painter, xMap, yMap, canvasRect, line);
+    drawLinesByOptions(painter, xMap, yMap, canvasRect, {QLineF(point1(), point2())});
 }
 
 } // namespace drawingobjects

@@ -182,7 +182,6 @@ void OrvaneMainWindow::createLineStudy() {}
 void OrvaneMainWindow::onBrushSelected(QBrush brush) { m_drawingBrush = brush; }
 void OrvaneMainWindow::onPenSelected(QPen pen) { m_drawingPen = pen; }
 void OrvaneMainWindow::setDrawingOptionOnActivePlotItem(int flag, bool checked) { Q_UNUSED(flag) Q_UNUSED(checked) }
-void OrvaneMainWindow::onLevelsEditClicked() {}
 void OrvaneMainWindow::onExtendLeftChanged(bool checked) { Q_UNUSED(checked) }
 void OrvaneMainWindow::onExtendRightChanged(bool checked) { Q_UNUSED(checked) }
 void OrvaneMainWindow::onDrawingLockedChanged(bool checked) { Q_UNUSED(checked) }

@@ -27,6 +27,7 @@
 #include "chart/qtachartchart.h"
 #include "drawings/abstractdrawing.h"
 #include "drawings/chartselection.h"
+#include "drawings/leveldrawing.h"
 #include "drawings/plotitemeditor.h"
 #include "mainwindow/intervalmenu.h"
 #include "mainwindow/menufromfolders.h"
@@ -36,6 +37,8 @@
 #include "plot/plotitemtypes.h"
 #include "plot/plotmarker.h"
 #include "plot/qtachartplot.h"
+#include "plot/qwtplotitemweakpointer.h"
+#include "studies/styledlevellisteditdialog.h"
 
 namespace {
 // Option bits of a drawing that the format bar shows.
@@ -322,6 +325,29 @@ void OrvaneMainWindow::slotAboutToShowDrawingArrangeMenu()
             connect(action, &QAction::triggered, this, [guarded, move] { moveInStack(guarded.data(), move); });
         }
     }
+}
+
+// The levels of the active chart's last selected level drawing, edited in the levels dialog.
+// The dialog closes unapplied when the drawing leaves its pane while it is open.
+void OrvaneMainWindow::onLevelsEditClicked()
+{
+    QwtPlotItem *item = lastSelectedItem(selectedPlot(activeChart()));
+    if (!item || item->rtti() != PlotItemType::Drawing)
+        return;
+    auto *drawing = dynamic_cast<drawingobjects::LevelDrawing *>(item);
+    if (!drawing || !drawingSupportsLevels(drawing->drawingType()))
+        return;
+    QwtPlotItemWeakPointer guard(item);
+    auto *dialog = new StyledLevelListEditDialog(this);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(&guard, &QwtPlotItemWeakPointer::detached, dialog, &QDialog::reject);
+    dialog->setUseStrokeForAllLines(!(drawing->drawingOptions() & drawingobjects::AbstractDrawing::LevelsOwnStyle));
+    dialog->setLevels(drawing->levels());
+    if (dialog->exec() == QDialog::Accepted && !guard.isNull()) {
+        drawing->setDrawingOption(drawingobjects::AbstractDrawing::LevelsOwnStyle, !dialog->useStrokeForAllLines());
+        drawing->setLevels(dialog->levels());
+    }
+    delete dialog;
 }
 
 void OrvaneMainWindow::updateControlPanelDisplay(QTAChartChart *object)

@@ -1,17 +1,15 @@
 #include "studies/studytemplatesavedialog.h"
 
 #include <QLineEdit>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 
+#include "studies/presetname.h"
 #include "ui_studytemplatesavedialog.h"
 
 StudyTemplateSaveDialog::StudyTemplateSaveDialog(QWidget *parent)
     : QDialog(parent), m_ui(new Ui::StudyTemplateSaveDialog)
 {
     m_ui->setupUi(this);
-    const QRegularExpression name(QStringLiteral("[^\\\\./:*?\"<>|\\[\\]]+"));
-    m_ui->lineEdit->setValidator(new QRegularExpressionValidator(name, m_ui->lineEdit));
+    m_ui->lineEdit->setValidator(newPresetNameValidator(m_ui->lineEdit));
 }
 
 StudyTemplateSaveDialog::~StudyTemplateSaveDialog() = default;

@@ -253,7 +253,7 @@ void tst_plotitemrecords::olderAndUnknownRecords()
         settings.setValue("drawings/000/p2", QPointF((kFirstBar + 4 * kHour) / 1000.0, 2.0));
         settings.setValue("drawings/001/rtti", 99);
         settings.setValue("drawings/002/rtti", 5);
-        settings.setValue("drawings/002/drawingType", 27);
+        settings.setValue("drawings/002/drawingType", 40);
         settings.setValue("drawings/003/rtti", 14);
         settings.setValue("drawings/003/shape/0000/type", 0);
         settings.setValue("drawings/003/shape/0000/point", QPointF(-1, 1));

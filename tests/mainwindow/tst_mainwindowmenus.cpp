@@ -20,11 +20,13 @@
 #include "chart/qtachartchart.h"
 #include "drawings/abstractdrawing.h"
 #include "drawings/drawingfactory.h"
+#include "drawings/leveldrawing.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindowrig.h"
 #include "plot/candleplot.h"
 #include "plot/paneplotitemeditor.h"
 #include "plot/plotmarker.h"
+#include "studies/styledlevellisteditdialog.h"
 
 namespace {
 const QStringList kSeconds = {"s1", "s2", "s3", "s4", "s5", "s6", "s10", "s12", "s15", "s20", "s30"};
@@ -107,6 +109,7 @@ private slots:
     void stylePresetMenuListsItsFolder();
     void arrangeMenuMovesTheSelection();
     void formatBarFollowsToolAndSelection();
+    void levelsCommandEditsTheSelectedDrawing();
 
 private:
     // A shown window with its default charts, the first one active.
@@ -402,6 +405,54 @@ void tst_MainWindowMenus::formatBarFollowsToolAndSelection()
     QVERIFY(background);
     background->setSelected(true);
     QVERIFY(!shown(lock));
+}
+
+void tst_MainWindowMenus::levelsCommandEditsTheSelectedDrawing()
+{
+    openCharts();
+    QTAChartPlot *pane = m_chart->pricePlot();
+    auto *factory = qobject_cast<DrawingFactory *>(pane->drawingFactory());
+    QVERIFY(factory);
+    auto *fib = dynamic_cast<drawingobjects::LevelDrawing *>(factory->createDrawing({{"drawingType", 3}}));
+    QVERIFY(fib);
+    pane->addDrawing(fib);
+    fib->setSelected(true);
+
+    // The dialog opens with the drawing's levels and the stroke switch on (levels keep no
+    // style of their own); what it returns is applied.
+    bool seen = false;
+    QTimer::singleShot(0, m_window, [&] {
+        auto *dialog = m_window->findChild<StyledLevelListEditDialog *>();
+        if (!dialog)
+            return;
+        seen = dialog->useStrokeForAllLines() && dialog->levels() == fib->levels();
+        StyledLevel half;
+        half.value = 0.5;
+        half.enabled = true;
+        dialog->setLevels({half});
+        dialog->setUseStrokeForAllLines(false);
+        dialog->accept();
+    });
+    QMetaObject::invokeMethod(m_window, "onLevelsEditClicked");
+    QVERIFY(seen);
+    QCOMPARE(fib->levels().size(), 1);
+    QCOMPARE(fib->levels().first().value, 0.5);
+    QVERIFY(fib->drawingOptions() & drawingobjects::AbstractDrawing::LevelsOwnStyle);
+    QVERIFY(!m_window->findChild<StyledLevelListEditDialog *>());
+
+    // A drawing that leaves its pane while the dialog is open keeps the dialog from applying.
+    QTimer::singleShot(0, m_window, [&] {
+        auto *dialog = m_window->findChild<StyledLevelListEditDialog *>();
+        if (!dialog)
+            return;
+        dialog->setLevels({});
+        pane->removeDrawing(fib, false);
+        if (dialog->isVisible())
+            dialog->accept();
+    });
+    QMetaObject::invokeMethod(m_window, "onLevelsEditClicked");
+    QCOMPARE(fib->levels().size(), 1);
+    delete fib;
 }
 
 QTEST_MAIN(tst_MainWindowMenus)
