@@ -12,7 +12,23 @@
 
 #include <algorithm>
 
+#include "drawings/abcdpattern.h"
+#include "drawings/arc.h"
+#include "drawings/arrowmarker.h"
+#include "drawings/dimension.h"
+#include "drawings/elliottwave.h"
+#include "drawings/ellipse.h"
+#include "drawings/headandshoulderspattern.h"
 #include "drawings/hline.h"
+#include "drawings/polygon.h"
+#include "drawings/pricetag.h"
+#include "drawings/rectangle.h"
+#include "drawings/regression.h"
+#include "drawings/riskrewardcaliper.h"
+#include "drawings/threedrivespattern.h"
+#include "drawings/triangle.h"
+#include "drawings/xabcdpattern.h"
+#include "drawings/zone.h"
 #include "drawings/plottextlabel.h"
 #include "drawings/polyline.h"
 #include "drawings/trend.h"
@@ -53,6 +69,28 @@ const DrawingClass kDrawingClasses[] = {
     {VLineTool, make<drawingobjects::VLine>},
     {HLineTool, make<drawingobjects::HLine>},
     {PolylineTool, make<drawingobjects::Polyline>},
+    {4, make<drawingobjects::Rectangle>},
+    {5, make<drawingobjects::Ellipse>},
+    {10, make<drawingobjects::Triangle>},
+    {14, make<drawingobjects::Regression>},
+    {15, make<drawingobjects::Polygon>},
+    {19, make<drawingobjects::Arc>},
+    {20, make<drawingobjects::XabcdPattern>},
+    {21, make<drawingobjects::AbcdPattern>},
+    {22, make<drawingobjects::ThreeDrivesPattern>},
+    {24, make<drawingobjects::HeadAndShouldersPattern>},
+    {25, make<drawingobjects::ElliottImpulseWave>},
+    {26, make<drawingobjects::ElliottCorrectiveWave>},
+    {28, make<drawingobjects::QuadrantLines>},
+    {31, make<drawingobjects::RiskRewardCaliper>},
+    {32, make<drawingobjects::RightPriceTag>},
+    {33, make<drawingobjects::LeftPriceTag>},
+    {34, make<drawingobjects::ArrowMarkerUp>},
+    {35, make<drawingobjects::ArrowMarkerDown>},
+    {36, make<drawingobjects::PriceDimension>},
+    {37, make<drawingobjects::DateDimension>},
+    {38, make<drawingobjects::HZone>},
+    {39, make<drawingobjects::VZone>},
 };
 
 drawingobjects::AbstractDrawing *newDrawing(int type)
@@ -177,7 +215,11 @@ QwtPlotItem *DrawingFactory::createLegacyItem(const QVariantMap &request)
         item = createPolyline(orderedPoints(points), pen);
         break;
     default:
-        return nullptr;
+        item = createShapeToolItem(request.value(QStringLiteral("drawingTool"), -1).toInt(), points,
+                                   orderedPoints(points), pen, brush);
+        if (!item)
+            return nullptr;
+        break;
     }
 
     const QString symbol = request.value(QStringLiteral("chartSymbol")).toString();
