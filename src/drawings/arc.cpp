@@ -74,6 +74,8 @@ void Arc::dataChanged()
 void Arc::drawCurve(QPainter *painter, int, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                     const QRectF &canvasRect, int, int) const
 {
+    if (offCanvas(*this, xMap, yMap, canvasRect, kEdgeMargin))
+        return;
     drawPlotPath(painter, xMap, yMap, canvasRect, m_outline);
 }
 

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "drawings/shapeoutline.h"
+
 namespace drawingobjects {
 
 namespace {
@@ -55,8 +57,10 @@ void ArrowMarker::dataChanged()
 }
 
 void ArrowMarker::drawCurve(QPainter *painter, int, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
-                            const QRectF &, int, int) const
+                            const QRectF &canvasRect, int, int) const
 {
+    if (offCanvas(*this, xMap, yMap, canvasRect, kTotalHeight))
+        return;
     painter->save();
     painter->setBrush(brush());
     painter->setRenderHint(QPainter::Antialiasing, true);

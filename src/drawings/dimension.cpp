@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "drawings/drawinggeometry.h"
+#include "drawings/shapeoutline.h"
 #include "drawings/drawinglabels.h"
 #include "plot/contrasttextcolor.h"
 
@@ -95,6 +96,8 @@ void Dimension::dataChanged()
 void Dimension::drawCurve(QPainter *painter, int, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                           const QRectF &canvasRect, int, int) const
 {
+    if (offCanvas(*this, xMap, yMap, canvasRect, kLabelMargin))
+        return;
     drawLines(painter, xMap, yMap, canvasRect, m_lines);
     const QPointF centre = QwtScaleMap::transform(xMap, yMap, m_lines.at(2).center());
     const QPointF p1 = point1();

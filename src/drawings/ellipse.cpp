@@ -32,6 +32,8 @@ void Ellipse::dataChanged()
 void Ellipse::drawCurve(QPainter *painter, int, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                         const QRectF &canvasRect, int, int) const
 {
+    if (offCanvas(*this, xMap, yMap, canvasRect, kEdgeMargin))
+        return;
     drawPlotPath(painter, xMap, yMap, canvasRect, m_outline);
 }
 

@@ -6,6 +6,8 @@
 #include <qwt_clipper.h>
 #include <qwt_painter.h>
 
+#include "drawings/shapeoutline.h"
+
 namespace drawingobjects {
 
 Polygon::Polygon()
@@ -28,6 +30,11 @@ bool Polygon::hitTest(const QPointF &canvasPos, const QwtScaleMap &, const QwtSc
 void Polygon::drawCurve(QPainter *painter, int, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                         const QRectF &canvasRect, int from, int to) const
 {
+    if (offCanvas(*this, xMap, yMap, canvasRect, kEdgeMargin)) {
+        // Nothing drawn, so nothing left to hit where it was last painted.
+        setDrawnPolygon(QPolygonF());
+        return;
+    }
     QPolygonF polygon = mapDrawnPolygon(xMap, yMap, canvasRect, from, to);
     if (polygon.isEmpty())
         return;

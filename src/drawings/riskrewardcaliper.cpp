@@ -5,6 +5,7 @@
 #include <qwt_scale_map.h>
 
 #include "drawings/drawinggeometry.h"
+#include "drawings/shapeoutline.h"
 #include "drawings/drawinglabels.h"
 
 namespace drawingobjects {
@@ -112,6 +113,8 @@ void RiskRewardCaliper::dataChanged()
 void RiskRewardCaliper::drawCurve(QPainter *painter, int, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                                   const QRectF &canvasRect, int, int) const
 {
+    if (offCanvas(*this, xMap, yMap, canvasRect, kLabelMargin))
+        return;
     for (const QLineF &line : segments())
         drawLine(painter, xMap, yMap, canvasRect, line);
     const int side = point1().x() > point3().x() ? TextLeft : TextRight;

@@ -34,6 +34,8 @@ void Triangle::dataChanged()
 void Triangle::drawCurve(QPainter *painter, int, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                          const QRectF &canvasRect, int, int) const
 {
+    if (offCanvas(*this, xMap, yMap, canvasRect, kEdgeMargin))
+        return;
     drawPlotPath(painter, xMap, yMap, canvasRect, m_outline);
 }
 

@@ -70,7 +70,14 @@ void Zone::drawCurve(QPainter *painter, int, const QwtScaleMap &xMap, const QwtS
     const QRectF band = m_horizontal
                             ? QRectF(QPointF(canvasRect.left(), a), QPointF(canvasRect.right(), b)).normalized()
                             : QRectF(QPointF(a, canvasRect.top()), QPointF(b, canvasRect.bottom())).normalized();
+    // Bands at prices or bars out of view cost a fill of the clipped painter each; skip them.
+    const double reach = qMax(pen().widthF(), 1.0);
+    if (!band.adjusted(-reach, -reach, reach, reach).intersects(canvasRect))
+        return;
     painter->save();
+    // Edges and band are axis-aligned: smoothing them only blurs the edges and makes the
+    // wide translucent fill several times dearer.
+    painter->setRenderHint(QPainter::Antialiasing, false);
     if (brush().style() != Qt::NoBrush) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(brush());

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void ratios();
     void abcdLabelsAlternate();
     void xabcdInsideHits();
+    void scrolledOutOfViewLeavesNoHit();
     void headAndShouldersNeckline();
     void shortPointListsPaintNothing_data();
     void shortPointListsPaintNothing();
@@ -105,6 +106,21 @@ void tst_drawingpatterns::xabcdInsideHits()
     paintedPixels(*xabcd);
     QVERIFY(xabcd->hitTest(insideXab, barMap(), priceMap()));
     QVERIFY(!xabcd->hitTest(QwtScaleMap::transform(barMap(), priceMap(), QPointF(30, 110)), barMap(), priceMap()));
+}
+
+void tst_drawingpatterns::scrolledOutOfViewLeavesNoHit()
+{
+    DrawingPane<> pane;
+    AbstractDrawing *abcd =
+        pane.factory()->createPointListDrawing(21, atBars({100, 110, 104, 116}), QPen(Qt::red), QBrush());
+    const QPointF onB = QwtScaleMap::transform(barMap(), priceMap(), QPointF(11, 110));
+    paintedPixels(*abcd);
+    QVERIFY(abcd->hitTest(onB, barMap(), priceMap()));
+    // The view moved on by 500 bars: nothing painted, and nothing to hit where it was.
+    const QwtScaleMap later = scaleMap(500, 600, 0, 1000);
+    const QImage image = paintAlone(*abcd, later, priceMap());
+    QCOMPARE(countPixels(image, QRect(), [](QColor c) { return c != Qt::white; }), 0);
+    QVERIFY(!abcd->hitTest(onB, later, priceMap()));
 }
 
 void tst_drawingpatterns::headAndShouldersNeckline()
