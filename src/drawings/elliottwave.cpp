@@ -6,7 +6,6 @@
 #include <qwt_painter.h>
 
 #include "drawings/drawinggeometry.h"
-#include "drawings/shapeoutline.h"
 
 namespace drawingobjects {
 
@@ -84,11 +83,6 @@ bool ElliottWave::fromMap(const QVariantMap &map, const TACandles &candles)
 void ElliottWave::drawCurve(QPainter *painter, int, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                             const QRectF &canvasRect, int from, int to) const
 {
-    if (offCanvas(*this, xMap, yMap, canvasRect, kLabelMargin)) {
-        // Nothing drawn, so nothing left to hit where it was last painted.
-        setDrawnPolygon(QPolygonF());
-        return;
-    }
     const QPolygonF p = paintablePolygon(xMap, yMap, canvasRect, from, to);
     if (p.isEmpty())
         return;

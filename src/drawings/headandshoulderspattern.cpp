@@ -18,6 +18,8 @@ HeadAndShouldersPattern::HeadAndShouldersPattern()
     : LabelledPolyline({QStringLiteral("Left Shoulder"), QStringLiteral("Head"), QStringLiteral("Right Shoulder")}, 0,
                        Qt::BevelJoin)
 {
+    // The neckline runs on beyond the points, to the canvas edge with the extensions.
+    m_skipOffCanvas = false;
 }
 
 void HeadAndShouldersPattern::dataChanged()

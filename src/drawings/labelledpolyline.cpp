@@ -7,6 +7,7 @@
 
 #include "drawings/drawinggeometry.h"
 #include "drawings/drawinglabels.h"
+#include "drawings/shapeoutline.h"
 
 namespace drawingobjects {
 
@@ -29,6 +30,11 @@ void LabelledPolyline::itemChanged()
 QPolygonF LabelledPolyline::paintablePolygon(const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                                              const QRectF &canvasRect, int from, int to) const
 {
+    if (m_skipOffCanvas && offCanvas(*this, xMap, yMap, canvasRect, kLabelMargin)) {
+        // Nothing drawn, so nothing left to hit where it was last painted.
+        setDrawnPolygon(QPolygonF());
+        return QPolygonF();
+    }
     const QPolygonF polygon = mapDrawnPolygon(xMap, yMap, canvasRect, from, to);
     if (polygon.size() < anchorCount())
         return QPolygonF();

@@ -30,14 +30,17 @@ protected:
     LabelledPolyline(const QStringList &texts, int fontPointSize, Qt::PenJoinStyle join);
 
     // The points in canvas pixels (stored as the last drawn polygon), or an empty polygon
-    // when nothing is to be painted: fewer points than the drawing needs, or, with polygon
-    // clipping on, none of it on the canvas. The drawing itself is painted unclipped.
+    // when nothing is to be painted: the drawing and its labels far off the canvas, fewer
+    // points than the drawing needs, or, with polygon clipping on, none of it on the canvas.
+    // The drawing itself is painted unclipped.
     QPolygonF paintablePolygon(const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QRectF &canvasRect, int from,
                                int to) const;
     // Painter's pen and font set for the labels; the state is the caller's to save.
     void useLabelPen(QPainter *painter) const;
 
     QVector<QwtText> m_labels;
+    // Off for drawings that paint beyond their points (a neckline carried on to the edge).
+    bool m_skipOffCanvas = true;
 
 private:
     QColor m_labelColour;

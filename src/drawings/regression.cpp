@@ -14,12 +14,6 @@ namespace {
 constexpr double kHitSize = 8.0;
 constexpr double kLeftmostBar = 1.0;
 
-bool anchorSegmentHit(const AbstractDrawing *drawing, const QPointF &canvasPos, const QwtScaleMap &xMap,
-                      const QwtScaleMap &yMap)
-{
-    return hitTestSegment(canvasPos, mapLine(xMap, yMap, QLineF(drawing->point1(), drawing->point2())), kHitSize);
-}
-
 // The window's bounds: a = the right anchor's whole bar, b = the left one's.
 struct Window
 {
@@ -63,27 +57,42 @@ BarExtremes barExtremes(const TACandles &bars, int from, int to)
     return out;
 }
 
-// ---- Regression
+// ---- BarWindowDrawing
 
-Regression::Regression()
+bool BarWindowDrawing::hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap, const QwtScaleMap &yMap) const
 {
-    initSamples();
-    setDrawingOptions(ExtendRight);
+    return hitTestSegment(canvasPos, mapLine(xMap, yMap, QLineF(point1(), point2())), kHitSize);
 }
 
-bool Regression::hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap, const QwtScaleMap &yMap) const
-{
-    return anchorSegmentHit(this, canvasPos, xMap, yMap);
-}
-
-void Regression::moveHandle(int handle, double x, double y, const TACandles &candles)
+void BarWindowDrawing::moveHandle(int handle, double x, double y, const TACandles &candles)
 {
     if (handle != 0 && handle != 1) {
         AbstractDrawing::moveHandle(handle, x, y, candles);
         return;
     }
     setAnchor(handle, QPointF(qMax(x, kLeftmostBar), y), candles);
+    anchorDragged(handle, y, candles);
     dataChanged();
+}
+
+void BarWindowDrawing::anchorDragged(int, double, const TACandles &)
+{
+}
+
+void BarWindowDrawing::dataChanged()
+{
+    // Off the price pane (a study pane, no pane, no bars) the lines stay as they were.
+    if (const TACandles *bars = priceBarsOf(this))
+        recompute(*bars);
+    AbstractDrawing::dataChanged();
+}
+
+// ---- Regression
+
+Regression::Regression()
+{
+    initSamples();
+    setDrawingOptions(ExtendRight);
 }
 
 QVariantMap Regression::toMap(int format) const
@@ -114,18 +123,9 @@ void Regression::setFormula(int formula)
     dataChanged();
 }
 
-void Regression::dataChanged()
+void Regression::recompute(const TACandles &bars)
 {
-    recompute();
-    AbstractDrawing::dataChanged();
-}
-
-void Regression::recompute()
-{
-    const TACandles *bars = priceBarsOf(this);
-    if (!bars)
-        return;
-    const int count = bars->size();
+    const int count = bars.size();
     const QPointF p1 = point1();
     const QPointF p2 = point2();
     const Window window = windowOf(p1, p2);
@@ -140,7 +140,7 @@ void Regression::recompute()
 
     double sx = 0, sy = 0, sxy = 0, sxx = 0;
     for (int i = from; i < to; ++i) {
-        const double close = bars->close.at(i);
+        const double close = bars.close.at(i);
         sx += i;
         sy += close;
         sxy += i * close;
@@ -159,7 +159,7 @@ void Regression::recompute()
     double lower = 0.0;
     bool bands = true;
     if (m_formula == 1 || m_formula == 2) {
-        const BarExtremes extremes = barExtremes(*bars, from, to);
+        const BarExtremes extremes = barExtremes(bars, from, to);
         upper = extremes.high - at(extremes.highBar);
         lower = extremes.low - at(extremes.lowBar);
         if (m_formula == 2) {
@@ -172,7 +172,7 @@ void Regression::recompute()
     } else if (m_formula == 3) {
         double squares = 0.0;
         for (int i = from; i < to; ++i)
-            squares += (bars->close.at(i) - mean) * (bars->close.at(i) - mean);
+            squares += (bars.close.at(i) - mean) * (bars.close.at(i) - mean);
         const double deviation = std::sqrt(squares / (n - 1));
         upper = 2.0 * deviation;
         lower = -2.0 * deviation;
@@ -207,35 +207,15 @@ QuadrantLines::QuadrantLines()
     initSamples();
 }
 
-bool QuadrantLines::hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap, const QwtScaleMap &yMap) const
+void QuadrantLines::anchorDragged(int handle, double y, const TACandles &candles)
 {
-    return anchorSegmentHit(this, canvasPos, xMap, yMap);
-}
-
-void QuadrantLines::moveHandle(int handle, double x, double y, const TACandles &candles)
-{
-    if (handle != 0 && handle != 1) {
-        AbstractDrawing::moveHandle(handle, x, y, candles);
-        return;
-    }
     const int other = 1 - handle;
-    setAnchor(handle, QPointF(qMax(x, kLeftmostBar), y), candles);
     setAnchor(other, QPointF(anchorPosition(other).x(), y), candles);
-    dataChanged();
 }
 
-void QuadrantLines::dataChanged()
+void QuadrantLines::recompute(const TACandles &bars)
 {
-    recompute();
-    AbstractDrawing::dataChanged();
-}
-
-void QuadrantLines::recompute()
-{
-    const TACandles *bars = priceBarsOf(this);
-    if (!bars)
-        return;
-    const int count = bars->size();
+    const int count = bars.size();
     const Window window = windowOf(point1(), point2());
     // Both anchors' bars belong to the window.
     const int from = clampBar(window.left, count);
@@ -244,7 +224,7 @@ void QuadrantLines::recompute()
     m_middle = QLineF();
     if (to <= from)
         return;
-    const BarExtremes extremes = barExtremes(*bars, from, to);
+    const BarExtremes extremes = barExtremes(bars, from, to);
     const double quarter = (extremes.high - extremes.low) * 0.25;
     for (int level = 0; level < 5; ++level) {
         const double value = level == 4 ? extremes.high : extremes.low + level * quarter;

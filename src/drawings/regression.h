@@ -31,20 +31,37 @@ struct BarExtremes
 };
 BarExtremes barExtremes(const TACandles &bars, int from, int to);
 
-class Regression : public AbstractDrawing
+// The skeleton of both tools: two anchors whose bars choose the window, a hit along the
+// segment between them, handles that never go left of bar 1, and a recomputation whenever
+// the anchors change.
+class BarWindowDrawing : public AbstractDrawing
+{
+public:
+    QPainterPath shape() const override { return QPainterPath(); }
+    // Along the segment between the anchors (on the computed line).
+    bool hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap, const QwtScaleMap &yMap) const override;
+    // Handles 0 and 1 never go left of bar 1; their values are replaced at once by the
+    // recomputation.
+    void moveHandle(int handle, double x, double y, const TACandles &candles) override;
+    using AbstractDrawing::moveHandle;
+    QVector<DrawingHandle> handles() const override { return AbstractDrawing::handles().mid(0, 2); }
+
+protected:
+    BarWindowDrawing() = default;
+    void dataChanged() override;
+    // The lines from the bars; not called off a price pane or without bars.
+    virtual void recompute(const TACandles &bars) = 0;
+    // After anchor `handle` was dragged to value y.
+    virtual void anchorDragged(int handle, double y, const TACandles &candles);
+};
+
+class Regression : public BarWindowDrawing
 {
 public:
     Regression();
 
     int drawingType() const override { return 14; }
     QString typeKey() const override { return QStringLiteral("regression"); }
-    QPainterPath shape() const override { return QPainterPath(); }
-    // Along the segment between the anchors (on the regression line).
-    bool hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap, const QwtScaleMap &yMap) const override;
-    // Handles 0 and 1 never go left of bar 1; their values are replaced at once.
-    void moveHandle(int handle, double x, double y, const TACandles &candles) override;
-    using AbstractDrawing::moveHandle;
-    QVector<DrawingHandle> handles() const override { return AbstractDrawing::handles().mid(0, 2); }
     // The record with "object" {"formula"}.
     QVariantMap toMap(int format) const override;
     bool fromMap(const QVariantMap &map, const TACandles &candles) override;
@@ -63,13 +80,11 @@ public:
     QVector<QLineF> lines() const { return m_lines; }
 
 protected:
-    void dataChanged() override;
+    void recompute(const TACandles &bars) override;
     void drawCurve(QPainter *painter, int style, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                    const QRectF &canvasRect, int from, int to) const override;
 
 private:
-    void recompute();
-
     int m_formula = 2;
     double m_slope = 0.0;
     double m_intercept = 0.0;
@@ -79,33 +94,26 @@ private:
     QVector<QLineF> m_lines;
 };
 
-class QuadrantLines : public AbstractDrawing
+class QuadrantLines : public BarWindowDrawing
 {
 public:
     QuadrantLines();
 
     int drawingType() const override { return 28; }
     QString typeKey() const override { return QStringLiteral("quadrant-lines"); }
-    QPainterPath shape() const override { return QPainterPath(); }
-    bool hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap, const QwtScaleMap &yMap) const override;
-    // Handles 0 and 1 never go left of bar 1; both anchors take the dragged value until the
-    // recomputation replaces it.
-    void moveHandle(int handle, double x, double y, const TACandles &candles) override;
-    using AbstractDrawing::moveHandle;
-    QVector<DrawingHandle> handles() const override { return AbstractDrawing::handles().mid(0, 2); }
 
     // Five levels from the lowest low to the highest high; empty over no bars.
     QVector<QLineF> lines() const { return m_lines; }
     QLineF middleLine() const { return m_middle; }
 
 protected:
-    void dataChanged() override;
+    void recompute(const TACandles &bars) override;
+    // Both anchors take the dragged value until the recomputation replaces it.
+    void anchorDragged(int handle, double y, const TACandles &candles) override;
     void drawCurve(QPainter *painter, int style, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                    const QRectF &canvasRect, int from, int to) const override;
 
 private:
-    void recompute();
-
     QVector<QLineF> m_lines;
     QLineF m_middle;
 };

@@ -5,7 +5,6 @@
 
 #include "drawings/abcdpattern.h"
 #include "drawings/drawinggeometry.h"
-#include "drawings/shapeoutline.h"
 #include "drawings/drawinglabels.h"
 
 namespace drawingobjects {
@@ -28,11 +27,6 @@ void ThreeDrivesPattern::dataChanged()
 void ThreeDrivesPattern::drawCurve(QPainter *painter, int, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                                    const QRectF &canvasRect, int from, int to) const
 {
-    if (offCanvas(*this, xMap, yMap, canvasRect, kLabelMargin)) {
-        // Nothing drawn, so nothing left to hit where it was last painted.
-        setDrawnPolygon(QPolygonF());
-        return;
-    }
     const QPolygonF p = paintablePolygon(xMap, yMap, canvasRect, from, to);
     if (p.isEmpty())
         return;

@@ -7,7 +7,6 @@
 #include <qwt_painter.h>
 
 #include "drawings/drawinggeometry.h"
-#include "drawings/shapeoutline.h"
 #include "drawings/drawinglabels.h"
 
 namespace drawingobjects {
@@ -61,11 +60,6 @@ void XabcdPattern::dataChanged()
 void XabcdPattern::drawCurve(QPainter *painter, int, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                              const QRectF &canvasRect, int from, int to) const
 {
-    if (offCanvas(*this, xMap, yMap, canvasRect, kLabelMargin)) {
-        // Nothing drawn, so nothing left to hit where it was last painted.
-        setDrawnPolygon(QPolygonF());
-        return;
-    }
     const QPolygonF p = paintablePolygon(xMap, yMap, canvasRect, from, to);
     if (p.isEmpty())
         return;
