@@ -46,8 +46,8 @@ void AbcdPattern::dataChanged()
     if (int(dataSize()) < anchorCount())
         return;
     const auto y = [this](int point) { return sample(point).y(); };
-    m_labels[kFirstRatio].setText(localeNumber(moveRatio(y(B), y(C), y(A)), 3));
-    m_labels[kFirstRatio + 1].setText(localeNumber(moveRatio(y(C), y(D), y(B)), 3));
+    m_labels[kFirstRatio].setText(ratioText(y(B), y(C), y(A), 3));
+    m_labels[kFirstRatio + 1].setText(ratioText(y(C), y(D), y(B), 3));
 }
 
 void AbcdPattern::drawCurve(QPainter *painter, int, const QwtScaleMap &xMap, const QwtScaleMap &yMap,

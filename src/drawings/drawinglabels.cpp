@@ -37,6 +37,12 @@ double moveRatio(double p, double q, double r)
     return std::fabs((q - p) / (p - r));
 }
 
+QString ratioText(double p, double q, double r, int decimals)
+{
+    const double ratio = moveRatio(p, q, r);
+    return std::isfinite(ratio) ? localeNumber(ratio, decimals) : QString();
+}
+
 QString localeNumber(double value, int decimals)
 {
     return QLocale().toString(value, 'f', decimals);

@@ -22,6 +22,9 @@ QColor styleLabelBoxes(QVector<QwtText> &labels, const QColor &penColour, Qt::Pe
 QVector<QwtText> roundedLabels(const QStringList &texts);
 // ratio(P, Q, R) = |(Q - P) / (P - R)|: the move P -> Q as a fraction of the move R -> P.
 double moveRatio(double p, double q, double r);
+// That ratio written in the default locale with format 'f'; empty when R -> P does not move,
+// rather than "inf" or "nan".
+QString ratioText(double p, double q, double r, int decimals);
 // A number in the default locale with format 'f'.
 QString localeNumber(double value, int decimals);
 

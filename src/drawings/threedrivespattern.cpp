@@ -20,8 +20,8 @@ void ThreeDrivesPattern::dataChanged()
     if (int(dataSize()) < anchorCount())
         return;
     const auto y = [this](int point) { return sample(point).y(); };
-    m_labels[0].setText(localeNumber(moveRatio(y(2), y(3), y(1)), 2));
-    m_labels[1].setText(localeNumber(moveRatio(y(4), y(5), y(3)), 2));
+    m_labels[0].setText(ratioText(y(2), y(3), y(1), 2));
+    m_labels[1].setText(ratioText(y(4), y(5), y(3), 2));
 }
 
 void ThreeDrivesPattern::drawCurve(QPainter *painter, int, const QwtScaleMap &xMap, const QwtScaleMap &yMap,

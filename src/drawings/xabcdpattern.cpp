@@ -51,10 +51,10 @@ void XabcdPattern::dataChanged()
     if (int(dataSize()) < anchorCount())
         return;
     const auto y = [this](int point) { return sample(point).y(); };
-    const double ratios[] = {moveRatio(y(A), y(B), y(X)), moveRatio(y(A), y(D), y(X)), moveRatio(y(B), y(C), y(A)),
-                             moveRatio(y(C), y(D), y(B))};
+    const QString ratios[] = {ratioText(y(A), y(B), y(X), 3), ratioText(y(A), y(D), y(X), 3),
+                              ratioText(y(B), y(C), y(A), 3), ratioText(y(C), y(D), y(B), 3)};
     for (int i = 0; i < 4; ++i)
-        m_labels[kFirstRatio + i].setText(localeNumber(ratios[i], 3));
+        m_labels[kFirstRatio + i].setText(ratios[i]);
 }
 
 void XabcdPattern::drawCurve(QPainter *painter, int, const QwtScaleMap &xMap, const QwtScaleMap &yMap,

@@ -71,6 +71,10 @@ void tst_drawingpatterns::ratios()
     AbcdPattern abcd;
     abcd.setPoints(atBars({100, 110, 104, 116}), pane.bars());
     QCOMPARE(abcd.ratioTexts(), QStringList({"0.600", "2.000"}));
+    // A leg that does not move has no ratio to show, rather than inf.
+    AbcdPattern flat;
+    flat.setPoints(atBars({100, 100, 104, 116}), pane.bars());
+    QCOMPARE(flat.ratioTexts(), QStringList({"", "3.000"}));
     ThreeDrivesPattern drives;
     drives.setPoints(atBars({100, 110, 105, 120, 110, 130, 100}), pane.bars());
     QCOMPARE(drives.ratioTexts(), QStringList({"3.00", "2.00"}));
