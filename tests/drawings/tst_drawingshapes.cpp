@@ -50,6 +50,7 @@ private Q_SLOTS:
     void priceTagFollowsTheAxis();
 
     void hZoneBandAndEdges();
+    void boundsFollowTheAnchors();
     void vZoneWithoutBrushDrawsEdgesOnly();
 };
 
@@ -235,6 +236,24 @@ void tst_drawingshapes::hZoneBandAndEdges()
     QCOMPARE(thin->handleAt(xMap, yMap, QPointF(10, yMap.transform(101.5))), 0);
     const QVector<QPointF> handles = thin->handlePositions(xMap, yMap, QRectF(0, 0, 1000, 200));
     QCOMPARE(handles, QVector<QPointF>({{500, 100}, {500, 97}}));
+}
+
+void tst_drawingshapes::boundsFollowTheAnchors()
+{
+    // A drawing that keeps the base's box hit test.
+    struct Plain : AbstractDrawing
+    {
+        Plain() { initSamples(); }
+    };
+    DrawingPane<> pane;
+    Plain plain;
+    plain.moveHandle(0, QPointF(1, 1.0), pane.bars());
+    plain.moveHandle(1, QPointF(2, 2.0), pane.bars());
+    QCOMPARE(plain.boundingRect(), QRectF(1, 1.0, 1, 1.0));
+    plain.moveHandle(1, QPointF(20, 8.0), pane.bars());
+    QCOMPARE(plain.boundingRect(), QRectF(1, 1.0, 19, 7.0));
+    const QPointF inside = QwtScaleMap::transform(barMap(), valueMap(), QPointF(15, 6.0));
+    QVERIFY(plain.hitTest(inside, barMap(), valueMap()));
 }
 
 void tst_drawingshapes::vZoneWithoutBrushDrawsEdgesOnly()
