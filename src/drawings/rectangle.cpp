@@ -70,11 +70,13 @@ void Rectangle::dataChanged()
     const QPointF p1 = point1();
     const QPointF p2 = point2();
     QPointF p3 = point3();
-    // A rectangle given by two corners only (a tool request, an old record) gets its third
-    // corner here; its time follows when the corner is next set from a bar.
+    // A rectangle given by two corners only gets its third corner here. The corner shares
+    // anchor 2's bar, so it takes that bar's time too: left at 0, the saved "p3" would come
+    // back as a corner at the clock's epoch and the rectangle as a sliver across the chart.
     if (p3.isNull() && !p1.isNull() && !p2.isNull()) {
         p3 = QPointF(p2.x(), p1.y());
         setHandle(2, p3.x(), p3.y());
+        setAnchorTime(2, anchorTime(1));
     }
     const QPointF p4 = p2 + (p1 - p3);
     setHandle(3, p4.x(), p4.y());

@@ -40,6 +40,7 @@ private Q_SLOTS:
     void rectangleFromARect();
     void rectangleDragKeepsCornersAligned();
     void skewedRectangleIsAParallelogram();
+    void twoCornerRectangleKeepsItsShape();
     void arcMiddleHandle();
     void pressInsideHits_data();
     void pressInsideHits();
@@ -98,6 +99,18 @@ void tst_drawingshapes::skewedRectangleIsAParallelogram()
     QCOMPARE(handlePoints(*rect).at(3), QPointF(8, 2.0));
     const QPolygonF outline = rect->shape().toFillPolygon();
     QCOMPARE(outline.mid(0, 4), QPolygonF({{10, 5.0}, {22, 6.0}, {20, 3.0}, {8, 2.0}}));
+}
+
+void tst_drawingshapes::twoCornerRectangleKeepsItsShape()
+{
+    DrawingPane<> pane;
+    Rectangle rect;
+    rect.setPoints(QVector<QPointF>{{10, 5.0}, {20, 3.0}}, pane.bars());
+    rect.moveBy(QPointF(0, 0), pane.bars());
+    QCOMPARE(rect.anchorPosition(2), QPointF(20, 5.0));
+    AbstractDrawing *restored = pane.factory()->createDrawing(rect.toMap(5));
+    QCOMPARE(restored->anchorPosition(2), QPointF(20, 5.0));
+    QCOMPARE(restored->anchorTime(2), kFirstBar + 20 * kHour);
 }
 
 void tst_drawingshapes::arcMiddleHandle()
