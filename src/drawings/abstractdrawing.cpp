@@ -8,6 +8,7 @@
 #include <qwt_painter.h>
 #include <qwt_plot.h>
 #include <qwt_scale_map.h>
+#include <qwt_series_data.h>
 
 #include <cmath>
 #include <limits>
@@ -158,6 +159,11 @@ void AbstractDrawing::initSamples()
 int AbstractDrawing::rtti() const
 {
     return PlotItemType::Drawing;
+}
+
+QRectF AbstractDrawing::boundingRect() const
+{
+    return dataSize() > 0 ? qwtBoundingRect(*data()) : QRectF(1.0, 1.0, -2.0, -2.0);
 }
 
 void AbstractDrawing::setVisible(bool on)

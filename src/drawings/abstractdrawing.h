@@ -74,6 +74,10 @@ public:
 
     int rtti() const override;
     void setVisible(bool on) override;
+    // The box of the handles as they are now. The curve's own box is cached by its point
+    // data, which the handles are written into in place, so it would stay where the drawing
+    // was when first asked.
+    QRectF boundingRect() const override;
 
     // ---- the class's own behaviour
     virtual int drawingType() const { return -1; }

@@ -12,22 +12,38 @@
 
 #include <algorithm>
 
+#include "drawings/abcdpattern.h"
+#include "drawings/arc.h"
 #include "drawings/arrow.h"
+#include "drawings/arrowmarker.h"
 #include "drawings/channel.h"
 #include "drawings/cyclelines.h"
+#include "drawings/dimension.h"
+#include "drawings/elliottwave.h"
+#include "drawings/ellipse.h"
 #include "drawings/fib.h"
 #include "drawings/fibcircle.h"
 #include "drawings/fibextension.h"
 #include "drawings/fibtime.h"
 #include "drawings/gannretracement.h"
+#include "drawings/headandshoulderspattern.h"
 #include "drawings/hline.h"
 #include "drawings/hray.h"
 #include "drawings/pitchfork.h"
-#include "drawings/speedresistancelines.h"
 #include "drawings/plottextlabel.h"
+#include "drawings/polygon.h"
 #include "drawings/polyline.h"
+#include "drawings/pricetag.h"
+#include "drawings/rectangle.h"
+#include "drawings/regression.h"
+#include "drawings/riskrewardcaliper.h"
+#include "drawings/speedresistancelines.h"
+#include "drawings/threedrivespattern.h"
 #include "drawings/trend.h"
+#include "drawings/triangle.h"
 #include "drawings/vline.h"
+#include "drawings/xabcdpattern.h"
+#include "drawings/zone.h"
 #include "marketdata/tacandles.h"
 #include "plot/autoreplotguard.h"
 #include "plot/contrasttextcolor.h"
@@ -89,6 +105,28 @@ const DrawingClass kDrawingClasses[] = {
     {HRayTool, make<drawingobjects::HRay>},
     {ArrowTool, make<drawingobjects::Arrow>},
     {CycleLinesTool, make<drawingobjects::CycleLines>},
+    {4, make<drawingobjects::Rectangle>},
+    {5, make<drawingobjects::Ellipse>},
+    {10, make<drawingobjects::Triangle>},
+    {14, make<drawingobjects::Regression>},
+    {15, make<drawingobjects::Polygon>},
+    {19, make<drawingobjects::Arc>},
+    {20, make<drawingobjects::XabcdPattern>},
+    {21, make<drawingobjects::AbcdPattern>},
+    {22, make<drawingobjects::ThreeDrivesPattern>},
+    {24, make<drawingobjects::HeadAndShouldersPattern>},
+    {25, make<drawingobjects::ElliottImpulseWave>},
+    {26, make<drawingobjects::ElliottCorrectiveWave>},
+    {28, make<drawingobjects::QuadrantLines>},
+    {31, make<drawingobjects::RiskRewardCaliper>},
+    {32, make<drawingobjects::RightPriceTag>},
+    {33, make<drawingobjects::LeftPriceTag>},
+    {34, make<drawingobjects::ArrowMarkerUp>},
+    {35, make<drawingobjects::ArrowMarkerDown>},
+    {36, make<drawingobjects::PriceDimension>},
+    {37, make<drawingobjects::DateDimension>},
+    {38, make<drawingobjects::HZone>},
+    {39, make<drawingobjects::VZone>},
 };
 
 drawingobjects::AbstractDrawing *newDrawing(int type)
@@ -227,7 +265,11 @@ QwtPlotItem *DrawingFactory::createLegacyItem(const QVariantMap &request)
                               {p1, p2, points.value(QStringLiteral("p3")).toPointF()}, pen);
         break;
     default:
-        return nullptr;
+        item = createShapeToolItem(request.value(QStringLiteral("drawingTool"), -1).toInt(), points,
+                                   orderedPoints(points), pen, brush);
+        if (!item)
+            return nullptr;
+        break;
     }
 
     const QString symbol = request.value(QStringLiteral("chartSymbol")).toString();

@@ -15,6 +15,7 @@
 class QBrush;
 class QFont;
 class QPointF;
+class QRectF;
 class QwtPlotItem;
 class QwtSymbol;
 class PlotTextLabel;
@@ -62,6 +63,38 @@ public:
     drawingobjects::AbstractDrawing *createFibExtension(const QPointF &p1, const QPointF &p2, const QPointF &p3,
                                                         const QPen &pen);
 
+    // Shapes, markers, zones, measuring tools, patterns and waves (drawingfactory_shapes.cpp).
+    // Rectangles and ellipses span the rectangle from its top-left to its bottom-right; an
+    // arc's third point is the curve's middle, not its control point.
+    drawingobjects::AbstractDrawing *createRectangle(const QRectF &rect, const QPen &pen, const QBrush &brush);
+    drawingobjects::AbstractDrawing *createEllipse(const QRectF &rect, const QPen &pen, const QBrush &brush);
+    drawingobjects::AbstractDrawing *createTriangle(const QPointF &p1, const QPointF &p2, const QPointF &p3,
+                                                    const QPen &pen, const QBrush &brush);
+    drawingobjects::AbstractDrawing *createArc(const QPointF &p1, const QPointF &p2, const QPointF &p3,
+                                               const QPen &pen, const QBrush &brush);
+    drawingobjects::AbstractDrawing *createPolygon(const QVector<QPointF> &points, const QPen &pen,
+                                                   const QBrush &brush);
+    drawingobjects::AbstractDrawing *createRightPriceTag(const QPointF &p1, const QPen &pen, const QBrush &brush);
+    drawingobjects::AbstractDrawing *createLeftPriceTag(const QPointF &p1, const QPen &pen, const QBrush &brush);
+    drawingobjects::AbstractDrawing *createArrowMarkerUp(const QPointF &p1, const QPen &pen, const QBrush &brush);
+    drawingobjects::AbstractDrawing *createArrowMarkerDown(const QPointF &p1, const QPen &pen, const QBrush &brush);
+    drawingobjects::AbstractDrawing *createHZone(const QPointF &p1, const QPointF &p2, const QPen &pen,
+                                                 const QBrush &brush);
+    drawingobjects::AbstractDrawing *createVZone(const QPointF &p1, const QPointF &p2, const QPen &pen,
+                                                 const QBrush &brush);
+    drawingobjects::AbstractDrawing *createRegression(const QPointF &p1, const QPointF &p2, const QPen &pen);
+    drawingobjects::AbstractDrawing *createQuadrantLines(const QPointF &p1, const QPointF &p2, const QPen &pen);
+    drawingobjects::AbstractDrawing *createRiskRewardCaliper(const QPointF &p1, const QPointF &p2, const QPointF &p3,
+                                                             const QPen &pen);
+    // A null p3 places the measuring line at (p2's bar, p1's value).
+    drawingobjects::AbstractDrawing *createPriceDimension(const QPointF &p1, const QPointF &p2, const QPointF &p3,
+                                                          const QPen &pen);
+    drawingobjects::AbstractDrawing *createDateDimension(const QPointF &p1, const QPointF &p2, const QPointF &p3,
+                                                         const QPen &pen);
+    // Patterns (20, 21, 22, 24) and Elliott waves (25, 26) through their points.
+    drawingobjects::AbstractDrawing *createPointListDrawing(int type, const QVector<QPointF> &points, const QPen &pen,
+                                                            const QBrush &brush);
+
     // A vertical line labelled at its bottom left, placed at the bar of the time (ms) or,
     // with time 0, at the bar index x. An empty text shows the time axis's text there.
     PlotMarker *createVLineMarker(double x, const QPen &pen, const QString &text, double time);
@@ -81,6 +114,14 @@ public:
                                    const QBrush &brush, bool canvasCoordinates);
 
 private:
+    // The shapes' tool requests; null for a tool they do not build.
+    QwtPlotItem *createShapeToolItem(int tool, const QVariantMap &points, const QVector<QPointF> &pointList,
+                                     const QPen &pen, const QBrush &brush);
+    // The drawing attached with pen and brush, handle n of the list dragged to its point, in
+    // order.
+    drawingobjects::AbstractDrawing *placeHandles(drawingobjects::AbstractDrawing *drawing, const QPen &pen,
+                                                  const QBrush *brush,
+                                                  const QVector<QPair<int, QPointF>> &handlePoints);
     void attach(QwtPlotItem *item);
     drawingobjects::AbstractDrawing *attachDrawing(drawingobjects::AbstractDrawing *drawing, const QPen &pen);
     // Attaches the drawing and places its anchors at the points in order (moveHandle 0, 1, 2).

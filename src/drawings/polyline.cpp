@@ -57,7 +57,9 @@ void Polyline::moveBy(const QPointF &delta, const TACandles &candles)
 
 void Polyline::moveHandle(int handle, double x, double y, const TACandles &candles)
 {
-    if (handle < 0 || handle >= anchorCount())
+    // Against the points held, not anchorCount: the patterns and waves name a fixed count
+    // that a short record does not reach.
+    if (handle < 0 || handle >= anchorCount() || handle >= int(dataSize()))
         return;
     QVector<QPointF> points = samplePoints();
     points[handle] = QPointF(x, y);
@@ -109,13 +111,20 @@ void Polyline::dataChanged()
     QwtPlotCurve::dataChanged();
 }
 
-void Polyline::drawCurve(QPainter *painter, int, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
-                         const QRectF &canvasRect, int from, int to) const
+QPolygonF Polyline::mapDrawnPolygon(const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QRectF &canvasRect,
+                                    int from, int to) const
 {
     QwtPointMapper mapper;
     mapper.setFlag(QwtPointMapper::WeedOutPoints, testPaintAttribute(QwtPlotCurve::FilterPoints));
     mapper.setBoundingRect(canvasRect);
     m_drawn = mapper.toPolygonF(xMap, yMap, data(), from, to);
+    return m_drawn;
+}
+
+void Polyline::drawCurve(QPainter *painter, int, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                         const QRectF &canvasRect, int from, int to) const
+{
+    mapDrawnPolygon(xMap, yMap, canvasRect, from, to);
     if (m_drawn.isEmpty())
         return;
     if (testPaintAttribute(QwtPlotCurve::ClipPolygons))

@@ -43,6 +43,12 @@ protected:
     void drawCurve(QPainter *painter, int style, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                    const QRectF &canvasRect, int from, int to) const override;
     QVector<QPointF> samplePoints() const;
+    // The points in canvas pixels, as the polyline and its descendants paint them; stored as
+    // the last drawn polygon, which the hit test follows.
+    QPolygonF mapDrawnPolygon(const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QRectF &canvasRect, int from,
+                              int to) const;
+    // Replaces the last drawn polygon (a clipped copy, say).
+    void setDrawnPolygon(const QPolygonF &polygon) const { m_drawn = polygon; }
 
 private:
     QVector<double> m_times;

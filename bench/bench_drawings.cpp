@@ -1,0 +1,171 @@
+// Drawings on a busy chart: a price pane of 1600 x 900 pixels over 50,000 bars (the last
+// ones in view, as a chart opens), bare and carrying 1,000 drawings of every type the
+// factory builds, spread over the whole series as a user's drawings of months would be.
+//
+// - FullRepaint: the whole pane painted into a QImage. Goal: with drawings at most 1.5x
+//   the bare pane.
+// - LiveTick: the last bar changes (a live price) and the pane is painted again. Goal: at
+//   most 1.5x the bare pane.
+//
+// Drawings out of view must cost next to nothing: they map their few points and are
+// clipped, and none of them recomputes on a tick.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QBrush>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <QSharedPointer>
+
+#include <qwt_plot_renderer.h>
+
+#include <memory>
+
+#include "core/chartcolorscheme.h"
+#include "drawings/abstractdrawing.h"
+#include "drawings/drawingfactory.h"
+#include "drawings/drawingtools.h"
+#include "marketdata/tacandles.h"
+#include "plot/candleplot.h"
+#include "pricewalk.h"
+
+namespace {
+
+constexpr int kWidth = 1600;
+constexpr int kHeight = 900;
+constexpr int kBars = 50000;
+
+// The shared price walk with a drift of 0.002 a bar: over 50,000 bars the price moves on as
+// a month of minute bars does, so the price levels of old drawings lie off the view. (The
+// walk alone repeats every 13 bars within 2 units, which puts every horizontal line and zone
+// of the whole history across the view; see the README for that case too.)
+TACandles driftingWalk(int count, double drift)
+{
+    TACandles bars = benchbars::priceWalk(count);
+    for (int i = 0; i < count; ++i) {
+        bars.open[i] += drift * i;
+        bars.high[i] += drift * i;
+        bars.low[i] += drift * i;
+        bars.close[i] += drift * i;
+    }
+    return bars;
+}
+
+// Every type with a drawing class (0-5, 9-39), as the factory knows them.
+QVector<int> drawingTypes(DrawingFactory *factory)
+{
+    QVector<int> types;
+    for (int type = 0; type <= 39; ++type) {
+        if (type >= 6 && type <= 8)
+            continue;
+        if (drawingobjects::AbstractDrawing *probe = factory->createDrawing({{"rtti", 1100}, {"drawingType", type}})) {
+            probe->detach();
+            delete probe;
+            types << type;
+        }
+    }
+    return types;
+}
+
+struct Chart
+{
+    CandlePlot plot;
+    TACandles bars;
+    QImage image{kWidth, kHeight, QImage::Format_ARGB32_Premultiplied};
+    QwtPlotRenderer renderer;
+    int tick = 0;
+
+    explicit Chart(int drawings)
+        : bars(driftingWalk(kBars, qEnvironmentVariableIsSet("ORVANE_BENCH_FLAT") ? 0.0 : 0.002))
+    {
+        plot.setAutoReplot(false);
+        plot.setColorScheme(ChartColorScheme(6));
+        plot.setCandles(QSharedPointer<TACandles>::create(bars));
+        installDrawingTools(&plot);
+        plot.setSamples(bars);
+        plot.resize(kWidth, kHeight);
+        addDrawings(drawings);
+        plot.replot();
+    }
+
+    void addDrawings(int count)
+    {
+        auto *factory = qobject_cast<DrawingFactory *>(plot.drawingFactory());
+        const QVector<int> types = drawingTypes(factory);
+        const int spacing = (kBars - 40) / qMax(count, 1);
+        for (int i = 0; i < count; ++i) {
+            const int first = i * spacing;
+            QVariantMap points;
+            for (int k = 0; k < 7; ++k) {
+                const int bar = first + 3 * k;
+                points.insert(QStringLiteral("p%1").arg(k + 1),
+                              QPointF(bar, k % 2 ? bars.high.at(bar) : bars.low.at(bar)));
+            }
+            const QVariantMap request{{"drawingTool", types.at(i % types.size())},
+                                      {"points", points},
+                                      {"pen", QPen(QColor(30, 120, 220), 1)},
+                                      {"brush", QBrush(QColor(30, 120, 220, 60))}};
+            if (QwtPlotItem *item = factory->createLegacyItem(request))
+                plot.addDrawing(item);
+        }
+    }
+
+    void paint()
+    {
+        QPainter painter(&image);
+        renderer.render(&plot, &painter, QRectF(0, 0, kWidth, kHeight));
+        painter.end();
+        benchmark::ClobberMemory();
+    }
+
+    // A live price inside the last bar.
+    void livePrice()
+    {
+        ++tick;
+        const int last = bars.size() - 1;
+        bars.close[last] = bars.open.at(last) + 0.05 * (tick % 9 - 4);
+        bars.high[last] = qMax(bars.high.at(last), bars.close.at(last));
+        bars.low[last] = qMin(bars.low.at(last), bars.close.at(last));
+        plot.updateLastBar(bars);
+    }
+};
+
+void BM_FullRepaint(benchmark::State &state)
+{
+    Chart chart(int(state.range(0)));
+    for (auto _ : state)
+        chart.paint();
+    state.counters["drawings"] = double(chart.plot.drawings().size());
+}
+
+void BM_LiveTick(benchmark::State &state)
+{
+    Chart chart(int(state.range(0)));
+    for (auto _ : state) {
+        chart.livePrice();
+        chart.paint();
+    }
+    state.counters["drawings"] = double(chart.plot.drawings().size());
+}
+
+} // namespace
+
+BENCHMARK(BM_FullRepaint)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveTick)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The panes are widgets: the application object must exist before the first benchmark and
+// go before the program's static objects do.
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
