@@ -12,6 +12,7 @@
 #include "drawings/drawingclipboard.h"
 #include "drawings/drawingfactory.h"
 #include "drawings/drawingtools.h"
+#include "drawingpane.h"
 #include "fuzzcheck.h"
 #include "marketdata/tacandles.h"
 #include "plot/qtachartplot.h"
@@ -28,16 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ORVANE_FUZZ_CHECK(format == 1100 || format == 5);
     }
 
-    auto bars = QSharedPointer<TACandles>::create();
-    for (int i = 0; i < 20; ++i) {
-        TACandle bar;
-        bar.open = bar.high = bar.low = bar.close = 1.0 + i * 0.01;
-        bar.timestamp = 1514764800000.0 + i * 3600000.0;
-        bars->append(bar);
-    }
     QTAChartPlot pane;
-    pane.setCandles(bars);
-    installDrawingTools(&pane);
+    setUpDrawingPane(pane);
     auto *factory = qobject_cast<DrawingFactory *>(pane.drawingFactory());
     ORVANE_FUZZ_CHECK(factory);
     for (const QVariantMap &record : records) {

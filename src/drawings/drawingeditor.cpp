@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "drawings/abstractdrawing.h"
+#include "drawings/canvasmouse.h"
 #include "drawings/anchorhighlighter.h"
 #include "drawings/drawingoverlays.h"
 #include "drawings/plotitemeditor.h"
@@ -114,18 +115,7 @@ void DrawingEditor::reset()
 
 bool DrawingEditor::eventFilter(QObject *watched, QEvent *event)
 {
-    // The event type first: the canvas also sends events while the pane is destroyed.
-    const QEvent::Type type = event->type();
-    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove)
-        && watched == pane()->canvas()) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (type == QEvent::MouseButtonPress)
-            mousePressed(mouse);
-        else if (type == QEvent::MouseButtonRelease)
-            mouseReleased(mouse);
-        else
-            mouseMoved(mouse);
-    }
+    dispatchCanvasMouse(watched, event, pane()->canvas(), this);
     return PaneDrawingEditor::eventFilter(watched, event);
 }
 

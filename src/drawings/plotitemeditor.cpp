@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "drawings/abstractdrawing.h"
+#include "drawings/canvasmouse.h"
 #include "drawings/anchorhighlighter.h"
 #include "drawings/drawingeditor.h"
 #include "drawings/drawingoverlays.h"
@@ -208,6 +209,12 @@ void PlotItemEditor::setMode(Orvane::ChartAction mode)
 void PlotItemEditor::setEnabled(bool enabled)
 {
     PanePlotItemEditor::setEnabled(enabled);
+    // A drag cut short by a change of mode must not leave its item hidden.
+    if (!enabled && isDragging()) {
+        if (m_dragged)
+            m_dragged->setVisible(true);
+        stopOverlay();
+    }
 }
 
 bool PlotItemEditor::isDragging() const
@@ -331,18 +338,7 @@ QwtPlotItem *PlotItemEditor::movablePlotItemAt(const QPoint &canvasPos) const
 
 bool PlotItemEditor::eventFilter(QObject *watched, QEvent *event)
 {
-    // The event type first: the canvas also sends events while the pane is destroyed.
-    const QEvent::Type type = event->type();
-    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove)
-        && watched == pane()->canvas()) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (type == QEvent::MouseButtonPress)
-            mousePressed(mouse);
-        else if (type == QEvent::MouseButtonRelease)
-            mouseReleased(mouse);
-        else
-            mouseMoved(mouse);
-    }
+    dispatchCanvasMouse(watched, event, pane()->canvas(), this);
     return PanePlotItemEditor::eventFilter(watched, event);
 }
 

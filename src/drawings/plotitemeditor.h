@@ -39,6 +39,10 @@ public:
 
     void setEnabled(bool enabled) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // What the filter does with a press, release or move on the canvas, by mode.
+    void mousePressed(QMouseEvent *event);
+    void mouseReleased(QMouseEvent *event);
+    void mouseMoved(QMouseEvent *event);
 
     // The topmost visible item under a canvas point by each kind's own test (drawing,
     // marker, shape, text label); curves, grids and the other items are never hit.
@@ -94,9 +98,6 @@ public:
 
 private:
     DrawingEditor *drawingEditor() const;
-    void mousePressed(QMouseEvent *event);
-    void mouseReleased(QMouseEvent *event);
-    void mouseMoved(QMouseEvent *event);
     void startDrag(QMouseEvent *event);
     void dragStep(const QPoint &pos);
     void vertexStep(const QPoint &pos);

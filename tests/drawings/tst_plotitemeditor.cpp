@@ -398,6 +398,14 @@ void tst_plotitemeditor::detachingTheDraggedItemEndsTheDrag()
     move(pane, at(pane, 30, 3), Qt::LeftButton);
     release(pane, at(pane, 30, 3));
     QCOMPARE(moved.count(), 0);
+
+    // A change of mode in the middle of a drag shows the item again.
+    auto *other = addToPane(pane, new BoxDrawing(10));
+    press(pane, at(pane, 20, 3));
+    QVERIFY(!other->isVisible());
+    pane.enableChartAction(Orvane::Zoom);
+    QVERIFY(other->isVisible());
+    QVERIFY(!editor->isDragging());
 }
 
 void tst_plotitemeditor::eraserRemovesEveryKind_data()
