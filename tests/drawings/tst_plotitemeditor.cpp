@@ -82,6 +82,7 @@ private Q_SLOTS:
     void dragMovesADrawingOnAnOverlay();
     void lockedDrawingDoesNotMove();
     void horizontalLineMarkerMovesOnlyUpAndDown();
+    void tradeMarkerHearsTheDrop();
     void shapeVertexFollowsInPenMode();
     void detachingTheDraggedItemEndsTheDrag();
     void eraserRemovesEveryKind_data();
@@ -357,6 +358,25 @@ void tst_plotitemeditor::horizontalLineMarkerMovesOnlyUpAndDown()
     QVERIFY(qAbs(marker->yValue() - 7.0) < 0.05);
     // The label shows the value axis's text for the new value.
     QCOMPARE(marker->label().text(), pane.axisScaleDraw(QwtPlot::yRight)->label(marker->yValue()).text());
+    QVERIFY(marker->isSelected());
+}
+
+void tst_plotitemeditor::tradeMarkerHearsTheDrop()
+{
+    QTAChartPlot pane;
+    showPane(pane);
+    auto *marker = new TradePlotMarker(QSharedPointer<TACandles>());
+    marker->setLineStyle(QwtPlotMarker::HLine);
+    marker->setYValue(5.0);
+    marker->setFlag(PaneItem::Movable, true);
+    marker->setFlag(PaneItem::Selectable, true);
+    QList<double> drops;
+    marker->setDragFinishedHandler([&drops](TradePlotMarker *dropped) { drops << dropped->yValue(); });
+    addToPane(pane, marker);
+    pane.enableChartAction(Orvane::Move);
+
+    drag(pane, at(pane, 30, 5), at(pane, 30, 6));
+    QCOMPARE(drops, QList<double>({6.0}));
     QVERIFY(marker->isSelected());
 }
 
