@@ -11,6 +11,8 @@
 #include <qwt_plot_canvas.h>
 #include <qwt_scale_map.h>
 
+#include "drawings/abstractdrawing.h"
+#include "drawings/drawingfactory.h"
 #include "drawings/drawingtools.h"
 #include "drawings/plotitemeditor.h"
 #include "plot/qtachartplot.h"
@@ -56,6 +58,16 @@ inline QPoint at(const QTAChartPlot &pane, double bar, double value)
 inline PlotItemEditor *editorOf(const QTAChartPlot &pane)
 {
     return qobject_cast<PlotItemEditor *>(pane.plotItemEditor());
+}
+
+// A trend line on the pane from the factory, not extended beyond its points.
+inline drawingobjects::AbstractDrawing *addTrend(QTAChartPlot &pane, const QPointF &p1, const QPointF &p2)
+{
+    auto *factory = qobject_cast<DrawingFactory *>(pane.drawingFactory());
+    drawingobjects::AbstractDrawing *trend = factory->createTrend(p1, p2, QPen(Qt::blue, 1));
+    trend->setDrawingOptions(0);
+    pane.addDrawing(trend);
+    return trend;
 }
 
 inline void send(QTAChartPlot &pane, QEvent::Type type, const QPoint &pos, Qt::MouseButton button,

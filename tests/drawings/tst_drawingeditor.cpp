@@ -19,15 +19,6 @@ using namespace paneevents;
 
 namespace {
 
-AbstractDrawing *addTrend(QTAChartPlot &pane, const QPointF &p1, const QPointF &p2)
-{
-    auto *factory = qobject_cast<DrawingFactory *>(pane.drawingFactory());
-    AbstractDrawing *trend = factory->createTrend(p1, p2, QPen(Qt::blue, 1));
-    trend->setDrawingOptions(0);
-    pane.addDrawing(trend);
-    return trend;
-}
-
 // A line from anchor 1 to anchor 2 that keeps the base's eight handles, so its corner
 // handles lie off its body.
 class DiagonalDrawing : public AbstractDrawing

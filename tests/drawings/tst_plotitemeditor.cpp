@@ -42,15 +42,6 @@ Item *addToPane(QTAChartPlot &pane, Item *item)
     return item;
 }
 
-AbstractDrawing *addTrend(QTAChartPlot &pane, const QPointF &p1, const QPointF &p2)
-{
-    auto *factory = qobject_cast<DrawingFactory *>(pane.drawingFactory());
-    AbstractDrawing *trend = factory->createTrend(p1, p2, QPen(Qt::blue, 1));
-    trend->setDrawingOptions(0); // no extension beyond its points
-    pane.addDrawing(trend);
-    return trend;
-}
-
 PlotMarker *horizontalLine(double value, double width)
 {
     auto *marker = new PlotMarker;
