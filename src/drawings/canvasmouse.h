@@ -7,13 +7,14 @@
 #include <QObject>
 
 template <typename Editor>
-void dispatchCanvasMouse(const QObject *watched, QEvent *event, const QObject *canvas, Editor *editor)
+void dispatchCanvasMouse(const QObject *watched, QEvent *event, Editor *editor)
 {
-    // The event type first: the canvas also sends events while the pane is destroyed.
+    // The event type first: the canvas also sends events while the pane is destroyed, when
+    // the pane must not be asked for anything.
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove)
         return;
-    if (watched != canvas)
+    if (watched != editor->pane()->canvas())
         return;
     auto *mouse = static_cast<QMouseEvent *>(event);
     if (type == QEvent::MouseButtonPress)

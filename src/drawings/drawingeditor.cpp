@@ -115,7 +115,7 @@ void DrawingEditor::reset()
 
 bool DrawingEditor::eventFilter(QObject *watched, QEvent *event)
 {
-    dispatchCanvasMouse(watched, event, pane()->canvas(), this);
+    dispatchCanvasMouse(watched, event, this);
     return PaneDrawingEditor::eventFilter(watched, event);
 }
 

@@ -338,7 +338,7 @@ QwtPlotItem *PlotItemEditor::movablePlotItemAt(const QPoint &canvasPos) const
 
 bool PlotItemEditor::eventFilter(QObject *watched, QEvent *event)
 {
-    dispatchCanvasMouse(watched, event, pane()->canvas(), this);
+    dispatchCanvasMouse(watched, event, this);
     return PanePlotItemEditor::eventFilter(watched, event);
 }
 
