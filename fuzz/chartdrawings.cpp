@@ -15,6 +15,7 @@
 #include "drawings/abstractdrawing.h"
 #include "drawings/drawingtools.h"
 #include "drawings/plotitemrecords.h"
+#include "drawingpane.h"
 #include "fuzzcheck.h"
 #include "marketdata/tacandles.h"
 #include "plot/qtachartplot.h"
@@ -27,16 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ORVANE_FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(reinterpret_cast<const char *>(data), qint64(size));
     }
-    auto bars = QSharedPointer<TACandles>::create();
-    for (int i = 0; i < 20; ++i) {
-        TACandle bar;
-        bar.open = bar.high = bar.low = bar.close = 1.0 + i * 0.01;
-        bar.timestamp = 1514764800000.0 + i * 3600000.0;
-        bars->append(bar);
-    }
     QTAChartPlot pane;
-    pane.setCandles(bars);
-    installDrawingTools(&pane);
+    setUpDrawingPane(pane);
     QSettings settings(path, QSettings::IniFormat);
     plotitemrecords::restorePlotItems(settings, &pane);
 

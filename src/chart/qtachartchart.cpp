@@ -50,7 +50,9 @@
 #include "marketdata/chartdatarangedialog.h"
 #include "marketdata/ipricehistorymediator.h"
 #include "marketdata/pricehistorymediator.h"
+#include "drawings/drawingcommands.h"
 #include "drawings/plotitemeditor.h"
+#include "plot/qwtplotitemweakpointer.h"
 #include "plot/watermarkplotitem.h"
 #include "chart/canvasmargin.h"
 #include "plot/autoreplotguard.h"
@@ -76,6 +78,30 @@ using cxdata::marketdata::PriceUpdateReason;
 using cxdata::marketdata::SymbolAttributes;
 
 namespace {
+
+// The pane whose widget holds the keyboard focus; without one, the price pane of a chart
+// that has no study panes.
+QTAChartPlot *editTargetPane(const QVector<QTAChartPlot *> &panes, QTAChartPlot *pricePane, bool noStudies)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    for (QTAChartPlot *pane : panes) {
+        if (focus && (focus == pane || pane->isAncestorOf(focus)))
+            return pane;
+    }
+    return noStudies ? pricePane : nullptr;
+}
+
+QwtPlotItem *contextMenuItem(QObject *sender)
+{
+    const auto *action = qobject_cast<QAction *>(sender);
+    return action ? action->data().value<QwtPlotItemPointer>().data() : nullptr;
+}
+
+PlotItemEditor *editorOfItem(const QwtPlotItem *item)
+{
+    auto *pane = item ? qobject_cast<QTAChartPlot *>(item->plot()) : nullptr;
+    return pane ? qobject_cast<PlotItemEditor *>(pane->plotItemEditor()) : nullptr;
+}
 
 constexpr int kBaseExtent = 60;
 constexpr int kTimeAxis = QwtPlot::xBottom;
@@ -1434,28 +1460,76 @@ void QTAChartChart::removeAllDrawingToolsForSymbol(QString symbol)
         pane->removeAllDrawingToolsForSymbol(symbol);
 }
 
-// The clipboard commands come with the drawing commands' clipboard form of drawings.
-void QTAChartChart::cut() {}
-void QTAChartChart::copy() {}
-void QTAChartChart::paste() {}
+// The edit commands act on the pane that holds the keyboard focus, or on the price pane of
+// a chart without study panes; each runs once.
+void QTAChartChart::cut()
+{
+    QTAChartPlot *pane = editTargetPane(panes(), m_pricePlot, studyPlots().isEmpty());
+    if (pane && pane->plotItemEditor()->hasSelection())
+        CutCopyDrawingsCommand(false, pane->plotItemEditor()->selectedItems(), pane).redo();
+}
+
+void QTAChartChart::copy()
+{
+    QTAChartPlot *pane = editTargetPane(panes(), m_pricePlot, studyPlots().isEmpty());
+    if (pane && pane->plotItemEditor()->hasSelection())
+        CutCopyDrawingsCommand(true, pane->plotItemEditor()->selectedItems(), pane).redo();
+}
+
+void QTAChartChart::paste()
+{
+    QTAChartPlot *pane = editTargetPane(panes(), m_pricePlot, studyPlots().isEmpty());
+    if (!pane) {
+        QMessageBox::information(this, tr("No Active Plot"),
+                                 tr("Please click on the plot you want to paste into and try again"));
+        return;
+    }
+    PasteDrawingsCommand(pane).redo();
+}
 
 void QTAChartChart::delete_()
 {
-    removeSelectedItems();
+    QTAChartPlot *pane = editTargetPane(panes(), m_pricePlot, studyPlots().isEmpty());
+    if (pane && pane->plotItemEditor()->hasSelection())
+        DeleteSelectedDrawingCommand(pane).redo();
 }
 
-// Filled by the drawing commands (selection of every drawing, duplication).
-void QTAChartChart::selectAll() {}
-void QTAChartChart::duplicate() {}
+void QTAChartChart::selectAll()
+{
+    if (QTAChartPlot *pane = editTargetPane(panes(), m_pricePlot, studyPlots().isEmpty()))
+        SelectAllDrawingsCommand(pane).redo();
+}
+
+void QTAChartChart::duplicate()
+{
+    QTAChartPlot *pane = editTargetPane(panes(), m_pricePlot, studyPlots().isEmpty());
+    if (pane && pane->plotItemEditor()->hasSelection())
+        DuplicateSelectedDrawingsCommand(pane).redo();
+}
 
 void QTAChartChart::deselect()
 {
-    clearSelection();
+    if (QTAChartPlot *pane = editTargetPane(panes(), m_pricePlot, studyPlots().isEmpty()))
+        DeselectAllDrawingsCommand(pane).redo();
 }
 
-// Filled by the drawing commands' attribute editing (the format bar's brush and pen).
-void QTAChartChart::setItemBrush(QBrush) {}
-void QTAChartChart::setItemPen(QPen) {}
+// The format bar's brush and pen go to the selected items of every pane (the selection
+// lives in one of them).
+void QTAChartChart::setItemBrush(QBrush brush)
+{
+    for (QTAChartPlot *pane : panes()) {
+        if (auto *editor = qobject_cast<PlotItemEditor *>(pane->plotItemEditor()))
+            editor->setSelectedItemsBrush(brush);
+    }
+}
+
+void QTAChartChart::setItemPen(QPen pen)
+{
+    for (QTAChartPlot *pane : panes()) {
+        if (auto *editor = qobject_cast<PlotItemEditor *>(pane->plotItemEditor()))
+            editor->setSelectedItemsPen(pen);
+    }
+}
 
 void QTAChartChart::setRubberBandPen(QPen pen)
 {
@@ -1515,13 +1589,49 @@ void QTAChartChart::slotRemoveAllDrawingToolsForSymbol()
     removeAllDrawingToolsForSymbol(m_stream->symbol());
 }
 
-// Filled by the drawing commands: attribute editing, z-order and erasing of the selection.
-void QTAChartChart::slotEditAttributes() {}
-void QTAChartChart::slotBringToFront() {}
-void QTAChartChart::slotBringForward() {}
-void QTAChartChart::slotSendBackward() {}
-void QTAChartChart::slotSendToBack() {}
-void QTAChartChart::slotEraseItem() {}
+// The item entries of the context menu carry their item as a QwtPlotItemPointer; the
+// item's own pane editor acts on it.
+void QTAChartChart::slotEditAttributes()
+{
+    QwtPlotItem *item = contextMenuItem(sender());
+    if (PlotItemEditor *editor = editorOfItem(item))
+        editor->editPlotItemAttributes(item);
+}
+
+void QTAChartChart::slotBringToFront()
+{
+    QwtPlotItem *item = contextMenuItem(sender());
+    if (PlotItemEditor *editor = editorOfItem(item))
+        editor->bringToFront(item);
+}
+
+void QTAChartChart::slotBringForward()
+{
+    QwtPlotItem *item = contextMenuItem(sender());
+    if (PlotItemEditor *editor = editorOfItem(item))
+        editor->bringForward(item);
+}
+
+void QTAChartChart::slotSendBackward()
+{
+    QwtPlotItem *item = contextMenuItem(sender());
+    if (PlotItemEditor *editor = editorOfItem(item))
+        editor->sendBackward(item);
+}
+
+void QTAChartChart::slotSendToBack()
+{
+    QwtPlotItem *item = contextMenuItem(sender());
+    if (PlotItemEditor *editor = editorOfItem(item))
+        editor->sendToBack(item);
+}
+
+void QTAChartChart::slotEraseItem()
+{
+    QwtPlotItem *item = contextMenuItem(sender());
+    if (PlotItemEditor *editor = editorOfItem(item))
+        editor->erasePlotItem(item);
+}
 
 // --- image export -------------------------------------------------------------------------------
 // The chart file's reader and writer are in qtachartchart_file.cpp.

@@ -92,49 +92,28 @@ QwtPlotItem *lastSelectedItem(QTAChartPlot *pane)
     return items.isEmpty() ? nullptr : items.last();
 }
 
-// Stacking moves of a pane's last selected item among the pane's drawings.
+// Stacking moves of a pane's last selected item; the item editor owns the rules.
 enum class StackMove { ToFront, Forward, Backward, ToBack };
 
 void moveInStack(QTAChartPlot *pane, StackMove move)
 {
     auto *editor = pane ? qobject_cast<PlotItemEditor *>(pane->plotItemEditor()) : nullptr;
-    QwtPlotItem *item = lastSelectedItem(pane);
-    if (!editor || !item)
+    if (!editor)
         return;
-    const double z = item->z();
-    QList<double> others;
-    for (QwtPlotItem *other : pane->drawings()) {
-        if (other != item)
-            others << other->z();
-    }
-    double newZ = z;
     switch (move) {
     case StackMove::ToFront:
-        if (!others.isEmpty())
-            newZ = std::max(z, *std::max_element(others.begin(), others.end()) + 1.0);
+        editor->bringSelectionToFront();
+        break;
+    case StackMove::Forward:
+        editor->bringSelectionForward();
+        break;
+    case StackMove::Backward:
+        editor->sendSelectionBackward();
         break;
     case StackMove::ToBack:
-        if (!others.isEmpty())
-            newZ = std::min(z, *std::min_element(others.begin(), others.end()) - 1.0);
-        break;
-    case StackMove::Forward: {
-        newZ = z + 10.0;
-        for (double other : others) {
-            if (other > z && other < newZ)
-                newZ = other;
-        }
+        editor->sendSelectionToBack();
         break;
     }
-    case StackMove::Backward: {
-        newZ = z - 10.0;
-        for (double other : others) {
-            if (other < z && other > newZ)
-                newZ = other;
-        }
-        break;
-    }
-    }
-    editor->setItemZ(item, newZ);
     pane->replot();
 }
 } // namespace

@@ -34,7 +34,8 @@ public:
 
     // The topmost visible item under a canvas point among the items that take part in
     // editing (PaneItem::Movable), as each item's own hit test finds it; or null.
-    QwtPlotItem *plotItemAt(const QPoint &canvasPos) const;
+    // The drawing tools' editor answers with its own per-kind test.
+    virtual QwtPlotItem *plotItemAt(const QPoint &canvasPos) const;
 
     bool hasSelection() const { return !m_selection.isEmpty(); }
     QList<QwtPlotItem *> selectedItems() const;
@@ -45,7 +46,7 @@ public:
     void itemSelectionChanged(QwtPlotItem *item, bool selected);
     // Drops an item that left the pane, so the set never holds an item that may be
     // deleted next.
-    void forgetItem(QwtPlotItem *item);
+    virtual void forgetItem(QwtPlotItem *item);
     void beginBatch();
     void endBatch();
     bool isInBatch() const { return m_batchDepth > 0; }
@@ -56,7 +57,8 @@ Q_SIGNALS:
 
 private:
     QTAChartPlot *m_pane;
-    Orvane::ChartAction m_mode = Orvane::Selection;
+    // Move until the pane's interaction mode says otherwise; the editor is off until then.
+    Orvane::ChartAction m_mode = Orvane::Move;
     bool m_enabled = false;
     QSet<QwtPlotItem *> m_selection;
     int m_batchDepth = 0;

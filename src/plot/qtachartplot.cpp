@@ -373,13 +373,18 @@ void QTAChartPlot::addDrawing(QwtPlotItem *item)
 {
     if (item) {
         const double z = item->z();
-        auto pos = std::upper_bound(m_drawings.begin(), m_drawings.end(), z,
-                                    [](double value, const QwtPlotItem *other) { return value < other->z(); });
-        const int index = int(pos - m_drawings.begin());
-        const bool atPosition = index < m_drawings.size() && m_drawings.at(index) == item;
-        const bool beforePosition = index > 0 && m_drawings.at(index - 1) == item;
-        if (!atPosition && !beforePosition)
-            m_drawings.insert(index, item);
+        const int listed = m_drawings.indexOf(item);
+        // A listed item stays where it is while its z still fits there; one whose z was
+        // changed moves to its new place, so the list stays in ascending z.
+        const bool fits = listed >= 0 && (listed == 0 || m_drawings.at(listed - 1)->z() <= z)
+                          && (listed == m_drawings.size() - 1 || z <= m_drawings.at(listed + 1)->z());
+        if (!fits) {
+            if (listed >= 0)
+                m_drawings.removeAt(listed);
+            auto pos = std::upper_bound(m_drawings.begin(), m_drawings.end(), z,
+                                        [](double value, const QwtPlotItem *other) { return value < other->z(); });
+            m_drawings.insert(int(pos - m_drawings.begin()), item);
+        }
     }
     emit plotItemAdded(item);
 }

@@ -38,8 +38,10 @@ QwtPlotItemPointerPrivate::QwtPlotItemPointerPrivate(QwtPlot *p, QwtPlotItem *i)
     : plot(p)
 {
     registerItemPointerType();
-    if (p && i && i->plot() == p)
+    if (p && i && i->plot() == p) {
         item = i;
+        held = true;
+    }
     if (p)
         connect(p, &QwtPlot::itemAttached, this, &QwtPlotItemPointerPrivate::onPlotItemAttached);
 }

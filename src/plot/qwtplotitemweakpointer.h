@@ -43,6 +43,8 @@ public:
 
     QPointer<QwtPlot> plot;
     QwtPlotItem *item = nullptr;
+    // Whether an item was held at all: an empty pointer never counts as detached.
+    bool held = false;
 
 private Q_SLOTS:
     void onPlotItemAttached(QwtPlotItem *plotItem, bool on);
@@ -59,9 +61,15 @@ public:
     QwtPlotItem *data() const;
     QwtPlot *plot() const { return d->plot.data(); }
     bool isNull() const { return data() == nullptr; }
+    // True once the item it was made for has left its plot, or the plot is gone; false for
+    // a pointer made empty or for an item that was not on the plot.
+    bool detached() const { return d->held && isNull(); }
     QwtPlotItem *operator->() const { return data(); }
     explicit operator bool() const { return !isNull(); }
 
 private:
     QSharedPointer<QwtPlotItemPointerPrivate> d;
 };
+
+// Menu entries and other holders of item references keep them in a QVariant.
+Q_DECLARE_METATYPE(QwtPlotItemPointer)

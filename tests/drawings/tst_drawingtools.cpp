@@ -70,11 +70,15 @@ QPoint canvasPoint(const QTAChartPlot &pane, double bar, double value)
     return QPoint(qRound(pane.transform(QwtPlot::xBottom, bar)), qRound(pane.transform(QwtPlot::yRight, value)));
 }
 
-void press(QWidget *canvas, const QPoint &pos)
+// A left click: the press starts a drag of a movable item, the release selects it.
+void click(QWidget *canvas, const QPoint &pos)
 {
-    QMouseEvent event(QEvent::MouseButtonPress, pos, canvas->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton,
+    QMouseEvent press(QEvent::MouseButtonPress, pos, canvas->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
-    QCoreApplication::sendEvent(canvas, &event);
+    QCoreApplication::sendEvent(canvas, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, canvas->mapToGlobal(pos), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas, &release);
 }
 
 } // namespace
@@ -143,7 +147,7 @@ void tst_drawingtools::clickSelectsOrErases()
     pane.addDrawing(drawing);
     pane.enableChartAction(Orvane::ChartAction(action));
 
-    press(pane.canvas(), onDrawing ? canvasPoint(pane, 20, 3) : canvasPoint(pane, 60, 8));
+    click(pane.canvas(), onDrawing ? canvasPoint(pane, 20, 3) : canvasPoint(pane, 60, 8));
     QCOMPARE(pane.drawings().contains(drawing), !erased);
     if (!erased) {
         QCOMPARE(drawing->isSelected(), selected);
