@@ -15,7 +15,6 @@
 
 #include <cmath>
 
-#include "platform/forexconnect/o2gdateutils.h"
 
 namespace o2gstandin {
 
@@ -48,28 +47,12 @@ double normal(quint64 seed, quint64 stream, qint64 index)
 
 double toOle(qint64 utcMs)
 {
-    const QDateTime time = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC);
-    O2GSystemTime record;
-    record.year = static_cast<unsigned short>(time.date().year());
-    record.month = static_cast<unsigned short>(time.date().month());
-    record.day = static_cast<unsigned short>(time.date().day());
-    record.hour = static_cast<unsigned short>(time.time().hour());
-    record.minute = static_cast<unsigned short>(time.time().minute());
-    record.second = static_cast<unsigned short>(time.time().second());
-    record.milliseconds = static_cast<unsigned short>(time.time().msec());
-    double ole = 0.0;
-    CO2GDateUtils::WindowsTimeToOleTime(&record, &ole);
-    return ole;
+    return oleFromWallClock(QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC));
 }
 
 qint64 fromOle(double ole)
 {
-    O2GSystemTime record;
-    if (ole <= 0.0 || !CO2GDateUtils::OleTimeToWindowsTime(ole, &record))
-        return 0;
-    return QDateTime(QDate(record.year, record.month, record.day),
-                     QTime(record.hour, record.minute, record.second, record.milliseconds), Qt::UTC)
-        .toMSecsSinceEpoch();
+    return utcMsFromOle(ole);
 }
 
 double roundTo(double value, int digits)

@@ -2,6 +2,8 @@
 
 #include <QMutexLocker>
 
+#include "platform/forexconnect/o2gdateutils.h"
+
 namespace o2gstandin {
 
 namespace {
@@ -247,6 +249,31 @@ int liveObjectCount()
 void countObject(int delta)
 {
     g_liveObjects += delta;
+}
+
+double oleFromWallClock(const QDateTime &wallClock)
+{
+    O2GSystemTime record;
+    record.year = static_cast<unsigned short>(wallClock.date().year());
+    record.month = static_cast<unsigned short>(wallClock.date().month());
+    record.day = static_cast<unsigned short>(wallClock.date().day());
+    record.hour = static_cast<unsigned short>(wallClock.time().hour());
+    record.minute = static_cast<unsigned short>(wallClock.time().minute());
+    record.second = static_cast<unsigned short>(wallClock.time().second());
+    record.milliseconds = static_cast<unsigned short>(wallClock.time().msec());
+    double ole = 0.0;
+    CO2GDateUtils::WindowsTimeToOleTime(&record, &ole);
+    return ole;
+}
+
+qint64 utcMsFromOle(double oleTime)
+{
+    O2GSystemTime record;
+    if (oleTime <= 0.0 || !CO2GDateUtils::OleTimeToWindowsTime(oleTime, &record))
+        return 0;
+    return QDateTime(QDate(record.year, record.month, record.day),
+                     QTime(record.hour, record.minute, record.second, record.milliseconds), Qt::UTC)
+        .toMSecsSinceEpoch();
 }
 
 // ---- Rows -----------------------------------------------------------------------------------

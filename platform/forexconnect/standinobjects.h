@@ -5,6 +5,7 @@
 // of platform/forexconnect include this.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QMap>
 #include <QMutex>
 #include <QVariant>
@@ -23,28 +24,23 @@ namespace o2gstandin {
 int liveObjectCount();
 void countObject(int delta);
 
+// The library's own objects: the listeners' count, and the leak counter besides.
 template <class Interface>
-class RefCounted : public Interface
+class RefCounted : public TO2GThreadSafeAddRef<Interface>
 {
 public:
     RefCounted() { countObject(1); }
     RefCounted(const RefCounted &) = delete;
     RefCounted &operator=(const RefCounted &) = delete;
-    long addRef() override { return ++m_references; }
-    long release() override
-    {
-        const long left = --m_references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
 protected:
     ~RefCounted() override { countObject(-1); }
-
-private:
-    std::atomic<long> m_references{1};
 };
+
+// The OLE date of a wall-clock date-time (its date and time as they stand), and the UTC
+// milliseconds of an OLE date read as UTC (0 when it cannot be read).
+double oleFromWallClock(const QDateTime &wallClock);
+qint64 utcMsFromOle(double oleTime);
 
 // Adds a reference and returns the object, for getters that hand out what they hold.
 template <class T>

@@ -11,7 +11,6 @@
 
 #include <memory>
 
-#include "platform/forexconnect/o2gdateutils.h"
 #include "platform/forexconnect/pricehistorymgr.h"
 #include "platform/forexconnect/standinobjects.h"
 #include "platform/forexconnect/standinsession.h"
@@ -80,22 +79,12 @@ public:
 
 double newYorkWallOle(double utcOle)
 {
-    O2GSystemTime record;
-    if (!CO2GDateUtils::OleTimeToWindowsTime(utcOle, &record))
+    const qint64 utcMs = o2gstandin::utcMsFromOle(utcOle);
+    if (utcMs == 0)
         return 0.0;
-    const QDateTime wall = QDateTime(QDate(record.year, record.month, record.day),
-                                     QTime(record.hour, record.minute, record.second), Qt::UTC)
+    const QDateTime wall = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC)
                                .toTimeZone(QTimeZone(QByteArrayLiteral("America/New_York")));
-    record.year = static_cast<unsigned short>(wall.date().year());
-    record.month = static_cast<unsigned short>(wall.date().month());
-    record.day = static_cast<unsigned short>(wall.date().day());
-    record.hour = static_cast<unsigned short>(wall.time().hour());
-    record.minute = static_cast<unsigned short>(wall.time().minute());
-    record.second = static_cast<unsigned short>(wall.time().second());
-    record.milliseconds = 0;
-    double ole = 0.0;
-    CO2GDateUtils::WindowsTimeToOleTime(&record, &ole);
-    return ole;
+    return o2gstandin::oleFromWallClock(wall);
 }
 
 // What the quote store knows: instrument -> timeframe -> New York OLE date of the newest bar.

@@ -1,6 +1,5 @@
 #include "platform/forexconnect/standinsession.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QObject>
@@ -208,9 +207,8 @@ StandInSession::~StandInSession()
         teardown();
         delete m_context;
         m_thread->quit();
+        // The thread object belongs to the thread that made the session, which deletes it.
         QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
-        if (QCoreApplication::instance())
-            m_thread->moveToThread(QCoreApplication::instance()->thread());
     } else {
         QMetaObject::invokeMethod(m_context, teardown, Qt::BlockingQueuedConnection);
         m_thread->quit();

@@ -90,7 +90,7 @@ struct DemoFixture
     }
 
     // Moves the walk to the highest bid of the next days, so that what follows has to fall.
-    void goToPeak(const QByteArray &offer, int days)
+    bool goToPeak(const QByteArray &offer, int days)
     {
         qint64 peak = broker->now();
         for (qint64 t = peak; t < broker->now() + days * 24 * kHourMs; t += kHourMs / 4) {
@@ -98,9 +98,9 @@ struct DemoFixture
                 peak = t;
         }
         if (peak == broker->now())
-            return;
+            return true;
         session_()->post([this, peak] { broker->advanceTo(peak); });
-        QTest::qWaitFor([this, peak] { return broker->now() == peak; }, 5000);
+        return QTest::qWaitFor([this, peak] { return broker->now() == peak; }, 5000);
     }
 
     double balance(const QByteArray &account)
@@ -180,7 +180,7 @@ void TestDemoBroker::marketBuyAndStopAgreeWithTheBalance()
 {
     DemoFixture f;
     QVERIFY(f.login());
-    f.goToPeak("1", 60);
+    QVERIFY(f.goToPeak("1", 60));
     const qint64 opened = f.broker->now();
     const double ask = f.broker->askAt("1", opened);
     f.send({{1, "CreateOrder"}, {22, "OM"}, {2, "DEMO-1001"}, {3, "1"}, {5, "B"}, {6, 10000}});
@@ -211,7 +211,7 @@ void TestDemoBroker::entryOrderTriggersOnce()
 {
     DemoFixture f;
     QVERIFY(f.login());
-    f.goToPeak("1", 60);
+    QVERIFY(f.goToPeak("1", 60));
     const double rate = f.broker->askAt("1", f.broker->now()) - 0.0020;
     f.send({{1, "CreateOrder"}, {22, "LE"}, {2, "DEMO-1002"}, {3, "1"}, {5, "B"}, {6, 1000}, {7, rate}});
     QTRY_COMPARE(f.rows(OrdersTable).size(), 1);
