@@ -447,6 +447,24 @@ double DemoBroker::grossPl(const DemoTrade &trade, double closeRate) const
     return cents(points * offer.pipCost * trade.amount / 1000.0);
 }
 
+// Open and closed trades start with the same seven columns.
+static_assert(int(IO2GTradeRow::BuySell) == int(IO2GClosedTradeRow::BuySell)
+                  && int(IO2GTradeRow::OfferID) == int(IO2GClosedTradeRow::OfferID),
+              "trade and closed-trade rows share their first columns");
+
+RowData DemoBroker::tradeHead(O2GTableType table, const DemoTrade &trade)
+{
+    RowData row(table);
+    row.set(IO2GTradeRow::TradeID, trade.id);
+    row.set(IO2GTradeRow::AccountID, trade.accountId);
+    row.set(IO2GTradeRow::AccountName, trade.accountId);
+    row.set(IO2GTradeRow::AccountKind, QByteArray("32"));
+    row.set(IO2GTradeRow::OfferID, trade.offerId);
+    row.set(IO2GTradeRow::Amount, trade.amount);
+    row.set(IO2GTradeRow::BuySell, QByteArray(trade.buy ? "B" : "S"));
+    return row;
+}
+
 RowData DemoBroker::tradeRow(const DemoTrade &trade) const
 {
     const int index = offerIndex(trade.offerId);
@@ -456,14 +474,7 @@ RowData DemoBroker::tradeRow(const DemoTrade &trade) const
     const auto rateOf = [this](const QByteArray &orderId) {
         return m_orders.contains(orderId) ? m_orders.value(orderId).rate : 0.0;
     };
-    RowData row(TradesTable);
-    row.set(IO2GTradeRow::TradeID, trade.id);
-    row.set(IO2GTradeRow::AccountID, trade.accountId);
-    row.set(IO2GTradeRow::AccountName, trade.accountId);
-    row.set(IO2GTradeRow::AccountKind, QByteArray("32"));
-    row.set(IO2GTradeRow::OfferID, trade.offerId);
-    row.set(IO2GTradeRow::Amount, trade.amount);
-    row.set(IO2GTradeRow::BuySell, QByteArray(trade.buy ? "B" : "S"));
+    RowData row = tradeHead(TradesTable, trade);
     row.set(IO2GTradeRow::OpenRate, trade.openRate);
     row.set(IO2GTradeRow::OpenTime, toOle(trade.openMs));
     row.set(IO2GTradeRow::OpenQuoteID, QByteArray::number(trade.openMs / kSecondMs));
@@ -665,14 +676,7 @@ void DemoBroker::closeTrade(const QByteArray &tradeId, double rate, const QByteA
         if (!attached.isEmpty() && attached != orderId)
             removeOrder(attached, updates);
     }
-    RowData closed(ClosedTradesTable);
-    closed.set(IO2GClosedTradeRow::TradeID, trade.id);
-    closed.set(IO2GClosedTradeRow::AccountID, trade.accountId);
-    closed.set(IO2GClosedTradeRow::AccountName, trade.accountId);
-    closed.set(IO2GClosedTradeRow::AccountKind, QByteArray("32"));
-    closed.set(IO2GClosedTradeRow::OfferID, trade.offerId);
-    closed.set(IO2GClosedTradeRow::Amount, trade.amount);
-    closed.set(IO2GClosedTradeRow::BuySell, QByteArray(trade.buy ? "B" : "S"));
+    RowData closed = tradeHead(ClosedTradesTable, trade);
     closed.set(IO2GClosedTradeRow::GrossPL, pl);
     closed.set(IO2GClosedTradeRow::Commission, 0.0);
     closed.set(IO2GClosedTradeRow::RolloverInterest, 0.0);

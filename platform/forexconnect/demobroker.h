@@ -138,6 +138,7 @@ private:
     void addMessage(const QByteArray &text, QVector<TableUpdate> *updates);
 
     RowData offerRow(int index, qint64 utcMs, bool full) const;
+    static RowData tradeHead(O2GTableType table, const DemoTrade &trade);
     RowData tradeRow(const DemoTrade &trade) const;
     RowData orderRow(const DemoOrder &order) const;
     double grossPl(const DemoTrade &trade, double closeRate) const;
