@@ -209,6 +209,7 @@ class TestForexConnectStandIn : public QObject
 private slots:
     void cleanup();
     void sessionRoundTripOnForeignThreads();
+    void tradingSubSessionIsChosen();
     void valueMapsReadBackUnchanged();
     void refusedRequestHasLastError();
     void repliesCompleteFailOrNever();
@@ -286,6 +287,24 @@ void TestForexConnectStandIn::sessionRoundTripOnForeignThreads()
              QStringList({"status 1", "status 3", "status 5", "status 0"}));
     QVERIFY(f.journal.onlyForeignThreads());
     QCOMPARE(f.session->getServerTime(), 0.0);
+}
+
+void TestForexConnectStandIn::tradingSubSessionIsChosen()
+{
+    Fixture f;
+    f.backend->setLoginStatuses({1, 2});
+    f.backend->setTradingSessions({{"S1", "Demo session", "The only one", false}});
+    f.session->login("user", "secret", "", "Demo");
+    QTRY_VERIFY(f.journal.all().contains(QStringLiteral("status 2")));
+    O2G2Ptr<IO2GSessionDescriptorCollection> descriptors(f.session->getTradingSessionDescriptors());
+    QCOMPARE(descriptors->size(), 1);
+    O2G2Ptr<IO2GSessionDescriptor> descriptor(descriptors->get(0));
+    QCOMPARE(QByteArray(descriptor->getID()), QByteArray("S1"));
+    QCOMPARE(QByteArray(descriptor->getName()), QByteArray("Demo session"));
+    f.session->setTradingSession("S1", "");
+    QTRY_VERIFY(f.journal.all().contains(QStringLiteral("tables 1 manager")));
+    QCOMPARE(f.journal.all().filter(QStringLiteral("status")), QStringList({"status 1", "status 2", "status 3"}));
+    QCOMPARE(f.backend->chosenTradingSessions(), QByteArrayList{"S1"});
 }
 
 void TestForexConnectStandIn::valueMapsReadBackUnchanged()
