@@ -5,17 +5,27 @@
 # scripts/run.sh --simulated [arguments] starts the exchange simulator of the tests first and
 # runs the program with a home folder of its own (build/simulated-home) whose settings point
 # every exchange endpoint the program reads at the simulator: no network, no accounts.
+#
+# scripts/run.sh --broker-demo [arguments] starts the broker program (broker type 0), whose
+# broker on this machine is the demo broker inside the program (see the README).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
 simulated=0
+broker_demo=0
 if [ "${1:-}" = "--simulated" ]; then
   simulated=1
+  shift
+elif [ "${1:-}" = "--broker-demo" ]; then
+  broker_demo=1
   shift
 fi
 
 "$root/scripts/build.sh"
 program="$build_dir/src/startup/program/orvane"
+if [ "$broker_demo" = 1 ]; then
+  program="$build_dir/src/startup/program/orvane-broker"
+fi
 if [ ! -x "$program" ]; then
   echo "run: $program was not built" >&2
   exit 1

@@ -67,9 +67,9 @@ int runCrashReporter(const char *dumpPath)
 
 // The crash handler is handed to the caller, which keeps it installed until the controller
 // and the application object are gone.
-int runProgram(OrvaneApplication &controller, std::unique_ptr<CrashExceptionHandler> &crashHandler)
+int runProgram(OrvaneApplication &controller, std::unique_ptr<CrashExceptionHandler> &crashHandler, int brokerType)
 {
-    OrvaneApplication::setBrokerType(ORVANE_BROKER_TYPE);
+    OrvaneApplication::setBrokerType(brokerType);
     crashHandler = std::make_unique<CrashExceptionHandler>();
 
     controller.initialize();
@@ -89,6 +89,11 @@ int runProgram(OrvaneApplication &controller, std::unique_ptr<CrashExceptionHand
 } // namespace
 
 int orvaneMain(int argc, char *argv[])
+{
+    return orvaneMain(argc, argv, ORVANE_BROKER_TYPE);
+}
+
+int orvaneMain(int argc, char *argv[], int brokerType)
 {
     try {
         initCryptoLibrary();
@@ -114,7 +119,7 @@ int orvaneMain(int argc, char *argv[])
         if (isCrashReportCommandLine(argc, argv))
             result = runCrashReporter(argv[2]);
         else
-            result = runProgram(controller, crashHandler);
+            result = runProgram(controller, crashHandler, brokerType);
     }
     return result;
 }

@@ -29,7 +29,9 @@ struct Run
     int brokerType = -2;
 };
 
-Run runProgram(const QStringList &arguments)
+// brokerType -1: the routine of the build's own broker type (the program orvane); otherwise
+// the routine the broker program calls with its type.
+Run runProgram(const QStringList &arguments, int brokerType = -1)
 {
     Run run;
     OrvaneApplication::setBrokerType(-1);
@@ -55,7 +57,7 @@ Run runProgram(const QStringList &arguments)
         argv.append(argument.data());
     argv.append(nullptr);
     int argc = storage.size();
-    run.exitCode = orvaneMain(argc, argv.data());
+    run.exitCode = brokerType < 0 ? orvaneMain(argc, argv.data()) : orvaneMain(argc, argv.data(), brokerType);
     AppCore::setEventLoopHook(nullptr);
     return run;
 }
@@ -73,6 +75,7 @@ private slots:
     void commandLine();
     void crashReportModeRunsNothingElse();
     void crashHandlerEndsWithTheRun();
+    void brokerProgramRunsTheBrokerSide();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -159,6 +162,16 @@ void tst_programentry::crashHandlerEndsWithTheRun()
         sigaction(SIGSEGV, nullptr, &after);
         QVERIFY(after.sa_sigaction == before.sa_sigaction);
     }
+}
+
+void tst_programentry::brokerProgramRunsTheBrokerSide()
+{
+    // The broker side opens its main window without the crypto session's connect dialog.
+    const Run run = runProgram(QStringList(), 0);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.brokerType, 0);
+    QCOMPARE(run.windows.filter(QStringLiteral("OrvaneMainWindow:")).size(), 1);
+    QVERIFY(run.windows.filter(QStringLiteral("RpLoginDialog")).isEmpty());
 }
 
 int main(int argc, char *argv[])

@@ -1,6 +1,17 @@
 #include "broker/session/historicaloffer.h"
 
-HistoricalOffer::HistoricalOffer(QObject *parent) : QObject(parent) {}
+HistoricalOffer::HistoricalOffer(QObject *parent)
+    : QObject(parent),
+      m_snapshotTimeframes(corvexa::forexconnect::snapshotTimeframeTable()),
+      m_communicatorTimeframes(corvexa::forexconnect::communicatorTimeframeTable())
+{
+    rebuildOfferedTimeframes();
+}
+
+void HistoricalOffer::rebuildOfferedTimeframes()
+{
+    m_offeredTimeframes = corvexa::forexconnect::offeredTimeframes();
+}
 
 HistoricalOffer::~HistoricalOffer() = default;
 

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include "broker/session/brokertimeframes.h"
+
 class HistoricalOffer : public QObject
 {
     Q_OBJECT
@@ -16,4 +18,16 @@ public:
 
     // The interval codes the history service answers, shortest first.
     static QStringList timeFrames();
+
+    // How codes the broker does not serve are asked, per path (filled by the constructor), and
+    // the interval codes the broker path offers.
+    const corvexa::forexconnect::TimeframeTable &snapshotTimeframes() const { return m_snapshotTimeframes; }
+    const corvexa::forexconnect::TimeframeTable &communicatorTimeframes() const { return m_communicatorTimeframes; }
+    QStringList offeredTimeframes() const { return m_offeredTimeframes; }
+    void rebuildOfferedTimeframes();
+
+private:
+    corvexa::forexconnect::TimeframeTable m_snapshotTimeframes;
+    corvexa::forexconnect::TimeframeTable m_communicatorTimeframes;
+    QStringList m_offeredTimeframes;
 };

@@ -1,0 +1,1020 @@
+#include "platform/forexconnect/demobroker.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+#include <QTimeZone>
+#include <QTimer>
+
+#include <cmath>
+
+
+namespace o2gstandin {
+
+namespace {
+
+constexpr qint64 kSecondMs = 1000;
+constexpr qint64 kMinuteMs = 60 * kSecondMs;
+constexpr qint64 kHourMs = 60 * kMinuteMs;
+constexpr qint64 kDayMs = 24 * kHourMs;
+// A jump in time (a suspended program) is walked one second at a time up to this many steps.
+constexpr int kMaxStepsPerAdvance = 3600;
+
+quint64 splitmix(quint64 x)
+{
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+// A standard normal number, the same for the same inputs.
+double normal(quint64 seed, quint64 stream, qint64 index)
+{
+    const quint64 a = splitmix(seed ^ splitmix(stream * 0x100000001b3ULL + static_cast<quint64>(index)));
+    const quint64 b = splitmix(a);
+    const double u1 = (static_cast<double>(a >> 11) + 1.0) / 9007199254740993.0;
+    const double u2 = static_cast<double>(b >> 11) / 9007199254740992.0;
+    return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * M_PI * u2);
+}
+
+double toOle(qint64 utcMs)
+{
+    return oleFromWallClock(QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC));
+}
+
+qint64 fromOle(double ole)
+{
+    return utcMsFromOle(ole);
+}
+
+double roundTo(double value, int digits)
+{
+    const double scale = std::pow(10.0, digits);
+    return std::round(value * scale) / scale;
+}
+
+double cents(double value)
+{
+    return std::round(value * 100.0) / 100.0;
+}
+
+const QTimeZone &newYork()
+{
+    static const QTimeZone zone(QByteArrayLiteral("America/New_York"));
+    return zone;
+}
+
+// Trading days run from 17:00 New York time; the weekend from Friday 17:00 to Sunday 17:00.
+qint64 tradingDayStart(qint64 utcMs)
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC).toTimeZone(newYork());
+    QDate day = local.date();
+    if (local.time() < QTime(17, 0))
+        day = day.addDays(-1);
+    return QDateTime(day, QTime(17, 0), newYork()).toMSecsSinceEpoch();
+}
+
+bool isWeekend(qint64 utcMs)
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC).toTimeZone(newYork());
+    const int weekday = local.date().dayOfWeek();
+    const bool afterFive = local.time() >= QTime(17, 0);
+    return weekday == 6 || (weekday == 5 && afterFive) || (weekday == 7 && !afterFive);
+}
+
+// Start of the bar of a timeframe holding utcMs, and the start of the next one.
+bool barBounds(const QByteArray &timeframe, qint64 utcMs, qint64 *start, qint64 *end)
+{
+    if (timeframe.size() < 2)
+        return false;
+    const char unit = timeframe.at(0);
+    bool ok = false;
+    const int count = timeframe.mid(1).toInt(&ok);
+    if (!ok || count <= 0)
+        return false;
+    qint64 length = 0;
+    switch (unit) {
+    case 't':
+    case 's':
+        length = count * kSecondMs;
+        break;
+    case 'm':
+        length = count * kMinuteMs;
+        break;
+    case 'H':
+        length = count * kHourMs;
+        break;
+    case 'D': {
+        *start = tradingDayStart(utcMs);
+        *end = tradingDayStart(*start + kDayMs + 2 * kHourMs);
+        return true;
+    }
+    case 'W': {
+        qint64 day = tradingDayStart(utcMs);
+        // The week opens with Sunday's trading day (Sunday 17:00 New York time).
+        while (QDateTime::fromMSecsSinceEpoch(day + kHourMs, Qt::UTC).toTimeZone(newYork()).date().dayOfWeek() != 7)
+            day = tradingDayStart(day - kHourMs);
+        *start = day;
+        *end = tradingDayStart(day + 7 * kDayMs + 2 * kHourMs);
+        return true;
+    }
+    case 'M': {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(tradingDayStart(utcMs) + 8 * kHourMs, Qt::UTC)
+                                    .toTimeZone(newYork());
+        const QDate first(local.date().year(), local.date().month(), 1);
+        *start = QDateTime(first.addDays(-1), QTime(17, 0), newYork()).toMSecsSinceEpoch();
+        *end = QDateTime(first.addMonths(1).addDays(-1), QTime(17, 0), newYork()).toMSecsSinceEpoch();
+        return true;
+    }
+    default:
+        return false;
+    }
+    *start = utcMs - ((utcMs % length) + length) % length;
+    *end = *start + length;
+    return true;
+}
+
+QByteArray commandName(ValueMap *map)
+{
+    return map ? map->text(1) : QByteArray();
+}
+
+} // namespace
+
+// The walk of every offer: hourly log returns summed from the start, straight lines between
+// the hours and a small noise of its own every five seconds. Pure function of the settings;
+// the sums are kept once computed.
+class DemoWalk
+{
+public:
+    explicit DemoWalk(const DemoSettings &settings) : m_settings(settings), m_sums(settings.offers.size()) {}
+
+    double mid(int offer, qint64 utcMs)
+    {
+        const DemoOffer &o = m_settings.offers[offer];
+        const qint64 sinceStart = qMax<qint64>(0, utcMs - m_settings.startMs);
+        const qint64 hour = sinceStart / kHourMs;
+        const double fraction = static_cast<double>(sinceStart % kHourMs) / kHourMs;
+        const double level = sum(offer, hour) * (1.0 - fraction) + sum(offer, hour + 1) * fraction;
+        const double noise = 0.1 * o.volatility * normal(m_settings.seed, 1000 + offer, sinceStart / (5 * kSecondMs));
+        return o.price * std::exp(level + noise);
+    }
+
+private:
+    double sum(int offer, qint64 hour)
+    {
+        QMutexLocker lock(&m_mutex);
+        QVector<double> &sums = m_sums[offer];
+        if (sums.isEmpty())
+            sums.append(0.0);
+        const double volatility = m_settings.offers[offer].volatility;
+        while (sums.size() <= hour)
+            sums.append(sums.last() + volatility * normal(m_settings.seed, offer, sums.size()));
+        return sums[static_cast<int>(hour)];
+    }
+
+    DemoSettings m_settings;
+    QMutex m_mutex;
+    QVector<QVector<double>> m_sums;
+};
+
+bool parseDemoSettings(const QByteArray &json, DemoSettings *settings, QString *error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (!document.isObject()) {
+        *error = QStringLiteral("not a JSON object: %1").arg(parseError.errorString());
+        return false;
+    }
+    const QJsonObject root = document.object();
+    DemoSettings parsed;
+    parsed.name = root.value(QStringLiteral("name")).toString(QStringLiteral("Demo broker"));
+    parsed.seed = static_cast<quint64>(root.value(QStringLiteral("seed")).toDouble(1));
+    const QDateTime start = QDateTime::fromString(root.value(QStringLiteral("start")).toString(), Qt::ISODate);
+    if (!start.isValid()) {
+        *error = QStringLiteral("\"start\" is not an ISO date-time");
+        return false;
+    }
+    parsed.startMs = start.toMSecsSinceEpoch();
+    parsed.tickMs = qBound(50, root.value(QStringLiteral("tickMs")).toInt(500), 60000);
+    const QJsonArray accounts = root.value(QStringLiteral("accounts")).toArray();
+    for (const QJsonValue &value : accounts) {
+        const QJsonObject object = value.toObject();
+        DemoAccount account;
+        account.id = object.value(QStringLiteral("id")).toString().toUtf8();
+        account.name = object.value(QStringLiteral("name")).toString().toUtf8();
+        account.balance = object.value(QStringLiteral("balance")).toDouble();
+        if (account.id.isEmpty() || !std::isfinite(account.balance)) {
+            *error = QStringLiteral("an account needs an id and a balance");
+            return false;
+        }
+        parsed.accounts.append(account);
+    }
+    const QJsonArray offers = root.value(QStringLiteral("offers")).toArray();
+    for (const QJsonValue &value : offers) {
+        const QJsonObject object = value.toObject();
+        DemoOffer offer;
+        offer.id = object.value(QStringLiteral("id")).toString().toUtf8();
+        offer.instrument = object.value(QStringLiteral("instrument")).toString().toUtf8();
+        offer.contractCurrency = object.value(QStringLiteral("contractCurrency")).toString().toUtf8();
+        offer.instrumentType = object.value(QStringLiteral("instrumentType")).toInt(1);
+        offer.digits = qBound(0, object.value(QStringLiteral("digits")).toInt(5), 8);
+        offer.pointSize = object.value(QStringLiteral("pointSize")).toDouble(std::pow(10.0, 1 - offer.digits));
+        offer.price = object.value(QStringLiteral("price")).toDouble();
+        offer.spread = object.value(QStringLiteral("spread")).toDouble(2 * offer.pointSize);
+        offer.volatility = object.value(QStringLiteral("volatility")).toDouble(0.001);
+        offer.pipCost = object.value(QStringLiteral("pipCost")).toDouble(0.1);
+        offer.marginPer1000 = object.value(QStringLiteral("marginPer1000")).toDouble(20.0);
+        if (offer.id.isEmpty() || offer.instrument.isEmpty() || !(offer.price > 0) || !(offer.pointSize > 0)
+            || !(offer.spread >= 0) || !(offer.volatility >= 0) || !std::isfinite(offer.pipCost)) {
+            *error = QStringLiteral("offer %1 lacks an id, instrument, price or point size")
+                         .arg(QString::fromUtf8(offer.instrument));
+            return false;
+        }
+        parsed.offers.append(offer);
+    }
+    if (parsed.accounts.isEmpty() || parsed.offers.isEmpty()) {
+        *error = QStringLiteral("no accounts or no offers");
+        return false;
+    }
+    *settings = parsed;
+    return true;
+}
+
+QString defaultDemoSettingsPath()
+{
+    const QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    return folder + QStringLiteral("/demo_broker.json");
+}
+
+DemoBroker::DemoBroker() = default;
+
+DemoBroker::DemoBroker(DemoSettings settings, bool ownClock)
+    : m_settings(std::move(settings)), m_haveSettings(true), m_ownClock(ownClock),
+      m_walk(std::make_shared<DemoWalk>(m_settings))
+{
+    m_now = m_settings.startMs;
+}
+
+DemoBroker::~DemoBroker() = default;
+
+bool DemoBroker::ensureSettings(QByteArray *error)
+{
+    if (m_haveSettings)
+        return true;
+    QFile file(defaultDemoSettingsPath());
+    QString reason;
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = "The demo broker's file cannot be read: " + file.fileName().toUtf8();
+        return false;
+    }
+    if (!parseDemoSettings(file.readAll(), &m_settings, &reason)) {
+        *error = "The demo broker's file is not usable: " + reason.toUtf8();
+        return false;
+    }
+    m_haveSettings = true;
+    m_walk = std::make_shared<DemoWalk>(m_settings);
+    return true;
+}
+
+void DemoBroker::start()
+{
+    if (!m_ownClock)
+        return;
+    m_timer = new QTimer();
+    QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] { tick(); });
+}
+
+void DemoBroker::stop()
+{
+    delete m_timer;
+    m_timer = nullptr;
+}
+
+void DemoBroker::tick()
+{
+    advanceTo(QDateTime::currentMSecsSinceEpoch());
+}
+
+double DemoBroker::bidAt(const QByteArray &offerId, qint64 utcMs) const
+{
+    const int index = offerIndex(offerId);
+    if (index < 0 || !m_walk)
+        return 0.0;
+    const DemoOffer &offer = m_settings.offers[index];
+    return roundTo(m_walk->mid(index, utcMs) - offer.spread / 2, offer.digits);
+}
+
+double DemoBroker::askAt(const QByteArray &offerId, qint64 utcMs) const
+{
+    const int index = offerIndex(offerId);
+    if (index < 0)
+        return 0.0;
+    const DemoOffer &offer = m_settings.offers[index];
+    return roundTo(bidAt(offerId, utcMs) + offer.spread, offer.digits);
+}
+
+int DemoBroker::offerIndex(const QByteArray &offerId) const
+{
+    for (int i = 0; i < m_settings.offers.size(); ++i) {
+        if (m_settings.offers[i].id == offerId)
+            return i;
+    }
+    return -1;
+}
+
+void DemoBroker::login(const QByteArray &user, const QByteArray &, const QByteArray &, const QByteArray &connection)
+{
+    session()->setStatus(IO2GSessionStatus::Connecting);
+    QByteArray error;
+    if (!ensureSettings(&error)) {
+        session()->failLogin(error);
+        session()->setStatus(IO2GSessionStatus::Disconnected);
+        return;
+    }
+    // There is no real server behind this one; a login meant for another connection says so.
+    if (connection.compare("Demo", Qt::CaseInsensitive) != 0) {
+        session()->failLogin("This demo broker has the Demo connection only");
+        session()->setStatus(IO2GSessionStatus::Disconnected);
+        return;
+    }
+    if (user.trimmed().isEmpty()) {
+        session()->failLogin("A user name is required");
+        session()->setStatus(IO2GSessionStatus::Disconnected);
+        return;
+    }
+    if (m_ownClock)
+        m_now = QDateTime::currentMSecsSinceEpoch();
+    connectSession();
+}
+
+void DemoBroker::connectSession()
+{
+    session()->setSystemProperties({{"BASE_CRNCY", "USD"}, {"SERVER_NAME", m_settings.name.toUtf8()}});
+    session()->setServerTime(toOle(m_now));
+    for (const DemoOffer &offer : qAsConst(m_settings.offers))
+        session()->setMarketStatus(offer.instrument, 1);
+    session()->setStatus(IO2GSessionStatus::Connected);
+    m_connected = true;
+
+    session()->announceTables(TablesLoading);
+    TableManager *tables = session()->tables();
+    for (int i = 0; i < m_settings.offers.size(); ++i)
+        tables->table(OffersTable)->apply(UpdateInsert, offerRow(i, m_now, true));
+    if (m_balances.isEmpty()) {
+        for (const DemoAccount &account : qAsConst(m_settings.accounts))
+            m_balances.insert(account.id, account.balance);
+    }
+    QVector<TableUpdate> rows;
+    for (const DemoAccount &account : qAsConst(m_settings.accounts))
+        refreshAccount(account.id, &rows);
+    for (const DemoTrade &trade : qAsConst(m_trades))
+        rows.append({TradesTable, UpdateInsert, tradeRow(trade)});
+    for (const DemoOrder &order : qAsConst(m_orders))
+        rows.append({OrdersTable, UpdateInsert, orderRow(order)});
+    addMessage("Welcome to " + m_settings.name.toUtf8()
+                   + ". This is a demo broker inside the program: prices are simulated and no order reaches a market.",
+               &rows);
+    for (const TableUpdate &row : qAsConst(rows))
+        tables->table(row.table)->apply(UpdateInsert, row.row);
+    session()->announceTables(TablesLoaded);
+    if (m_timer)
+        m_timer->start(m_settings.tickMs);
+}
+
+void DemoBroker::logout()
+{
+    if (m_timer)
+        m_timer->stop();
+    m_connected = false;
+    session()->setStatus(IO2GSessionStatus::Disconnecting);
+    session()->setStatus(IO2GSessionStatus::Disconnected);
+}
+
+RowData DemoBroker::offerRow(int index, qint64 utcMs, bool full) const
+{
+    const DemoOffer &offer = m_settings.offers[index];
+    RowData row(OffersTable);
+    row.set(IO2GOfferRow::OfferID, offer.id);
+    row.set(IO2GOfferRow::Bid, bidAt(offer.id, utcMs));
+    row.set(IO2GOfferRow::Ask, askAt(offer.id, utcMs));
+    row.set(IO2GOfferRow::Time, toOle(utcMs));
+    row.set(IO2GOfferRow::QuoteID, QByteArray::number(utcMs / kSecondMs));
+    row.set(IO2GOfferRow::PipCost, offer.pipCost);
+    if (!full)
+        return row;
+    const qint64 dayStart = tradingDayStart(utcMs);
+    double low = bidAt(offer.id, dayStart);
+    double high = low;
+    for (qint64 t = dayStart; t <= utcMs; t += 10 * kMinuteMs) {
+        low = qMin(low, bidAt(offer.id, t));
+        high = qMax(high, bidAt(offer.id, t));
+    }
+    row.set(IO2GOfferRow::Instrument, offer.instrument);
+    row.set(IO2GOfferRow::Low, qMin(low, bidAt(offer.id, utcMs)));
+    row.set(IO2GOfferRow::High, qMax(high, bidAt(offer.id, utcMs)));
+    row.set(IO2GOfferRow::Volume, 0);
+    row.set(IO2GOfferRow::BidTradable, QByteArray("T"));
+    row.set(IO2GOfferRow::AskTradable, QByteArray("T"));
+    row.set(IO2GOfferRow::SellInterest, 0.0);
+    row.set(IO2GOfferRow::BuyInterest, 0.0);
+    row.set(IO2GOfferRow::ContractCurrency, offer.contractCurrency);
+    row.set(IO2GOfferRow::Digits, offer.digits);
+    row.set(IO2GOfferRow::PointSize, offer.pointSize);
+    row.set(IO2GOfferRow::SubscriptionStatus, QByteArray("T"));
+    row.set(IO2GOfferRow::InstrumentType, offer.instrumentType);
+    row.set(IO2GOfferRow::ContractMultiplier, 1.0);
+    row.set(IO2GOfferRow::TradingStatus, QByteArray("O"));
+    row.set(IO2GOfferRow::ValueDate, QByteArray());
+    return row;
+}
+
+double DemoBroker::grossPl(const DemoTrade &trade, double closeRate) const
+{
+    const int index = offerIndex(trade.offerId);
+    if (index < 0)
+        return 0.0;
+    const DemoOffer &offer = m_settings.offers[index];
+    const double points = (closeRate - trade.openRate) / offer.pointSize * (trade.buy ? 1 : -1);
+    return cents(points * offer.pipCost * trade.amount / 1000.0);
+}
+
+// Open and closed trades start with the same seven columns.
+static_assert(int(IO2GTradeRow::BuySell) == int(IO2GClosedTradeRow::BuySell)
+                  && int(IO2GTradeRow::OfferID) == int(IO2GClosedTradeRow::OfferID),
+              "trade and closed-trade rows share their first columns");
+
+RowData DemoBroker::tradeHead(O2GTableType table, const DemoTrade &trade)
+{
+    RowData row(table);
+    row.set(IO2GTradeRow::TradeID, trade.id);
+    row.set(IO2GTradeRow::AccountID, trade.accountId);
+    row.set(IO2GTradeRow::AccountName, trade.accountId);
+    row.set(IO2GTradeRow::AccountKind, QByteArray("32"));
+    row.set(IO2GTradeRow::OfferID, trade.offerId);
+    row.set(IO2GTradeRow::Amount, trade.amount);
+    row.set(IO2GTradeRow::BuySell, QByteArray(trade.buy ? "B" : "S"));
+    return row;
+}
+
+RowData DemoBroker::tradeRow(const DemoTrade &trade) const
+{
+    const int index = offerIndex(trade.offerId);
+    const DemoOffer &offer = m_settings.offers[index];
+    const double close = trade.buy ? bidAt(trade.offerId, m_now) : askAt(trade.offerId, m_now);
+    const double pl = (close - trade.openRate) / offer.pointSize * (trade.buy ? 1 : -1);
+    const auto rateOf = [this](const QByteArray &orderId) {
+        return m_orders.contains(orderId) ? m_orders.value(orderId).rate : 0.0;
+    };
+    RowData row = tradeHead(TradesTable, trade);
+    row.set(IO2GTradeRow::OpenRate, trade.openRate);
+    row.set(IO2GTradeRow::OpenTime, toOle(trade.openMs));
+    row.set(IO2GTradeRow::OpenQuoteID, QByteArray::number(trade.openMs / kSecondMs));
+    row.set(IO2GTradeRow::OpenOrderID, trade.openOrderId);
+    row.set(IO2GTradeRow::OpenOrderReqID, trade.openRequestId);
+    row.set(IO2GTradeRow::OpenOrderRequestTXT, QByteArray());
+    row.set(IO2GTradeRow::Commission, 0.0);
+    row.set(IO2GTradeRow::RolloverInterest, 0.0);
+    row.set(IO2GTradeRow::TradeIDOrigin, QByteArray());
+    row.set(IO2GTradeRow::UsedMargin, offer.marginPer1000 * trade.amount / 1000.0);
+    row.set(IO2GTradeRow::ValueDate, QByteArray());
+    row.set(IO2GTradeRow::Parties, QByteArray());
+    row.set(IO2GTradeRow::PL, roundTo(pl, 1));
+    row.set(IO2GTradeRow::GrossPL, grossPl(trade, close));
+    row.set(IO2GTradeRow::Close, close);
+    row.set(IO2GTradeRow::Stop, rateOf(trade.stopOrderId));
+    row.set(IO2GTradeRow::Limit, rateOf(trade.limitOrderId));
+    return row;
+}
+
+RowData DemoBroker::orderRow(const DemoOrder &order) const
+{
+    RowData row(OrdersTable);
+    row.set(IO2GOrderRow::OrderID, order.id);
+    row.set(IO2GOrderRow::RequestID, order.requestId);
+    row.set(IO2GOrderRow::Rate, order.rate);
+    row.set(IO2GOrderRow::ExecutionRate, 0.0);
+    row.set(IO2GOrderRow::RateMin, 0.0);
+    row.set(IO2GOrderRow::RateMax, 0.0);
+    row.set(IO2GOrderRow::TradeID, order.tradeId);
+    row.set(IO2GOrderRow::AccountID, order.accountId);
+    row.set(IO2GOrderRow::AccountName, order.accountId);
+    row.set(IO2GOrderRow::OfferID, order.offerId);
+    row.set(IO2GOrderRow::NetQuantity, false);
+    row.set(IO2GOrderRow::BuySell, QByteArray(order.buy ? "B" : "S"));
+    row.set(IO2GOrderRow::Stage, QByteArray(order.tradeId.isEmpty() ? "O" : "C"));
+    row.set(IO2GOrderRow::Type, order.type);
+    row.set(IO2GOrderRow::Status, QByteArray("W"));
+    row.set(IO2GOrderRow::StatusTime, toOle(order.statusMs));
+    row.set(IO2GOrderRow::Amount, order.amount);
+    row.set(IO2GOrderRow::Lifetime, 0.0);
+    row.set(IO2GOrderRow::AtMarket, 0.0);
+    row.set(IO2GOrderRow::TrailStep, 0);
+    row.set(IO2GOrderRow::TrailRate, 0.0);
+    row.set(IO2GOrderRow::TimeInForce, QByteArray("GTC"));
+    row.set(IO2GOrderRow::AccountKind, QByteArray("32"));
+    for (int column : {IO2GOrderRow::RequestTXT, IO2GOrderRow::ContingentOrderID, IO2GOrderRow::PrimaryID,
+                       IO2GOrderRow::PegType, IO2GOrderRow::ValueDate, IO2GOrderRow::Parties})
+        row.set(column, QByteArray());
+    row.set(IO2GOrderRow::ContingencyType, 0);
+    row.set(IO2GOrderRow::OriginAmount, order.amount);
+    row.set(IO2GOrderRow::FilledAmount, 0);
+    row.set(IO2GOrderRow::WorkingIndicator, true);
+    row.set(IO2GOrderRow::PegOffset, 0.0);
+    row.set(IO2GOrderRow::ExpireDate, 0.0);
+    row.set(IO2GOrderRow::Stop, 0.0);
+    row.set(IO2GOrderRow::Limit, 0.0);
+    row.set(IO2GOrderRow::StopTrailStep, 0);
+    row.set(IO2GOrderRow::StopTrailRate, 0.0);
+    return row;
+}
+
+void DemoBroker::refreshAccount(const QByteArray &accountId, QVector<TableUpdate> *updates)
+{
+    const DemoAccount *account = nullptr;
+    for (const DemoAccount &candidate : qAsConst(m_settings.accounts)) {
+        if (candidate.id == accountId)
+            account = &candidate;
+    }
+    if (!account)
+        return;
+    double open = 0.0;
+    double margin = 0.0;
+    for (const DemoTrade &trade : qAsConst(m_trades)) {
+        if (trade.accountId != accountId)
+            continue;
+        const RowData row = tradeRow(trade);
+        open += row.number(IO2GTradeRow::GrossPL);
+        margin += row.number(IO2GTradeRow::UsedMargin);
+    }
+    const double balance = m_balances.value(accountId);
+    const double equity = cents(balance + open);
+    RowData row(AccountsTable);
+    row.set(IO2GAccountRow::AccountID, accountId);
+    row.set(IO2GAccountRow::AccountName, account->name);
+    row.set(IO2GAccountRow::AccountKind, QByteArray("32"));
+    row.set(IO2GAccountRow::Balance, balance);
+    row.set(IO2GAccountRow::NonTradeEquity, 0.0);
+    row.set(IO2GAccountRow::M2MEquity, balance);
+    row.set(IO2GAccountRow::UsedMargin, margin);
+    row.set(IO2GAccountRow::UsedMargin3, margin);
+    row.set(IO2GAccountRow::MarginCallFlag, QByteArray(equity < margin ? "Y" : "N"));
+    row.set(IO2GAccountRow::LastMarginCallDate, 0.0);
+    row.set(IO2GAccountRow::MaintenanceType, QByteArray("Y"));
+    row.set(IO2GAccountRow::AmountLimit, 0);
+    row.set(IO2GAccountRow::BaseUnitSize, 1000);
+    row.set(IO2GAccountRow::MaintenanceFlag, false);
+    row.set(IO2GAccountRow::ManagerAccountID, QByteArray());
+    row.set(IO2GAccountRow::LeverageProfileID, QByteArray());
+    row.set(IO2GAccountRow::Equity, equity);
+    row.set(IO2GAccountRow::DayPL, cents(equity - balance));
+    row.set(IO2GAccountRow::UsableMargin, cents(equity - margin));
+    row.set(IO2GAccountRow::GrossPL, cents(open));
+    const bool known = session()->tables()->table(AccountsTable)->contains(accountId);
+    updates->append({AccountsTable, known ? UpdateChange : UpdateInsert, row});
+}
+
+void DemoBroker::refreshSummary(const QByteArray &offerId, QVector<TableUpdate> *updates)
+{
+    const int index = offerIndex(offerId);
+    if (index < 0)
+        return;
+    double buyAmount = 0, sellAmount = 0, buyOpen = 0, sellOpen = 0, buyPl = 0, sellPl = 0;
+    for (const DemoTrade &trade : qAsConst(m_trades)) {
+        if (trade.offerId != offerId)
+            continue;
+        const double pl = tradeRow(trade).number(IO2GTradeRow::GrossPL);
+        if (trade.buy) {
+            buyAmount += trade.amount;
+            buyOpen += trade.openRate * trade.amount;
+            buyPl += pl;
+        } else {
+            sellAmount += trade.amount;
+            sellOpen += trade.openRate * trade.amount;
+            sellPl += pl;
+        }
+    }
+    const bool known = session()->tables()->table(SummaryTable)->contains(offerId);
+    if (buyAmount == 0 && sellAmount == 0) {
+        if (known)
+            updates->append({SummaryTable, UpdateDelete, session()->tables()->table(SummaryTable)->row(offerId)});
+        return;
+    }
+    RowData row(SummaryTable);
+    row.set(IO2GSummaryRow::OfferID, offerId);
+    row.set(IO2GSummaryRow::DefaultSortOrder, index);
+    row.set(IO2GSummaryRow::Instrument, m_settings.offers[index].instrument);
+    row.set(IO2GSummaryRow::SellNetPL, cents(sellPl));
+    row.set(IO2GSummaryRow::SellAmount, sellAmount);
+    row.set(IO2GSummaryRow::SellAvgOpen, sellAmount > 0 ? sellOpen / sellAmount : 0.0);
+    row.set(IO2GSummaryRow::BuyClose, bidAt(offerId, m_now));
+    row.set(IO2GSummaryRow::SellClose, askAt(offerId, m_now));
+    row.set(IO2GSummaryRow::BuyAvgOpen, buyAmount > 0 ? buyOpen / buyAmount : 0.0);
+    row.set(IO2GSummaryRow::BuyAmount, buyAmount);
+    row.set(IO2GSummaryRow::BuyNetPL, cents(buyPl));
+    row.set(IO2GSummaryRow::Amount, buyAmount - sellAmount);
+    row.set(IO2GSummaryRow::GrossPL, cents(buyPl + sellPl));
+    row.set(IO2GSummaryRow::NetPL, cents(buyPl + sellPl));
+    updates->append({SummaryTable, known ? UpdateChange : UpdateInsert, row});
+}
+
+void DemoBroker::addMessage(const QByteArray &text, QVector<TableUpdate> *updates)
+{
+    RowData row(MessagesTable);
+    row.set(IO2GMessageRow::MsgID, QByteArray::number(m_nextId++));
+    row.set(IO2GMessageRow::Time, toOle(m_now));
+    row.set(IO2GMessageRow::From, m_settings.name.toUtf8());
+    row.set(IO2GMessageRow::Type, QByteArray("0"));
+    row.set(IO2GMessageRow::Feature, QByteArray("Demo"));
+    row.set(IO2GMessageRow::Text, text);
+    row.set(IO2GMessageRow::Subject, QByteArray("Demo broker"));
+    row.set(IO2GMessageRow::HTMLFragmentFlag, false);
+    updates->append({MessagesTable, UpdateInsert, row});
+}
+
+QByteArray DemoBroker::openTrade(const QByteArray &accountId, const QByteArray &offerId, bool buy, int amount,
+                                 const QByteArray &orderId, const QByteArray &requestId, QVector<TableUpdate> *updates)
+{
+    DemoTrade trade;
+    trade.id = QByteArray::number(m_nextId++);
+    trade.accountId = accountId;
+    trade.offerId = offerId;
+    trade.buy = buy;
+    trade.amount = amount;
+    trade.openRate = buy ? askAt(offerId, m_now) : bidAt(offerId, m_now);
+    trade.openMs = m_now;
+    trade.openOrderId = orderId;
+    trade.openRequestId = requestId;
+    m_trades.insert(trade.id, trade);
+    updates->append({TradesTable, UpdateInsert, tradeRow(trade)});
+    addMessage(QByteArray(buy ? "Bought " : "Sold ") + QByteArray::number(amount) + ' '
+                   + m_settings.offers[offerIndex(offerId)].instrument + " at "
+                   + QByteArray::number(trade.openRate, 'f', m_settings.offers[offerIndex(offerId)].digits),
+               updates);
+    refreshAccount(accountId, updates);
+    refreshSummary(offerId, updates);
+    return trade.id;
+}
+
+void DemoBroker::closeTrade(const QByteArray &tradeId, double rate, const QByteArray &orderId,
+                            const QByteArray &requestId, QVector<TableUpdate> *updates)
+{
+    if (!m_trades.contains(tradeId))
+        return;
+    const DemoTrade trade = m_trades.take(tradeId);
+    const double pl = grossPl(trade, rate);
+    m_balances[trade.accountId] = cents(m_balances.value(trade.accountId) + pl);
+    for (const QByteArray &attached : {trade.stopOrderId, trade.limitOrderId}) {
+        if (!attached.isEmpty() && attached != orderId)
+            removeOrder(attached, updates);
+    }
+    RowData closed = tradeHead(ClosedTradesTable, trade);
+    closed.set(IO2GClosedTradeRow::GrossPL, pl);
+    closed.set(IO2GClosedTradeRow::Commission, 0.0);
+    closed.set(IO2GClosedTradeRow::RolloverInterest, 0.0);
+    closed.set(IO2GClosedTradeRow::OpenRate, trade.openRate);
+    closed.set(IO2GClosedTradeRow::OpenQuoteID, QByteArray::number(trade.openMs / kSecondMs));
+    closed.set(IO2GClosedTradeRow::OpenTime, toOle(trade.openMs));
+    closed.set(IO2GClosedTradeRow::OpenOrderID, trade.openOrderId);
+    closed.set(IO2GClosedTradeRow::OpenOrderReqID, trade.openRequestId);
+    closed.set(IO2GClosedTradeRow::OpenOrderRequestTXT, QByteArray());
+    closed.set(IO2GClosedTradeRow::OpenOrderParties, QByteArray());
+    closed.set(IO2GClosedTradeRow::CloseRate, rate);
+    closed.set(IO2GClosedTradeRow::CloseQuoteID, QByteArray::number(m_now / kSecondMs));
+    closed.set(IO2GClosedTradeRow::CloseTime, toOle(m_now));
+    closed.set(IO2GClosedTradeRow::CloseOrderID, orderId);
+    closed.set(IO2GClosedTradeRow::CloseOrderReqID, requestId);
+    closed.set(IO2GClosedTradeRow::CloseOrderRequestTXT, QByteArray());
+    closed.set(IO2GClosedTradeRow::CloseOrderParties, QByteArray());
+    closed.set(IO2GClosedTradeRow::TradeIDOrigin, QByteArray());
+    closed.set(IO2GClosedTradeRow::TradeIDRemain, QByteArray());
+    closed.set(IO2GClosedTradeRow::ValueDate, QByteArray());
+    closed.set(IO2GClosedTradeRow::PL, roundTo((rate - trade.openRate) / m_settings.offers[offerIndex(trade.offerId)].pointSize
+                                                   * (trade.buy ? 1 : -1),
+                                               1));
+    updates->append({TradesTable, UpdateDelete, tradeRow(trade)});
+    updates->append({ClosedTradesTable, UpdateInsert, closed});
+    addMessage("Closed trade " + trade.id + " at " + QByteArray::number(rate, 'g', 10) + ", P/L "
+                   + QByteArray::number(pl, 'f', 2),
+               updates);
+    refreshAccount(trade.accountId, updates);
+    refreshSummary(trade.offerId, updates);
+}
+
+void DemoBroker::attachOrder(const QByteArray &tradeId, const QByteArray &type, double rate,
+                             const QByteArray &requestId, QVector<TableUpdate> *updates)
+{
+    auto trade = m_trades.find(tradeId);
+    if (trade == m_trades.end())
+        return;
+    QByteArray &slot = type == "S" ? trade->stopOrderId : trade->limitOrderId;
+    if (!slot.isEmpty())
+        removeOrder(slot, updates);
+    DemoOrder order;
+    order.id = QByteArray::number(m_nextId++);
+    order.requestId = requestId;
+    order.accountId = trade->accountId;
+    order.offerId = trade->offerId;
+    order.tradeId = tradeId;
+    order.type = type;
+    order.buy = !trade->buy;
+    order.amount = trade->amount;
+    order.rate = rate;
+    order.statusMs = m_now;
+    m_orders.insert(order.id, order);
+    slot = order.id;
+    updates->append({OrdersTable, UpdateInsert, orderRow(order)});
+    updates->append({TradesTable, UpdateChange, tradeRow(*trade)});
+}
+
+void DemoBroker::removeOrder(const QByteArray &orderId, QVector<TableUpdate> *updates)
+{
+    if (!m_orders.contains(orderId))
+        return;
+    const DemoOrder order = m_orders.take(orderId);
+    auto trade = m_trades.find(order.tradeId);
+    if (trade != m_trades.end()) {
+        if (trade->stopOrderId == orderId)
+            trade->stopOrderId.clear();
+        if (trade->limitOrderId == orderId)
+            trade->limitOrderId.clear();
+        updates->append({TradesTable, UpdateChange, tradeRow(*trade)});
+    }
+    updates->append({OrdersTable, UpdateDelete, orderRow(order)});
+}
+
+void DemoBroker::command(const O2G2Ptr<Request> &request)
+{
+    ValueMap *map = request->valueMap();
+    const QByteArray name = commandName(map);
+    const QByteArray id = request->id();
+    QVector<TableUpdate> updates;
+    ResponseData answer;
+    answer.type = ResponseCommand;
+
+    if (name == "CreateOrder" && request->getChildrenCount() > 0) {
+        // Closing of net positions: one answer per child.
+        for (int i = 0; i < request->getChildrenCount(); ++i) {
+            Request *child = request->child(i);
+            ValueMap *childMap = child->valueMap();
+            const QByteArray offerId = childMap->text(3);
+            const QByteArray accountId = childMap->text(2);
+            const bool closesBuys = childMap->text(5) == "S";
+            for (const DemoTrade &trade : m_trades.values()) {
+                if (trade.offerId == offerId && trade.accountId == accountId && trade.buy == closesBuys)
+                    closeTrade(trade.id, trade.buy ? bidAt(offerId, m_now) : askAt(offerId, m_now), {}, child->id(),
+                               &updates);
+            }
+            ResponseData childAnswer = answer;
+            session()->complete(child->id(), std::move(childAnswer));
+        }
+        session()->applyUpdates(updates);
+        return;
+    }
+
+    const QByteArray type = map ? map->text(22) : QByteArray();
+    const QByteArray offerId = map ? map->text(3) : QByteArray();
+    const QByteArray accountId = map ? map->text(2) : QByteArray();
+    const bool buy = map && map->text(5) == "B";
+    const int amount = map ? static_cast<int>(map->number(6)) : 0;
+    const auto refuse = [&](const QByteArray &error) { session()->fail(id, error); };
+
+    if (name == "CreateOrder") {
+        const int index = offerIndex(offerId);
+        if ((type == "OM" || type == "OR" || type == "LE" || type == "SE") && (index < 0 || amount <= 0)) {
+            refuse("Unknown offer or no amount");
+            return;
+        }
+        if (!m_balances.contains(accountId) && (type == "OM" || type == "OR" || type == "LE" || type == "SE")) {
+            refuse("Unknown account");
+            return;
+        }
+        const QByteArray orderId = QByteArray::number(m_nextId++);
+        if (type == "OM" || type == "OR") {
+            const double price = buy ? askAt(offerId, m_now) : bidAt(offerId, m_now);
+            if (type == "OR" && (price < map->number(23) || price > map->number(24))) {
+                refuse("The price is outside the requested range");
+                return;
+            }
+            const QByteArray tradeId = openTrade(accountId, offerId, buy, amount, orderId, id, &updates);
+            const DemoOffer &offer = m_settings.offers[index];
+            if (map->has(8))
+                attachOrder(tradeId, "S", map->number(8), id, &updates);
+            else if (map->has(15))
+                attachOrder(tradeId, "S", m_trades[tradeId].openRate + (buy ? -1 : 1) * map->number(15) * offer.pointSize, id,
+                            &updates);
+            if (map->has(9))
+                attachOrder(tradeId, "L", map->number(9), id, &updates);
+            else if (map->has(16) && map->number(16) != 0)
+                attachOrder(tradeId, "L", m_trades[tradeId].openRate + (buy ? 1 : -1) * map->number(16) * offer.pointSize, id,
+                            &updates);
+        } else if (type == "LE" || type == "SE") {
+            DemoOrder order;
+            order.id = orderId;
+            order.requestId = id;
+            order.accountId = accountId;
+            order.offerId = offerId;
+            order.type = type;
+            order.buy = buy;
+            order.amount = amount;
+            order.rate = map->number(7);
+            order.statusMs = m_now;
+            m_orders.insert(order.id, order);
+            updates.append({OrdersTable, UpdateInsert, orderRow(order)});
+        } else if (type == "S" || type == "L") {
+            if (!m_trades.contains(map->text(4))) {
+                refuse("Unknown trade");
+                return;
+            }
+            attachOrder(map->text(4), type, map->number(7), id, &updates);
+        } else if (type == "CM" || type == "C" || type == "CR") {
+            const QByteArray tradeId = map->text(4);
+            if (!m_trades.contains(tradeId)) {
+                refuse("Unknown trade");
+                return;
+            }
+            const DemoTrade &trade = m_trades[tradeId];
+            closeTrade(tradeId, trade.buy ? bidAt(trade.offerId, m_now) : askAt(trade.offerId, m_now), orderId, id,
+                       &updates);
+        } else {
+            refuse("The demo broker does not take order type " + type);
+            return;
+        }
+        answer.orderId = orderId;
+    } else if (name == "DeleteOrder") {
+        if (!m_orders.contains(map->text(14))) {
+            refuse("Unknown order");
+            return;
+        }
+        removeOrder(map->text(14), &updates);
+    } else if (name == "EditOrder") {
+        auto order = m_orders.find(map->text(14));
+        if (order == m_orders.end()) {
+            refuse("Unknown order");
+            return;
+        }
+        if (map->has(7))
+            order->rate = map->number(7);
+        if (map->has(6) && map->number(6) > 0)
+            order->amount = static_cast<int>(map->number(6));
+        updates.append({OrdersTable, UpdateChange, orderRow(*order)});
+        if (m_trades.contains(order->tradeId))
+            updates.append({TradesTable, UpdateChange, tradeRow(m_trades[order->tradeId])});
+    } else if (name == "SetSubscriptionStatus") {
+        if (offerIndex(offerId) < 0) {
+            refuse("Unknown offer");
+            return;
+        }
+        RowData row(OffersTable);
+        row.set(IO2GOfferRow::OfferID, offerId);
+        row.set(IO2GOfferRow::SubscriptionStatus, map->text(26));
+        row.set(IO2GOfferRow::PipCost, m_settings.offers[offerIndex(offerId)].pipCost);
+        updates.append({OffersTable, UpdateChange, row});
+    } else if (name != "UpdateMarginRequirements") {
+        refuse("The demo broker does not know the command " + name);
+        return;
+    }
+    session()->complete(id, std::move(answer));
+    session()->applyUpdates(updates);
+}
+
+void DemoBroker::advanceTo(qint64 utcMs)
+{
+    if (!m_connected || utcMs <= m_now)
+        return;
+    QVector<TableUpdate> updates;
+    qint64 next = m_now + kSecondMs;
+    if ((utcMs - m_now) / kSecondMs > kMaxStepsPerAdvance)
+        next = utcMs - kMaxStepsPerAdvance * kSecondMs;
+    for (; next < utcMs; next += kSecondMs)
+        step(next, &updates);
+    step(utcMs, &updates);
+    // The prices of the last step, and what they make of the open positions.
+    for (int i = 0; i < m_settings.offers.size(); ++i)
+        updates.append({OffersTable, UpdateChange, offerRow(i, m_now, false)});
+    QSet<QByteArray> offers;
+    for (const DemoTrade &trade : qAsConst(m_trades)) {
+        updates.append({TradesTable, UpdateChange, tradeRow(trade)});
+        offers.insert(trade.offerId);
+    }
+    for (const QByteArray &offerId : qAsConst(offers))
+        refreshSummary(offerId, &updates);
+    for (const DemoAccount &account : qAsConst(m_settings.accounts))
+        refreshAccount(account.id, &updates);
+    session()->setServerTime(toOle(m_now));
+    session()->applyUpdates(updates);
+}
+
+void DemoBroker::step(qint64 utcMs, QVector<TableUpdate> *updates)
+{
+    m_now = utcMs;
+    // Entry orders fill once when the price crosses them; stops and limits close their trade.
+    for (const DemoOrder &order : m_orders.values()) {
+        if (!m_orders.contains(order.id))
+            continue;
+        const double bid = bidAt(order.offerId, utcMs);
+        const double ask = askAt(order.offerId, utcMs);
+        if (order.tradeId.isEmpty()) {
+            const double price = order.buy ? ask : bid;
+            const bool fills = (order.type == "LE") == order.buy ? price <= order.rate : price >= order.rate;
+            if (fills) {
+                removeOrder(order.id, updates);
+                openTrade(order.accountId, order.offerId, order.buy, order.amount, order.id, order.requestId, updates);
+            }
+            continue;
+        }
+        const auto trade = m_trades.constFind(order.tradeId);
+        if (trade == m_trades.constEnd())
+            continue;
+        const double closePrice = trade->buy ? bid : ask;
+        const bool stopHit = order.type == "S" && (trade->buy ? closePrice <= order.rate : closePrice >= order.rate);
+        const bool limitHit = order.type == "L" && (trade->buy ? closePrice >= order.rate : closePrice <= order.rate);
+        if (stopHit || limitHit) {
+            m_orders.remove(order.id);
+            updates->append({OrdersTable, UpdateDelete, orderRow(order)});
+            closeTrade(order.tradeId, closePrice, order.id, order.requestId, updates);
+        }
+    }
+}
+
+bool DemoBroker::history(const SnapshotParameters &parameters, QVector<SnapshotBar> *bars, QByteArray *error)
+{
+    if (!ensureSettings(error))
+        return false;
+    const int index = offerIndex([&] {
+        for (const DemoOffer &offer : qAsConst(m_settings.offers)) {
+            if (offer.instrument == parameters.instrument)
+                return offer.id;
+        }
+        return QByteArray();
+    }());
+    if (index < 0) {
+        *error = "Unknown instrument " + parameters.instrument;
+        return false;
+    }
+    const QByteArray offerId = m_settings.offers[index].id;
+    const bool ticks = parameters.timeframe == "t1";
+    const qint64 latest = m_now > 0 ? m_now.load() : QDateTime::currentMSecsSinceEpoch();
+    qint64 to = parameters.to > 0 ? qMin(fromOle(parameters.to), latest) : latest;
+    const qint64 from = qMax(parameters.from > 0 ? fromOle(parameters.from) : 0, m_settings.startMs);
+    const int wanted = parameters.maxRows > 0 ? parameters.maxRows : 300;
+    QVector<SnapshotBar> found;
+    qint64 start = 0;
+    qint64 end = 0;
+    if (!barBounds(ticks ? QByteArray("t1") : parameters.timeframe, to, &start, &end)) {
+        *error = "Unknown timeframe " + parameters.timeframe;
+        return false;
+    }
+    while (found.size() < wanted && start >= from) {
+        if (parameters.includeWeekends || !isWeekend(start)) {
+            SnapshotBar bar;
+            bar.date = toOle(start);
+            if (ticks) {
+                bar.bidClose = bidAt(offerId, start);
+                bar.askClose = askAt(offerId, start);
+            } else {
+                const qint64 last = qMin(end, latest + 1) - 1;
+                const qint64 stride = qMax<qint64>(5 * kSecondMs, (last - start) / 60);
+                bar.bidOpen = bar.bidHigh = bar.bidLow = bidAt(offerId, start);
+                for (qint64 t = start; t <= last; t += stride) {
+                    bar.bidHigh = qMax(bar.bidHigh, bidAt(offerId, t));
+                    bar.bidLow = qMin(bar.bidLow, bidAt(offerId, t));
+                }
+                bar.bidClose = bidAt(offerId, last);
+                bar.bidHigh = qMax(bar.bidHigh, bar.bidClose);
+                bar.bidLow = qMin(bar.bidLow, bar.bidClose);
+                const double spread = m_settings.offers[index].spread;
+                const int digits = m_settings.offers[index].digits;
+                bar.askOpen = roundTo(bar.bidOpen + spread, digits);
+                bar.askHigh = roundTo(bar.bidHigh + spread, digits);
+                bar.askLow = roundTo(bar.bidLow + spread, digits);
+                bar.askClose = roundTo(bar.bidClose + spread, digits);
+                bar.volume = 1 + static_cast<int>((end - start) / kMinuteMs)
+                    + static_cast<int>(std::fabs(normal(m_settings.seed, 7000 + index, start / kMinuteMs)) * 10);
+            }
+            found.append(bar);
+        }
+        qint64 previousStart = 0;
+        if (!barBounds(ticks ? QByteArray("t1") : parameters.timeframe, start - 1, &previousStart, &end))
+            break;
+        start = previousStart;
+    }
+    if (found.isEmpty()) {
+        *error = "No data found for the period";
+        return false;
+    }
+    bars->clear();
+    for (int i = found.size() - 1; i >= 0; --i)
+        bars->append(found[i]);
+    return true;
+}
+
+} // namespace o2gstandin

@@ -1,0 +1,160 @@
+#pragma once
+
+// The demo broker: what the broker build logs in to on this machine, since the program cannot
+// reach a real broker server (the broker's client library is proprietary and not here). It is
+// seeded from a JSON file shipped beside the program ("demo_broker.json") and calls itself a
+// demo everywhere it shows a name.
+//
+// One or two demo accounts and a dozen offers whose prices follow a seeded walk. Market orders
+// fill at the current price (buys at the ask, sells at the bid); entry orders fill once when the
+// price crosses their rate; stop and limit orders close their trade when the price reaches
+// them; closed trades, balances, the summary and messages follow every fill. History is served
+// from the same walk, so a chart's past and its live prices agree.
+//
+// Time: the walk is a function of the time; the program moves it with a timer on the library
+// thread, a test with advanceTo().
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QVector>
+
+#include <atomic>
+#include <memory>
+
+#include "platform/forexconnect/standinsession.h"
+
+class QTimer;
+
+namespace o2gstandin {
+
+class DemoWalk;
+
+struct DemoOffer
+{
+    QByteArray id;
+    QByteArray instrument;
+    QByteArray contractCurrency;
+    int instrumentType = 1;
+    int digits = 5;
+    double pointSize = 0.0001;
+    double price = 1.0;      // the walk's level at the start time
+    double spread = 0.0002;  // ask minus bid
+    double volatility = 0.001; // relative move per hour (one standard deviation)
+    double pipCost = 0.1;    // account currency per point for 1000 units
+    double marginPer1000 = 20.0;
+};
+
+struct DemoAccount
+{
+    QByteArray id;
+    QByteArray name;
+    double balance = 0.0;
+};
+
+struct DemoSettings
+{
+    QString name;
+    quint64 seed = 1;
+    qint64 startMs = 0; // where the walk starts (UTC); history reaches back no further
+    int tickMs = 500;   // how often live prices move in the program
+    QVector<DemoAccount> accounts;
+    QVector<DemoOffer> offers;
+};
+
+struct DemoTrade
+{
+    QByteArray id;
+    QByteArray accountId;
+    QByteArray offerId;
+    bool buy = true;
+    int amount = 0;
+    double openRate = 0.0;
+    qint64 openMs = 0;
+    QByteArray openOrderId;
+    QByteArray openRequestId;
+    QByteArray stopOrderId;
+    QByteArray limitOrderId;
+};
+
+struct DemoOrder
+{
+    QByteArray id;
+    QByteArray requestId;
+    QByteArray accountId;
+    QByteArray offerId;
+    QByteArray tradeId; // stops and limits: the trade they close
+    QByteArray type;    // "S", "L", "LE", "SE"
+    bool buy = true;
+    int amount = 0;
+    double rate = 0.0;
+    qint64 statusMs = 0;
+};
+
+// Reads the settings; false with a reason for a file that is not a usable demo description.
+bool parseDemoSettings(const QByteArray &json, DemoSettings *settings, QString *error);
+// The file beside the program.
+QString defaultDemoSettingsPath();
+
+class DemoBroker : public Backend
+{
+public:
+    // Without settings: the file beside the program (a login fails when it cannot be read).
+    DemoBroker();
+    DemoBroker(DemoSettings settings, bool ownClock);
+    ~DemoBroker() override;
+
+    // Moves the walk to utcMs (library thread; posted from elsewhere) and acts on every price
+    // on the way, one second apart.
+    void advanceTo(qint64 utcMs);
+    // The bid and ask of an offer at a time (any thread; pure function of the settings).
+    double bidAt(const QByteArray &offerId, qint64 utcMs) const;
+    double askAt(const QByteArray &offerId, qint64 utcMs) const;
+    qint64 now() const { return m_now; }
+
+    void start() override;
+    void stop() override;
+    void login(const QByteArray &user, const QByteArray &password, const QByteArray &url,
+               const QByteArray &connection) override;
+    void logout() override;
+    void command(const O2G2Ptr<Request> &request) override;
+    bool history(const SnapshotParameters &parameters, QVector<SnapshotBar> *bars, QByteArray *error) override;
+
+private:
+    bool ensureSettings(QByteArray *error);
+    void connectSession();
+    void step(qint64 utcMs, QVector<TableUpdate> *updates);
+    void tick();
+
+    QByteArray openTrade(const QByteArray &accountId, const QByteArray &offerId, bool buy, int amount,
+                         const QByteArray &orderId, const QByteArray &requestId, QVector<TableUpdate> *updates);
+    void closeTrade(const QByteArray &tradeId, double rate, const QByteArray &orderId, const QByteArray &requestId,
+                    QVector<TableUpdate> *updates);
+    void attachOrder(const QByteArray &tradeId, const QByteArray &type, double rate, const QByteArray &requestId,
+                     QVector<TableUpdate> *updates);
+    void removeOrder(const QByteArray &orderId, QVector<TableUpdate> *updates);
+    void refreshAccount(const QByteArray &accountId, QVector<TableUpdate> *updates);
+    void refreshSummary(const QByteArray &offerId, QVector<TableUpdate> *updates);
+    void addMessage(const QByteArray &text, QVector<TableUpdate> *updates);
+
+    RowData offerRow(int index, qint64 utcMs, bool full) const;
+    static RowData tradeHead(O2GTableType table, const DemoTrade &trade);
+    RowData tradeRow(const DemoTrade &trade) const;
+    RowData orderRow(const DemoOrder &order) const;
+    double grossPl(const DemoTrade &trade, double closeRate) const;
+    int offerIndex(const QByteArray &offerId) const;
+
+    DemoSettings m_settings;
+    bool m_haveSettings = false;
+    bool m_ownClock = true;
+    std::shared_ptr<DemoWalk> m_walk;
+    QTimer *m_timer = nullptr;
+    std::atomic<qint64> m_now{0};
+    bool m_connected = false;
+    QMap<QByteArray, double> m_balances;
+    QMap<QByteArray, DemoTrade> m_trades;
+    QMap<QByteArray, DemoOrder> m_orders;
+    quint64 m_nextId = 1;
+};
+
+} // namespace o2gstandin

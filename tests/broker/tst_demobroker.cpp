@@ -1,0 +1,264 @@
+// The demo broker behind the stand-in session, driven through the library's own calls the way
+// the broker session will drive it: orders fill at the walk's prices, stops close trades, entry
+// orders trigger once, and the closed trades and balances agree to the cent.
+
+#include <QFile>
+#include <QtTest>
+
+#include <cmath>
+
+#include "platform/forexconnect/demobroker.h"
+#include "platform/forexconnect/forexconnect.h"
+
+using namespace o2gstandin;
+
+namespace {
+
+constexpr qint64 kHourMs = 3600 * 1000;
+
+DemoSettings shippedSettings()
+{
+    QFile file(QStringLiteral(ORVANE_DEMO_BROKER_FILE));
+    DemoSettings settings;
+    QString error;
+    if (!file.open(QIODevice::ReadOnly) || !parseDemoSettings(file.readAll(), &settings, &error))
+        qFatal("demo broker file: %s", qPrintable(error));
+    // A fixed moment on a Tuesday, so that the walk and every test below are the same each run.
+    settings.startMs = QDateTime(QDate(2024, 7, 2), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch();
+    return settings;
+}
+
+// A session on the demo broker with the shipped offers and its own, driven clock.
+struct DemoFixture
+{
+    DemoBroker *broker = nullptr;
+    O2G2Ptr<IO2GSession> session;
+
+    DemoFixture()
+    {
+        setBackendFactory([this] {
+            auto made = std::make_unique<DemoBroker>(shippedSettings(), false);
+            broker = made.get();
+            return made;
+        });
+        session = CO2GTransport::createSession();
+        setBackendFactory(nullptr);
+        session->useTableManager(UseTableManager, nullptr);
+    }
+    ~DemoFixture() { session.reset(); }
+
+    bool login(const char *connection = "Demo")
+    {
+        session->login("demo", "anything", "", connection);
+        return QTest::qWaitFor([this] { return session->getSessionStatus() == IO2GSessionStatus::Connected; }, 5000);
+    }
+
+    QVector<RowData> rows(O2GTableType type)
+    {
+        return session_()->tables()->table(type)->rows();
+    }
+    StandInSession *session_() { return static_cast<StandInSession *>(session.get()); }
+
+    QByteArray send(std::initializer_list<std::pair<int, QVariant>> parameters)
+    {
+        O2G2Ptr<IO2GRequestFactory> factory(session->getRequestFactory());
+        O2G2Ptr<IO2GValueMap> map(factory->createValueMap());
+        for (const auto &parameter : parameters) {
+            if (parameter.second.type() == QVariant::Double)
+                map->setDouble(parameter.first, parameter.second.toDouble());
+            else if (parameter.second.type() == QVariant::Int)
+                map->setInt(parameter.first, parameter.second.toInt());
+            else
+                map->setString(parameter.first, parameter.second.toByteArray().constData());
+        }
+        O2G2Ptr<IO2GRequest> request(factory->createOrderRequest(map));
+        session->sendRequest(request);
+        return request->getRequestID();
+    }
+
+    // Moves the walk an hour at a time until the condition holds or the time runs out.
+    bool advanceUntil(qint64 limitMs, const std::function<bool()> &done)
+    {
+        for (qint64 t = broker->now() + kHourMs; t <= limitMs; t += kHourMs) {
+            session_()->post([this, t] { broker->advanceTo(t); });
+            if (!QTest::qWaitFor([this, t] { return broker->now() == t; }, 5000))
+                return false;
+            if (done())
+                return true;
+        }
+        return done();
+    }
+
+    // Moves the walk to the highest bid of the next days, so that what follows has to fall.
+    bool goToPeak(const QByteArray &offer, int days)
+    {
+        qint64 peak = broker->now();
+        for (qint64 t = peak; t < broker->now() + days * 24 * kHourMs; t += kHourMs / 4) {
+            if (broker->bidAt(offer, t) > broker->bidAt(offer, peak))
+                peak = t;
+        }
+        if (peak == broker->now())
+            return true;
+        session_()->post([this, peak] { broker->advanceTo(peak); });
+        return QTest::qWaitFor([this, peak] { return broker->now() == peak; }, 5000);
+    }
+
+    double balance(const QByteArray &account)
+    {
+        return session_()->tables()->table(AccountsTable)->row(account).number(IO2GAccountRow::Balance);
+    }
+};
+
+} // namespace
+
+class TestDemoBroker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QTRY_COMPARE(liveObjectCount(), 0); }
+    void shippedFileDescribesADemo();
+    void badFilesAreRefused_data();
+    void badFilesAreRefused();
+    void loginLoadsTheTables();
+    void onlyTheDemoConnectionLogsIn();
+    void marketBuyAndStopAgreeWithTheBalance();
+    void entryOrderTriggersOnce();
+    void historyFollowsTheWalk();
+};
+
+void TestDemoBroker::shippedFileDescribesADemo()
+{
+    const DemoSettings settings = shippedSettings();
+    QVERIFY(settings.name.contains(QStringLiteral("Demo")));
+    QVERIFY(settings.accounts.size() >= 1 && settings.accounts.size() <= 2);
+    QCOMPARE(settings.offers.size(), 12);
+}
+
+void TestDemoBroker::badFilesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::newRow("not json") << QByteArray("{");
+    QTest::newRow("no start") << QByteArray(R"({"accounts":[{"id":"A","balance":1}],"offers":[{"id":"1","instrument":"X","price":1}]})");
+    QTest::newRow("no offers") << QByteArray(R"({"start":"2024-01-01T00:00:00Z","accounts":[{"id":"A","balance":1}]})");
+    QTest::newRow("negative price") << QByteArray(
+        R"({"start":"2024-01-01T00:00:00Z","accounts":[{"id":"A","balance":1}],"offers":[{"id":"1","instrument":"X","price":-1}]})");
+}
+
+void TestDemoBroker::badFilesAreRefused()
+{
+    QFETCH(QByteArray, json);
+    DemoSettings settings;
+    QString error;
+    QVERIFY(!parseDemoSettings(json, &settings, &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestDemoBroker::loginLoadsTheTables()
+{
+    DemoFixture f;
+    QVERIFY(f.login());
+    QTRY_COMPARE(f.rows(OffersTable).size(), 12);
+    QCOMPARE(f.rows(AccountsTable).size(), 2);
+    QCOMPARE(f.rows(MessagesTable).size(), 1);
+    QVERIFY(f.rows(MessagesTable).first().text(IO2GMessageRow::Text).contains("demo broker"));
+    const RowData eurusd = f.rows(OffersTable).first();
+    QCOMPARE(eurusd.text(IO2GOfferRow::Instrument), QByteArray("EUR/USD"));
+    QCOMPARE(eurusd.number(IO2GOfferRow::Bid), f.broker->bidAt("1", f.broker->now()));
+    QVERIFY(eurusd.number(IO2GOfferRow::Ask) > eurusd.number(IO2GOfferRow::Bid));
+    QVERIFY(f.session->getServerTime() > 45000);
+}
+
+void TestDemoBroker::onlyTheDemoConnectionLogsIn()
+{
+    DemoFixture f;
+    QVERIFY(!f.login("Real"));
+    QCOMPARE(f.session->getSessionStatus(), IO2GSessionStatus::Disconnected);
+}
+
+void TestDemoBroker::marketBuyAndStopAgreeWithTheBalance()
+{
+    DemoFixture f;
+    QVERIFY(f.login());
+    QVERIFY(f.goToPeak("1", 60));
+    const qint64 opened = f.broker->now();
+    const double ask = f.broker->askAt("1", opened);
+    f.send({{1, "CreateOrder"}, {22, "OM"}, {2, "DEMO-1001"}, {3, "1"}, {5, "B"}, {6, 10000}});
+    QTRY_COMPARE(f.rows(TradesTable).size(), 1);
+    const RowData trade = f.rows(TradesTable).first();
+    QCOMPARE(trade.number(IO2GTradeRow::OpenRate), ask);
+    QCOMPARE(trade.text(IO2GTradeRow::BuySell), QByteArray("B"));
+
+    const double stop = ask - 0.0030;
+    f.send({{1, "CreateOrder"}, {22, "S"}, {2, "DEMO-1001"}, {3, "1"}, {4, trade.id()}, {5, "S"}, {6, 10000}, {7, stop}});
+    QTRY_COMPARE(f.rows(OrdersTable).size(), 1);
+    QTRY_COMPARE(f.rows(TradesTable).first().number(IO2GTradeRow::Stop), stop);
+
+    QVERIFY(f.advanceUntil(opened + 60 * 24 * kHourMs, [&] { return !f.rows(ClosedTradesTable).isEmpty(); }));
+    const RowData closed = f.rows(ClosedTradesTable).first();
+    const double closeRate = closed.number(IO2GClosedTradeRow::CloseRate);
+    QVERIFY(closeRate <= stop);
+    // EUR/USD: 0.1 per point and 1000 units, so 10000 units earn 1.0 per point.
+    const double expected = std::round((closeRate - ask) / 0.0001 * 1.0 * 100) / 100;
+    QCOMPARE(closed.number(IO2GClosedTradeRow::GrossPL), expected);
+    QVERIFY(f.rows(TradesTable).isEmpty());
+    QVERIFY(f.rows(OrdersTable).isEmpty());
+    QCOMPARE(std::round(f.balance("DEMO-1001") * 100), std::round((50000.0 + expected) * 100));
+    QCOMPARE(f.balance("DEMO-1002"), 10000.0);
+}
+
+void TestDemoBroker::entryOrderTriggersOnce()
+{
+    DemoFixture f;
+    QVERIFY(f.login());
+    QVERIFY(f.goToPeak("1", 60));
+    const double rate = f.broker->askAt("1", f.broker->now()) - 0.0020;
+    f.send({{1, "CreateOrder"}, {22, "LE"}, {2, "DEMO-1002"}, {3, "1"}, {5, "B"}, {6, 1000}, {7, rate}});
+    QTRY_COMPARE(f.rows(OrdersTable).size(), 1);
+    const QByteArray orderId = f.rows(OrdersTable).first().id();
+
+    QVERIFY(f.advanceUntil(f.broker->now() + 60 * 24 * kHourMs, [&] { return !f.rows(TradesTable).isEmpty(); }));
+    QVERIFY(f.rows(OrdersTable).isEmpty());
+    QCOMPARE(f.rows(TradesTable).size(), 1);
+    QCOMPARE(f.rows(TradesTable).first().text(IO2GTradeRow::OpenOrderID), orderId);
+    QVERIFY(f.rows(TradesTable).first().number(IO2GTradeRow::OpenRate) <= rate);
+
+    // The walk goes on; the filled order is gone and fills nothing more.
+    f.advanceUntil(f.broker->now() + 48 * kHourMs, [] { return false; });
+    QCOMPARE(f.rows(TradesTable).size(), 1);
+}
+
+void TestDemoBroker::historyFollowsTheWalk()
+{
+    DemoFixture f;
+    QVERIFY(f.login());
+    O2G2Ptr<IO2GRequestFactory> factory(f.session->getRequestFactory());
+    O2G2Ptr<IO2GTimeframeCollection> timeframes(factory->getTimeFrameCollection());
+    O2G2Ptr<IO2GTimeframe> minute(timeframes->get("m1"));
+    SnapshotParameters parameters;
+    parameters.instrument = "EUR/USD";
+    parameters.timeframe = "m1";
+    parameters.maxRows = 30;
+    QVector<SnapshotBar> bars;
+    QByteArray error;
+    // The walk starts at the settings' start, so a fresh broker has no history before it.
+    f.session_()->post([&] { f.broker->advanceTo(f.broker->now() + kHourMs); });
+    QTRY_VERIFY(f.broker->now() > shippedSettings().startMs);
+    QVERIFY(f.broker->history(parameters, &bars, &error));
+    QCOMPARE(bars.size(), 30);
+    for (int i = 1; i < bars.size(); ++i)
+        QVERIFY(bars[i].date > bars[i - 1].date);
+    const SnapshotBar &last = bars.last();
+    QVERIFY(last.bidLow <= last.bidOpen && last.bidOpen <= last.bidHigh);
+    QVERIFY(last.bidLow <= last.bidClose && last.bidClose <= last.bidHigh);
+    QVERIFY(last.askClose > last.bidClose);
+    // The newest bar closes at the price the offers table shows.
+    QTRY_COMPARE(f.rows(OffersTable).first().number(IO2GOfferRow::Bid), last.bidClose);
+
+    parameters.instrument = "NOT/THERE";
+    QVERIFY(!f.broker->history(parameters, &bars, &error));
+    QVERIFY(error.contains("NOT/THERE"));
+}
+
+QTEST_GUILESS_MAIN(TestDemoBroker)
+#include "tst_demobroker.moc"
