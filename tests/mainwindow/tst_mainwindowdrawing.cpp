@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -29,7 +28,6 @@
 #include "plot/candleplot.h"
 #include "plot/paneplotitemeditor.h"
 #include "studies/savestylepresetdialog.h"
-#include "studies/talib/indicatorparameterdialog.h"
 #include "studies/talib/talibindicatorplot.h"
 
 namespace {
@@ -400,20 +398,7 @@ void tst_MainWindowDrawing::taLibStudyFromTheMenuComesBackWithTheWorkspace()
 {
     m_rig->answerCharts();
     const int panes = m_chart->studyPlots().size();
-    QAction *rsi = nullptr;
-    for (QAction *group : m_ui->menuIndicators->actions()) {
-        if (!group->menu())
-            continue;
-        for (QAction *action : group->menu()->actions()) {
-            if (action->data().toString() == QLatin1String("RSI"))
-                rsi = action;
-        }
-    }
-    QVERIFY(rsi);
-    rsi->trigger();
-    auto *dialog = m_window->findChild<IndicatorParameterDialog *>();
-    QVERIFY(dialog);
-    dialog->buttonBox()->button(QDialogButtonBox::Ok)->click();
+    QVERIFY(mainwindowtest::addStudyFromMenu(m_window, QStringLiteral("RSI")));
     QCOMPARE(m_chart->studyPlots().size(), panes + 1);
     QVERIFY(qobject_cast<TaLibIndicatorPlot *>(m_chart->studyPlots().constLast()));
     const int chartIndex = mainwindowtest::charts(m_window).indexOf(m_chart);

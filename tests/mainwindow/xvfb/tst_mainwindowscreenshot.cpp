@@ -6,9 +6,7 @@
 #include <QtTest>
 
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QMenu>
-#include <QPushButton>
 #include <QDir>
 #include <QScreen>
 #include <QSet>
@@ -21,7 +19,6 @@
 #include "drawings/drawingfactory.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "plot/candleplot.h"
-#include "studies/talib/indicatorparameterdialog.h"
 #include "mainwindowrig.h"
 #include "marketdata/timeframes.h"
 
@@ -99,18 +96,7 @@ void tst_MainWindowScreenshot::mainWindowWithDefaultCharts()
     const auto high = [&bars](int i) { return QPointF(i, bars.value(i).high); };
     first->pricePlot()->addDrawing(factory->createTrend(low(180), high(290), QPen(QColor(0, 132, 209), 2)));
     first->pricePlot()->addDrawing(factory->createFib(high(220), low(280), QPen(QColor(255, 165, 0), 1)));
-    QAction *rsi = nullptr;
-    for (QAction *group : window->form()->menuIndicators->actions()) {
-        for (QAction *action : group->menu() ? group->menu()->actions() : QList<QAction *>()) {
-            if (action->data().toString() == QLatin1String("RSI"))
-                rsi = action;
-        }
-    }
-    QVERIFY(rsi);
-    rsi->trigger();
-    auto *parameters = window->findChild<IndicatorParameterDialog *>();
-    QVERIFY(parameters);
-    parameters->buttonBox()->button(QDialogButtonBox::Ok)->click();
+    QVERIFY(mainwindowtest::addStudyFromMenu(window, QStringLiteral("RSI")));
     QCOMPARE(first->studyPlots().size(), 1);
     // The new pane takes its place and every pane paints before the picture.
     first->pricePlot()->replot();
