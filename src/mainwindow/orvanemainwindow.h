@@ -53,6 +53,7 @@ class QTabWidget;
 class QToolBar;
 class QtaChartDataWindow;
 class Ui_OrvaneMainWindow;
+struct StylePreset;
 class WorkspaceModel;
 class WorkspacePane;
 class WorkspaceWidget;
@@ -62,6 +63,10 @@ enum class WorkspaceSaveResult : int;
 namespace cxdata {
 class ClockTimer;
 } // namespace cxdata
+
+namespace drawingobjects {
+class AbstractDrawing;
+}
 
 namespace cxta {
 class IndicatorAttributes;
@@ -427,6 +432,18 @@ private:
     void connectMappers();
     void checkIntervalAction(const QString &interval);
     void setupFormatBarDrawingControls();
+    // The extend bits a new drawing of the type takes from the format bar's boxes.
+    int drawingRequestOptions(int drawingType) const;
+    void askWaveDegree(drawingobjects::AbstractDrawing *drawing, bool impulse);
+    void saveStylePresetAs(bool json);
+    void loadStylePresetIni(QString path);
+    void loadStylePresetJson(QString path);
+    void applyStylePreset(const StylePreset &preset, const QString &name);
+    // The base name of the style preset loaded last; the name proposed when saving.
+    QString m_stylePresetName;
+    // The symbol tool's figure (a QwtSymbol style) and size in pixels.
+    int m_symbolStyle = 0;
+    int m_symbolSize = 12;
     QActionGroup *m_intervalGroup = nullptr;
     QMenu *m_stylePresetMenu = nullptr;
     QMenu *m_arrangeMenu = nullptr;

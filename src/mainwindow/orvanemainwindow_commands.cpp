@@ -1,13 +1,19 @@
 #include "mainwindow/orvanemainwindow.h"
 
-// Commands whose behaviour arrives with the study, drawing and menu work.
-// They exist now because the form connects them by name and other code names them; each does
-// the least that keeps the window consistent. What is set up here already is the vocabulary
-// those commands share: the drawing tool numbers, the chart-type and study mappers, the
-// exclusive tool group and the key sequences that depend on the platform.
+// The vocabulary the commands share (the drawing tool numbers, the chart-type and study
+// mappers, the exclusive tool group, the key sequences that depend on the platform) and the
+// drawing commands: making a drawing from a pick, the format bar's work on the selection, the
+// edit commands and the style presets.
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSize>
+#include <QVariantMap>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPair>
@@ -15,9 +21,34 @@
 #include <QToolBar>
 #include <QVector>
 
+#include "app/facade/appcore.h"
+#include "app/settings/orvanesettings.h"
+#include "app/telemetry/googleanalytics.h"
+#include "chart/getitemfrompopupmenu.h"
+#include "chart/qtachartchart.h"
+#include "drawings/abstractdrawing.h"
+#include "drawings/chartselection.h"
+#include "drawings/elliottwave.h"
+#include "drawings/plotitemeditor.h"
 #include "mainwindow/orvanemainwindowform.h"
+#include "mainwindow/selectedplot.h"
+#include "studies/stylepreset.h"
+#include "plot/plotitemtypes.h"
+#include "plot/plotmarker.h"
+#include "plot/qtachartplot.h"
+#include "plot/qwtplotitemweakpointer.h"
+#include "studies/presetname.h"
+#include "studies/savestylepresetdialog.h"
 
 namespace {
+// Drawing types the request step treats apart.
+constexpr int kTextTool = 6;
+constexpr int kSymbolTool = 8;
+constexpr int kElliottImpulseWave = 25;
+constexpr int kElliottCorrectiveWave = 26;
+// A style preset is a few lines; anything much larger is no preset.
+constexpr qint64 kMaxStylePresetBytes = 64 * 1024;
+
 // Drawing tool actions and the drawing type each creates.
 const QVector<QPair<QAction *Ui_OrvaneMainWindow::*, int>> &drawingToolTable()
 {
@@ -174,25 +205,247 @@ void OrvaneMainWindow::on_actionDefaultColorsTool_triggered()
     m_drawingPen.setColor(QColor(0, 132, 209, 200));
 }
 
-// Drawing commands and the format bar. The drawing command set (the drawing core's commands
-// on the active chart: cut, copy, paste, delete, duplicate, select, levels, extend, lock, the
-// style presets and the colour swap) fills these; until it lands they do nothing, and the
-// Edit menu enables its entries only for what a chart already offers.
-void OrvaneMainWindow::createLineStudy() {}
-void OrvaneMainWindow::onBrushSelected(QBrush brush) { m_drawingBrush = brush; }
-void OrvaneMainWindow::onPenSelected(QPen pen) { m_drawingPen = pen; }
-void OrvaneMainWindow::setDrawingOptionOnActivePlotItem(int flag, bool checked) { Q_UNUSED(flag) Q_UNUSED(checked) }
-void OrvaneMainWindow::onExtendLeftChanged(bool checked) { Q_UNUSED(checked) }
-void OrvaneMainWindow::onExtendRightChanged(bool checked) { Q_UNUSED(checked) }
-void OrvaneMainWindow::onDrawingLockedChanged(bool checked) { Q_UNUSED(checked) }
-void OrvaneMainWindow::on_actionSwapColorsTool_triggered() {}
-void OrvaneMainWindow::saveStylePreset() {}
-void OrvaneMainWindow::saveStylePresetJson() {}
-void OrvaneMainWindow::slotLoadStylePreset() {}
-void OrvaneMainWindow::on_actionCut_triggered() {}
-void OrvaneMainWindow::on_actionCopy_triggered() {}
-void OrvaneMainWindow::on_actionPaste_triggered() {}
-void OrvaneMainWindow::on_actionDelete_triggered() {}
-void OrvaneMainWindow::on_actionSelectAll_triggered() {}
-void OrvaneMainWindow::on_actionDuplicate_triggered() {}
-void OrvaneMainWindow::on_actionDeselect_triggered() {}
+// Making a drawing from a finished pick on the active chart. The chart reports the pick; the
+// window knows the tool, the stroke, the fill and the extend boxes, and hands them over as
+// one request.
+void OrvaneMainWindow::createLineStudy()
+{
+    QTAChartChart *chart = activeChart();
+    if (!chart)
+        return;
+    QVariantMap request;
+    request.insert(QStringLiteral("pen"), m_drawingPen);
+    request.insert(QStringLiteral("brush"), m_drawingBrush);
+    QAction *tool = m_toolsGroup ? m_toolsGroup->checkedAction() : nullptr;
+    if (!tool)
+        return;
+    const int type = m_drawingToolNumbers.value(tool, -1);
+    if (type >= 0) {
+        tlm::GoogleAnalytics::instance()->sendEvent(QStringLiteral("Chart_Drawing"), QStringLiteral("Insert"),
+                                                    QString::number(type), -1);
+        request.insert(QStringLiteral("drawingOptions"), drawingRequestOptions(type));
+        if (type == kTextTool) {
+            // The text dialog completes the request; until it is part of the chart window
+            // the text tool makes nothing.
+            return;
+        }
+        if (type == kSymbolTool) {
+            request.insert(QStringLiteral("style"), m_symbolStyle);
+            request.insert(QStringLiteral("size"), QSize(m_symbolSize, m_symbolSize));
+        }
+        request.insert(QStringLiteral("drawingTool"), type);
+        chart->clearSelection();
+        QwtPlotItem *item = chart->createDrawing(request);
+        if (item && item->rtti() == PlotItemType::Drawing) {
+            auto *drawing = static_cast<drawingobjects::AbstractDrawing *>(item);
+            drawing->setSelected(true);
+            if (type == kElliottImpulseWave || type == kElliottCorrectiveWave)
+                askWaveDegree(drawing, type == kElliottImpulseWave);
+        } else if (item && item->rtti() == PlotItemType::Marker) {
+            static_cast<PlotMarker *>(item)->setSelected(true);
+        }
+    }
+    OrvaneSettings *settings = AppCore::settings();
+    if (!settings || !settings->stayInDrawingMode())
+        m_ui->actionHandTool->trigger();
+}
+
+int OrvaneMainWindow::drawingRequestOptions(int drawingType) const
+{
+    int options = 0;
+    if (drawingobjects::supportsExtendLeft(drawingType) && m_extendLeftBox && m_extendLeftBox->isChecked())
+        options |= drawingobjects::AbstractDrawing::ExtendLeft;
+    if (drawingobjects::supportsExtendRight(drawingType) && m_extendRightBox && m_extendRightBox->isChecked())
+        options |= drawingobjects::AbstractDrawing::ExtendRight;
+    return options;
+}
+
+// A wave's degree names its labels; a wave whose degree the user declines is not kept.
+void OrvaneMainWindow::askWaveDegree(drawingobjects::AbstractDrawing *drawing, bool impulse)
+{
+    // Listed from the smallest degree; the number given to the wave counts from the largest.
+    static const QStringList degrees = {
+        tr("Subminuette"), tr("Minuette"), tr("Minute"), tr("Minor"), tr("Intermediate"),
+        tr("Major"), tr("Cycle"), tr("Supercycle"), tr("Grand Supercycle"),
+    };
+    QwtPlotItemWeakPointer guard(drawing);
+    bool ok = false;
+    const QString chosen = getItemFromPopupMenu(activeChart(), impulse ? tr("Elliott Impulse Wave") : tr("Elliott Corrective Wave"),
+                                                tr("Wave Size"), degrees, &ok);
+    if (guard.isNull())
+        return;
+    auto *wave = dynamic_cast<drawingobjects::ElliottWave *>(drawing);
+    if (!wave)
+        return;
+    const int index = degrees.indexOf(chosen);
+    if (!ok || index < 0) {
+        if (auto *pane = dynamic_cast<QTAChartPlot *>(wave->plot())) {
+            pane->removeDrawing(wave, true);
+        } else {
+            wave->detach();
+            delete wave;
+        }
+        return;
+    }
+    wave->setWaveSize(degrees.size() - 1 - index);
+}
+
+void OrvaneMainWindow::onBrushSelected(QBrush brush)
+{
+    m_drawingBrush = brush;
+    if (QTAChartChart *chart = activeChart())
+        chart->setItemBrush(brush);
+}
+
+void OrvaneMainWindow::onPenSelected(QPen pen)
+{
+    m_drawingPen = pen;
+    if (QTAChartChart *chart = activeChart())
+        chart->setItemPen(pen);
+}
+
+void OrvaneMainWindow::setDrawingOptionOnActivePlotItem(int flag, bool checked)
+{
+    QTAChartPlot *pane = selectedPlot(activeChart());
+    if (!pane)
+        return;
+    const bool autoReplot = pane->autoReplot();
+    pane->setAutoReplot(false);
+    QwtPlotItem *item = lastSelectedItem(pane);
+    if (item && item->rtti() == PlotItemType::Drawing)
+        static_cast<drawingobjects::AbstractDrawing *>(item)->setDrawingOption(flag, checked);
+    pane->setAutoReplot(autoReplot);
+    pane->replot();
+}
+
+void OrvaneMainWindow::onExtendLeftChanged(bool checked)
+{
+    setDrawingOptionOnActivePlotItem(drawingobjects::AbstractDrawing::ExtendLeft, checked);
+}
+
+void OrvaneMainWindow::onExtendRightChanged(bool checked)
+{
+    setDrawingOptionOnActivePlotItem(drawingobjects::AbstractDrawing::ExtendRight, checked);
+}
+
+void OrvaneMainWindow::onDrawingLockedChanged(bool checked)
+{
+    QTAChartPlot *pane = selectedPlot(activeChart());
+    if (auto *editor = pane ? qobject_cast<PlotItemEditor *>(pane->plotItemEditor()) : nullptr)
+        editor->setSelectedItemsLocked(checked);
+}
+
+// The stroke and fill trade colours; each keeps its own opacity.
+void OrvaneMainWindow::on_actionSwapColorsTool_triggered()
+{
+    QColor stroke = m_drawingBrush.color();
+    stroke.setAlpha(m_drawingPen.color().alpha());
+    QColor fill = m_drawingPen.color();
+    fill.setAlpha(m_drawingBrush.color().alpha());
+    m_drawingPen.setColor(stroke);
+    m_drawingBrush.setColor(fill);
+}
+
+// Style presets. A name becomes a file only through presetFilePath, which keeps it inside the
+// presets folder whatever was typed.
+void OrvaneMainWindow::saveStylePreset()
+{
+    saveStylePresetAs(false);
+}
+
+void OrvaneMainWindow::saveStylePresetJson()
+{
+    saveStylePresetAs(true);
+}
+
+void OrvaneMainWindow::saveStylePresetAs(bool json)
+{
+    auto *dialog = new SaveStylePresetDialog(this);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setName(m_stylePresetName);
+    dialog->setIncludeExtendLeftEnabled(m_extendLeftAction && m_extendLeftAction->isVisible());
+    dialog->setIncludeExtendRightEnabled(m_extendRightAction && m_extendRightAction->isVisible());
+    if (dialog->exec() == QDialog::Accepted && !dialog->name().isEmpty()) {
+        const QString suffix = json ? QStringLiteral(".json") : QStringLiteral(".ini");
+        const QString path = presetFilePath(AppCore::settingsPath(QStringLiteral("presets/styles")), dialog->name(), suffix);
+        if (path.isEmpty()) {
+            logLabelMessageSet(tr("The style preset name \"%1\" cannot be used.").arg(dialog->name()));
+        } else {
+            StylePreset preset;
+            if (dialog->includeStroke())
+                preset.pen = m_drawingPen;
+            if (dialog->includeFill())
+                preset.brush = m_drawingBrush;
+            if (dialog->isIncludeExtendLeftEnabled() && dialog->includeExtendLeft())
+                preset.extendLeft = m_extendLeftBox && m_extendLeftBox->isChecked();
+            if (dialog->isIncludeExtendRightEnabled() && dialog->includeExtendRight())
+                preset.extendRight = m_extendRightBox && m_extendRightBox->isChecked();
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            if (json) {
+                QSaveFile file(path);
+                if (file.open(QIODevice::WriteOnly)) {
+                    file.write(stylePresetJson(preset));
+                    file.commit();
+                }
+            } else {
+                writeStylePresetIni(path, preset);
+            }
+        }
+    }
+    delete dialog;
+}
+
+void OrvaneMainWindow::slotLoadStylePreset()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    const QString path = action ? action->data().toString() : QString();
+    if (path.isEmpty())
+        return;
+    if (path.endsWith(QLatin1String(".ini")))
+        loadStylePresetIni(path);
+    else
+        loadStylePresetJson(path);
+}
+
+void OrvaneMainWindow::loadStylePresetJson(QString path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    if (const std::optional<StylePreset> preset = parseStylePresetJson(file.read(kMaxStylePresetBytes)))
+        applyStylePreset(*preset, QFileInfo(path).completeBaseName());
+}
+
+void OrvaneMainWindow::loadStylePresetIni(QString path)
+{
+    if (QFileInfo(path).size() > kMaxStylePresetBytes)
+        return;
+    if (const std::optional<StylePreset> preset = readStylePresetIni(path))
+        applyStylePreset(*preset, QFileInfo(path).completeBaseName());
+}
+
+void OrvaneMainWindow::applyStylePreset(const StylePreset &preset, const QString &name)
+{
+    m_stylePresetName = name;
+    if (preset.pen)
+        onPenSelected(*preset.pen);
+    if (preset.brush)
+        onBrushSelected(*preset.brush);
+    if (preset.extendLeft && m_extendLeftBox) {
+        m_extendLeftBox->setChecked(*preset.extendLeft);
+        setDrawingOptionOnActivePlotItem(drawingobjects::AbstractDrawing::ExtendLeft, *preset.extendLeft);
+    }
+    if (preset.extendRight && m_extendRightBox) {
+        m_extendRightBox->setChecked(*preset.extendRight);
+        setDrawingOptionOnActivePlotItem(drawingobjects::AbstractDrawing::ExtendRight, *preset.extendRight);
+    }
+}
+
+// Edit commands go to the active chart, which runs them on its visible drawings.
+void OrvaneMainWindow::on_actionCut_triggered() { runOnChart(activeChart(), &QTAChartChart::cut); }
+void OrvaneMainWindow::on_actionCopy_triggered() { runOnChart(activeChart(), &QTAChartChart::copy); }
+void OrvaneMainWindow::on_actionPaste_triggered() { runOnChart(activeChart(), &QTAChartChart::paste); }
+void OrvaneMainWindow::on_actionDelete_triggered() { runOnChart(activeChart(), &QTAChartChart::delete_); }
+void OrvaneMainWindow::on_actionSelectAll_triggered() { runOnChart(activeChart(), &QTAChartChart::selectAll); }
+void OrvaneMainWindow::on_actionDuplicate_triggered() { runOnChart(activeChart(), &QTAChartChart::duplicate); }
+void OrvaneMainWindow::on_actionDeselect_triggered() { runOnChart(activeChart(), &QTAChartChart::deselect); }

@@ -15,6 +15,7 @@
 
 #include "app/accelerator/autoaltkeyaccelerator.h"
 #include "app/facade/appcore.h"
+#include "app/library/libraryinstall.h"
 #include "app/library/librarywindow.h"
 #include "app/settings/orvanesettings.h"
 #include "app/workspace/autosaver.h"
@@ -333,7 +334,8 @@ void OrvaneMainWindow::on_actionLibrarian_triggered()
 
 void OrvaneMainWindow::on_actionInstallWatchlist_triggered()
 {
-    // The watch-list installer comes with the watch lists.
+    // The file lands in the watch-list folder; the watch-list documents read it from there.
+    installWatchlist(this);
 }
 
 void OrvaneMainWindow::on_actionHistoricalQuotes_triggered()

@@ -30,6 +30,7 @@
 #include "drawings/leveldrawing.h"
 #include "drawings/plotitemeditor.h"
 #include "mainwindow/intervalmenu.h"
+#include "mainwindow/selectedplot.h"
 #include "mainwindow/menufromfolders.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "plot/candleplot.h"
@@ -78,20 +79,6 @@ QTAChartPlot *findActivePlot(QTAChartChart *chart)
     return chart->studyPlots().isEmpty() ? chart->pricePlot() : nullptr;
 }
 
-// The pane that holds the chart's drawing selection, or null.
-QTAChartPlot *selectedPlot(QTAChartChart *chart)
-{
-    return chart ? chart->activePlot() : nullptr;
-}
-
-QwtPlotItem *lastSelectedItem(QTAChartPlot *pane)
-{
-    if (!pane || !pane->plotItemEditor())
-        return nullptr;
-    const QList<QwtPlotItem *> items = pane->plotItemEditor()->selectedItems();
-    return items.isEmpty() ? nullptr : items.last();
-}
-
 // Stacking moves of a pane's last selected item; the item editor owns the rules.
 enum class StackMove { ToFront, Forward, Backward, ToBack };
 
@@ -117,6 +104,25 @@ void moveInStack(QTAChartPlot *pane, StackMove move)
     pane->replot();
 }
 } // namespace
+
+void runOnChart(QTAChartChart *chart, void (QTAChartChart::*command)())
+{
+    if (chart)
+        (chart->*command)();
+}
+
+QTAChartPlot *selectedPlot(QTAChartChart *chart)
+{
+    return chart ? chart->activePlot() : nullptr;
+}
+
+QwtPlotItem *lastSelectedItem(QTAChartPlot *pane)
+{
+    if (!pane || !pane->plotItemEditor())
+        return nullptr;
+    const QList<QwtPlotItem *> items = pane->plotItemEditor()->selectedItems();
+    return items.isEmpty() ? nullptr : items.last();
+}
 
 const QStringList &orvaneIntervalList()
 {
@@ -404,6 +410,8 @@ void OrvaneMainWindow::updateDrawingToolBar()
 void OrvaneMainWindow::setupFormatBarDrawingControls()
 {
     QToolBar *bar = m_formatBar;
+    bar->addAction(m_ui->actionSwapColorsTool);
+    bar->addSeparator();
     auto *styles = new QToolButton(bar);
     styles->setObjectName(QStringLiteral("stylesButton"));
     // No painter icon ships yet; the button carries its name instead.

@@ -30,6 +30,7 @@
 #include "core/log.h"
 #include "mainwindow/menufromfolders.h"
 #include "mainwindow/orvanemainwindowform.h"
+#include "mainwindow/selectedplot.h"
 #include "mainwindow/senderaction.h"
 #include "scripting/scripttimelimit.h"
 #include "plot/orvane.h"
@@ -397,18 +398,15 @@ void OrvaneMainWindow::runScriptFromFile(QString fileName)
 
 void OrvaneMainWindow::on_actionReset_Scales_triggered()
 {
-    if (QTAChartChart *chart = activeChart())
-        chart->resetScales();
+    runOnChart(activeChart(), &QTAChartChart::resetScales);
 }
 
 void OrvaneMainWindow::on_actionReloadAllData_triggered()
 {
-    if (QTAChartChart *chart = activeChart())
-        chart->reload();
+    runOnChart(activeChart(), &QTAChartChart::reload);
 }
 
 void OrvaneMainWindow::on_actionReload_Built_Bars_triggered()
 {
-    if (QTAChartChart *chart = activeChart())
-        chart->reloadBuiltBars();
+    runOnChart(activeChart(), &QTAChartChart::reloadBuiltBars);
 }

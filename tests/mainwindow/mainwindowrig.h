@@ -7,9 +7,13 @@
 
 #include <QtTest>
 
+#include <QAction>
+#include <QDialogButtonBox>
 #include <QList>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 
 #include <memory>
@@ -19,7 +23,9 @@
 #include "app/workspace/workspacewidget.h"
 #include "chart/qtachartchart.h"
 #include "mainwindow/orvanemainwindow.h"
+#include "mainwindow/orvanemainwindowform.h"
 #include "resources/resources.h"
+#include "studies/talib/indicatorparameterdialog.h"
 #include "support/candlestreamrig.h"
 #include "support/drivenclock.h"
 #include "support/testhome.h"
@@ -103,6 +109,28 @@ inline QList<QTAChartChart *> charts(OrvaneMainWindow *window)
             result << chart;
     }
     return result;
+}
+
+// Adds the TA-Lib function to the window's active chart as a user does: its entry in the
+// Studies menu, then OK in the parameter dialog with the default parameters. False when the
+// entry or the dialog is missing.
+inline bool addStudyFromMenu(OrvaneMainWindow *window, const QString &function)
+{
+    QAction *entry = nullptr;
+    for (QAction *group : window->form()->menuIndicators->actions()) {
+        for (QAction *action : group->menu() ? group->menu()->actions() : QList<QAction *>()) {
+            if (action->data().toString() == function)
+                entry = action;
+        }
+    }
+    if (!entry)
+        return false;
+    entry->trigger();
+    auto *dialog = window->findChild<IndicatorParameterDialog *>();
+    if (!dialog)
+        return false;
+    dialog->buttonBox()->button(QDialogButtonBox::Ok)->click();
+    return true;
 }
 
 // A menu text without the Alt-key accelerators the window gives its menus ("&&" stays "&").

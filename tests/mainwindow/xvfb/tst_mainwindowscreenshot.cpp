@@ -1,10 +1,12 @@
 // A picture of the whole main window with its three first-start charts, taken from the screen
 // of a real X server at 1600x900 so that the window system's part is in it too. The charts'
-// bars come from the fake feed, 300 per chart.
+// bars come from the fake feed, 300 per chart; the first chart carries a trend line, a
+// Fibonacci retracement and an RSI study added from the Studies menu.
 
 #include <QtTest>
 
 #include <QApplication>
+#include <QMenu>
 #include <QDir>
 #include <QScreen>
 #include <QSet>
@@ -13,6 +15,10 @@
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
 #include "chart/qtachartchart.h"
+#include "drawings/abstractdrawing.h"
+#include "drawings/drawingfactory.h"
+#include "mainwindow/orvanemainwindowform.h"
+#include "plot/candleplot.h"
 #include "mainwindowrig.h"
 #include "marketdata/timeframes.h"
 
@@ -79,6 +85,22 @@ void tst_MainWindowScreenshot::mainWindowWithDefaultCharts()
                              10000);
     for (QTAChartChart *chart : charts)
         QTRY_VERIFY_WITH_TIMEOUT(chart->candles() && chart->candles()->size() == 300, 10000);
+
+    // Drawings and a study on the first chart, the study through the menu as a user adds it.
+    QTAChartChart *first = charts.first();
+    window->workspaceWidget()->setActiveSubWindow(window->workspaceWidget()->panes().first());
+    auto *factory = qobject_cast<DrawingFactory *>(first->pricePlot()->drawingFactory());
+    QVERIFY(factory);
+    const TACandles &bars = *first->candles();
+    const auto low = [&bars](int i) { return QPointF(i, bars.value(i).low); };
+    const auto high = [&bars](int i) { return QPointF(i, bars.value(i).high); };
+    first->pricePlot()->addDrawing(factory->createTrend(low(180), high(290), QPen(QColor(0, 132, 209), 2)));
+    first->pricePlot()->addDrawing(factory->createFib(high(220), low(280), QPen(QColor(255, 165, 0), 1)));
+    QVERIFY(mainwindowtest::addStudyFromMenu(window, QStringLiteral("RSI")));
+    QCOMPARE(first->studyPlots().size(), 1);
+    // The new pane takes its place and every pane paints before the picture.
+    first->pricePlot()->replot();
+    QTest::qWait(500);
 
     const auto grab = [window] {
         const QRect frame = window->frameGeometry();
