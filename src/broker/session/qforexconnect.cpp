@@ -7,6 +7,7 @@
 
 #include "broker/session/brokerdates.h"
 #include "broker/session/historicaloffer.h"
+#include "broker/session/orderrequestmanager.h"
 #include "broker/session/sessionclient.h"
 #include "broker/session/sessionprofile.h"
 #include "core/log.h"
@@ -39,6 +40,12 @@ QForexConnect::QForexConnect(QSharedPointer<kestal::Log> log, QObject *parent)
     // they will with the rows.
     m_offerModel = new QStandardItemModel(0, 25, this);
     m_historicalOffer = new HistoricalOffer(this);
+    m_orderRequestManager = new OrderRequestManager(m_client->rawSession(), m_log, this);
+    // A failed order request reaches requestFailed first, then orderFailed, with the same texts.
+    connect(m_orderRequestManager, &OrderRequestManager::requestFailed, this, &ITradingSession::requestFailed);
+    connect(m_orderRequestManager, &OrderRequestManager::requestCompleted, this, &QForexConnect::orderCompleted);
+    connect(m_orderRequestManager, &OrderRequestManager::requestFailed, this, &QForexConnect::orderFailed);
+    connect(m_orderRequestManager, &OrderRequestManager::requestError, this, &QForexConnect::orderRequestError);
     connect(m_client, &SessionClient::tablesLoaded, this, &ITradingSession::tablesLoaded);
 }
 

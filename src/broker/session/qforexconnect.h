@@ -25,6 +25,7 @@ class Log;
 }
 
 class HistoricalOffer;
+class OrderRequestManager;
 class QAbstractItemModel;
 class QStandardItemModel;
 class SessionClient;
@@ -54,6 +55,7 @@ public:
     IO2GSession *session() const;
     O2G2Ptr<IO2GSession> getSession() const;
     HistoricalOffer *historicalOffer() const { return m_historicalOffer; }
+    OrderRequestManager *orderRequestManager() const { return m_orderRequestManager; }
     // The broker's offers, one row per offer with the instrument in column 1. The table
     // mirror reads no rows yet, so the model stays without rows.
     QAbstractItemModel *offerModel() const override;
@@ -107,6 +109,7 @@ private:
     QSharedPointer<kestal::Log> m_log;
     SessionClient *m_client;
     HistoricalOffer *m_historicalOffer;
+    OrderRequestManager *m_orderRequestManager;
     QStandardItemModel *m_offerModel;
     QHash<QString, int> m_timeframeSizes;
 };
