@@ -13,6 +13,7 @@
 #include "broker/session/responsemanager.h"
 #include "broker/session/sessionclient.h"
 #include "broker/session/sessionprofile.h"
+#include "platform/forexconnect/demobroker.h"
 #include "platform/forexconnect/scriptedbackend.h"
 #include "support/recordinglog.h"
 
@@ -96,6 +97,10 @@ private slots:
     void facadeShutdownSkipsLogoutWhenNotConnected();
     void facadeTimeframeSizeIsCached();
     void facadeReportsTablesLoaded();
+    void facadeLogsInToDemoBroker();
+    void facadeAnswersSessionQueries();
+    void reportLanguageCodes_data();
+    void reportLanguageCodes();
 
     void subSessionMismatchFailsOnce();
     void loginPassesProfileInOrder();
@@ -218,6 +223,66 @@ void TestBrokerSession::facadeReportsTablesLoaded()
     QTRY_COMPARE(disconnected.count(), 1);
     QVERIFY(!facade.isTablesLoaded());
     QCOMPARE(records->messages(), (QStringList{"Connecting", "Connected", "Disconnecting", "Disconnected"}));
+}
+
+void TestBrokerSession::facadeLogsInToDemoBroker()
+{
+    setBackendFactory([] {
+        QFile file(QStringLiteral(ORVANE_DEMO_BROKER_FILE));
+        DemoSettings settings;
+        QString error;
+        if (!file.open(QIODevice::ReadOnly) || !parseDemoSettings(file.readAll(), &settings, &error))
+            qFatal("demo broker file: %s", qPrintable(error));
+        return std::make_unique<DemoBroker>(settings, false);
+    });
+    QForexConnect facade(nullptr);
+    setBackendFactory(nullptr);
+    QSignalSpy tables(&facade, &QForexConnect::tablesLoaded);
+    QSignalSpy failed(&facade, &QForexConnect::loginFailed);
+    facade.setUsername(QStringLiteral("demo"));
+    facade.setConnection(QStringLiteral("Demo"));
+    facade.login();
+    QTRY_COMPARE(tables.count(), 1);
+    QCOMPARE(facade.sessionState(), SessionState::Connected);
+    QCOMPARE(failed.count(), 0);
+    QVERIFY(!QForexConnect::systemProperties(facade.session(), {QStringLiteral("BASE_CRNCY")}).isEmpty());
+    facade.shutdown();
+    QTRY_COMPARE(facade.sessionState(), SessionState::Disconnected);
+}
+
+void TestBrokerSession::facadeAnswersSessionQueries()
+{
+    BackendScope scope;
+    QForexConnect facade(nullptr);
+    facade.login();
+    QTRY_VERIFY(facade.isConnected());
+    auto *session = static_cast<StandInSession *>(facade.session());
+    session->setMarketStatus("EUR/USD", 0);
+    session->setMarketStatus("XAU/USD", 1);
+    QVERIFY(facade.isInstrumentStatusZero(QStringLiteral("EUR/USD")));
+    QVERIFY(!facade.isInstrumentStatusZero(QStringLiteral("XAU/USD")));
+    // No accounts table was loaded: there is no account to make a statement address for.
+    session->setReportUrl("http://127.0.0.1/report");
+    QVERIFY(facade.reportUrl(QStringLiteral("A1"), QDateTime(), QDateTime(), QString(), QString(), QString()).isEmpty());
+}
+
+void TestBrokerSession::reportLanguageCodes_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("en_US") << "en_US" << "enu";
+    QTest::newRow("ja") << "ja" << "jpn";
+    QTest::newRow("ch_TW") << "ch_TW" << "cht";
+    QTest::newRow("ch_CN") << "ch_CN" << "chs";
+    QTest::newRow("zh_CN has no code") << "zh_CN" << "";
+    QTest::newRow("letter case counts") << "EN" << "";
+}
+
+void TestBrokerSession::reportLanguageCodes()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, code);
+    QCOMPARE(QForexConnect::reportLanguageCode(language), code);
 }
 
 void TestBrokerSession::subSessionMismatchFailsOnce()

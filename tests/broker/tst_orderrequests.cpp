@@ -10,6 +10,7 @@
 #include "broker/session/orderrequestmanager.h"
 #include "broker/session/qforexconnect.h"
 #include "broker/session/sessionclient.h"
+#include "broker/session/updatemarginrequirements.h"
 #include "platform/forexconnect/scriptedbackend.h"
 #include "support/recordinglog.h"
 
@@ -95,6 +96,7 @@ private slots:
     void parameters();
     void completedAndFailedAnswers();
     void nothingIsSentWhenRefused();
+    void marginRefreshCleansUpAfterItself();
 };
 
 void TestOrderRequests::parameters_data()
@@ -198,6 +200,26 @@ void TestOrderRequests::nothingIsSentWhenRefused()
     QCOMPARE(errors.at(2).at(0).toString(), QStringLiteral("Amount is below the minimum"));
     QTest::qWait(50);
     QVERIFY(rig.backend->commands().isEmpty());
+}
+
+void TestOrderRequests::marginRefreshCleansUpAfterItself()
+{
+    {
+        Rig loggedOut(false);
+        UpdateMarginRequirements::start(loggedOut.facade->client());
+        QTest::qWait(20);
+        QVERIFY(loggedOut.backend->commands().isEmpty());
+    }
+
+    Rig rig;
+    const int before = o2gstandin::liveObjectCount();
+    UpdateMarginRequirements::start(rig.facade->client());
+    rig.backend->setReply(ScriptedBackend::Reply::Fail, "Margin service down");
+    UpdateMarginRequirements::start(rig.facade->client());
+    QTRY_COMPARE(rig.backend->commands().size(), 2);
+    QCOMPARE(describe(rig.backend->commands().at(0)), QStringLiteral("1=UpdateMarginRequirements"));
+    // Both the answered and the failed request end and give back every library object.
+    QTRY_COMPARE(o2gstandin::liveObjectCount(), before);
 }
 
 QTEST_MAIN(TestOrderRequests)

@@ -11,29 +11,17 @@ using Parameters = OrderRequestManager::Parameters;
 
 Parameter text(int id, const QByteArray &value)
 {
-    Parameter parameter;
-    parameter.id = id;
-    parameter.kind = ValueText;
-    parameter.text = value;
-    return parameter;
+    return Parameter{id, ValueText, value, 0, 0.0};
 }
 
 Parameter integer(int id, int value)
 {
-    Parameter parameter;
-    parameter.id = id;
-    parameter.kind = ValueInt;
-    parameter.integer = value;
-    return parameter;
+    return Parameter{id, ValueInt, QByteArray(), value, 0.0};
 }
 
 Parameter real(int id, double value)
 {
-    Parameter parameter;
-    parameter.id = id;
-    parameter.kind = ValueDouble;
-    parameter.number = value;
-    return parameter;
+    return Parameter{id, ValueDouble, QByteArray(), 0, value};
 }
 
 QByteArray side(int buySell)
