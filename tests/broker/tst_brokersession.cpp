@@ -111,6 +111,8 @@ private slots:
     void batchReplyFinishesOnce();
     void secondResultReachesNobody();
     void replyIsDeletedAfterFinished();
+    // Every library object the session held is given back once the facades are gone.
+    void cleanupTestCase() { QTRY_COMPARE(o2gstandin::liveObjectCount(), 0); }
 };
 
 void TestBrokerSession::initTestCase()
