@@ -106,7 +106,10 @@ cxdata::session::SessionState QForexConnect::sessionState() const
 
 bool QForexConnect::isConnected() const
 {
-    return sessionState() == cxdata::session::SessionState::Connected;
+    // The mapping never gives 8, but a session standing in for this one may report it.
+    const cxdata::session::SessionState state = sessionState();
+    return state == cxdata::session::SessionState::Connected
+        || state == cxdata::session::SessionState::ConnectedPasswordChangeDue;
 }
 
 IO2GSession *QForexConnect::session() const
