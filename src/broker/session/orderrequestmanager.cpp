@@ -54,9 +54,10 @@ void addPegs(Parameters &parameters, int stopPips, int limitPips)
     parameters << text(17, "M") << real(15, stopPips) << text(18, "O") << real(16, limitPips);
 }
 
-Parameters header(const QByteArray &command, const QByteArray &orderType)
+// What every new order starts with: the command, its type code, the account and the offer.
+Parameters opening(const QByteArray &orderType, const QByteArray &accountID, const QByteArray &offerID)
 {
-    return Parameters{text(1, command), text(22, orderType)};
+    return Parameters{text(1, "CreateOrder"), text(22, orderType), text(2, accountID), text(3, offerID)};
 }
 
 constexpr int kNoSide = -1;
@@ -75,8 +76,8 @@ QByteArray OrderRequestManager::createTrueMarketOrder(const QByteArray &offerID,
                                                       int amount, cxdata::trading::BuySell buySell, int stopPips,
                                                       int limitPips, const QByteArray &timeInForce)
 {
-    Parameters parameters = header("CreateOrder", "OM");
-    parameters << text(2, accountID) << text(3, offerID) << text(5, side(buySell)) << integer(6, amount);
+    Parameters parameters = opening("OM", accountID, offerID);
+    parameters << text(5, side(buySell)) << integer(6, amount);
     addPegs(parameters, stopPips, limitPips);
     addTimeInForce(parameters, timeInForce);
     return send(parameters, buySell);
@@ -87,8 +88,8 @@ QByteArray OrderRequestManager::createTrueMarketOrder(const QByteArray &offerID,
                                                       double limitRate, const QByteArray &timeInForce,
                                                       const QDateTime &expireDateTime)
 {
-    Parameters parameters = header("CreateOrder", "OM");
-    parameters << text(2, accountID) << text(3, offerID) << text(5, side(buySell)) << integer(6, amount);
+    Parameters parameters = opening("OM", accountID, offerID);
+    parameters << text(5, side(buySell)) << integer(6, amount);
     addRate(parameters, 8, stopRate);
     addRate(parameters, 9, limitRate);
     addTimeInForce(parameters, timeInForce);
@@ -100,8 +101,8 @@ QByteArray OrderRequestManager::createRangeOrder(const QByteArray &offerID, cons
                                                  double rateMin, double rateMax, cxdata::trading::BuySell buySell,
                                                  int stopPips, int limitPips, const QByteArray &timeInForce)
 {
-    Parameters parameters = header("CreateOrder", "OR");
-    parameters << text(2, accountID) << text(3, offerID) << text(5, side(buySell)) << real(23, rateMin)
+    Parameters parameters = opening("OR", accountID, offerID);
+    parameters << text(5, side(buySell)) << real(23, rateMin)
                << real(24, rateMax);
     addPegs(parameters, stopPips, limitPips);
     addTimeInForce(parameters, timeInForce);
@@ -113,8 +114,8 @@ QByteArray OrderRequestManager::createRangeOrder(const QByteArray &offerID, cons
                                                  double rateMin, double rateMax, cxdata::trading::BuySell buySell,
                                                  double stopRate, double limitRate, const QByteArray &timeInForce)
 {
-    Parameters parameters = header("CreateOrder", "OR");
-    parameters << text(2, accountID) << text(3, offerID) << text(5, side(buySell)) << real(23, rateMin)
+    Parameters parameters = opening("OR", accountID, offerID);
+    parameters << text(5, side(buySell)) << real(23, rateMin)
                << real(24, rateMax);
     addRate(parameters, 8, stopRate);
     addRate(parameters, 9, limitRate);
@@ -128,8 +129,8 @@ QByteArray OrderRequestManager::createRangeCloseOrder(const QByteArray &offerID,
                                                       double rateMax, cxdata::trading::BuySell buySell,
                                                       const QByteArray &timeInForce)
 {
-    Parameters parameters = header("CreateOrder", "CR");
-    parameters << text(2, accountID) << text(3, offerID) << text(4, tradeID) << text(5, side(buySell))
+    Parameters parameters = opening("CR", accountID, offerID);
+    parameters << text(4, tradeID) << text(5, side(buySell))
                << integer(6, amount) << real(23, rateMin) << real(24, rateMax);
     addTimeInForce(parameters, timeInForce);
     return send(parameters, buySell);
@@ -139,8 +140,8 @@ QByteArray OrderRequestManager::createTrueMarketCloseOrder(const QByteArray &off
                                                            const QByteArray &tradeID, int amount,
                                                            cxdata::trading::BuySell buySell)
 {
-    Parameters parameters = header("CreateOrder", "CM");
-    parameters << text(2, accountID) << text(3, offerID) << text(4, tradeID) << integer(6, amount)
+    Parameters parameters = opening("CM", accountID, offerID);
+    parameters << text(4, tradeID) << integer(6, amount)
                << text(5, side(buySell));
     return send(parameters, buySell);
 }
@@ -149,8 +150,8 @@ QByteArray OrderRequestManager::createMarketCloseOrder(const QByteArray &offerId
                                                        const QByteArray &tradeId, int amount, double rate,
                                                        cxdata::trading::BuySell buySell)
 {
-    Parameters parameters = header("CreateOrder", "C");
-    parameters << text(2, accountId) << text(3, offerId) << text(4, tradeId) << text(5, side(buySell))
+    Parameters parameters = opening("C", accountId, offerId);
+    parameters << text(4, tradeId) << text(5, side(buySell))
                << integer(6, amount) << real(7, rate);
     return send(parameters, buySell);
 }
@@ -159,8 +160,8 @@ QByteArray OrderRequestManager::createStopLimitOrder(const QByteArray &offerId, 
                                                      const QByteArray &tradeId, int amount, double rate,
                                                      cxdata::trading::BuySell buySell, const QByteArray &orderType)
 {
-    Parameters parameters = header("CreateOrder", orderType);
-    parameters << text(2, accountId) << text(3, offerId) << text(4, tradeId) << text(5, side(buySell))
+    Parameters parameters = opening(orderType, accountId, offerId);
+    parameters << text(4, tradeId) << text(5, side(buySell))
                << integer(6, amount) << real(7, rate);
     return send(parameters, buySell);
 }
@@ -179,8 +180,8 @@ QByteArray OrderRequestManager::createEntryLimitStopOrder(const QByteArray &offe
                                                           double stopRate, double limitRate,
                                                           const QDateTime &expireDateTime)
 {
-    Parameters parameters = header("CreateOrder", orderType);
-    parameters << text(2, accountID) << text(3, offerID) << text(5, side(buySell)) << real(7, rate)
+    Parameters parameters = opening(orderType, accountID, offerID);
+    parameters << text(5, side(buySell)) << real(7, rate)
                << integer(6, amount);
     addTimeInForce(parameters, timeInForce);
     addExpiry(parameters, timeInForce, expireDateTime);
