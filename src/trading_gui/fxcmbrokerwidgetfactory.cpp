@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "broker/session/qforexconnect.h"
+#include "broker/session/sessionclient.h"
 
 namespace {
 QDialog *emptyEditDialog(QWidget *parent)
@@ -29,8 +30,15 @@ cxgui::ISymbolLookup *FxcmBrokerWidgetFactory::createSymbolLookup(QObject *)
 
 void FxcmBrokerWidgetFactory::showLoginDialog(QWidget *)
 {
-    if (m_forexConnect)
-        m_forexConnect->login();
+    if (!m_forexConnect)
+        return;
+    // There is no login dialog yet: a profile nobody filled in logs in to the demo
+    // connection, the one broker this build reaches (it takes any user name).
+    if (m_forexConnect->connection().isEmpty())
+        m_forexConnect->setConnection(QStringLiteral("Demo"));
+    if (m_forexConnect->username().isEmpty())
+        m_forexConnect->setUsername(QStringLiteral("demo"));
+    m_forexConnect->login();
 }
 
 void FxcmBrokerWidgetFactory::logout(QWidget *)
@@ -41,6 +49,8 @@ void FxcmBrokerWidgetFactory::logout(QWidget *)
 
 void FxcmBrokerWidgetFactory::reconnect(QWidget *)
 {
+    if (m_forexConnect && m_forexConnect->client())
+        m_forexConnect->client()->reconnect();
 }
 
 IBrokerWidgetFactory::Capabilities FxcmBrokerWidgetFactory::capabilities()

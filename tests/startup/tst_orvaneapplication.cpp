@@ -315,16 +315,16 @@ void tst_orvaneapplication::otherBrokerTypes()
 void tst_orvaneapplication::brokerTypeZeroLogsInFromTheFirstWindowOnly()
 {
     auto app = startController(0);
-    // The stand-in broker refuses every login; each attempt shows as one refusal.
+    // The demo broker finds no description beside the test and refuses every login; each
+    // attempt shows as one refusal, from the broker's thread.
     QSignalSpy logins(app->forexConnect(), &QForexConnect::loginFailed);
 
     OrvaneMainWindow *first = app->createOrvaneMainWindow();
     QCOMPARE(logins.count(), 0); // queued, not called
-    QCoreApplication::processEvents();
-    QCOMPARE(logins.count(), 1);
+    QTRY_COMPARE(logins.count(), 1);
 
     OrvaneMainWindow *second = app->createOrvaneMainWindow();
-    QCoreApplication::processEvents();
+    QTest::qWait(100);
     QCOMPARE(logins.count(), 1);
 
     QCOMPARE(app->mainWindows(), (QList<OrvaneMainWindow *>{second, first}));

@@ -9,3 +9,15 @@ ForexConnectTableModel::ForexConnectTableModel(QObject *parent)
 }
 
 ForexConnectTableModel::~ForexConnectTableModel() = default;
+
+void ForexConnectTableModel::setTableManager(const O2G2Ptr<IO2GTableManager> &tableManager)
+{
+    m_tableManager = tableManager;
+    if (m_tableManager)
+        emit tablesLoaded();
+}
+
+void ForexConnectTableModel::detach()
+{
+    m_tableManager.reset();
+}

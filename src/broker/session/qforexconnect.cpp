@@ -1,15 +1,28 @@
 #include "broker/session/qforexconnect.h"
 
+#include <QLocale>
 #include <QStandardItemModel>
+#include <QVector>
+#include <QtDebug>
 
+#include "broker/session/brokerdates.h"
 #include "broker/session/historicaloffer.h"
+#include "broker/session/orderrequestmanager.h"
 #include "broker/session/sessionclient.h"
+#include "broker/session/sessionprofile.h"
+#include "core/log.h"
 
 namespace {
 QString &storedApplicationId()
 {
     static QString id;
     return id;
+}
+
+// Null for an empty text: the library tells "no user" from an empty one.
+const char *nullWhenEmpty(const QByteArray &bytes)
+{
+    return bytes.isEmpty() ? nullptr : bytes.constData();
 }
 } // namespace
 
@@ -19,22 +32,34 @@ QForexConnect::QForexConnect(QSharedPointer<kestal::Log> log, QObject *parent)
     qRegisterMetaType<QForexConnect *>("QForexConnect*");
     qRegisterMetaType<cxdata::session::SessionState>("cxdata::session::SessionState");
     m_client = new SessionClient(m_log, this);
-    m_historicalOffer = new HistoricalOffer(this);
+    connect(m_client, &SessionClient::sessionStatusChanged, this,
+            [this](IO2GSessionStatus::O2GSessionStatus status) { onSessionStatusChanged(status); });
+    connect(m_client, &SessionClient::loginFailed, this, &ITradingSession::loginFailed);
+    connect(m_client, &SessionClient::tableManagerStatusChanged, this, &QForexConnect::onTableManagerStatusChanged);
     // The offers table's 25 columns, so views and completers address the same columns as
-    // they will with a broker.
+    // they will with the rows.
     m_offerModel = new QStandardItemModel(0, 25, this);
+    m_historicalOffer = new HistoricalOffer(this);
+    m_orderRequestManager = new OrderRequestManager(m_client->rawSession(), m_log, this);
+    // A failed order request reaches requestFailed first, then orderFailed, with the same texts.
+    connect(m_orderRequestManager, &OrderRequestManager::requestFailed, this, &ITradingSession::requestFailed);
+    connect(m_orderRequestManager, &OrderRequestManager::requestCompleted, this, &QForexConnect::orderCompleted);
+    connect(m_orderRequestManager, &OrderRequestManager::requestFailed, this, &QForexConnect::orderFailed);
+    connect(m_orderRequestManager, &OrderRequestManager::requestError, this, &QForexConnect::orderRequestError);
+    connect(m_client, &SessionClient::tablesLoaded, this, &ITradingSession::tablesLoaded);
 }
+
+QForexConnect::~QForexConnect() = default;
 
 QAbstractItemModel *QForexConnect::offerModel() const
 {
     return m_offerModel;
 }
 
-QForexConnect::~QForexConnect() = default;
-
 void QForexConnect::setApplicationID(const QString &applicationId)
 {
     storedApplicationId() = applicationId;
+    CO2GTransport::setApplicationID(applicationId.toUtf8().constData());
 }
 
 QString QForexConnect::applicationID()
@@ -42,38 +67,318 @@ QString QForexConnect::applicationID()
     return storedApplicationId();
 }
 
+void QForexConnect::setProxy(const QString &host, int port, const QString &user, const QString &password)
+{
+    const QByteArray hostBytes = host.toLatin1();
+    const QByteArray userBytes = user.toLatin1();
+    const QByteArray passwordBytes = password.toLatin1();
+    CO2GTransport::setProxy(hostBytes.constData(), port, nullWhenEmpty(userBytes), nullWhenEmpty(passwordBytes));
+}
+
+cxdata::session::SessionState QForexConnect::toSessionState(int libraryStatus)
+{
+    using cxdata::session::SessionState;
+    switch (libraryStatus) {
+    case IO2GSessionStatus::Connecting:
+    case IO2GSessionStatus::TradingSessionRequested:
+        return SessionState::Connecting;
+    case IO2GSessionStatus::Connected:
+    case IO2GSessionStatus::ConnectedWithNeedToChangePassword:
+        return SessionState::Connected;
+    case IO2GSessionStatus::Reconnecting:
+    case IO2GSessionStatus::ChartSessionReconnecting:
+        return SessionState::Reconnecting;
+    case IO2GSessionStatus::Disconnecting:
+        return SessionState::Disconnecting;
+    case IO2GSessionStatus::SessionLost:
+        return SessionState::SessionLost;
+    case IO2GSessionStatus::PriceSessionReconnecting:
+        return SessionState::PriceSessionReconnecting;
+    default:
+        return SessionState::Disconnected;
+    }
+}
+
 cxdata::session::SessionState QForexConnect::sessionState() const
 {
-    return m_state;
+    return toSessionState(m_client->libraryStatus());
 }
 
 bool QForexConnect::isConnected() const
 {
+    // The mapping never gives 8, but a session standing in for this one may report it.
     const cxdata::session::SessionState state = sessionState();
     return state == cxdata::session::SessionState::Connected
         || state == cxdata::session::SessionState::ConnectedPasswordChangeDue;
 }
 
+IO2GSession *QForexConnect::session() const
+{
+    return m_client->rawSession();
+}
+
+O2G2Ptr<IO2GSession> QForexConnect::getSession() const
+{
+    return m_client->session();
+}
+
+bool QForexConnect::isTablesLoaded() const
+{
+    IO2GTableManager *manager = m_client->tableManager();
+    return manager && manager->getStatus() == TablesLoaded;
+}
+
 QDateTime QForexConnect::serverTime() const
 {
-    // Without the broker library there is no server to ask.
-    return QDateTime();
+    const double ole = m_client->serverTimeOle();
+    if (ole == 0.0)
+        return QDateTime();
+    const QDateTime utc = corvexa::forexconnect::oleTimeToDateTime(ole, Qt::UTC);
+    return utc.isValid() ? utc.toLocalTime() : QDateTime();
+}
+
+QString QForexConnect::username() const
+{
+    return m_client->profile()->username();
+}
+
+QString QForexConnect::password() const
+{
+    return m_client->profile()->password();
+}
+
+QString QForexConnect::connection() const
+{
+    return m_client->profile()->connection();
+}
+
+QString QForexConnect::host() const
+{
+    return m_client->profile()->host();
+}
+
+void QForexConnect::setUsername(const QString &username)
+{
+    m_client->profile()->setUsername(username);
+}
+
+void QForexConnect::setPassword(const QString &password)
+{
+    m_client->profile()->setPassword(password);
+}
+
+void QForexConnect::setConnection(const QString &connection)
+{
+    m_client->profile()->setConnection(connection);
+}
+
+void QForexConnect::setHost(const QString &host)
+{
+    m_client->profile()->setHost(host);
 }
 
 void QForexConnect::login()
 {
-    // No broker library to log in with: report it the way a refused login is reported.
-    emit loginFailed(tr("The broker connection is not available in this build."));
+    m_client->login();
 }
 
 void QForexConnect::logout()
 {
+    m_client->logout();
 }
 
 void QForexConnect::shutdown()
 {
-    if (m_state == cxdata::session::SessionState::Disconnected
-        || m_state == cxdata::session::SessionState::SessionLost)
+    const cxdata::session::SessionState state = sessionState();
+    if (state == cxdata::session::SessionState::Disconnected || state == cxdata::session::SessionState::SessionLost)
         return;
     logout();
+}
+
+void QForexConnect::onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status)
+{
+    switch (status) {
+    case IO2GSessionStatus::Disconnected:
+        emit disconnected();
+        break;
+    case IO2GSessionStatus::TradingSessionRequested:
+        qWarning("IO2GSessionStatus::TradingSessionRequested");
+        break;
+    case IO2GSessionStatus::ConnectedWithNeedToChangePassword:
+        qWarning("IO2GSessionStatus::ConnectedWithNeedToChangePassword");
+        emit connected();
+        break;
+    case IO2GSessionStatus::Connected:
+        emit connected();
+        break;
+    default:
+        break;
+    }
+    const cxdata::session::SessionState state = toSessionState(status);
+    emit updateSessionStatusChanged(state);
+    logSessionState(state);
+}
+
+void QForexConnect::logSessionState(cxdata::session::SessionState state)
+{
+    if (!m_log)
+        return;
+    using cxdata::session::SessionState;
+    switch (state) {
+    case SessionState::Disconnected:
+        m_log->log(kestal::LogLevel::Info, QStringLiteral("Disconnected"));
+        break;
+    case SessionState::Connecting:
+        m_log->log(kestal::LogLevel::Info, QStringLiteral("Connecting"));
+        break;
+    case SessionState::Connected:
+        m_log->log(kestal::LogLevel::Info, QStringLiteral("Connected"));
+        break;
+    case SessionState::Reconnecting:
+        m_log->log(kestal::LogLevel::Info, QStringLiteral("Reconnecting"));
+        break;
+    case SessionState::Disconnecting:
+        m_log->log(kestal::LogLevel::Info, QStringLiteral("Disconnecting"));
+        break;
+    case SessionState::SessionLost:
+        m_log->log(kestal::LogLevel::Error, QStringLiteral("Session lost"));
+        break;
+    case SessionState::PriceSessionReconnecting:
+        m_log->log(kestal::LogLevel::Info, QStringLiteral("Price session reconnecting"));
+        break;
+    default:
+        break;
+    }
+}
+
+void QForexConnect::onTableManagerStatusChanged(O2GTableManagerStatus status)
+{
+    switch (status) {
+    case TablesLoading:
+        emit progressMessage(QStringLiteral("Tables Loading"));
+        break;
+    case TablesLoaded:
+        emit progressMessage(QStringLiteral("Tables Loaded"));
+        break;
+    case TablesLoadFailed:
+        emit progressMessage(QStringLiteral("Tables Load Failed"));
+        break;
+    default:
+        break;
+    }
+}
+
+QString QForexConnect::reportLanguageCode(const QString &language)
+{
+    static const struct
+    {
+        const char *prefix;
+        const char *code;
+    } codes[] = {{"en", "enu"}, {"ja", "jpn"}, {"fr", "fra"}, {"es", "esp"},
+                 {"ch_TW", "cht"}, {"ch_CN", "chs"}, {"ru", "rus"}};
+    for (const auto &entry : codes) {
+        if (language.startsWith(QLatin1String(entry.prefix)))
+            return QLatin1String(entry.code);
+    }
+    return QString();
+}
+
+QString QForexConnect::reportUrl(const QString &accountId, const QDateTime &from, const QDateTime &to,
+                                 const QString &language, const QString &format, const QString &reportName)
+{
+    IO2GSession *session = m_client->rawSession();
+    if (!session)
+        return QString();
+    const O2G2Ptr<IO2GLoginRules> rules(session->getLoginRules());
+    if (!rules || !rules->isTableLoadedByDefault(AccountsTable))
+        return QString();
+    const O2G2Ptr<IO2GResponse> accounts(rules->getTableRefreshResponse(AccountsTable));
+    const O2G2Ptr<IO2GResponseReaderFactory> readers(session->getResponseReaderFactory());
+    if (!accounts || !readers)
+        return QString();
+    const O2G2Ptr<IO2GAccountsTableResponseReader> reader(readers->createAccountsTableReader(accounts));
+    O2G2Ptr<IO2GAccountRow> account;
+    for (int i = 0; reader && i < reader->size() && !account; ++i) {
+        O2G2Ptr<IO2GAccountRow> row(reader->getRow(i));
+        if (row && QString::fromLatin1(row->getAccountID()) == accountId)
+            account = row;
+    }
+    if (!account)
+        return QString();
+
+    const auto oleOf = [](const QDateTime &date) {
+        return date.isValid() ? corvexa::forexconnect::dateTimeToOleTime(date.toUTC()) : 0.0;
+    };
+    const QByteArray formatBytes = (format.isEmpty() ? QStringLiteral("xml") : format).toLatin1();
+    const QByteArray nameBytes =
+        (reportName.isEmpty() ? QStringLiteral("REPORT_NAME_CUSTOMER_ACCOUNT_STATEMENT") : reportName).toLatin1();
+    const QByteArray languageBytes =
+        reportLanguageCode(language.isEmpty() ? QLocale().name() : language).toLatin1();
+    const double first = oleOf(from);
+    const double last = oleOf(to);
+
+    const int needed = session->getReportURL(nullptr, 0, account, first, last, formatBytes.constData(),
+                                             nameBytes.constData(), languageBytes.constData(), 0);
+    if (needed <= 0)
+        return QString();
+    QByteArray buffer(needed, '\0');
+    if (session->getReportURL(buffer.data(), needed, account, first, last, formatBytes.constData(),
+                              nameBytes.constData(), languageBytes.constData(), 0)
+        <= 0)
+        return QString();
+    return QString::fromLatin1(buffer.constData(), needed - 1);
+}
+
+QMap<QString, QString> QForexConnect::systemProperties(IO2GSession *session, const QStringList &names)
+{
+    QMap<QString, QString> properties;
+    if (!session)
+        return properties;
+    const O2G2Ptr<IO2GLoginRules> rules(session->getLoginRules());
+    if (!rules)
+        return properties;
+    const O2G2Ptr<IO2GResponse> response(rules->getSystemPropertiesResponse());
+    const O2G2Ptr<IO2GResponseReaderFactory> readers(session->getResponseReaderFactory());
+    if (!response || !readers)
+        return properties;
+    const O2G2Ptr<IO2GSystemPropertiesReader> reader(readers->createSystemPropertiesReader(response));
+    if (!reader)
+        return properties;
+    for (const QString &name : names)
+        properties.insert(name, QString::fromLatin1(reader->getPropertyValue(name.toLatin1().constData())));
+    return properties;
+}
+
+int QForexConnect::timeframeSize(const QString &name)
+{
+    IO2GSession *session = m_client->rawSession();
+    if (!session)
+        return -1;
+    const auto cached = m_timeframeSizes.constFind(name);
+    if (cached != m_timeframeSizes.constEnd())
+        return cached.value();
+    const O2G2Ptr<IO2GRequestFactory> factory(session->getRequestFactory());
+    if (!factory)
+        return -1;
+    const O2G2Ptr<IO2GTimeframeCollection> timeframes(factory->getTimeFrameCollection());
+    for (int i = 0; timeframes && i < timeframes->size(); ++i) {
+        const O2G2Ptr<IO2GTimeframe> timeframe(timeframes->get(i));
+        if (timeframe && QString::fromLatin1(timeframe->getID()) == name) {
+            const int rows = timeframe->getQueryDepth();
+            m_timeframeSizes.insert(name, rows);
+            return rows;
+        }
+    }
+    // An unknown name is not remembered, so a later session may still know it.
+    return -1;
+}
+
+bool QForexConnect::isInstrumentStatusZero(const QString &instrument) const
+{
+    IO2GSession *session = m_client->rawSession();
+    const O2G2Ptr<IO2GLoginRules> rules(session ? session->getLoginRules() : nullptr);
+    if (!rules)
+        return false;
+    const O2G2Ptr<IO2GTradingSettingsProvider> settings(rules->getTradingSettingsProvider());
+    return settings && settings->getMarketStatus(instrument.toLatin1().constData()) == 0;
 }

@@ -1,27 +1,36 @@
 #pragma once
 
-// Stand-in: the application-wide FXCM broker facade. Without the broker library it never
-// leaves the disconnected state; it owns the session client, its table mirror and the
-// history service so that everything wired to them at start-up finds real objects.
+// The application-wide broker facade: everything else reaches the broker through it. It owns
+// the session client, the table mirror's views and the history service, maps the library's
+// session status to SessionState, re-emits the session's notifications as its own and answers
+// a few direct questions on the session (server time, report address, system properties,
+// timeframe row limits, an instrument's status).
 
 #include <QDateTime>
+#include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 
+#include "broker/session/sessionlisteners.h"
+#include "marketdata/iaccountreports.h"
 #include "marketdata/itradingsession.h"
 #include "marketdata/marketdatatypes.h"
+#include "platform/forexconnect/forexconnect.h"
 
 namespace kestal {
 class Log;
 }
 
 class HistoricalOffer;
+class OrderRequestManager;
 class QAbstractItemModel;
 class QStandardItemModel;
 class SessionClient;
 
-class QForexConnect : public ITradingSession
+class QForexConnect : public ITradingSession, public IAccountReports
 {
     Q_OBJECT
 
@@ -29,33 +38,60 @@ public:
     QForexConnect(QSharedPointer<kestal::Log> log, QObject *parent = nullptr);
     ~QForexConnect() override;
 
-    // The id the broker library reports for this application; kept until a library exists.
+    // Process-wide settings of the broker library.
     static void setApplicationID(const QString &applicationId);
     static QString applicationID();
+    static void setProxy(const QString &host, int port, const QString &user, const QString &password);
 
-    // The session's state, its tables and the broker server's clock are virtual so a test can
-    // stand in a session that is connected; isConnected() follows sessionState().
+    static cxdata::session::SessionState toSessionState(int libraryStatus);
+
+    // Read from the library each time; virtual so a test can stand in a connected session.
     cxdata::session::SessionState sessionState() const override;
     bool isConnected() const;
-    // The broker server's current time (local time); null while it was never read.
+    // The broker server's current time (local time); null while the session has none.
     virtual QDateTime serverTime() const;
 
     SessionClient *client() const { return m_client; }
+    IO2GSession *session() const;
+    O2G2Ptr<IO2GSession> getSession() const;
     HistoricalOffer *historicalOffer() const { return m_historicalOffer; }
-    // The broker's offers, one row per offer with the instrument in column 1. Without the
-    // broker library its tables never load, so the model stays without rows.
+    OrderRequestManager *orderRequestManager() const { return m_orderRequestManager; }
+    // The broker's offers, one row per offer with the instrument in column 1. The table
+    // mirror reads no rows yet, so the model stays without rows.
     QAbstractItemModel *offerModel() const override;
-    bool isTablesLoaded() const override { return m_tablesLoaded; }
+    bool isTablesLoaded() const override;
     // Charts and alerts pick an instrument from the offers; it is a symbol of the FXCM feed.
     QAbstractItemModel *symbolTable() const override { return offerModel(); }
     int symbolTableColumn() const override { return 1; }
     fx::DataFeed defaultDataFeed() const override { return fx::DataFeed(QStringLiteral("FXCM")); }
+
+    QString username() const;
+    QString password() const;
+    QString connection() const;
+    QString host() const;
+
+    // The accounts view model is not built yet: no model.
+    QAbstractItemModel *accountModel() const override { return nullptr; }
+    QString reportUrl(const QString &accountId, const QDateTime &from, const QDateTime &to, const QString &language,
+                      const QString &format, const QString &reportName) override;
+    static QMap<QString, QString> systemProperties(IO2GSession *session, const QStringList &names);
+    // The most rows one snapshot answer holds for the timeframe, or -1 for an unknown one.
+    int timeframeSize(const QString &name);
+    bool isInstrumentStatusZero(const QString &instrument) const;
+    // The three-letter report language of a locale name ("en..." gives "enu"); empty when unknown.
+    static QString reportLanguageCode(const QString &language);
 
 public slots:
     void login();
     void logout();
     // Logs out unless already disconnected or lost; returns at once either way.
     void shutdown();
+    void setUsername(const QString &username);
+    void setPassword(const QString &password);
+    void setConnection(const QString &connection);
+    void setHost(const QString &host);
+    void onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status);
+    void onTableManagerStatusChanged(O2GTableManagerStatus status);
 
 signals:
     // The session's own signals follow those of ITradingSession (state, login failure,
@@ -68,12 +104,14 @@ signals:
     void marketDataSnapshotError(QString error);
 
 private:
+    void logSessionState(cxdata::session::SessionState state);
+
     QSharedPointer<kestal::Log> m_log;
     SessionClient *m_client;
     HistoricalOffer *m_historicalOffer;
+    OrderRequestManager *m_orderRequestManager;
     QStandardItemModel *m_offerModel;
-    bool m_tablesLoaded = false;
-    cxdata::session::SessionState m_state = cxdata::session::SessionState::Disconnected;
+    QHash<QString, int> m_timeframeSizes;
 };
 
 Q_DECLARE_METATYPE(QForexConnect *)

@@ -1,28 +1,107 @@
 #pragma once
 
-// Stand-in: the broker session client. There is no broker library yet, so it never logs in;
-// it owns the table mirror that listeners reach through it.
+// The broker session client: owns the one library session and what hangs on it (login
+// profile, status listeners, response manager, table mirror, heartbeat guards), logs in and
+// out, and turns every library callback into a queued call on the GUI thread. The facade
+// QForexConnect creates it and forwards to it.
 
+#include <QByteArray>
 #include <QObject>
 #include <QSharedPointer>
+#include <QString>
+
+#include "broker/session/sessionlisteners.h"
+#include "platform/forexconnect/forexconnect.h"
 
 namespace kestal {
 class Log;
 }
 
+namespace corvexa {
+namespace forexconnect {
+class AbstractReply;
+class ResponseManager;
+class SessionHeartbeatSender;
+class SessionHeartbeatMonitor;
+} // namespace forexconnect
+} // namespace corvexa
+
 class ForexConnectTableModel;
+class SessionConnectionWatchdog;
+class SessionProfile;
 
 class SessionClient : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QString databaseName READ databaseName WRITE setDatabaseName NOTIFY databaseNameChanged)
 
 public:
     SessionClient(QSharedPointer<kestal::Log> log, QObject *parent = nullptr);
     ~SessionClient() override;
 
+    // The session with one reference for the caller.
+    O2G2Ptr<IO2GSession> session() const { return m_session; }
+    IO2GSession *rawSession() const { return m_session.get(); }
+    corvexa::forexconnect::AbstractReply *sendRequest(IO2GRequest *request);
+
     ForexConnectTableModel *tableModel() const { return m_tableModel; }
+    SessionProfile *profile() const { return m_profile; }
+    corvexa::forexconnect::ResponseManager *responseManager() const { return m_responseManager; }
+    SessionConnectionWatchdog *watchdog() const { return m_watchdog; }
+    corvexa::forexconnect::SessionHeartbeatMonitor *heartbeatMonitor() const { return m_heartbeatMonitor; }
+    // The table manager held while the tables are loaded (none otherwise).
+    IO2GTableManager *tableManager() const { return m_tableManager.get(); }
+
+    // The library's status and server clock (an OLE date, 0 while logged out). Virtual so the
+    // guards can be driven without a broker.
+    virtual IO2GSessionStatus::O2GSessionStatus libraryStatus() const;
+    virtual double serverTimeOle() const;
+
+    // The stored form of a broker password and back, under this installation's secret.
+    // Decryption of a value that is not an encrypted one reads it as Base64 (older versions).
+    QByteArray encryptPassword(const QByteArray &password);
+    QByteArray decryptPassword(const QByteArray &storedText);
+
+    QString databaseName() const { return m_databaseName; }
+    bool isLoggingIn() const { return m_loggingIn; }
+
+signals:
+    void loginFailed(QString error);
+    void sessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status, IO2GSessionStatus::O2GSessionStatus oldStatus);
+    void tableManagerStatusChanged(O2GTableManagerStatus status);
+    void tablesLoaded();
+    void databaseNameChanged(QString arg);
+
+public slots:
+    virtual void login();
+    virtual void logout();
+    void reconnect();
+    void setDatabaseName(const QString &arg);
+
+private slots:
+    void onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus status, IO2GSessionStatus::O2GSessionStatus oldStatus);
+    void onLoginFailed(QString error);
+    void onTableManagerStatusChanged(O2GTableManagerStatus status, O2G2Ptr<IO2GTableManager> tableManager);
+    void onTableModelsTablesLoaded();
 
 private:
+    QByteArray decryptForLogin(const QByteArray &storedText, bool *fromBase64);
+    void migrateStoredPassword();
+
     QSharedPointer<kestal::Log> m_log;
-    ForexConnectTableModel *m_tableModel;
+    O2G2Ptr<IO2GSession> m_session;
+    O2G2Ptr<IO2GTableManager> m_tableManager;
+    corvexa::forexconnect::ResponseManager *m_responseManager = nullptr;
+    corvexa::forexconnect::SessionHeartbeatSender *m_heartbeatSender = nullptr;
+    corvexa::forexconnect::SessionHeartbeatMonitor *m_heartbeatMonitor = nullptr;
+    ForexConnectTableModel *m_tableModel = nullptr;
+    SessionStatusListener *m_statusListener = nullptr;
+    TablesManagerStatusListener *m_tablesListener = nullptr;
+    SessionConnectionWatchdog *m_watchdog = nullptr;
+    SessionProfile *m_profile = nullptr;
+    bool m_reconnectPending = false;
+    bool m_loggingIn = false;
+    // The last login read a password stored in plain Base64: store it encrypted once it worked.
+    bool m_passwordNeedsMigration = false;
+    QString m_databaseName;
 };

@@ -1,0 +1,267 @@
+#include "broker/session/orderrequestmanager.h"
+
+#include "broker/session/qforexconnect.h"
+#include "broker/session/sessionclient.h"
+#include "core/log.h"
+
+namespace {
+
+using Parameter = OrderRequestManager::Parameter;
+using Parameters = OrderRequestManager::Parameters;
+
+Parameter text(int id, const QByteArray &value)
+{
+    return Parameter{id, ValueText, value, 0, 0.0};
+}
+
+Parameter integer(int id, int value)
+{
+    return Parameter{id, ValueInt, QByteArray(), value, 0.0};
+}
+
+Parameter real(int id, double value)
+{
+    return Parameter{id, ValueDouble, QByteArray(), 0, value};
+}
+
+QByteArray side(int buySell)
+{
+    return cxdata::trading::buySellCode(buySell).toLatin1();
+}
+
+// Attached stop and limit rates are written only when set.
+void addRate(Parameters &parameters, int id, double rate)
+{
+    if (rate != 0)
+        parameters << real(id, rate);
+}
+
+void addTimeInForce(Parameters &parameters, const QByteArray &timeInForce)
+{
+    if (!timeInForce.isEmpty())
+        parameters << text(12, timeInForce);
+}
+
+// Only a good-till-date order carries its expiry, in the time spec the caller gave.
+void addExpiry(Parameters &parameters, const QByteArray &timeInForce, const QDateTime &expiry)
+{
+    if (timeInForce == "GTD")
+        parameters << text(82, expiry.toString(QStringLiteral("yyyyMMdd-hh:mm:ss")).toLatin1());
+}
+
+void addPegs(Parameters &parameters, int stopPips, int limitPips)
+{
+    parameters << text(17, "M") << real(15, stopPips) << text(18, "O") << real(16, limitPips);
+}
+
+// What every new order starts with: the command, its type code, the account and the offer.
+Parameters opening(const QByteArray &orderType, const QByteArray &accountID, const QByteArray &offerID)
+{
+    return Parameters{text(1, "CreateOrder"), text(22, orderType), text(2, accountID), text(3, offerID)};
+}
+
+constexpr int kNoSide = -1;
+
+} // namespace
+
+OrderRequestManager::OrderRequestManager(IO2GSession *session, QSharedPointer<kestal::Log> log, QForexConnect *parent)
+    : QObject(parent), m_session(O2G2Ptr<IO2GSession>::shared(session)), m_log(std::move(log))
+{
+    qRegisterMetaType<cxdata::trading::BuySell>("cxdata::trading::BuySell");
+}
+
+OrderRequestManager::~OrderRequestManager() = default;
+
+QByteArray OrderRequestManager::createTrueMarketOrder(const QByteArray &offerID, const QByteArray &accountID,
+                                                      int amount, cxdata::trading::BuySell buySell, int stopPips,
+                                                      int limitPips, const QByteArray &timeInForce)
+{
+    Parameters parameters = opening("OM", accountID, offerID);
+    parameters << text(5, side(buySell)) << integer(6, amount);
+    addPegs(parameters, stopPips, limitPips);
+    addTimeInForce(parameters, timeInForce);
+    return send(parameters, buySell);
+}
+
+QByteArray OrderRequestManager::createTrueMarketOrder(const QByteArray &offerID, const QByteArray &accountID,
+                                                      int amount, cxdata::trading::BuySell buySell, double stopRate,
+                                                      double limitRate, const QByteArray &timeInForce,
+                                                      const QDateTime &expireDateTime)
+{
+    Parameters parameters = opening("OM", accountID, offerID);
+    parameters << text(5, side(buySell)) << integer(6, amount);
+    addRate(parameters, 8, stopRate);
+    addRate(parameters, 9, limitRate);
+    addTimeInForce(parameters, timeInForce);
+    addExpiry(parameters, timeInForce, expireDateTime);
+    return send(parameters, buySell);
+}
+
+QByteArray OrderRequestManager::createRangeOrder(const QByteArray &offerID, const QByteArray &accountID, int amount,
+                                                 double rateMin, double rateMax, cxdata::trading::BuySell buySell,
+                                                 int stopPips, int limitPips, const QByteArray &timeInForce)
+{
+    Parameters parameters = opening("OR", accountID, offerID);
+    parameters << text(5, side(buySell)) << real(23, rateMin)
+               << real(24, rateMax);
+    addPegs(parameters, stopPips, limitPips);
+    addTimeInForce(parameters, timeInForce);
+    parameters << integer(6, amount);
+    return send(parameters, buySell);
+}
+
+QByteArray OrderRequestManager::createRangeOrder(const QByteArray &offerID, const QByteArray &accountID, int amount,
+                                                 double rateMin, double rateMax, cxdata::trading::BuySell buySell,
+                                                 double stopRate, double limitRate, const QByteArray &timeInForce)
+{
+    Parameters parameters = opening("OR", accountID, offerID);
+    parameters << text(5, side(buySell)) << real(23, rateMin)
+               << real(24, rateMax);
+    addRate(parameters, 8, stopRate);
+    addRate(parameters, 9, limitRate);
+    addTimeInForce(parameters, timeInForce);
+    parameters << integer(6, amount);
+    return send(parameters, buySell);
+}
+
+QByteArray OrderRequestManager::createRangeCloseOrder(const QByteArray &offerID, const QByteArray &accountID,
+                                                      const QByteArray &tradeID, int amount, double rateMin,
+                                                      double rateMax, cxdata::trading::BuySell buySell,
+                                                      const QByteArray &timeInForce)
+{
+    Parameters parameters = opening("CR", accountID, offerID);
+    parameters << text(4, tradeID) << text(5, side(buySell))
+               << integer(6, amount) << real(23, rateMin) << real(24, rateMax);
+    addTimeInForce(parameters, timeInForce);
+    return send(parameters, buySell);
+}
+
+QByteArray OrderRequestManager::createTrueMarketCloseOrder(const QByteArray &offerID, const QByteArray &accountID,
+                                                           const QByteArray &tradeID, int amount,
+                                                           cxdata::trading::BuySell buySell)
+{
+    Parameters parameters = opening("CM", accountID, offerID);
+    parameters << text(4, tradeID) << integer(6, amount)
+               << text(5, side(buySell));
+    return send(parameters, buySell);
+}
+
+QByteArray OrderRequestManager::createMarketCloseOrder(const QByteArray &offerId, const QByteArray &accountId,
+                                                       const QByteArray &tradeId, int amount, double rate,
+                                                       cxdata::trading::BuySell buySell)
+{
+    Parameters parameters = opening("C", accountId, offerId);
+    parameters << text(4, tradeId) << text(5, side(buySell))
+               << integer(6, amount) << real(7, rate);
+    return send(parameters, buySell);
+}
+
+QByteArray OrderRequestManager::createStopLimitOrder(const QByteArray &offerId, const QByteArray &accountId,
+                                                     const QByteArray &tradeId, int amount, double rate,
+                                                     cxdata::trading::BuySell buySell, const QByteArray &orderType)
+{
+    Parameters parameters = opening(orderType, accountId, offerId);
+    parameters << text(4, tradeId) << text(5, side(buySell))
+               << integer(6, amount) << real(7, rate);
+    return send(parameters, buySell);
+}
+
+QByteArray OrderRequestManager::editOrder(const QByteArray &orderId, const QByteArray &accountId, int amount,
+                                          double rate)
+{
+    Parameters parameters{text(1, "EditOrder"), text(14, orderId), text(2, accountId), real(7, rate),
+                          integer(6, amount)};
+    return send(parameters, kNoSide);
+}
+
+QByteArray OrderRequestManager::createEntryLimitStopOrder(const QByteArray &offerID, const QByteArray &accountID,
+                                                          int amount, double rate, cxdata::trading::BuySell buySell,
+                                                          const QByteArray &orderType, const QByteArray &timeInForce,
+                                                          double stopRate, double limitRate,
+                                                          const QDateTime &expireDateTime)
+{
+    Parameters parameters = opening(orderType, accountID, offerID);
+    parameters << text(5, side(buySell)) << real(7, rate)
+               << integer(6, amount);
+    addTimeInForce(parameters, timeInForce);
+    addExpiry(parameters, timeInForce, expireDateTime);
+    addRate(parameters, 8, stopRate);
+    addRate(parameters, 9, limitRate);
+    return send(parameters, buySell);
+}
+
+QByteArray OrderRequestManager::createEntryLimitStopOrder(const QByteArray &offerID, const QByteArray &accountID,
+                                                          int amount, double rate, cxdata::trading::BuySell buySell,
+                                                          cxdata::trading::OrderType orderType,
+                                                          const QByteArray &timeInForce, double stopRate,
+                                                          double limitRate, const QDateTime &expireDateTime)
+{
+    return createEntryLimitStopOrder(offerID, accountID, amount, rate, buySell,
+                                     cxdata::trading::orderTypeCode(orderType).toLatin1(), timeInForce, stopRate,
+                                     limitRate, expireDateTime);
+}
+
+QByteArray OrderRequestManager::deleteOrder(const QByteArray &orderID, const QByteArray &accountID)
+{
+    return send(Parameters{text(1, "DeleteOrder"), text(14, orderID), text(2, accountID)}, kNoSide);
+}
+
+QByteArray OrderRequestManager::send(const Parameters &parameters, int buySell)
+{
+    const O2G2Ptr<IO2GRequestFactory> factory(m_session ? m_session->getRequestFactory() : nullptr);
+    if (!factory)
+        return QByteArray();
+    if (buySell != kNoSide && buySell != cxdata::trading::Buy && buySell != cxdata::trading::Sell) {
+        emit requestError(QStringLiteral("invalid side"));
+        return QByteArray();
+    }
+    const O2G2Ptr<IO2GValueMap> map(factory->createValueMap());
+    for (const Parameter &parameter : parameters) {
+        switch (parameter.kind) {
+        case ValueInt:
+            map->setInt(parameter.id, parameter.integer);
+            break;
+        case ValueDouble:
+            map->setDouble(parameter.id, parameter.number);
+            break;
+        default:
+            map->setString(parameter.id, parameter.text.constData());
+            break;
+        }
+    }
+    const O2G2Ptr<IO2GRequest> request(factory->createOrderRequest(map));
+    if (!request) {
+        emit requestError(QString::fromLatin1(factory->getLastError()));
+        return QByteArray();
+    }
+    if (!sendRequest(request))
+        return QByteArray();
+    return QByteArray(request->getRequestID());
+}
+
+corvexa::forexconnect::AbstractReply *OrderRequestManager::sendRequest(IO2GRequest *request)
+{
+    return sendAndConnectReply(this, request);
+}
+
+void OrderRequestManager::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response)
+{
+    if (!response || response->getType() != ResponseCommand || !m_session)
+        return;
+    const O2G2Ptr<IO2GResponseReaderFactory> readers(m_session->getResponseReaderFactory());
+    if (!readers)
+        return;
+    const O2G2Ptr<IO2GOrderResponseReader> reader(readers->createOrderResponseReader(response));
+    if (!reader)
+        return;
+    emit requestCompleted(QString::fromLatin1(requestId), QString::fromLatin1(reader->getOrderID()));
+}
+
+void OrderRequestManager::onRequestFailed(QByteArray requestId, QByteArray error)
+{
+    const QString id = QString::fromLatin1(requestId);
+    const QString text = QString::fromLatin1(error);
+    emit requestFailed(id, text);
+    if (m_log && m_log->handler())
+        m_log->log(kestal::LogLevel::Error, kestal::RequestStatus::Failed, id, text);
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+// The one place where a broker order command becomes a library order request: each operation
+// writes the numbered parameters of its command, lets the session's request factory make the
+// request, sends it through the session client and returns the request id at once (empty when
+// nothing was sent). The outcome arrives later as a signal carrying the same id.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QSharedPointer>
+#include <QVector>
+
+#include "broker/session/responsemanager.h"
+#include "marketdata/tradingrecords.h"
+#include "platform/forexconnect/forexconnect.h"
+
+namespace kestal {
+class Log;
+}
+
+class QForexConnect;
+
+class OrderRequestManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    // parent must be the facade: requests are sent through its session client.
+    OrderRequestManager(IO2GSession *session, QSharedPointer<kestal::Log> log, QForexConnect *parent);
+    ~OrderRequestManager() override;
+
+    // One numbered parameter of a command, in writing order.
+    struct Parameter
+    {
+        int id = 0;
+        O2GValueKind kind = ValueText;
+        QByteArray text;
+        int integer = 0;
+        double number = 0.0;
+    };
+    using Parameters = QVector<Parameter>;
+
+    // Sends a request through the facade's session client and connects its answers to this
+    // manager (the trade manager's batches use it too). Returns the reply, or null.
+    corvexa::forexconnect::AbstractReply *sendRequest(IO2GRequest *request);
+
+signals:
+    void requestCompleted(QString requestId, QString orderId);
+    void requestFailed(QString requestId, QString error);
+    void requestError(QString error);
+
+public slots:
+    QByteArray createTrueMarketOrder(const QByteArray &offerID, const QByteArray &accountID, int amount,
+                                     cxdata::trading::BuySell buySell, int stopPips, int limitPips,
+                                     const QByteArray &timeInForce = QByteArray());
+    QByteArray createTrueMarketOrder(const QByteArray &offerID, const QByteArray &accountID, int amount,
+                                     cxdata::trading::BuySell buySell, double stopRate = 0, double limitRate = 0,
+                                     const QByteArray &timeInForce = QByteArray(),
+                                     const QDateTime &expireDateTime = QDateTime());
+    QByteArray createRangeOrder(const QByteArray &offerID, const QByteArray &accountID, int amount, double rateMin,
+                                double rateMax, cxdata::trading::BuySell buySell, int stopPips, int limitPips,
+                                const QByteArray &timeInForce = QByteArray());
+    QByteArray createRangeOrder(const QByteArray &offerID, const QByteArray &accountID, int amount, double rateMin,
+                                double rateMax, cxdata::trading::BuySell buySell, double stopRate = 0,
+                                double limitRate = 0, const QByteArray &timeInForce = QByteArray());
+    QByteArray createRangeCloseOrder(const QByteArray &offerID, const QByteArray &accountID, const QByteArray &tradeID,
+                                     int amount, double rateMin, double rateMax, cxdata::trading::BuySell buySell,
+                                     const QByteArray &timeInForce = QByteArray());
+    QByteArray createTrueMarketCloseOrder(const QByteArray &offerID, const QByteArray &accountID,
+                                          const QByteArray &tradeID, int amount, cxdata::trading::BuySell buySell);
+    QByteArray createMarketCloseOrder(const QByteArray &offerId, const QByteArray &accountId, const QByteArray &tradeId,
+                                      int amount, double rate, cxdata::trading::BuySell buySell);
+    QByteArray createStopLimitOrder(const QByteArray &offerId, const QByteArray &accountId, const QByteArray &tradeId,
+                                    int amount, double rate, cxdata::trading::BuySell buySell,
+                                    const QByteArray &orderType);
+    QByteArray editOrder(const QByteArray &orderId, const QByteArray &accountId, int amount, double rate);
+    QByteArray createEntryLimitStopOrder(const QByteArray &offerID, const QByteArray &accountID, int amount,
+                                         double rate, cxdata::trading::BuySell buySell, const QByteArray &orderType,
+                                         const QByteArray &timeInForce = QByteArray(), double stopRate = 0,
+                                         double limitRate = 0, const QDateTime &expireDateTime = QDateTime());
+    QByteArray createEntryLimitStopOrder(const QByteArray &offerID, const QByteArray &accountID, int amount,
+                                         double rate, cxdata::trading::BuySell buySell,
+                                         cxdata::trading::OrderType orderType,
+                                         const QByteArray &timeInForce = QByteArray(), double stopRate = 0,
+                                         double limitRate = 0, const QDateTime &expireDateTime = QDateTime());
+    QByteArray deleteOrder(const QByteArray &orderID, const QByteArray &accountID);
+
+private slots:
+    void onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response);
+    void onRequestFailed(QByteArray requestId, QByteArray error);
+
+private:
+    // Sides other than buy and sell are refused: the broker's code would make them sells.
+    QByteArray send(const Parameters &parameters, int buySell);
+
+    O2G2Ptr<IO2GSession> m_session;
+    QSharedPointer<kestal::Log> m_log;
+};

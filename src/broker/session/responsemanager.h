@@ -1,0 +1,125 @@
+#pragma once
+
+// Sends the session's requests and hands each answer to the one reply object of its request,
+// on the GUI thread. The library answers on its own threads and tells every listener about
+// every request, so the manager keeps the ids it sent and forwards only their first result.
+
+#include <QByteArray>
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include "platform/forexconnect/forexconnect.h"
+
+Q_DECLARE_METATYPE(O2G2Ptr<IO2GRequest>)
+Q_DECLARE_METATYPE(O2G2Ptr<IO2GResponse>)
+
+namespace corvexa {
+namespace forexconnect {
+
+class ResponseManager;
+
+// Re-posts the library's answers to the manager; drops them once the manager is gone.
+class ResponseListener : public TO2GThreadSafeAddRef<IO2GResponseListener>
+{
+public:
+    explicit ResponseListener(ResponseManager *manager);
+
+    void onRequestCompleted(const char *requestID, IO2GResponse *response) override;
+    void onRequestFailed(const char *requestID, const char *error) override;
+    void onTablesUpdates(IO2GResponse *) override {}
+
+private:
+    QPointer<ResponseManager> m_manager;
+};
+
+// The answer of one request (or one batch); deletes itself one loop turn after finished().
+class AbstractReply : public QObject
+{
+    Q_OBJECT
+
+public:
+    AbstractReply();
+
+signals:
+    void completed(QByteArray requestId, O2G2Ptr<IO2GResponse> response);
+    void failed(QByteArray requestId, QByteArray error);
+    void finished();
+
+private slots:
+    virtual void onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response) = 0;
+    virtual void onRequestFailed(QByteArray requestId, QByteArray error) = 0;
+};
+
+class Reply : public AbstractReply
+{
+    Q_OBJECT
+
+public:
+    explicit Reply(const QByteArray &requestId);
+    QByteArray requestId() const { return m_requestId; }
+
+private slots:
+    void onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response) override;
+    void onRequestFailed(QByteArray requestId, QByteArray error) override;
+
+private:
+    QByteArray m_requestId;
+};
+
+// A request made of child requests: one result per child, finished() after the last.
+class BatchReply : public AbstractReply
+{
+    Q_OBJECT
+
+public:
+    explicit BatchReply(const QList<QByteArray> &childIds);
+
+private slots:
+    void onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response) override;
+    void onRequestFailed(QByteArray requestId, QByteArray error) override;
+
+private:
+    void counted();
+
+    QList<QByteArray> m_childIds;
+    int m_results = 0;
+};
+
+class ResponseManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    ResponseManager(IO2GSession *session, QObject *parent = nullptr);
+    ~ResponseManager() override;
+
+    // Never null. The request goes to the library only from the event loop, so the caller
+    // connects to the reply before any answer can exist.
+    AbstractReply *send(IO2GRequest *request);
+
+signals:
+    void requestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response);
+    void requestFailed(QByteArray requestId, QByteArray error);
+
+private:
+    Q_INVOKABLE void sendRequestLater(O2G2Ptr<IO2GRequest> request);
+    Q_INVOKABLE void onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response);
+    Q_INVOKABLE void onRequestFailed(QByteArray requestId, QByteArray error);
+
+    friend class ResponseListener;
+
+    O2G2Ptr<IO2GSession> m_session;
+    ResponseListener *m_listener;
+    QSet<QByteArray> m_pending;
+};
+
+} // namespace forexconnect
+} // namespace corvexa
+
+// Sends request through the session client of receiver's Qt parent (the broker facade) and
+// connects the reply's completed and failed to the receiver's onRequestCompleted and
+// onRequestFailed slots. Returns the reply, or null when the receiver has no facade parent.
+corvexa::forexconnect::AbstractReply *sendAndConnectReply(QObject *receiver, IO2GRequest *request);

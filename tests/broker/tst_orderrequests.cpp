@@ -1,0 +1,226 @@
+// The order request builder against the scripted backend: every operation's parameters
+// against a golden file, and how answers, refusals and bad sides are reported.
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <functional>
+
+#include "broker/session/orderrequestmanager.h"
+#include "broker/session/qforexconnect.h"
+#include "broker/session/sessionclient.h"
+#include "broker/session/updatemarginrequirements.h"
+#include "platform/forexconnect/scriptedbackend.h"
+#include "support/recordinglog.h"
+
+using namespace o2gstandin;
+using namespace cxdata::trading;
+using Operation = std::function<QByteArray(OrderRequestManager *)>;
+Q_DECLARE_METATYPE(Operation)
+
+namespace {
+
+QString describe(const RecordedValueMap &map)
+{
+    QStringList parts;
+    for (const ValueMap::Entry &entry : map.entries) {
+        QString value;
+        switch (entry.kind) {
+        case ValueInt:
+            value = QStringLiteral("i%1").arg(entry.integer);
+            break;
+        case ValueDouble:
+            value = QStringLiteral("d%1").arg(entry.number);
+            break;
+        default:
+            value = QString::fromLatin1(entry.text);
+            break;
+        }
+        parts << QStringLiteral("%1=%2").arg(entry.id).arg(value);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QMap<QString, QString> goldenLines()
+{
+    QMap<QString, QString> lines;
+    QFile file(QFINDTESTDATA("data/order_requests.golden"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return lines;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const int colon = line.indexOf(QLatin1Char(':'));
+        lines.insert(line.left(colon), line.mid(colon + 1).trimmed());
+    }
+    return lines;
+}
+
+const QDateTime kExpiry(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC);
+
+struct Rig
+{
+    ScriptedBackend *backend = nullptr;
+    QSharedPointer<RecordingLogHandler> records;
+    std::unique_ptr<QForexConnect> facade;
+
+    explicit Rig(bool login = true)
+    {
+        setBackendFactory([this] {
+            auto made = std::make_unique<ScriptedBackend>();
+            backend = made.get();
+            return made;
+        });
+        facade = std::make_unique<QForexConnect>(recordingLog(&records));
+        setBackendFactory(nullptr);
+        facade->setConnection(QStringLiteral("Demo"));
+        if (login) {
+            facade->login();
+            QTRY_VERIFY(facade->isConnected());
+        }
+        records->records.clear();
+    }
+    OrderRequestManager *orders() const { return facade->orderRequestManager(); }
+};
+
+} // namespace
+
+class TestOrderRequests : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parameters_data();
+    void parameters();
+    void completedAndFailedAnswers();
+    void nothingIsSentWhenRefused();
+    void marginRefreshCleansUpAfterItself();
+};
+
+void TestOrderRequests::parameters_data()
+{
+    QTest::addColumn<Operation>("operation");
+    const auto row = [](const char *name, Operation operation) { QTest::newRow(name) << operation; };
+    row("market_pips", [](OrderRequestManager *m) { return m->createTrueMarketOrder("1", "A1", 1000, Buy, 10, -5); });
+    row("market_pips_tif", [](OrderRequestManager *m) { return m->createTrueMarketOrder("1", "A1", 1000, Sell, 0, 0, "GTC"); });
+    row("market_rates_defaults", [](OrderRequestManager *m) { return m->createTrueMarketOrder("1", "A1", 1000, Sell); });
+    row("market_rates_stop_only", [](OrderRequestManager *m) { return m->createTrueMarketOrder("1", "A1", 1000, Buy, 1.1, 0.0); });
+    row("market_rates_gtd", [](OrderRequestManager *m) {
+        return m->createTrueMarketOrder("1", "A1", 1000, Buy, 1.1, 1.3, "GTD", kExpiry);
+    });
+    row("market_rates_gtd_lower_case", [](OrderRequestManager *m) {
+        return m->createTrueMarketOrder("1", "A1", 1000, Buy, 0.0, 0.0, "gtd", kExpiry);
+    });
+    row("market_rates_gtd_no_expiry", [](OrderRequestManager *m) {
+        return m->createTrueMarketOrder("1", "A1", 1000, Buy, 0.0, 0.0, "GTD");
+    });
+    row("range_pips", [](OrderRequestManager *m) { return m->createRangeOrder("1", "A1", 1000, 1.1, 1.2, Buy, 10, 20); });
+    row("range_rates_defaults", [](OrderRequestManager *m) { return m->createRangeOrder("1", "A1", 1000, 1.1, 1.2, Sell); });
+    row("range_rates_stop_tif", [](OrderRequestManager *m) {
+        return m->createRangeOrder("1", "A1", 1000, 1.1, 1.2, Sell, 1.0, 0.0, "IOC");
+    });
+    row("range_close_gtd", [](OrderRequestManager *m) {
+        return m->createRangeCloseOrder("1", "A1", "T1", 1000, 1.1, 1.2, Buy, "GTD");
+    });
+    row("true_market_close", [](OrderRequestManager *m) { return m->createTrueMarketCloseOrder("1", "A1", "T1", 1000, Sell); });
+    row("market_close", [](OrderRequestManager *m) { return m->createMarketCloseOrder("1", "A1", "T1", 1000, 1.25, Buy); });
+    row("stop_limit", [](OrderRequestManager *m) { return m->createStopLimitOrder("1", "A1", "T1", 1000, 1.25, Sell, "S"); });
+    row("edit", [](OrderRequestManager *m) { return m->editOrder("O1", "A1", 2000, 1.3); });
+    row("entry_text", [](OrderRequestManager *m) { return m->createEntryLimitStopOrder("1", "A1", 1000, 1.2, Buy, "LE"); });
+    row("entry_enum_gtd", [](OrderRequestManager *m) {
+        return m->createEntryLimitStopOrder("1", "A1", 1000, 1.2, Sell, StopEntryOrder, "GTD", 1.3, 1.1, kExpiry);
+    });
+    row("entry_enum_market", [](OrderRequestManager *m) {
+        return m->createEntryLimitStopOrder("1", "A1", 1000, 1.2, Buy, MarketOrder);
+    });
+    row("entry_enum_unknown", [](OrderRequestManager *m) {
+        return m->createEntryLimitStopOrder("1", "A1", 1000, 1.2, Buy, static_cast<OrderType>(7));
+    });
+    row("delete", [](OrderRequestManager *m) { return m->deleteOrder("O1", "A1"); });
+}
+
+void TestOrderRequests::parameters()
+{
+    QFETCH(Operation, operation);
+    const QMap<QString, QString> golden = goldenLines();
+    QVERIFY(golden.contains(QString::fromLatin1(QTest::currentDataTag())));
+
+    Rig rig;
+    const QByteArray id = operation(rig.orders());
+    QVERIFY(!id.isEmpty());
+    QTRY_COMPARE(rig.backend->commands().size(), 1);
+    QCOMPARE(describe(rig.backend->commands().at(0)), golden.value(QString::fromLatin1(QTest::currentDataTag())));
+}
+
+void TestOrderRequests::completedAndFailedAnswers()
+{
+    Rig rig;
+    QSignalSpy completed(rig.facade.get(), &QForexConnect::orderCompleted);
+    const QByteArray id = rig.orders()->createTrueMarketOrder("1", "A1", 1000, Buy);
+    QTRY_COMPARE(completed.count(), 1);
+    QCOMPARE(completed.at(0).at(0).toString(), QString::fromLatin1(id));
+    QVERIFY(!completed.at(0).at(1).toString().isEmpty());
+
+    rig.backend->setReply(ScriptedBackend::Reply::Fail, "Not enough margin");
+    QSignalSpy requestFailed(rig.facade.get(), &QForexConnect::requestFailed);
+    QSignalSpy orderFailed(rig.facade.get(), &QForexConnect::orderFailed);
+    const QByteArray failedId = rig.orders()->deleteOrder("O1", "A1");
+    QTRY_COMPARE(orderFailed.count(), 1);
+    QCOMPARE(requestFailed.count(), 1);
+    const QList<QVariant> expected{QString::fromLatin1(failedId), QStringLiteral("Not enough margin")};
+    QCOMPARE(requestFailed.at(0), expected);
+    QCOMPARE(orderFailed.at(0), expected);
+    QCOMPARE(rig.records->records.size(), 1);
+    QCOMPARE(rig.records->records.at(0).first, kestal::LogLevel::Error);
+    QCOMPARE(rig.records->records.at(0).second, QStringLiteral("Not enough margin"));
+}
+
+void TestOrderRequests::nothingIsSentWhenRefused()
+{
+    {
+        Rig loggedOut(false);
+        QSignalSpy errors(loggedOut.facade.get(), &QForexConnect::orderRequestError);
+        QVERIFY(loggedOut.orders()->createTrueMarketOrder("1", "A1", 1000, Buy).isEmpty());
+        QCOMPARE(errors.count(), 0);
+    }
+
+    Rig rig;
+    QSignalSpy errors(rig.facade.get(), &QForexConnect::orderRequestError);
+    // Any side but buy or sell would go out as a sell.
+    QVERIFY(rig.orders()->createTrueMarketOrder("1", "A1", 1000, static_cast<BuySell>(3)).isEmpty());
+    QVERIFY(rig.orders()->createStopLimitOrder("1", "A1", "T1", 1000, 1.2, BuySellNotSet, "S").isEmpty());
+    QCOMPARE(errors.count(), 2);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("invalid side"));
+
+    static_cast<StandInSession *>(rig.facade->session())->setRequestRefusal("Amount is below the minimum");
+    QVERIFY(rig.orders()->createTrueMarketOrder("1", "A1", 1, Buy).isEmpty());
+    QCOMPARE(errors.count(), 3);
+    QCOMPARE(errors.at(2).at(0).toString(), QStringLiteral("Amount is below the minimum"));
+    QTest::qWait(50);
+    QVERIFY(rig.backend->commands().isEmpty());
+}
+
+void TestOrderRequests::marginRefreshCleansUpAfterItself()
+{
+    {
+        Rig loggedOut(false);
+        UpdateMarginRequirements::start(loggedOut.facade->client());
+        QTest::qWait(20);
+        QVERIFY(loggedOut.backend->commands().isEmpty());
+    }
+
+    Rig rig;
+    const int before = o2gstandin::liveObjectCount();
+    UpdateMarginRequirements::start(rig.facade->client());
+    rig.backend->setReply(ScriptedBackend::Reply::Fail, "Margin service down");
+    UpdateMarginRequirements::start(rig.facade->client());
+    QTRY_COMPARE(rig.backend->commands().size(), 2);
+    QCOMPARE(describe(rig.backend->commands().at(0)), QStringLiteral("1=UpdateMarginRequirements"));
+    // Both the answered and the failed request end and give back every library object.
+    QTRY_COMPARE(o2gstandin::liveObjectCount(), before);
+}
+
+QTEST_MAIN(TestOrderRequests)
+#include "tst_orderrequests.moc"
