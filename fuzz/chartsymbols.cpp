@@ -4,7 +4,7 @@
 // Input: 8 bytes of a time (ms, little-endian), 8 of a second time, 4 of a trading-day
 // offset (s), 1 of a week start day, then text (UTF-8) read as a symbol and as an interval
 // code; the bytes after the first 21 also go through the symbol's stream form.
-// Promises: a symbol's text and stream forms read back to the same symbol; a valid interval
+// Promises: dropped text splits into clean symbols; a symbol's text and stream forms read back to the same symbol; a valid interval
 // gives bars that hold their time; the minute of a time never lies after it.
 
 #include <QBuffer>
@@ -16,6 +16,7 @@
 #include "fuzzcheck.h"
 #include "marketdata/barvolumeaccumulator.h"
 #include "marketdata/chartsymbol.h"
+#include "marketdata/symbollist.h"
 #include "marketdata/timeframes.h"
 
 namespace cm = cxdata::marketdata;
@@ -101,6 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = QString::fromUtf8(rest);
 
     checkSymbol(text, rest);
+    // Dropped text: every symbol it splits into is a non-empty piece of it, free of separators.
+    for (const QString &piece : fx::splitSymbolList(text)) {
+        ORVANE_FUZZ_CHECK(!piece.isEmpty() && text.contains(piece));
+        ORVANE_FUZZ_CHECK(!piece.contains(QLatin1Char('|')) && !piece.contains(QLatin1Char(',')));
+    }
     checkTimes(text, time, other, dayOffset, weekStart);
     checkTimes(text.trimmed().left(4), time, other, dayOffset, weekStart);
     return 0;

@@ -40,6 +40,7 @@
 #include "chart/datatipwidget.h"
 #include "chart/symbolcombobox.h"
 #include "chart/dialogs/qtacharteditdialog.h"
+#include "chart/dialogs/texttooldialog.h"
 #include "chart/imageexport/qtachartexportimage.h"
 #include "widgets/linksymbol.h"
 #include "widgets/linksymbolcombobox.h"
@@ -50,6 +51,7 @@
 #include "marketdata/chartdatarangedialog.h"
 #include "marketdata/ipricehistorymediator.h"
 #include "marketdata/pricehistorymediator.h"
+#include "drawings/chartselection.h"
 #include "drawings/drawingcommands.h"
 #include "drawings/plotitemeditor.h"
 #include "plot/qwtplotitemweakpointer.h"
@@ -64,6 +66,7 @@
 #include "plot/paneitem.h"
 #include "plot/partialrepaint.h"
 #include "plot/plotitemtypes.h"
+#include "plot/plotmarker.h"
 #include "plot/indicatorplot.h"
 #include "plot/paneplotitemeditor.h"
 #include "plot/plotdisplayname.h"
@@ -170,6 +173,8 @@ void QTAChartChart::construct(ITradingSession *session, CandleStream *stream)
         m_sideActions->addAction(a);
 
     m_syncPicker = new SyncPlotPicker(this);
+    m_selection = new ChartSelection(this);
+    connect(m_selection, &ChartSelection::selectionMade, this, &QTAChartChart::selectionMade);
 
     buildToolBar();
     layout->addWidget(m_toolBar);
@@ -289,6 +294,7 @@ void QTAChartChart::buildPricePane()
             &QTAChartChart::onCrossHairMoved);
     connect(m_pricePlot->plotItemEditor(), &PanePlotItemEditor::selectionChanged, this,
             &QTAChartChart::onSelectionChanged);
+    wireDrawingPane(m_pricePlot);
     m_pricePlot->axisScaleDraw(kValueAxis)->setMinimumExtent(kBaseExtent);
     connect(m_pricePlot, &CandlePlot::scrollToEndButtonClicked, this, &QTAChartChart::scrollToEnd);
 }
@@ -738,6 +744,16 @@ void QTAChartChart::dressStudyPane(IndicatorPlot *pane)
     connect(pane->crossHairPicker(), qOverload<const QPoint &>(&QwtPicker::moved), this,
             &QTAChartChart::onCrossHairMoved);
     connect(pane->plotItemEditor(), &PanePlotItemEditor::selectionChanged, this, &QTAChartChart::onSelectionChanged);
+    wireDrawingPane(pane);
+}
+
+// Every pane's drawing picker feeds the one selection, and its item editor's attribute
+// requests come to the chart.
+void QTAChartChart::wireDrawingPane(QTAChartPlot *pane)
+{
+    m_selection->connectPicker(pane->picker());
+    if (auto *editor = qobject_cast<PlotItemEditor *>(pane->plotItemEditor()))
+        connect(editor, &PlotItemEditor::editAttributes, this, &QTAChartChart::onEditDrawingAttributes);
 }
 
 void QTAChartChart::addOverlayIndicator(IndicatorPlot *overlay)
@@ -866,13 +882,18 @@ void QTAChartChart::updateIndicatorsIntraBar()
 
 void QTAChartChart::editIndicatorAttributes()
 {
+    IndicatorPlot *study = nullptr;
+    if (auto *action = qobject_cast<QAction *>(sender()))
+        study = qobject_cast<IndicatorPlot *>(action->data().value<QPointer<QObject>>().data());
+    editAttributes(study);
+}
+
+void QTAChartChart::editAttributes(IndicatorPlot *study)
+{
     // A study that has an editor opens it itself (the TA-Lib studies); built-in studies carry
     // no editable attributes.
-    if (auto *action = qobject_cast<QAction *>(sender())) {
-        auto *study = qobject_cast<IndicatorPlot *>(action->data().value<QPointer<QObject>>().data());
-        if (study && study->editAttributes(this))
-            return;
-    }
+    if (study && study->editAttributes(this))
+        return;
     QMessageBox box(QMessageBox::Information, tr("Edit Study"),
                     tr("This study does not have any editable properties."), QMessageBox::Close, this);
     box.exec();
@@ -1431,10 +1452,23 @@ void QTAChartChart::activateChartTool(Orvane::ChartAction action)
         pane->enableChartAction(action);
 }
 
-QwtPlotItem *QTAChartChart::createDrawing(QVariantMap)
+// A finished pick becomes a drawing on the pane it was made on: the tool request gets the
+// chart's symbol and the picked points, and one insert command builds it there.
+QwtPlotItem *QTAChartChart::createDrawing(QVariantMap options)
 {
-    // Filled by the drawing commands (scripts create drawings from an option map).
-    return nullptr;
+    auto *pane = qobject_cast<QTAChartPlot *>(m_selection->plot());
+    if (!pane)
+        return nullptr;
+    QwtPlotItem *item = nullptr;
+    {
+        AutoReplotGuard guard(pane);
+        options.insert(QStringLiteral("chartSymbol"), m_stream->symbol());
+        options.insert(QStringLiteral("points"), m_selection->toVariantMap());
+        InsertDrawingCommand insert(options, pane);
+        insert.redo();
+        item = insert.item();
+    }
+    return item;
 }
 
 void QTAChartChart::clearSelection()
@@ -1546,8 +1580,25 @@ void QTAChartChart::onSelectionChanged()
     emit selectionChanged();
 }
 
-// Filled by the drawing editor dialogs of the drawing commands.
-void QTAChartChart::onEditDrawingAttributes(QwtPlotItem *) {}
+// Only text items have attributes of their own to edit: the text dialog opens on them.
+void QTAChartChart::onEditDrawingAttributes(QwtPlotItem *item)
+{
+    if (!item)
+        return;
+    auto *marker = item->rtti() == PlotItemType::Marker ? dynamic_cast<PlotMarker *>(item) : nullptr;
+    if ((marker && marker->drawingTool() == 6) || item->rtti() == PlotItemType::TextLabel) {
+        auto *dialog = new TextToolEditDialog(this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setPlotItem(item);
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, tr("Edit Drawing Attributes"),
+                    tr("This drawing does not have any editable attributes."), QMessageBox::Close, this);
+    box.exec();
+}
 
 void QTAChartChart::showDrawingsForSymbol(QString symbol)
 {

@@ -46,6 +46,7 @@
 
 class ActivityIndicatorView;
 class CandlePlot;
+class ChartSelection;
 class DataTipWidget;
 class FlatSplitter;
 class IndicatorPlot;
@@ -104,6 +105,8 @@ public:
     PriceCurveController *priceCurveController() const { return m_priceCurveController; }
     QVector<IndicatorPlot *> studyPlots() const { return m_studies->studyPanes(); }
     QTAChartPlot *activePlot() const;
+    // What the drawing pickers of the panes last picked; createDrawing() takes its points.
+    ChartSelection *selection() const { return m_selection; }
     QSharedPointer<TACandles> candles() const { return m_document->candles(); }
     // The chart's parts.
     ChartDocument *document() const { return m_document; }
@@ -153,6 +156,8 @@ public:
     void setLinkingDisabled(bool disabled);
 
     void removeIndicator(IndicatorPlot *indicator);
+    // The study's own editor, or a note that it has none (the outliner and the menus).
+    void editAttributes(IndicatorPlot *study);
     QVariantMap valuesAt(const QPoint &globalPos);
     void render(QPainter *painter, const QSize &size, const QPoint &offset);
     // The context menu a right-click on the target widget (a pane's canvas or axis) at the
@@ -331,6 +336,8 @@ protected:
     void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void construct(ITradingSession *session, CandleStream *stream);
@@ -347,6 +354,7 @@ private:
     QVector<QTAChartPlot *> panes() const { return m_studies->panes(); }
     // Gives a new study pane the chart's look, tools and wiring.
     void dressStudyPane(IndicatorPlot *pane);
+    void wireDrawingPane(QTAChartPlot *pane);
     void restoreTitle();
     void showPriceLine(bool on);
     // The chart file's reading steps (qtachartchart_file.cpp).
@@ -367,6 +375,7 @@ private:
     CandlePlot *m_pricePlot = nullptr;
     PriceCurveController *m_priceCurveController = nullptr;
     QPointer<QTAChartPlot> m_activePlot;
+    ChartSelection *m_selection = nullptr;
     QMenu *m_moreMenu = nullptr;
     ToolButtonWithoutMenuArrow *m_moreButton = nullptr;
     QAction *m_reloadAction = nullptr;

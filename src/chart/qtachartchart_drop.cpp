@@ -1,0 +1,70 @@
+// What a drop on a chart does: a chart symbol dragged from a quotes table replaces the
+// chart's symbol and feed together; dropped text names a symbol, with or without its feed.
+
+#include "chart/qtachartchart.h"
+
+#include <QAbstractItemModel>
+#include <QDataStream>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+
+#include "app/facade/appcore.h"
+#include "marketdata/bestbidoffertablemodel.h"
+#include "marketdata/itradingsession.h"
+#include "marketdata/symbollist.h"
+
+namespace {
+
+// The offers model keeps the instrument in column 1.
+bool offersHold(const QAbstractItemModel *offers, const QString &instrument)
+{
+    if (!offers || offers->columnCount() < 2)
+        return false;
+    for (int row = 0; row < offers->rowCount(); ++row) {
+        if (offers->index(row, 1).data(Qt::DisplayRole).toString() == instrument)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Sources of chart symbols always offer their text form too, so text is the one thing a
+// drag must carry.
+void QTAChartChart::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasFormat(QStringLiteral("text/plain")))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void QTAChartChart::dropEvent(QDropEvent *event)
+{
+    const QMimeData *mime = event->mimeData();
+    const QString symbolFormat = QString::fromLatin1(BestBidOfferTableModel::ChartSymbolMimeType);
+    if (mime->hasFormat(symbolFormat)) {
+        QDataStream in(mime->data(symbolFormat));
+        fx::ChartSymbol symbol;
+        in >> symbol;
+        // Bytes from another program may be anything; a short or broken record changes nothing.
+        if (in.status() != QDataStream::Ok)
+            return;
+        m_stream->setChartSymbol(symbol);
+        event->acceptProposedAction();
+        return;
+    }
+
+    const QStringList symbols = fx::splitSymbolList(mime->text());
+    if (symbols.isEmpty())
+        return;
+    const fx::ChartSymbol dropped = fx::ChartSymbol::fromString(symbols.first());
+    if (!dropped.dataFeed.isEmpty())
+        m_stream->setDataFeed(dropped.dataFeed);
+    if (AppCore::brokerType() == BrokerType::Fxcm
+        && !offersHold(m_session ? m_session->offerModel() : nullptr, dropped.symbol))
+        return;
+    setSymbol(dropped.symbol);
+    event->acceptProposedAction();
+}

@@ -1,0 +1,362 @@
+// Drawing on a chart as the user does it: a tool chosen as the main window's tool actions
+// choose it, real mouse events on the price pane's canvas, the chart's selectionMade()
+// answered with createDrawing() as the main window answers it; then what the item editor
+// lets the mouse do with a locked drawing, that edit commands leave drawings of other
+// symbols alone, and what a drop on the chart changes.
+
+#include <QAction>
+#include <QDataStream>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <qwt_plot_canvas.h>
+#include <qwt_symbol.h>
+
+#include "app/facade/appcore.h"
+#include "chartmouse.h"
+#include "chartrig.h"
+#include "drawings/abstractdrawing.h"
+#include "drawings/chartselection.h"
+#include "drawings/drawingfactory.h"
+#include "drawings/plotitemeditor.h"
+#include "marketdata/bestbidoffertablemodel.h"
+#include "plot/candleplot.h"
+#include "plot/plotitemtypes.h"
+
+using drawingobjects::AbstractDrawing;
+
+namespace {
+
+using charttest::click;
+using charttest::drag;
+using charttest::press;
+using charttest::release;
+
+// How a tool takes its points: one click, a press-drag-release, a channel (drag, then a
+// click), n clicks, or clicks ended by the second button.
+enum Gesture { Click, Drag, ChannelGesture, Clicks, PolygonGesture };
+
+void perform(QWidget *canvas, Gesture gesture, const QVector<QPoint> &points)
+{
+    switch (gesture) {
+    case Click:
+        click(canvas, points[0]);
+        break;
+    case Drag:
+        drag(canvas, points[0], points[1]);
+        break;
+    case ChannelGesture:
+        drag(canvas, points[0], points[1]);
+        click(canvas, points[2]);
+        break;
+    case Clicks:
+        for (const QPoint &p : points)
+            click(canvas, p);
+        break;
+    case PolygonGesture:
+        for (const QPoint &p : points)
+            click(canvas, p);
+        press(canvas, points.last(), Qt::RightButton);
+        release(canvas, points.last(), Qt::RightButton);
+        break;
+    }
+}
+
+// A tool action as the tools toolbar carries it: mode 8 and the tool's rubber band.
+std::unique_ptr<QAction> toolAction(int rubberBand)
+{
+    auto action = std::make_unique<QAction>();
+    action->setData(int(Orvane::DrawingTool));
+    action->setProperty("rubberBand", rubberBand);
+    return action;
+}
+
+AbstractDrawing *addTrend(QTAChartPlot *pane, double from, double to, const QString &symbol)
+{
+    auto *factory = qobject_cast<DrawingFactory *>(pane->drawingFactory());
+    AbstractDrawing *trend = factory->createTrend(QPointF(from, 1.0), QPointF(to, 1.5), QPen(Qt::blue, 2));
+    trend->setChartSymbol(symbol);
+    pane->addDrawing(trend);
+    return trend;
+}
+
+QPoint pixelOf(const QTAChartPlot *pane, const QPointF &point)
+{
+    return QPoint(qRound(pane->transform(QwtPlot::xBottom, point.x())),
+                  qRound(pane->transform(QwtPlot::yRight, point.y())));
+}
+
+} // namespace
+
+class tst_chartdrawing : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void toolDrawsByMouse_data();
+    void toolDrawsByMouse();
+    void noPickNoDrawing();
+    void lockStopsADrag();
+    void editCommandsSkipOtherSymbols();
+    void textDrop_data();
+    void textDrop();
+    void chartSymbolDrop();
+};
+
+void tst_chartdrawing::toolDrawsByMouse_data()
+{
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<int>("rubberBand");
+    QTest::addColumn<int>("gesture");
+    QTest::addColumn<int>("pointCount");
+    QTest::addColumn<int>("rtti");
+
+    const int drawing = PlotItemType::Drawing;
+    QTest::newRow("trend line") << 0 << 101 << int(Drag) << 2 << drawing;
+    QTest::newRow("vertical line") << 1 << 2 << int(Click) << 1 << drawing;
+    QTest::newRow("horizontal line") << 2 << 1 << int(Click) << 1 << drawing;
+    QTest::newRow("horizontal ray") << 29 << 1 << int(Click) << 1 << drawing;
+    QTest::newRow("fibonacci retracement") << 3 << 104 << int(Drag) << 2 << drawing;
+    QTest::newRow("fibonacci time") << 18 << 101 << int(Drag) << 2 << drawing;
+    QTest::newRow("rectangle") << 4 << 4 << int(Drag) << 2 << drawing;
+    QTest::newRow("ellipse") << 5 << 5 << int(Drag) << 2 << drawing;
+    QTest::newRow("symbol marker") << 8 << 102 << int(Click) << 1 << int(PlotItemType::Marker);
+    QTest::newRow("channel") << 9 << 103 << int(ChannelGesture) << 3 << drawing;
+    QTest::newRow("triangle") << 10 << 105 << int(Clicks) << 3 << drawing;
+    QTest::newRow("pitchfork") << 12 << 105 << int(Clicks) << 3 << drawing;
+    QTest::newRow("polyline") << 11 << 6 << int(PolygonGesture) << 3 << drawing;
+    QTest::newRow("polygon") << 15 << 6 << int(PolygonGesture) << 4 << drawing;
+    QTest::newRow("xabcd pattern") << 20 << 106 << int(Clicks) << 5 << drawing;
+    QTest::newRow("abcd pattern") << 21 << 107 << int(Clicks) << 4 << drawing;
+    QTest::newRow("three drives") << 22 << 109 << int(Clicks) << 7 << drawing;
+    QTest::newRow("elliott impulse") << 25 << 108 << int(Clicks) << 6 << drawing;
+    QTest::newRow("risk reward caliper") << 31 << 111 << int(Clicks) << 3 << drawing;
+    QTest::newRow("price tag") << 32 << 102 << int(Click) << 1 << drawing;
+    QTest::newRow("price dimension") << 36 << 101 << int(Drag) << 2 << drawing;
+    QTest::newRow("horizontal zone") << 38 << 112 << int(Drag) << 2 << drawing;
+    QTest::newRow("vertical zone") << 39 << 114 << int(Drag) << 2 << drawing;
+}
+
+void tst_chartdrawing::toolDrawsByMouse()
+{
+    QFETCH(int, tool);
+    QFETCH(int, rubberBand);
+    QFETCH(int, gesture);
+    QFETCH(int, pointCount);
+    QFETCH(int, rtti);
+
+    charttest::ChartRig rig;
+    QVERIFY(rig.load(streamtest::makeBars(streamtest::kBase - 100 * streamtest::kM5, 100)));
+    QTAChartChart *chart = rig.chart.get();
+    CandlePlot *pane = chart->pricePlot();
+    const auto before = pane->drawings().size();
+
+    const std::unique_ptr<QAction> action = toolAction(rubberBand);
+    chart->slotSelectedToolBoxAction(action.get());
+
+    // The main window's answer to a finished pick.
+    QwtPlotItem *made = nullptr;
+    QSignalSpy picks(chart, &QTAChartChart::selectionMade);
+    connect(chart, &QTAChartChart::selectionMade, this, [&] {
+        QVariantMap request;
+        request.insert(QStringLiteral("pen"), QPen(Qt::darkGreen, 2));
+        request.insert(QStringLiteral("brush"), QBrush(Qt::yellow));
+        request.insert(QStringLiteral("drawingOptions"), 0);
+        if (tool == 8) {
+            request.insert(QStringLiteral("style"), int(QwtSymbol::Diamond));
+            request.insert(QStringLiteral("size"), QSize(12, 12));
+        }
+        request.insert(QStringLiteral("drawingTool"), tool);
+        made = chart->createDrawing(request);
+    });
+
+    QWidget *canvas = pane->canvas();
+    QVector<QPoint> points;
+    for (int i = 0; i < pointCount; ++i) {
+        points << QPoint(canvas->width() * (15 + 10 * i) / 100, canvas->height() * (i % 2 ? 60 : 30) / 100);
+    }
+    perform(canvas, Gesture(gesture), points);
+
+    QCOMPARE(picks.count(), 1);
+    QVERIFY(made);
+    QCOMPARE(made->rtti(), rtti);
+    QCOMPARE(made->plot(), static_cast<QwtPlot *>(pane));
+    QCOMPARE(pane->drawings().size(), before + 1);
+    QVERIFY(pane->drawings().contains(made));
+    if (auto *drawing = dynamic_cast<AbstractDrawing *>(made)) {
+        QCOMPARE(drawing->drawingType(), tool);
+        QCOMPARE(drawing->chartSymbol(), streamtest::kSymbol);
+        // The first anchor lies where the first press was (within the bar the magnet may pick);
+        // the point-list drawings (more than three points, polylines) keep no anchors.
+        if (pointCount > 3 || tool == 11)
+            return;
+        const double bar = pane->invTransform(QwtPlot::xBottom, points.first().x());
+        QVERIFY2(qAbs(drawing->point1().x() - bar) <= 1.0,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(drawing->point1().x()).arg(bar)));
+    }
+}
+
+void tst_chartdrawing::noPickNoDrawing()
+{
+    charttest::ChartRig rig;
+    QVERIFY(rig.load(streamtest::makeBars(streamtest::kBase - 100 * streamtest::kM5, 100)));
+    QVariantMap request;
+    request.insert(QStringLiteral("drawingTool"), 0);
+    QVERIFY(!rig.chart->createDrawing(request));
+    QVERIFY(rig.chart->pricePlot()->drawings().isEmpty());
+
+    // A pick whose pane is gone makes nothing either: the selection forgets the pane.
+    QVERIFY(!rig.chart->selection()->plot());
+}
+
+void tst_chartdrawing::lockStopsADrag()
+{
+    charttest::ChartRig rig;
+    QVERIFY(rig.load(streamtest::makeBars(streamtest::kBase - 100 * streamtest::kM5, 100)));
+    CandlePlot *pane = rig.chart->pricePlot();
+    rig.chart->activateChartTool(Orvane::Move);
+    const double low = pane->invTransform(QwtPlot::yRight, pane->canvas()->height() * 0.7);
+    const double high = pane->invTransform(QwtPlot::yRight, pane->canvas()->height() * 0.3);
+    auto *factory = qobject_cast<DrawingFactory *>(pane->drawingFactory());
+    AbstractDrawing *trend = factory->createTrend(QPointF(20, low), QPointF(60, high), QPen(Qt::blue, 2));
+    trend->setChartSymbol(streamtest::kSymbol);
+    pane->addDrawing(trend);
+    pane->replot();
+
+    QWidget *canvas = pane->canvas();
+    const QPoint middle = pixelOf(pane, (trend->point1() + trend->point2()) / 2);
+    const QPoint away = middle + QPoint(80, 40);
+
+    trend->setSelected(true);
+    qobject_cast<PlotItemEditor *>(pane->plotItemEditor())->setSelectedItemsLocked(true);
+    QVERIFY(trend->isLocked());
+    const QPointF lockedAt = trend->point1();
+    drag(canvas, middle, away);
+    QCOMPARE(trend->point1(), lockedAt);
+
+    trend->setSelected(true);
+    qobject_cast<PlotItemEditor *>(pane->plotItemEditor())->setSelectedItemsLocked(false);
+    drag(canvas, middle, away);
+    QVERIFY(trend->point1().x() > lockedAt.x() + 1);
+}
+
+// An edit command reaches only what the user can see: drawings of the chart's symbol.
+void tst_chartdrawing::editCommandsSkipOtherSymbols()
+{
+    charttest::ChartRig rig;
+    QVERIFY(rig.load(streamtest::makeBars(streamtest::kBase - 100 * streamtest::kM5, 100)));
+    CandlePlot *pane = rig.chart->pricePlot();
+    AbstractDrawing *mine = addTrend(pane, 10, 20, streamtest::kSymbol);
+    AbstractDrawing *other = addTrend(pane, 30, 40, QStringLiteral("ETH-USD"));
+    other->setSelected(true);
+    // As a symbol change runs it (a private slot of the chart).
+    QMetaObject::invokeMethod(rig.chart.get(), "showDrawingsForSymbol", Q_ARG(QString, streamtest::kSymbol));
+    QVERIFY(!other->isVisible());
+    QVERIFY(!other->isSelected());
+
+    rig.chart->selectAll();
+    QVERIFY(mine->isSelected());
+    QVERIFY(!other->isSelected());
+    rig.chart->duplicate();
+    QCOMPARE(pane->drawings().size(), 3);
+    rig.chart->selectAll();
+    rig.chart->delete_();
+    QCOMPARE(pane->drawings(), QList<QwtPlotItem *>({other}));
+}
+
+void tst_chartdrawing::textDrop_data()
+{
+    QTest::addColumn<int>("broker");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("feed");
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<bool>("accepted");
+
+    const int crypto = int(BrokerType::Crypto);
+    // An empty feed: the chart keeps the rig's feed.
+    const QString feed;
+    QTest::newRow("feed and symbol") << crypto << "GDAX:ETH-USD" << "GDAX" << "ETH-USD" << true;
+    QTest::newRow("symbol alone") << crypto << "ETH-USD" << feed << "ETH-USD" << true;
+    QTest::newRow("first of a list") << crypto << "\n LTC-USD |ETH-USD,BTC-EUR" << feed << "LTC-USD" << true;
+    QTest::newRow("feed, empty symbol") << crypto << "BITFINEX:" << "BITFINEX" << "" << true;
+    QTest::newRow("separators only") << crypto << " ,|\t" << feed << streamtest::kSymbol << false;
+    // The broker build takes only symbols its offers know; this chart has no session.
+    QTest::newRow("broker, unknown symbol") << int(BrokerType::Fxcm) << "EUR/USD" << feed << streamtest::kSymbol
+                                            << false;
+}
+
+void tst_chartdrawing::textDrop()
+{
+    QFETCH(int, broker);
+    QFETCH(QString, text);
+    QFETCH(QString, feed);
+    QFETCH(QString, symbol);
+    QFETCH(bool, accepted);
+
+    const BrokerType was = AppCore::brokerType();
+    AppCore::setBrokerType(BrokerType(broker));
+    charttest::ChartRig rig;
+    QVERIFY(rig.load(streamtest::makeBars(streamtest::kBase - 100 * streamtest::kM5, 100)));
+
+    QMimeData mime;
+    mime.setText(text);
+    const QPoint at = rig.chart->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(rig.chart.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    QCoreApplication::sendEvent(rig.chart.get(), &drop);
+    AppCore::setBrokerType(was);
+
+    QCOMPARE(drop.isAccepted(), accepted);
+    QCOMPARE(rig.chart->stream()->dataFeed().name(), feed.isEmpty() ? rig.rig.feed.feed().name() : feed);
+    QCOMPARE(rig.chart->stream()->symbol(), symbol);
+}
+
+void tst_chartdrawing::chartSymbolDrop()
+{
+    charttest::ChartRig rig;
+    QVERIFY(rig.load(streamtest::makeBars(streamtest::kBase - 100 * streamtest::kM5, 100)));
+    const QString format = QString::fromLatin1(BestBidOfferTableModel::ChartSymbolMimeType);
+    const QPoint at = rig.chart->rect().center();
+
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << fx::ChartSymbol(QStringLiteral("ETH-EUR"), rig.rig.feed.feed());
+    }
+    QMimeData both;
+    both.setText(QStringLiteral("ignored"));
+    both.setData(format, bytes);
+    QDragEnterEvent enter(at, Qt::CopyAction, &both, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(rig.chart.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &both, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(rig.chart.get(), &drop);
+    QCOMPARE(rig.chart->stream()->symbol(), QStringLiteral("ETH-EUR"));
+    QCOMPARE(rig.chart->stream()->dataFeed(), rig.rig.feed.feed());
+
+    // A broken record changes nothing.
+    QMimeData broken;
+    broken.setText(QStringLiteral("ETH-USD"));
+    broken.setData(format, bytes.left(7));
+    QDragEnterEvent enterBroken(at, Qt::CopyAction, &broken, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(rig.chart.get(), &enterBroken);
+    QDropEvent dropBroken(at, Qt::CopyAction, &broken, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(rig.chart.get(), &dropBroken);
+    QCOMPARE(rig.chart->stream()->symbol(), QStringLiteral("ETH-EUR"));
+    QVERIFY(!dropBroken.isAccepted());
+
+    QMimeData only;
+    only.setData(format, bytes);
+    // Without a text form the drag is refused at once.
+    QDragEnterEvent refused(at, Qt::CopyAction, &only, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(rig.chart.get(), &refused);
+    QVERIFY(!refused.isAccepted());
+}
+
+QTEST_MAIN(tst_chartdrawing)
+#include "tst_chartdrawing.moc"
