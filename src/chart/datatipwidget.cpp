@@ -1,6 +1,7 @@
 #include "chart/datatipwidget.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -95,7 +96,20 @@ void DataTipWidget::setSamples(QSharedPointer<TACandles> samples)
 
 void DataTipWidget::setChart(QTAChartChart *chart)
 {
+    if (m_chart)
+        m_chart->removeEventFilter(this);
     m_chart = chart;
+    if (m_chart)
+        m_chart->installEventFilter(this);
+}
+
+bool DataTipWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    // A chart hidden under a resting pointer (a workspace switch, a window restored over it)
+    // hears no leave: shown again with the pointer elsewhere, its tip would still stand.
+    if (watched == m_chart && event->type() == QEvent::Hide && m_active)
+        setActive(false);
+    return QFrame::eventFilter(watched, event);
 }
 
 void DataTipWidget::setVisibilityMode(VisibilityMode mode)
@@ -171,6 +185,12 @@ void DataTipWidget::refreshLastBar()
         return;
     }
     if (m_mode == AlwaysVisible && !m_barSet)
+        updateRows();
+}
+
+void DataTipWidget::refreshRows()
+{
+    if (m_filled)
         updateRows();
 }
 

@@ -62,12 +62,18 @@ public:
     void clearPrice();
     // The chart's bars changed: an idle tip that describes the last bar moves on with it.
     void refreshLastBar();
+    // The chart's studies changed: the rows of the bar shown are built again, so that no row
+    // of a study gone stays and a new one shows without a move of the pointer.
+    void refreshRows();
     void setTextColor(const QColor &color);
     void setColorScheme(const ChartColorScheme &scheme);
 
     // Rows in display order: Date, Time, Price, Bar #, Bar Index, then one per item.
     QList<DataTipRowWidget *> fixedRows() const;
     QList<DataTipRowWidget *> itemRows() const { return m_itemRows; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum FixedRow { DateRow, TimeRow, PriceRow, BarNumberRow, BarIndexRow, FixedRowCount };

@@ -237,6 +237,10 @@ void QTAChartChart::construct(ITradingSession *session, CandleStream *stream)
     connect(m_stream, &CandleStream::symbolChanged, this, &QTAChartChart::onSymbolChanged);
     connect(m_stream, &CandleStream::samplesReset, m_activityIndicator, &ActivityIndicatorView::startAnimating);
     connect(m_stream, &CandleStream::samplesReset, m_dataTip, &DataTipWidget::refreshLastBar);
+    // Queued: a study is announced before it is taken out (or fully put in).
+    connect(this, &QTAChartChart::plotAdded, m_dataTip, &DataTipWidget::refreshRows, Qt::QueuedConnection);
+    connect(this, &QTAChartChart::overlayIndicatorAdded, m_dataTip, &DataTipWidget::refreshRows, Qt::QueuedConnection);
+    connect(this, &QTAChartChart::removingIndicator, m_dataTip, &DataTipWidget::refreshRows, Qt::QueuedConnection);
     connect(m_stream, &CandleStream::samplesReset, this, [this] { showPriceLine(false); });
     connect(m_stream, &CandleStream::samplesLoaded, m_activityIndicator, &ActivityIndicatorView::stopAnimating);
     connect(m_stream, &CandleStream::bidAskSideChanged, this, &QTAChartChart::onStreamBidAskSideChanged);
@@ -1810,7 +1814,7 @@ void QTAChartChart::render(QPainter *painter, const QSize &size, const QPoint &o
         PlotDisplayName *name = pane->displayNameItem();
         const bool wasVisible = name->isVisible();
         name->setVisible(true);
-        renderer.render(pane, painter, rect);
+        pane->renderWithoutCursor(&renderer, painter, rect);
         name->setVisible(wasVisible);
     };
 

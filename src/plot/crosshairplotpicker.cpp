@@ -67,6 +67,25 @@ void CrossHairPlotPicker::doMove(QPoint pos)
     move(pos);
 }
 
+void CrossHairPlotPicker::append(const QPoint &pos)
+{
+    QwtPlotPicker::append(pos);
+    // The library's move() stays silent for a point that equals the last one, which is
+    // what the machine's first move after this append is.
+    Q_EMIT QwtPicker::moved(pos);
+}
+
+void CrossHairPlotPicker::follow(const QPoint &pos)
+{
+    const QPolygon points = pickedPoints();
+    if (!isActive() || points.isEmpty())
+        return;
+    if (points.constLast() == pos)
+        Q_EMIT QwtPicker::moved(pos);
+    else
+        move(pos);
+}
+
 void CrossHairPlotPicker::widgetMouseMoveEvent(QMouseEvent *event)
 {
     if (!isActive()) {

@@ -34,6 +34,11 @@ public:
     QRect trackerRect(const QFont &font) const override;
     void drawTracker(QPainter *painter) const override;
 
+    // The scales moved under the pointer (a wheel scroll, a drag, new bars): the cross goes to
+    // the pointer at pos (it was left where a drag began) and tells its listeners, also when
+    // it stands there already, for it now stands on another bar and price.
+    void follow(const QPoint &pos);
+
 public Q_SLOTS:
     void setDisabled(bool disable);
     void doEnd(bool ok = true);
@@ -42,6 +47,9 @@ public Q_SLOTS:
     void doMove(QPoint pos);
 
 protected:
+    // The first point of a selection is where the cross appears: it is announced as a move,
+    // or a pointer entering the canvas would be heard only at its second move.
+    void append(const QPoint &pos) override;
     void widgetMouseMoveEvent(QMouseEvent *event) override;
     void widgetLeaveEvent(QEvent *event) override;
     // Empty: it only carries the tracker's colours.

@@ -15,6 +15,7 @@
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_grid.h>
 #include <qwt_plot_legenditem.h>
+#include <qwt_plot_renderer.h>
 #include <qwt_plot_seriesitem.h>
 #include <qwt_plot_zoomer.h>
 #include <qwt_scale_div.h>
@@ -159,6 +160,8 @@ QTAChartPlot::QTAChartPlot(QWidget *parent)
     axisWidget(xBottom)->installEventFilter(this);
     canvas()->installEventFilter(this);
     canvas()->setMouseTracking(true);
+    connect(axisWidget(xBottom), &QwtScaleWidget::scaleDivChanged, this, &QTAChartPlot::followPointer);
+    connect(axisWidget(yRight), &QwtScaleWidget::scaleDivChanged, this, &QTAChartPlot::followPointer);
 
     m_displayName = new PlotDisplayName(this);
     m_displayName->setVisible(false);
@@ -490,6 +493,13 @@ bool QTAChartPlot::eventFilter(QObject *watched, QEvent *event)
         if (type == QEvent::Enter || type == QEvent::Leave) {
             AutoReplotGuard guard(this);
             m_displayName->setVisible(type == QEvent::Enter);
+            m_pointerOnCanvas = false;
+        } else if (type == QEvent::Hide) {
+            // Hidden under a resting pointer (a workspace switch, a window closed over the
+            // chart), the canvas hears no leave: shown again, it would still wear the title,
+            // tags and cross of a pointer long gone.
+            if (m_pointerOnCanvas || m_displayName->isVisible())
+                forgetPointer();
         } else if (type == QEvent::Resize) {
             if (m_ensureLastVisible)
                 scrollToEnd();
@@ -513,6 +523,12 @@ bool QTAChartPlot::eventFilter(QObject *watched, QEvent *event)
             emit cursorLocationChanged(0.0, y);
         } else if (watched == plotCanvas) {
             if (move) {
+                m_pointer = plotCanvas->mapToGlobal(pos);
+                m_pointerOnCanvas = true;
+                // A cross switched off for a drag hears no moves; shown again at the end, it
+                // must stand under the pointer, not where the drag began.
+                if (!m_crossHairPicker->isEnabled())
+                    m_crossHairPicker->follow(pos);
                 const double x = invTransform(xBottom, pos.x());
                 const double y = invTransform(yRight, pos.y());
                 setCursorValues(true, x, true, y);
@@ -556,6 +572,47 @@ bool QTAChartPlot::eventFilter(QObject *watched, QEvent *event)
     return QwtPlot::eventFilter(watched, event);
 }
 
+void QTAChartPlot::followPointer()
+{
+    if (!m_pointerOnCanvas)
+        return;
+    const QPoint pos = canvas()->mapFromGlobal(m_pointer);
+    if (!canvas()->rect().contains(pos))
+        return;
+    const double x = invTransform(xBottom, pos.x());
+    const double y = invTransform(yRight, pos.y());
+    setCursorValues(true, x, true, y);
+    emit cursorLocationChanged(x, y);
+    m_crossHairPicker->follow(pos);
+}
+
+void QTAChartPlot::forgetPointer()
+{
+    m_pointerOnCanvas = false;
+    {
+        AutoReplotGuard guard(this);
+        m_displayName->setVisible(false);
+    }
+    setCursorValues(true, 0.0, true, 0.0);
+    emit cursorLocationChanged(0.0, 0.0);
+    if (m_crossHairPicker->isActive())
+        m_crossHairPicker->doEnd(true);
+}
+
+void QTAChartPlot::renderWithoutCursor(QwtPlotRenderer *renderer, QPainter *painter, const QRectF &rect)
+{
+    ScaleDraw *valueDraw = valueScaleDraw();
+    const double time = m_timeScaleDraw->cursorValue();
+    const double value = valueDraw ? valueDraw->cursorValue() : 0.0;
+    m_timeScaleDraw->setCursorValue(0.0);
+    if (valueDraw)
+        valueDraw->setCursorValue(0.0);
+    renderer->render(this, painter, rect);
+    m_timeScaleDraw->setCursorValue(time);
+    if (valueDraw)
+        valueDraw->setCursorValue(value);
+}
+
 void QTAChartPlot::contextMenuEvent(QContextMenuEvent *event)
 {
     QwtPlotItem *item = m_plotItemEditor->plotItemAt(canvas()->mapFrom(this, event->pos()));
@@ -573,6 +630,8 @@ void QTAChartPlot::contextMenuEvent(QContextMenuEvent *event)
 void QTAChartPlot::updateLayout()
 {
     QwtPlot::updateLayout();
+    // A new layout moves the axes' ends and may move the canvas under the pointer.
+    followPointer();
     QTimer::singleShot(0, this, &QTAChartPlot::onLayoutChanged);
 }
 

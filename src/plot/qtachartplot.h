@@ -27,6 +27,7 @@
 class QwtPlotGrid;
 class QwtPlotItem;
 class QwtPlotLegendItem;
+class QwtPlotRenderer;
 class QwtPlotSeriesItem;
 class QwtPlotZoomer;
 class QwtScaleDraw;
@@ -168,6 +169,9 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void updateLayout() override;
+    // Draws the pane as a picture (export, print) through the renderer: the crosshair's axis
+    // tags belong to the pointer on screen and are left out.
+    void renderWithoutCursor(QwtPlotRenderer *renderer, QPainter *painter, const QRectF &rect);
     void drawCanvas(QPainter *painter) override;
 
 Q_SIGNALS:
@@ -258,6 +262,12 @@ protected:
 
 private:
     void setCursorValues(bool time, double x, bool value, double y);
+    // The scales moved under a resting pointer (a wheel scroll, a drag, new bars): the tags
+    // and the cross take the time and price now under it. Not a slot: the meta-object's
+    // methods keep their order.
+    void followPointer();
+    // The pointer left the canvas, or the canvas was hidden under it: title, tags and cross go.
+    void forgetPointer();
     void syncItemToSamples(QwtPlotItem *item);
     void fitWatermarkFont();
 
@@ -298,6 +308,10 @@ private:
     bool m_useMargins = true;
     bool m_chartShiftEnabled = false;
     bool m_ensureLastVisible = true;
+    // Where the pointer rests on the canvas (global: the canvas may move under it), while it
+    // is there.
+    QPoint m_pointer;
+    bool m_pointerOnCanvas = false;
     bool m_autoScale = true;
     Orvane::AxisScaleType m_axisScaleType = Orvane::Linear;
     int m_displayDigits = 0;

@@ -49,4 +49,40 @@ struct ChartRig
     }
 };
 
+// A chart inside a window with a bare strip beside it, driven by pointer moves through the
+// window as the platform delivers them: the toolkit derives every enter and leave on the way.
+struct HostedChart
+{
+    ChartRig r;
+    QWidget host;
+    QWidget *outside = nullptr;
+
+    HostedChart()
+    {
+        host.resize(1000, 600);
+        r.chart->setParent(&host);
+        r.chart->setGeometry(0, 0, 800, 600);
+        r.chart->show();
+        outside = new QWidget(&host);
+        outside->setGeometry(800, 0, 200, 600);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+    }
+    ~HostedChart() { r.chart->setParent(nullptr); } // the rig deletes it
+
+    void moveTo(QWidget *widget, QPoint local)
+    {
+        QTest::mouseMove(host.windowHandle(), widget->mapTo(&host, local));
+    }
+    void leave() { moveTo(outside, QPoint(100, 100)); }
+    // Enters the canvas from outside and comes to rest right of the data tip, which stands
+    // at the canvas' left.
+    void restOn(QWidget *canvas)
+    {
+        leave();
+        moveTo(canvas, QPoint(canvas->width() - 120, 100));
+        moveTo(canvas, QPoint(canvas->width() - 100, 110));
+    }
+};
+
 } // namespace charttest

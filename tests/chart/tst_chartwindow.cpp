@@ -58,6 +58,8 @@
 #include "support/animations.h"
 #include "support/candlestreamrig.h"
 #include "support/drivenclock.h"
+#include "chartrig.h"
+#include "plot/scaledraw.h"
 
 using namespace cxdata::marketdata;
 using streamtest::kBase;
@@ -160,6 +162,10 @@ private slots:
     void newSymbolShowsNothingOfTheOld();
     void liveTickRepaintMatchesAFullRepaint_data();
     void liveTickRepaintMatchesAFullRepaint();
+    void crosshairFollowsAScrollUnderAStillPointer_data();
+    void crosshairFollowsAScrollUnderAStillPointer();
+    void hiddenUnderThePointerLeavesNothingBehind();
+    void exportsCarryNoCrosshairTags();
     void sessionBreaksFollowTheSymbolsSchedule();
     void countdownTimerStopsWhenSwitchedOff();
     void visibleRangeEdges_data();
@@ -475,6 +481,130 @@ void TestChartWindow::liveTickRepaintMatchesAFullRepaint()
             QEXPECT_FAIL("inside the bar", "antialiased shade of an overlay's redrawn tail", Continue);
         QVERIFY2(afterTick == full, qPrintable(pane->metaObject()->className()));
     }
+}
+
+void TestChartWindow::crosshairFollowsAScrollUnderAStillPointer_data()
+{
+    QTest::addColumn<bool>("drag");
+    QTest::newRow("wheel") << false;
+    QTest::newRow("drag") << true;
+}
+
+// The time and price tags, the data tip and what the canvas shows after the next tick all
+// follow the bars that moved under the pointer.
+void TestChartWindow::crosshairFollowsAScrollUnderAStillPointer()
+{
+    QFETCH(bool, drag);
+    DrivenClock clock;
+    charttest::HostedChart h;
+    QTAChartChart *chart = h.r.chart.get();
+    chart->addOverlayIndicator(new MovingAveragePlot);
+    auto *rsi = new RelativeStrengthIndexPlot;
+    chart->addIndicator(rsi);
+    QVERIFY(h.r.load(streamtest::makeBars(kBase - 300 * kM5, 300)));
+    streamtest::spin();
+    chart->activateChartTool(Orvane::Hand);
+    CandlePlot *price = chart->pricePlot();
+    QWidget *canvas = price->canvas();
+    const QPoint start(canvas->width() / 2, canvas->height() / 2);
+    h.leave();
+    h.moveTo(canvas, start - QPoint(40, 0));
+    h.moveTo(canvas, start);
+    QVERIFY(price->timeScaleDraw()->cursorValue() != 0.0);
+    const double lowerBefore = price->axisScaleDiv(QwtPlot::xBottom).lowerBound();
+
+    QPoint rest = start;
+    if (drag) {
+        QWindow *window = h.host.windowHandle();
+        const QPoint at = canvas->mapTo(&h.host, start);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseMove(window, at + QPoint(60, 0));
+        QTest::mouseMove(window, at + QPoint(150, 0));
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at + QPoint(150, 0));
+        rest = start + QPoint(150, 0);
+    } else {
+        QWheelEvent wheel(QPointF(start), QPointF(canvas->mapToGlobal(start)), QPoint(), QPoint(0, -240),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(canvas, &wheel);
+    }
+    streamtest::spin();
+    const double x = price->invTransform(QwtPlot::xBottom, rest.x());
+    const double y = price->invTransform(QwtPlot::yRight, rest.y());
+    QVERIFY2(std::fabs(price->axisScaleDiv(QwtPlot::xBottom).lowerBound() - lowerBefore) > 5.0, "the view moved");
+    QVERIFY(qFuzzyCompare(price->timeScaleDraw()->cursorValue(), x));
+    QVERIFY(qFuzzyCompare(price->valueScaleDraw()->cursorValue(), y));
+    QVERIFY(qFuzzyCompare(rsi->timeScaleDraw()->cursorValue(), x));
+    const int bar = int(chartview::roundHalfAway(x));
+    QCOMPARE(chart->dataTip()->fixedRows().at(3)->valueLabel()->text(), QStringLiteral("%1/300").arg(bar + 1));
+
+    // A live tick after the scroll repaints strips of a canvas drawn at the new scales.
+    QVector<QTAChartPlot *> panes{price, rsi};
+    for (QTAChartPlot *pane : panes)
+        pane->canvas()->grab();
+    h.r.rig.feed.pushPrice(streamtest::quote(kBase - 1000, 398.7));
+    streamtest::spin();
+    for (QTAChartPlot *pane : panes) {
+        const QImage afterTick = pane->canvas()->grab().toImage();
+        pane->replot();
+        QCOMPARE(pane->canvas()->grab().toImage(), afterTick);
+    }
+}
+
+// A chart hidden under a resting pointer (a workspace switch, a restart restoring its windows)
+// hears no leave: shown again with the pointer elsewhere, it wears no title, tags or tip.
+void TestChartWindow::hiddenUnderThePointerLeavesNothingBehind()
+{
+    DrivenClock clock;
+    charttest::HostedChart h;
+    QTAChartChart *chart = h.r.chart.get();
+    QVERIFY(h.r.load(streamtest::makeBars(kBase - 100 * kM5, 100)));
+    CandlePlot *price = chart->pricePlot();
+    QWidget *canvas = price->canvas();
+    h.restOn(canvas);
+    QVERIFY(price->displayNameItem()->isVisible());
+    QVERIFY(chart->dataTip()->isVisible());
+    QVERIFY(price->timeScaleDraw()->cursorValue() != 0.0);
+
+    h.host.hide();
+    streamtest::spin();
+    h.host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&h.host));
+    QVERIFY(!price->displayNameItem()->isVisible());
+    QVERIFY(!chart->dataTip()->isVisible());
+    QCOMPARE(price->timeScaleDraw()->cursorValue(), 0.0);
+    QCOMPARE(price->valueScaleDraw()->cursorValue(), 0.0);
+    QVERIFY(!price->crossHairPicker()->isActive());
+}
+
+// A picture of the chart taken while the pointer rests on it shows the bars, not the pointer.
+void TestChartWindow::exportsCarryNoCrosshairTags()
+{
+    DrivenClock clock;
+    charttest::HostedChart h;
+    QTAChartChart *chart = h.r.chart.get();
+    QVERIFY(h.r.load(streamtest::makeBars(kBase - 100 * kM5, 100)));
+    CandlePlot *price = chart->pricePlot();
+    auto picture = [chart] {
+        QImage image(chart->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        chart->render(&painter, image.size(), QPoint(0, 0));
+        return image;
+    };
+    h.restOn(price->canvas());
+    const double time = price->timeScaleDraw()->cursorValue();
+    const double value = price->valueScaleDraw()->cursorValue();
+    QVERIFY(time != 0.0 && value != 0.0);
+    picture(); // the first picture settles the scale widgets' margins
+    const QImage hovered = picture();
+    // The tags on screen stay.
+    QCOMPARE(price->timeScaleDraw()->cursorValue(), time);
+    QCOMPARE(price->valueScaleDraw()->cursorValue(), value);
+    // The same layout without the tags draws the same picture. (Leaving would do too, but the
+    // value axis may change its width meanwhile.)
+    price->timeScaleDraw()->setCursorValue(0.0);
+    price->valueScaleDraw()->setCursorValue(0.0);
+    QCOMPARE(hovered, picture());
 }
 
 void TestChartWindow::sessionBreaksFollowTheSymbolsSchedule()

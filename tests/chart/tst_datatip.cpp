@@ -10,6 +10,8 @@
 #include <cmath>
 #include <QtTest>
 
+#include <qwt_scale_div.h>
+
 #include "app/facade/appcore.h"
 #include "chart/datatipinfo.h"
 #include "chart/datatipwidget.h"
@@ -19,6 +21,7 @@
 #include "plot/candleplot.h"
 #include "plot/relativestrengthindexplot.h"
 #include "plot/timescaledraw.h"
+#include "plot/indicatorplot.h"
 #include "support/drivenclock.h"
 #include "widgets/draggable.h"
 
@@ -114,6 +117,8 @@ private slots:
     void rowsAreRebuiltOnlyForAnotherBar();
     void visibilityModes();
     void neverAnEmptyFrame();
+    void followsThePointerInAndOut();
+    void noRowsOfARemovedStudy();
     void colourScheme();
     void dragging();
     void dataWindow_data();
@@ -294,6 +299,101 @@ void TestDataTip::neverAnEmptyFrame()
     bare->setActive(true);
     bare->setBarIndex(0);
     QVERIFY(bare->isHidden());
+}
+
+namespace {
+
+// The canvas point over bar, halfway down.
+QPoint overBar(QTAChartPlot *pane, int bar)
+{
+    return QPoint(qRound(pane->transform(QwtPlot::xBottom, bar)), pane->canvas()->height() / 2);
+}
+
+QString barRow(DataTipWidget *tip)
+{
+    return tip->fixedRows().at(3)->valueLabel()->text();
+}
+
+} // namespace
+
+// The chart's own tip under real pointer moves: the first move of a visit, a return elsewhere
+// and a jump into another pane each name the bar under the pointer; leaving hides the tip.
+void TestDataTip::followsThePointerInAndOut()
+{
+    DrivenClock clock;
+    charttest::HostedChart h;
+    QTAChartChart *chart = h.r.chart.get();
+    auto *study = new FixedRowsStudy(QStringLiteral("S"), {row("v", 1.0, 2)});
+    chart->addIndicator(study);
+    QVERIFY(h.r.load(streamtest::makeBars(kBase - 50 * kM5, 50)));
+    streamtest::spin();
+    DataTipWidget *tip = chart->dataTip();
+    CandlePlot *price = chart->pricePlot();
+    const QwtScaleDiv &div = price->axisScaleDiv(QwtPlot::xBottom);
+    const int first = qMax(0, int(std::ceil(div.lowerBound())));
+    const int last = qMin(49, int(std::floor(div.upperBound())));
+    QVERIFY(last - first > 8);
+    auto bar = [](int i) { return QStringLiteral("%1/50").arg(i + 1); };
+
+    h.leave();
+    h.moveTo(price->canvas(), overBar(price, first + 2));
+    QVERIFY(tip->isVisible());
+    QCOMPARE(barRow(tip), bar(first + 2));
+    h.moveTo(price->canvas(), overBar(price, first + 4));
+    QCOMPARE(barRow(tip), bar(first + 4));
+
+    h.leave();
+    QVERIFY(!tip->isVisible());
+    h.moveTo(price->canvas(), overBar(price, last - 3));
+    QVERIFY(tip->isVisible());
+    QCOMPARE(barRow(tip), bar(last - 3));
+
+    h.moveTo(study->canvas(), overBar(study, last - 1));
+    QCOMPARE(barRow(tip), bar(last - 1));
+    h.moveTo(price->canvas(), overBar(price, first + 6));
+    QCOMPARE(barRow(tip), bar(first + 6));
+
+    h.leave();
+    QVERIFY(!tip->isVisible());
+}
+
+// The rows go with their study at once, not at the next move of the pointer; a new study's
+// rows come the same way.
+void TestDataTip::noRowsOfARemovedStudy()
+{
+    DrivenClock clock;
+    charttest::HostedChart h;
+    QTAChartChart *chart = h.r.chart.get();
+    QVERIFY(h.r.load(streamtest::makeBars(kBase - 50 * kM5, 50)));
+    auto *overlay = new FixedRowsStudy(QStringLiteral("O"), {row("o", 2.0, 2)});
+    auto *study = new FixedRowsStudy(QStringLiteral("S"), {row("v", 1.0, 2)});
+    chart->addOverlayIndicator(overlay);
+    chart->addIndicator(study);
+    streamtest::spin();
+    DataTipWidget *tip = chart->dataTip();
+    h.leave();
+    h.moveTo(chart->pricePlot()->canvas(), overBar(chart->pricePlot(), 40));
+    auto names = [tip] {
+        QStringList list;
+        for (DataTipRowWidget *w : tip->itemRows())
+            list << w->nameLabel()->text();
+        return list;
+    };
+    QVERIFY(names().contains(QStringLiteral("v")));
+    QVERIFY(names().contains(QStringLiteral("o")));
+
+    chart->removeIndicator(study);
+    streamtest::spin();
+    QVERIFY(!names().contains(QStringLiteral("S")));
+    QVERIFY(!names().contains(QStringLiteral("v")));
+    chart->removeOverlayIndicator(overlay);
+    streamtest::spin();
+    QVERIFY(!names().contains(QStringLiteral("o")));
+    QCOMPARE(names(), QStringList({"Open", "High", "Low", "Close"}));
+
+    chart->addIndicator(new FixedRowsStudy(QStringLiteral("N"), {row("n", 3.0, 2)}));
+    streamtest::spin();
+    QVERIFY(names().contains(QStringLiteral("n")));
 }
 
 void TestDataTip::colourScheme()
