@@ -121,7 +121,7 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
     for (QAction *action : {m_ui->actionNew_Watch_List, m_ui->actionNew_Ticket, m_ui->actionNew_Spreadsheet,
                             m_ui->actionTradeBlotter,
                             m_ui->actionBasketEntry, m_ui->actionNewOrderEntry, m_ui->actionNew_Script,
-                            m_ui->actionChangeChartSymbol, m_ui->actionShowOutliner})
+                            m_ui->actionChangeChartSymbol})
         action->setEnabled(false);
 
     m_statusLine = StatusLine();

@@ -28,6 +28,7 @@
 #include "widgets/linksymbol.h"
 #include "chart/qtachartchart.h"
 #include "chart/qtachartdatawindow.h"
+#include "chart/outliner/chartoutlinerwidget.h"
 #include "marketdata/pricehistorymediator.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "news/rssfeedreaderwindow.h"
@@ -400,12 +401,39 @@ void OrvaneMainWindow::on_actionChartEdit_triggered()
     showTopLevel(dialog);
 }
 
-// The symbol search dialog and the item outliner come with the broker widgets and the drawing
-// commands; until then their actions stay disabled and these slots open nothing.
+// The symbol search dialog comes with the broker widgets; until then its action stays disabled
+// and this slot opens nothing.
 void OrvaneMainWindow::on_actionChangeChartSymbol_triggered() {}
-void OrvaneMainWindow::on_actionShowOutliner_triggered() {}
-void OrvaneMainWindow::syncOutlinerChart() {}
-void OrvaneMainWindow::syncOutlinerChartNow() {}
+
+// One outliner per window, a tool window that follows the active chart; the command toggles it.
+void OrvaneMainWindow::on_actionShowOutliner_triggered()
+{
+    if (m_outliner && m_outliner->isVisible()) {
+        m_outliner->deleteLater();
+        m_outliner.clear();
+        return;
+    }
+    if (!m_outliner) {
+        m_outliner = new ChartOutlinerWidget(this);
+        m_outliner->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    QTimer::singleShot(0, this, &OrvaneMainWindow::syncOutlinerChartNow);
+    m_outliner->show();
+    m_outliner->raise();
+    m_outliner->activateWindow();
+}
+
+void OrvaneMainWindow::syncOutlinerChart()
+{
+    if (m_outliner)
+        QTimer::singleShot(0, this, &OrvaneMainWindow::syncOutlinerChartNow);
+}
+
+void OrvaneMainWindow::syncOutlinerChartNow()
+{
+    if (auto *outliner = qobject_cast<ChartOutlinerWidget *>(m_outliner.data()))
+        outliner->setChart(activeChart());
+}
 
 void OrvaneMainWindow::on_actionShowDataWindow_triggered()
 {

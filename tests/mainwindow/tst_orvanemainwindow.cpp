@@ -24,6 +24,7 @@
 #include "chart/qtachartchart.h"
 #include "chart/dialogs/qtacharteditdialog.h"
 #include "chart/qtachartdatawindow.h"
+#include "chart/outliner/chartoutlinerwidget.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindowrig.h"
 #include "reports/reportdownloaderdialog.h"
@@ -424,7 +425,15 @@ void tst_OrvaneMainWindow::chartActionsFollowTheActivePane()
     QVERIFY(ui->actionCandlestick_Chart->isEnabled());
     // Commands whose dialogs do not exist yet stay out of reach with a chart as well.
     QVERIFY(!ui->actionChangeChartSymbol->isEnabled());
-    QVERIFY(!ui->actionShowOutliner->isEnabled());
+    // The outliner follows the active chart; the command shows it, then closes it.
+    QVERIFY(ui->actionShowOutliner->isEnabled());
+    ui->actionShowOutliner->trigger();
+    auto *outliner = window->findChild<ChartOutlinerWidget *>();
+    QVERIFY(outliner);
+    QTRY_COMPARE(outliner->chart(), window->activeChart());
+    QPointer<ChartOutlinerWidget> shown(outliner);
+    ui->actionShowOutliner->trigger();
+    QTRY_VERIFY(!shown);
     // "Chart Properties" opens the active chart's properties dialog, bound to that chart.
     QTAChartChart *active = window->activeChart();
     QVERIFY(active);
