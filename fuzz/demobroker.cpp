@@ -2,7 +2,8 @@
 // dates read from the same bytes.
 //
 // Input: the whole input as the description (JSON); its first 8 bytes also as an OLE date.
-// Promises: a description that is taken has accounts and offers with ids and positive prices;
+// Promises: a description that is taken has accounts and offers with ids and positive prices,
+// and a starting book of known offers with amounts and ordered times;
 // an OLE date the library splits builds back to a date that splits into the same record.
 
 #include <algorithm>
@@ -21,6 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ORVANE_FUZZ_CHECK(!settings.accounts.isEmpty() && !settings.offers.isEmpty());
         for (const auto &offer : settings.offers)
             ORVANE_FUZZ_CHECK(!offer.id.isEmpty() && offer.price > 0 && offer.pointSize > 0);
+        // The starting book names what exists, and a trade closes no earlier than it opened.
+        for (const auto &entry : settings.book) {
+            ORVANE_FUZZ_CHECK(entry.amount > 0 && entry.closedHoursAgo >= 0
+                              && entry.closedHoursAgo <= entry.openedHoursAgo && entry.openedHoursAgo <= 1000);
+            ORVANE_FUZZ_CHECK(std::any_of(settings.offers.cbegin(), settings.offers.cend(),
+                                          [&](const auto &offer) { return offer.id == entry.offerId; }));
+        }
     } else {
         ORVANE_FUZZ_CHECK(!error.isEmpty());
     }

@@ -13,6 +13,7 @@
 #include <QTimeZone>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 
@@ -245,6 +246,33 @@ bool parseDemoSettings(const QByteArray &json, DemoSettings *settings, QString *
         *error = QStringLiteral("no accounts or no offers");
         return false;
     }
+    const QJsonArray book = root.value(QStringLiteral("book")).toArray();
+    for (const QJsonValue &value : book) {
+        const QJsonObject object = value.toObject();
+        DemoBookEntry entry;
+        const QString kind = object.value(QStringLiteral("kind")).toString();
+        entry.kind = kind == QLatin1String("closed") ? DemoBookEntry::Closed
+            : kind == QLatin1String("entry")         ? DemoBookEntry::Entry
+                                                     : DemoBookEntry::Open;
+        entry.accountId = object.value(QStringLiteral("account")).toString().toUtf8();
+        entry.offerId = object.value(QStringLiteral("offer")).toString().toUtf8();
+        entry.buy = object.value(QStringLiteral("side")).toString() != QLatin1String("S");
+        entry.amount = object.value(QStringLiteral("amount")).toInt();
+        entry.openedHoursAgo = qBound(0.0, object.value(QStringLiteral("openedHoursAgo")).toDouble(), 1000.0);
+        entry.closedHoursAgo = qBound(0.0, object.value(QStringLiteral("closedHoursAgo")).toDouble(), entry.openedHoursAgo);
+        entry.orderType = object.value(QStringLiteral("type")).toString(QStringLiteral("LE")).toUtf8();
+        entry.points = object.value(QStringLiteral("points")).toDouble(50);
+        const bool knownAccount = std::any_of(parsed.accounts.cbegin(), parsed.accounts.cend(),
+                                              [&](const DemoAccount &account) { return account.id == entry.accountId; });
+        const bool knownOffer = std::any_of(parsed.offers.cbegin(), parsed.offers.cend(),
+                                            [&](const DemoOffer &offer) { return offer.id == entry.offerId; });
+        if (!knownAccount || !knownOffer || entry.amount <= 0
+            || (entry.kind == DemoBookEntry::Entry && entry.orderType != "LE" && entry.orderType != "SE")) {
+            *error = QStringLiteral("a book entry needs a known account and offer, an amount and an entry type");
+            return false;
+        }
+        parsed.book.append(entry);
+    }
     *settings = parsed;
     return true;
 }
@@ -373,13 +401,21 @@ void DemoBroker::connectSession()
         for (const DemoAccount &account : qAsConst(m_settings.accounts))
             m_balances.insert(account.id, account.balance);
     }
+    playStartingBook();
     QVector<TableUpdate> rows;
     for (const DemoAccount &account : qAsConst(m_settings.accounts))
         refreshAccount(account.id, &rows);
-    for (const DemoTrade &trade : qAsConst(m_trades))
+    QSet<QByteArray> heldOffers;
+    for (const DemoTrade &trade : qAsConst(m_trades)) {
         rows.append({TradesTable, UpdateInsert, tradeRow(trade)});
+        heldOffers.insert(trade.offerId);
+    }
     for (const DemoOrder &order : qAsConst(m_orders))
         rows.append({OrdersTable, UpdateInsert, orderRow(order)});
+    for (const RowData &closed : qAsConst(m_closedTrades))
+        rows.append({ClosedTradesTable, UpdateInsert, closed});
+    for (const QByteArray &offerId : qAsConst(heldOffers))
+        refreshSummary(offerId, &rows);
     addMessage("Welcome to " + m_settings.name.toUtf8()
                    + ". This is a demo broker inside the program: prices are simulated and no order reaches a market.",
                &rows);
@@ -388,6 +424,49 @@ void DemoBroker::connectSession()
     session()->announceTables(TablesLoaded);
     if (m_timer)
         m_timer->start(m_settings.tickMs);
+}
+
+// The first login finds the accounts already trading (a position, a closed trade, an entry
+// order), so every table has rows from the start. The book is played on the walk's own prices
+// at the times it names, once.
+void DemoBroker::playStartingBook()
+{
+    if (m_bookPlayed)
+        return;
+    m_bookPlayed = true;
+    const qint64 now = m_now;
+    const auto hoursAgo = [&](double hours) { return qMax(m_settings.startMs, now - qint64(hours * kHourMs)); };
+    QVector<TableUpdate> discarded;
+    for (const DemoBookEntry &entry : qAsConst(m_settings.book)) {
+        const QByteArray orderId = QByteArray::number(m_nextId++);
+        if (entry.kind == DemoBookEntry::Entry) {
+            DemoOrder order;
+            order.id = orderId;
+            order.requestId = "demo-book-" + orderId;
+            order.accountId = entry.accountId;
+            order.offerId = entry.offerId;
+            order.type = entry.orderType;
+            order.buy = entry.buy;
+            order.amount = entry.amount;
+            // Away from the price on the side where it waits: a limit buy below, a stop buy above.
+            const double price = entry.buy ? askAt(entry.offerId, now) : bidAt(entry.offerId, now);
+            const double distance = entry.points * m_settings.offers[offerIndex(entry.offerId)].pointSize;
+            order.rate = (entry.orderType == "LE") == entry.buy ? price - distance : price + distance;
+            order.statusMs = now;
+            m_orders.insert(order.id, order);
+            continue;
+        }
+        m_now = hoursAgo(entry.openedHoursAgo);
+        const QByteArray tradeId = openTrade(entry.accountId, entry.offerId, entry.buy, entry.amount, orderId,
+                                             "demo-book-" + orderId, &discarded);
+        if (entry.kind == DemoBookEntry::Closed) {
+            m_now = hoursAgo(entry.closedHoursAgo);
+            const DemoTrade &trade = m_trades[tradeId];
+            closeTrade(tradeId, trade.buy ? bidAt(trade.offerId, m_now) : askAt(trade.offerId, m_now),
+                       QByteArray::number(m_nextId++), QByteArray(), &discarded);
+        }
+    }
+    m_now = now;
 }
 
 void DemoBroker::logout()
@@ -702,6 +781,7 @@ void DemoBroker::closeTrade(const QByteArray &tradeId, double rate, const QByteA
                                                1));
     updates->append({TradesTable, UpdateDelete, tradeRow(trade)});
     updates->append({ClosedTradesTable, UpdateInsert, closed});
+    m_closedTrades.append(closed);
     addMessage("Closed trade " + trade.id + " at " + QByteArray::number(rate, 'g', 10) + ", P/L "
                    + QByteArray::number(pl, 'f', 2),
                updates);

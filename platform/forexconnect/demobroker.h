@@ -52,6 +52,22 @@ struct DemoAccount
     double balance = 0.0;
 };
 
+// One line of the book an account starts with on the first login: a trade still open, a
+// trade already closed, or an entry order waiting points away from the price.
+struct DemoBookEntry
+{
+    enum Kind { Open, Closed, Entry };
+    Kind kind = Open;
+    QByteArray accountId;
+    QByteArray offerId;
+    bool buy = true;
+    int amount = 0;
+    double openedHoursAgo = 0.0;
+    double closedHoursAgo = 0.0;
+    QByteArray orderType; // entries: "LE" or "SE"
+    double points = 0.0;  // entries: distance from the price, in points
+};
+
 struct DemoSettings
 {
     QString name;
@@ -60,6 +76,7 @@ struct DemoSettings
     int tickMs = 500;   // how often live prices move in the program
     QVector<DemoAccount> accounts;
     QVector<DemoOffer> offers;
+    QVector<DemoBookEntry> book;
 };
 
 struct DemoTrade
@@ -123,6 +140,7 @@ public:
 private:
     bool ensureSettings(QByteArray *error);
     void connectSession();
+    void playStartingBook();
     void step(qint64 utcMs, QVector<TableUpdate> *updates);
     void tick();
 
@@ -154,6 +172,8 @@ private:
     QMap<QByteArray, double> m_balances;
     QMap<QByteArray, DemoTrade> m_trades;
     QMap<QByteArray, DemoOrder> m_orders;
+    QVector<RowData> m_closedTrades;
+    bool m_bookPlayed = false;
     quint64 m_nextId = 1;
 };
 

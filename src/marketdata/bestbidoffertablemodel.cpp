@@ -1,5 +1,6 @@
 #include "marketdata/bestbidoffertablemodel.h"
 #include "marketdata/delaystatustext.h"
+#include "marketdata/tableindexestext.h"
 
 #include <QDataStream>
 #include <QMimeData>
@@ -213,29 +214,8 @@ QMimeData *BestBidOfferTableModel::mimeData(const QModelIndexList &indexes) cons
     if (indexes.isEmpty())
         return nullptr;
 
-    // The cells as text, one line per row and one tab-separated field per column, in the
-    // order the rows and columns were first met in the selection.
-    QVector<int> rows;
-    QVector<int> columns;
-    for (const QModelIndex &index : indexes) {
-        if (!rows.contains(index.row()))
-            rows.append(index.row());
-        if (!columns.contains(index.column()))
-            columns.append(index.column());
-    }
+    QMimeData *mime = tableIndexesMimeData(indexes);
     const QModelIndex &first = indexes.first();
-    QStringList lines;
-    lines.reserve(rows.size());
-    for (const int row : qAsConst(rows)) {
-        QStringList cells;
-        cells.reserve(columns.size());
-        for (const int column : qAsConst(columns))
-            cells.append(first.sibling(row, column).data(Qt::DisplayRole).toString());
-        lines.append(cells.join(QLatin1Char('\t')));
-    }
-
-    auto *mime = new QMimeData;
-    mime->setText(lines.join(QLatin1Char('\n')));
 
     // A chart takes only one symbol: the first index's row.
     QByteArray bytes;

@@ -25,6 +25,8 @@ DemoSettings shippedSettings()
         qFatal("demo broker file: %s", qPrintable(error));
     // A fixed moment on a Tuesday, so that the walk and every test below are the same each run.
     settings.startMs = QDateTime(QDate(2024, 7, 2), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch();
+    // The fills and balances below start from empty accounts; the starting book has a test of its own.
+    settings.book.clear();
     return settings;
 }
 
@@ -140,6 +142,9 @@ void TestDemoBroker::badFilesAreRefused_data()
     QTest::addColumn<QByteArray>("json");
     QTest::newRow("not json") << QByteArray("{");
     QTest::newRow("no start") << QByteArray(R"({"accounts":[{"id":"A","balance":1}],"offers":[{"id":"1","instrument":"X","price":1}]})");
+    QTest::newRow("book of an unknown account") << QByteArray(
+        R"({"start":"2024-01-01T00:00:00Z","accounts":[{"id":"A","balance":1}],"offers":[{"id":"1","instrument":"X","price":1}],)"
+        R"("book":[{"kind":"open","account":"B","offer":"1","amount":1}]})");
     QTest::newRow("no offers") << QByteArray(R"({"start":"2024-01-01T00:00:00Z","accounts":[{"id":"A","balance":1}]})");
     QTest::newRow("negative price") << QByteArray(
         R"({"start":"2024-01-01T00:00:00Z","accounts":[{"id":"A","balance":1}],"offers":[{"id":"1","instrument":"X","price":-1}]})");

@@ -12,6 +12,7 @@
 #include "broker/session/sessionclient.h"
 #include "broker/session/updatemarginrequirements.h"
 #include "platform/forexconnect/scriptedbackend.h"
+#include "recordedcommand.h"
 #include "support/recordinglog.h"
 
 using namespace o2gstandin;
@@ -20,27 +21,6 @@ using Operation = std::function<QByteArray(OrderRequestManager *)>;
 Q_DECLARE_METATYPE(Operation)
 
 namespace {
-
-QString describe(const RecordedValueMap &map)
-{
-    QStringList parts;
-    for (const ValueMap::Entry &entry : map.entries) {
-        QString value;
-        switch (entry.kind) {
-        case ValueInt:
-            value = QStringLiteral("i%1").arg(entry.integer);
-            break;
-        case ValueDouble:
-            value = QStringLiteral("d%1").arg(entry.number);
-            break;
-        default:
-            value = QString::fromLatin1(entry.text);
-            break;
-        }
-        parts << QStringLiteral("%1=%2").arg(entry.id).arg(value);
-    }
-    return parts.join(QLatin1Char(' '));
-}
 
 QMap<QString, QString> goldenLines()
 {

@@ -1,15 +1,25 @@
 #include "broker/session/qforexconnect.h"
 
 #include <QLocale>
-#include <QStandardItemModel>
+#include <QSortFilterProxyModel>
 #include <QVector>
 #include <QtDebug>
 
+#include "broker/session/accounttableproxymodel.h"
 #include "broker/session/brokerdates.h"
+#include "broker/session/closedtradetableproxymodel.h"
+#include "broker/session/forexconnecttablemodel.h"
 #include "broker/session/historicaloffer.h"
+#include "broker/session/messagetableproxymodel.h"
+#include "broker/session/offerrecordtablemodel.h"
 #include "broker/session/orderrequestmanager.h"
+#include "broker/session/ordertableproxymodel.h"
+#include "broker/session/rowstores.h"
 #include "broker/session/sessionclient.h"
 #include "broker/session/sessionprofile.h"
+#include "broker/session/summarytableproxymodel.h"
+#include "broker/session/trademanager.h"
+#include "broker/session/tradetableproxymodel.h"
 #include "core/log.h"
 
 namespace {
@@ -36,9 +46,19 @@ QForexConnect::QForexConnect(QSharedPointer<kestal::Log> log, QObject *parent)
             [this](IO2GSessionStatus::O2GSessionStatus status) { onSessionStatusChanged(status); });
     connect(m_client, &SessionClient::loginFailed, this, &ITradingSession::loginFailed);
     connect(m_client, &SessionClient::tableManagerStatusChanged, this, &QForexConnect::onTableManagerStatusChanged);
-    // The offers table's 25 columns, so views and completers address the same columns as
-    // they will with the rows.
-    m_offerModel = new QStandardItemModel(0, 25, this);
+    m_accountModel = new AccountTableProxyModel(this);
+    m_closedTradeModel = new ClosedTradeTableProxyModel(this);
+    m_messageModel = new MessageTableProxyModel(this);
+    m_offerModel = new OfferRecordTableModel(this);
+    m_orderModel = new OrderTableProxyModel(this);
+    m_summaryModel = new SummaryTableProxyModel(this);
+    m_tradeModel = new TradeTableProxyModel(this);
+    m_sortedOffers = new QSortFilterProxyModel(this);
+    m_sortedOffers->setSourceModel(m_offerModel);
+    m_sortedOffers->setSortCaseSensitivity(Qt::CaseInsensitive);
+    m_sortedOffers->setDynamicSortFilter(true);
+    m_sortedOffers->sort(1, Qt::AscendingOrder);
+    m_tradeManager = new TradeManager(this, this);
     m_historicalOffer = new HistoricalOffer(this);
     m_orderRequestManager = new OrderRequestManager(m_client->rawSession(), m_log, this);
     // A failed order request reaches requestFailed first, then orderFailed, with the same texts.
@@ -47,13 +67,44 @@ QForexConnect::QForexConnect(QSharedPointer<kestal::Log> log, QObject *parent)
     connect(m_orderRequestManager, &OrderRequestManager::requestFailed, this, &QForexConnect::orderFailed);
     connect(m_orderRequestManager, &OrderRequestManager::requestError, this, &QForexConnect::orderRequestError);
     connect(m_client, &SessionClient::tablesLoaded, this, &ITradingSession::tablesLoaded);
+    connectTableModels();
 }
 
 QForexConnect::~QForexConnect() = default;
 
+namespace {
+// A store's four signals to its view model's four slots, one to one (direct: each view model
+// has applied a change before the store's slot returns).
+template <class Store, class ViewModel>
+void follow(Store *store, ViewModel *model)
+{
+    QObject::connect(store, &Store::inserted, model, &ViewModel::slotInsert);
+    QObject::connect(store, &Store::updated, model, &ViewModel::slotUpdate);
+    QObject::connect(store, &Store::removed, model, &ViewModel::slotDelete);
+    QObject::connect(store, &Store::modelReset, model, &ViewModel::reset);
+}
+} // namespace
+
+void QForexConnect::connectTableModels()
+{
+    ForexConnectTableModel *tables = m_client->tableModel();
+    follow(tables->accountTableModel(), m_accountModel);
+    follow(tables->orderTableModel(), m_orderModel);
+    follow(tables->offerTableModel(), m_offerModel);
+    follow(tables->tradeTableModel(), m_tradeModel);
+    follow(tables->closedTradeTableModel(), m_closedTradeModel);
+    follow(tables->messageTableModel(), m_messageModel);
+    follow(tables->summaryTableModel(), m_summaryModel);
+}
+
 QAbstractItemModel *QForexConnect::offerModel() const
 {
     return m_offerModel;
+}
+
+QAbstractItemModel *QForexConnect::accountModel() const
+{
+    return m_accountModel;
 }
 
 void QForexConnect::setApplicationID(const QString &applicationId)

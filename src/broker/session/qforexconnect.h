@@ -24,11 +24,19 @@ namespace kestal {
 class Log;
 }
 
+class AccountTableProxyModel;
+class ClosedTradeTableProxyModel;
 class HistoricalOffer;
+class MessageTableProxyModel;
+class OfferRecordTableModel;
 class OrderRequestManager;
+class OrderTableProxyModel;
 class QAbstractItemModel;
-class QStandardItemModel;
+class QSortFilterProxyModel;
 class SessionClient;
+class SummaryTableProxyModel;
+class TradeManager;
+class TradeTableProxyModel;
 
 class QForexConnect : public ITradingSession, public IAccountReports
 {
@@ -56,9 +64,17 @@ public:
     O2G2Ptr<IO2GSession> getSession() const;
     HistoricalOffer *historicalOffer() const { return m_historicalOffer; }
     OrderRequestManager *orderRequestManager() const { return m_orderRequestManager; }
-    // The broker's offers, one row per offer with the instrument in column 1. The table
-    // mirror reads no rows yet, so the model stays without rows.
+    TradeManager *tradeManager() const { return m_tradeManager; }
+    // The broker's offers, one row per offer with the instrument in column 1.
     QAbstractItemModel *offerModel() const override;
+    OfferRecordTableModel *offerTableModel() const { return m_offerModel; }
+    // The offers sorted by instrument, case-insensitive; symbol lookups filter this view.
+    QSortFilterProxyModel *sortedOfferModel() const { return m_sortedOffers; }
+    ClosedTradeTableProxyModel *closedTradeModel() const { return m_closedTradeModel; }
+    MessageTableProxyModel *messageModel() const { return m_messageModel; }
+    OrderTableProxyModel *orderModel() const { return m_orderModel; }
+    SummaryTableProxyModel *summaryModel() const { return m_summaryModel; }
+    TradeTableProxyModel *tradeModel() const { return m_tradeModel; }
     bool isTablesLoaded() const override;
     // Charts and alerts pick an instrument from the offers; it is a symbol of the FXCM feed.
     QAbstractItemModel *symbolTable() const override { return offerModel(); }
@@ -70,8 +86,8 @@ public:
     QString connection() const;
     QString host() const;
 
-    // The accounts view model is not built yet: no model.
-    QAbstractItemModel *accountModel() const override { return nullptr; }
+    QAbstractItemModel *accountModel() const override;
+    AccountTableProxyModel *accountTableModel() const { return m_accountModel; }
     QString reportUrl(const QString &accountId, const QDateTime &from, const QDateTime &to, const QString &language,
                       const QString &format, const QString &reportName) override;
     static QMap<QString, QString> systemProperties(IO2GSession *session, const QStringList &names);
@@ -105,12 +121,21 @@ signals:
 
 private:
     void logSessionState(cxdata::session::SessionState state);
+    void connectTableModels();
 
     QSharedPointer<kestal::Log> m_log;
     SessionClient *m_client;
     HistoricalOffer *m_historicalOffer;
     OrderRequestManager *m_orderRequestManager;
-    QStandardItemModel *m_offerModel;
+    AccountTableProxyModel *m_accountModel;
+    ClosedTradeTableProxyModel *m_closedTradeModel;
+    MessageTableProxyModel *m_messageModel;
+    OfferRecordTableModel *m_offerModel;
+    OrderTableProxyModel *m_orderModel;
+    SummaryTableProxyModel *m_summaryModel;
+    TradeTableProxyModel *m_tradeModel;
+    QSortFilterProxyModel *m_sortedOffers;
+    TradeManager *m_tradeManager;
     QHash<QString, int> m_timeframeSizes;
 };
 

@@ -4,7 +4,6 @@
 
 #include "app/facade/appcore.h"
 #include "app/security/credentialcipher.h"
-#include "broker/session/forexconnectrecords.h"
 #include "broker/session/forexconnecttablemodel.h"
 #include "broker/session/responsemanager.h"
 #include "broker/session/sessionguards.h"
@@ -26,8 +25,6 @@ SessionClient::SessionClient(QSharedPointer<kestal::Log> log, QObject *parent)
     : QObject(parent), m_log(std::move(log))
 {
     registerSessionListenerMetaTypes();
-    // The rows travel through queued connections once a real session feeds them.
-    corvexa::forexconnect::registerForexConnectRecordMetaTypes();
 
     m_profile = new SessionProfile(this);
     m_session = CO2GTransport::createSession();
@@ -52,7 +49,8 @@ SessionClient::~SessionClient()
     m_session->useTableManager(NoTableManager, nullptr);
     m_tablesListener->release();
     m_statusListener->release();
-    m_tableModel->detach();
+    if (m_tableManager)
+        m_tableModel->detachTableManager(m_tableManager);
     m_tableManager.reset();
     // The response manager (a child) still unsubscribes from the session it holds.
 }
@@ -152,7 +150,7 @@ void SessionClient::onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus s
             QMetaObject::invokeMethod(this, "login", Qt::QueuedConnection);
         }
         if (m_tableManager) {
-            m_tableModel->detach();
+            m_tableModel->detachTableManager(m_tableManager);
             m_tableManager.reset();
         }
         break;

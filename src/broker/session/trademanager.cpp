@@ -1,0 +1,311 @@
+#include "broker/session/trademanager.h"
+
+#include <QtDebug>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "broker/session/orderrequestmanager.h"
+#include "broker/session/qforexconnect.h"
+
+namespace {
+
+using cxdata::trading::BuySell;
+
+// The side that closes a trade of this side.
+BuySell closingSide(const char *tradeSide)
+{
+    return QByteArray(tradeSide) == "B" ? BuySell::Sell : BuySell::Buy;
+}
+
+// Walks the rows of a table (all of them, or those whose column holds the value), giving
+// each to visit until it answers false; every row is released after its visit.
+void walkRows(IO2GTable *table, int column, const QByteArray &value, const std::function<bool(IO2GRow *)> &visit)
+{
+    if (!table)
+        return;
+    IO2GTableIterator iterator;
+    IO2GRow *next = nullptr;
+    while (column < 0 ? table->getNextRow(iterator, next)
+                      : table->getNextRowByColumnValue(column, value.constData(), iterator, next)) {
+        const O2G2Ptr<IO2GRow> row(next);
+        if (!visit(row))
+            return;
+    }
+}
+
+bool isAttachedOrderType(const QByteArray &type)
+{
+    return type == "S" || type == "L" || type == "ST";
+}
+
+} // namespace
+
+TradeManager::TradeManager(QForexConnect *facade, QObject *parent) : QObject(parent), m_facade(facade)
+{
+}
+
+TradeManager::~TradeManager() = default;
+
+O2G2Ptr<IO2GTable> TradeManager::table(O2GTableType type) const
+{
+    const O2G2Ptr<IO2GSession> session = m_facade ? m_facade->getSession() : O2G2Ptr<IO2GSession>();
+    const O2G2Ptr<IO2GTableManager> manager(session ? session->getTableManager() : nullptr);
+    return O2G2Ptr<IO2GTable>(manager ? manager->getTable(type) : nullptr);
+}
+
+void TradeManager::closeTrade(QByteArray tradeId, int amount)
+{
+    const O2G2Ptr<IO2GTradeTableRow> trade(findTradeTableRow(tradeId));
+    closeTrade(trade.get(), amount);
+}
+
+void TradeManager::closeTrade(IO2GTradeTableRow *trade, int amount)
+{
+    if (!trade || !m_facade)
+        return;
+    m_facade->orderRequestManager()->createTrueMarketCloseOrder(trade->getOfferID(), trade->getAccountID(),
+                                                                trade->getTradeID(),
+                                                                amount == 0 ? trade->getAmount() : amount,
+                                                                closingSide(trade->getBuySell()));
+}
+
+void TradeManager::closeTradePartial(IO2GTradeTableRow *trade, double percent)
+{
+    if (!trade || !m_facade)
+        return;
+    const int tradeAmount = trade->getAmount();
+    const O2G2Ptr<IO2GAccountTableRow> account(findAccountTableRow(trade->getAccountID()));
+    const O2G2Ptr<IO2GOfferTableRow> offer(findOfferTableRow(trade->getOfferID()));
+    if (!offer)
+        return;
+    double amount = 0;
+    if (offer->getInstrumentType() == 1) {
+        // Forex closes whole lots of the size the broker sets for the account.
+        if (!account)
+            return;
+        const O2G2Ptr<IO2GSession> session = m_facade->getSession();
+        const O2G2Ptr<IO2GLoginRules> rules(session ? session->getLoginRules() : nullptr);
+        const O2G2Ptr<IO2GTradingSettingsProvider> settings(rules ? rules->getTradingSettingsProvider() : nullptr);
+        const int lot = settings ? settings->getBaseUnitSize(offer->getInstrument(), account) : 0;
+        // Without a lot size there is no amount to round to: send nothing rather than divide by 0.
+        if (lot <= 0)
+            return;
+        amount = std::trunc(std::ceil(tradeAmount * percent / lot)) * lot;
+    } else {
+        amount = std::trunc(std::ceil(tradeAmount * percent));
+    }
+    if (amount > 0 && amount <= double(std::numeric_limits<int>::max()))
+        closeTrade(trade, int(amount));
+}
+
+void TradeManager::closeAllTrades()
+{
+    closeAll(nullptr, QByteArray());
+}
+
+void TradeManager::closeAllTradesByOfferId(QByteArray offerId)
+{
+    closeAll(&offerId, QByteArray());
+}
+
+void TradeManager::closeAllTradesByTypeOfferId(QByteArray offerId, cxdata::trading::BuySell buySell)
+{
+    closeAll(&offerId, buySell == BuySell::Buy ? QByteArray("B") : QByteArray("S"));
+}
+
+void TradeManager::closeAll(const QByteArray *offerId, const QByteArray &side)
+{
+    CloseNetPositionsRequestData data;
+    const O2G2Ptr<IO2GTable> trades = table(TradesTable);
+    const int column = offerId ? int(IO2GTradeRow::OfferID) : -1;
+    walkRows(trades, column, offerId ? *offerId : QByteArray(), [&](IO2GRow *row) {
+        auto *trade = static_cast<IO2GTradeRow *>(row);
+        const QByteArray tradeSide(trade->getBuySell());
+        if (side.isEmpty() || tradeSide == side)
+            data[QByteArray(trade->getAccountID())][QByteArray(trade->getOfferID())].insert(tradeSide);
+        return true;
+    });
+    const O2G2Ptr<IO2GRequest> request(createCloseNetPositionsRequest(&data));
+    if (request && m_facade)
+        m_facade->orderRequestManager()->sendRequest(request);
+}
+
+IO2GRequest *TradeManager::createCloseNetPositionsRequest(const CloseNetPositionsRequestData *data)
+{
+    const O2G2Ptr<IO2GSession> session = m_facade ? m_facade->getSession() : O2G2Ptr<IO2GSession>();
+    const O2G2Ptr<IO2GRequestFactory> factory(session ? session->getRequestFactory() : nullptr);
+    if (!factory)
+        return nullptr;
+    const O2G2Ptr<IO2GValueMap> batch(factory->createValueMap());
+    batch->setString(1, "CreateOrder");
+    for (auto account = data->cbegin(); account != data->cend(); ++account) {
+        for (auto offer = account->cbegin(); offer != account->cend(); ++offer) {
+            for (const QByteArray &side : offer.value()) {
+                // No amount: the broker closes the whole net position of this side.
+                const O2G2Ptr<IO2GValueMap> child(factory->createValueMap());
+                child->setString(1, "CreateOrder");
+                child->setString(21, "Y");
+                child->setString(22, "CM");
+                child->setString(2, account.key().constData());
+                child->setString(3, offer.key().constData());
+                child->setString(5, side == "B" ? "S" : "B");
+                batch->appendChild(child);
+            }
+        }
+    }
+    IO2GRequest *request = factory->createOrderRequest(batch);
+    if (!request)
+        qWarning() << "createCloseNetPositionsRequest" << factory->getLastError();
+    return request;
+}
+
+void TradeManager::deleteOrder(IO2GOrderTableRow *order)
+{
+    if (order)
+        deleteOrder(QByteArray(order->getOrderID()), QByteArray(order->getAccountID()));
+}
+
+void TradeManager::deleteOrder(QByteArray orderId, QByteArray accountId)
+{
+    if (m_facade)
+        m_facade->orderRequestManager()->deleteOrder(orderId, accountId);
+}
+
+void TradeManager::deleteAllOrders()
+{
+    deleteAll(nullptr);
+}
+
+void TradeManager::deleteAllOrdersOfferId(QByteArray offerId)
+{
+    deleteAll(&offerId);
+}
+
+void TradeManager::deleteAll(const QByteArray *offerId)
+{
+    // Collected first: the deletions must not run while the walk holds the table.
+    QVector<QPair<QByteArray, QByteArray>> orders;
+    const int column = offerId ? int(IO2GOrderRow::OfferID) : -1;
+    walkRows(table(OrdersTable), column, offerId ? *offerId : QByteArray(), [&](IO2GRow *row) {
+        auto *order = static_cast<IO2GOrderRow *>(row);
+        if (!isStopLimitOrder(order))
+            orders.append({QByteArray(order->getOrderID()), QByteArray(order->getAccountID())});
+        return true;
+    });
+    for (const auto &order : qAsConst(orders))
+        deleteOrder(order.first, order.second);
+}
+
+void TradeManager::deleteAllOrdersSymbol(QByteArray symbol)
+{
+    QByteArray offerId;
+    walkRows(table(OffersTable), IO2GOfferRow::Instrument, symbol, [&](IO2GRow *row) {
+        offerId = static_cast<IO2GOfferRow *>(row)->getOfferID();
+        return false;
+    });
+    if (!offerId.isNull())
+        deleteAllOrdersOfferId(offerId);
+}
+
+void TradeManager::flattenEverything()
+{
+    closeAllTrades();
+    deleteAllOrders();
+}
+
+void TradeManager::breakEvenStop(IO2GTradeTableRow *trade)
+{
+    if (trade)
+        moveStopLimitOrderRate(trade, trade->getOpenRate(), "S");
+}
+
+void TradeManager::moveStopFromMarketInPips(IO2GTradeTableRow *trade, double pips)
+{
+    moveFromPips(trade, pips, true, "S");
+}
+
+void TradeManager::moveStopFromEntryInPips(IO2GTradeTableRow *trade, double pips)
+{
+    moveFromPips(trade, pips, false, "S");
+}
+
+void TradeManager::moveLimitFromMarketInPips(IO2GTradeTableRow *trade, double pips)
+{
+    moveFromPips(trade, -pips, true, "L");
+}
+
+void TradeManager::moveLimitFromEntryInPips(IO2GTradeTableRow *trade, double pips)
+{
+    moveFromPips(trade, -pips, false, "L");
+}
+
+// For a buy a positive count moves a stop up from its reference and a limit down (the limit
+// slots pass the count negated); a sell mirrors both. The market reference of a buy is the
+// ask, of a sell the bid.
+void TradeManager::moveFromPips(IO2GTradeTableRow *trade, double pips, bool fromMarket, const QByteArray &orderType)
+{
+    if (!trade)
+        return;
+    const O2G2Ptr<IO2GOfferTableRow> offer(findOfferTableRow(trade->getOfferID()));
+    if (!offer)
+        return;
+    const bool buy = QByteArray(trade->getBuySell()) == "B";
+    const double reference = fromMarket ? (buy ? offer->getAsk() : offer->getBid()) : trade->getOpenRate();
+    const double distance = pips * offer->getPointSize();
+    moveStopLimitOrderRate(trade, buy ? reference + distance : reference - distance, orderType);
+}
+
+void TradeManager::moveStopLimitOrderRate(IO2GTradeTableRow *trade, double rate, QByteArray orderType)
+{
+    if (!trade || !m_facade || (orderType != "S" && orderType != "L"))
+        return;
+    OrderRequestManager *orders = m_facade->orderRequestManager();
+    const O2G2Ptr<IO2GOrderTableRow> existing(findOrderTableRowByTradeId(trade->getTradeID(), orderType));
+    if (existing) {
+        const QByteArray orderId(existing->getOrderID());
+        if (!orderId.isEmpty())
+            orders->editOrder(orderId, trade->getAccountID(), trade->getAmount(), rate);
+        return;
+    }
+    orders->createStopLimitOrder(trade->getOfferID(), trade->getAccountID(), trade->getTradeID(), trade->getAmount(),
+                                 rate, closingSide(trade->getBuySell()), orderType);
+}
+
+IO2GAccountTableRow *TradeManager::findAccountTableRow(QByteArray accountId)
+{
+    const O2G2Ptr<IO2GTable> accounts = table(AccountsTable);
+    return accounts ? static_cast<IO2GAccountTableRow *>(accounts->findRow(accountId.constData())) : nullptr;
+}
+
+IO2GOfferTableRow *TradeManager::findOfferTableRow(QByteArray offerId)
+{
+    const O2G2Ptr<IO2GTable> offers = table(OffersTable);
+    return offers ? static_cast<IO2GOfferTableRow *>(offers->findRow(offerId.constData())) : nullptr;
+}
+
+IO2GTradeTableRow *TradeManager::findTradeTableRow(QByteArray tradeId)
+{
+    const O2G2Ptr<IO2GTable> trades = table(TradesTable);
+    return trades ? static_cast<IO2GTradeTableRow *>(trades->findRow(tradeId.constData())) : nullptr;
+}
+
+IO2GOrderTableRow *TradeManager::findOrderTableRowByTradeId(QByteArray tradeId, QByteArray orderType)
+{
+    IO2GOrderTableRow *found = nullptr;
+    walkRows(table(OrdersTable), IO2GOrderRow::TradeID, tradeId, [&](IO2GRow *row) {
+        auto *order = static_cast<IO2GOrderTableRow *>(row);
+        if (QByteArray(order->getType()) != orderType)
+            return true;
+        order->addRef();
+        found = order;
+        return false;
+    });
+    return found;
+}
+
+bool TradeManager::isStopLimitOrder(IO2GOrderRow *order)
+{
+    return order && isAttachedOrderType(QByteArray(order->getType()));
+}

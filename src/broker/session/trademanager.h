@@ -1,0 +1,75 @@
+#pragma once
+
+// The trading commands that act on what the account already holds: close a trade (fully or
+// partly), close all positions (of an instrument, or of one side of it) as one batch of net
+// closes, delete entry orders, flatten the account, and move a trade's stop or limit. It reads
+// the broker's live tables through the session's table manager at each call (not the mirrored
+// models), and sends everything through the facade's order request manager, so success and
+// failure arrive as that manager's signals and the tables show the effect.
+
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+
+#include <set>
+
+#include "marketdata/tradingrecords.h"
+#include "platform/forexconnect/forexconnect.h"
+
+class QForexConnect;
+
+class TradeManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Account id -> offer id -> the sides of the trades held there ("B", "S"); all ordered by
+    // bytes, so the batch's children come in a fixed order.
+    using CloseNetPositionsRequestData = QMap<QByteArray, QMap<QByteArray, std::set<QByteArray>>>;
+
+    TradeManager(QForexConnect *facade, QObject *parent = nullptr);
+    ~TradeManager() override;
+
+public slots:
+    void closeTrade(QByteArray tradeId, int amount = 0);
+    // Closes amount of the trade at market; 0 closes the whole trade. The row stays the caller's.
+    void closeTrade(IO2GTradeTableRow *trade, int amount = 0);
+    // Closes a fraction of the trade (0.5 closes half), rounded up to whole lots for forex.
+    void closeTradePartial(IO2GTradeTableRow *trade, double percent);
+    void closeAllTrades();
+    void closeAllTradesByOfferId(QByteArray offerId);
+    void closeAllTradesByTypeOfferId(QByteArray offerId, cxdata::trading::BuySell buySell);
+    void deleteOrder(IO2GOrderTableRow *order);
+    void deleteOrder(QByteArray orderId, QByteArray accountId);
+    // Every order but the stops, limits and trailing stops, which go with their trades.
+    void deleteAllOrders();
+    void deleteAllOrdersOfferId(QByteArray offerId);
+    void deleteAllOrdersSymbol(QByteArray symbol);
+    // Closes every position, then deletes the entry orders.
+    void flattenEverything();
+    void breakEvenStop(IO2GTradeTableRow *trade);
+    void moveStopFromMarketInPips(IO2GTradeTableRow *trade, double pips);
+    void moveStopFromEntryInPips(IO2GTradeTableRow *trade, double pips);
+    void moveLimitFromMarketInPips(IO2GTradeTableRow *trade, double pips);
+    void moveLimitFromEntryInPips(IO2GTradeTableRow *trade, double pips);
+    // Edits the trade's stop ("S") or limit ("L"), or creates it when the trade has none.
+    void moveStopLimitOrderRate(IO2GTradeTableRow *trade, double rate, QByteArray orderType);
+    // The rows come with one reference for the caller; null when not found.
+    IO2GAccountTableRow *findAccountTableRow(QByteArray accountId);
+    IO2GOfferTableRow *findOfferTableRow(QByteArray offerId);
+    IO2GOrderTableRow *findOrderTableRowByTradeId(QByteArray tradeId, QByteArray orderType);
+    IO2GTradeTableRow *findTradeTableRow(QByteArray tradeId);
+    bool isStopLimitOrder(IO2GOrderRow *order);
+
+private:
+    // The batch of net closes, one child per account, offer and side held; null when the
+    // session has no request factory or the factory refuses it.
+    IO2GRequest *createCloseNetPositionsRequest(const CloseNetPositionsRequestData *data);
+    // Null offer id: every offer. An empty side: both sides.
+    void closeAll(const QByteArray *offerId, const QByteArray &side);
+    void deleteAll(const QByteArray *offerId);
+    void moveFromPips(IO2GTradeTableRow *trade, double pips, bool fromMarket, const QByteArray &orderType);
+    O2G2Ptr<IO2GTable> table(O2GTableType type) const;
+
+    QForexConnect *m_facade;
+};
