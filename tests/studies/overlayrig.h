@@ -92,7 +92,7 @@ inline MenuSeen runLineMenu(PlotMarker *line, const QString &trigger = QString()
             const QString text = action->text().remove(QLatin1Char('&'));
             seen.texts << text;
             seen.enabled << action->isEnabled();
-            if (text == trigger)
+            if (text == trigger && action->isEnabled()) // as a click would
                 chosen = action;
         }
         if (chosen)
