@@ -95,6 +95,9 @@ public:
     cxdata::marketdata::TradingSchedule schedule() const { return m_schedule; }
     fx::ChartSymbol chartSymbol() const { return fx::ChartSymbol(m_symbol, m_dataFeed); }
     cxdata::marketdata::SymbolAttributes symbolAttributes() const { return m_attributes; }
+    // The smallest price step of the symbol (tick value over price scale of its attributes);
+    // 1.0 until the attributes arrive.
+    double minimumMove() const { return m_attributes.minimumMove(); }
     cxdata::marketdata::QuoteDelayStatus delayStatus() const { return m_delayStatus; }
     // UTC end of the last bar's period; invalid while there are no bars.
     QDateTime lastBarCloseTime() const;

@@ -34,6 +34,11 @@ public:
     // The broker's offers, one row per offer with the instrument in column 1 (the columns of
     // OfferTableProxyModel); null for a session without offers.
     virtual QAbstractItemModel *offerModel() const { return nullptr; }
+    // The broker's closed trades, one row per closed trade in the columns of the broker's
+    // closed-trades table (6 BuySell "B" or "S", 10 OpenRate, 12 OpenTime, 17 CloseRate,
+    // 19 CloseTime, 28 Instrument), the value of column i also under Qt::UserRole + 1 + i of
+    // any index of its row; null for a session without closed trades.
+    virtual QAbstractItemModel *closedTradesModel() const { return nullptr; }
     // The feed of a symbol chosen by name alone.
     virtual fx::DataFeed defaultDataFeed() const = 0;
 
