@@ -14,6 +14,8 @@ packages=(
   xvfb xauth tzdata ca-certificates
   # import takes the pictures of the program's screen in the end-to-end test.
   imagemagick
+  # xdotool clicks and types in the program's windows in the alert end-to-end test.
+  xdotool
 )
 if [ "${ORVANE_BENCH:-}" = "ON" ]; then
   packages+=(libbenchmark-dev)

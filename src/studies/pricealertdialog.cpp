@@ -25,6 +25,8 @@ namespace {
 constexpr double DefaultStep = 0.000001;
 constexpr int DefaultDecimals = 6;
 constexpr int RelayRole = Qt::UserRole + 1;
+// The most decimals a QDoubleSpinBox takes.
+constexpr int MaxDecimals = std::numeric_limits<double>::max_exponent10 + std::numeric_limits<double>::digits10;
 } // namespace
 
 PriceAlertDialog::PriceAlertDialog(ITradingSession *brokerFacade, QWidget *parent)
@@ -122,9 +124,12 @@ void PriceAlertDialog::fillSymbolList()
         m_dataFeed = QStringLiteral("FXCM");
         if (QAbstractItemModel *table = m_brokerFacade ? m_brokerFacade->symbolTable() : nullptr) {
             const int column = m_brokerFacade->symbolTableColumn();
+            // Instruments in alphabetical order whatever their case, kept so as the offers change.
             auto *sorted = new QSortFilterProxyModel(this);
             sorted->setSourceModel(table);
-            sorted->sort(column);
+            sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
+            sorted->setDynamicSortFilter(true);
+            sorted->sort(column, Qt::AscendingOrder);
             m_symbol->setModel(sorted);
             m_symbol->setModelColumn(column);
         }
@@ -169,7 +174,7 @@ void PriceAlertDialog::onCurrentIndexChanged()
     m_dataFeed = item->dataFeed;
     m_editedSymbol = item->symbol;
 
-    int entry = m_symbol->findData(QVariant::fromValue(item->chartSymbol()), m_symbolRole, Qt::MatchExactly);
+    int entry = findSymbolEntry(item->chartSymbol());
     if (entry < 0)
         entry = m_symbol->findText(item->symbol, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (entry >= 0)
@@ -181,6 +186,18 @@ void PriceAlertDialog::onCurrentIndexChanged()
     m_y3->setValue(item->y3);
     m_repeat->setValue(item->repeat);
     m_comment->setPlainText(item->comment);
+}
+
+// Compared as chart symbols: a QVariant of one compares its bytes, so findData would match
+// only the very strings the list holds.
+int PriceAlertDialog::findSymbolEntry(const fx::ChartSymbol &symbol) const
+{
+    for (int entry = 0; entry < m_symbol->count(); ++entry) {
+        const QVariant value = m_symbol->itemData(entry, m_symbolRole);
+        if (value.userType() == qMetaTypeId<fx::ChartSymbol>() && value.value<fx::ChartSymbol>() == symbol)
+            return entry;
+    }
+    return -1;
 }
 
 void PriceAlertDialog::onSymbolChanged()
@@ -196,11 +213,12 @@ void PriceAlertDialog::onSymbolChanged()
     cxdata::marketdata::SymbolAttributes attributes;
     cxdata::marketdata::PriceHistoryMediator *mediator = AppCore::priceHistoryMediator();
     if (mediator && mediator->getSymbolAttributes(fx::DataFeed(m_dataFeed), symbol, attributes)) {
-        // A zero scale or point would give an infinite or empty step; those keep the defaults.
+        // A zero scale or point would give an infinite or empty step, and the box would then
+        // not move at all; those keep the defaults.
         const double size = double(attributes.pointValue) / double(attributes.priceScale);
         if (std::isfinite(size) && size > 0.0) {
             step = size;
-            decimals = qBound(0, int(std::ceil(std::fabs(std::log10(size)))), 16);
+            decimals = qBound(0, int(std::ceil(std::fabs(std::log10(size)))), MaxDecimals);
         }
     }
     for (QDoubleSpinBox *box : {m_y2, m_y3}) {

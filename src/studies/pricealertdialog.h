@@ -10,6 +10,10 @@
 #include <QPersistentModelIndex>
 #include <QString>
 
+namespace fx {
+struct ChartSymbol;
+}
+
 class ITradingSession;
 class PriceAlertModel;
 class QCheckBox;
@@ -56,6 +60,7 @@ private slots:
 private:
     void buildForm();
     void fillSymbolList();
+    int findSymbolEntry(const fx::ChartSymbol &symbol) const;
     static PriceAlertModel *alertModel();
 
     ITradingSession *m_brokerFacade;

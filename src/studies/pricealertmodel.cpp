@@ -1,16 +1,28 @@
 #include "studies/pricealertmodel.h"
 
 #include <QColor>
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 #include <QUuid>
+#include <QtDebug>
+
+#include <algorithm>
+#include <cmath>
 
 #include "marketdata/ipricehistorymediator.h"
 
 namespace {
 const QString BrokerFeed = QStringLiteral("FXCM");
+
+// A level that is not a number would make Outside fire on every price and would be written
+// into the alarm file as "nan" or "inf"; such a level reads as 0.
+double finiteLevel(double value)
+{
+    return std::isfinite(value) ? value : 0.0;
 }
+} // namespace
 
 PriceAlertId createPriceAlertId()
 {
@@ -30,6 +42,7 @@ PriceAlertModel::PriceAlertModel(cxdata::IPriceHistoryMediator *mediator, QObjec
 PriceAlertModel::~PriceAlertModel()
 {
     qDeleteAll(m_items);
+    qDeleteAll(m_removedDuringPass);
 }
 
 int PriceAlertModel::rowCount(const QModelIndex &parent) const
@@ -172,6 +185,7 @@ QModelIndex PriceAlertModel::addAlarm()
     const int row = m_items.size();
     beginInsertRows(QModelIndex(), row, row);
     m_items.append(item);
+    rowsChanged();
     endInsertRows();
     emit priceAlertInserted(item->id);
     return index(row, 0);
@@ -188,16 +202,21 @@ QModelIndex PriceAlertModel::insertAlarm(int beforeRow, PriceAlertItem *item)
         return QModelIndex();
     // A row outside the table would corrupt the list; such a caller gets the nearest end.
     const int row = qBound(0, beforeRow, m_items.size());
+    item->y2 = finiteLevel(item->y2);
+    item->y3 = finiteLevel(item->y3);
     beginInsertRows(QModelIndex(), row, row);
     m_items.insert(row, item);
+    rowsChanged();
     endInsertRows();
-    subscribe(*item);
+    subscribe(item);
     emit priceAlertInserted(item->id);
     return index(row, 0);
 }
 
 void PriceAlertModel::removeAlarm(QModelIndex index)
 {
+    // An index of another model (the table's proxy, say) or one left over from a removed row
+    // must not take out whatever row now has its number: removeAlarmAt checks the range.
     if (index.isValid() && index.model() == this)
         removeAlarmAt(index.row(), index.parent());
 }
@@ -207,12 +226,18 @@ void PriceAlertModel::removeAlarmAt(int row, const QModelIndex &parent)
     if (parent.isValid() || row < 0 || row >= m_items.size())
         return;
     PriceAlertItem *item = m_items.at(row);
-    unsubscribe(*item);
+    unsubscribe(item);
     beginRemoveRows(parent, row, row);
     m_items.removeAt(row);
+    rowsChanged();
     endRemoveRows();
     emit priceAlertRemoved(item->id);
-    delete item;
+    // During a pass the record is kept until the pass ends, so that no new record can take
+    // its address while the pass still holds it.
+    if (m_passDepth > 0)
+        m_removedDuringPass.append(item);
+    else
+        delete item;
 }
 
 void PriceAlertModel::removeAlarmById(const PriceAlertId &id)
@@ -251,7 +276,9 @@ void PriceAlertModel::moveY3(const PriceAlertId &id, double value)
 void PriceAlertModel::moveLevel(int column, const PriceAlertId &id, double value)
 {
     const int row = rowOf(id);
-    if (row < 0)
+    // A dragged line can give a level that is not a number (a pane without a scale); the
+    // alert keeps the level it had.
+    if (row < 0 || !std::isfinite(value))
         return;
     PriceAlertItem *item = m_items.at(row);
     double &level = column == Y2Column ? item->y2 : item->y3;
@@ -276,16 +303,49 @@ int PriceAlertModel::rowOf(const PriceAlertId &id) const
     return -1;
 }
 
-void PriceAlertModel::subscribe(const PriceAlertItem &item)
+void PriceAlertModel::subscribe(PriceAlertItem *item)
 {
+    const fx::ChartSymbol symbol = item->chartSymbol();
+    m_subscriptions.insert(item, symbol);
     if (m_mediator)
-        m_mediator->subscribePrices(fx::DataFeed(item.dataFeed), item.symbol);
+        m_mediator->subscribePrices(symbol.dataFeed, symbol.symbol);
 }
 
-void PriceAlertModel::unsubscribe(const PriceAlertItem &item)
+// Only a row that subscribed unsubscribes (a row of addAlarm() has no symbol and subscribed
+// nothing), and always what it subscribed, so the feed handlers' counts stay balanced.
+void PriceAlertModel::unsubscribe(PriceAlertItem *item)
 {
+    const auto it = m_subscriptions.constFind(item);
+    if (it == m_subscriptions.constEnd())
+        return;
+    const fx::ChartSymbol symbol = it.value();
+    m_subscriptions.erase(it);
     if (m_mediator)
-        m_mediator->unsubscribePrices(fx::DataFeed(item.dataFeed), item.symbol);
+        m_mediator->unsubscribePrices(symbol.dataFeed, symbol.symbol);
+}
+
+void PriceAlertModel::rowsChanged()
+{
+    ++m_generation;
+    m_watchesStale = true;
+}
+
+const QVector<PriceAlertModel::Watch> &PriceAlertModel::watches(const QString &dataFeed, const QString &symbol)
+{
+    if (m_watchesStale) {
+        m_watches.clear();
+        for (int row = 0; row < m_items.size(); ++row) {
+            PriceAlertItem *item = m_items.at(row);
+            m_watches[item->dataFeed][item->symbol].append(Watch{item, row});
+        }
+        m_watchesStale = false;
+    }
+    static const QVector<Watch> none;
+    const auto feed = m_watches.constFind(dataFeed);
+    if (feed == m_watches.constEnd())
+        return none;
+    const auto found = feed->constFind(symbol);
+    return found == feed->constEnd() ? none : found.value();
 }
 
 void PriceAlertModel::loadAlarms(const QString &path)
@@ -310,8 +370,8 @@ void PriceAlertModel::loadAlarms(const QString &path)
         item->symbol = symbol.symbol;
         item->dataFeed = symbol.dataFeed.isEmpty() ? BrokerFeed : symbol.dataFeed.name();
         item->condition = settings.value(QStringLiteral("condition"), QVariant()).toInt();
-        item->y2 = settings.value(QStringLiteral("y2"), QVariant()).toDouble();
-        item->y3 = settings.value(QStringLiteral("y3"), QVariant()).toDouble();
+        item->y2 = finiteLevel(settings.value(QStringLiteral("y2"), QVariant()).toDouble());
+        item->y3 = finiteLevel(settings.value(QStringLiteral("y3"), QVariant()).toDouble());
         item->repeat = settings.value(QStringLiteral("repeat"), QVariant()).toInt();
         // A comment with an unquoted comma, as a hand-edited file may hold, reads as a list;
         // joining it again keeps the user's text instead of dropping it.
@@ -323,10 +383,10 @@ void PriceAlertModel::loadAlarms(const QString &path)
     }
 }
 
-void PriceAlertModel::saveAlarms(const QString &path)
+bool PriceAlertModel::saveAlarms(const QString &path)
 {
     if (!m_loaded)
-        return;
+        return true;
     QSettings settings(path, QSettings::IniFormat);
     settings.clear();
     for (int row = 0; row < m_items.size(); ++row) {
@@ -338,16 +398,115 @@ void PriceAlertModel::saveAlarms(const QString &path)
         settings.setValue(QStringLiteral("symbol"),
                           item.dataFeed == BrokerFeed ? item.symbol : item.chartSymbol().toString());
         settings.setValue(QStringLiteral("condition"), item.condition);
-        settings.setValue(QStringLiteral("y2"), item.y2);
-        settings.setValue(QStringLiteral("y3"), item.y3);
+        settings.setValue(QStringLiteral("y2"), finiteLevel(item.y2));
+        settings.setValue(QStringLiteral("y3"), finiteLevel(item.y3));
         settings.setValue(QStringLiteral("repeat"), item.repeat);
         settings.setValue(QStringLiteral("comment"), item.comment);
         settings.endGroup();
     }
     settings.sync();
+    // A full disk or a file that cannot be replaced must not pass for a save: the alerts of
+    // this run would be gone at the next start without a word.
+    if (settings.status() != QSettings::NoError) {
+        qWarning().noquote() << "Price alerts: could not write" << QDir::toNativeSeparators(path);
+        return false;
+    }
+    return true;
 }
 
-void PriceAlertModel::onPriceUpdated(const fx::DataFeed &, const cxdata::marketdata::PriceUpdate &)
+bool PriceAlertModel::evaluateCondition(PriceAlertItem *item, const cxdata::marketdata::PriceUpdate &priceUpdate)
 {
-    // Alerts are not evaluated yet.
+    double price = 0.0;
+    switch (item->y1) {
+    case 3:
+        if (!priceUpdate.hasBidAsk)
+            return false;
+        price = priceUpdate.bid;
+        break;
+    case 4:
+        if (!priceUpdate.hasBidAsk)
+            return false;
+        price = priceUpdate.ask;
+        break;
+    case 5:
+        if (!priceUpdate.hasBidAsk)
+            return false;
+        price = (priceUpdate.ask + priceUpdate.bid) * 0.5;
+        break;
+    case 6:
+        if (!priceUpdate.hasLast)
+            return false;
+        price = priceUpdate.bid;
+        break;
+    default:
+        return false;
+    }
+    // Every comparison with a price that is not a number is false, so Outside would fire on it.
+    if (!std::isfinite(price))
+        return false;
+    item->lastPrice = price;
+    item->hasLastPrice = true;
+
+    const bool inside = price >= std::min(item->y2, item->y3) && price <= std::max(item->y2, item->y3);
+    switch (item->condition) {
+    case 0:
+        return price >= item->y2;
+    case 1:
+        return price <= item->y2;
+    case 2:
+        return inside;
+    case 3:
+        return !inside;
+    default:
+        return false;
+    }
+}
+
+void PriceAlertModel::onPriceUpdated(const fx::DataFeed &dataFeed, const cxdata::marketdata::PriceUpdate &priceUpdate)
+{
+    // A copy: the signals of a fired alert run their handlers at once, and one of them may
+    // add or remove rows, which rebuilds the index.
+    const QVector<Watch> candidates = watches(dataFeed.name(), priceUpdate.symbol);
+    if (candidates.isEmpty())
+        return;
+    const quint64 generation = m_generation;
+    ++m_passDepth;
+    for (const Watch &watch : candidates) {
+        PriceAlertItem *item = watch.item;
+        int row = watch.row;
+        if (generation != m_generation) {
+            row = m_items.indexOf(item);
+            if (row < 0)
+                continue;
+        }
+        if (!item->enabled || item->repeat <= 0 || item->symbol != priceUpdate.symbol
+            || item->dataFeed != dataFeed.name())
+            continue;
+        if (evaluateCondition(item, priceUpdate))
+            fire(item, row);
+        else
+            emit dataChanged(index(row, LastColumn), index(row, LastColumn));
+    }
+    if (--m_passDepth == 0 && !m_removedDuringPass.isEmpty()) {
+        qDeleteAll(m_removedDuringPass);
+        m_removedDuringPass.clear();
+    }
+}
+
+void PriceAlertModel::fire(PriceAlertItem *item, int row)
+{
+    --item->repeat;
+    item->status = 1;
+    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    PriceAlertEvent event;
+    event.symbol = item->symbol;
+    event.dataFeed = item->dataFeed;
+    event.comment = item->comment;
+    event.y2 = item->y2;
+    event.y3 = item->y3;
+    event.condition = item->condition;
+    // The id is copied first: a handler of the event may remove the alert.
+    const PriceAlertId id = item->id;
+    emit priceAlertTriggered(event);
+    emit priceAlertUpdated(id);
 }

@@ -1,24 +1,67 @@
 // The price alert dialog on the application's alert model: Ok on a new alert adds it at the
 // top as the form shows it, editing keeps the alert's id and moves it to the top waiting
 // again, "Delete" removes only an existing alert, and the level boxes take the symbol's step.
+// The symbol list is the broker's instruments (sorted whatever their case) or, in the crypto
+// build, the catalogue's symbols, whose entry names the feed as well.
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QComboBox>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QtTest>
 
 #include <memory>
 
 #include "alertmodelrig.h"
 #include "app/facade/appcore.h"
+#include "marketdata/itradingsession.h"
 #include "studies/pricealertdialog.h"
 #include "studies/pricealertmodel.h"
 #include "support/candlestreamrig.h"
 
 
 using alerttest::alert;
+
+namespace {
+
+// A session whose symbol list is a table: the broker's instruments in column 1, or catalogue
+// rows carrying their fx::ChartSymbol under Qt::UserRole + 1 in column 3.
+class TableSession : public ITradingSession
+{
+public:
+    cxdata::session::SessionState sessionState() const override { return {}; }
+    bool isTablesLoaded() const override { return true; }
+    QAbstractItemModel *symbolTable() const override { return const_cast<QStandardItemModel *>(&table); }
+    int symbolTableColumn() const override { return column; }
+    fx::DataFeed defaultDataFeed() const override { return fx::DataFeed("FXCM"); }
+
+    void addRow(const QString &text, const QVariant &chartSymbol = QVariant())
+    {
+        auto *item = new QStandardItem(text);
+        if (chartSymbol.isValid())
+            item->setData(chartSymbol, Qt::UserRole + 1);
+        const int row = table.rowCount();
+        table.setRowCount(row + 1);
+        table.setColumnCount(4);
+        table.setItem(row, column, item);
+    }
+
+    QStandardItemModel table;
+    int column = 1;
+};
+
+QStringList entries(const QComboBox *box)
+{
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    return texts;
+}
+
+} // namespace
 
 class tst_pricealertdialog : public QObject
 {
@@ -32,6 +75,8 @@ private slots:
     void deleteRemovesOnlyAnExistingAlert();
     void levelStepFollowsTheSymbol_data();
     void levelStepFollowsTheSymbol();
+    void brokerBuildListsAndSelectsInstruments();
+    void relayEntrySetsSymbolAndFeed();
 
 private:
     std::unique_ptr<alerttest::AlertModelRig> m_rig;
@@ -122,9 +167,18 @@ void tst_pricealertdialog::levelStepFollowsTheSymbol_data()
 
     QTest::newRow("point 0.01") << streamtest::exchangeAttributes() << 0.01 << 2;
     QTest::newRow("point 0.0001") << streamtest::fxcmAttributes() << 0.0001 << 4;
+    cxdata::marketdata::SymbolAttributes half = streamtest::fxcmAttributes();
+    half.pointValue = 5;
+    half.priceScale = 100000;
+    QTest::newRow("point 0.00005") << half << 0.00005 << 5;
     cxdata::marketdata::SymbolAttributes broken = streamtest::exchangeAttributes();
     broken.priceScale = 0;
     QTest::newRow("no scale keeps the default") << broken << 0.000001 << 6;
+    broken = streamtest::exchangeAttributes();
+    broken.pointValue = 0;
+    QTest::newRow("no point keeps the default") << broken << 0.000001 << 6;
+    broken.pointValue = -1;
+    QTest::newRow("negative point keeps the default") << broken << 0.000001 << 6;
 }
 
 void tst_pricealertdialog::levelStepFollowsTheSymbol()
@@ -142,6 +196,67 @@ void tst_pricealertdialog::levelStepFollowsTheSymbol()
     QCOMPARE(dialog.y2Box()->singleStep(), step);
     QCOMPARE(dialog.y3Box()->decimals(), decimals);
     m_rig->core->setMediators(nullptr, nullptr, nullptr);
+}
+
+void tst_pricealertdialog::brokerBuildListsAndSelectsInstruments()
+{
+    AppCore::setBrokerType(BrokerType::Fxcm);
+    TableSession session;
+    for (const char *instrument : {"USD/JPY", "eur/gbp", "EUR/USD", "AUD/USD"})
+        session.addRow(QString::fromLatin1(instrument));
+    streamtest::CandleStreamRig feeds(fx::DataFeed("FXCM"), streamtest::fxcmAttributes(), false);
+    feeds.feed.setSymbolAttributes(QStringLiteral("EUR/USD"), streamtest::fxcmAttributes());
+    m_rig->core->setMediators(&feeds.mediator, nullptr, nullptr);
+    m_rig->model->addAlarm(alert(QStringLiteral("EUR/USD"), QStringLiteral("FXCM")));
+
+    PriceAlertDialog dialog(&session);
+    QCOMPARE(entries(dialog.symbolBox()), (QStringList{"AUD/USD", "eur/gbp", "EUR/USD", "USD/JPY"}));
+    // Editing selects the alert's instrument, whose point size sets the level boxes.
+    dialog.setCurrentIndex(m_rig->model->index(1, 0));
+    QCOMPARE(dialog.symbolBox()->currentText(), QStringLiteral("EUR/USD"));
+    QCOMPARE(dialog.y2Box()->singleStep(), 0.0001);
+    QCOMPARE(dialog.y2Box()->decimals(), 4);
+    // An instrument that comes later takes its place in the order.
+    session.addRow(QStringLiteral("CAD/JPY"));
+    QCOMPARE(dialog.symbolBox()->itemText(1), QStringLiteral("CAD/JPY"));
+
+    dialog.symbolBox()->setCurrentText(QStringLiteral("USD/JPY"));
+    dialog.accept();
+    const PriceAlertItem *item = m_rig->model->findAlarm(m_rig->model->index(0, 0).data(PriceAlertModel::IdRole).toByteArray());
+    QCOMPARE(item->chartSymbol(), fx::ChartSymbol(QStringLiteral("USD/JPY"), fx::DataFeed("FXCM")));
+    QCOMPARE(m_rig->model->rowCount(), 2);
+    m_rig->core->setMediators(nullptr, nullptr, nullptr);
+}
+
+void tst_pricealertdialog::relayEntrySetsSymbolAndFeed()
+{
+    AppCore::setBrokerType(BrokerType::Crypto);
+    TableSession session;
+    session.column = 3;
+    session.addRow(QStringLiteral("BTC-USD (GDAX)"), QVariant::fromValue(fx::ChartSymbol(QStringLiteral("BTC-USD"), fx::DataFeed("GDAX"))));
+    session.addRow(QStringLiteral("ETHBTC (BINANCE)"), QVariant::fromValue(fx::ChartSymbol(QStringLiteral("ETHBTC"), fx::DataFeed("BINANCE"))));
+    m_rig->core->setSession(&session);
+
+    PriceAlertDialog dialog(nullptr);
+    dialog.symbolBox()->setCurrentIndex(1);
+    dialog.enabledBox()->setChecked(true);
+    dialog.y2Box()->setValue(0.05);
+    dialog.repeatBox()->setValue(2);
+    dialog.accept();
+    const PriceAlertItem *item = m_rig->model->findAlarm(m_rig->model->index(0, 0).data(PriceAlertModel::IdRole).toByteArray());
+    QCOMPARE(item->chartSymbol(), fx::ChartSymbol(QStringLiteral("ETHBTC"), fx::DataFeed("BINANCE")));
+    QVERIFY(item->enabled);
+    QCOMPARE(item->y2, 0.05);
+    QCOMPARE(item->repeat, 2);
+
+    // An alert of the same symbol (as the alarm file gives it, strings of its own) finds its
+    // entry by the chart symbol, not by the text.
+    m_rig->model->insertAlarm(0, alert(QStringLiteral("ETH") + QStringLiteral("BTC"), QStringLiteral("BIN") + QStringLiteral("ANCE")));
+    PriceAlertDialog edit(nullptr);
+    edit.setCurrentIndex(m_rig->model->index(0, 0));
+    QCOMPARE(edit.symbolBox()->currentIndex(), 1);
+    QCOMPARE(edit.selectedSymbol(), QStringLiteral("ETHBTC"));
+    m_rig->core->setSession(nullptr);
 }
 
 QTEST_MAIN(tst_pricealertdialog)

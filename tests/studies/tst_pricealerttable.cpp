@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QTimer>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QtTest>
 
 #include <memory>
@@ -45,6 +47,7 @@ private slots:
     void contextMenuOffersWhatThePlaceAllows_data();
     void contextMenuOffersWhatThePlaceAllows();
     void doubleClickEditsTheRow();
+    void checkBoxTogglesTheAlertInPlace();
 
 private:
     std::unique_ptr<alerttest::AlertModelRig> m_rig;
@@ -171,6 +174,32 @@ void tst_pricealerttable::doubleClickEditsTheRow()
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->currentIndex().row(), 1);
     QCOMPARE(dialog->selectedSymbol(), QStringLiteral("B"));
+}
+
+void tst_pricealerttable::checkBoxTogglesTheAlertInPlace()
+{
+    PriceAlertItem *item = alert(QStringLiteral("A"), QStringLiteral("GDAX"));
+    m_rig->model->addAlarm(item);
+    PriceAlertTableWidget table(nullptr);
+    table.resize(900, 300);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    TableView *view = table.view();
+    QSignalSpy updated(m_rig->model, &PriceAlertModel::priceAlertUpdated);
+
+    // The check box sits at the left of its cell, as the style places it.
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.rect = cellRect(view, 0, PriceAlertModel::EnabledColumn);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QPoint box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+    QVERIFY(!item->enabled);
+    QCOMPARE(updated.count(), 1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+    QVERIFY(item->enabled);
+    QVERIFY(!table.findChild<PriceAlertDialog *>());
+    QCOMPARE(m_rig->model->rowCount(), 1);
 }
 
 QTEST_MAIN(tst_pricealerttable)

@@ -1,0 +1,303 @@
+// A price alert in the real program on a real X server (Xvfb) against the exchange simulator,
+// driven as a user would, with the mouse and the keyboard (xdotool), and watched from outside:
+// the alert is set in the "Price Alert" dialog opened from the alert table, on GDAX BTC-USD
+// above the current price; it stays quiet while the price walks below it, and fires when the
+// simulated price jumps over it: the status line turns to the alert colour and the alert's
+// row in the table turns red (a triggered alert, "T"). After SIGTERM "alarms.ini" holds it.
+//
+// The status line's alert colour and a triggered row share one red (#DD0000), which nothing
+// else on the first-start screen shows.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+#include "core/clock.h"
+#include "e2e/programprocess.h"
+#include "e2e/simulator/exchangesimulator.h"
+#include "support/loopbackwebsocketserver.h"
+
+namespace {
+
+const QString kGdax = QStringLiteral("gdax");
+const QString kProduct = QStringLiteral("BTC-USD");
+const QRgb kAlertRed = qRgb(0xDD, 0x00, 0x00);
+// The alert is set this far above the price, and the price jumps twice as far.
+constexpr double kAbove = 1.02;
+constexpr double kJump = 1.04;
+
+// Pixels of exactly that colour in the rows from top to bottom.
+int countColour(const QImage &shot, QRgb colour, int top, int bottom)
+{
+    int n = 0;
+    for (int y = qMax(0, top); y <= qMin(bottom, shot.height() - 1); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
+        for (int x = 0; x < shot.width(); ++x)
+            n += (line[x] & 0xffffff) == (colour & 0xffffff) ? 1 : 0;
+    }
+    return n;
+}
+
+// The main window: the bounding box of everything that is not the bare (black) root window.
+QRect windowArea(const QImage &shot)
+{
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
+        for (int x = 0; x < shot.width(); ++x) {
+            if ((line[x] & 0xffffff) != 0)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+// The status bar: the band of one colour at the bottom of the window, its top row.
+int statusBarTop(const QImage &shot, const QRect &window)
+{
+    const int x = window.left() + 3;
+    const QRgb bottom = shot.pixel(x, window.bottom() - 1);
+    int y = window.bottom() - 1;
+    while (y > window.top() && shot.pixel(x, y - 1) == bottom)
+        --y;
+    return y;
+}
+
+} // namespace
+
+class tst_simulatedalerts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void alertSetInTheDialogFiresOnAJump();
+    void quitKeepsTheAlertInTheAlarmFile();
+    void cleanupTestCase();
+
+private:
+    bool startDisplay();
+    QImage grab();
+    bool xdotool(const QStringList &arguments, QString *output = nullptr);
+    QString findWindow(const QString &name, int timeoutMs);
+    void keepPicture(const QImage &shot, const QString &name) const;
+
+    QString m_program;
+    QString m_import;
+    QString m_xdotool;
+    std::unique_ptr<simulator::ExchangeSimulator> m_exchange;
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<QTemporaryDir> m_scratch;
+    e2e::Child m_display;
+    e2e::Child m_orvane;
+    QString m_displayName;
+    double m_level = 0;
+};
+
+void tst_simulatedalerts::initTestCase()
+{
+    m_program = QString::fromLocal8Bit(qgetenv("ORVANE_PROGRAM"));
+    const QString catalogue = QString::fromLocal8Bit(qgetenv("ORVANE_SYMBOL_CATALOGUE"));
+    QVERIFY2(QFileInfo(m_program).isExecutable(), qPrintable(m_program));
+    QVERIFY(QFileInfo::exists(catalogue));
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    m_import = QStandardPaths::findExecutable(QStringLiteral("import"));
+    m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xvfb.isEmpty())
+        QSKIP("needs Xvfb (Debian package xvfb)");
+    if (m_import.isEmpty())
+        QSKIP("needs import (Debian package imagemagick)");
+    if (m_xdotool.isEmpty())
+        QSKIP("needs xdotool (Debian package xdotool)");
+
+    simulator::Options options;
+    options.catalogueFile = catalogue;
+    options.tickMs = 250;
+    m_exchange = std::make_unique<simulator::ExchangeSimulator>(options);
+    QVERIFY(m_exchange->isListening());
+
+    m_home = std::make_unique<QTemporaryDir>();
+    m_scratch = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid() && m_scratch->isValid());
+    QVERIFY(QDir().mkpath(e2e::configFolder(m_home->path())));
+    QVERIFY(m_exchange->writeSettings(e2e::configFile(m_home->path())));
+    {
+        // The tables below the charts shown, as View > Mini Blotter leaves them.
+        QSettings config(e2e::configFile(m_home->path()), QSettings::IniFormat);
+        config.setValue(QStringLiteral("widgets/tables"), true);
+    }
+
+    QVERIFY(startDisplay());
+    QProcessEnvironment env = e2e::freshHome(m_home->path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), m_displayName);
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("XAUTHORITY"));
+    m_orvane.process->setProcessEnvironment(env);
+    m_orvane.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_orvane.process->setStandardOutputFile(QProcess::nullDevice());
+    m_orvane.process->start(m_program, {});
+    QVERIFY2(m_orvane.process->waitForStarted(10000), qPrintable(m_orvane.process->errorString()));
+}
+
+// A display of its own: Xvfb picks a free number and writes it to its standard output.
+bool tst_simulatedalerts::startDisplay()
+{
+    m_display.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_display.process->start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
+                             {"-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp", "-noreset"});
+    if (!m_display.process->waitForStarted(10000))
+        return false;
+    if (!QTest::qWaitFor([&] { return m_display.process->canReadLine() || !m_display.isRunning(); }, 10000))
+        return false;
+    bool ok = false;
+    const int number = QString::fromLatin1(m_display.process->readLine()).trimmed().toInt(&ok);
+    m_displayName = QStringLiteral(":%1").arg(number);
+    return ok && m_display.isRunning();
+}
+
+QImage tst_simulatedalerts::grab()
+{
+    const QString file = m_scratch->filePath(QStringLiteral("screen.png"));
+    QFile::remove(file);
+    QProcess import;
+    import.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    import.start(m_import, {"-display", m_displayName, "-window", "root", file});
+    if (!import.waitForFinished(20000) || import.exitCode() != 0)
+        return {};
+    return QImage(file).convertToFormat(QImage::Format_RGB32);
+}
+
+bool tst_simulatedalerts::xdotool(const QStringList &arguments, QString *output)
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_displayName);
+    env.remove(QStringLiteral("XAUTHORITY"));
+    tool.setProcessEnvironment(env);
+    tool.start(m_xdotool, arguments);
+    if (!tool.waitForFinished(20000))
+        return false;
+    if (output)
+        *output = QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// The first visible window whose name matches, as xdotool names it; empty when none came.
+QString tst_simulatedalerts::findWindow(const QString &name, int timeoutMs)
+{
+    QString found;
+    (void)QTest::qWaitFor([&] {
+        QString ids;
+        if (xdotool({"search", "--onlyvisible", "--name", name}, &ids) && !ids.isEmpty())
+            found = ids.split(QLatin1Char('\n')).constFirst();
+        return !found.isEmpty();
+    }, timeoutMs);
+    return found;
+}
+
+void tst_simulatedalerts::keepPicture(const QImage &shot, const QString &name) const
+{
+    const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR", QDir::currentPath());
+    QDir().mkpath(folder);
+    shot.save(QDir(folder).filePath(name));
+}
+
+void tst_simulatedalerts::alertSetInTheDialogFiresOnAJump()
+{
+    // The program is up and its GDAX feed follows BTC-USD.
+    QVERIFY(QTest::qWaitFor([&] { return m_exchange->gdaxTickerSubscribed(kProduct) || !m_orvane.isRunning(); }, 40000));
+    QVERIFY(m_orvane.isRunning());
+    QTest::qWait(2000);
+
+    // The tables below the charts are shown (the settings say so), the alert table their
+    // first page: its empty rows lie just above the status bar.
+    const QImage shot0 = grab();
+    const QRect window = windowArea(shot0);
+    QVERIFY(!window.isEmpty());
+    const int statusTop = statusBarTop(shot0, window);
+    QVERIFY2(statusTop > window.top() + window.height() / 2, qPrintable(QString::number(statusTop)));
+    const QPoint inTable(window.center().x(), statusTop - 40);
+    QImage shot;
+
+    // Right click, "Add Alarm".
+    QVERIFY(xdotool({"mousemove", "--sync", QString::number(inTable.x()), QString::number(inTable.y())}));
+    QVERIFY(xdotool({"click", "3"}));
+    QTest::qWait(500);
+    QVERIFY(xdotool({"key", "Down", "Return"}));
+    const QString dialog = findWindow(QStringLiteral("^Price Alert$"), 10000);
+    if (dialog.isEmpty())
+        keepPicture(grab(), QStringLiteral("simulated-alerts-failed.png"));
+    QVERIFY2(!dialog.isEmpty(), "the alert dialog did not open");
+    QVERIFY(xdotool({"windowfocus", "--sync", dialog}));
+
+    // Enabled, symbol GDAX:BTC-USD, Bid, Above, y2 a little above the price, y3, repeat 1.
+    const qint64 now = cxdata::Clock::instance()->currentMSecsSinceEpoch();
+    const double price = m_exchange->walk().priceAt(kProduct, now);
+    m_level = std::round(price * kAbove * 100.0) / 100.0;
+    const QString level = QString::number(m_level, 'f', 2);
+    QVERIFY(xdotool({"key", "space", "Tab"}));
+    QVERIFY(xdotool({"type", "--delay", "20", "GDAX:BTC-USD"}));
+    QTest::qWait(500);
+    QVERIFY(xdotool({"key", "Tab", "Tab", "Tab"}));
+    QVERIFY(xdotool({"type", "--delay", "20", level}));
+    QVERIFY(xdotool({"key", "Tab", "Tab"}));
+    QVERIFY(xdotool({"type", "--delay", "20", "1"}));
+    QVERIFY(xdotool({"key", "Return"}));
+    QVERIFY2(QTest::qWaitFor([&] { return findWindow(QStringLiteral("^Price Alert$"), 0).isEmpty(); }, 5000),
+             "the alert dialog stayed open");
+
+    // Below the level nothing fires.
+    QTest::qWait(2000);
+    shot = grab();
+    QCOMPARE(countColour(shot, kAlertRed, window.top(), window.bottom()), 0);
+
+    // The price jumps over the level: the status line and the alert's row turn red.
+    m_exchange->walk().jump(kProduct, cxdata::Clock::instance()->currentMSecsSinceEpoch(), kJump);
+    int statusRed = 0;
+    int rowRed = 0;
+    const bool fired = QTest::qWaitFor([&] {
+        shot = grab();
+        statusRed = countColour(shot, kAlertRed, statusTop, window.bottom());
+        rowRed = countColour(shot, kAlertRed, window.top(), statusTop - 1);
+        return statusRed > window.width() * 10 && rowRed > 200;
+    }, 15000);
+    keepPicture(shot, QString::fromLatin1(fired ? "simulated-alert.png" : "simulated-alerts-failed.png"));
+    QVERIFY2(fired, qPrintable(QStringLiteral("red pixels: status line %1, table %2").arg(statusRed).arg(rowRed)));
+}
+
+void tst_simulatedalerts::quitKeepsTheAlertInTheAlarmFile()
+{
+    QVERIFY(m_orvane.isRunning());
+    QVERIFY(m_orvane.terminate(30000));
+    QCOMPARE(m_orvane.process->exitCode(), 0);
+
+    // The fired alert: spent, and its level as typed.
+    QSettings alarms(e2e::configFolder(m_home->path()) + QStringLiteral("/alarms.ini"), QSettings::IniFormat);
+    QCOMPARE(alarms.childGroups(), QStringList{"0"});
+    alarms.beginGroup(QStringLiteral("0"));
+    QCOMPARE(alarms.value(QStringLiteral("symbol")).toString(), QStringLiteral("GDAX:BTC-USD"));
+    QCOMPARE(alarms.value(QStringLiteral("enabled")).toBool(), true);
+    QCOMPARE(alarms.value(QStringLiteral("y1")).toInt(), 3);
+    QCOMPARE(alarms.value(QStringLiteral("condition")).toInt(), 0);
+    QCOMPARE(alarms.value(QStringLiteral("y2")).toDouble(), m_level);
+    QCOMPARE(alarms.value(QStringLiteral("repeat")).toInt(), 0);
+    QCOMPARE(alarms.value(QStringLiteral("id")).toByteArray().size(), 32);
+}
+
+void tst_simulatedalerts::cleanupTestCase()
+{
+    if (m_orvane.isRunning())
+        m_orvane.terminate(10000);
+}
+
+QTEST_GUILESS_MAIN(tst_simulatedalerts)
+#include "tst_simulatedalerts.moc"
