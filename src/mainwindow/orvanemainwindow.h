@@ -32,10 +32,12 @@
 #include "studies/pricealertevent.h"
 
 class Autosaver;
+class BrushToolSet;
 class MainWindowDocks;
 class MainWindowTemplates;
 class MainWindowWorkspaces;
 class OfferWidget;
+class PenToolSet;
 class QAction;
 class QActionGroup;
 class QCheckBox;
@@ -54,6 +56,7 @@ class QToolBar;
 class QtaChartDataWindow;
 class Ui_OrvaneMainWindow;
 struct StylePreset;
+class SymbolToolSet;
 class WorkspaceModel;
 class WorkspacePane;
 class WorkspaceWidget;
@@ -110,9 +113,13 @@ public:
     QLabel *statusLabel() const { return m_statusLabel; }
     QLabel *serverTimeLabel() const { return m_serverTimeLabel; }
     int lastConnectionStatus() const { return m_statusLine.lastConnectionStatus(); }
-    // The current drawing stroke and fill, which new drawings take.
-    QPen drawingPen() const { return m_drawingPen; }
-    QBrush drawingBrush() const { return m_drawingBrush; }
+    // The current drawing stroke and fill, which new drawings take: what the format bar's
+    // stroke and fill pickers show.
+    QPen drawingPen() const;
+    QBrush drawingBrush() const;
+    PenToolSet *penToolSet() const { return m_penToolSet; }
+    BrushToolSet *brushToolSet() const { return m_brushToolSet; }
+    SymbolToolSet *symbolToolSet() const { return m_symbolToolSet; }
     // The chart of the active pane, or null.
     QTAChartChart *activeChart() const;
 
@@ -390,8 +397,6 @@ private:
     QActionGroup *m_toolsGroup = nullptr;
     QActionGroup *m_chartTypeGroup = nullptr;
     QSharedPointer<QPrinter> m_printer;
-    QPen m_drawingPen;
-    QBrush m_drawingBrush{Qt::SolidPattern};
 
     QSplitter *m_tablesSplitter = nullptr;
     QSplitter *m_marketsSplitter = nullptr;
@@ -441,13 +446,15 @@ private:
     void applyStylePreset(const StylePreset &preset, const QString &name);
     // The base name of the style preset loaded last; the name proposed when saving.
     QString m_stylePresetName;
-    // The symbol tool's figure (a QwtSymbol style) and size in pixels.
-    int m_symbolStyle = 0;
-    int m_symbolSize = 12;
+    // The format bar's pickers: they hold the stroke and fill of new drawings and the symbol
+    // tool's figure and size, and change the selected drawings when the user picks.
+    PenToolSet *m_penToolSet = nullptr;
+    BrushToolSet *m_brushToolSet = nullptr;
+    SymbolToolSet *m_symbolToolSet = nullptr;
     QActionGroup *m_intervalGroup = nullptr;
     QMenu *m_stylePresetMenu = nullptr;
     QMenu *m_arrangeMenu = nullptr;
-    // Holds the symbol picker once the format bar has one; until then null.
+    // The format bar's action of the symbol picker, shown only for the symbol tool.
     QAction *m_symbolPickerAction = nullptr;
     QAction *m_levelsAction = nullptr;
     QCheckBox *m_extendLeftBox = nullptr;

@@ -24,6 +24,8 @@
 #include "app/facade/appcore.h"
 #include "app/settings/orvanesettings.h"
 #include "app/telemetry/googleanalytics.h"
+#include "chart/dialogs/texttooldialog.h"
+#include "chart/drawingtoolsets.h"
 #include "chart/getitemfrompopupmenu.h"
 #include "chart/qtachartchart.h"
 #include "drawings/abstractdrawing.h"
@@ -199,10 +201,24 @@ void OrvaneMainWindow::setupToolBars()
     setupToolsToolBar();
 }
 
+QPen OrvaneMainWindow::drawingPen() const
+{
+    return m_penToolSet ? m_penToolSet->pen() : QPen();
+}
+
+QBrush OrvaneMainWindow::drawingBrush() const
+{
+    return m_brushToolSet ? m_brushToolSet->brush() : QBrush();
+}
+
+// Colours set this way are choices: the pickers announce them, so the selected drawings of
+// the active chart take them too.
 void OrvaneMainWindow::on_actionDefaultColorsTool_triggered()
 {
-    m_drawingBrush.setColor(QColor(131, 202, 255, 100));
-    m_drawingPen.setColor(QColor(0, 132, 209, 200));
+    if (m_brushToolSet)
+        m_brushToolSet->setColor(QColor(131, 202, 255, 100));
+    if (m_penToolSet)
+        m_penToolSet->setColor(QColor(0, 132, 209, 200));
 }
 
 // Making a drawing from a finished pick on the active chart. The chart reports the pick; the
@@ -214,8 +230,8 @@ void OrvaneMainWindow::createLineStudy()
     if (!chart)
         return;
     QVariantMap request;
-    request.insert(QStringLiteral("pen"), m_drawingPen);
-    request.insert(QStringLiteral("brush"), m_drawingBrush);
+    request.insert(QStringLiteral("pen"), drawingPen());
+    request.insert(QStringLiteral("brush"), drawingBrush());
     QAction *tool = m_toolsGroup ? m_toolsGroup->checkedAction() : nullptr;
     if (!tool)
         return;
@@ -225,13 +241,20 @@ void OrvaneMainWindow::createLineStudy()
                                                     QString::number(type), -1);
         request.insert(QStringLiteral("drawingOptions"), drawingRequestOptions(type));
         if (type == kTextTool) {
-            // The text dialog completes the request; until it is part of the chart window
-            // the text tool makes nothing.
+            // The text and its font come from the dialog, which completes the request and has
+            // the chart make the text where the pick was.
+            auto *dialog = new TextToolDialog(chart);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->setOptions(request);
+            dialog->show();
+            dialog->raise();
+            dialog->activateWindow();
             return;
         }
-        if (type == kSymbolTool) {
-            request.insert(QStringLiteral("style"), m_symbolStyle);
-            request.insert(QStringLiteral("size"), QSize(m_symbolSize, m_symbolSize));
+        if (type == kSymbolTool && m_symbolToolSet) {
+            request.insert(QStringLiteral("style"), m_symbolToolSet->symbolStyle());
+            const int size = m_symbolToolSet->symbolSize();
+            request.insert(QStringLiteral("size"), QSize(size, size));
         }
         request.insert(QStringLiteral("drawingTool"), type);
         chart->clearSelection();
@@ -292,14 +315,12 @@ void OrvaneMainWindow::askWaveDegree(drawingobjects::AbstractDrawing *drawing, b
 
 void OrvaneMainWindow::onBrushSelected(QBrush brush)
 {
-    m_drawingBrush = brush;
     if (QTAChartChart *chart = activeChart())
         chart->setItemBrush(brush);
 }
 
 void OrvaneMainWindow::onPenSelected(QPen pen)
 {
-    m_drawingPen = pen;
     if (QTAChartChart *chart = activeChart())
         chart->setItemPen(pen);
 }
@@ -338,12 +359,16 @@ void OrvaneMainWindow::onDrawingLockedChanged(bool checked)
 // The stroke and fill trade colours; each keeps its own opacity.
 void OrvaneMainWindow::on_actionSwapColorsTool_triggered()
 {
-    QColor stroke = m_drawingBrush.color();
-    stroke.setAlpha(m_drawingPen.color().alpha());
-    QColor fill = m_drawingPen.color();
-    fill.setAlpha(m_drawingBrush.color().alpha());
-    m_drawingPen.setColor(stroke);
-    m_drawingBrush.setColor(fill);
+    if (!m_penToolSet || !m_brushToolSet)
+        return;
+    const QColor pen = m_penToolSet->pen().color();
+    const QColor brush = m_brushToolSet->brush().color();
+    QColor stroke = brush;
+    stroke.setAlpha(pen.alpha());
+    QColor fill = pen;
+    fill.setAlpha(brush.alpha());
+    m_penToolSet->setColor(stroke);
+    m_brushToolSet->setColor(fill);
 }
 
 // Style presets. A name becomes a file only through presetFilePath, which keeps it inside the
@@ -373,9 +398,9 @@ void OrvaneMainWindow::saveStylePresetAs(bool json)
         } else {
             StylePreset preset;
             if (dialog->includeStroke())
-                preset.pen = m_drawingPen;
+                preset.pen = drawingPen();
             if (dialog->includeFill())
-                preset.brush = m_drawingBrush;
+                preset.brush = drawingBrush();
             if (dialog->isIncludeExtendLeftEnabled() && dialog->includeExtendLeft())
                 preset.extendLeft = m_extendLeftBox && m_extendLeftBox->isChecked();
             if (dialog->isIncludeExtendRightEnabled() && dialog->includeExtendRight())
@@ -427,10 +452,17 @@ void OrvaneMainWindow::loadStylePresetIni(QString path)
 void OrvaneMainWindow::applyStylePreset(const StylePreset &preset, const QString &name)
 {
     m_stylePresetName = name;
-    if (preset.pen)
+    // The pickers show the preset without announcing it; the selection takes it directly.
+    if (preset.pen) {
+        if (m_penToolSet)
+            m_penToolSet->setPen(*preset.pen);
         onPenSelected(*preset.pen);
-    if (preset.brush)
+    }
+    if (preset.brush) {
+        if (m_brushToolSet)
+            m_brushToolSet->setBrush(*preset.brush);
         onBrushSelected(*preset.brush);
+    }
     if (preset.extendLeft && m_extendLeftBox) {
         m_extendLeftBox->setChecked(*preset.extendLeft);
         setDrawingOptionOnActivePlotItem(drawingobjects::AbstractDrawing::ExtendLeft, *preset.extendLeft);

@@ -23,6 +23,7 @@
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
 #include "chart/dialogs/qtacharteditdialog.h"
+#include "chart/drawingtoolsets.h"
 #include "broker/session/qforexconnect.h"
 #include "marketdata/itradingsession.h"
 #include "widgets/linksymbol.h"
@@ -96,7 +97,10 @@ QTAChartChart *OrvaneMainWindow::createChartSubWindow(const fx::ChartSymbol &sym
     connect(this, &OrvaneMainWindow::linkSymbolChanged, chart->linkSymbol(), &LinkSymbol::changeSymbol);
     connect(chart, &QTAChartChart::linkIntervalChanged, this, &OrvaneMainWindow::linkInterval);
     connect(this, &OrvaneMainWindow::linkIntervalChanged, chart, &QTAChartChart::linkInterval);
-    chart->setRubberBandPen(m_drawingPen);
+    // The pick's rubber band is drawn with the stroke the drawing will have.
+    chart->setRubberBandPen(drawingPen());
+    if (m_penToolSet)
+        connect(m_penToolSet, &PenToolSet::penSelected, chart, &QTAChartChart::setRubberBandPen);
     if (AppCore *core = AppCore::instance())
         connect(core, &AppCore::themeChanged, chart, &QTAChartChart::slotSetTheme);
     connect(chart, &QTAChartChart::crossHairMoved, this, &OrvaneMainWindow::onCrossHairMoved);

@@ -24,6 +24,7 @@
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
 #include "chart/chartperiods.h"
+#include "chart/drawingtoolsets.h"
 #include "chart/qtachartchart.h"
 #include "drawings/abstractdrawing.h"
 #include "drawings/chartselection.h"
@@ -344,11 +345,12 @@ void OrvaneMainWindow::updateControlPanelDisplay(QTAChartChart *object)
     if (item && item->rtti() == PlotItemType::Drawing) {
         auto *drawing = static_cast<drawingobjects::AbstractDrawing *>(item);
         const int type = drawing->drawingType();
-        // The window's current stroke and fill stand for the pickers: showing a drawing's
-        // style there is no choice of a style, so nothing is restyled.
-        if (drawingSupportsFill(type))
-            m_drawingBrush = drawing->brush();
-        m_drawingPen = drawing->pen();
+        // Showing a drawing's style in the pickers is no choice of a style: they stay quiet,
+        // so nothing is restyled.
+        if (drawingSupportsFill(type) && m_brushToolSet)
+            m_brushToolSet->setBrush(drawing->brush());
+        if (m_penToolSet)
+            m_penToolSet->setPen(drawing->pen());
         levelsOffered = drawingSupportsLevels(type);
         const bool left = drawingSupportsExtendLeft(type);
         if (m_extendLeftAction)
@@ -366,10 +368,13 @@ void OrvaneMainWindow::updateControlPanelDisplay(QTAChartChart *object)
     } else if (item && item->rtti() == PlotItemType::Marker) {
         auto *marker = static_cast<PlotMarker *>(item);
         if (marker->lineStyle() != QwtPlotMarker::NoLine) {
-            m_drawingPen = marker->linePen();
+            if (m_penToolSet)
+                m_penToolSet->setPen(marker->linePen());
         } else if (!marker->label().text().isEmpty()) {
-            m_drawingBrush = marker->label().backgroundBrush();
-            m_drawingPen = QPen(marker->label().color());
+            if (m_brushToolSet)
+                m_brushToolSet->setBrush(marker->label().backgroundBrush());
+            if (m_penToolSet)
+                m_penToolSet->setPen(QPen(marker->label().color()));
         }
         if (m_extendLeftAction)
             m_extendLeftAction->setVisible(false);
@@ -410,8 +415,21 @@ void OrvaneMainWindow::updateDrawingToolBar()
 void OrvaneMainWindow::setupFormatBarDrawingControls()
 {
     QToolBar *bar = m_formatBar;
+    // Every colour dialog of the application starts from the same swatches.
+    applyDefaultColorSwatches();
+    m_penToolSet = new PenToolSet(bar);
+    m_penToolSet->setObjectName(QStringLiteral("penToolSet"));
+    bar->addWidget(m_penToolSet);
+    bar->addSeparator();
     bar->addAction(m_ui->actionSwapColorsTool);
     bar->addSeparator();
+    m_brushToolSet = new BrushToolSet(bar);
+    m_brushToolSet->setObjectName(QStringLiteral("brushToolSet"));
+    bar->addWidget(m_brushToolSet);
+    bar->addSeparator();
+    connect(m_penToolSet, &PenToolSet::penSelected, this, &OrvaneMainWindow::onPenSelected);
+    connect(m_brushToolSet, &BrushToolSet::brushSelected, this, &OrvaneMainWindow::onBrushSelected);
+
     auto *styles = new QToolButton(bar);
     styles->setObjectName(QStringLiteral("stylesButton"));
     // No painter icon ships yet; the button carries its name instead.
@@ -423,6 +441,10 @@ void OrvaneMainWindow::setupFormatBarDrawingControls()
     styles->setMenu(m_stylePresetMenu);
     bar->addWidget(styles);
     bar->addSeparator();
+
+    m_symbolToolSet = new SymbolToolSet(bar);
+    m_symbolToolSet->setObjectName(QStringLiteral("symbolToolSet"));
+    m_symbolPickerAction = bar->addWidget(m_symbolToolSet);
 
     auto *levels = new QPushButton(tr("Levels"), bar);
     levels->setObjectName(QStringLiteral("levelsButton"));

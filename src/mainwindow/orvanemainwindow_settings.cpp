@@ -11,6 +11,7 @@
 
 #include "app/facade/appcore.h"
 #include "app/workspace/workspacemodel.h"
+#include "chart/drawingtoolsets.h"
 #include "mainwindow/mainwindowdocks.h"
 #include "mainwindow/orvanemainwindowform.h"
 
@@ -45,15 +46,19 @@ void OrvaneMainWindow::readSettings()
 
     m_docks->readOffersTableSettings(settings);
 
+    // The stored stroke and fill are shown in the pickers, which announce nothing.
     settings.beginGroup(QStringLiteral("drawings"));
-    QColor stroke = colorFromArgb(settings.value(QStringLiteral("stroke/color"), m_drawingPen.color().rgba()).toUInt());
-    m_drawingPen.setColor(stroke);
-    m_drawingPen.setStyle(Qt::PenStyle(settings.value(QStringLiteral("stroke/style"), int(m_drawingPen.style())).toInt()));
-    m_drawingPen.setWidthF(settings.value(QStringLiteral("stroke/width"), m_drawingPen.widthF()).toDouble());
-    m_drawingBrush.setColor(
-        colorFromArgb(settings.value(QStringLiteral("fill/color"), m_drawingBrush.color().rgba()).toUInt()));
-    m_drawingBrush.setStyle(
-        Qt::BrushStyle(settings.value(QStringLiteral("fill/style"), int(m_drawingBrush.style())).toInt()));
+    QPen pen = drawingPen();
+    pen.setColor(colorFromArgb(settings.value(QStringLiteral("stroke/color"), pen.color().rgba()).toUInt()));
+    pen.setStyle(Qt::PenStyle(settings.value(QStringLiteral("stroke/style"), int(pen.style())).toInt()));
+    pen.setWidthF(settings.value(QStringLiteral("stroke/width"), pen.widthF()).toDouble());
+    if (m_penToolSet)
+        m_penToolSet->setPen(pen);
+    QBrush brush = drawingBrush();
+    brush.setColor(colorFromArgb(settings.value(QStringLiteral("fill/color"), brush.color().rgba()).toUInt()));
+    brush.setStyle(Qt::BrushStyle(settings.value(QStringLiteral("fill/style"), int(brush.style())).toInt()));
+    if (m_brushToolSet)
+        m_brushToolSet->setBrush(brush);
     settings.endGroup();
 }
 
@@ -78,11 +83,13 @@ void OrvaneMainWindow::writeSettings()
     m_docks->writeOffersTableSettings(settings);
 
     settings.beginGroup(QStringLiteral("drawings"));
-    settings.setValue(QStringLiteral("stroke/color"), uint(m_drawingPen.color().rgba()));
-    settings.setValue(QStringLiteral("stroke/style"), int(m_drawingPen.style()));
-    settings.setValue(QStringLiteral("stroke/width"), m_drawingPen.widthF());
-    settings.setValue(QStringLiteral("fill/color"), uint(m_drawingBrush.color().rgba()));
-    settings.setValue(QStringLiteral("fill/style"), int(m_drawingBrush.style()));
+    const QPen pen = drawingPen();
+    const QBrush brush = drawingBrush();
+    settings.setValue(QStringLiteral("stroke/color"), uint(pen.color().rgba()));
+    settings.setValue(QStringLiteral("stroke/style"), int(pen.style()));
+    settings.setValue(QStringLiteral("stroke/width"), pen.widthF());
+    settings.setValue(QStringLiteral("fill/color"), uint(brush.color().rgba()));
+    settings.setValue(QStringLiteral("fill/style"), int(brush.style()));
     settings.endGroup();
 
     const QString workspace = workspaceModel() ? workspaceModel()->activeWorkspaceName() : QString();

@@ -13,12 +13,19 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
+#include <QPointer>
 #include <QToolButton>
+
+#include <qwt_symbol.h>
 
 #include "app/settings/orvanesettings.h"
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
+#include "chart/chartmouse.h"
+#include "chart/dialogs/texttooldialog.h"
+#include "chart/drawingtoolsets.h"
 #include "chart/qtachartchart.h"
 #include "drawings/abstractdrawing.h"
 #include "drawings/drawingfactory.h"
@@ -27,8 +34,12 @@
 #include "mainwindowrig.h"
 #include "plot/candleplot.h"
 #include "plot/paneplotitemeditor.h"
+#include "plot/plotitemtypes.h"
+#include "plot/plotmarker.h"
+#include "drawings/plottextlabel.h"
 #include "studies/savestylepresetdialog.h"
 #include "studies/talib/talibindicatorplot.h"
+#include "widgets/styleeditors/penwidthcombobox.h"
 
 namespace {
 using drawingobjects::AbstractDrawing;
@@ -97,6 +108,9 @@ private slots:
 
     void finishedPickReturnsToTheHandTool_data();
     void finishedPickReturnsToTheHandTool();
+    void toolsDrawWithThePickers();
+    void textToolAsksForItsText_data();
+    void textToolAsksForItsText();
     void editCommandsActOnTheActiveChart();
     void formatBarActsOnTheSelection();
     void colourCommands();
@@ -166,6 +180,102 @@ void tst_MainWindowDrawing::finishedPickReturnsToTheHandTool()
     m_rig->core->setSettings(nullptr);
 }
 
+// A pick on the active chart, made with the mouse, becomes a drawing in the stroke and fill
+// the pickers show; the symbol tool takes the symbol picker's figure and size.
+void tst_MainWindowDrawing::toolsDrawWithThePickers()
+{
+    m_rig->answerCharts();
+    QWidget *canvas = m_chart->pricePlot()->canvas();
+    const QPoint from(canvas->width() / 4, canvas->height() / 3);
+    const QPoint to(canvas->width() / 2, canvas->height() * 2 / 3);
+
+    m_window->penToolSet()->setPen(QPen(QColor(10, 200, 30), 4, Qt::DashLine));
+    m_window->brushToolSet()->setBrush(QBrush(QColor(1, 2, 3, 50), Qt::Dense2Pattern));
+    m_ui->actionLineTool->trigger();
+    charttest::drag(canvas, from, to);
+    QList<AbstractDrawing *> made = drawingsOf(m_chart);
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(made.first()->drawingType(), 0);
+    QCOMPARE(made.first()->pen().color(), QColor(10, 200, 30));
+    QCOMPARE(made.first()->pen().width(), 4);
+    QCOMPARE(made.first()->pen().style(), Qt::DashLine);
+    QVERIFY(made.first()->isSelected());
+
+    SymbolToolSet *symbols = m_window->symbolToolSet();
+    QVERIFY(symbols);
+    symbols->styleBox()->setCurrentIndex(symbols->styleBox()->findData(int(QwtSymbol::Diamond)));
+    symbols->sizeBox()->setValue(20);
+    m_ui->actionSymbolTool->trigger();
+    charttest::click(canvas, to);
+    PlotMarker *marker = nullptr;
+    for (QwtPlotItem *item : m_chart->pricePlot()->drawings()) {
+        if (item->rtti() == PlotItemType::Marker)
+            marker = static_cast<PlotMarker *>(item);
+    }
+    QVERIFY(marker);
+    QVERIFY(marker->symbol());
+    QCOMPARE(marker->symbol()->style(), QwtSymbol::Diamond);
+    QCOMPARE(marker->symbol()->size(), QSize(20, 20));
+    QCOMPARE(marker->symbol()->brush().color(), QColor(1, 2, 3, 50));
+    QCOMPARE(marker->symbol()->pen().color(), QColor(10, 200, 30));
+}
+
+void tst_MainWindowDrawing::textToolAsksForItsText_data()
+{
+    QTest::addColumn<bool>("floating");
+    QTest::addColumn<bool>("noBackground");
+    QTest::addColumn<int>("rtti");
+    QTest::newRow("marker on the bar, no background") << false << true << int(PlotItemType::Marker);
+    QTest::newRow("marker with the fill") << false << false << int(PlotItemType::Marker);
+    QTest::newRow("floating text") << true << true << int(PlotItemType::TextLabel);
+}
+
+// The text tool's pick opens the text dialog on the chart; the text appears where the pick
+// was only once the dialog is accepted, and Cancel makes nothing.
+void tst_MainWindowDrawing::textToolAsksForItsText()
+{
+    QFETCH(bool, floating);
+    QFETCH(bool, noBackground);
+    QFETCH(int, rtti);
+    m_rig->answerCharts();
+    QWidget *canvas = m_chart->pricePlot()->canvas();
+    m_window->penToolSet()->setPen(QPen(QColor(200, 20, 20), 2));
+    const QBrush fill(QColor(20, 20, 200, 80), Qt::SolidPattern);
+    m_window->brushToolSet()->setBrush(fill);
+    const int before = m_chart->pricePlot()->drawings().size();
+
+    // Cancelled: nothing is made.
+    m_ui->actionTypeTool->trigger();
+    charttest::click(canvas, QPoint(canvas->width() / 3, canvas->height() / 2));
+    QPointer<TextToolDialog> dialog = m_chart->findChild<TextToolDialog *>();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    dialog->reject();
+    QTRY_VERIFY(dialog.isNull());
+    QCOMPARE(m_chart->pricePlot()->drawings().size(), before);
+
+    m_ui->actionTypeTool->trigger();
+    charttest::click(canvas, QPoint(canvas->width() / 3, canvas->height() / 2));
+    dialog = m_chart->findChild<TextToolDialog *>();
+    QVERIFY(dialog);
+    QCOMPARE(m_chart->pricePlot()->drawings().size(), before);
+    dialog->setText(QStringLiteral("Breakout"));
+    dialog->floatTextBox()->setChecked(floating);
+    dialog->noBackgroundBox()->setChecked(noBackground);
+    dialog->accept();
+    QTRY_VERIFY(dialog.isNull());
+
+    const QList<QwtPlotItem *> items = m_chart->pricePlot()->drawings();
+    QCOMPARE(items.size(), before + 1);
+    QwtPlotItem *made = items.last();
+    QCOMPARE(made->rtti(), rtti);
+    const QwtText text = rtti == PlotItemType::Marker ? static_cast<PlotMarker *>(made)->label()
+                                                      : static_cast<PlotTextLabel *>(made)->styledText();
+    QCOMPARE(text.text(), QStringLiteral("Breakout"));
+    QCOMPARE(text.color(), QColor(200, 20, 20));
+    QCOMPARE(text.backgroundBrush(), noBackground ? QBrush() : fill);
+}
+
 void tst_MainWindowDrawing::editCommandsActOnTheActiveChart()
 {
     AbstractDrawing *trend = addTrend(m_chart);
@@ -220,17 +330,40 @@ void tst_MainWindowDrawing::formatBarActsOnTheSelection()
     lock->click();
     QVERIFY(!trend->isLocked());
 
-    const QPen pen(QColor(1, 2, 3), 4, Qt::DashLine);
-    QVERIFY(QMetaObject::invokeMethod(m_window, "onPenSelected", Q_ARG(QPen, pen)));
-    QCOMPARE(trend->pen(), pen);
-    QCOMPARE(m_window->drawingPen(), pen);
+    // A colour and a width picked in the stroke picker restyle the selection.
+    PenToolSet *stroke = m_window->penToolSet();
+    QVERIFY(stroke);
+    stroke->setColor(QColor(1, 2, 3));
+    QCOMPARE(trend->pen().color(), QColor(1, 2, 3));
+    PenWidthComboBox *width = stroke->widthBox();
+    const int widthBefore = width->currentPenWidth();
+    width->setFocus();
+    QTest::keyClick(width, Qt::Key_Down);
+    QVERIFY(width->currentPenWidth() > widthBefore);
+    QCOMPARE(trend->pen().width(), width->currentPenWidth());
+    QCOMPARE(trend->pen().color(), QColor(1, 2, 3));
+    const QPen chosen = trend->pen();
 
-    // Without a selection nothing changes.
+    // Selecting another drawing shows its stroke in the picker and restyles nothing.
+    AbstractDrawing *other = addTrend(m_chart);
+    QVERIFY(other);
+    other->setPen(QPen(QColor(Qt::blue), 2, Qt::DotLine));
+    m_chart->clearSelection();
+    other->setSelected(true);
+    QCOMPARE(stroke->pen().color(), QColor(Qt::blue));
+    QCOMPARE(stroke->pen().width(), 2);
+    QCOMPARE(stroke->pen().style(), Qt::DotLine);
+    QCOMPARE(trend->pen(), chosen);
+    QCOMPARE(other->pen().color(), QColor(Qt::blue));
+
+    // Without a selection nothing changes; the choice is kept for the next drawing.
     m_chart->clearSelection();
     QVERIFY(QMetaObject::invokeMethod(m_window, "setDrawingOptionOnActivePlotItem", Q_ARG(int, AbstractDrawing::ExtendLeft), Q_ARG(bool, true)));
     QVERIFY(!(trend->drawingOptions() & AbstractDrawing::ExtendLeft));
-    QVERIFY(QMetaObject::invokeMethod(m_window, "onPenSelected", Q_ARG(QPen, QPen(Qt::red))));
-    QCOMPARE(trend->pen(), pen);
+    stroke->setColor(QColor(Qt::red));
+    QCOMPARE(trend->pen(), chosen);
+    QCOMPARE(other->pen().color(), QColor(Qt::blue));
+    QCOMPARE(m_window->drawingPen().color(), QColor(Qt::red));
 }
 
 void tst_MainWindowDrawing::colourCommands()
@@ -261,10 +394,10 @@ void tst_MainWindowDrawing::stylePresetSavedAndLoaded()
     auto *left = m_window->findChild<QCheckBox *>(QStringLiteral("extendLeftBox"));
     auto *right = m_window->findChild<QCheckBox *>(QStringLiteral("extendRightBox"));
     QVERIFY(left && right);
-    const QPen pen(QBrush(QColor(10, 20, 30, 128)), 2.5, Qt::DashDotLine, Qt::SquareCap, Qt::BevelJoin);
+    const QPen pen(QBrush(QColor(10, 20, 30, 128)), 5, Qt::DashDotLine, Qt::SquareCap, Qt::BevelJoin);
     const QBrush brush(QColor(200, 100, 50, 51), Qt::Dense4Pattern);
-    QVERIFY(QMetaObject::invokeMethod(m_window, "onPenSelected", Q_ARG(QPen, pen)));
-    QVERIFY(QMetaObject::invokeMethod(m_window, "onBrushSelected", Q_ARG(QBrush, brush)));
+    m_window->penToolSet()->setPen(pen);
+    m_window->brushToolSet()->setBrush(brush);
     left->setChecked(true);
     right->setChecked(false);
 
@@ -272,8 +405,8 @@ void tst_MainWindowDrawing::stylePresetSavedAndLoaded()
     QVERIFY(QMetaObject::invokeMethod(m_window, command.toLatin1().constData()));
     QVERIFY(QFileInfo(presetFolder() + QLatin1Char('/') + file).isFile());
 
-    QVERIFY(QMetaObject::invokeMethod(m_window, "onPenSelected", Q_ARG(QPen, QPen(Qt::green))));
-    QVERIFY(QMetaObject::invokeMethod(m_window, "onBrushSelected", Q_ARG(QBrush, QBrush(Qt::yellow))));
+    m_window->penToolSet()->setPen(QPen(Qt::green));
+    m_window->brushToolSet()->setBrush(QBrush(Qt::yellow));
     left->setChecked(false);
     right->setChecked(true);
     AbstractDrawing *trend = addTrend(m_chart);
@@ -284,7 +417,7 @@ void tst_MainWindowDrawing::stylePresetSavedAndLoaded()
     QVERIFY(entry);
     entry->trigger();
     QCOMPARE(m_window->drawingPen().color().rgba(), pen.color().rgba());
-    QCOMPARE(m_window->drawingPen().widthF(), 2.5);
+    QCOMPARE(m_window->drawingPen().width(), 5);
     QCOMPARE(m_window->drawingPen().style(), Qt::DashDotLine);
     QCOMPARE(m_window->drawingBrush().color().rgb(), brush.color().rgb());
     QCOMPARE(m_window->drawingBrush().color().alpha(), 51);
@@ -292,6 +425,7 @@ void tst_MainWindowDrawing::stylePresetSavedAndLoaded()
     QVERIFY(left->isChecked());
     QVERIFY(!right->isChecked());
     QCOMPARE(trend->pen().style(), Qt::DashDotLine);
+    QCOMPARE(trend->pen().width(), 5);
     QVERIFY(trend->drawingOptions() & AbstractDrawing::ExtendLeft);
     QVERIFY(!(trend->drawingOptions() & AbstractDrawing::ExtendRight));
 

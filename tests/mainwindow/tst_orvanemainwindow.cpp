@@ -283,12 +283,12 @@ void tst_OrvaneMainWindow::storedStrokeKeepsItsAlpha()
     {
         QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("drawings/stroke/color"), 0x64FF0000u);
-        settings.setValue(QStringLiteral("drawings/stroke/width"), 2.5);
+        settings.setValue(QStringLiteral("drawings/stroke/width"), 5);
         settings.setValue(QStringLiteral("widgets/tables"), true);
     }
     OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
     QCOMPARE(window->drawingPen().color(), QColor(255, 0, 0, 100));
-    QCOMPARE(window->drawingPen().widthF(), 2.5);
+    QCOMPARE(window->drawingPen().width(), 5);
     QVERIFY(window->form()->actionTables->isChecked());
     QVERIFY(!window->tablesDock()->isHidden());
 }
