@@ -1,39 +1,80 @@
 #pragma once
 
 // A channel feed whose one websocket client speaks the same subscription words for every
-// exchange and whose own candle downloader reads from that client, with Cryptowatch as the
-// other history source. The template only forwards; what an event means for a price or a
-// quote stays with each exchange's handler. It carries no Q_OBJECT of its own (moc cannot
-// read a template), so the exchange's class gives the meta-object.
+// exchange (OKEx, HitBTC, Poloniex, Huobi): the client, its quote maker, its own candle
+// downloader reading from the client, and Cryptowatch as the other history source. Everything
+// but reading the exchange's records is written here once; an exchange gives its reader, a
+// struct naming its types and its figures:
+//
+//   using Socket, Downloader, QuoteMaker, ApiClient, Trade, Ticker;
+//   static const char *const dataFeed;        // its history source in the catalogue, also
+//                                              // the log's prefix ("OKEX")
+//   static const char *const requestIdPrefix; // keeps one feed's request ids apart ("okex_")
+//   static const char *const timeZoneId;      // where its days close ("UTC+08:00")
+//   static bool isIntervalSupported(int seconds);
+//   // The trade's price; false when the record has no usable one.
+//   static bool tradePrice(const Trade &, double *price);
+//   // The ticker's best bid and ask and its time; false when any is unusable.
+//   static bool bidAsk(const Ticker &, double *bid, double *ask, qint64 *time);
+//
+// The template carries no Q_OBJECT of its own (moc cannot read a template), so the
+// exchange's class gives the meta-object.
+
+#include <QSharedPointer>
 
 #include "exchanges/adapters/common/channelpricehistoryhandler.h"
 #include "exchanges/adapters/common/gemcandledownloader.h"
+#include "exchanges/adapters/common/quotemaker.h"
 #include "exchanges/clients/cryptowatch/cryptowatchqt.h"
+#include "marketdata/priceupdate.h"
 
 namespace cxdata {
 
-template <class Socket, class Downloader>
+template <class Reader>
 class SocketChannelPriceHistoryHandler : public ChannelPriceHistoryHandler
 {
 public:
-    // dataFeed names the exchange's own history source in the catalogue; requestIdPrefix keeps
-    // the request ids of one feed apart from another's in the logs.
-    SocketChannelPriceHistoryHandler(QSharedPointer<kestal::Log> log, const QString &feedName,
-        QSharedPointer<ISymbolRecordProvider> symbolRecordProvider, QLatin1String dataFeed, QString requestIdPrefix,
-        QObject *parent)
-        : ChannelPriceHistoryHandler(std::move(log), feedName, std::move(symbolRecordProvider), parent),
+    using Socket = typename Reader::Socket;
+    using ApiClient = typename Reader::ApiClient;
+
+    SocketChannelPriceHistoryHandler(QSharedPointer<kestal::Log> log, ApiClient *client, const QString &feedName,
+        QSharedPointer<ISymbolRecordProvider> symbolRecordProvider, QObject *parent)
+        : ChannelPriceHistoryHandler(log, feedName, std::move(symbolRecordProvider), parent),
           m_socket(new Socket(this)),
           m_cryptowatch(new cwch::CryptowatchQt(this)),
-          m_dataFeed(dataFeed),
-          m_requestIdPrefix(std::move(requestIdPrefix))
+          m_client(client),
+          m_quoteMaker(new typename Reader::QuoteMaker(log, client, this, this)),
+          m_requestIdPrefix(QLatin1String(Reader::requestIdPrefix))
     {
+        setSupportedSides({QuotationSide::Last});
+        setTimeZoneId(QByteArray(Reader::timeZoneId));
+        QObject::connect(m_quoteMaker, &QuoteMaker::quoteUpdated, this,
+                         [this](const marketdata::QuoteUpdate &quote) { emit quoteUpdated(this, quote); });
+        // One ticker gives the handler's price update before the quote maker's.
+        QObject::connect(m_socket, &Socket::lastTradeEvent, this, [this](const typename Reader::Trade &trade) {
+            publishTrade(trade);
+        });
+        QObject::connect(m_socket, &Socket::tickerEvent, this, [this](const typename Reader::Ticker &ticker) {
+            publishBidAsk(ticker);
+        });
+        QObject::connect(m_socket, &Socket::tickerEvent, m_quoteMaker, &Reader::QuoteMaker::onTicker);
+        QObject::connect(m_socket, &Socket::connectionStateChanged, this, [this] {
+            updateChartSessionState();
+            logInfo(ChannelPriceHistoryHandler::tr("%1: WebSocket: %2")
+                        .arg(QLatin1String(Reader::dataFeed), connectionStateName(connectionState())));
+        });
     }
 
+    ApiClient *client() const { return m_client; }
     // Owned by the handler; the start-up wiring sets their addresses from the settings.
     Socket *socket() const { return m_socket; }
     cwch::CryptowatchQt *cryptowatch() const { return m_cryptowatch; }
 
+    bool isIntervalSupported(int seconds) override { return Reader::isIntervalSupported(seconds); }
+
 protected:
+    QuoteMaker *quoteMaker() const override { return m_quoteMaker; }
+
     void subscribeTradesChannel(const QString &symbol) override { m_socket->subscribeTrades(symbol); }
     void unsubscribeTradesChannel(const QString &symbol) override { m_socket->unsubscribeTrades(symbol); }
     void subscribeTickerChannel(const QString &symbol) override { m_socket->subscribeTicker(symbol); }
@@ -43,8 +84,8 @@ protected:
     AbstractCandleDownloader *createDownloader(const SymbolHistorySource &source,
                                                const PriceHistoryRequest &request) override
     {
-        if (source.dataFeed == m_dataFeed)
-            return new Downloader(log(), m_socket, request, this);
+        if (source.dataFeed == QLatin1String(Reader::dataFeed))
+            return new typename Reader::Downloader(log(), m_socket, request, this);
         if (source.dataFeed == QLatin1String("CRYPTOWATCH"))
             return new gemq::GemCandleDownloader(m_cryptowatch, source.exchange, source.symbol, request, this);
         return nullptr;
@@ -53,11 +94,45 @@ protected:
     QString nextRequestId() override { return m_requestIdPrefix + QString::number(++m_requestCounter); }
 
 private:
+    void publishTrade(const typename Reader::Trade &trade)
+    {
+        double price = 0.0;
+        if (!hasPriceSubscription(trade.symbol) || !Reader::tradePrice(trade, &price))
+            return;
+        emit priceUpdated(this, marketdata::PriceUpdate(trade.symbol, price, trade.minuteVolume, trade.time,
+                                                        marketdata::QuoteDelayStatus::RealTime));
+    }
+
+    void publishBidAsk(const typename Reader::Ticker &ticker)
+    {
+        double bid = 0.0;
+        double ask = 0.0;
+        qint64 time = 0;
+        if (!hasPriceSubscription(ticker.symbol) || !Reader::bidAsk(ticker, &bid, &ask, &time))
+            return;
+        emit priceUpdated(this, marketdata::PriceUpdate(ticker.symbol, bid, ask, 0.0, time,
+                                                        marketdata::QuoteDelayStatus::None));
+    }
+
     Socket *m_socket;
     cwch::CryptowatchQt *m_cryptowatch;
-    QLatin1String m_dataFeed;
+    ApiClient *m_client;
+    typename Reader::QuoteMaker *m_quoteMaker;
     QString m_requestIdPrefix;
     quint64 m_requestCounter = 0;
 };
+
+// The interval table OKEx, Poloniex and Huobi share: 1, 3, 5, 15 and 30 minutes; 1, 2, 4, 6
+// and 12 hours; a day and a week.
+inline bool isChannelFeedInterval(int seconds)
+{
+    switch (seconds) {
+    case 60: case 180: case 300: case 900: case 1800: case 3600: case 7200: case 14400: case 21600: case 43200:
+    case 86400: case 604800:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace cxdata

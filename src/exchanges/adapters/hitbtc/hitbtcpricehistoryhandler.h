@@ -5,16 +5,35 @@
 // first. Symbol times are UTC.
 
 #include "exchanges/adapters/common/socketchannelpricehistoryhandler.h"
+#include "exchanges/adapters/hitbtc/hitbtccandledownloader.h"
+#include "exchanges/adapters/hitbtc/hitbtcquotemaker.h"
+#include "exchanges/clients/hitbtc/hitbtcqt.h"
 #include "exchanges/clients/hitbtc/tradeevent.h"
 
 namespace hitb {
 
 class HitBtcApiClient;
-class HitBtcCandleDownloader;
-class HitBtcQt;
-class HitBtcQuoteMaker;
 
-using HitBtcChannelBase = cxdata::SocketChannelPriceHistoryHandler<HitBtcQt, HitBtcCandleDownloader>;
+// What the shared channel handler needs to know of HITBTC: its types, its figures and how
+// its records give prices.
+struct HitBtcReader
+{
+    using Socket = HitBtcQt;
+    using Downloader = HitBtcCandleDownloader;
+    using QuoteMaker = HitBtcQuoteMaker;
+    using ApiClient = HitBtcApiClient;
+    using Trade = TradeEvent;
+    using Ticker = TickerEvent;
+    static constexpr const char *dataFeed = "HITBTC";
+    static constexpr const char *requestIdPrefix = "hitbtc_";
+    static constexpr const char *timeZoneId = "UTC";
+
+    static bool isIntervalSupported(int seconds);
+    static bool tradePrice(const TradeEvent &trade, double *price);
+    static bool bidAsk(const TickerEvent &ticker, double *bid, double *ask, qint64 *time);
+};
+
+using HitBtcChannelBase = cxdata::SocketChannelPriceHistoryHandler<HitBtcReader>;
 
 class HitBtcPriceHistoryHandler : public HitBtcChannelBase
 {
@@ -25,20 +44,7 @@ public:
         QSharedPointer<cxdata::ISymbolRecordProvider> symbolRecordProvider, QObject *parent = nullptr);
     ~HitBtcPriceHistoryHandler() override;
 
-    HitBtcApiClient *client() const { return m_client; }
     HitBtcQt *hitbtc() const { return socket(); }
-
-    bool isIntervalSupported(int seconds) override;
-
-protected:
-    cxdata::QuoteMaker *quoteMaker() const override;
-
-private:
-    void publishTrade(const hitb::TradeEvent &trade);
-    void publishBidAsk(const hitb::TickerEvent &ticker);
-
-    HitBtcApiClient *m_client;
-    HitBtcQuoteMaker *m_quoteMaker;
 };
 
 } // namespace hitb

@@ -6,16 +6,35 @@
 // of its symbols.
 
 #include "exchanges/adapters/common/socketchannelpricehistoryhandler.h"
+#include "exchanges/adapters/huobi/huobicandledownloader.h"
+#include "exchanges/adapters/huobi/huobiquotemaker.h"
+#include "exchanges/clients/huobi/huobiqt.h"
 #include "exchanges/clients/huobi/tradeevent.h"
 
 namespace huobi {
 
 class HuobiApiClient;
-class HuobiCandleDownloader;
-class HuobiQt;
-class HuobiQuoteMaker;
 
-using HuobiChannelBase = cxdata::SocketChannelPriceHistoryHandler<HuobiQt, HuobiCandleDownloader>;
+// What the shared channel handler needs to know of HUOBI: its types, its figures and how
+// its records give prices.
+struct HuobiReader
+{
+    using Socket = HuobiQt;
+    using Downloader = HuobiCandleDownloader;
+    using QuoteMaker = HuobiQuoteMaker;
+    using ApiClient = HuobiApiClient;
+    using Trade = TradeEvent;
+    using Ticker = TickerEvent;
+    static constexpr const char *dataFeed = "HUOBI";
+    static constexpr const char *requestIdPrefix = "huobi_";
+    static constexpr const char *timeZoneId = "UTC+08:00";
+
+    static bool isIntervalSupported(int seconds);
+    static bool tradePrice(const TradeEvent &trade, double *price);
+    static bool bidAsk(const TickerEvent &ticker, double *bid, double *ask, qint64 *time);
+};
+
+using HuobiChannelBase = cxdata::SocketChannelPriceHistoryHandler<HuobiReader>;
 
 class HuobiPriceHistoryHandler : public HuobiChannelBase
 {
@@ -26,20 +45,7 @@ public:
         QSharedPointer<cxdata::ISymbolRecordProvider> symbolRecordProvider, QObject *parent = nullptr);
     ~HuobiPriceHistoryHandler() override;
 
-    HuobiApiClient *client() const { return m_client; }
     HuobiQt *huobi() const { return socket(); }
-
-    bool isIntervalSupported(int seconds) override;
-
-protected:
-    cxdata::QuoteMaker *quoteMaker() const override;
-
-private:
-    void publishTrade(const huobi::TradeEvent &trade);
-    void publishBidAsk(const huobi::TickerEvent &ticker);
-
-    HuobiApiClient *m_client;
-    HuobiQuoteMaker *m_quoteMaker;
 };
 
 } // namespace huobi

@@ -5,16 +5,35 @@
 // catalogue names first. OKEx keeps its days in UTC+08:00, and so do the bars of its symbols.
 
 #include "exchanges/adapters/common/socketchannelpricehistoryhandler.h"
+#include "exchanges/adapters/okex/okexcandledownloader.h"
+#include "exchanges/adapters/okex/okexquotemaker.h"
+#include "exchanges/clients/okex/okexqt.h"
 #include "exchanges/clients/okex/tradeevent.h"
 
 namespace okex {
 
 class OkexApiClient;
-class OkexCandleDownloader;
-class OkexQt;
-class OkexQuoteMaker;
 
-using OkexChannelBase = cxdata::SocketChannelPriceHistoryHandler<OkexQt, OkexCandleDownloader>;
+// What the shared channel handler needs to know of OKEX: its types, its figures and how
+// its records give prices.
+struct OkexReader
+{
+    using Socket = OkexQt;
+    using Downloader = OkexCandleDownloader;
+    using QuoteMaker = OkexQuoteMaker;
+    using ApiClient = OkexApiClient;
+    using Trade = TradeEvent;
+    using Ticker = TickerEvent;
+    static constexpr const char *dataFeed = "OKEX";
+    static constexpr const char *requestIdPrefix = "okex_";
+    static constexpr const char *timeZoneId = "UTC+08:00";
+
+    static bool isIntervalSupported(int seconds);
+    static bool tradePrice(const TradeEvent &trade, double *price);
+    static bool bidAsk(const TickerEvent &ticker, double *bid, double *ask, qint64 *time);
+};
+
+using OkexChannelBase = cxdata::SocketChannelPriceHistoryHandler<OkexReader>;
 
 class OkexPriceHistoryHandler : public OkexChannelBase
 {
@@ -25,20 +44,7 @@ public:
         QSharedPointer<cxdata::ISymbolRecordProvider> symbolRecordProvider, QObject *parent = nullptr);
     ~OkexPriceHistoryHandler() override;
 
-    OkexApiClient *client() const { return m_client; }
     OkexQt *okex() const { return socket(); }
-
-    bool isIntervalSupported(int seconds) override;
-
-protected:
-    cxdata::QuoteMaker *quoteMaker() const override;
-
-private:
-    void publishTrade(const okex::TradeEvent &trade);
-    void publishBidAsk(const okex::TickerEvent &ticker);
-
-    OkexApiClient *m_client;
-    OkexQuoteMaker *m_quoteMaker;
 };
 
 } // namespace okex

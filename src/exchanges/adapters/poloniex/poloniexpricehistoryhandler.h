@@ -5,16 +5,35 @@
 // or Cryptowatch, whichever the catalogue names first. Symbol times are UTC.
 
 #include "exchanges/adapters/common/socketchannelpricehistoryhandler.h"
+#include "exchanges/adapters/poloniex/poloniexcandledownloader.h"
+#include "exchanges/adapters/poloniex/poloniexquotemaker.h"
+#include "exchanges/clients/poloniex/poloniexqt.h"
 #include "exchanges/clients/poloniex/tradeevent.h"
 
 namespace polo {
 
 class PoloniexApiClient;
-class PoloniexCandleDownloader;
-class PoloniexQt;
-class PoloniexQuoteMaker;
 
-using PoloniexChannelBase = cxdata::SocketChannelPriceHistoryHandler<PoloniexQt, PoloniexCandleDownloader>;
+// What the shared channel handler needs to know of POLONIEX: its types, its figures and how
+// its records give prices.
+struct PoloniexReader
+{
+    using Socket = PoloniexQt;
+    using Downloader = PoloniexCandleDownloader;
+    using QuoteMaker = PoloniexQuoteMaker;
+    using ApiClient = PoloniexApiClient;
+    using Trade = TradeEvent;
+    using Ticker = TickerEvent;
+    static constexpr const char *dataFeed = "POLONIEX";
+    static constexpr const char *requestIdPrefix = "poloniex_";
+    static constexpr const char *timeZoneId = "UTC";
+
+    static bool isIntervalSupported(int seconds);
+    static bool tradePrice(const TradeEvent &trade, double *price);
+    static bool bidAsk(const TickerEvent &ticker, double *bid, double *ask, qint64 *time);
+};
+
+using PoloniexChannelBase = cxdata::SocketChannelPriceHistoryHandler<PoloniexReader>;
 
 class PoloniexPriceHistoryHandler : public PoloniexChannelBase
 {
@@ -25,20 +44,7 @@ public:
         QSharedPointer<cxdata::ISymbolRecordProvider> symbolRecordProvider, QObject *parent = nullptr);
     ~PoloniexPriceHistoryHandler() override;
 
-    PoloniexApiClient *client() const { return m_client; }
     PoloniexQt *poloniex() const { return socket(); }
-
-    bool isIntervalSupported(int seconds) override;
-
-protected:
-    cxdata::QuoteMaker *quoteMaker() const override;
-
-private:
-    void publishTrade(const polo::TradeEvent &trade);
-    void publishBidAsk(const polo::TickerEvent &ticker);
-
-    PoloniexApiClient *m_client;
-    PoloniexQuoteMaker *m_quoteMaker;
 };
 
 } // namespace polo
