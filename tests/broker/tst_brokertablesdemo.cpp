@@ -2,7 +2,6 @@
 // at login, follow an order placed through the order request manager and a close-all of the
 // trade manager, and empty at logout.
 
-#include <QFile>
 #include <QtTest>
 
 #include "broker/session/accounttableproxymodel.h"
@@ -16,22 +15,12 @@
 #include "broker/session/trademanager.h"
 #include "broker/session/tradetableproxymodel.h"
 #include "platform/forexconnect/demobroker.h"
+#include "shippeddemo.h"
 
 using namespace o2gstandin;
 
 namespace {
 
-DemoSettings shippedSettings()
-{
-    QFile file(QStringLiteral(ORVANE_DEMO_BROKER_FILE));
-    DemoSettings settings;
-    QString error;
-    if (!file.open(QIODevice::ReadOnly) || !parseDemoSettings(file.readAll(), &settings, &error))
-        qFatal("demo broker file: %s", qPrintable(error));
-    // A fixed moment on a Tuesday, so that prices are the same each run.
-    settings.startMs = QDateTime(QDate(2024, 7, 2), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch();
-    return settings;
-}
 
 double usedMargin(const AccountTableProxyModel *accounts, const QString &accountId)
 {
@@ -51,7 +40,7 @@ private slots:
 
 void TestBrokerTablesDemo::tablesFollowTheDemoBroker()
 {
-    setBackendFactory([] { return std::make_unique<DemoBroker>(shippedSettings(), false); });
+    setBackendFactory([] { return std::make_unique<DemoBroker>(shippedDemoSettings(), false); });
     QForexConnect facade(nullptr);
     setBackendFactory(nullptr);
     QSignalSpy loaded(&facade, &QForexConnect::tablesLoaded);
