@@ -76,10 +76,33 @@ void TestBrokerTablesDemo::tablesFollowTheDemoBroker()
         found = found || facade.tradeModel()->openOrderReqId(QVariant::fromValue(facade.tradeModel()->index(row, 0))) == QString::fromLatin1(requestId);
     QVERIFY(found);
 
+    // Half of the starting position (20,000 GBP/USD, lots of 1,000) closes; the rest stays open.
+    const auto rowOfInstrument = [&](const QByteArray &instrument) {
+        for (int row = 0; row < facade.tradeModel()->rowCount(); ++row) {
+            if (facade.tradeModel()->index(row, 24).data().toByteArray() == instrument)
+                return QVariant::fromValue(facade.tradeModel()->index(row, 0));
+        }
+        return QVariant();
+    };
+    const QString startingTrade = facade.tradeModel()->tradeId(rowOfInstrument("GBP/USD"));
+    {
+        const O2G2Ptr<IO2GTradeTableRow> row(facade.tradeManager()->findTradeTableRow(startingTrade.toLatin1()));
+        QVERIFY(row);
+        facade.tradeManager()->closeTradePartial(row, 0.5);
+    }
+    QTRY_COMPARE(facade.closedTradeModel()->rowCount(), 2);
+    QTRY_COMPARE(facade.tradeModel()->amount(rowOfInstrument("GBP/USD")), 10000);
+    QCOMPARE(facade.tradeModel()->tradeId(rowOfInstrument("GBP/USD")), startingTrade);
+    QCOMPARE(facade.tradeModel()->rowCount(), 2);
+    QStringList origins;
+    for (int row = 0; row < facade.closedTradeModel()->rowCount(); ++row)
+        origins << facade.closedTradeModel()->tradeIdOrigin(QVariant::fromValue(facade.closedTradeModel()->index(row, 0)));
+    QVERIFY(origins.contains(startingTrade));
+
     // Closing everything empties the trades and fills the closed trades.
     facade.tradeManager()->closeAllTrades();
     QTRY_COMPARE(facade.tradeModel()->rowCount(), 0);
-    QTRY_COMPARE(facade.closedTradeModel()->rowCount(), 3);
+    QTRY_COMPARE(facade.closedTradeModel()->rowCount(), 4);
     QTRY_COMPARE(usedMargin(facade.accountTableModel(), QStringLiteral("DEMO-1002")), 0.0);
 
     facade.logout();
