@@ -105,8 +105,10 @@ void TestBrokerTablesDemo::tablesFollowTheDemoBroker()
     QTRY_COMPARE(facade.closedTradeModel()->rowCount(), 4);
     QTRY_COMPARE(usedMargin(facade.accountTableModel(), QStringLiteral("DEMO-1002")), 0.0);
 
+    // The tables empty when the session client hears of the disconnection.
+    QSignalSpy disconnected(&facade, &QForexConnect::disconnected);
     facade.logout();
-    QTRY_COMPARE(facade.sessionState(), cxdata::session::SessionState::Disconnected);
+    QTRY_COMPARE(disconnected.count(), 1);
     QCOMPARE(facade.offerModel()->rowCount(), 0);
     QCOMPARE(facade.closedTradeModel()->rowCount(), 0);
     QCOMPARE(facade.accountModel()->rowCount(), 0);
