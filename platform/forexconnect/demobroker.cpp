@@ -773,8 +773,8 @@ void DemoBroker::closeTrade(const QByteArray &tradeId, double rate, const QByteA
     closed.set(IO2GClosedTradeRow::CloseOrderReqID, requestId);
     closed.set(IO2GClosedTradeRow::CloseOrderRequestTXT, QByteArray());
     closed.set(IO2GClosedTradeRow::CloseOrderParties, QByteArray());
-    closed.set(IO2GClosedTradeRow::TradeIDOrigin, QByteArray());
-    closed.set(IO2GClosedTradeRow::TradeIDRemain, QByteArray());
+    closed.set(IO2GClosedTradeRow::TradeIDOrigin, trade.originId);
+    closed.set(IO2GClosedTradeRow::TradeIDRemain, trade.originId);
     closed.set(IO2GClosedTradeRow::ValueDate, QByteArray());
     closed.set(IO2GClosedTradeRow::PL, roundTo((rate - trade.openRate) / m_settings.offers[offerIndex(trade.offerId)].pointSize
                                                    * (trade.buy ? 1 : -1),
@@ -787,6 +787,30 @@ void DemoBroker::closeTrade(const QByteArray &tradeId, double rate, const QByteA
                updates);
     refreshAccount(trade.accountId, updates);
     refreshSummary(trade.offerId, updates);
+}
+
+void DemoBroker::closePartOfTrade(const QByteArray &tradeId, int amount, const QByteArray &orderId,
+                                  const QByteArray &requestId, QVector<TableUpdate> *updates)
+{
+    DemoTrade &trade = m_trades[tradeId];
+    DemoTrade part = trade;
+    part.id = QByteArray::number(m_nextId++);
+    part.amount = amount;
+    part.originId = trade.id;
+    part.stopOrderId.clear();
+    part.limitOrderId.clear();
+    trade.amount -= amount;
+    for (const QByteArray &attached : {trade.stopOrderId, trade.limitOrderId}) {
+        auto order = m_orders.find(attached);
+        if (order == m_orders.end())
+            continue;
+        order->amount = trade.amount;
+        updates->append({OrdersTable, UpdateChange, orderRow(*order)});
+    }
+    updates->append({TradesTable, UpdateChange, tradeRow(trade)});
+    m_trades.insert(part.id, part);
+    const double rate = part.buy ? bidAt(part.offerId, m_now) : askAt(part.offerId, m_now);
+    closeTrade(part.id, rate, orderId, requestId, updates);
 }
 
 void DemoBroker::attachOrder(const QByteArray &tradeId, const QByteArray &type, double rate,
@@ -922,8 +946,15 @@ void DemoBroker::command(const O2G2Ptr<Request> &request)
                 return;
             }
             const DemoTrade &trade = m_trades[tradeId];
-            closeTrade(tradeId, trade.buy ? bidAt(trade.offerId, m_now) : askAt(trade.offerId, m_now), orderId, id,
-                       &updates);
+            if (map->has(6) && (amount <= 0 || amount > trade.amount)) {
+                refuse("The amount is not part of the trade");
+                return;
+            }
+            if (map->has(6) && amount < trade.amount)
+                closePartOfTrade(tradeId, amount, orderId, id, &updates);
+            else
+                closeTrade(tradeId, trade.buy ? bidAt(trade.offerId, m_now) : askAt(trade.offerId, m_now), orderId, id,
+                           &updates);
         } else {
             refuse("The demo broker does not take order type " + type);
             return;

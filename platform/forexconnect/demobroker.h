@@ -92,6 +92,7 @@ struct DemoTrade
     QByteArray openRequestId;
     QByteArray stopOrderId;
     QByteArray limitOrderId;
+    QByteArray originId; // the part closed off a trade: the trade that stays open
 };
 
 struct DemoOrder
@@ -148,6 +149,10 @@ private:
                          const QByteArray &orderId, const QByteArray &requestId, QVector<TableUpdate> *updates);
     void closeTrade(const QByteArray &tradeId, double rate, const QByteArray &orderId, const QByteArray &requestId,
                     QVector<TableUpdate> *updates);
+    // Closes amount of the trade: the part gets an id of its own and closes, the trade stays
+    // open with the rest (and its stop and limit follow the rest).
+    void closePartOfTrade(const QByteArray &tradeId, int amount, const QByteArray &orderId, const QByteArray &requestId,
+                          QVector<TableUpdate> *updates);
     void attachOrder(const QByteArray &tradeId, const QByteArray &type, double rate, const QByteArray &requestId,
                      QVector<TableUpdate> *updates);
     void removeOrder(const QByteArray &orderId, QVector<TableUpdate> *updates);

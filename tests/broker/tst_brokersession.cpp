@@ -15,6 +15,7 @@
 #include "broker/session/sessionprofile.h"
 #include "platform/forexconnect/demobroker.h"
 #include "platform/forexconnect/scriptedbackend.h"
+#include "shippeddemo.h"
 #include "support/recordinglog.h"
 
 using namespace o2gstandin;
@@ -229,14 +230,7 @@ void TestBrokerSession::facadeReportsTablesLoaded()
 
 void TestBrokerSession::facadeLogsInToDemoBroker()
 {
-    setBackendFactory([] {
-        QFile file(QStringLiteral(ORVANE_DEMO_BROKER_FILE));
-        DemoSettings settings;
-        QString error;
-        if (!file.open(QIODevice::ReadOnly) || !parseDemoSettings(file.readAll(), &settings, &error))
-            qFatal("demo broker file: %s", qPrintable(error));
-        return std::make_unique<DemoBroker>(settings, false);
-    });
+    setBackendFactory([] { return std::make_unique<DemoBroker>(shippedDemoSettings(), false); });
     QForexConnect facade(nullptr);
     setBackendFactory(nullptr);
     QSignalSpy tables(&facade, &QForexConnect::tablesLoaded);

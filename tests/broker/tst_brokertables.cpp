@@ -437,6 +437,11 @@ void TestBrokerTables::detachResetsStoresInOrder()
     connect(mirror.summaryTableModel(), &SummaryTableModel::modelReset, this, [&] { resets << "summary"; });
     const O2G2Ptr<o2gstandin::TableManager> manager(new o2gstandin::TableManager);
     mirror.setTableManager(manager);
+    // Followed for: offers, orders, trades and summary all kinds; accounts and closed trades
+    // additions and changes; messages additions only.
+    const QVector<int> kinds{3, 2, 3, 3, 2, 1, 3};
+    for (int type = OffersTable; type <= SummaryTable; ++type)
+        QCOMPARE(manager->table(O2GTableType(type))->listenerCount(), kinds.at(type));
     mirror.detachTableManager(manager);
     QCOMPARE(resets, (QStringList{"offers", "accounts", "orders", "trades", "closed trades", "messages", "summary"}));
     // Unsubscribed from every table it followed.

@@ -2,7 +2,6 @@
 // at login, follow an order placed through the order request manager and a close-all of the
 // trade manager, and empty at logout.
 
-#include <QFile>
 #include <QtTest>
 
 #include "broker/session/accounttableproxymodel.h"
@@ -16,22 +15,12 @@
 #include "broker/session/trademanager.h"
 #include "broker/session/tradetableproxymodel.h"
 #include "platform/forexconnect/demobroker.h"
+#include "shippeddemo.h"
 
 using namespace o2gstandin;
 
 namespace {
 
-DemoSettings shippedSettings()
-{
-    QFile file(QStringLiteral(ORVANE_DEMO_BROKER_FILE));
-    DemoSettings settings;
-    QString error;
-    if (!file.open(QIODevice::ReadOnly) || !parseDemoSettings(file.readAll(), &settings, &error))
-        qFatal("demo broker file: %s", qPrintable(error));
-    // A fixed moment on a Tuesday, so that prices are the same each run.
-    settings.startMs = QDateTime(QDate(2024, 7, 2), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch();
-    return settings;
-}
 
 double usedMargin(const AccountTableProxyModel *accounts, const QString &accountId)
 {
@@ -51,7 +40,7 @@ private slots:
 
 void TestBrokerTablesDemo::tablesFollowTheDemoBroker()
 {
-    setBackendFactory([] { return std::make_unique<DemoBroker>(shippedSettings(), false); });
+    setBackendFactory([] { return std::make_unique<DemoBroker>(shippedDemoSettings(), false); });
     QForexConnect facade(nullptr);
     setBackendFactory(nullptr);
     QSignalSpy loaded(&facade, &QForexConnect::tablesLoaded);
@@ -87,14 +76,39 @@ void TestBrokerTablesDemo::tablesFollowTheDemoBroker()
         found = found || facade.tradeModel()->openOrderReqId(QVariant::fromValue(facade.tradeModel()->index(row, 0))) == QString::fromLatin1(requestId);
     QVERIFY(found);
 
+    // Half of the starting position (20,000 GBP/USD, lots of 1,000) closes; the rest stays open.
+    const auto rowOfInstrument = [&](const QByteArray &instrument) {
+        for (int row = 0; row < facade.tradeModel()->rowCount(); ++row) {
+            if (facade.tradeModel()->index(row, 24).data().toByteArray() == instrument)
+                return QVariant::fromValue(facade.tradeModel()->index(row, 0));
+        }
+        return QVariant();
+    };
+    const QString startingTrade = facade.tradeModel()->tradeId(rowOfInstrument("GBP/USD"));
+    {
+        const O2G2Ptr<IO2GTradeTableRow> row(facade.tradeManager()->findTradeTableRow(startingTrade.toLatin1()));
+        QVERIFY(row);
+        facade.tradeManager()->closeTradePartial(row, 0.5);
+    }
+    QTRY_COMPARE(facade.closedTradeModel()->rowCount(), 2);
+    QTRY_COMPARE(facade.tradeModel()->amount(rowOfInstrument("GBP/USD")), 10000);
+    QCOMPARE(facade.tradeModel()->tradeId(rowOfInstrument("GBP/USD")), startingTrade);
+    QCOMPARE(facade.tradeModel()->rowCount(), 2);
+    QStringList origins;
+    for (int row = 0; row < facade.closedTradeModel()->rowCount(); ++row)
+        origins << facade.closedTradeModel()->tradeIdOrigin(QVariant::fromValue(facade.closedTradeModel()->index(row, 0)));
+    QVERIFY(origins.contains(startingTrade));
+
     // Closing everything empties the trades and fills the closed trades.
     facade.tradeManager()->closeAllTrades();
     QTRY_COMPARE(facade.tradeModel()->rowCount(), 0);
-    QTRY_COMPARE(facade.closedTradeModel()->rowCount(), 3);
+    QTRY_COMPARE(facade.closedTradeModel()->rowCount(), 4);
     QTRY_COMPARE(usedMargin(facade.accountTableModel(), QStringLiteral("DEMO-1002")), 0.0);
 
+    // The tables empty when the session client hears of the disconnection.
+    QSignalSpy disconnected(&facade, &QForexConnect::disconnected);
     facade.logout();
-    QTRY_COMPARE(facade.sessionState(), cxdata::session::SessionState::Disconnected);
+    QTRY_COMPARE(disconnected.count(), 1);
     QCOMPARE(facade.offerModel()->rowCount(), 0);
     QCOMPARE(facade.closedTradeModel()->rowCount(), 0);
     QCOMPARE(facade.accountModel()->rowCount(), 0);

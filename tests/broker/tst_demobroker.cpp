@@ -2,13 +2,13 @@
 // the broker session will drive it: orders fill at the walk's prices, stops close trades, entry
 // orders trigger once, and the closed trades and balances agree to the cent.
 
-#include <QFile>
 #include <QtTest>
 
 #include <cmath>
 
 #include "platform/forexconnect/demobroker.h"
 #include "platform/forexconnect/forexconnect.h"
+#include "shippeddemo.h"
 
 using namespace o2gstandin;
 
@@ -18,13 +18,7 @@ constexpr qint64 kHourMs = 3600 * 1000;
 
 DemoSettings shippedSettings()
 {
-    QFile file(QStringLiteral(ORVANE_DEMO_BROKER_FILE));
-    DemoSettings settings;
-    QString error;
-    if (!file.open(QIODevice::ReadOnly) || !parseDemoSettings(file.readAll(), &settings, &error))
-        qFatal("demo broker file: %s", qPrintable(error));
-    // A fixed moment on a Tuesday, so that the walk and every test below are the same each run.
-    settings.startMs = QDateTime(QDate(2024, 7, 2), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch();
+    DemoSettings settings = shippedDemoSettings();
     // The fills and balances below start from empty accounts; the starting book has a test of its own.
     settings.book.clear();
     return settings;

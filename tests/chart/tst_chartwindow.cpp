@@ -29,6 +29,7 @@
 
 #include "app/facade/appcore.h"
 #include "broker/session/qforexconnect.h"
+#include "brokeroffers.h"
 #include "chart/chartperiods.h"
 #include "chart/chartviewrange.h"
 #include "chart/datatipwidget.h"
@@ -1001,14 +1002,8 @@ void TestChartWindow::symbolComboOfTheBroker()
     DrivenClock clock;
     streamtest::CandleStreamRig rig;
     QForexConnect session{QSharedPointer<kestal::Log>()};
-    auto *offers = qobject_cast<QStandardItemModel *>(session.offerModel());
-    QVERIFY(offers);
-    for (const char *instrument : {"usd/jpy", "EUR/USD", "aud/cad"}) {
-        QList<QStandardItem *> row;
-        for (int c = 0; c < offers->columnCount(); ++c)
-            row.append(new QStandardItem(c == 1 ? QString::fromLatin1(instrument) : QString()));
-        offers->appendRow(row);
-    }
+    for (const char *instrument : {"usd/jpy", "EUR/USD", "aud/cad"})
+        addBrokerOffer(session, {instrument});
     QTAChartChart chart(&session, &rig.mediator, streamtest::CandleStreamRig::barCounts(), nullptr);
     chart.setChartSymbol(fx::ChartSymbol(QStringLiteral("EUR/USD"), fx::DataFeed("OTHER")));
     auto *combo = chart.findChild<QComboBox *>(QStringLiteral("symbolCombo"));

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QStandardItemModel>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -18,6 +17,7 @@
 #include <functional>
 
 #include "broker/session/qforexconnect.h"
+#include "brokeroffers.h"
 #include "chart/getitemfrompopupmenu.h"
 #include "widgets/symbollineedit.h"
 #include "resources/resources.h"
@@ -84,21 +84,15 @@ void TestInputWidgets::clearButtonFollowsTheText()
 void TestInputWidgets::symbolCompletionWaitsForTheTables()
 {
     QForexConnect session(nullptr);
-    auto *offers = qobject_cast<QStandardItemModel *>(session.offerModel());
-    QVERIFY(offers);
-    QCOMPARE(offers->columnCount(), 25);
+    QCOMPARE(session.offerModel()->columnCount(), 25);
     QVERIFY(!session.isTablesLoaded());
 
     SymbolLineEdit edit;
     edit.setSession(&session);
     QVERIFY(!edit.completer()); // tables not loaded: nothing to complete yet
 
-    for (const char *instrument : {"EUR/USD", "EUR/JPY", "USD/CHF"}) {
-        QList<QStandardItem *> row;
-        for (int c = 0; c < 25; ++c)
-            row << new QStandardItem(c == 1 ? QString::fromLatin1(instrument) : QString());
-        offers->appendRow(row);
-    }
+    for (const char *instrument : {"EUR/USD", "EUR/JPY", "USD/CHF"})
+        addBrokerOffer(session, {instrument});
     emit session.tablesLoaded();
     QCompleter *completer = edit.completer();
     QVERIFY(completer);

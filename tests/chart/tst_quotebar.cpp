@@ -1,5 +1,6 @@
 // The quote strip: its command line's commands, the offer it shows and when its values fold
-// away. The broker's offers table is filled by hand, as the broker session would after login;
+// away. The broker's offers table is filled through its row store, as the broker session would
+// after login;
 // the other feeds' quotes come from a quote board over a fake feed.
 
 #include <QCompleter>
@@ -7,13 +8,13 @@
 #include <QMenu>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
 
 #include "broker/session/qforexconnect.h"
+#include "brokeroffers.h"
 #include "chart/quotebar.h"
 #include "marketdata/offertableproxymodel.h"
 #include "widgets/lineedit.h"
@@ -27,29 +28,6 @@ namespace {
 
 using Column = OfferTableProxyModel::Column;
 
-struct Offer
-{
-    const char *instrument;
-    int digits;
-    int type;
-    double bid, ask, low, high;
-};
-
-void addOffer(QStandardItemModel *offers, const Offer &offer)
-{
-    QList<QStandardItem *> row;
-    for (int c = 0; c < OfferTableProxyModel::ColumnCount; ++c)
-        row << new QStandardItem;
-    row[Column::Instrument]->setText(QString::fromLatin1(offer.instrument));
-    row[Column::Digits]->setData(offer.digits, Qt::DisplayRole);
-    row[Column::InstrumentType]->setData(offer.type, Qt::DisplayRole);
-    row[Column::Bid]->setData(offer.bid, Qt::DisplayRole);
-    row[Column::Ask]->setData(offer.ask, Qt::DisplayRole);
-    row[Column::Low]->setData(offer.low, Qt::DisplayRole);
-    row[Column::High]->setData(offer.high, Qt::DisplayRole);
-    offers->appendRow(row);
-}
-
 // A bar inside a window, over a broker session with three offers.
 struct Rig
 {
@@ -57,7 +35,6 @@ struct Rig
     QWidget window;
     QLineEdit elsewhere{&window};
     QuoteBar *bar = new QuoteBar(&session, &window);
-    QStandardItemModel *offers = qobject_cast<QStandardItemModel *>(session.offerModel());
     QSignalSpy symbols{bar, &QuoteBar::replaceChartSymbolRequested};
     QSignalSpy charts{bar, &QuoteBar::showChartForSymbolRequested};
     QSignalSpy intervals{bar, &QuoteBar::replaceChartIntervalRequested};
@@ -66,9 +43,9 @@ struct Rig
 
     Rig()
     {
-        addOffer(offers, {"EUR/USD", 5, 1, 1.08123, 1.08135, 1.07500, 1.09000});
-        addOffer(offers, {"USD/JPY", 3, 1, 151.234, 151.250, 150.0, 152.0});
-        addOffer(offers, {"XAU/USD", 2, 4, 2031.15, 2031.65, 2020.0, 2040.0});
+        addBrokerOffer(session, {"EUR/USD", 5, 1, 1.08123, 1.08135, 1.07500, 1.09000});
+        addBrokerOffer(session, {"USD/JPY", 3, 1, 151.234, 151.250, 150.0, 152.0});
+        addBrokerOffer(session, {"XAU/USD", 2, 4, 2031.15, 2031.65, 2020.0, 2040.0});
         emit session.tablesLoaded();
         window.setFocusPolicy(Qt::StrongFocus);
         auto *layout = new QVBoxLayout(&window);
@@ -353,9 +330,9 @@ void TestQuoteBar::priceChangesOfTheShownRowOnly()
     Rig rig;
     rig.enter(QStringLiteral("eur/usd"));
     const QStringList before = rig.values();
-    rig.offers->item(1, Column::Bid)->setData(149.0, Qt::DisplayRole);
+    setBrokerOfferBid(rig.session, 1, 149.0);
     QCOMPARE(rig.values(), before);
-    rig.offers->item(0, Column::Bid)->setData(1.09876, Qt::DisplayRole);
+    setBrokerOfferBid(rig.session, 0, 1.09876);
     QCOMPARE(rig.bar->valueLabels().at(0)->text(), QStringLiteral("1.0988"));
 }
 

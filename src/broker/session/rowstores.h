@@ -28,6 +28,16 @@
     Q_SLOT void slotDelete(QByteArray rowID); \
     Q_SLOT void reset();
 
+// A whole store of one record type (all but the offers store, which merges updates).
+#define ORVANE_ROW_STORE(Store, Record) \
+public: \
+    explicit Store(QObject *parent = nullptr) : QObject(parent) {} \
+    ORVANE_ROW_STORE_ACCESS(Record) \
+    ORVANE_ROW_STORE_MEMBERS(Record) \
+    ORVANE_ROW_STORE_SLOTS(Record) \
+private: \
+    QVector<Record> m_records;
+
 #define ORVANE_ROW_STORE_ACCESS(Record) \
     const QVector<Record> &records() const { return m_records; } \
     /* The stored record of the key, or null. */ \
@@ -40,25 +50,13 @@
 class AccountTableModel : public QObject
 {
     Q_OBJECT
-public:
-    explicit AccountTableModel(QObject *parent = nullptr) : QObject(parent) {}
-    ORVANE_ROW_STORE_ACCESS(corvexa::forexconnect::Account)
-    ORVANE_ROW_STORE_MEMBERS(corvexa::forexconnect::Account)
-    ORVANE_ROW_STORE_SLOTS(corvexa::forexconnect::Account)
-private:
-    QVector<corvexa::forexconnect::Account> m_records;
+    ORVANE_ROW_STORE(AccountTableModel, corvexa::forexconnect::Account)
 };
 
 class OrderTableModel : public QObject
 {
     Q_OBJECT
-public:
-    explicit OrderTableModel(QObject *parent = nullptr) : QObject(parent) {}
-    ORVANE_ROW_STORE_ACCESS(corvexa::forexconnect::Order)
-    ORVANE_ROW_STORE_MEMBERS(corvexa::forexconnect::Order)
-    ORVANE_ROW_STORE_SLOTS(corvexa::forexconnect::Order)
-private:
-    QVector<corvexa::forexconnect::Order> m_records;
+    ORVANE_ROW_STORE(OrderTableModel, corvexa::forexconnect::Order)
 };
 
 class OfferTableModel : public QObject
@@ -88,47 +86,23 @@ private:
 class TradeTableModel : public QObject
 {
     Q_OBJECT
-public:
-    explicit TradeTableModel(QObject *parent = nullptr) : QObject(parent) {}
-    ORVANE_ROW_STORE_ACCESS(corvexa::forexconnect::Trade)
-    ORVANE_ROW_STORE_MEMBERS(corvexa::forexconnect::Trade)
-    ORVANE_ROW_STORE_SLOTS(corvexa::forexconnect::Trade)
-private:
-    QVector<corvexa::forexconnect::Trade> m_records;
+    ORVANE_ROW_STORE(TradeTableModel, corvexa::forexconnect::Trade)
 };
 
 class ClosedTradeTableModel : public QObject
 {
     Q_OBJECT
-public:
-    explicit ClosedTradeTableModel(QObject *parent = nullptr) : QObject(parent) {}
-    ORVANE_ROW_STORE_ACCESS(corvexa::forexconnect::ClosedTrade)
-    ORVANE_ROW_STORE_MEMBERS(corvexa::forexconnect::ClosedTrade)
-    ORVANE_ROW_STORE_SLOTS(corvexa::forexconnect::ClosedTrade)
-private:
-    QVector<corvexa::forexconnect::ClosedTrade> m_records;
+    ORVANE_ROW_STORE(ClosedTradeTableModel, corvexa::forexconnect::ClosedTrade)
 };
 
 class MessageTableModel : public QObject
 {
     Q_OBJECT
-public:
-    explicit MessageTableModel(QObject *parent = nullptr) : QObject(parent) {}
-    ORVANE_ROW_STORE_ACCESS(corvexa::forexconnect::Message)
-    ORVANE_ROW_STORE_MEMBERS(corvexa::forexconnect::Message)
-    ORVANE_ROW_STORE_SLOTS(corvexa::forexconnect::Message)
-private:
-    QVector<corvexa::forexconnect::Message> m_records;
+    ORVANE_ROW_STORE(MessageTableModel, corvexa::forexconnect::Message)
 };
 
 class SummaryTableModel : public QObject
 {
     Q_OBJECT
-public:
-    explicit SummaryTableModel(QObject *parent = nullptr) : QObject(parent) {}
-    ORVANE_ROW_STORE_ACCESS(corvexa::forexconnect::Summary)
-    ORVANE_ROW_STORE_MEMBERS(corvexa::forexconnect::Summary)
-    ORVANE_ROW_STORE_SLOTS(corvexa::forexconnect::Summary)
-private:
-    QVector<corvexa::forexconnect::Summary> m_records;
+    ORVANE_ROW_STORE(SummaryTableModel, corvexa::forexconnect::Summary)
 };

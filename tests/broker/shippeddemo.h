@@ -1,0 +1,20 @@
+#pragma once
+
+// The demo broker as shipped (the file beside the program), moved to a fixed moment on a
+// Tuesday so that the walk and every test on it are the same each run.
+
+#include <QDateTime>
+#include <QFile>
+
+#include "platform/forexconnect/demobroker.h"
+
+inline o2gstandin::DemoSettings shippedDemoSettings()
+{
+    QFile file(QStringLiteral(ORVANE_DEMO_BROKER_FILE));
+    o2gstandin::DemoSettings settings;
+    QString error;
+    if (!file.open(QIODevice::ReadOnly) || !o2gstandin::parseDemoSettings(file.readAll(), &settings, &error))
+        qFatal("demo broker file: %s", qPrintable(error));
+    settings.startMs = QDateTime(QDate(2024, 7, 2), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch();
+    return settings;
+}
