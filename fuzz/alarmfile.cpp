@@ -5,8 +5,10 @@
 // the group names of a saved file load in their text order).
 
 #include <QFile>
+#include <QSet>
 #include <QSettings>
 #include <QStringList>
+#include <QtDebug>
 
 #include <algorithm>
 #include <cmath>
@@ -18,10 +20,20 @@ namespace {
 
 QStringList alerts(const PriceAlertModel &model)
 {
-    QStringList rows;
+    // Every record once: ids need not be unique in a file, so a record is reached through
+    // its symbol's list, not by its id.
+    QList<PriceAlertItem *> items;
+    QSet<fx::ChartSymbol> symbols;
     for (int row = 0; row < model.rowCount(); ++row) {
-        const PriceAlertItem *item = model.findAlarm(model.index(row, 0).data(PriceAlertModel::IdRole).toByteArray());
-        ORVANE_FUZZ_CHECK(item);
+        const auto symbol = model.index(row, 0).data(PriceAlertModel::ChartSymbolRole).value<fx::ChartSymbol>();
+        if (!symbols.contains(symbol)) {
+            symbols.insert(symbol);
+            items << model.alarmsForSymbol(symbol);
+        }
+    }
+    ORVANE_FUZZ_CHECK(items.size() == model.rowCount());
+    QStringList rows;
+    for (const PriceAlertItem *item : qAsConst(items)) {
         ORVANE_FUZZ_CHECK(!item->id.isEmpty());
         ORVANE_FUZZ_CHECK(std::isfinite(item->y2) && std::isfinite(item->y3));
         rows << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
@@ -66,6 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     PriceAlertModel reloaded(nullptr);
     reloaded.loadAlarms(saved);
-    ORVANE_FUZZ_CHECK(alerts(reloaded) == loaded);
+    const QStringList again = alerts(reloaded);
+    if (again != loaded)
+        qWarning().noquote() << "loaded:" << loaded << "\nreloaded:" << again;
+    ORVANE_FUZZ_CHECK(again == loaded);
     return 0;
 }

@@ -22,6 +22,7 @@
 
 #include "core/clock.h"
 #include "e2e/programprocess.h"
+#include "e2e/screenreading.h"
 #include "e2e/simulator/exchangesimulator.h"
 #include "support/loopbackwebsocketserver.h"
 
@@ -44,20 +45,6 @@ int countColour(const QImage &shot, QRgb colour, int top, int bottom)
             n += (line[x] & 0xffffff) == (colour & 0xffffff) ? 1 : 0;
     }
     return n;
-}
-
-// The main window: the bounding box of everything that is not the bare (black) root window.
-QRect windowArea(const QImage &shot)
-{
-    QRect box;
-    for (int y = 0; y < shot.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
-        for (int x = 0; x < shot.width(); ++x) {
-            if ((line[x] & 0xffffff) != 0)
-                box |= QRect(x, y, 1, 1);
-        }
-    }
-    return box;
 }
 
 // The status bar: the band of one colour at the bottom of the window, its top row.
@@ -84,11 +71,9 @@ private slots:
     void cleanupTestCase();
 
 private:
-    bool startDisplay();
     QImage grab();
     bool xdotool(const QStringList &arguments, QString *output = nullptr);
     QString findWindow(const QString &name, int timeoutMs);
-    void keepPicture(const QImage &shot, const QString &name) const;
 
     QString m_program;
     QString m_import;
@@ -135,45 +120,14 @@ void tst_simulatedalerts::initTestCase()
         config.setValue(QStringLiteral("widgets/tables"), true);
     }
 
-    QVERIFY(startDisplay());
-    QProcessEnvironment env = e2e::freshHome(m_home->path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), m_displayName);
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("XAUTHORITY"));
-    m_orvane.process->setProcessEnvironment(env);
-    m_orvane.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_orvane.process->setStandardOutputFile(QProcess::nullDevice());
-    m_orvane.process->start(m_program, {});
-    QVERIFY2(m_orvane.process->waitForStarted(10000), qPrintable(m_orvane.process->errorString()));
-}
-
-// A display of its own: Xvfb picks a free number and writes it to its standard output.
-bool tst_simulatedalerts::startDisplay()
-{
-    m_display.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_display.process->start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
-                             {"-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp", "-noreset"});
-    if (!m_display.process->waitForStarted(10000))
-        return false;
-    if (!QTest::qWaitFor([&] { return m_display.process->canReadLine() || !m_display.isRunning(); }, 10000))
-        return false;
-    bool ok = false;
-    const int number = QString::fromLatin1(m_display.process->readLine()).trimmed().toInt(&ok);
-    m_displayName = QStringLiteral(":%1").arg(number);
-    return ok && m_display.isRunning();
+    QVERIFY(e2e::startDisplay(m_display, &m_displayName));
+    QVERIFY2(e2e::startOnDisplay(m_orvane, m_program, m_home->path(), m_displayName),
+             qPrintable(m_orvane.process->errorString()));
 }
 
 QImage tst_simulatedalerts::grab()
 {
-    const QString file = m_scratch->filePath(QStringLiteral("screen.png"));
-    QFile::remove(file);
-    QProcess import;
-    import.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    import.start(m_import, {"-display", m_displayName, "-window", "root", file});
-    if (!import.waitForFinished(20000) || import.exitCode() != 0)
-        return {};
-    return QImage(file).convertToFormat(QImage::Format_RGB32);
+    return e2e::grabScreen(m_import, m_displayName, m_scratch->filePath(QStringLiteral("screen.png")));
 }
 
 bool tst_simulatedalerts::xdotool(const QStringList &arguments, QString *output)
@@ -204,13 +158,6 @@ QString tst_simulatedalerts::findWindow(const QString &name, int timeoutMs)
     return found;
 }
 
-void tst_simulatedalerts::keepPicture(const QImage &shot, const QString &name) const
-{
-    const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR", QDir::currentPath());
-    QDir().mkpath(folder);
-    shot.save(QDir(folder).filePath(name));
-}
-
 void tst_simulatedalerts::alertSetInTheDialogFiresOnAJump()
 {
     // The program is up and its GDAX feed follows BTC-USD.
@@ -221,7 +168,7 @@ void tst_simulatedalerts::alertSetInTheDialogFiresOnAJump()
     // The tables below the charts are shown (the settings say so), the alert table their
     // first page: its empty rows lie just above the status bar.
     const QImage shot0 = grab();
-    const QRect window = windowArea(shot0);
+    const QRect window = e2e::windowArea(shot0);
     QVERIFY(!window.isEmpty());
     const int statusTop = statusBarTop(shot0, window);
     QVERIFY2(statusTop > window.top() + window.height() / 2, qPrintable(QString::number(statusTop)));
@@ -235,7 +182,7 @@ void tst_simulatedalerts::alertSetInTheDialogFiresOnAJump()
     QVERIFY(xdotool({"key", "Down", "Return"}));
     const QString dialog = findWindow(QStringLiteral("^Price Alert$"), 10000);
     if (dialog.isEmpty())
-        keepPicture(grab(), QStringLiteral("simulated-alerts-failed.png"));
+        e2e::keepPicture(grab(), QStringLiteral("simulated-alerts-failed.png"));
     QVERIFY2(!dialog.isEmpty(), "the alert dialog did not open");
     QVERIFY(xdotool({"windowfocus", "--sync", dialog}));
 
@@ -270,7 +217,7 @@ void tst_simulatedalerts::alertSetInTheDialogFiresOnAJump()
         rowRed = countColour(shot, kAlertRed, window.top(), statusTop - 1);
         return statusRed > window.width() * 10 && rowRed > 200;
     }, 15000);
-    keepPicture(shot, QString::fromLatin1(fired ? "simulated-alert.png" : "simulated-alerts-failed.png"));
+    e2e::keepPicture(shot, QString::fromLatin1(fired ? "simulated-alert.png" : "simulated-alerts-failed.png"));
     QVERIFY2(fired, qPrintable(QStringLiteral("red pixels: status line %1, table %2").arg(statusRed).arg(rowRed)));
 }
 
