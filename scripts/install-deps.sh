@@ -12,8 +12,9 @@ packages=(
   # The web API's HTTP server parses requests with it.
   libhttp-parser-dev
   xvfb xauth tzdata ca-certificates
-  # import takes the pictures of the program's screen in the end-to-end test.
-  imagemagick
+  # import takes the pictures of the program's screen in the end-to-end tests, xdotool
+  # moves the mouse and presses the keys in the drawing one.
+  imagemagick xdotool
 )
 if [ "${ORVANE_BENCH:-}" = "ON" ]; then
   packages+=(libbenchmark-dev)
