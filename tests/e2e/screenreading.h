@@ -5,6 +5,7 @@
 // from a picture: the three chart tiles (one on the left half, two stacked on the right),
 // the price pane of a tile and whether it shows bars.
 
+#include <QDir>
 #include <QHash>
 #include <QImage>
 #include <QPair>
@@ -199,6 +200,32 @@ inline QImage grabScreen(const QString &import, const QString &display, const QS
     if (!process.waitForFinished(20000) || process.exitCode() != 0)
         return {};
     return QImage(file).convertToFormat(QImage::Format_RGB32);
+}
+
+// The program on the display, with the fresh home folder's environment; false when it did
+// not start.
+inline bool startOnDisplay(Child &child, const QString &program, const QString &home, const QString &display)
+{
+    QProcessEnvironment env = freshHome(home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("XAUTHORITY"));
+    child.process->setProcessEnvironment(env);
+    child.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.process->setStandardOutputFile(QProcess::nullDevice());
+    child.process->start(program, {});
+    return child.process->waitForStarted(10000);
+}
+
+// The main window's part of a picture, into the screenshot folder (ORVANE_SCREENSHOT_DIR,
+// else the working folder) under name.
+inline void keepPicture(const QImage &shot, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR", QDir::currentPath());
+    QDir().mkpath(folder);
+    const QRect window = windowArea(shot);
+    shot.copy(window.isEmpty() ? shot.rect() : window).save(QDir(folder).filePath(name));
 }
 
 } // namespace e2e

@@ -156,7 +156,6 @@ private:
     void keys(const QStringList &sequence);
     void dragMouse(const QPoint &from, const QPoint &to);
     void moveMouseAway();
-    void keepPicture(const QImage &shot, const QString &name) const;
     // The chart files of the saved workspace that hold drawings or studies.
     QVector<SavedChart> savedCharts() const;
 
@@ -211,30 +210,14 @@ void tst_simulateddrawing::initTestCase()
 void tst_simulateddrawing::startProgram()
 {
     m_orvane.process = std::make_unique<QProcess>();
-    QProcessEnvironment env = e2e::freshHome(m_home->path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), m_displayName);
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("XAUTHORITY"));
-    m_orvane.process->setProcessEnvironment(env);
-    m_orvane.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_orvane.process->setStandardOutputFile(QProcess::nullDevice());
-    m_orvane.process->start(m_program, {});
-    QVERIFY2(m_orvane.process->waitForStarted(10000), qPrintable(m_orvane.process->errorString()));
+    QVERIFY2(e2e::startOnDisplay(m_orvane, m_program, m_home->path(), m_displayName),
+             qPrintable(m_orvane.process->errorString()));
 }
 
 QImage tst_simulateddrawing::grab()
 {
     m_last = e2e::grabScreen(m_import, m_displayName, m_scratch->filePath(QStringLiteral("screen.png")));
     return m_last;
-}
-
-void tst_simulateddrawing::keepPicture(const QImage &shot, const QString &name) const
-{
-    const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR", QDir::currentPath());
-    QDir().mkpath(folder);
-    const QRect window = e2e::windowArea(shot);
-    shot.copy(window.isEmpty() ? shot.rect() : window).save(QDir(folder).filePath(name));
 }
 
 void tst_simulateddrawing::seeChartsWithBars(int timeoutMs)
@@ -254,7 +237,7 @@ void tst_simulateddrawing::seeChartsWithBars(int timeoutMs)
         return true;
     }, timeoutMs);
     if (!loaded || !m_orvane.isRunning())
-        keepPicture(m_last, QStringLiteral("simulated-drawing-failed.png"));
+        e2e::keepPicture(m_last, QStringLiteral("simulated-drawing-failed.png"));
     QVERIFY(m_orvane.isRunning());
     QVERIFY2(m_tiles.size() == 3, "the screen does not show the three first-start charts");
     QVERIFY2(loaded, qPrintable(why));
@@ -349,7 +332,7 @@ void tst_simulateddrawing::drawAndAddAStudy()
     const QImage drawn = grab();
     const QVector<QPoint> lines = pixelsOf(drawn, tile, drawingPixel);
     if (lines.size() < 300)
-        keepPicture(drawn, QStringLiteral("simulated-drawing-failed.png"));
+        e2e::keepPicture(drawn, QStringLiteral("simulated-drawing-failed.png"));
     QVERIFY2(lines.size() >= 300, qPrintable(QStringLiteral("%1 pixels of the drawings' stroke").arg(lines.size())));
 
     // Studies > Momentum Indicators > Relative Strength Index, and Ok in its parameters.
@@ -369,13 +352,13 @@ void tst_simulateddrawing::drawAndAddAStudy()
         return m_tiles.size() == 3 && pixelsOf(shot, m_tiles.first(), studyPixel).size() >= 100;
     }, 10000);
     if (!shown)
-        keepPicture(m_last, QStringLiteral("simulated-drawing-failed.png"));
+        e2e::keepPicture(m_last, QStringLiteral("simulated-drawing-failed.png"));
     QVERIFY2(shown, "no RSI pane on the left chart");
     QVERIFY(pixelsOf(m_last, m_tiles.at(1), studyPixel).isEmpty());
     QVERIFY(pixelsOf(m_last, m_tiles.at(2), studyPixel).isEmpty());
     m_drawn = m_last;
     m_drawnTile = m_tiles.first();
-    keepPicture(m_drawn, QStringLiteral("simulated-drawing.png"));
+    e2e::keepPicture(m_drawn, QStringLiteral("simulated-drawing.png"));
 }
 
 void tst_simulateddrawing::terminationSavesThem()
@@ -422,7 +405,7 @@ void tst_simulateddrawing::nextStartShowsThemAgain()
         overlap = overlapPercent(before, after, m_drawnTile.size(), &shift);
         return overlap >= 75;
     }, 20000);
-    keepPicture(m_last, back ? QStringLiteral("simulated-drawing-restored.png") : QStringLiteral("simulated-drawing-failed.png"));
+    e2e::keepPicture(m_last, back ? QStringLiteral("simulated-drawing-restored.png") : QStringLiteral("simulated-drawing-failed.png"));
     QVERIFY2(back, qPrintable(QStringLiteral("%1 % of %2 stroke pixels found again (now %3), at a shift of (%4, %5)")
                                   .arg(overlap).arg(before.size()).arg(after.size()).arg(shift.x()).arg(shift.y())));
     qInfo("%d %% of the drawings' %d stroke pixels found again at a shift of (%d, %d)", overlap, int(before.size()),

@@ -55,7 +55,6 @@ using e2e::barsShown;
 using e2e::changedPixels;
 using e2e::chartTiles;
 using e2e::plotArea;
-using e2e::windowArea;
 
 } // namespace
 
@@ -85,7 +84,6 @@ private:
     void seeEveryChartWithBars(int timeoutMs);
     void seeEveryChartMove(const QImage &before, int timeoutMs);
     bool subscribedSince(int connections) const;
-    void keepPicture(const QImage &shot, const QString &name) const;
 
     QString m_program;
     QString m_import;
@@ -129,16 +127,8 @@ void tst_simulatedscreen::initTestCase()
     QVERIFY(m_exchange->writeSettings(e2e::configFile(m_home->path())));
 
     QVERIFY(startDisplay());
-    QProcessEnvironment env = e2e::freshHome(m_home->path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), m_displayName);
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("XAUTHORITY"));
-    m_orvane.process->setProcessEnvironment(env);
-    m_orvane.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_orvane.process->setStandardOutputFile(QProcess::nullDevice());
-    m_orvane.process->start(m_program, {});
-    QVERIFY2(m_orvane.process->waitForStarted(10000), qPrintable(m_orvane.process->errorString()));
+    QVERIFY2(e2e::startOnDisplay(m_orvane, m_program, m_home->path(), m_displayName),
+             qPrintable(m_orvane.process->errorString()));
 }
 
 bool tst_simulatedscreen::startDisplay()
@@ -168,14 +158,6 @@ QImage tst_simulatedscreen::steadyScreen()
     if (!settled)
         qWarning("the charts did not settle; a change after this may not be the price's doing");
     return current;
-}
-
-void tst_simulatedscreen::keepPicture(const QImage &shot, const QString &name) const
-{
-    const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR", QDir::currentPath());
-    QDir().mkpath(folder);
-    const QRect window = windowArea(shot);
-    shot.copy(window.isEmpty() ? shot.rect() : window).save(QDir(folder).filePath(name));
 }
 
 bool tst_simulatedscreen::subscribedSince(int connections) const
@@ -209,7 +191,7 @@ void tst_simulatedscreen::seeEveryChartMove(const QImage &before, int timeoutMs)
         return std::all_of(changed.cbegin(), changed.cend(), [](int n) { return n >= kMovedPixels; });
     }, timeoutMs);
     if (!moved)
-        keepPicture(m_last, QStringLiteral("simulated-run-failed.png"));
+        e2e::keepPicture(m_last, QStringLiteral("simulated-run-failed.png"));
     QVERIFY2(moved, qPrintable(QStringLiteral("changed pixels per chart: %1 %2 %3").arg(changed[0]).arg(changed[1]).arg(changed[2])));
 }
 
@@ -240,7 +222,7 @@ void tst_simulatedscreen::seeEveryChartWithBars(int timeoutMs)
         return all;
     }, timeoutMs);
     if (!loaded || !m_orvane.isRunning())
-        keepPicture(m_last, QStringLiteral("simulated-run-failed.png"));
+        e2e::keepPicture(m_last, QStringLiteral("simulated-run-failed.png"));
     QVERIFY(m_orvane.isRunning());
     QVERIFY2(m_tiles.size() == 3, "the screen does not show the three first-start charts");
     QVERIFY2(loaded, qPrintable(why.join(QStringLiteral("; "))));
@@ -255,7 +237,7 @@ void tst_simulatedscreen::chartsLoadAfterTooManyRequests()
     QVERIFY2(m_exchange->http()->requestCount(kCandles) >= 5, qPrintable(QString::number(m_exchange->http()->requestCount(kCandles))));
     QVERIFY(subscribedSince(0));
     // The picture of an ordinary simulated run, before any fault or price jump.
-    keepPicture(steadyScreen(), QStringLiteral("simulated-run.png"));
+    e2e::keepPicture(steadyScreen(), QStringLiteral("simulated-run.png"));
 }
 
 void tst_simulatedscreen::livePriceMovesTheLastBars()
