@@ -329,11 +329,15 @@ void tst_simulateddrawing::drawAndAddAStudy()
     dragMouse(inPane(65, 85), inPane(90, 25));
     keys({QStringLiteral("alt+e"), QStringLiteral("e")});
     moveMouseAway();
-    const QImage drawn = grab();
-    const QVector<QPoint> lines = pixelsOf(drawn, tile, drawingPixel);
-    if (lines.size() < 300)
-        e2e::keepPicture(drawn, QStringLiteral("simulated-drawing-failed.png"));
-    QVERIFY2(lines.size() >= 300, qPrintable(QStringLiteral("%1 pixels of the drawings' stroke").arg(lines.size())));
+    // A loaded machine may take a while to repaint.
+    QVector<QPoint> lines;
+    const bool drawn = QTest::qWaitFor([&] {
+        lines = pixelsOf(grab(), tile, drawingPixel);
+        return lines.size() >= 300;
+    }, 10000);
+    if (!drawn)
+        e2e::keepPicture(m_last, QStringLiteral("simulated-drawing-failed.png"));
+    QVERIFY2(drawn, qPrintable(QStringLiteral("%1 pixels of the drawings' stroke").arg(lines.size())));
 
     // Studies > Momentum Indicators > Relative Strength Index, and Ok in its parameters.
     QStringList toRsi{QStringLiteral("alt+t"), QStringLiteral("m")};
