@@ -12,10 +12,9 @@ packages=(
   # The web API's HTTP server parses requests with it.
   libhttp-parser-dev
   xvfb xauth tzdata ca-certificates
-  # import takes the pictures of the program's screen in the end-to-end test.
-  imagemagick
-  # xdotool clicks and types in the program's windows in the alert end-to-end test.
-  xdotool
+  # import takes the pictures of the program's screen in the end-to-end tests; xdotool
+  # moves the mouse, clicks and types in the drawing and alert ones.
+  imagemagick xdotool
 )
 if [ "${ORVANE_BENCH:-}" = "ON" ]; then
   packages+=(libbenchmark-dev)

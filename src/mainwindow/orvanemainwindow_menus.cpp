@@ -9,6 +9,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -432,7 +433,7 @@ void OrvaneMainWindow::setupFormatBarDrawingControls()
 
     auto *styles = new QToolButton(bar);
     styles->setObjectName(QStringLiteral("stylesButton"));
-    // No painter icon ships yet; the button carries its name instead.
+    styles->setIcon(QIcon(QStringLiteral(":/icons/toolbar_format-painter.svg")));
     styles->setText(tr("Styles"));
     styles->setToolTip(tr("Styles"));
     styles->setPopupMode(QToolButton::InstantPopup);

@@ -28,6 +28,7 @@
 
 #include "core/clock.h"
 #include "e2e/programprocess.h"
+#include "e2e/screenreading.h"
 #include "e2e/simulator/exchangesimulator.h"
 #include "exchanges/clients/common/feedpolicy.h"
 #include "support/loopbackwebsocketserver.h"
@@ -44,166 +45,16 @@ constexpr int kMovedPixels = 1500;
 // What a tick changes at most: the digits of the price label, a pixel of the last bar.
 constexpr int kSteadyPixels = 400;
 
-// --- Reading the screen ------------------------------------------------------------------
-
-// The title bars of the workspace's chart panes: light grey, the only long light runs.
-bool titleGrey(QRgb c)
-{
-    const int r = qRed(c), g = qGreen(c), b = qBlue(c);
-    return r >= 120 && r <= 200 && g >= 120 && g <= 200 && b >= 120 && b <= 200
-        && qMax(r, qMax(g, b)) - qMin(r, qMin(g, b)) <= 8;
-}
-
-// Candles, the price label and texts are bright or coloured; the plot's background, its
-// grid and the translucent boxes are dark and grey.
-bool barPixel(QRgb c)
-{
-    const int r = qRed(c), g = qGreen(c), b = qBlue(c);
-    return qGray(c) > 150 || qMax(r, qMax(g, b)) - qMin(r, qMin(g, b)) > 80;
-}
-
-struct Band
-{
-    int top = -1;
-    int bottom = -1;
-    QHash<QPair<int, int>, int> runs; // (left, right) -> rows
-    QPair<int, int> mostCommonRun() const
-    {
-        QPair<int, int> common;
-        int most = 0;
-        for (auto it = runs.cbegin(); it != runs.cend(); ++it) {
-            if (it.value() > most) {
-                most = it.value();
-                common = it.key();
-            }
-        }
-        return common;
-    }
-};
-
-// The chart tiles of the first-start workspace: one chart on the left half, two stacked on
-// the right. Found from the pane title bars (rows of a long light run, broken only where the
-// title's text is, at least 15 rows together) and the panes' common bottom border; empty when
-// the screen does not show that layout.
-QVector<QRect> chartTiles(const QImage &shot)
-{
-    constexpr int kMinRun = 250;
-    constexpr int kTextGap = 12;
-    QVector<QPair<int, int>> runs(shot.height(), {-1, -1});
-    for (int y = 0; y < shot.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
-        int start = -1;
-        for (int x = 0; x <= shot.width(); ++x) {
-            const bool grey = x < shot.width() && titleGrey(line[x]);
-            if (grey && start < 0)
-                start = x;
-            if (!grey && start >= 0) {
-                if (x - start >= kMinRun && x - start > runs[y].second - runs[y].first)
-                    runs[y] = {start, x - 1};
-                start = -1;
-            }
-        }
-    }
-    QVector<Band> bands;
-    Band band;
-    for (int y = 0; y <= shot.height(); ++y) {
-        const bool inRun = y < shot.height() && runs[y].first >= 0;
-        if (inRun && band.top >= 0 && y - band.bottom > kTextGap) {
-            if (band.bottom - band.top + 1 >= 15)
-                bands.append(band);
-            band = Band{};
-        }
-        if (inRun) {
-            if (band.top < 0)
-                band.top = y;
-            band.bottom = y;
-            ++band.runs[runs[y]];
-        }
-        if (y == shot.height() && band.top >= 0 && band.bottom - band.top + 1 >= 15)
-            bands.append(band);
-    }
-    if (bands.size() != 2)
-        return {};
-    const Band &upper = bands.at(0);
-    const Band &lower = bands.at(1);
-    const int left = upper.mostCommonRun().first;
-    const int right = upper.mostCommonRun().second;
-    const int split = lower.mostCommonRun().first;
-    int bottom = -1;
-    for (int y = lower.bottom + 1; y < shot.height(); ++y) {
-        if (runs[y].first >= 0 && runs[y].second - runs[y].first >= (right - left) * 9 / 10)
-            bottom = y;
-    }
-    if (bottom < 0 || split <= left + 100 || split >= right - 100)
-        return {};
-    return {QRect(QPoint(left, upper.bottom + 1), QPoint(split - 1, bottom - 1)),
-            QRect(QPoint(split, upper.bottom + 1), QPoint(right, lower.top - 1)),
-            QRect(QPoint(split, lower.bottom + 1), QPoint(right, bottom - 1))};
-}
-
-// The price pane of a tile, without the tool bar above it, the time scale and the source
-// text below it, and the price scale on its right.
-QRect plotArea(const QRect &tile)
-{
-    return QRect(QPoint(tile.left() + 2, tile.top() + 32), QPoint(tile.left() + tile.width() * 78 / 100, tile.bottom() - 45));
-}
-
 // Where a moving last price shows: the newest bars and the price scale with its label.
 QRect lastBarArea(const QRect &tile)
 {
     return QRect(QPoint(tile.left() + tile.width() * 55 / 100, tile.top() + 32), QPoint(tile.right(), tile.bottom() - 25));
 }
 
-// Bars drawn over the whole price pane: autoscaled bars reach from its top to its bottom
-// and stand side by side across it, which no caption, price line or empty pane does.
-bool barsShown(const QImage &shot, const QRect &area, QString *why)
-{
-    QVector<bool> rows(area.height());
-    int pixels = 0;
-    int first = area.right();
-    int last = area.left();
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (barPixel(shot.pixel(x, y))) {
-                ++pixels;
-                rows[y - area.top()] = true;
-                first = qMin(first, x);
-                last = qMax(last, x);
-            }
-        }
-    }
-    const int rowShare = int(100 * rows.count(true) / qMax(1, rows.size()));
-    const int span = pixels > 0 ? int(100 * (last - first + 1) / qMax(1, area.width())) : 0;
-    *why = QStringLiteral("%1 bar pixels over %2 % of the rows and %3 % of the width")
-               .arg(pixels).arg(rowShare).arg(span);
-    return pixels >= 500 && rowShare >= 50 && span >= 50;
-}
-
-int changedPixels(const QImage &before, const QImage &after, const QRect &area)
-{
-    if (before.size() != after.size() || !before.rect().contains(area))
-        return area.width() * area.height();
-    int changed = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x)
-            changed += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
-    }
-    return changed;
-}
-
-// The main window: the bounding box of everything that is not the bare root window.
-QRect windowArea(const QImage &shot)
-{
-    QRect box;
-    for (int y = 0; y < shot.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
-        for (int x = 0; x < shot.width(); ++x) {
-            if ((line[x] & 0xffffff) != 0)
-                box |= QRect(x, y, 1, 1);
-        }
-    }
-    return box;
-}
+using e2e::barsShown;
+using e2e::changedPixels;
+using e2e::chartTiles;
+using e2e::plotArea;
 
 } // namespace
 
@@ -233,7 +84,6 @@ private:
     void seeEveryChartWithBars(int timeoutMs);
     void seeEveryChartMove(const QImage &before, int timeoutMs);
     bool subscribedSince(int connections) const;
-    void keepPicture(const QImage &shot, const QString &name) const;
 
     QString m_program;
     QString m_import;
@@ -277,44 +127,18 @@ void tst_simulatedscreen::initTestCase()
     QVERIFY(m_exchange->writeSettings(e2e::configFile(m_home->path())));
 
     QVERIFY(startDisplay());
-    QProcessEnvironment env = e2e::freshHome(m_home->path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), m_displayName);
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("XAUTHORITY"));
-    m_orvane.process->setProcessEnvironment(env);
-    m_orvane.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_orvane.process->setStandardOutputFile(QProcess::nullDevice());
-    m_orvane.process->start(m_program, {});
-    QVERIFY2(m_orvane.process->waitForStarted(10000), qPrintable(m_orvane.process->errorString()));
+    QVERIFY2(e2e::startOnDisplay(m_orvane, m_program, m_home->path(), m_displayName),
+             qPrintable(m_orvane.process->errorString()));
 }
 
-// A display of its own: Xvfb picks a free number and writes it to its standard output.
 bool tst_simulatedscreen::startDisplay()
 {
-    m_display.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_display.process->start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
-                             {"-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp", "-noreset"});
-    if (!m_display.process->waitForStarted(10000))
-        return false;
-    if (!QTest::qWaitFor([&] { return m_display.process->canReadLine() || !m_display.isRunning(); }, 10000))
-        return false;
-    bool ok = false;
-    const int number = QString::fromLatin1(m_display.process->readLine()).trimmed().toInt(&ok);
-    m_displayName = QStringLiteral(":%1").arg(number);
-    return ok && m_display.isRunning();
+    return e2e::startDisplay(m_display, &m_displayName);
 }
 
 QImage tst_simulatedscreen::grab()
 {
-    const QString file = m_scratch->filePath(QStringLiteral("screen.png"));
-    QFile::remove(file);
-    QProcess import;
-    import.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    import.start(m_import, {"-display", m_displayName, "-window", "root", file});
-    if (!import.waitForFinished(20000) || import.exitCode() != 0)
-        return {};
-    m_last = QImage(file).convertToFormat(QImage::Format_RGB32);
+    m_last = e2e::grabScreen(m_import, m_displayName, m_scratch->filePath(QStringLiteral("screen.png")));
     return m_last;
 }
 
@@ -334,14 +158,6 @@ QImage tst_simulatedscreen::steadyScreen()
     if (!settled)
         qWarning("the charts did not settle; a change after this may not be the price's doing");
     return current;
-}
-
-void tst_simulatedscreen::keepPicture(const QImage &shot, const QString &name) const
-{
-    const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR", QDir::currentPath());
-    QDir().mkpath(folder);
-    const QRect window = windowArea(shot);
-    shot.copy(window.isEmpty() ? shot.rect() : window).save(QDir(folder).filePath(name));
 }
 
 bool tst_simulatedscreen::subscribedSince(int connections) const
@@ -375,7 +191,7 @@ void tst_simulatedscreen::seeEveryChartMove(const QImage &before, int timeoutMs)
         return std::all_of(changed.cbegin(), changed.cend(), [](int n) { return n >= kMovedPixels; });
     }, timeoutMs);
     if (!moved)
-        keepPicture(m_last, QStringLiteral("simulated-run-failed.png"));
+        e2e::keepPicture(m_last, QStringLiteral("simulated-run-failed.png"));
     QVERIFY2(moved, qPrintable(QStringLiteral("changed pixels per chart: %1 %2 %3").arg(changed[0]).arg(changed[1]).arg(changed[2])));
 }
 
@@ -406,7 +222,7 @@ void tst_simulatedscreen::seeEveryChartWithBars(int timeoutMs)
         return all;
     }, timeoutMs);
     if (!loaded || !m_orvane.isRunning())
-        keepPicture(m_last, QStringLiteral("simulated-run-failed.png"));
+        e2e::keepPicture(m_last, QStringLiteral("simulated-run-failed.png"));
     QVERIFY(m_orvane.isRunning());
     QVERIFY2(m_tiles.size() == 3, "the screen does not show the three first-start charts");
     QVERIFY2(loaded, qPrintable(why.join(QStringLiteral("; "))));
@@ -421,7 +237,7 @@ void tst_simulatedscreen::chartsLoadAfterTooManyRequests()
     QVERIFY2(m_exchange->http()->requestCount(kCandles) >= 5, qPrintable(QString::number(m_exchange->http()->requestCount(kCandles))));
     QVERIFY(subscribedSince(0));
     // The picture of an ordinary simulated run, before any fault or price jump.
-    keepPicture(steadyScreen(), QStringLiteral("simulated-run.png"));
+    e2e::keepPicture(steadyScreen(), QStringLiteral("simulated-run.png"));
 }
 
 void tst_simulatedscreen::livePriceMovesTheLastBars()

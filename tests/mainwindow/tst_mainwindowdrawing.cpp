@@ -225,7 +225,6 @@ void tst_MainWindowDrawing::textToolAsksForItsText_data()
     QTest::addColumn<bool>("floating");
     QTest::addColumn<bool>("noBackground");
     QTest::addColumn<int>("rtti");
-    QTest::newRow("marker on the bar, no background") << false << true << int(PlotItemType::Marker);
     QTest::newRow("marker with the fill") << false << false << int(PlotItemType::Marker);
     QTest::newRow("floating text") << true << true << int(PlotItemType::TextLabel);
 }

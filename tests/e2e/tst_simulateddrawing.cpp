@@ -1,0 +1,443 @@
+// The real program on a real X server (Xvfb) against the exchange simulator, driven as a
+// user drives it: the mouse and the keyboard through xdotool, the menus through their Alt-key
+// accelerators. On the first-start workspace's left chart it draws a trend line and a
+// Fibonacci retracement with the mouse and adds RSI from the Studies menu's TA-Lib groups;
+// SIGTERM saves the workspace; the next start shows the drawings and the study where they
+// were, judged from pictures of the screen and from the chart files it leaves.
+//
+// The menus are reached by the accelerators the menu bar assigns (Studies is Alt+T, Drawing
+// Alt+D, Edit Alt+E); RSI has none left in its long group and is reached with the arrow keys.
+// A failing step keeps a picture of the screen in the screenshot folder.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include "e2e/programprocess.h"
+#include "e2e/screenreading.h"
+#include "e2e/simulator/exchangesimulator.h"
+
+namespace {
+
+// The stroke of new drawings on a fresh start, (0, 132, 209) at alpha 200, as it shows over
+// the dark plot background; the core of lines and level texts, not their anti-aliased edges.
+bool drawingPixel(QRgb c)
+{
+    return qAbs(qRed(c) - 3) <= 6 && qAbs(qGreen(c) - 107) <= 10 && qAbs(qBlue(c) - 167) <= 12;
+}
+
+// The RSI line and its value label (#0094ff).
+bool studyPixel(QRgb c)
+{
+    return qRed(c) <= 12 && qAbs(qGreen(c) - 148) <= 10 && qBlue(c) >= 240;
+}
+
+// Pixels of a kind inside a tile, as offsets from the tile's top left corner, so that pictures
+// of two runs compare although the window may sit elsewhere on the screen.
+QVector<QPoint> pixelsOf(const QImage &shot, const QRect &tile, bool (*kind)(QRgb))
+{
+    QVector<QPoint> found;
+    const QRect area = tile.intersected(shot.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (kind(shot.pixel(x, y)))
+                found << QPoint(x, y) - tile.topLeft();
+        }
+    }
+    return found;
+}
+
+// The share (percent) of the first picture's pixels found again in the second (within a
+// pixel), at the best small shift: a new bar may move the time axis by a bar, and the last
+// bar, grown meanwhile, may stretch the price scale by a pixel or two.
+int overlapPercent(const QVector<QPoint> &before, const QVector<QPoint> &after, const QSize &size, QPoint *bestShift)
+{
+    if (before.isEmpty())
+        return 0;
+    QVector<bool> present(size.width() * size.height());
+    for (const QPoint &p : after) {
+        for (int y = p.y() - 1; y <= p.y() + 1; ++y) {
+            for (int x = p.x() - 1; x <= p.x() + 1; ++x) {
+                if (x >= 0 && y >= 0 && x < size.width() && y < size.height())
+                    present[y * size.width() + x] = true;
+            }
+        }
+    }
+    int best = 0;
+    for (int dy = -10; dy <= 10; ++dy) {
+        for (int dx = -14; dx <= 14; ++dx) {
+            int found = 0;
+            for (const QPoint &p : before) {
+                const int x = p.x() + dx;
+                const int y = p.y() + dy;
+                if (x >= 0 && y >= 0 && x < size.width() && y < size.height() && present[y * size.width() + x])
+                    ++found;
+            }
+            if (found > best) {
+                best = found;
+                *bestShift = QPoint(dx, dy);
+            }
+        }
+    }
+    return int(100 * best / before.size());
+}
+
+// What a chart file says of the drawings and studies: "type @ p1 p2" per drawing and the
+// studies' "type:name", sorted.
+struct SavedChart
+{
+    QString file;
+    QStringList drawings;
+    QStringList studies;
+};
+
+QString pointText(const QPointF &p)
+{
+    return QStringLiteral("(%1, %2)").arg(p.x(), 0, 'f', 0).arg(p.y(), 0, 'f', 4);
+}
+
+SavedChart readChart(const QString &path)
+{
+    SavedChart saved;
+    saved.file = QFileInfo(path).fileName();
+    QSettings chart(path, QSettings::IniFormat);
+    chart.beginGroup(QStringLiteral("drawings"));
+    for (const QString &record : chart.childGroups()) {
+        chart.beginGroup(record);
+        const QVariantMap points = chart.value(QStringLiteral("points")).toMap();
+        saved.drawings << QStringLiteral("%1 on %2 @ %3 %4")
+                              .arg(chart.value(QStringLiteral("drawingType")).toInt())
+                              .arg(chart.value(QStringLiteral("chartSymbol")).toString(),
+                                   pointText(points.value(QStringLiteral("p1")).toPointF()),
+                                   pointText(points.value(QStringLiteral("p2")).toPointF()));
+        chart.endGroup();
+    }
+    chart.endGroup();
+    chart.beginGroup(QStringLiteral("indicators"));
+    for (const QString &record : chart.childGroups()) {
+        chart.beginGroup(record);
+        saved.studies << chart.value(QStringLiteral("type")).toString() + QLatin1Char(':')
+                             + chart.value(QStringLiteral("name")).toString();
+        chart.endGroup();
+    }
+    chart.endGroup();
+    saved.drawings.sort();
+    saved.studies.sort();
+    return saved;
+}
+
+} // namespace
+
+class tst_simulateddrawing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void drawAndAddAStudy();
+    void terminationSavesThem();
+    void nextStartShowsThemAgain();
+    void secondTerminationKeepsThem();
+    void cleanupTestCase();
+
+private:
+    void startProgram();
+    QImage grab();
+    // Waits until the three first-start charts show bars; their tiles go to m_tiles.
+    void seeChartsWithBars(int timeoutMs);
+    void xdotool(const QStringList &arguments);
+    void keys(const QStringList &sequence);
+    void dragMouse(const QPoint &from, const QPoint &to);
+    void moveMouseAway();
+    // The chart files of the saved workspace that hold drawings or studies.
+    QVector<SavedChart> savedCharts() const;
+
+    QString m_program;
+    QString m_import;
+    QString m_xdotool;
+    std::unique_ptr<simulator::ExchangeSimulator> m_exchange;
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<QTemporaryDir> m_scratch;
+    e2e::Child m_display;
+    e2e::Child m_orvane;
+    QString m_displayName;
+    QVector<QRect> m_tiles;
+    QImage m_last;
+    QImage m_drawn; // the screen with the drawings and the study, before SIGTERM
+    QRect m_drawnTile;
+    QVector<SavedChart> m_saved;
+};
+
+void tst_simulateddrawing::initTestCase()
+{
+    m_program = QString::fromLocal8Bit(qgetenv("ORVANE_PROGRAM"));
+    const QString catalogue = QString::fromLocal8Bit(qgetenv("ORVANE_SYMBOL_CATALOGUE"));
+    QVERIFY2(QFileInfo(m_program).isExecutable(), qPrintable(m_program));
+    QVERIFY(QFileInfo::exists(catalogue));
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        QSKIP("needs Xvfb (Debian package xvfb)");
+    m_import = QStandardPaths::findExecutable(QStringLiteral("import"));
+    if (m_import.isEmpty())
+        QSKIP("needs import (Debian package imagemagick)");
+    m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (m_xdotool.isEmpty())
+        QSKIP("needs xdotool (Debian package xdotool)");
+
+    simulator::Options options;
+    options.catalogueFile = catalogue;
+    // No live trades: the pictures of the two runs differ only where history grew.
+    options.tickMs = 0;
+    m_exchange = std::make_unique<simulator::ExchangeSimulator>(options);
+    QVERIFY(m_exchange->isListening());
+
+    m_home = std::make_unique<QTemporaryDir>();
+    m_scratch = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid() && m_scratch->isValid());
+    QVERIFY(QDir().mkpath(e2e::configFolder(m_home->path())));
+    QVERIFY(m_exchange->writeSettings(e2e::configFile(m_home->path())));
+
+    QVERIFY(e2e::startDisplay(m_display, &m_displayName));
+    startProgram();
+}
+
+void tst_simulateddrawing::startProgram()
+{
+    m_orvane.process = std::make_unique<QProcess>();
+    QVERIFY2(e2e::startOnDisplay(m_orvane, m_program, m_home->path(), m_displayName),
+             qPrintable(m_orvane.process->errorString()));
+}
+
+QImage tst_simulateddrawing::grab()
+{
+    m_last = e2e::grabScreen(m_import, m_displayName, m_scratch->filePath(QStringLiteral("screen.png")));
+    return m_last;
+}
+
+void tst_simulateddrawing::seeChartsWithBars(int timeoutMs)
+{
+    QString why;
+    const bool loaded = QTest::qWaitFor([&] {
+        if (!m_orvane.isRunning())
+            return true;
+        const QImage shot = grab();
+        m_tiles = e2e::chartTiles(shot);
+        if (m_tiles.size() != 3)
+            return false;
+        for (const QRect &tile : qAsConst(m_tiles)) {
+            if (!e2e::barsShown(shot, e2e::plotArea(tile), &why))
+                return false;
+        }
+        return true;
+    }, timeoutMs);
+    if (!loaded || !m_orvane.isRunning())
+        e2e::keepPicture(m_last, QStringLiteral("simulated-drawing-failed.png"));
+    QVERIFY(m_orvane.isRunning());
+    QVERIFY2(m_tiles.size() == 3, "the screen does not show the three first-start charts");
+    QVERIFY2(loaded, qPrintable(why));
+}
+
+void tst_simulateddrawing::xdotool(const QStringList &arguments)
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_displayName);
+    tool.setProcessEnvironment(env);
+    tool.setProcessChannelMode(QProcess::ForwardedChannels);
+    tool.start(m_xdotool, arguments);
+    QVERIFY(tool.waitForFinished(10000));
+    QCOMPARE(tool.exitCode(), 0);
+}
+
+// One key (or chord) at a time, with time for a menu to open between them.
+void tst_simulateddrawing::keys(const QStringList &sequence)
+{
+    for (const QString &key : sequence) {
+        xdotool({QStringLiteral("key"), key});
+        QTest::qWait(300);
+    }
+}
+
+// Press, two moves, release: what a pick of two points takes.
+void tst_simulateddrawing::dragMouse(const QPoint &from, const QPoint &to)
+{
+    const auto at = [](const QPoint &p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
+    xdotool(QStringList{QStringLiteral("mousemove")} + at(from));
+    QTest::qWait(200);
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    QTest::qWait(100);
+    xdotool(QStringList{QStringLiteral("mousemove")} + at((from + to) / 2));
+    QTest::qWait(100);
+    xdotool(QStringList{QStringLiteral("mousemove")} + at(to));
+    QTest::qWait(100);
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    QTest::qWait(400);
+}
+
+// Off the window, so that no data tip or crosshair stands in the pictures.
+void tst_simulateddrawing::moveMouseAway()
+{
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("1590"), QStringLiteral("890")});
+    QTest::qWait(300);
+}
+
+QVector<SavedChart> tst_simulateddrawing::savedCharts() const
+{
+    QVector<SavedChart> charts;
+    const QDir workspaces(e2e::configFolder(m_home->path()) + QStringLiteral("/workspaces"));
+    const QStringList names = workspaces.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (names.size() != 1)
+        return charts;
+    const QDir workspace(workspaces.filePath(names.first()));
+    for (const QString &file : workspace.entryList({QStringLiteral("*.chart")}, QDir::Files, QDir::Name)) {
+        const SavedChart saved = readChart(workspace.filePath(file));
+        if (!saved.drawings.isEmpty() || !saved.studies.isEmpty())
+            charts << saved;
+    }
+    return charts;
+}
+
+void tst_simulateddrawing::drawAndAddAStudy()
+{
+    seeChartsWithBars(40000);
+    if (QTest::currentTestFailed())
+        return;
+    const QRect tile = m_tiles.first();
+    const QRect pane = e2e::plotArea(tile);
+    const auto inPane = [&pane](int xPercent, int yPercent) {
+        return QPoint(pane.left() + pane.width() * xPercent / 100, pane.top() + pane.height() * yPercent / 100);
+    };
+
+    // The data tip sits in the pane's top left corner while the mouse is over the chart, and a
+    // press on it drags the tip: every press goes below or right of it.
+    // The left chart becomes the active one: a click with the hand tool moves nothing.
+    xdotool({QStringLiteral("mousemove"), QString::number(inPane(50, 70).x()), QString::number(inPane(50, 70).y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+    QTest::qWait(300);
+
+    // Drawing > Trend Line, then a drag; Drawing > Technical Tools > Fibonacci Retracement,
+    // then a drag from a low to a high; Edit > Deselect, so that no handles stand in the way.
+    keys({QStringLiteral("alt+d"), QStringLiteral("l")});
+    dragMouse(inPane(10, 55), inPane(45, 90));
+    keys({QStringLiteral("alt+d"), QStringLiteral("t"), QStringLiteral("r")});
+    dragMouse(inPane(65, 85), inPane(90, 25));
+    keys({QStringLiteral("alt+e"), QStringLiteral("e")});
+    moveMouseAway();
+    // A loaded machine may take a while to repaint.
+    QVector<QPoint> lines;
+    const bool drawn = QTest::qWaitFor([&] {
+        lines = pixelsOf(grab(), tile, drawingPixel);
+        return lines.size() >= 300;
+    }, 10000);
+    if (!drawn)
+        e2e::keepPicture(m_last, QStringLiteral("simulated-drawing-failed.png"));
+    QVERIFY2(drawn, qPrintable(QStringLiteral("%1 pixels of the drawings' stroke").arg(lines.size())));
+
+    // Studies > Momentum Indicators > Relative Strength Index, and Ok in its parameters.
+    QStringList toRsi{QStringLiteral("alt+t"), QStringLiteral("m")};
+    for (int i = 0; i < 24; ++i)
+        toRsi << QStringLiteral("Down");
+    toRsi << QStringLiteral("Return");
+    keys(toRsi);
+    QTest::qWait(700);
+    keys({QStringLiteral("Return")});
+    moveMouseAway();
+
+    // The study pane shows under the left chart's prices, and nowhere else.
+    const bool shown = QTest::qWaitFor([&] {
+        const QImage shot = grab();
+        m_tiles = e2e::chartTiles(shot);
+        return m_tiles.size() == 3 && pixelsOf(shot, m_tiles.first(), studyPixel).size() >= 100;
+    }, 10000);
+    if (!shown)
+        e2e::keepPicture(m_last, QStringLiteral("simulated-drawing-failed.png"));
+    QVERIFY2(shown, "no RSI pane on the left chart");
+    QVERIFY(pixelsOf(m_last, m_tiles.at(1), studyPixel).isEmpty());
+    QVERIFY(pixelsOf(m_last, m_tiles.at(2), studyPixel).isEmpty());
+    m_drawn = m_last;
+    m_drawnTile = m_tiles.first();
+    e2e::keepPicture(m_drawn, QStringLiteral("simulated-drawing.png"));
+}
+
+void tst_simulateddrawing::terminationSavesThem()
+{
+    QVERIFY(!m_drawn.isNull());
+    QVERIFY(m_orvane.terminate(30000));
+    QCOMPARE(m_orvane.process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_orvane.process->exitCode(), 0);
+
+    // One chart holds them: the m15 chart on the left, with the trend line (type 0) and the
+    // retracement (type 3) on its symbol and the TA-Lib RSI.
+    m_saved = savedCharts();
+    QCOMPARE(m_saved.size(), 1);
+    const SavedChart &chart = m_saved.first();
+    QVERIFY2(chart.file.endsWith(QLatin1String("-m15.chart")), qPrintable(chart.file));
+    QCOMPARE(chart.drawings.size(), 2);
+    QVERIFY2(chart.drawings.at(0).startsWith(QLatin1String("0 on BTC-USD @ ")), qPrintable(chart.drawings.at(0)));
+    QVERIFY2(chart.drawings.at(1).startsWith(QLatin1String("3 on BTC-USD @ ")), qPrintable(chart.drawings.at(1)));
+    QCOMPARE(chart.studies, QStringList{QStringLiteral("talib:RSI")});
+}
+
+void tst_simulateddrawing::nextStartShowsThemAgain()
+{
+    QVERIFY(!m_saved.isEmpty());
+    startProgram();
+    seeChartsWithBars(40000);
+    if (QTest::currentTestFailed())
+        return;
+    moveMouseAway();
+
+    // The study pane and the drawings are back in the left chart, where they were.
+    QVector<QPoint> before = pixelsOf(m_drawn, m_drawnTile, drawingPixel);
+    QVector<QPoint> after;
+    QPoint shift;
+    int overlap = 0;
+    const bool back = QTest::qWaitFor([&] {
+        const QImage shot = grab();
+        m_tiles = e2e::chartTiles(shot);
+        if (m_tiles.size() != 3 || m_tiles.first().size() != m_drawnTile.size())
+            return false;
+        if (pixelsOf(shot, m_tiles.first(), studyPixel).size() < 100)
+            return false;
+        after = pixelsOf(shot, m_tiles.first(), drawingPixel);
+        overlap = overlapPercent(before, after, m_drawnTile.size(), &shift);
+        return overlap >= 75;
+    }, 20000);
+    e2e::keepPicture(m_last, back ? QStringLiteral("simulated-drawing-restored.png") : QStringLiteral("simulated-drawing-failed.png"));
+    QVERIFY2(back, qPrintable(QStringLiteral("%1 % of %2 stroke pixels found again (now %3), at a shift of (%4, %5)")
+                                  .arg(overlap).arg(before.size()).arg(after.size()).arg(shift.x()).arg(shift.y())));
+    qInfo("%d %% of the drawings' %d stroke pixels found again at a shift of (%d, %d)", overlap, int(before.size()),
+          shift.x(), shift.y());
+    QVERIFY(after.size() * 10 >= before.size() * 6 && after.size() * 10 <= before.size() * 16);
+}
+
+void tst_simulateddrawing::secondTerminationKeepsThem()
+{
+    QVERIFY(m_orvane.isRunning());
+    QVERIFY(m_orvane.terminate(30000));
+    QCOMPARE(m_orvane.process->exitCode(), 0);
+    // Saved again as they were read: the same drawings at the same points, the same study.
+    const QVector<SavedChart> again = savedCharts();
+    QCOMPARE(again.size(), 1);
+    QCOMPARE(again.first().file, m_saved.first().file);
+    QCOMPARE(again.first().drawings, m_saved.first().drawings);
+    QCOMPARE(again.first().studies, m_saved.first().studies);
+}
+
+void tst_simulateddrawing::cleanupTestCase()
+{
+    // Whatever failed above, nothing started here outlives the test.
+    if (m_orvane.isRunning())
+        m_orvane.terminate(10000);
+    if (m_display.isRunning())
+        m_display.terminate(5000);
+}
+
+QTEST_GUILESS_MAIN(tst_simulateddrawing)
+#include "tst_simulateddrawing.moc"
