@@ -71,9 +71,6 @@ private:
 
     QString orderLabel(const cxdata::trading::Order &order) const;
     bool showEntryMenu(const cxdata::trading::Trade &trade);
-    bool showMenu(const QString &text, const std::function<void()> &edit);
-    // Puts a dropped line back at the record's price with its label.
-    void restoreLine(TradePlotMarker *line, double price, const QString &label, const QPen &pen);
 
     QPen m_entryPen;
     QPen m_stopPen;
