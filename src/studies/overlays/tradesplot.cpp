@@ -116,21 +116,8 @@ void TradesPlot::setOrderLineHandlers(const QSharedPointer<TradePlotMarker> &lin
 {
     // The order forms of the mediator act on the trade the order guards.
     const bool stop = order.type == QLatin1String("S");
-    const QPointer<cxdata::trading::PositionsMediator> positions = m_positions;
-    const QString text = stop ? tr("Edit Stop Order...") : tr("Edit Limit Order...");
-    setRecordLineHandlers(
-        line,
-        [positions, order, stop, text] {
-            return QVector<MenuEntry>{{text, [positions, order, stop] {
-                                           if (positions)
-                                               stop ? positions->editTradeStop(order) : positions->editTradeLimit(order);
-                                       }}};
-        },
-        [positions, order, stop](double price) {
-            if (positions)
-                stop ? positions->moveTradeStop(order, price, false) : positions->moveTradeLimit(order, price, false);
-        },
-        {order.rate, orderLabel(order), stop ? m_stopPen : m_limitPen});
+    setStopLimitHandlers(line, order, stop, stop ? tr("Edit Stop Order...") : tr("Edit Limit Order..."),
+                         {order.rate, orderLabel(order), stop ? m_stopPen : m_limitPen});
 }
 
 void TradesPlot::addTradeLevelLine(const Trade &trade, bool stop)
@@ -145,21 +132,28 @@ void TradesPlot::addTradeLevelLine(const Trade &trade, bool stop)
 
 void TradesPlot::setTradeLevelHandlers(const QSharedPointer<TradePlotMarker> &line, const Trade &trade, bool stop)
 {
+    setStopLimitHandlers(line, trade, stop, stop ? tr("Edit Stop Loss...") : tr("Edit Take Profit..."),
+                         {stop ? trade.stop : trade.limit, levelLabel(trade, stop), stop ? m_stopPen : m_limitPen});
+}
+
+template <typename Record>
+void TradesPlot::setStopLimitHandlers(const QSharedPointer<TradePlotMarker> &line, const Record &record, bool stop,
+                                      const QString &text, const LineHome &home)
+{
     const QPointer<cxdata::trading::PositionsMediator> positions = m_positions;
-    const QString text = stop ? tr("Edit Stop Loss...") : tr("Edit Take Profit...");
     setRecordLineHandlers(
         line,
-        [positions, trade, stop, text] {
-            return QVector<MenuEntry>{{text, [positions, trade, stop] {
+        [positions, record, stop, text] {
+            return QVector<MenuEntry>{{text, [positions, record, stop] {
                                            if (positions)
-                                               stop ? positions->editTradeStop(trade) : positions->editTradeLimit(trade);
+                                               stop ? positions->editTradeStop(record) : positions->editTradeLimit(record);
                                        }}};
         },
-        [positions, trade, stop](double price) {
+        [positions, record, stop](double price) {
             if (positions)
-                stop ? positions->moveTradeStop(trade, price, false) : positions->moveTradeLimit(trade, price, false);
+                stop ? positions->moveTradeStop(record, price, false) : positions->moveTradeLimit(record, price, false);
         },
-        {stop ? trade.stop : trade.limit, levelLabel(trade, stop), stop ? m_stopPen : m_limitPen});
+        home);
 }
 
 QString TradesPlot::levelLabel(const Trade &trade, bool stop)
