@@ -376,6 +376,10 @@ void tst_ChartTemplates::studiesThisBuildCannotMakeAreSkipped()
         entry("overlays/002", "PIVOTS", "b");
         entry("overlays/003", "MA", "b");
         entry("overlays/004", "Volume", "other");
+        entry("overlays/005", "Closed Trades Plot", "b");
+        entry("overlays/006", "Orders Plot", "b");
+        entry("overlays/007", "Offer Alarm Plot", "b");
+        entry("overlays/008", "BestBidAskLines", "b");
         mixed.setValue("indicators/000/drawings/000/rtti", 15);
         mixed.setValue("indicators/000/drawings/000/text", "sma note");
         mixed.setValue("indicators/002/drawings/000/rtti", 15);
@@ -386,7 +390,8 @@ void tst_ChartTemplates::studiesThisBuildCannotMakeAreSkipped()
     load(file);
 
     QCOMPARE(studyNames(m_chart), QStringList({"RSI", "ADX", "Volume"}));
-    QCOMPARE(overlayNames(m_chart), QStringList({"SMA", "Trades Plot", "PIVOTS", "MA"}));
+    QCOMPARE(overlayNames(m_chart), QStringList({"SMA", "Trades Plot", "PIVOTS", "MA", "Closed Trades Plot",
+                                                 "Orders Plot", "Offer Alarm Plot", "BestBidAskLines"}));
     QVERIFY(m_chart->showLegend());
     QCOMPARE(labelTexts(m_chart->studyPlots().at(0)), QStringList({"rsi note"}));
     QCOMPARE(labelTexts(m_chart->studyPlots().at(1)), QStringList());
