@@ -19,6 +19,7 @@
 #include "mainwindow/orvanemainwindow.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "studies/indicatorattributes.h"
+#include "studies/overlays/overlaystudies.h"
 #include "studies/studytemplatesavedialog.h"
 
 namespace {
@@ -99,7 +100,8 @@ void MainWindowTemplates::restoreStudies(QSettings &settings, QTAChartChart *cha
         }
         if (study.type != QLatin1String("b"))
             return false;
-        if (createBuiltInStudy(target, study.name, m_window->m_forexConnect))
+        if (createBuiltInStudy(target, study.name, m_window->m_forexConnect)
+            || createOverlayStudy(target, study.name, m_window->m_forexConnect))
             return true;
         note(OrvaneMainWindow::tr("the built-in study \"%1\" was not restored: it is not available in this build").arg(study.name));
         return false;

@@ -36,6 +36,7 @@
 #include "plot/orvane.h"
 #include "scripting/scriptorvaneobject.h"
 #include "studies/indicatorattributes.h"
+#include "studies/overlays/overlaystudies.h"
 #include "studies/talib/indicatorparameterdialog.h"
 #include "studies/talib/studydialog.h"
 #include "studies/talib/tafunctreemodel.h"
@@ -46,16 +47,6 @@ namespace {
 
 // Reading a study script's name runs the script; one that has not finished by then never will.
 constexpr int kStudyScanLimitMs = 5000;
-
-// Keys of the study mapper whose studies are not part of this build.
-const QStringList &missingBuiltInStudies()
-{
-    static const QStringList keys = {
-        QStringLiteral("Trades Plot"),  QStringLiteral("Closed Trades Plot"), QStringLiteral("Orders Plot"),
-        QStringLiteral("Offer Alarm Plot"), QStringLiteral("PIVOTS"),         QStringLiteral("BestBidAskLines"),
-    };
-    return keys;
-}
 
 // The "*.js" files of a folder, by name without regard to case.
 QFileInfoList scriptFiles(const QString &folder)
@@ -121,14 +112,9 @@ void OrvaneMainWindow::attachBuiltInStudy(QString function)
     QTAChartChart *chart = activeChart();
     if (!chart)
         return;
-    if (createBuiltInStudy(chart, function, m_forexConnect))
-        return;
-    if (missingBuiltInStudies().contains(function)) {
-        const QString message = tr("The study \"%1\" is not available in this build.").arg(function);
-        if (m_log)
-            m_log->info(message);
-        logLabelMessageSet(message);
-    }
+    // The plot engine's studies first, then the overlays of trading and market information.
+    if (!createBuiltInStudy(chart, function, m_forexConnect))
+        createOverlayStudy(chart, function, m_forexConnect);
 }
 
 void OrvaneMainWindow::on_actionInsert_Study_triggered()

@@ -18,6 +18,13 @@ struct ChartRig
     std::unique_ptr<QTAChartChart> chart;
 
     ChartRig()
+        : ChartRig(fx::DataFeed("GDAX"), streamtest::exchangeAttributes())
+    {
+    }
+
+    // A chart of the feed, whose symbol has the attributes.
+    ChartRig(const fx::DataFeed &feed, const cxdata::marketdata::SymbolAttributes &attributes)
+        : rig(feed, attributes)
     {
         chart = std::make_unique<QTAChartChart>(nullptr, &rig.mediator, streamtest::CandleStreamRig::barCounts(), nullptr);
         chart->resize(800, 600);

@@ -349,8 +349,9 @@ void tst_ChartTemplates::menuListsTemplatesWithoutRegardToCase()
 }
 
 // TA-Lib studies come back (an empty type reads as TA-Lib; an overlap function goes over the
-// prices); script studies are not part of this build: each is named in the log and the rest of
-// the template still arrives, the drawings of a study pane on its own pane only.
+// prices), and so do the trading overlays; script studies are not part of this build: each is
+// named in the log and the rest of the template still arrives, the drawings of a study pane on
+// its own pane only.
 void tst_ChartTemplates::studiesThisBuildCannotMakeAreSkipped()
 {
     QFile script(AppCore::settingsPath(QStringLiteral("indicators")) + QStringLiteral("/mine.js"));
@@ -375,6 +376,10 @@ void tst_ChartTemplates::studiesThisBuildCannotMakeAreSkipped()
         entry("overlays/002", "PIVOTS", "b");
         entry("overlays/003", "MA", "b");
         entry("overlays/004", "Volume", "other");
+        entry("overlays/005", "Closed Trades Plot", "b");
+        entry("overlays/006", "Orders Plot", "b");
+        entry("overlays/007", "Offer Alarm Plot", "b");
+        entry("overlays/008", "BestBidAskLines", "b");
         mixed.setValue("indicators/000/drawings/000/rtti", 15);
         mixed.setValue("indicators/000/drawings/000/text", "sma note");
         mixed.setValue("indicators/002/drawings/000/rtti", 15);
@@ -385,7 +390,8 @@ void tst_ChartTemplates::studiesThisBuildCannotMakeAreSkipped()
     load(file);
 
     QCOMPARE(studyNames(m_chart), QStringList({"RSI", "ADX", "Volume"}));
-    QCOMPARE(overlayNames(m_chart), QStringList({"SMA", "MA"}));
+    QCOMPARE(overlayNames(m_chart), QStringList({"SMA", "Trades Plot", "PIVOTS", "MA", "Closed Trades Plot",
+                                                 "Orders Plot", "Offer Alarm Plot", "BestBidAskLines"}));
     QVERIFY(m_chart->showLegend());
     QCOMPARE(labelTexts(m_chart->studyPlots().at(0)), QStringList({"rsi note"}));
     QCOMPARE(labelTexts(m_chart->studyPlots().at(1)), QStringList());
@@ -393,9 +399,8 @@ void tst_ChartTemplates::studiesThisBuildCannotMakeAreSkipped()
     QCOMPARE(labelTexts(m_chart->pricePlot()), QStringList());
 
     const QStringList logged = m_log->messages();
-    QCOMPARE(logged.size(), 3);
-    for (const char *name : {"\"mine.js\"", "\"Trades Plot\"", "\"PIVOTS\""})
-        QVERIFY2(!logged.filter(QLatin1String(name)).isEmpty(), name);
+    QCOMPARE(logged.size(), 1);
+    QVERIFY(!logged.filter(QLatin1String("\"mine.js\"")).isEmpty());
     QVERIFY(logged.filter(QStringLiteral("TA-Lib")).isEmpty());
     for (const auto &record : m_log->records)
         QCOMPARE(record.first, kestal::LogLevel::Info);

@@ -60,7 +60,6 @@ private slots:
 
     void builtInStudyActions_data();
     void builtInStudyActions();
-    void studiesThisBuildCannotMakeAreToldOnTheStatusLine();
     void taLibStudiesThroughTheDialogs();
     void changeChartTypeSetsTheActiveChartsType();
     void withoutActiveChartNothingHappens();
@@ -101,6 +100,12 @@ void tst_StudyCommands::builtInStudyActions_data()
     QTest::newRow("Stoch") << "actionStochastic_Oscillator" << true;
     QTest::newRow("MACD") << "actionMACD" << true;
     QTest::newRow("RSI") << "actionRelativeStrengthIndex" << true;
+    QTest::newRow("PIVOTS") << "actionPlotPivotPoints" << false;
+    QTest::newRow("Trades Plot") << "actionPlotTrades" << false;
+    QTest::newRow("Closed Trades Plot") << "actionPlotClosedTrades" << false;
+    QTest::newRow("Orders Plot") << "actionPlotOrders" << false;
+    QTest::newRow("Offer Alarm Plot") << "actionPlotAlarms" << false;
+    QTest::newRow("BestBidAskLines") << "actionBest_Bid_Ask_Lines" << false;
 }
 
 void tst_StudyCommands::builtInStudyActions()
@@ -116,24 +121,15 @@ void tst_StudyCommands::builtInStudyActions()
 
     QCOMPARE(m_chart->studyPlots().size(), panes + (pane ? 1 : 0));
     QCOMPARE(m_chart->pricePlot()->overlayIndicators().size(), overlays + (pane ? 0 : 1));
+    if (!pane) // made under its key, which the chart file stores
+        QCOMPARE(m_chart->pricePlot()->overlayIndicators().constLast()->indicatorName(),
+                 QString::fromLatin1(QTest::currentDataTag()));
 
     // Keys compare exactly: the same study in other letters is no study.
     QVERIFY(QMetaObject::invokeMethod(m_window, "attachBuiltInStudy",
                                       Q_ARG(QString, QString::fromLatin1(QTest::currentDataTag()).toLower())));
     QCOMPARE(m_chart->studyPlots().size(), panes + (pane ? 1 : 0));
     QCOMPARE(m_chart->pricePlot()->overlayIndicators().size(), overlays + (pane ? 0 : 1));
-}
-
-void tst_StudyCommands::studiesThisBuildCannotMakeAreToldOnTheStatusLine()
-{
-    const int panes = m_chart->studyPlots().size();
-    const int overlays = m_chart->pricePlot()->overlayIndicators().size();
-
-    m_window->form()->actionPlotPivotPoints->trigger();
-    QVERIFY(m_window->statusBar()->currentMessage().contains(QLatin1String("\"PIVOTS\" is not available")));
-
-    QCOMPARE(m_chart->studyPlots().size(), panes);
-    QCOMPARE(m_chart->pricePlot()->overlayIndicators().size(), overlays);
 }
 
 // Insert Study: the browser's choice opens the attributes dialog, whose OK adds the study to

@@ -1,8 +1,8 @@
 #pragma once
 
-// A chart window for the overlay tests: its stream is fed by a fake feed (EUR/USD-like
-// attributes unless told otherwise, minimum move 0.0001), shown at a fixed size, with bars
-// loaded, so an overlay added to it draws on a real price pane.
+// A chart window for the overlay tests: its stream is fed by a fake feed (minimum move 0.0001
+// unless other attributes are given), shown at a fixed size, so an overlay added to it draws on
+// a real price pane; and the two ways a user reaches a line, its menu and a drop.
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +14,7 @@
 
 #include <qwt_plot_item.h>
 
+#include "chart/chartrig.h"
 #include "chart/qtachartchart.h"
 #include "plot/candleplot.h"
 #include "plot/indicatorplot.h"
@@ -22,36 +23,13 @@
 
 namespace overlaytest {
 
-struct OverlayRig
+// The chart rig of the chart tests, on the feed "FXCM" with New York's trading days unless
+// other attributes are given.
+struct OverlayRig : charttest::ChartRig
 {
     explicit OverlayRig(const cxdata::marketdata::SymbolAttributes &attributes = streamtest::fxcmAttributes())
-        : rig(fx::DataFeed("FXCM"), attributes)
+        : ChartRig(fx::DataFeed("FXCM"), attributes)
     {
-        chart = std::make_unique<QTAChartChart>(nullptr, &rig.mediator, streamtest::CandleStreamRig::barCounts(),
-                                                nullptr);
-        chart->resize(800, 600);
-    }
-
-    // Points the chart at the rig's symbol on the interval and answers its request with bars.
-    bool load(const TACandles &bars, const QString &interval = QStringLiteral("m5"))
-    {
-        chart->setInterval(interval);
-        chart->setChartSymbol(fx::ChartSymbol(streamtest::kSymbol, rig.feed.feed()));
-        return answer(bars);
-    }
-
-    bool answer(const TACandles &bars)
-    {
-        streamtest::spin();
-        const QStringList pending = rig.feed.pendingRequestIds();
-        if (pending.isEmpty())
-            return false;
-        cxdata::PriceHistoryResponse response;
-        response.requestId = pending.constLast();
-        response.samples = bars;
-        rig.feed.finishRequest(response);
-        streamtest::spin();
-        return true;
     }
 
     // The overlay's items the price pane shows (attached to it).
@@ -64,9 +42,6 @@ struct OverlayRig
         }
         return items;
     }
-
-    streamtest::CandleStreamRig rig;
-    std::unique_ptr<QTAChartChart> chart;
 };
 
 // What a line's menu offered, entry by entry (accelerator marks dropped), and whether each

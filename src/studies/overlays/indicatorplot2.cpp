@@ -211,3 +211,21 @@ QFont IndicatorPlot2::labelFont()
     font.setPointSize(8);
     return font;
 }
+
+void IndicatorPlot2::setRecordLineHandlers(const QSharedPointer<TradePlotMarker> &line,
+                                           const std::function<QVector<MenuEntry>()> &entries,
+                                           const std::function<void(double)> &send, const LineHome &home)
+{
+    QPointer<IndicatorPlot2> self(this);
+    setLineHandlers(
+        line, [self, entries](TradePlotMarker *) { return self && runMenu(entries()); },
+        [self, send, home](TradePlotMarker *marker) {
+            if (!self)
+                return;
+            if (const std::optional<double> price = self->draggedPrice(marker->yValue()))
+                send(*price);
+            marker->setYValue(home.price);
+            if (!home.label.isNull())
+                marker->setLabel(labelText(home.label, home.pen, labelFont()));
+        });
+}

@@ -89,6 +89,22 @@ public:
     // A menu without parent of the entries, run at the pointer; true (the menu was shown).
     static bool runMenu(const QVector<MenuEntry> &entries);
 
+    // Where a dropped line of a trading record goes back to: the record's price, with its
+    // label given again (none when the label is null).
+    struct LineHome
+    {
+        double price = 0.0;
+        QString label;
+        QPen pen;
+    };
+    // The handlers of a draggable line of a trading record: the menu of `entries` (made when
+    // it opens), and a drop that hands the dropped price, rounded to the minimum move, to
+    // `send` (not called when the price is not finite) and puts the line back home until the
+    // broker's update moves it.
+    void setRecordLineHandlers(const QSharedPointer<TradePlotMarker> &line,
+                               const std::function<QVector<MenuEntry>()> &entries,
+                               const std::function<void(double price)> &send, const LineHome &home);
+
     // The pen of the overlays' lines: square cap, bevel join.
     static QPen linePen(const QColor &color, double width, Qt::PenStyle style);
     // The label font of the trading lines: the application's font, not bold, 8 points.

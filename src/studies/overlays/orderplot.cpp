@@ -91,13 +91,55 @@ QSharedPointer<TradePlotMarker> OrderPlot::addLine(const Order &order, Level lev
 
 void OrderPlot::setHandlers(const QSharedPointer<TradePlotMarker> &line, const Order &order, Level level)
 {
-    QPointer<OrderPlot> self(this);
-    setLineHandlers(
-        line, [self, order, level](TradePlotMarker *) { return self && self->showMenu(order, level); },
-        [self, order, level](TradePlotMarker *marker) {
-            if (self)
-                self->dropped(marker, order, level);
-        });
+    using Mediator = cxdata::trading::OrdersMediator;
+    // What the line edits: the entry order itself, or a stop or limit (its own, or an entry
+    // order's stop or limit level).
+    const Kind kind = kindOf(order, level);
+    void (Mediator::*edit)(const Order &) = &Mediator::editOrder;
+    void (Mediator::*move)(const Order &, double, bool) = &Mediator::moveOrder;
+    bool (Mediator::*allowed)(const Order &) const = nullptr;
+    QString text = tr("Edit Entry Order...");
+    if (kind == Kind::Stop) {
+        edit = &Mediator::editOrderStop;
+        move = &Mediator::moveOrderStop;
+        allowed = &Mediator::canEditOrderStop;
+        text = tr("Edit Stop Order...");
+    } else if (kind == Kind::Limit) {
+        edit = &Mediator::editOrderLimit;
+        move = &Mediator::moveOrderLimit;
+        allowed = &Mediator::canEditOrderLimit;
+        text = tr("Edit Limit Order...");
+    }
+    const QPointer<Mediator> orders = m_orders;
+    // Back where the order stands until the broker's update moves it. An entry order's own
+    // stop or limit line returns to that stop or limit, not to the entry rate. OANDA's lines
+    // keep the label they have.
+    const QString home = AppCore::brokerType() == BrokerType::Oanda ? QString() : label(order, level);
+    setRecordLineHandlers(
+        line,
+        [orders, order, edit, allowed, text] {
+            const bool enabled = orders && (!allowed || (orders->*allowed)(order));
+            return QVector<MenuEntry>{{text,
+                                       [orders, order, edit] {
+                                           if (orders)
+                                               (orders->*edit)(order);
+                                       },
+                                       enabled}};
+        },
+        [orders, order, move](double price) {
+            if (orders)
+                (orders->*move)(order, price, false);
+        },
+        {levelPrice(order, level), home, pen(order, level)});
+}
+
+OrderPlot::Kind OrderPlot::kindOf(const Order &order, Level level)
+{
+    if (level == Level::Stop || (level == Level::Rate && order.type == QLatin1String("S")))
+        return Kind::Stop;
+    if (level == Level::Limit || (level == Level::Rate && order.type == QLatin1String("L")))
+        return Kind::Limit;
+    return Kind::Entry;
 }
 
 double OrderPlot::levelPrice(const Order &order, Level level)
@@ -128,61 +170,15 @@ QString OrderPlot::label(const Order &order, Level level) const
 
 QPen OrderPlot::pen(const Order &order, Level level) const
 {
-    if (level == Level::Stop || (level == Level::Rate && order.type == QLatin1String("S")))
+    switch (kindOf(order, level)) {
+    case Kind::Stop:
         return m_stopPen;
-    if (level == Level::Limit || (level == Level::Rate && order.type == QLatin1String("L")))
+    case Kind::Limit:
         return m_limitPen;
+    case Kind::Entry:
+        break;
+    }
     return m_entryPen;
-}
-
-bool OrderPlot::showMenu(const Order &order, Level level)
-{
-    QPointer<OrderPlot> self(this);
-    const auto mediator = [self]() -> cxdata::trading::OrdersMediator * {
-        return self ? self->m_orders.data() : nullptr;
-    };
-    const bool stop = level == Level::Stop || (level == Level::Rate && order.type == QLatin1String("S"));
-    const bool limit = level == Level::Limit || (level == Level::Rate && order.type == QLatin1String("L"));
-    if (stop) {
-        return runMenu({{tr("Edit Stop Order..."),
-                         [mediator, order] {
-                             if (auto *orders = mediator())
-                                 orders->editOrderStop(order);
-                         },
-                         m_orders && m_orders->canEditOrderStop(order)}});
-    }
-    if (limit) {
-        return runMenu({{tr("Edit Limit Order..."),
-                         [mediator, order] {
-                             if (auto *orders = mediator())
-                                 orders->editOrderLimit(order);
-                         },
-                         m_orders && m_orders->canEditOrderLimit(order)}});
-    }
-    return runMenu({{tr("Edit Entry Order..."), [mediator, order] {
-                         if (auto *orders = mediator())
-                             orders->editOrder(order);
-                     }}});
-}
-
-void OrderPlot::dropped(TradePlotMarker *line, const Order &order, Level level)
-{
-    const bool stop = level == Level::Stop || (level == Level::Rate && order.type == QLatin1String("S"));
-    const bool limit = level == Level::Limit || (level == Level::Rate && order.type == QLatin1String("L"));
-    const std::optional<double> price = draggedPrice(line->yValue());
-    if (price && m_orders) {
-        if (stop)
-            m_orders->moveOrderStop(order, *price, false);
-        else if (limit)
-            m_orders->moveOrderLimit(order, *price, false);
-        else
-            m_orders->moveOrder(order, *price, false);
-    }
-    // Back where the order stands until the broker's update moves it. An entry order's own
-    // stop or limit line returns to that stop or limit, not to the entry rate.
-    line->setYValue(levelPrice(order, level));
-    if (AppCore::brokerType() != BrokerType::Oanda)
-        line->setLabel(labelText(label(order, level), pen(order, level), m_labelFont));
 }
 
 void OrderPlot::onOrderInserted(Order order)

@@ -52,6 +52,9 @@ public Q_SLOTS:
 private:
     // What a line stands for: the order's rate, or the stop or limit of an entry order.
     enum class Level { Rate, Stop, Limit };
+    // What a line edits and moves through the mediator.
+    enum class Kind { Entry, Stop, Limit };
+    static Kind kindOf(const cxdata::trading::Order &order, Level level);
 
     QSharedPointer<TradePlotMarker> addLine(const cxdata::trading::Order &order, Level level);
     // The menu and drop handlers of a line, holding the order it now stands for.
@@ -63,8 +66,6 @@ private:
     static double levelPrice(const cxdata::trading::Order &order, Level level);
     QString label(const cxdata::trading::Order &order, Level level) const;
     QPen pen(const cxdata::trading::Order &order, Level level) const;
-    bool showMenu(const cxdata::trading::Order &order, Level level);
-    void dropped(TradePlotMarker *line, const cxdata::trading::Order &order, Level level);
 
     QPen m_entryPen;
     QPen m_stopPen;

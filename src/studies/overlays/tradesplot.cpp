@@ -114,34 +114,10 @@ void TradesPlot::addOrderLine(const Order &order)
 
 void TradesPlot::setOrderLineHandlers(const QSharedPointer<TradePlotMarker> &line, const Order &order)
 {
+    // The order forms of the mediator act on the trade the order guards.
     const bool stop = order.type == QLatin1String("S");
-    QPointer<TradesPlot> self(this);
-    setLineHandlers(
-        line,
-        [self, order, stop](TradePlotMarker *) {
-            if (!self)
-                return false;
-            return self->showMenu(stop ? tr("Edit Stop Order...") : tr("Edit Limit Order..."), [self, order, stop] {
-                if (!self || !self->m_positions)
-                    return;
-                if (stop)
-                    self->m_positions->editTradeStop(order);
-                else
-                    self->m_positions->editTradeLimit(order);
-            });
-        },
-        [self, order, stop](TradePlotMarker *marker) {
-            if (!self)
-                return;
-            const std::optional<double> price = self->draggedPrice(marker->yValue());
-            if (price && self->m_positions) {
-                if (stop)
-                    self->m_positions->moveTradeStop(order, *price, false);
-                else
-                    self->m_positions->moveTradeLimit(order, *price, false);
-            }
-            self->restoreLine(marker, order.rate, self->orderLabel(order), stop ? self->m_stopPen : self->m_limitPen);
-        });
+    setStopLimitHandlers(line, order, stop, stop ? tr("Edit Stop Order...") : tr("Edit Limit Order..."),
+                         {order.rate, orderLabel(order), stop ? m_stopPen : m_limitPen});
 }
 
 void TradesPlot::addTradeLevelLine(const Trade &trade, bool stop)
@@ -156,34 +132,28 @@ void TradesPlot::addTradeLevelLine(const Trade &trade, bool stop)
 
 void TradesPlot::setTradeLevelHandlers(const QSharedPointer<TradePlotMarker> &line, const Trade &trade, bool stop)
 {
-    QPointer<TradesPlot> self(this);
-    setLineHandlers(
+    setStopLimitHandlers(line, trade, stop, stop ? tr("Edit Stop Loss...") : tr("Edit Take Profit..."),
+                         {stop ? trade.stop : trade.limit, levelLabel(trade, stop), stop ? m_stopPen : m_limitPen});
+}
+
+template <typename Record>
+void TradesPlot::setStopLimitHandlers(const QSharedPointer<TradePlotMarker> &line, const Record &record, bool stop,
+                                      const QString &text, const LineHome &home)
+{
+    const QPointer<cxdata::trading::PositionsMediator> positions = m_positions;
+    setRecordLineHandlers(
         line,
-        [self, trade, stop](TradePlotMarker *) {
-            if (!self)
-                return false;
-            return self->showMenu(stop ? tr("Edit Stop Loss...") : tr("Edit Take Profit..."), [self, trade, stop] {
-                if (!self || !self->m_positions)
-                    return;
-                if (stop)
-                    self->m_positions->editTradeStop(trade);
-                else
-                    self->m_positions->editTradeLimit(trade);
-            });
+        [positions, record, stop, text] {
+            return QVector<MenuEntry>{{text, [positions, record, stop] {
+                                           if (positions)
+                                               stop ? positions->editTradeStop(record) : positions->editTradeLimit(record);
+                                       }}};
         },
-        [self, trade, stop](TradePlotMarker *marker) {
-            if (!self)
-                return;
-            const std::optional<double> price = self->draggedPrice(marker->yValue());
-            if (price && self->m_positions) {
-                if (stop)
-                    self->m_positions->moveTradeStop(trade, *price, false);
-                else
-                    self->m_positions->moveTradeLimit(trade, *price, false);
-            }
-            self->restoreLine(marker, stop ? trade.stop : trade.limit, levelLabel(trade, stop),
-                              stop ? self->m_stopPen : self->m_limitPen);
-        });
+        [positions, record, stop](double price) {
+            if (positions)
+                stop ? positions->moveTradeStop(record, price, false) : positions->moveTradeLimit(record, price, false);
+        },
+        home);
 }
 
 QString TradesPlot::levelLabel(const Trade &trade, bool stop)
@@ -219,17 +189,6 @@ bool TradesPlot::showEntryMenu(const Trade &trade)
                          if (auto *mediator = positions())
                              mediator->editTradeLimit(trade);
                      }}});
-}
-
-bool TradesPlot::showMenu(const QString &text, const std::function<void()> &edit)
-{
-    return runMenu({{text, edit}});
-}
-
-void TradesPlot::restoreLine(TradePlotMarker *line, double price, const QString &label, const QPen &pen)
-{
-    line->setYValue(price);
-    line->setLabel(labelText(label, pen, m_labelFont));
 }
 
 void TradesPlot::onOrderInserted(Order order)

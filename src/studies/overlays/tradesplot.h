@@ -65,15 +65,16 @@ private:
     void setOrderLineHandlers(const QSharedPointer<TradePlotMarker> &line, const cxdata::trading::Order &order);
     void setTradeLevelHandlers(const QSharedPointer<TradePlotMarker> &line, const cxdata::trading::Trade &trade,
                                bool stop);
+    // The stop (or limit) menu and drop of a trade or of an order guarding one.
+    template <typename Record>
+    void setStopLimitHandlers(const QSharedPointer<TradePlotMarker> &line, const Record &record, bool stop,
+                              const QString &text, const LineHome &home);
     static QString levelLabel(const cxdata::trading::Trade &trade, bool stop);
     // Moves the trade's stop (limit) line to the price, adds it when missing, removes it for 0.
     void followTradeLevel(const cxdata::trading::Trade &trade, bool stop);
 
     QString orderLabel(const cxdata::trading::Order &order) const;
     bool showEntryMenu(const cxdata::trading::Trade &trade);
-    bool showMenu(const QString &text, const std::function<void()> &edit);
-    // Puts a dropped line back at the record's price with its label.
-    void restoreLine(TradePlotMarker *line, double price, const QString &label, const QPen &pen);
 
     QPen m_entryPen;
     QPen m_stopPen;
