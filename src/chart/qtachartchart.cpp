@@ -32,6 +32,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "app/facade/appcore.h"
 #include "marketdata/itradingsession.h"
@@ -51,6 +52,7 @@
 #include "marketdata/chartdatarangedialog.h"
 #include "marketdata/ipricehistorymediator.h"
 #include "marketdata/pricehistorymediator.h"
+#include "marketdata/pricealertitem.h"
 #include "drawings/chartselection.h"
 #include "drawings/drawingcommands.h"
 #include "drawings/plotitemeditor.h"
@@ -1632,12 +1634,80 @@ void QTAChartChart::showDrawingsForSymbol(QTAChartPlot *plot, QString symbol)
     }
 }
 
-// Filled by the broker order tickets (entry orders at the price under the pointer) and by
-// the price alerts' evaluation (an alarm at that price).
-void QTAChartChart::createEntryLimitOrder() {}
-void QTAChartChart::createEntryStopOrder() {}
-void QTAChartChart::createEntryAtMarketOrder() {}
-void QTAChartChart::createAlarm() {}
+// The price-scale entries carry their rate as the property "rate"; called otherwise (or
+// with a rate that is not a number) there is none.
+std::optional<double> QTAChartChart::senderRate() const
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return std::nullopt;
+    bool ok = false;
+    const double rate = action->property("rate").toDouble(&ok);
+    if (!ok || !std::isfinite(rate))
+        return std::nullopt;
+    return rate;
+}
+
+void QTAChartChart::createEntryLimitOrder()
+{
+    const std::optional<double> rate = senderRate();
+    if (!rate || *rate == 0.0)
+        return;
+    cxdata::trading::OrderTicketPrefill prefill;
+    prefill.symbol = m_stream->symbol();
+    prefill.rate = *rate;
+    prefill.orderType = 2;
+    // A limit above the market sells into a rise; below it buys a dip.
+    prefill.buySell = *rate > m_stream->currentPrice() ? 2 : 1;
+    emit newEntryStopLimitOrder(prefill);
+}
+
+void QTAChartChart::createEntryStopOrder()
+{
+    const std::optional<double> rate = senderRate();
+    if (!rate || *rate == 0.0)
+        return;
+    cxdata::trading::OrderTicketPrefill prefill;
+    prefill.symbol = m_stream->symbol();
+    prefill.rate = *rate;
+    prefill.orderType = 3;
+    prefill.buySell = m_stream->currentPrice() > *rate ? 2 : 1;
+    emit newEntryStopLimitOrder(prefill);
+}
+
+void QTAChartChart::createEntryAtMarketOrder()
+{
+    cxdata::trading::OrderTicketPrefill prefill;
+    prefill.symbol = m_stream->symbol();
+    prefill.rate = senderRate().value_or(0.0);
+    prefill.orderType = 1;
+    prefill.buySell = 0;
+    emit newEntryStopLimitOrder(prefill);
+}
+
+void QTAChartChart::createAlarm()
+{
+    auto *book = dynamic_cast<IPriceAlertBook *>(AppCore::priceAlertModel());
+    const double rate = senderRate().value_or(m_stream->currentPrice());
+    // Without the alert table there is nowhere to keep it, and a price that is not a number
+    // would be an alert that can never fire.
+    if (!book || !std::isfinite(rate))
+        return;
+    // The table gives the alert its id.
+    auto *item = new PriceAlertItem;
+    item->symbol = m_stream->symbol();
+    item->dataFeed = m_stream->dataFeed().name();
+    switch (m_stream->bidAskSide()) {
+    case QuotationSide::Ask: item->y1 = 4; break;
+    case QuotationSide::Mid: item->y1 = 5; break;
+    case QuotationSide::Last: item->y1 = 6; break;
+    default: item->y1 = 3; break;
+    }
+    item->condition = rate > m_stream->currentPrice() ? 0 : 1;
+    item->y2 = rate;
+    item->y3 = rate;
+    book->addAlarm(item);
+}
 
 void QTAChartChart::slotRemoveAllDrawingToolsForSymbol()
 {

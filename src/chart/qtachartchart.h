@@ -29,6 +29,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include <optional>
+
 #include "chart/chartdocument.h"
 #include "chart/chartperiods.h"
 #include "chart/chartstudies.h"
@@ -341,6 +343,7 @@ protected:
 
 private:
     void construct(ITradingSession *session, CandleStream *stream);
+    std::optional<double> senderRate() const;
     void buildToolBar();
     void buildPricePane();
     void buildActions();

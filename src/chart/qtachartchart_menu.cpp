@@ -7,8 +7,8 @@
 // chart as it is now; entries that name a study hold it weakly, since the study may go
 // while the menu is open.
 //
-// Entries whose commands the chart does not carry yet (the item commands of drawings, price
-// alerts and entry orders from the price scale) join the menu with those commands.
+// On the price scale the menu offers entry orders and a price alert at the price under the
+// mouse, rounded to the symbol's point size.
 
 #include <QAction>
 #include <QActionGroup>
@@ -17,12 +17,15 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <cmath>
+
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
 #include <qwt_scale_widget.h>
 #include <qwt_text_label.h>
 
 #include "app/accelerator/autoaltkeyaccelerator.h"
+#include "app/facade/appcore.h"
 #include "chart/dialogs/qtacharteditdialog.h"
 #include "plot/candleplot.h"
 #include "plot/indicatorplot.h"
@@ -34,6 +37,25 @@ constexpr int kTimeAxis = QwtPlot::xBottom;
 constexpr int kValueAxis = QwtPlot::yRight;
 // How near the click an overlay's curve must pass for the overlay to be offered for editing.
 constexpr double kOverlayPickDistance = 10.0;
+
+// The price under a point of the price scale, on the symbol's grid of point sizes (halves
+// away from zero); the grid is left out when the point size is unusable.
+double rateOnGrid(double value, double pointSize)
+{
+    if (!std::isfinite(pointSize) || pointSize <= 0.0)
+        return value;
+    return std::round(value / pointSize) * pointSize;
+}
+
+// The rate as the price scale shows it: the stream's display digits, or, when the symbol
+// gives none, fewer decimals the larger the price.
+QString rateText(double rate, int displayDigits, const QLocale &locale)
+{
+    int decimals = displayDigits;
+    if (decimals < 0)
+        decimals = std::fabs(rate) < 10.0 ? 4 : (std::fabs(rate) > 1000.0 ? 1 : 2);
+    return locale.toString(rate, 'f', decimals);
+}
 
 QVariant weakRef(QObject *object)
 {
@@ -169,8 +191,25 @@ void QTAChartChart::addPaneMenuEntries(QMenu *menu, QWidget *target, IndicatorPl
     }
 
     const bool onPriceScale = target && target == m_pricePlot->axisWidget(kValueAxis);
-    if (onPriceScale)
+    if (onPriceScale) {
         menu->addSeparator();
+        const double y = target->mapFromGlobal(globalPos).y();
+        const double rate = rateOnGrid(m_pricePlot->canvasMap(kValueAxis).invTransform(y), m_stream->pointSize());
+        const QString text = rateText(rate, m_stream->displayDigits(), locale());
+        const bool entryOrders = AppCore::brokerType() != BrokerType::Crypto;
+        auto addRateEntry = [&](const QString &label, void (QTAChartChart::*slot)()) {
+            QAction *action = menu->addAction(label, this, slot);
+            action->setProperty("rate", rate);
+            return action;
+        };
+        addRateEntry(tr("Create Limit Entry at %1").arg(text), &QTAChartChart::createEntryLimitOrder)
+            ->setVisible(entryOrders);
+        addRateEntry(tr("Create Stop Entry at %1").arg(text), &QTAChartChart::createEntryStopOrder)
+            ->setVisible(entryOrders);
+        addRateEntry(tr("Create At Market Entry"), &QTAChartChart::createEntryAtMarketOrder)->setVisible(entryOrders);
+        menu->addSeparator();
+        addRateEntry(tr("Create Alarm at %1").arg(text), &QTAChartChart::createAlarm);
+    }
 
     menu->addSeparator();
     menu->addMenu(tr("Interval"))->addActions(m_intervalActions->actions());

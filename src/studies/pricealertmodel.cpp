@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
-#include <QUuid>
 #include <QtDebug>
 
 #include <algorithm>
@@ -23,12 +22,6 @@ double finiteLevel(double value)
     return std::isfinite(value) ? value : 0.0;
 }
 } // namespace
-
-PriceAlertId createPriceAlertId()
-{
-    const QString text = QUuid::createUuid().toString();
-    return text.mid(1, text.size() - 2).split(QLatin1Char('-')).join(QString()).toLatin1();
-}
 
 PriceAlertModel::PriceAlertModel(cxdata::IPriceHistoryMediator *mediator, QObject *parent)
     : QAbstractTableModel(parent), m_mediator(mediator)

@@ -20,6 +20,7 @@
 #include <QVector>
 
 #include "marketdata/chartsymbol.h"
+#include "marketdata/pricealertitem.h"
 #include "marketdata/priceupdate.h"
 #include "studies/pricealertevent.h"
 
@@ -27,32 +28,7 @@ namespace cxdata {
 class IPriceHistoryMediator;
 }
 
-// 32 hexadecimal digits, stable across edits and runs.
-using PriceAlertId = QByteArray;
-
-PriceAlertId createPriceAlertId();
-
-struct PriceAlertItem
-{
-    PriceAlertId id;
-    bool enabled = true;
-    QString symbol;
-    QString dataFeed;
-    quint16 y1 = 3;     // 3 bid, 4 ask, 5 mid, 6 last
-    int condition = 0;  // 0 above, 1 below, 2 inside, 3 outside
-    double y2 = 0.0;
-    double y3 = 0.0;    // inside and outside only
-    int repeat = 1;     // fires left; 0 is spent
-    QString comment;
-    // In memory only.
-    double lastPrice = 0.0;
-    int status = 0;     // 0 waiting, 1 triggered
-    bool hasLastPrice = false;
-
-    fx::ChartSymbol chartSymbol() const { return fx::ChartSymbol(symbol, fx::DataFeed(dataFeed)); }
-};
-
-class PriceAlertModel : public QAbstractTableModel
+class PriceAlertModel : public QAbstractTableModel, public IPriceAlertBook
 {
     Q_OBJECT
 
@@ -98,7 +74,7 @@ public:
 
 public slots:
     QModelIndex addAlarm();
-    QModelIndex addAlarm(PriceAlertItem *item);
+    QModelIndex addAlarm(PriceAlertItem *item) override;
     QModelIndex insertAlarm(int beforeRow, PriceAlertItem *item);
     void removeAlarm(QModelIndex index);
 

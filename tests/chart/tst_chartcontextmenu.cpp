@@ -7,6 +7,8 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QtTest>
 
@@ -17,7 +19,10 @@
 
 #include <memory>
 
+#include "app/facade/appcore.h"
 #include "chart/dialogs/qtacharteditdialog.h"
+#include "marketdata/pricealertitem.h"
+#include "marketdata/tradingrecords.h"
 #include "chartrig.h"
 #include "plot/candleplot.h"
 #include "plot/macdplot.h"
@@ -27,11 +32,14 @@
 
 namespace {
 
-// The entries as the user reads them; sub-menus end in ">" and separators show as "-".
+// The entries as the user reads them (hidden ones left out); sub-menus end in ">" and
+// separators show as "-".
 QStringList texts(const QMenu *menu)
 {
     QStringList result;
     for (QAction *action : menu->actions()) {
+        if (!action->isVisible())
+            continue;
         if (action->isSeparator())
             result << QStringLiteral("-");
         else if (action->menu())
@@ -52,6 +60,19 @@ QAction *entry(const QMenu *menu, const QString &text)
     return nullptr;
 }
 
+// The alert table as far as the chart reaches it: it keeps what it is given.
+class AlertBook : public QStandardItemModel, public IPriceAlertBook
+{
+public:
+    ~AlertBook() override { qDeleteAll(items); }
+    QModelIndex addAlarm(PriceAlertItem *item) override
+    {
+        items.append(item);
+        return QModelIndex();
+    }
+    QList<PriceAlertItem *> items;
+};
+
 QPoint centreOf(QWidget *widget)
 {
     return widget->mapToGlobal(widget->rect().center());
@@ -69,6 +90,8 @@ private slots:
     void propertiesOpensTheDialog();
     void rightClickRunsTheMenu();
     void priceScaleEntries();
+    void priceScaleRateEntries_data();
+    void priceScaleRateEntries();
     void timeAxisMenuAndMore();
     void studyPaneMenuRemovesThatPane();
     void overlayNearTheClickIsOfferedForEditing();
@@ -186,6 +209,83 @@ void TestChartContextMenu::priceScaleEntries()
     menu.reset(chart->createContextMenu(scale, centreOf(scale)));
     QVERIFY(entry(menu.get(), QStringLiteral("Log Scale"))->isChecked());
     QVERIFY(!entry(menu.get(), QStringLiteral("Linear Scale"))->isChecked());
+}
+
+void TestChartContextMenu::priceScaleRateEntries_data()
+{
+    QTest::addColumn<int>("brokerNumber");
+    QTest::addColumn<QStringList>("rateEntries");
+    QTest::newRow("crypto") << int(BrokerType::Crypto) << QStringList{"Create Alarm at 1.2346"};
+    QTest::newRow("broker") << int(BrokerType::Fxcm)
+                            << QStringList{"Create Limit Entry at 1.2346", "Create Stop Entry at 1.2346",
+                                           "Create At Market Entry", "Create Alarm at 1.2346"};
+}
+
+// A right-click on the price scale at 1.234567 with point size 0.0001 and four digits: the
+// entries name 1.2346, entry orders only in the broker build, and each entry carries the rate
+// to the order ticket's request or to a new alert of the chart's symbol.
+void TestChartContextMenu::priceScaleRateEntries()
+{
+    QFETCH(int, brokerNumber);
+    const auto broker = BrokerType(brokerNumber);
+    QFETCH(QStringList, rateEntries);
+    cxdata::trading::registerTradingMetaTypes();
+    QObject controller;
+    AppCore core(&controller);
+    AlertBook book;
+    core.setPriceAlertModel(&book);
+    AppCore::setBrokerType(broker);
+
+    charttest::ChartRig rig;
+    QTAChartChart *chart = rig.chart.get();
+    chart->stream()->setPointSize(0.0001);
+    chart->stream()->setDisplayDigits(4);
+    CandlePlot *price = chart->pricePlot();
+    price->setAutoScale(false);
+    price->setAxisScale(QwtPlot::yRight, 1.23, 1.24);
+    price->replot();
+    QWidget *scale = price->axisWidget(QwtPlot::yRight);
+    const int y = qRound(price->canvasMap(QwtPlot::yRight).transform(1.234567));
+    std::unique_ptr<QMenu> menu(chart->createContextMenu(scale, scale->mapToGlobal(QPoint(5, y))));
+    AppCore::setBrokerType(BrokerType::Crypto);
+
+    QStringList shown = texts(menu.get());
+    shown.removeAll(QStringLiteral("-"));
+    QCOMPARE(shown.mid(0, rateEntries.size()), rateEntries);
+
+    QSignalSpy prefills(chart, &QTAChartChart::newEntryStopLimitOrder);
+    if (broker == BrokerType::Fxcm) {
+        entry(menu.get(), rateEntries.at(0))->trigger();
+        entry(menu.get(), rateEntries.at(1))->trigger();
+        entry(menu.get(), rateEntries.at(2))->trigger();
+        QCOMPARE(prefills.size(), 3);
+        // No price yet: the limit lies above the market (a sell), the stop does not (a buy).
+        const auto limit = prefills.at(0).at(0).value<cxdata::trading::OrderTicketPrefill>();
+        QCOMPARE(limit.orderType, 2);
+        QCOMPARE(limit.buySell, 2);
+        QVERIFY(qFuzzyCompare(limit.rate, 1.2346));
+        const auto stop = prefills.at(1).at(0).value<cxdata::trading::OrderTicketPrefill>();
+        QCOMPARE(stop.orderType, 3);
+        QCOMPARE(stop.buySell, 1);
+        const auto market = prefills.at(2).at(0).value<cxdata::trading::OrderTicketPrefill>();
+        QCOMPARE(market.orderType, 1);
+        QCOMPARE(market.buySell, 0);
+        QCOMPARE(market.symbol, chart->stream()->symbol());
+    }
+
+    entry(menu.get(), rateEntries.constLast())->trigger();
+    QCOMPARE(book.items.size(), 1);
+    const PriceAlertItem *alert = book.items.constFirst();
+    QVERIFY(qFuzzyCompare(alert->y2, 1.2346));
+    QCOMPARE(alert->y3, alert->y2);
+    QCOMPARE(alert->condition, 0);
+    QCOMPARE(int(alert->y1), 3);
+    QCOMPARE(alert->symbol, chart->stream()->symbol());
+
+    // Called without an entry, the limit and stop commands have no rate and ask for nothing.
+    QMetaObject::invokeMethod(chart, "createEntryLimitOrder");
+    QMetaObject::invokeMethod(chart, "createEntryStopOrder");
+    QCOMPARE(prefills.size(), broker == BrokerType::Fxcm ? 3 : 0);
 }
 
 void TestChartContextMenu::timeAxisMenuAndMore()
