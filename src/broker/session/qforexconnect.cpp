@@ -102,6 +102,11 @@ QAbstractItemModel *QForexConnect::offerModel() const
     return m_offerModel;
 }
 
+QAbstractItemModel *QForexConnect::closedTradesModel() const
+{
+    return m_closedTradeModel;
+}
+
 QAbstractItemModel *QForexConnect::accountModel() const
 {
     return m_accountModel;

@@ -67,6 +67,8 @@ public:
     TradeManager *tradeManager() const { return m_tradeManager; }
     // The broker's offers, one row per offer with the instrument in column 1.
     QAbstractItemModel *offerModel() const override;
+    // The closed trades for the chart overlay that draws them.
+    QAbstractItemModel *closedTradesModel() const override;
     OfferRecordTableModel *offerTableModel() const { return m_offerModel; }
     // The offers sorted by instrument, case-insensitive; symbol lookups filter this view.
     QSortFilterProxyModel *sortedOfferModel() const { return m_sortedOffers; }
