@@ -196,7 +196,7 @@ void QTAChartChart::addPaneMenuEntries(QMenu *menu, QWidget *target, IndicatorPl
         const double y = target->mapFromGlobal(globalPos).y();
         const double rate = rateOnGrid(m_pricePlot->canvasMap(kValueAxis).invTransform(y), m_stream->pointSize());
         const QString text = rateText(rate, m_stream->displayDigits(), locale());
-        const bool entryOrders = AppCore::brokerType() != BrokerType::Crypto;
+        const bool entryOrders = AppCore::brokerType() == BrokerType::Fxcm;
         auto addRateEntry = [&](const QString &label, void (QTAChartChart::*slot)()) {
             QAction *action = menu->addAction(label, this, slot);
             action->setProperty("rate", rate);

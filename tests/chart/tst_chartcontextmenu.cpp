@@ -188,6 +188,8 @@ void TestChartContextMenu::priceScaleEntries()
     std::unique_ptr<QMenu> menu(chart->createContextMenu(scale, centreOf(scale)));
     QStringList shown = texts(menu.get());
     shown.removeAll(QStringLiteral("-"));
+    // The price entries are priceScaleRateEntries' business; the alarm is always offered.
+    QVERIFY(!shown.isEmpty() && shown.takeFirst().startsWith(QStringLiteral("Create Alarm at ")));
     QCOMPARE(shown, (QStringList{"Interval >", "Reload All Data", "Show Toolbar", "Export as Image...", "Reset Scale",
                                  "Auto Scale", "Linear Scale", "Log Scale", "Show Countdown", "Properties"}));
     QAction *linear = entry(menu.get(), QStringLiteral("Linear Scale"));
