@@ -4,8 +4,8 @@
 //
 // - BM_GdaxTickerParse: the worker's parse and minute-volume step alone, on this thread.
 // - BM_GdaxTickerFramesOnWorkerThread: frames queued to the worker on its own thread as the
-//   socket does, its batches and parsed messages queued back and delivered here, as on the
-//   GUI thread.
+//   socket does, its batches queued back and delivered here, as on the GUI thread (tickers
+//   come back only in batches; parsed messages only for the answers to the feed's requests).
 
 #include <benchmark/benchmark.h>
 
@@ -116,7 +116,7 @@ void BM_GdaxTickerFramesOnWorkerThread(benchmark::State &state)
     }
     thread.quit();
     thread.wait();
-    if (sink.tickers != expected || sink.messages != expected)
+    if (sink.tickers != expected)
         state.SkipWithError("tickers were lost");
     state.SetItemsProcessed(expected);
 }

@@ -45,6 +45,9 @@ public:
 
 signals:
     void tickerEvent(gdax::TickerEvent ticker);
+    // The same records as one batch, as the worker handed them over: the handler takes them
+    // so, and a batch costs one call rather than one per ticker.
+    void tickerEvents(QVector<gdax::TickerEvent> tickers);
     void connectionStateChanged(gdax::WebSocketFeed::ConnectionState newState,
                                 gdax::WebSocketFeed::ConnectionState oldState);
 
