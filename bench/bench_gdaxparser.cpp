@@ -109,8 +109,9 @@ void BM_GdaxTickerFramesOnWorkerThread(benchmark::State &state)
         QCoreApplication::sendPostedEvents();
     }
     const qint64 expected = qint64(state.iterations()) * kFramesPerRound;
-    // The last batch leaves with the next 250 ms flush.
-    for (int i = 0; i < 100 && sink.tickers < expected; ++i) {
+    // The last batch leaves with the next 250 ms flush; a worker kept busy by the queued
+    // frames may fire its timer late, and a large last batch takes a while to cross.
+    for (int i = 0; i < 500 && sink.tickers < expected; ++i) {
         QThread::msleep(10);
         QCoreApplication::sendPostedEvents();
     }
