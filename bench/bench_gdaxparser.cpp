@@ -4,8 +4,8 @@
 //
 // - BM_GdaxTickerParse: the worker's parse and minute-volume step alone, on this thread.
 // - BM_GdaxTickerFramesOnWorkerThread: frames queued to the worker on its own thread as the
-//   socket does, its batches and parsed messages queued back and delivered here, as on the
-//   GUI thread.
+//   socket does, its batches queued back and delivered here, as on the GUI thread (tickers
+//   come back only in batches; parsed messages only for the answers to the feed's requests).
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +17,7 @@
 
 #include "exchanges/clients/gdax/gdaxjsondocumentparserworker.h"
 #include "core/clock.h"
+#include "gdaxtickerframes.h"
 
 namespace {
 
@@ -24,31 +25,7 @@ constexpr int kFramesPerRound = 10000;
 
 QVector<QString> tickerFrames()
 {
-    const QStringList products{"BTC-USD", "ETH-USD", "LTC-USD", "BTC-EUR", "ETH-BTC"};
-    QVector<QString> frames;
-    frames.reserve(kFramesPerRound);
-    const QDateTime start(QDate(2018, 1, 15), QTime(10, 0), Qt::UTC);
-    for (int i = 0; i < kFramesPerRound; ++i) {
-        const QJsonObject ticker{
-            {"type", "ticker"},
-            {"trade_id", 31044826 + i},
-            {"sequence", 4778327617.0 + i},
-            {"time", start.addMSecs(qint64(i) * 37).toString(Qt::ISODateWithMs)},
-            {"product_id", products.at(i % products.size())},
-            {"price", QString::number(13560.01 + (i % 100) * 0.01, 'f', 2)},
-            {"open_24h", "13802.00000000"},
-            {"volume_24h", "21458.78612338"},
-            {"low_24h", "13400.00000000"},
-            {"high_24h", "14000.00000000"},
-            {"volume_30d", "731024.99432514"},
-            {"best_bid", "13560.00"},
-            {"best_ask", "13560.01"},
-            {"side", (i & 1) ? "buy" : "sell"},
-            {"last_size", QString::number(0.001 * (1 + i % 500), 'f', 8)},
-        };
-        frames.append(QString::fromUtf8(QJsonDocument(ticker).toJson(QJsonDocument::Compact)));
-    }
-    return frames;
+    return gdaxTickerFrames(kFramesPerRound);
 }
 
 class Sink : public QObject
@@ -109,14 +86,15 @@ void BM_GdaxTickerFramesOnWorkerThread(benchmark::State &state)
         QCoreApplication::sendPostedEvents();
     }
     const qint64 expected = qint64(state.iterations()) * kFramesPerRound;
-    // The last batch leaves with the next 250 ms flush.
-    for (int i = 0; i < 100 && sink.tickers < expected; ++i) {
+    // The last batch leaves with the next 250 ms flush; a worker kept busy by the queued
+    // frames may fire its timer late, and a large last batch takes a while to cross.
+    for (int i = 0; i < 500 && sink.tickers < expected; ++i) {
         QThread::msleep(10);
         QCoreApplication::sendPostedEvents();
     }
     thread.quit();
     thread.wait();
-    if (sink.tickers != expected || sink.messages != expected)
+    if (sink.tickers != expected)
         state.SkipWithError("tickers were lost");
     state.SetItemsProcessed(expected);
 }

@@ -4,9 +4,11 @@
 // per ticker: the trade and the best bid and ask). Nothing is cut short: the feed, its worker
 // and the handler are the ones the program makes.
 //
-// A producer thread keeps at most kInFlight frames on their way (written, not yet a price
-// update), so the figure is the rate of the slower of the two threads in a steady state, not
-// the depth of a queue. One measurement per run: a plain program.
+// A producer thread writes kFramesPerTick frames every 10 ms (20,000 a second, well within
+// what both threads manage, so no queue grows). The figure is the CPU the feed's two threads
+// spend per frame (the process's CPU time less the producer's): its inverse is the rate one
+// core would reach, which holds on a loaded machine where wall-clock saturation rates do not.
+// Also the GUI thread's share of it. One measurement per run: a plain program.
 //
 // Arguments: measured seconds (5).
 
@@ -17,14 +19,18 @@
 #include <QSharedPointer>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
+#include <QEventLoop>
 #include <QWebSocket>
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include <time.h>
 
 #include "core/log.h"
+#include "gdaxtickerframes.h"
 #include "exchanges/adapters/gdax/gdaxpricehistoryhandler.h"
 #include "exchanges/clients/gdax/client.h"
 #include "exchanges/clients/gdax/websocketfeed.h"
@@ -34,7 +40,8 @@
 namespace {
 
 constexpr int kFrames = 10000;
-constexpr qint64 kInFlight = 20000;
+constexpr int kFramesPerTick = 200;
+constexpr int kTickUs = 10000;
 
 class NoSymbolRecords : public cxdata::ISymbolRecordProvider
 {
@@ -44,42 +51,18 @@ public:
 
 const QStringList &products()
 {
-    static const QStringList list{"BTC-USD", "ETH-USD", "LTC-USD", "BTC-EUR", "ETH-BTC"};
-    return list;
+    return gdaxBenchProducts();
 }
 
 QVector<QString> tickerFrames()
 {
-    QVector<QString> frames;
-    frames.reserve(kFrames);
-    const QDateTime start(QDate(2018, 1, 15), QTime(10, 0), Qt::UTC);
-    for (int i = 0; i < kFrames; ++i) {
-        const QJsonObject ticker{
-            {"type", "ticker"},
-            {"trade_id", 31044826 + i},
-            {"sequence", 4778327617.0 + i},
-            {"time", start.addMSecs(qint64(i) * 37).toString(Qt::ISODateWithMs)},
-            {"product_id", products().at(i % products().size())},
-            {"price", QString::number(13560.01 + (i % 100) * 0.01, 'f', 2)},
-            {"open_24h", "13802.00000000"},
-            {"volume_24h", "21458.78612338"},
-            {"low_24h", "13400.00000000"},
-            {"high_24h", "14000.00000000"},
-            {"volume_30d", "731024.99432514"},
-            {"best_bid", "13560.00"},
-            {"best_ask", "13560.01"},
-            {"side", (i & 1) ? "buy" : "sell"},
-            {"last_size", QString::number(0.001 * (1 + i % 500), 'f', 8)},
-        };
-        frames.append(QString::fromUtf8(QJsonDocument(ticker).toJson(QJsonDocument::Compact)));
-    }
-    return frames;
+    return gdaxTickerFrames(kFrames);
 }
 
-double threadCpuSeconds()
+double cpuSeconds(clockid_t clock)
 {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
@@ -116,45 +99,52 @@ int main(int argc, char **argv)
     emit feed->internalStartWorker(true);
 
     const QVector<QString> frames = tickerFrames();
-    std::atomic<qint64> written{0};
     std::atomic<bool> stop{false};
+    std::atomic<bool> measuring{false};
+    std::atomic<qint64> producerCpuNs{0};
     QThread *producer = QThread::create([&] {
         int next = 0;
+        auto due = std::chrono::steady_clock::now();
         while (!stop.load()) {
-            // Two price updates per ticker.
-            if (written.load() - updates.load() / 2 > kInFlight) {
-                QThread::usleep(200);
-                continue;
-            }
-            for (int i = 0; i < 500; ++i) {
+            const double before = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+            for (int i = 0; i < kFramesPerTick; ++i) {
                 emit socket->textMessageReceived(frames.at(next));
                 next = (next + 1) % kFrames;
             }
-            written.fetch_add(500);
+            if (measuring.load())
+                producerCpuNs.fetch_add(qint64((cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - before) * 1e9));
+            due += std::chrono::microseconds(kTickUs);
+            std::this_thread::sleep_until(due);
         }
     });
     producer->start();
 
-    auto runFor = [&app](double s) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(s);
-        while (std::chrono::steady_clock::now() < end)
-            app.processEvents(QEventLoop::AllEvents, 20);
+    // The event loop sleeps while nothing is due, as the GUI thread's does.
+    auto runFor = [](double s) {
+        QEventLoop loop;
+        QTimer::singleShot(qRound(s * 1000), &loop, &QEventLoop::quit);
+        loop.exec();
     };
     runFor(1.0); // warm-up
     const qint64 startUpdates = updates.load();
-    const double startCpu = threadCpuSeconds();
-    const auto startWall = std::chrono::steady_clock::now();
+    const double startGui = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double startProcess = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    measuring = true;
     runFor(seconds);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - startWall).count();
-    const double cpu = threadCpuSeconds() - startCpu;
+    measuring = false;
+    const double gui = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - startGui;
+    const double feedCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - startProcess - producerCpuNs.load() / 1e9;
+    // Two price updates per ticker.
     const qint64 frameCount = (updates.load() - startUpdates) / 2;
     stop = true;
     producer->wait();
     delete producer;
 
-    QTextStream(stdout) << "GDAX ticker frames to price updates: " << qRound64(frameCount / wall)
-                        << " frames/s over " << wall << " s; GUI thread CPU " << qRound(100.0 * cpu / wall)
-                        << " % (" << (frameCount ? cpu / frameCount * 1e6 : 0.0) << " us per frame)\n";
+    const double usPerFrame = frameCount ? feedCpu / frameCount * 1e6 : 0.0;
+    QTextStream(stdout) << "GDAX ticker frames to price updates: " << frameCount << " frames in " << seconds
+                        << " s; feed threads " << usPerFrame << " us CPU per frame (" << qRound64(1e6 / usPerFrame)
+                        << " frames per CPU second), GUI thread " << (frameCount ? gui / frameCount * 1e6 : 0.0)
+                        << " us per frame\n";
     delete owner;
     return 0;
 }

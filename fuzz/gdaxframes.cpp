@@ -79,6 +79,11 @@ void checkTicker(const gdax::TickerEvent &event)
     const QJsonObject &ticker = event.ticker;
     ORVANE_FUZZ_CHECK(!ticker.value(QStringLiteral("product_id")).toString().isEmpty());
     ORVANE_FUZZ_CHECK(std::isfinite(event.minuteVolume) && event.minuteVolume >= 0.0);
+    // The values converted for the GUI thread are the message's own, or not a number.
+    ORVANE_FUZZ_CHECK(event.product == ticker.value(QStringLiteral("product_id")).toString());
+    ORVANE_FUZZ_CHECK(std::isnan(event.price) || (std::isfinite(event.price) && event.price > 0.0));
+    ORVANE_FUZZ_CHECK(std::isnan(event.bestBid) || std::isfinite(event.bestBid));
+    ORVANE_FUZZ_CHECK(std::isnan(event.bestAsk) || std::isfinite(event.bestAsk));
     if (event.minuteVolume > 0.0) {
         ORVANE_FUZZ_CHECK(
             QDateTime::fromString(ticker.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs).isValid());
@@ -112,7 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     worker.enqueueTextMessage(QString::fromUtf8(frame));
     worker.flushBatches();
 
-    ORVANE_FUZZ_CHECK(tickers.size() <= parsed);
+    // A frame gives a ticker record or, for the answers to the feed's requests, a parsed
+    // message: never both.
+    ORVANE_FUZZ_CHECK(tickers.size() + parsed <= 3);
     for (const gdax::TickerEvent &event : qAsConst(tickers))
         checkTicker(event);
 
@@ -122,9 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return new gdax::GdaxPriceHistoryHandler(log, new gdax::Client(log, owner), QStringLiteral("GDAX"), provider,
                                                      owner);
         })->webSocketFeed();
-    for (gdax::TickerEvent event : qAsConst(tickers)) {
+    for (gdax::TickerEvent &event : tickers) {
         event.ticker.insert(QStringLiteral("product_id"), QStringLiteral("BTC-USD"));
-        emit feed->tickerEvent(event);
+        event.product = QStringLiteral("BTC-USD");
     }
+    emit feed->tickerEvents(tickers);
     return 0;
 }

@@ -172,8 +172,9 @@ void tst_GdaxParserWorker::tickersLeaveInOneBatchPerFlush()
     harness.worker.enqueueTextMessage(QString::fromUtf8(fixture(QStringLiteral("heartbeat.json"))));
     harness.worker.enqueueTextMessage(ticker("BTC-USD", "2018-01-15T10:00:12Z", "0.25"));
 
-    // Every object is passed on as it is parsed, with its type.
-    QCOMPARE(harness.parsedTypes, QStringList({"ticker", "ticker", "heartbeat", "ticker"}));
+    // Tickers become records and heartbeats are traffic only: the feed hears of neither one
+    // frame at a time.
+    QVERIFY(harness.parsedTypes.isEmpty());
 
     harness.clock.advance(249);
     QVERIFY(harness.batches.isEmpty());
@@ -186,6 +187,10 @@ void tst_GdaxParserWorker::tickersLeaveInOneBatchPerFlush()
     QCOMPARE(batch.at(0).minuteVolume, 0.5);
     QCOMPARE(batch.at(1).ticker.value(QStringLiteral("product_id")).toString(), QStringLiteral("ETH-USD"));
     QCOMPARE(batch.at(2).minuteVolume, 0.75);
+    // The values the GUI thread uses arrive converted.
+    QCOMPARE(batch.at(1).product, QStringLiteral("ETH-USD"));
+    QVERIFY(batch.at(1).hasTime);
+    QCOMPARE(batch.at(1).time, QDateTime(QDate(2018, 1, 15), QTime(10, 0, 11), Qt::UTC).toMSecsSinceEpoch());
 
     // Empty batches emit nothing.
     harness.clock.advance(1000);
@@ -251,21 +256,22 @@ void tst_GdaxParserWorker::nastyFrames_data()
     QTest::newRow("deep nesting") << QByteArray(100000, '[') << "-";
     QTest::newRow("deep nesting in an object")
         << QByteArray(R"({"type":"ticker","product_id":)") + QByteArray(5000, '[') << "-";
-    // Objects that are not usable tickers: passed on as traffic, no record.
-    QTest::newRow("no type") << QByteArray(R"({"product_id":"BTC-USD","last_size":"1"})") << "";
-    QTest::newRow("type not a string") << QByteArray(R"({"type":5,"product_id":"BTC-USD"})") << "";
-    QTest::newRow("type an object") << QByteArray(R"({"type":{"ticker":1},"product_id":"BTC-USD"})") << "";
-    QTest::newRow("type in other case") << QByteArray(R"({"type":"TICKER","product_id":"BTC-USD"})") << "TICKER";
+    // Objects that are not usable tickers: traffic only, no record; only the answers to the
+    // feed's own requests are passed on.
+    QTest::newRow("no type") << QByteArray(R"({"product_id":"BTC-USD","last_size":"1"})") << "-";
+    QTest::newRow("type not a string") << QByteArray(R"({"type":5,"product_id":"BTC-USD"})") << "-";
+    QTest::newRow("type an object") << QByteArray(R"({"type":{"ticker":1},"product_id":"BTC-USD"})") << "-";
+    QTest::newRow("type in other case") << QByteArray(R"({"type":"TICKER","product_id":"BTC-USD"})") << "-";
     QTest::newRow("ticker without product")
-        << QByteArray(R"({"type":"ticker","time":"2018-01-15T10:00:10Z","last_size":"1"})") << "ticker";
+        << QByteArray(R"({"type":"ticker","time":"2018-01-15T10:00:10Z","last_size":"1"})") << "-";
     QTest::newRow("ticker with numeric product")
-        << QByteArray(R"({"type":"ticker","product_id":7,"time":"2018-01-15T10:00:10Z","last_size":"1"})") << "ticker";
+        << QByteArray(R"({"type":"ticker","product_id":7,"time":"2018-01-15T10:00:10Z","last_size":"1"})") << "-";
     QTest::newRow("ticker with array product")
-        << QByteArray(R"({"type":"ticker","product_id":["BTC-USD"],"last_size":"1"})") << "ticker";
+        << QByteArray(R"({"type":"ticker","product_id":["BTC-USD"],"last_size":"1"})") << "-";
     QTest::newRow("ticker with empty product")
-        << QByteArray(R"({"type":"ticker","product_id":"","last_size":"1"})") << "ticker";
+        << QByteArray(R"({"type":"ticker","product_id":"","last_size":"1"})") << "-";
     QTest::newRow("ticker with null product")
-        << QByteArray(R"({"type":"ticker","product_id":null,"last_size":"1"})") << "ticker";
+        << QByteArray(R"({"type":"ticker","product_id":null,"last_size":"1"})") << "-";
     QTest::newRow("subscriptions with channels not an array")
         << QByteArray(R"({"type":"subscriptions","channels":"ticker"})") << "subscriptions";
     QTest::newRow("error message") << fixture(QStringLiteral("error.json")) << "error";
@@ -326,6 +332,12 @@ void tst_GdaxParserWorker::randomAndTruncatedFrames()
         QVERIFY(!event.ticker.value(QStringLiteral("product_id")).toString().isEmpty());
         QVERIFY(std::isfinite(event.minuteVolume));
         QVERIFY(event.minuteVolume >= 0.0);
+        // The converted values are the message's own or "none", never a made-up 0.
+        QCOMPARE(event.product, event.ticker.value(QStringLiteral("product_id")).toString());
+        QVERIFY(std::isnan(event.price) || event.price > 0.0);
+        QVERIFY(std::isnan(event.bestBid) || std::isfinite(event.bestBid));
+        QVERIFY(std::isnan(event.bestAsk) || std::isfinite(event.bestAsk));
+        QVERIFY(event.hasTime || event.time == 0);
     }
 }
 

@@ -282,8 +282,9 @@ void tst_GdaxWebSocketFeed::silentStreamReportsReconnectingUntilTraffic_data()
 {
     QTest::addColumn<QString>("frame");
     QTest::addColumn<bool>("activeAtOnce");
-    // A parsed message counts at once; any other frame through the worker's next report.
-    QTest::newRow("heartbeat message") << fixture(QStringLiteral("heartbeat.json")) << true;
+    // An answer to the feed's own requests counts at once; any other frame (a heartbeat too:
+    // the worker keeps it) through the worker's next report.
+    QTest::newRow("heartbeat message") << fixture(QStringLiteral("heartbeat.json")) << false;
     QTest::newRow("error message") << fixture(QStringLiteral("error.json")) << true;
     QTest::newRow("not an object") << QStringLiteral("[1,2,3]") << false;
     QTest::newRow("not json") << QStringLiteral("hello") << false;

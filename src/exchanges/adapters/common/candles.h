@@ -2,7 +2,8 @@
 
 // The candle records of the exchange candle downloaders and the one bar merge they share.
 //
-// GDAX answers and Cryptowatch rows are held as GdaxCandle (seconds, GDAX's field order);
+// GDAX answers (as the GDAX client decodes them) and Cryptowatch rows are held as GdaxCandle
+// (seconds, GDAX's field order);
 // every other REST source as ExchangeCandle (milliseconds). The merge, the final assembly
 // and the follow-up arithmetic are written once over both through CandleTraits.
 
@@ -11,20 +12,11 @@
 
 #include <algorithm>
 
+#include "exchanges/clients/common/gdaxcandle.h"
 #include "marketdata/marketdatatypes.h"
 #include "marketdata/pricehistoryrequest.h"
 #include "marketdata/tacandles.h"
 #include "marketdata/timeframes.h"
-
-struct GdaxCandle
-{
-    qint64 time = 0; // start of the candle, seconds since the epoch (UTC)
-    double low = 0.0;
-    double high = 0.0;
-    double open = 0.0;
-    double close = 0.0;
-    double volume = 0.0;
-};
 
 struct ExchangeCandle
 {
@@ -36,9 +28,7 @@ struct ExchangeCandle
     double volume = 0.0;
 };
 
-Q_DECLARE_TYPEINFO(GdaxCandle, Q_PRIMITIVE_TYPE);
 Q_DECLARE_TYPEINFO(ExchangeCandle, Q_PRIMITIVE_TYPE);
-Q_DECLARE_METATYPE(GdaxCandle)
 Q_DECLARE_METATYPE(ExchangeCandle)
 
 template<typename Candle>

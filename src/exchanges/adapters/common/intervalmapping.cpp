@@ -87,6 +87,17 @@ std::optional<IntervalMapping> mapInterval(const QVector<IntervalCode> &codes, D
     }
 }
 
+bool isCommonExchangeInterval(int seconds)
+{
+    switch (seconds) {
+    case 60: case 180: case 300: case 900: case 1800: case 3600: case 7200: case 14400: case 21600: case 43200:
+    case 86400: case 604800:
+        return true;
+    default:
+        return false;
+    }
+}
+
 namespace intervalcodes {
 
 using U = DataIntervalType;

@@ -35,6 +35,11 @@ struct IntervalMapping
 std::optional<IntervalMapping> mapInterval(const QVector<IntervalCode> &codes,
                                            cxdata::marketdata::DataIntervalType unit, int count);
 
+// The bar lengths in seconds that the feeds answering from Cryptowatch's periods offer a
+// chart (Gemini, OKEx, Poloniex, Huobi): 1, 3, 5, 15 and 30 minutes; 1, 2, 4, 6 and 12
+// hours; a day and a week.
+bool isCommonExchangeInterval(int seconds);
+
 // The code tables, minutes ascending, then hours, days, week, month, year. GDAX and
 // Cryptowatch name their intervals by their length in seconds.
 namespace intervalcodes {

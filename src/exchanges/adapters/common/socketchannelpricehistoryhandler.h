@@ -122,17 +122,4 @@ private:
     quint64 m_requestCounter = 0;
 };
 
-// The interval table OKEx, Poloniex and Huobi share: 1, 3, 5, 15 and 30 minutes; 1, 2, 4, 6
-// and 12 hours; a day and a week.
-inline bool isChannelFeedInterval(int seconds)
-{
-    switch (seconds) {
-    case 60: case 180: case 300: case 900: case 1800: case 3600: case 7200: case 14400: case 21600: case 43200:
-    case 86400: case 604800:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace cxdata

@@ -29,15 +29,6 @@ QDateTime back(const QDateTime &time, cxdata::marketdata::DataIntervalType unit,
     }
 }
 
-QVector<GdaxCandle> toCandles(const QVector<Candle> &rows)
-{
-    QVector<GdaxCandle> candles;
-    candles.reserve(rows.size());
-    for (const Candle &c : rows)
-        candles.append(GdaxCandle{c.time, c.low, c.high, c.open, c.close, c.volume});
-    return candles;
-}
-
 } // namespace
 
 GdaxCandleDownloader::GdaxCandleDownloader(Client *client, const cxdata::PriceHistoryRequest &request,
@@ -134,7 +125,8 @@ void GdaxCandleDownloader::onReply(Stage stage, const CandleRequest &sent)
         return;
     }
 
-    const QVector<GdaxCandle> candles = toCandles(reply->response().candles);
+    // The client decodes into the merge's own candle shape: taken as it is, shared, not copied.
+    const QVector<GdaxCandle> candles = reply->response().candles;
     switch (stage) {
     case Stage::Main:
         m_mainCandles = candles;

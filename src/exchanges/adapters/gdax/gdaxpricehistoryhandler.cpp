@@ -2,6 +2,8 @@
 
 #include <QJsonArray>
 
+#include <cmath>
+
 #include "exchanges/adapters/common/gemcandledownloader.h"
 #include "exchanges/adapters/gdax/gdaxcandledownloader.h"
 #include "exchanges/adapters/gdax/gdaxquotemaker.h"
@@ -22,7 +24,7 @@ GdaxPriceHistoryHandler::GdaxPriceHistoryHandler(QSharedPointer<kestal::Log> log
     setSupportedSides({QuotationSide::Last});
     m_cryptowatch = new cwch::CryptowatchQt(this);
     m_webSocketFeed = new WebSocketFeed(this);
-    connect(m_webSocketFeed, &WebSocketFeed::tickerEvent, this, &GdaxPriceHistoryHandler::onTicker,
+    connect(m_webSocketFeed, &WebSocketFeed::tickerEvents, this, &GdaxPriceHistoryHandler::onTickers,
             Qt::DirectConnection);
     connect(m_quoteMaker, &cxdata::QuoteMaker::quoteUpdated, this,
             [this](const cxdata::marketdata::QuoteUpdate &quote) { emit quoteUpdated(this, quote); });
@@ -134,28 +136,30 @@ void GdaxPriceHistoryHandler::aboutToWatchSymbol()
         m_webSocketFeed->open();
 }
 
+void GdaxPriceHistoryHandler::onTickers(const QVector<TickerEvent> &tickers)
+{
+    for (const TickerEvent &ticker : tickers)
+        onTicker(ticker);
+}
+
 void GdaxPriceHistoryHandler::onTicker(const TickerEvent &event)
 {
-    const QString product = event.ticker.value(QLatin1String("product_id")).toString();
-    const QDateTime time =
-        QDateTime::fromString(event.ticker.value(QLatin1String("time")).toString(), Qt::ISODateWithMs);
+    // The worker converted the values; what it could not read is not a number.
     // A price update without its time would stand at 1970: only the quote board takes such a
     // ticker. Each form goes on its own, so an unusable trade price keeps the bid and ask.
-    if (time.isValid() && hasPriceSubscription(product)) {
-        const qint64 timestamp = time.toMSecsSinceEpoch();
-        double price = 0.0;
-        if (tickerNumber(event.ticker, "price", &price) && price > 0.0) {
-            emit priceUpdated(this, cxdata::marketdata::PriceUpdate(product, price, event.minuteVolume, timestamp,
+    if (event.hasTime && hasPriceSubscription(event.product)) {
+        if (!std::isnan(event.price)) {
+            emit priceUpdated(this, cxdata::marketdata::PriceUpdate(event.product, event.price, event.minuteVolume,
+                                                                    event.time,
                                                                     cxdata::marketdata::QuoteDelayStatus::RealTime));
         }
-        double bid = 0.0;
-        double ask = 0.0;
-        if (tickerNumber(event.ticker, "best_bid", &bid) && tickerNumber(event.ticker, "best_ask", &ask)) {
-            emit priceUpdated(this, cxdata::marketdata::PriceUpdate(product, bid, ask, 0.0, timestamp,
+        if (!std::isnan(event.bestBid) && !std::isnan(event.bestAsk)) {
+            emit priceUpdated(this, cxdata::marketdata::PriceUpdate(event.product, event.bestBid, event.bestAsk, 0.0,
+                                                                    event.time,
                                                                     cxdata::marketdata::QuoteDelayStatus::None));
         }
     }
-    m_quoteMaker->onTicker(product, time, event);
+    m_quoteMaker->onTicker(event.product, QDateTime(), event);
 }
 
 void GdaxPriceHistoryHandler::logWebSocketState(WebSocketFeed::ConnectionState newState)

@@ -54,6 +54,7 @@ protected:
     void aboutToWatchSymbol() override;
 
 private:
+    void onTickers(const QVector<gdax::TickerEvent> &tickers);
     void onTicker(const gdax::TickerEvent &event);
     void updateChannelSubscription(cxdata::SubscriptionCounts &table, const char *channel, const QString &product,
                                    bool add);

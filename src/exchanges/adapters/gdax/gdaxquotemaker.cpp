@@ -27,14 +27,12 @@ void GdaxQuoteMaker::onTicker(const QString &product, const QDateTime &, const T
     using cxdata::marketdata::QuoteField::Bid;
     using cxdata::marketdata::QuoteField::Last;
 
+    // The worker converted the values; applyPrice leaves a field alone for what it could not
+    // read (not a number).
     cxdata::marketdata::QuoteFieldSet changed;
-    double value = 0.0;
-    if (tickerNumber(event.ticker, "price", &value) && value > 0.0)
-        applyPrice(*quote, Last, value, changed);
-    if (tickerNumber(event.ticker, "best_bid", &value))
-        applyPrice(*quote, Bid, value, changed);
-    if (tickerNumber(event.ticker, "best_ask", &value))
-        applyPrice(*quote, Ask, value, changed);
+    applyPrice(*quote, Last, event.price, changed);
+    applyPrice(*quote, Bid, event.bestBid, changed);
+    applyPrice(*quote, Ask, event.bestAsk, changed);
     markRealTime(*quote, changed);
     publish(*quote, changed);
 }

@@ -1,6 +1,7 @@
 #include "exchanges/adapters/gemini/gempricehistoryhandler.h"
 
 #include "exchanges/adapters/common/gemcandledownloader.h"
+#include "exchanges/adapters/common/intervalmapping.h"
 #include "exchanges/adapters/gemini/gemquotemaker.h"
 #include "exchanges/clients/cryptowatch/cryptowatchqt.h"
 #include "exchanges/clients/gemini/geminiqt.h"
@@ -29,13 +30,7 @@ GemPriceHistoryHandler::~GemPriceHistoryHandler() = default;
 
 bool GemPriceHistoryHandler::isIntervalSupported(int seconds)
 {
-    switch (seconds) {
-    case 60: case 180: case 300: case 900: case 1800: case 3600: case 7200: case 14400: case 21600: case 43200:
-    case 86400: case 604800:
-        return true;
-    default:
-        return false;
-    }
+    return isCommonExchangeInterval(seconds);
 }
 
 cxdata::QuoteMaker *GemPriceHistoryHandler::quoteMaker() const

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "exchanges/adapters/common/intervalmapping.h"
 #include "exchanges/clients/common/jsonnumber.h"
 
 namespace huobi {
@@ -16,7 +17,7 @@ HuobiPriceHistoryHandler::~HuobiPriceHistoryHandler() = default;
 
 bool HuobiReader::isIntervalSupported(int seconds)
 {
-    return cxdata::isChannelFeedInterval(seconds);
+    return isCommonExchangeInterval(seconds);
 }
 
 bool HuobiReader::tradePrice(const TradeEvent &trade, double *price)

@@ -1,5 +1,6 @@
 #include "exchanges/adapters/okex/okexpricehistoryhandler.h"
 
+#include "exchanges/adapters/common/intervalmapping.h"
 #include "exchanges/clients/common/jsonnumber.h"
 
 namespace okex {
@@ -14,7 +15,7 @@ OkexPriceHistoryHandler::~OkexPriceHistoryHandler() = default;
 
 bool OkexReader::isIntervalSupported(int seconds)
 {
-    return cxdata::isChannelFeedInterval(seconds);
+    return isCommonExchangeInterval(seconds);
 }
 
 bool OkexReader::tradePrice(const TradeEvent &trade, double *price)

@@ -1,5 +1,7 @@
 #include "exchanges/adapters/poloniex/poloniexpricehistoryhandler.h"
 
+#include "exchanges/adapters/common/intervalmapping.h"
+
 namespace polo {
 
 PoloniexPriceHistoryHandler::PoloniexPriceHistoryHandler(QSharedPointer<kestal::Log> log, PoloniexApiClient *client,
@@ -12,7 +14,7 @@ PoloniexPriceHistoryHandler::~PoloniexPriceHistoryHandler() = default;
 
 bool PoloniexReader::isIntervalSupported(int seconds)
 {
-    return cxdata::isChannelFeedInterval(seconds);
+    return isCommonExchangeInterval(seconds);
 }
 
 bool PoloniexReader::tradePrice(const TradeEvent &trade, double *price)

@@ -1,7 +1,7 @@
 #pragma once
 
-// The connection state of a Binance symbol stream, and the aggregate over all of them; the
-// values are the feed family's.
+// The connection state of a Binance symbol stream, and the aggregate over all of them: the
+// feed family's one enumeration under this namespace's name.
 
 #include <QList>
 #include <QMetaType>
@@ -10,13 +10,12 @@
 
 namespace bncq {
 
-enum ConnectionState {
-    Disconnected = int(cxfeed::ConnectionState::Disconnected),
-    Connecting = int(cxfeed::ConnectionState::Connecting),
-    Disconnecting = int(cxfeed::ConnectionState::Disconnecting),
-    Active = int(cxfeed::ConnectionState::Active),
-    Reconnecting = int(cxfeed::ConnectionState::Reconnecting),
-};
+using ConnectionState = cxfeed::ConnectionState;
+using cxfeed::Disconnected;
+using cxfeed::Connecting;
+using cxfeed::Disconnecting;
+using cxfeed::Active;
+using cxfeed::Reconnecting;
 
 // No symbol or any Disconnected: Disconnected; else any Disconnecting, Reconnecting,
 // Connecting in that order of precedence; else Active.
@@ -24,4 +23,3 @@ ConnectionState foldConnectionStates(const QList<ConnectionState> &states);
 
 } // namespace bncq
 
-Q_DECLARE_METATYPE(bncq::ConnectionState)

@@ -1,6 +1,7 @@
 #pragma once
 
-// The connection state of a Bitfinex or Ethfinex stream; the values are the feed family's.
+// The connection state of a Bitfinex or Ethfinex stream; it is the feed family's one enumeration
+// under this namespace's name.
 
 #include <QMetaType>
 
@@ -8,14 +9,12 @@
 
 namespace bfnx {
 
-enum ConnectionState {
-    Disconnected = int(cxfeed::ConnectionState::Disconnected),
-    Connecting = int(cxfeed::ConnectionState::Connecting),
-    Disconnecting = int(cxfeed::ConnectionState::Disconnecting),
-    Active = int(cxfeed::ConnectionState::Active),
-    Reconnecting = int(cxfeed::ConnectionState::Reconnecting),
-};
+using ConnectionState = cxfeed::ConnectionState;
+using cxfeed::Disconnected;
+using cxfeed::Connecting;
+using cxfeed::Disconnecting;
+using cxfeed::Active;
+using cxfeed::Reconnecting;
 
 } // namespace bfnx
 
-Q_DECLARE_METATYPE(bfnx::ConnectionState)

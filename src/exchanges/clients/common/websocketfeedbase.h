@@ -4,8 +4,8 @@
 // worker thread, and keeps the stream alive.
 //
 // - States: Disconnected, Connecting, Disconnecting, Active, Reconnecting (see
-//   ConnectionState). Each member declares the same values as its own enumeration and
-//   re-emits every change under its own type.
+//   ConnectionState). Each member names this one enumeration in its own namespace (an alias)
+//   and re-emits every change under that name.
 // - Watchdog: a 5 s tick, started by the worker's first traffic report after a connect.
 //   Above S silent ticks the feed reports Reconnecting while the socket stays open; above P
 //   it sends a websocket ping; 30 ticks after an unanswered ping it closes the socket
@@ -33,7 +33,10 @@ namespace cxfeed {
 
 class ParserWorkerBase;
 
-enum class ConnectionState {
+// The one connection state of the whole family. Each member's own name for it
+// (`okex::ConnectionState`, `gdax::WebSocketFeed::ConnectionState`, ...) is this type, so a
+// state is never converted between members' enumerations.
+enum ConnectionState {
     Disconnected = 0, // unconnected, no reopen scheduled
     Connecting = 1,   // an open was asked for, not connected yet
     Disconnecting = 2,// an explicit close is in progress
@@ -144,3 +147,5 @@ private:
 };
 
 } // namespace cxfeed
+
+Q_DECLARE_METATYPE(cxfeed::ConnectionState)

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVector>
 
+#include "exchanges/clients/common/gdaxcandle.h"
+
 namespace gdax {
 
 struct CandleRequest
@@ -21,16 +23,9 @@ struct CandleRequest
     qint64 granularity = 0; // candle length in seconds
 };
 
-// One candle in the exchange's own field order.
-struct Candle
-{
-    qint64 time = 0; // start of the candle, whole seconds since the epoch (UTC)
-    double low = 0.0;
-    double high = 0.0;
-    double open = 0.0;
-    double close = 0.0;
-    double volume = 0.0;
-};
+// One candle in the exchange's own field order: the shape the adapters' bar merge takes, so
+// an answer is decoded once and never copied into another record.
+using Candle = ::GdaxCandle;
 
 struct PriceHistoryResponse
 {
@@ -59,5 +54,4 @@ void registerGdaxMetaTypes();
 } // namespace gdax
 
 Q_DECLARE_METATYPE(gdax::CandleRequest)
-Q_DECLARE_METATYPE(gdax::Candle)
 Q_DECLARE_METATYPE(gdax::PriceHistoryResponse)

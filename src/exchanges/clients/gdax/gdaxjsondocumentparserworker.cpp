@@ -27,9 +27,14 @@ void GdaxJsonDocumentParserWorker::parseFrame(const QByteArray &utf8)
         return;
     const QJsonObject message = document.object();
     const QString type = message.value(QLatin1String("type")).toString();
-    if (type == QLatin1String(messages::Ticker))
+    if (type == QLatin1String(messages::Ticker)) {
         appendTicker(message);
-    emit parsedMessage(type, message);
+        return;
+    }
+    // The feed reads only the answers to its own requests; every other message is traffic,
+    // which the worker has counted already and reports every 5 s.
+    if (type == QLatin1String(messages::Subscriptions) || type == QLatin1String(messages::Error))
+        emit parsedMessage(type, message);
 }
 
 void GdaxJsonDocumentParserWorker::appendTicker(const QJsonObject &ticker)
@@ -44,11 +49,23 @@ void GdaxJsonDocumentParserWorker::appendTicker(const QJsonObject &ticker)
     // An unusable trade part must not cost the usable bid and ask, so the record always goes;
     // only a trade with a time and a price counts its size, since without a time the size
     // belongs in no minute (counting it into the current one shortens the next).
+    // The values are read here once, so that the GUI thread converts nothing.
     TickerEvent event;
     event.ticker = ticker;
+    event.product = product;
     const QDateTime time = QDateTime::fromString(ticker.value(QLatin1String("time")).toString(), Qt::ISODateWithMs);
-    double price = 0.0;
-    if (time.isValid() && cxfeed::readDecimal(ticker.value(QLatin1String("price")), &price) && price > 0.0)
+    if (time.isValid()) {
+        event.hasTime = true;
+        event.time = time.toMSecsSinceEpoch();
+    }
+    double value = 0.0;
+    if (cxfeed::readDecimal(ticker.value(QLatin1String("price")), &value) && value > 0.0)
+        event.price = value;
+    if (cxfeed::readDecimal(ticker.value(QLatin1String("best_bid")), &value))
+        event.bestBid = value;
+    if (cxfeed::readDecimal(ticker.value(QLatin1String("best_ask")), &value))
+        event.bestAsk = value;
+    if (event.hasTime && !std::isnan(event.price))
         event.minuteVolume = addToMinute(product, time, lastSize(ticker));
     m_tickers.append(event);
 }

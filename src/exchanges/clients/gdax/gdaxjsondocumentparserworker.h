@@ -1,10 +1,10 @@
 #pragma once
 
-// Parses the frames of the GDAX stream on the feed's worker thread. Every JSON object goes
-// back to the feed as a parsed message (traffic, and the "subscriptions" replies the feed
-// records); "ticker" messages with a product, a time and a price also become TickerEvent
-// records with the product's traded size within the ticker's minute, handed back in 250 ms
-// batches.
+// Parses the frames of the GDAX stream on the feed's worker thread. "ticker" messages with a
+// product become TickerEvent records, their numbers and time already converted, with the
+// product's traded size within the ticker's minute, handed back in 250 ms batches. Of the
+// other messages only the answers to the feed's own requests ("subscriptions" and "error")
+// go back, as parsed messages; every frame counts as traffic, reported every 5 s.
 
 #include <QDateTime>
 #include <QHash>

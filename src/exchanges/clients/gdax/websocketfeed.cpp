@@ -200,6 +200,9 @@ void WebSocketFeed::onMessageReceived(QString messageType, QJsonObject o)
 
 void WebSocketFeed::onTickerEventsReceived(QVector<TickerEvent> tickers)
 {
+    // Recognised traffic, as a parsed reply is.
+    noteTraffic();
+    emit tickerEvents(tickers);
     for (const TickerEvent &ticker : qAsConst(tickers))
         emit tickerEvent(ticker);
 }

@@ -24,14 +24,13 @@ class WebSocketFeed : public cxfeed::WebSocketFeedBase
     Q_OBJECT
 
 public:
-    enum ConnectionState {
-        Disconnected = int(cxfeed::ConnectionState::Disconnected),
-        Connecting = int(cxfeed::ConnectionState::Connecting),
-        Disconnecting = int(cxfeed::ConnectionState::Disconnecting),
-        Active = int(cxfeed::ConnectionState::Active),
-        Reconnecting = int(cxfeed::ConnectionState::Reconnecting),
-    };
-    Q_ENUM(ConnectionState)
+    // The family's connection state (see cxfeed::ConnectionState), under the feed's own name.
+    using ConnectionState = cxfeed::ConnectionState;
+    static constexpr ConnectionState Disconnected = cxfeed::Disconnected;
+    static constexpr ConnectionState Connecting = cxfeed::Connecting;
+    static constexpr ConnectionState Disconnecting = cxfeed::Disconnecting;
+    static constexpr ConnectionState Active = cxfeed::Active;
+    static constexpr ConnectionState Reconnecting = cxfeed::Reconnecting;
 
     explicit WebSocketFeed(QObject *parent = nullptr, cxdata::Clock *clock = cxdata::Clock::instance());
     ~WebSocketFeed() override;
@@ -45,6 +44,9 @@ public:
 
 signals:
     void tickerEvent(gdax::TickerEvent ticker);
+    // The same records as one batch, as the worker handed them over: the handler takes them
+    // so, and a batch costs one call rather than one per ticker.
+    void tickerEvents(QVector<gdax::TickerEvent> tickers);
     void connectionStateChanged(gdax::WebSocketFeed::ConnectionState newState,
                                 gdax::WebSocketFeed::ConnectionState oldState);
 
@@ -78,4 +80,3 @@ QString messageText(const QJsonObject &message);
 
 } // namespace gdax
 
-Q_DECLARE_METATYPE(gdax::WebSocketFeed::ConnectionState)

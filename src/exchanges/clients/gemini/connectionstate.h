@@ -1,7 +1,7 @@
 #pragma once
 
-// The connection state of a Gemini symbol socket, and the folded state over all of them;
-// the values are the feed family's.
+// The connection state of a Gemini symbol socket, and the folded state over all of them: the
+// feed family's one enumeration under this namespace's name.
 
 #include <QMetaType>
 
@@ -9,14 +9,12 @@
 
 namespace gemq {
 
-enum ConnectionState {
-    Disconnected = int(cxfeed::ConnectionState::Disconnected),
-    Connecting = int(cxfeed::ConnectionState::Connecting),
-    Disconnecting = int(cxfeed::ConnectionState::Disconnecting),
-    Active = int(cxfeed::ConnectionState::Active),
-    Reconnecting = int(cxfeed::ConnectionState::Reconnecting),
-};
+using ConnectionState = cxfeed::ConnectionState;
+using cxfeed::Disconnected;
+using cxfeed::Connecting;
+using cxfeed::Disconnecting;
+using cxfeed::Active;
+using cxfeed::Reconnecting;
 
 } // namespace gemq
 
-Q_DECLARE_METATYPE(gemq::ConnectionState)

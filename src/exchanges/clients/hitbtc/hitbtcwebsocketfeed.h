@@ -13,13 +13,8 @@
 
 namespace hitb {
 
-enum class ConnectionState {
-    Disconnected = int(cxfeed::ConnectionState::Disconnected),
-    Connecting = int(cxfeed::ConnectionState::Connecting),
-    Disconnecting = int(cxfeed::ConnectionState::Disconnecting),
-    Active = int(cxfeed::ConnectionState::Active),
-    Reconnecting = int(cxfeed::ConnectionState::Reconnecting),
-};
+// The family's connection state (see cxfeed::ConnectionState).
+using ConnectionState = cxfeed::ConnectionState;
 
 class HitBtcWebSocketFeedWorker;
 
@@ -70,4 +65,3 @@ private:
 
 } // namespace hitb
 
-Q_DECLARE_METATYPE(hitb::ConnectionState)

@@ -22,13 +22,8 @@
 
 namespace huobi {
 
-enum class ConnectionState {
-    Disconnected = int(cxfeed::ConnectionState::Disconnected),
-    Connecting = int(cxfeed::ConnectionState::Connecting),
-    Disconnecting = int(cxfeed::ConnectionState::Disconnecting),
-    Active = int(cxfeed::ConnectionState::Active),
-    Reconnecting = int(cxfeed::ConnectionState::Reconnecting),
-};
+// The family's connection state (see cxfeed::ConnectionState).
+using ConnectionState = cxfeed::ConnectionState;
 
 class HuobiWebSocketFeedWorker;
 
@@ -100,4 +95,3 @@ private:
 
 } // namespace huobi
 
-Q_DECLARE_METATYPE(huobi::ConnectionState)

@@ -13,13 +13,8 @@
 
 namespace okex {
 
-enum class ConnectionState {
-    Disconnected = int(cxfeed::ConnectionState::Disconnected),
-    Connecting = int(cxfeed::ConnectionState::Connecting),
-    Disconnecting = int(cxfeed::ConnectionState::Disconnecting),
-    Active = int(cxfeed::ConnectionState::Active),
-    Reconnecting = int(cxfeed::ConnectionState::Reconnecting),
-};
+// The family's connection state (see cxfeed::ConnectionState).
+using ConnectionState = cxfeed::ConnectionState;
 
 class OkexWebSocketFeedWorker;
 
@@ -75,4 +70,3 @@ private:
 
 } // namespace okex
 
-Q_DECLARE_METATYPE(okex::ConnectionState)

@@ -14,13 +14,8 @@
 
 namespace polo {
 
-enum class ConnectionState {
-    Disconnected = int(cxfeed::ConnectionState::Disconnected),
-    Connecting = int(cxfeed::ConnectionState::Connecting),
-    Disconnecting = int(cxfeed::ConnectionState::Disconnecting),
-    Active = int(cxfeed::ConnectionState::Active),
-    Reconnecting = int(cxfeed::ConnectionState::Reconnecting),
-};
+// The family's connection state (see cxfeed::ConnectionState).
+using ConnectionState = cxfeed::ConnectionState;
 
 class PoloniexWebSocketFeedWorker;
 
@@ -67,4 +62,3 @@ private:
 
 } // namespace polo
 
-Q_DECLARE_METATYPE(polo::ConnectionState)
