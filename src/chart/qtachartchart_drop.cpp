@@ -40,10 +40,17 @@ void QTAChartChart::dropEvent(QDropEvent *event)
         return;
     }
 
-    const QStringList symbols = fx::splitSymbolList(mime->text());
-    if (symbols.isEmpty())
+    // The shared reader keeps the spaces of hand-written lists ("EUR/USD, GBP/USD"); a chart
+    // symbol has none, so the chart takes the first piece that is more than blanks, trimmed.
+    QString first;
+    for (const QString &piece : fx::splitSymbolList(mime->text())) {
+        first = piece.trimmed();
+        if (!first.isEmpty())
+            break;
+    }
+    if (first.isEmpty())
         return;
-    const fx::ChartSymbol dropped = fx::ChartSymbol::fromString(symbols.first());
+    const fx::ChartSymbol dropped = fx::ChartSymbol::fromString(first);
     if (!dropped.dataFeed.isEmpty())
         m_stream->setDataFeed(dropped.dataFeed);
     if (AppCore::brokerType() == BrokerType::Fxcm
