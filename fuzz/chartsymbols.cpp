@@ -107,6 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ORVANE_FUZZ_CHECK(!piece.isEmpty() && text.contains(piece));
         ORVANE_FUZZ_CHECK(!piece.contains(QLatin1Char('|')) && !piece.contains(QLatin1Char(',')));
     }
+    // Dropped lines: non-empty pieces of the text without a line break.
+    for (const QString &line : fx::splitLines(text)) {
+        ORVANE_FUZZ_CHECK(!line.isEmpty() && text.contains(line));
+        ORVANE_FUZZ_CHECK(!line.contains(QLatin1Char('\n')) && !line.contains(QLatin1Char('\r')));
+    }
     checkTimes(text, time, other, dayOffset, weekStart);
     checkTimes(text.trimmed().left(4), time, other, dayOffset, weekStart);
     return 0;

@@ -3,7 +3,6 @@
 
 #include "chart/qtachartchart.h"
 
-#include <QAbstractItemModel>
 #include <QDataStream>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -12,23 +11,8 @@
 #include "app/facade/appcore.h"
 #include "marketdata/bestbidoffertablemodel.h"
 #include "marketdata/itradingsession.h"
+#include "marketdata/offercolumnsproxymodel.h"
 #include "marketdata/symbollist.h"
-
-namespace {
-
-// The offers model keeps the instrument in column 1.
-bool offersHold(const QAbstractItemModel *offers, const QString &instrument)
-{
-    if (!offers || offers->columnCount() < 2)
-        return false;
-    for (int row = 0; row < offers->rowCount(); ++row) {
-        if (offers->index(row, 1).data(Qt::DisplayRole).toString() == instrument)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 // Sources of chart symbols always offer their text form too, so text is the one thing a
 // drag must carry.
@@ -56,14 +40,23 @@ void QTAChartChart::dropEvent(QDropEvent *event)
         return;
     }
 
-    const QStringList symbols = fx::splitSymbolList(mime->text());
-    if (symbols.isEmpty())
+    // The shared reader keeps the spaces of hand-written lists ("EUR/USD, GBP/USD"); a chart
+    // symbol has none, so the chart takes the first piece that is more than blanks, trimmed.
+    QString first;
+    for (const QString &piece : fx::splitSymbolList(mime->text())) {
+        first = piece.trimmed();
+        if (!first.isEmpty())
+            break;
+    }
+    if (first.isEmpty())
         return;
-    const fx::ChartSymbol dropped = fx::ChartSymbol::fromString(symbols.first());
+    const fx::ChartSymbol dropped = fx::ChartSymbol::fromString(first);
     if (!dropped.dataFeed.isEmpty())
         m_stream->setDataFeed(dropped.dataFeed);
     if (AppCore::brokerType() == BrokerType::Fxcm
-        && !offersHold(m_session ? m_session->offerModel() : nullptr, dropped.symbol))
+        && !OfferColumnsProxyModel::findRowByText(m_session ? m_session->offerModel() : nullptr,
+                                                  OfferColumnsProxyModel::Instrument, dropped.symbol)
+                .isValid())
         return;
     setSymbol(dropped.symbol);
     event->acceptProposedAction();

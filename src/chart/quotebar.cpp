@@ -13,7 +13,7 @@
 
 #include "app/accelerator/autoaltkeyaccelerator.h"
 #include "marketdata/itradingsession.h"
-#include "marketdata/offertableproxymodel.h"
+#include "marketdata/offercolumnsproxymodel.h"
 #include "widgets/lineedit.h"
 #include "widgets/linksymbol.h"
 #include "widgets/linksymbolcombobox.h"
@@ -39,7 +39,7 @@ QLabel *valueLabel(QWidget *parent)
 QuoteBar::QuoteBar(ITradingSession *session, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
-    , m_offers(new OfferTableProxyModel(this))
+    , m_offers(new OfferColumnsProxyModel(this))
     , m_linkCombo(new LinkSymbolComboBox(this))
     , m_commandLine(new LineEdit(this))
     , m_completer(new QCompleter(this))
@@ -138,7 +138,7 @@ QString QuoteBar::currentSymbol() const
         return QString();
     if (showsBoardRow())
         return m_currentRow.data(BestBidOfferTableModel::SymbolRole).toString();
-    return m_offers->data(m_currentRow, OfferTableProxyModel::ColumnRole + OfferTableProxyModel::Instrument).toString();
+    return m_offers->data(m_currentRow, OfferColumnsProxyModel::ColumnRole + OfferColumnsProxyModel::Instrument).toString();
 }
 
 QList<QLabel *> QuoteBar::valueLabels() const
@@ -150,7 +150,7 @@ void QuoteBar::tablesLoaded()
 {
     m_completer->setCaseSensitivity(Qt::CaseInsensitive);
     m_completer->setCompletionMode(QCompleter::PopupCompletion);
-    m_completer->setCompletionColumn(OfferTableProxyModel::Instrument);
+    m_completer->setCompletionColumn(OfferColumnsProxyModel::Instrument);
     m_completer->setCompletionRole(Qt::DisplayRole);
     m_commandLine->setCompleter(m_completer);
 }
@@ -230,13 +230,13 @@ void QuoteBar::updateValues()
         return;
     }
     const auto show = [this](QLabel *label, int column) {
-        const double value = m_offers->data(m_currentRow, OfferTableProxyModel::ColumnRole + column).toDouble();
+        const double value = m_offers->data(m_currentRow, OfferColumnsProxyModel::ColumnRole + column).toDouble();
         label->setText(locale().toString(value, 'f', m_displayDigits));
     };
-    show(m_bid, OfferTableProxyModel::Bid);
-    show(m_high, OfferTableProxyModel::High);
-    show(m_low, OfferTableProxyModel::Low);
-    show(m_ask, OfferTableProxyModel::Ask);
+    show(m_bid, OfferColumnsProxyModel::Bid);
+    show(m_high, OfferColumnsProxyModel::High);
+    show(m_low, OfferColumnsProxyModel::Low);
+    show(m_ask, OfferColumnsProxyModel::Ask);
 }
 
 void QuoteBar::setInstrument(fx::ChartSymbol symbol)

@@ -21,7 +21,7 @@ class BestBidOfferTableModel;
 class LineEdit;
 class LinkSymbol;
 class LinkSymbolComboBox;
-class OfferTableProxyModel;
+class OfferColumnsProxyModel;
 class QAction;
 class QCompleter;
 class QLabel;
@@ -44,7 +44,7 @@ public:
     // The quote board whose rows show symbols of the other feeds; not owned, may be null.
     void setQuoteBoard(BestBidOfferTableModel *board);
 
-    OfferTableProxyModel *offers() const { return m_offers; }
+    OfferColumnsProxyModel *offers() const { return m_offers; }
     LineEdit *commandLine() const { return m_commandLine; }
     QCompleter *completer() const { return m_completer; }
     QWidget *valuesContainer() const { return m_values; }
@@ -97,7 +97,7 @@ private:
     fx::ChartSymbol commandSymbol(const QString &text) const;
 
     QPointer<ITradingSession> m_session;
-    OfferTableProxyModel *m_offers;
+    OfferColumnsProxyModel *m_offers;
     QPointer<BestBidOfferTableModel> m_board;
     // A row of the offers view or of the quote board.
     QPersistentModelIndex m_currentRow;

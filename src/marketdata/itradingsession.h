@@ -32,7 +32,7 @@ public:
     virtual QAbstractItemModel *symbolTable() const = 0;
     virtual int symbolTableColumn() const = 0;
     // The broker's offers, one row per offer with the instrument in column 1 (the columns of
-    // OfferTableProxyModel); null for a session without offers.
+    // the broker's OfferTableProxyModel); null for a session without offers.
     virtual QAbstractItemModel *offerModel() const { return nullptr; }
     // The broker's closed trades, one row per closed trade in the columns of the broker's
     // closed-trades table (6 BuySell "B" or "S", 10 OpenRate, 12 OpenTime, 17 CloseRate,

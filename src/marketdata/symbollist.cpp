@@ -1,26 +1,19 @@
 #include "marketdata/symbollist.h"
 
+#include <QRegularExpression>
+
 namespace fx {
 
 QStringList splitSymbolList(const QString &text)
 {
-    QStringList symbols;
-    QString piece;
-    auto flush = [&] {
-        piece = piece.trimmed();
-        if (!piece.isEmpty())
-            symbols << piece;
-        piece.clear();
-    };
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') || c == QLatin1Char('|')
-            || c == QLatin1Char(','))
-            flush();
-        else
-            piece += c;
-    }
-    flush();
-    return symbols;
+    static const QRegularExpression separators(QStringLiteral("(\\r\\n)|(\\n\\r)|\\r|\\n|\\t|\\||,"));
+    return text.split(separators, Qt::SkipEmptyParts);
+}
+
+QStringList splitLines(const QString &text)
+{
+    static const QRegularExpression breaks(QStringLiteral("(\\r\\n)|(\\n\\r)|\\r|\\n"));
+    return text.split(breaks, Qt::SkipEmptyParts);
 }
 
 } // namespace fx

@@ -13,6 +13,7 @@
 #include "broker/session/closedtradetableproxymodel.h"
 #include "broker/session/forexconnecttablemodel.h"
 #include "broker/session/messagetableproxymodel.h"
+#include "broker/session/offertableproxymodel.h"
 #include "broker/session/ordertableproxymodel.h"
 #include "broker/session/rowstores.h"
 #include "broker/session/summarytableproxymodel.h"
@@ -154,6 +155,8 @@ QAbstractItemModel *makeModel(const QString &table, QObject *parent)
         return new MessageTableProxyModel(parent);
     if (table == QLatin1String("Order"))
         return new OrderTableProxyModel(parent);
+    if (table == QLatin1String("Offer"))
+        return new OfferTableProxyModel(parent);
     return nullptr;
 }
 
@@ -179,6 +182,8 @@ void fillOneRow(QAbstractItemModel *model, const QByteArray &key)
         insertFull(m, MessagesTable, &toMessage, key);
     else if (auto *m = qobject_cast<OrderTableProxyModel *>(model))
         insertFull(m, OrdersTable, &toOrder, key);
+    else if (auto *m = qobject_cast<OfferTableProxyModel *>(model))
+        insertFull(m, OffersTable, &toOffer, key);
 }
 
 QStringList storeKeys(const OrderTableModel &store)
@@ -516,7 +521,7 @@ void TestBrokerTables::columnsMatchFixture()
         // The role answers the column's display value.
         QCOMPARE(model->index(0, 0).data(role), cell.data(Qt::DisplayRole));
     }
-    QCOMPARE(models.size(), 6);
+    QCOMPARE(models.size(), 7);
     for (auto it = models.cbegin(); it != models.cend(); ++it) {
         QCOMPARE(it.value()->columnCount(), columnsSeen.value(it.key()));
         QVERIFY(!it.value()->headerData(0, Qt::Vertical).toString().isEmpty());
@@ -551,7 +556,7 @@ void TestBrokerTables::invokablesMatchFixture()
         QCOMPARE(found.join(QLatin1Char(' ')), QString::fromLatin1(cells.at(1)));
         ++tables;
     }
-    QCOMPARE(tables, 6);
+    QCOMPARE(tables, 7);
 }
 
 void TestBrokerTables::dataChangedRuns_data()
@@ -760,7 +765,7 @@ void TestBrokerTables::accounts()
 void TestBrokerTables::modelsPassTheModelTester()
 {
     QObject owner;
-    for (const char *table : {"Account", "Trade", "ClosedTrade", "Summary", "Message", "Order"}) {
+    for (const char *table : {"Account", "Trade", "ClosedTrade", "Summary", "Message", "Order", "Offer"}) {
         QAbstractItemModel *model = makeModel(QString::fromLatin1(table), &owner);
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         for (const char *key : {"K2", "K1", "K3", "K1"})

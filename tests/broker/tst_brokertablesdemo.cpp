@@ -7,7 +7,7 @@
 #include "broker/session/accounttableproxymodel.h"
 #include "broker/session/closedtradetableproxymodel.h"
 #include "broker/session/messagetableproxymodel.h"
-#include "broker/session/offerrecordtablemodel.h"
+#include "broker/session/offertableproxymodel.h"
 #include "broker/session/orderrequestmanager.h"
 #include "broker/session/ordertableproxymodel.h"
 #include "broker/session/qforexconnect.h"

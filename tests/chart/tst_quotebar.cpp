@@ -16,7 +16,7 @@
 #include "broker/session/qforexconnect.h"
 #include "brokeroffers.h"
 #include "chart/quotebar.h"
-#include "marketdata/offertableproxymodel.h"
+#include "marketdata/offercolumnsproxymodel.h"
 #include "widgets/lineedit.h"
 #include "widgets/linksymbol.h"
 #include "marketdata/bestbidoffertablemodel.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-using Column = OfferTableProxyModel::Column;
+using Column = OfferColumnsProxyModel::Column;
 
 // A bar inside a window, over a broker session with three offers.
 struct Rig

@@ -22,3 +22,8 @@ QStringList HistoricalOffer::timeFrames()
             QStringLiteral("H4"), QStringLiteral("H6"), QStringLiteral("H8"),  QStringLiteral("D1"),
             QStringLiteral("W1"), QStringLiteral("M1")};
 }
+
+void HistoricalOffer::requestDailyOpen(const QString &instrument)
+{
+    Q_UNUSED(instrument)
+}

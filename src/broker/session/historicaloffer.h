@@ -26,6 +26,15 @@ public:
     QStringList offeredTimeframes() const { return m_offeredTimeframes; }
     void rebuildOfferedTimeframes();
 
+public slots:
+    // Asks for the current daily bar of an instrument; the open comes back through
+    // dailyOpenUpdated. The daily request itself arrives with the broker's history path.
+    void requestDailyOpen(const QString &instrument);
+
+signals:
+    // The daily open of an instrument; 0 when its daily request failed.
+    void dailyOpenUpdated(QString instrument, double value);
+
 private:
     corvexa::forexconnect::TimeframeTable m_snapshotTimeframes;
     corvexa::forexconnect::TimeframeTable m_communicatorTimeframes;

@@ -11,7 +11,7 @@
 #include "broker/session/forexconnecttablemodel.h"
 #include "broker/session/historicaloffer.h"
 #include "broker/session/messagetableproxymodel.h"
-#include "broker/session/offerrecordtablemodel.h"
+#include "broker/session/offertableproxymodel.h"
 #include "broker/session/orderrequestmanager.h"
 #include "broker/session/ordertableproxymodel.h"
 #include "broker/session/rowstores.h"
@@ -49,7 +49,7 @@ QForexConnect::QForexConnect(QSharedPointer<kestal::Log> log, QObject *parent)
     m_accountModel = new AccountTableProxyModel(this);
     m_closedTradeModel = new ClosedTradeTableProxyModel(this);
     m_messageModel = new MessageTableProxyModel(this);
-    m_offerModel = new OfferRecordTableModel(this);
+    m_offerModel = new OfferTableProxyModel(this);
     m_orderModel = new OrderTableProxyModel(this);
     m_summaryModel = new SummaryTableProxyModel(this);
     m_tradeModel = new TradeTableProxyModel(this);
@@ -60,6 +60,7 @@ QForexConnect::QForexConnect(QSharedPointer<kestal::Log> log, QObject *parent)
     m_sortedOffers->sort(1, Qt::AscendingOrder);
     m_tradeManager = new TradeManager(this, this);
     m_historicalOffer = new HistoricalOffer(this);
+    connect(m_historicalOffer, &HistoricalOffer::dailyOpenUpdated, m_offerModel, &OfferTableProxyModel::dailyOpen);
     m_orderRequestManager = new OrderRequestManager(m_client->rawSession(), m_log, this);
     // A failed order request reaches requestFailed first, then orderFailed, with the same texts.
     connect(m_orderRequestManager, &OrderRequestManager::requestFailed, this, &ITradingSession::requestFailed);

@@ -28,7 +28,7 @@ class AccountTableProxyModel;
 class ClosedTradeTableProxyModel;
 class HistoricalOffer;
 class MessageTableProxyModel;
-class OfferRecordTableModel;
+class OfferTableProxyModel;
 class OrderRequestManager;
 class OrderTableProxyModel;
 class QAbstractItemModel;
@@ -69,7 +69,7 @@ public:
     QAbstractItemModel *offerModel() const override;
     // The closed trades for the chart overlay that draws them.
     QAbstractItemModel *closedTradesModel() const override;
-    OfferRecordTableModel *offerTableModel() const { return m_offerModel; }
+    OfferTableProxyModel *offerTableModel() const { return m_offerModel; }
     // The offers sorted by instrument, case-insensitive; symbol lookups filter this view.
     QSortFilterProxyModel *sortedOfferModel() const { return m_sortedOffers; }
     ClosedTradeTableProxyModel *closedTradeModel() const { return m_closedTradeModel; }
@@ -132,7 +132,7 @@ private:
     AccountTableProxyModel *m_accountModel;
     ClosedTradeTableProxyModel *m_closedTradeModel;
     MessageTableProxyModel *m_messageModel;
-    OfferRecordTableModel *m_offerModel;
+    OfferTableProxyModel *m_offerModel;
     OrderTableProxyModel *m_orderModel;
     SummaryTableProxyModel *m_summaryModel;
     TradeTableProxyModel *m_tradeModel;
