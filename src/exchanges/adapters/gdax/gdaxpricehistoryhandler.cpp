@@ -5,6 +5,7 @@
 #include "exchanges/adapters/common/gemcandledownloader.h"
 #include "exchanges/adapters/gdax/gdaxcandledownloader.h"
 #include "exchanges/adapters/gdax/gdaxquotemaker.h"
+#include "exchanges/clients/common/jsonnumber.h"
 #include "exchanges/clients/cryptowatch/cryptowatchqt.h"
 #include "exchanges/clients/gdax/client.h"
 #include "exchanges/clients/gdax/websocketmessages.h"
@@ -139,9 +140,10 @@ void GdaxPriceHistoryHandler::onTicker(const TickerEvent &event)
     const QString product = event.ticker.value(QLatin1String("product_id")).toString();
     const QDateTime time =
         QDateTime::fromString(event.ticker.value(QLatin1String("time")).toString(), Qt::ISODateWithMs);
-    // A price update without its time would stand at 1970: only the quote board takes such a
-    // ticker. Each form goes on its own, so an unusable trade price keeps the bid and ask.
-    if (time.isValid() && hasPriceSubscription(product)) {
+    // A price update without a usable time would stand at or before 1970: only the quote board
+    // takes such a ticker. Each form goes on its own, so an unusable trade price keeps the bid
+    // and ask.
+    if (time.isValid() && cxfeed::isUsableTimeMs(time.toMSecsSinceEpoch()) && hasPriceSubscription(product)) {
         const qint64 timestamp = time.toMSecsSinceEpoch();
         double price = 0.0;
         if (tickerNumber(event.ticker, "price", &price) && price > 0.0) {

@@ -48,7 +48,8 @@ void GdaxJsonDocumentParserWorker::appendTicker(const QJsonObject &ticker)
     event.ticker = ticker;
     const QDateTime time = QDateTime::fromString(ticker.value(QLatin1String("time")).toString(), Qt::ISODateWithMs);
     double price = 0.0;
-    if (time.isValid() && cxfeed::readDecimal(ticker.value(QLatin1String("price")), &price) && price > 0.0)
+    if (time.isValid() && cxfeed::isUsableTimeMs(time.toMSecsSinceEpoch())
+        && cxfeed::readDecimal(ticker.value(QLatin1String("price")), &price) && price > 0.0)
         event.minuteVolume = addToMinute(product, time, lastSize(ticker));
     m_tickers.append(event);
 }
