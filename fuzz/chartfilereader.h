@@ -16,7 +16,6 @@
 #include "chart/chartstudyrestore.h"
 #include "chart/qtachartchart.h"
 #include "fuzzcheck.h"
-#include "widgets/linksymbol.h"
 
 inline void readChartFile(const QString &path)
 {
@@ -24,22 +23,7 @@ inline void readChartFile(const QString &path)
     auto host = std::make_unique<QWidget>();
     auto *chart = new QTAChartChart(nullptr, nullptr, CandleStream::BarCountSource(), host.get());
     QSettings settings(path, QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("chart"));
-    const QString interval = settings.value(QStringLiteral("interval")).toString();
-    chart->setInterval(interval.isEmpty() ? QStringLiteral("m5") : interval);
-    chart->setSymbol(settings.value(QStringLiteral("symbol")).toString());
-    chart->linkSymbol()->setChannel(settings.value(QStringLiteral("symbolLink"), 0).toInt());
-    chart->setIntervalChannel(settings.value(QStringLiteral("intervalLink"), 0).toInt());
-    chart->setDataFeed(fx::DataFeed(settings.value(QStringLiteral("dataFeed"), QStringLiteral("FXCM")).toString()));
-    settings.endGroup();
-    chart->readEarlySettings(settings);
-    settings.beginGroup(QStringLiteral("indicators"));
-    restoreChartStudies(settings, chart, nullptr);
-    settings.endGroup();
-    settings.beginGroup(QStringLiteral("overlays"));
-    restoreChartStudies(settings, chart, nullptr);
-    settings.endGroup();
-    chart->readSettings(settings);
+    openChartFile(settings, chart, nullptr);
 
     chart->resize(480, 320);
     QImage image(480, 320, QImage::Format_ARGB32_Premultiplied);
