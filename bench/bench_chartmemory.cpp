@@ -1,7 +1,11 @@
 // The resident memory of ten chart windows of 50,000 one-minute bars each, every one at
 // 1600 x 900 with candles, two moving-average overlays and five study panes (MACD, RSI,
 // stochastic, volume, moving averages), shown and painted, their bars answered by the tests'
-// fake feed through a real mediator and candle streams. Goal: under 300 MB.
+// fake feed through a real mediator and candle streams. Goal: under 200 MB.
+//
+// Every chart gets an answer of its own (the shared price walk), as from a real feed: a stream
+// keeps the columns of the answer it merged, so one answer shared by ten charts would be
+// counted once.
 //
 // Prints the resident memory before the first chart, after each chart and at the end, so the
 // cost of one chart reads off the steps. One measurement per run: a plain program.
@@ -15,6 +19,7 @@
 
 #include "chartwindowstudies.h"
 #include "marketdata/marketdatametatypes.h"
+#include "pricewalk.h"
 #include "residentmemory.h"
 #include "support/candlestreamrig.h"
 
@@ -44,10 +49,9 @@ int main(int argc, char **argv)
     out.setRealNumberPrecision(1);
 
     CandleStreamRig rig;
-    const TACandles bars = makeBars(kBase - qint64(kBars) * kMinute, kBars, kMinute);
-    rig.feed.setResponder([&bars](const cxdata::PriceHistoryRequest &) {
+    rig.feed.setResponder([](const cxdata::PriceHistoryRequest &) {
         cxdata::PriceHistoryResponse response;
-        response.samples = bars;
+        response.samples = benchbars::priceWalk(kBars);
         return response;
     });
     settle();
@@ -58,9 +62,11 @@ int main(int argc, char **argv)
     for (int i = 0; i < kCharts; ++i) {
         auto chart = std::make_unique<QTAChartChart>(nullptr, &rig.mediator, CandleStreamRig::barCounts(), nullptr);
         chart->stream()->setMaximumBars(kBars);
+        // Shown before its studies are added, as the workspace opens a chart.
+        chart->resize(benchchart::kWidth, benchchart::kHeight);
+        chart->show();
         benchchart::setUpMeasuredWindow(chart.get());
         chart->addIndicator(new MovingAveragePlot);
-        chart->show();
         chart->setInterval(QStringLiteral("m1"));
         chart->setChartSymbol(fx::ChartSymbol(kSymbol, rig.feed.feed()));
         settle();
@@ -78,7 +84,7 @@ int main(int argc, char **argv)
     }
     const double after = residentMegabytes();
     out << "ten charts of " << kBars << " bars (1600x900, " << QGuiApplication::platformName() << "): " << after
-        << " MB resident (goal < 300), " << (after - before) / kCharts << " MB per chart\n";
+        << " MB resident (goal < 200), peak " << benchmemory::peakResidentMegabytes() << " MB, " << (after - before) / kCharts << " MB per chart\n";
     charts.clear();
     settle();
     return 0;

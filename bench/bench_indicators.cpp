@@ -162,12 +162,13 @@ void BM_OwnEma(benchmark::State &state)
 
 } // namespace
 
+// The volume study has no full calculation to measure: it shows the series' own volume
+// column, so it is left out here (its live update is measured below).
 BENCHMARK_CAPTURE(BM_FullRecalculation, MACD, std::string("MACD"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FullRecalculation, Stoch, std::string("Stoch"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FullRecalculation, RSI, std::string("RSI"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FullRecalculation, MA, std::string("MA"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FullRecalculation, ICHIMOKU, std::string("ICHIMOKU"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FullRecalculation, Volume, std::string("Volume"))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TaLibSma)->Arg(8)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OwnSma)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TaLibRsi)->Unit(benchmark::kMillisecond);

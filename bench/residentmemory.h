@@ -1,7 +1,8 @@
 #pragma once
 
 // The resident memory of this process, as the memory goals of the plain benchmark programs
-// are stated: VmRSS from /proc, in MB; -1 where /proc cannot be read.
+// are stated: VmRSS (now) and VmHWM (the peak so far) from /proc, in MB; -1 where /proc
+// cannot be read.
 
 #include <QByteArray>
 #include <QFile>
@@ -9,16 +10,26 @@
 
 namespace benchmemory {
 
-inline double residentMegabytes()
+inline double statusMegabytes(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1.0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return -1.0;
+}
+
+inline double residentMegabytes()
+{
+    return statusMegabytes(QByteArrayLiteral("VmRSS"));
+}
+
+inline double peakResidentMegabytes()
+{
+    return statusMegabytes(QByteArrayLiteral("VmHWM"));
 }
 
 } // namespace benchmemory

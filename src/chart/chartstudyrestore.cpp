@@ -12,6 +12,7 @@
 #include "plot/relativestrengthindexplot.h"
 #include "plot/stochasticoscillatorplot.h"
 #include "plot/volumeindicator.h"
+#include "widgets/linksymbol.h"
 
 namespace {
 
@@ -157,4 +158,24 @@ void restoreChartStudies(QSettings &settings, QTAChartChart *chart, ITradingSess
         qInfo("Chart file: built-in study \"%s\" is not known to this build", qPrintable(study.name));
         return false;
     });
+}
+
+void openChartFile(QSettings &settings, QTAChartChart *chart, ITradingSession *broker)
+{
+    settings.beginGroup(QStringLiteral("chart"));
+    const QString interval = settings.value(QStringLiteral("interval")).toString();
+    chart->setInterval(interval.isEmpty() ? QStringLiteral("m5") : interval);
+    chart->setSymbol(settings.value(QStringLiteral("symbol")).toString());
+    chart->linkSymbol()->setChannel(settings.value(QStringLiteral("symbolLink"), 0).toInt());
+    chart->setIntervalChannel(settings.value(QStringLiteral("intervalLink"), 0).toInt());
+    chart->setDataFeed(fx::DataFeed(settings.value(QStringLiteral("dataFeed"), QStringLiteral("FXCM")).toString()));
+    settings.endGroup();
+    chart->readEarlySettings(settings);
+    settings.beginGroup(QStringLiteral("indicators"));
+    restoreChartStudies(settings, chart, broker);
+    settings.endGroup();
+    settings.beginGroup(QStringLiteral("overlays"));
+    restoreChartStudies(settings, chart, broker);
+    settings.endGroup();
+    chart->readSettings(settings);
 }

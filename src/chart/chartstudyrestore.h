@@ -63,3 +63,8 @@ void restoreChartStudies(QSettings &settings, QTAChartChart *chart, ITradingSess
 void markStudyFromChartFile(IndicatorPlot *study, const QString &group);
 // The sub-group a pane was marked with, forgotten on the way: the mapping holds for one read.
 QString takeStudyChartFileGroup(IndicatorPlot *study);
+
+// A whole chart file read into a fresh chart in the workspace reader's order: the "chart"
+// group (interval, symbol, links, feed), the early settings, the built-in studies of
+// "indicators" and "overlays", then the rest of the look, the scales and the drawings.
+void openChartFile(QSettings &settings, QTAChartChart *chart, ITradingSession *broker);

@@ -141,6 +141,10 @@ QTAChartChart::~QTAChartChart()
     const QList<QObject *> parts = findChildren<QObject *>();
     for (QObject *part : parts)
         part->disconnect(this);
+    // Nor may the data tip's event filter: the widget base sends the chart events on its way
+    // out, and the filter would see a chart that is only a widget any more.
+    if (m_dataTip)
+        m_dataTip->setChart(nullptr);
 }
 
 void QTAChartChart::construct(ITradingSession *session, CandleStream *stream)

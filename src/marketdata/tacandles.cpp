@@ -228,6 +228,17 @@ bool mergeLimited(TACandles &self, const TACandles &other, double lo, double hi)
     if (begin == end)
         return true;
 
+    // A whole answer in time order into an empty series is taken as it stands: its columns
+    // are shared, not copied (a million bars are 56 MB, and copying them touches as many new
+    // pages), and whichever side writes first copies only the column it changes.
+    if (self.isEmpty() && ordered && strictlyAscending && begin == 0 && end == m
+        && std::all_of(std::begin(kColumns), std::end(kColumns),
+                       [&other, m](const Column &c) { return (other.*c.series).size() == m; })) {
+        for (const Column &c : kColumns)
+            self.*c.series = other.*c.series;
+        return true;
+    }
+
     if (!ordered) {
         // Not worth a fast path: follow the definition bar by bar.
         bool allAtEnd = true;

@@ -417,6 +417,7 @@ bool IndicatorPlot::recalculate()
         if (!isDirty())
             return true;
         setDirty(false);
+        releaseLineResults();
         recalculateSpecific(0);
         publishResults(0);
         markCalculated();
@@ -441,6 +442,9 @@ bool IndicatorPlot::recalculate()
     case Refresh::All:
         break;
     }
+    // The curves let go of the old results first, so a result of the same length is written
+    // over in place instead of being allocated (and faulted in) afresh.
+    releaseLineResults();
     recalculateSpecific(0);
     publishResults(0);
     markCalculated();
@@ -468,6 +472,14 @@ bool IndicatorPlot::letResultsGo()
     for (const BoundResult &bound : qAsConst(m_boundResults))
         static_cast<LineData *>(bound.curve->data())->setValues(QVector<double>());
     return true;
+}
+
+void IndicatorPlot::releaseLineResults()
+{
+    for (const BoundResult &bound : qAsConst(m_boundResults)) {
+        if (auto *line = dynamic_cast<LineData *>(bound.curve->data()))
+            line->setValues(QVector<double>());
+    }
 }
 
 void IndicatorPlot::publishResults(int from)

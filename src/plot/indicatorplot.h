@@ -225,6 +225,9 @@ private:
     // Makes the bound curves let go of their results; false (nothing let go) when a curve
     // has no line series to take them back.
     bool letResultsGo();
+    // Before a full calculation: every line curve lets go of its result (other curves keep
+    // theirs until they are published again).
+    void releaseLineResults();
 
     // Members, after those of the pane.
     TACandles m_input;

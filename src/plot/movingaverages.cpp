@@ -76,7 +76,13 @@ void windowExtreme(const double *values, int count, int period, int from, double
 int prepareResult(QVector<double> *result, int count, int from)
 {
     if (from <= 0 || result->isEmpty()) {
-        *result = QVector<double>(count);
+        // A full calculation over a result of the same length reuses its memory: a fresh
+        // block of a million bars is 8 MB of new pages, each taking a fault on first touch,
+        // and that cost a full recalculation many times the calculation itself.
+        if (result->size() == count && result->isDetached())
+            std::fill(result->begin(), result->end(), 0.0);
+        else
+            *result = QVector<double>(count);
         return 0;
     }
     from = std::min(from, result->size());

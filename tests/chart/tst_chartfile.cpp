@@ -83,22 +83,7 @@ struct Chart
     void open(const QString &path)
     {
         QSettings settings(path, QSettings::IniFormat);
-        settings.beginGroup(QStringLiteral("chart"));
-        const QString interval = settings.value(QStringLiteral("interval")).toString();
-        chart->setInterval(interval.isEmpty() ? QStringLiteral("m5") : interval);
-        chart->setSymbol(settings.value(QStringLiteral("symbol")).toString());
-        chart->linkSymbol()->setChannel(settings.value(QStringLiteral("symbolLink"), 0).toInt());
-        chart->setIntervalChannel(settings.value(QStringLiteral("intervalLink"), 0).toInt());
-        chart->setDataFeed(fx::DataFeed(settings.value(QStringLiteral("dataFeed"), QStringLiteral("FXCM")).toString()));
-        settings.endGroup();
-        chart->readEarlySettings(settings);
-        settings.beginGroup(QStringLiteral("indicators"));
-        restoreChartStudies(settings, chart, nullptr);
-        settings.endGroup();
-        settings.beginGroup(QStringLiteral("overlays"));
-        restoreChartStudies(settings, chart, nullptr);
-        settings.endGroup();
-        chart->readSettings(settings);
+        openChartFile(settings, chart, nullptr);
         streamtest::spin();
         chart->pricePlot()->updateAxes();
     }

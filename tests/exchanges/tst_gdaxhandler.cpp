@@ -331,6 +331,12 @@ void tst_gdaxhandler::tickersGivePricesThenQuotes()
     QVERIFY(rig.prices.isEmpty());
     QCOMPARE(rig.quotes.constLast().changedFields, (cxdata::marketdata::QuoteFieldSet{2, 0, 1}));
     QCOMPARE(rig.quotes.constLast().value(0).toDouble(), 13557.0);
+    // A date that parses but lies before 1970 (found by fuzzing) is no usable time either.
+    timeless.insert(QStringLiteral("time"), QStringLiteral("0670-01-15T10:00:10.246000Z"));
+    timeless.insert(QStringLiteral("best_bid"), QStringLiteral("13556"));
+    QVERIFY(rig.deliver(compact(timeless)));
+    QVERIFY(rig.prices.isEmpty());
+    QCOMPARE(rig.quotes.constLast().value(0).toDouble(), 13556.0);
 
     // Nobody follows ETH-USD.
     const int quotesBefore = rig.quotes.size();

@@ -100,6 +100,7 @@ private slots:
     void merge();
     void mergeMatchesOneByOneInsert();
     void mergeWithItself();
+    void mergeIntoEmptySharesColumns();
     void timeAt_data();
     void timeAt();
     void indexOf_data();
@@ -329,6 +330,34 @@ void tst_tacandles::mergeWithItself()
     QVERIFY(s == before);
     QCOMPARE(s.mergeFrom(s, 500000), true);
     QVERIFY(s == before);
+}
+
+// A whole answer in order merged into an empty series is shared, not copied; writes on
+// either side stay on that side. An answer out of order, or cut by the range, is copied.
+void tst_tacandles::mergeIntoEmptySharesColumns()
+{
+    const TACandles answer = series(kFixture);
+    TACandles s;
+    QCOMPARE(s.merge(answer), true);
+    QVERIFY(s == answer);
+    QCOMPARE(s.close.constData(), answer.close.constData());
+    QCOMPARE(s.timestamp.constData(), answer.timestamp.constData());
+    const double before = answer.close.at(1);
+    s.close[1] = before + 1.0;
+    QCOMPARE(answer.close.at(1), before);
+
+    TACandles ranged;
+    QCOMPARE(ranged.mergeFrom(answer, kFixture.at(1)), true);
+    QCOMPARE(ranged.size(), answer.size() - 1);
+    QVERIFY(ranged.close.constData() != answer.close.constData());
+
+    TACandles reversed;
+    for (int i = answer.size() - 1; i >= 0; --i)
+        reversed.append(answer.value(i));
+    TACandles sorted;
+    sorted.merge(reversed);
+    QVERIFY(sorted == answer);
+    QVERIFY(sorted.close.constData() != reversed.close.constData());
 }
 
 void tst_tacandles::timeAt_data()

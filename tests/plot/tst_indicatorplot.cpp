@@ -235,6 +235,7 @@ private Q_SLOTS:
     void movingAverageOfSource();
     void incrementalKernels_data();
     void incrementalKernels();
+    void fullRecalculationReusesResult();
     void windowExtremes_data();
     void windowExtremes();
 };
@@ -897,6 +898,25 @@ void tst_indicatorplot::movingAverageOfSource()
     QCOMPARE(movingAverageOf(bars, 2, 1, 2), exponentialMovingAverage(bars.high, 2));
     QCOMPARE(movingAverageOf(bars, 2, 0, 3), simpleMovingAverage(bars.low, 2));
     QCOMPARE(movingAverageOf(bars, 2, 0, 6), simpleMovingAverage(bars.close, 2)); // unknown: closes
+}
+
+// A full calculation into a result of the same length writes over its memory (no new pages),
+// and leaves nothing of the old values; a result held elsewhere as well is not written.
+void tst_indicatorplot::fullRecalculationReusesResult()
+{
+    const QVector<double> a{5, 1, 8, 2, 9, 3, 7, 4, 6, 0};
+    const QVector<double> b{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    QVector<double> result;
+    exponentialMovingAverageFrom(a, 3, &result, 0);
+    const double *memory = result.constData();
+    exponentialMovingAverageFrom(b, 3, &result, 0);
+    QCOMPARE(result.constData(), memory);
+    QCOMPARE(result, exponentialMovingAverage(b, 3));
+
+    const QVector<double> held = result;
+    simpleMovingAverageFrom(a, 4, &result, 0);
+    QCOMPARE(held, exponentialMovingAverage(b, 3));
+    QCOMPARE(result, simpleMovingAverage(a, 4));
 }
 
 void tst_indicatorplot::incrementalKernels_data()

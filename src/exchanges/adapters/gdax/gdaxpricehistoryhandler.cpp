@@ -7,6 +7,7 @@
 #include "exchanges/adapters/common/gemcandledownloader.h"
 #include "exchanges/adapters/gdax/gdaxcandledownloader.h"
 #include "exchanges/adapters/gdax/gdaxquotemaker.h"
+#include "exchanges/clients/common/jsonnumber.h"
 #include "exchanges/clients/cryptowatch/cryptowatchqt.h"
 #include "exchanges/clients/gdax/client.h"
 #include "exchanges/clients/gdax/websocketmessages.h"

@@ -21,6 +21,13 @@ constexpr double kMaxExactWholeNumber = 9007199254740992.0;
 // The latest usable time in milliseconds (year 9999): beyond it no date can be formed.
 constexpr qint64 kLatestTimeMs = 253402300799999LL;
 
+// Whether a time in milliseconds can stamp a record: after 1970 and within any date. Times
+// read from text (ISO dates) need it as much as counts do: "0670-01-15" parses.
+inline bool isUsableTimeMs(qint64 ms)
+{
+    return ms >= 1 && ms <= kLatestTimeMs;
+}
+
 // The checked conversion: true and the value truncated toward zero when d is finite and
 // inside the range of qint64.
 inline bool toWholeInt64(double d, qint64 *out)

@@ -54,7 +54,8 @@ void GdaxJsonDocumentParserWorker::appendTicker(const QJsonObject &ticker)
     event.ticker = ticker;
     event.product = product;
     const QDateTime time = QDateTime::fromString(ticker.value(QLatin1String("time")).toString(), Qt::ISODateWithMs);
-    if (time.isValid()) {
+    // A time before 1970 or past what a quote can carry is no time at all.
+    if (time.isValid() && cxfeed::isUsableTimeMs(time.toMSecsSinceEpoch())) {
         event.hasTime = true;
         event.time = time.toMSecsSinceEpoch();
     }
