@@ -1652,31 +1652,36 @@ std::optional<double> QTAChartChart::senderRate() const
     return rate;
 }
 
+namespace {
+
+// A limit above the market sells into a rise and below it buys a dip; a stop is the other
+// way round. Without a usable rate there is no entry to ask for.
+std::optional<cxdata::trading::OrderTicketPrefill> entryOrder(const CandleStream *stream, std::optional<double> rate,
+                                                              qint32 orderType, bool sellAboveMarket)
+{
+    if (!rate || *rate == 0.0)
+        return std::nullopt;
+    cxdata::trading::OrderTicketPrefill prefill;
+    prefill.symbol = stream->symbol();
+    prefill.rate = *rate;
+    prefill.orderType = orderType;
+    const bool sell = sellAboveMarket ? *rate > stream->currentPrice() : stream->currentPrice() > *rate;
+    prefill.buySell = sell ? 2 : 1;
+    return prefill;
+}
+
+} // namespace
+
 void QTAChartChart::createEntryLimitOrder()
 {
-    const std::optional<double> rate = senderRate();
-    if (!rate || *rate == 0.0)
-        return;
-    cxdata::trading::OrderTicketPrefill prefill;
-    prefill.symbol = m_stream->symbol();
-    prefill.rate = *rate;
-    prefill.orderType = 2;
-    // A limit above the market sells into a rise; below it buys a dip.
-    prefill.buySell = *rate > m_stream->currentPrice() ? 2 : 1;
-    emit newEntryStopLimitOrder(prefill);
+    if (const auto prefill = entryOrder(m_stream, senderRate(), 2, true))
+        emit newEntryStopLimitOrder(*prefill);
 }
 
 void QTAChartChart::createEntryStopOrder()
 {
-    const std::optional<double> rate = senderRate();
-    if (!rate || *rate == 0.0)
-        return;
-    cxdata::trading::OrderTicketPrefill prefill;
-    prefill.symbol = m_stream->symbol();
-    prefill.rate = *rate;
-    prefill.orderType = 3;
-    prefill.buySell = m_stream->currentPrice() > *rate ? 2 : 1;
-    emit newEntryStopLimitOrder(prefill);
+    if (const auto prefill = entryOrder(m_stream, senderRate(), 3, false))
+        emit newEntryStopLimitOrder(*prefill);
 }
 
 void QTAChartChart::createEntryAtMarketOrder()
