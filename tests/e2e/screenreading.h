@@ -14,10 +14,14 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVector>
 #include <QtTest>
 
+#include <memory>
+
 #include "e2e/programprocess.h"
+#include "e2e/simulator/exchangesimulator.h"
 
 namespace e2e {
 
@@ -172,6 +176,40 @@ inline QRect windowArea(const QImage &shot)
         }
     }
     return box;
+}
+
+// The outside programs a screen test needs, found on the path; missing names the first one
+// that is not there (with its Debian package), so that the test can skip with it.
+struct DesktopTools
+{
+    QString import;
+    QString xdotool;
+    QString missing;
+};
+
+inline DesktopTools findDesktopTools(bool withXdotool)
+{
+    DesktopTools tools;
+    tools.import = QStandardPaths::findExecutable(QStringLiteral("import"));
+    tools.xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        tools.missing = QStringLiteral("needs Xvfb (Debian package xvfb)");
+    else if (tools.import.isEmpty())
+        tools.missing = QStringLiteral("needs import (Debian package imagemagick)");
+    else if (withXdotool && tools.xdotool.isEmpty())
+        tools.missing = QStringLiteral("needs xdotool (Debian package xdotool)");
+    return tools;
+}
+
+// A fresh home folder whose settings point the program at the simulator, and a scratch
+// folder for the pictures; false when either could not be made.
+inline bool makeSimulatedHome(simulator::ExchangeSimulator &exchange, std::unique_ptr<QTemporaryDir> *home,
+                              std::unique_ptr<QTemporaryDir> *scratch)
+{
+    *home = std::make_unique<QTemporaryDir>();
+    *scratch = std::make_unique<QTemporaryDir>();
+    return (*home)->isValid() && (*scratch)->isValid() && QDir().mkpath(configFolder((*home)->path()))
+        && exchange.writeSettings(configFile((*home)->path()));
 }
 
 // A display of its own: Xvfb picks a free number and writes it to its standard output.

@@ -93,15 +93,11 @@ void tst_simulatedalerts::initTestCase()
     const QString catalogue = QString::fromLocal8Bit(qgetenv("ORVANE_SYMBOL_CATALOGUE"));
     QVERIFY2(QFileInfo(m_program).isExecutable(), qPrintable(m_program));
     QVERIFY(QFileInfo::exists(catalogue));
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    m_import = QStandardPaths::findExecutable(QStringLiteral("import"));
-    m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    if (xvfb.isEmpty())
-        QSKIP("needs Xvfb (Debian package xvfb)");
-    if (m_import.isEmpty())
-        QSKIP("needs import (Debian package imagemagick)");
-    if (m_xdotool.isEmpty())
-        QSKIP("needs xdotool (Debian package xdotool)");
+    const e2e::DesktopTools tools = e2e::findDesktopTools(true);
+    if (!tools.missing.isEmpty())
+        QSKIP(qPrintable(tools.missing));
+    m_import = tools.import;
+    m_xdotool = tools.xdotool;
 
     simulator::Options options;
     options.catalogueFile = catalogue;
@@ -109,11 +105,7 @@ void tst_simulatedalerts::initTestCase()
     m_exchange = std::make_unique<simulator::ExchangeSimulator>(options);
     QVERIFY(m_exchange->isListening());
 
-    m_home = std::make_unique<QTemporaryDir>();
-    m_scratch = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_home->isValid() && m_scratch->isValid());
-    QVERIFY(QDir().mkpath(e2e::configFolder(m_home->path())));
-    QVERIFY(m_exchange->writeSettings(e2e::configFile(m_home->path())));
+    QVERIFY(e2e::makeSimulatedHome(*m_exchange, &m_home, &m_scratch));
     {
         // The tables below the charts shown, as View > Mini Blotter leaves them.
         QSettings config(e2e::configFile(m_home->path()), QSettings::IniFormat);

@@ -181,14 +181,11 @@ void tst_simulateddrawing::initTestCase()
     const QString catalogue = QString::fromLocal8Bit(qgetenv("ORVANE_SYMBOL_CATALOGUE"));
     QVERIFY2(QFileInfo(m_program).isExecutable(), qPrintable(m_program));
     QVERIFY(QFileInfo::exists(catalogue));
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-        QSKIP("needs Xvfb (Debian package xvfb)");
-    m_import = QStandardPaths::findExecutable(QStringLiteral("import"));
-    if (m_import.isEmpty())
-        QSKIP("needs import (Debian package imagemagick)");
-    m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    if (m_xdotool.isEmpty())
-        QSKIP("needs xdotool (Debian package xdotool)");
+    const e2e::DesktopTools tools = e2e::findDesktopTools(true);
+    if (!tools.missing.isEmpty())
+        QSKIP(qPrintable(tools.missing));
+    m_import = tools.import;
+    m_xdotool = tools.xdotool;
 
     simulator::Options options;
     options.catalogueFile = catalogue;
@@ -197,11 +194,7 @@ void tst_simulateddrawing::initTestCase()
     m_exchange = std::make_unique<simulator::ExchangeSimulator>(options);
     QVERIFY(m_exchange->isListening());
 
-    m_home = std::make_unique<QTemporaryDir>();
-    m_scratch = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_home->isValid() && m_scratch->isValid());
-    QVERIFY(QDir().mkpath(e2e::configFolder(m_home->path())));
-    QVERIFY(m_exchange->writeSettings(e2e::configFile(m_home->path())));
+    QVERIFY(e2e::makeSimulatedHome(*m_exchange, &m_home, &m_scratch));
 
     QVERIFY(e2e::startDisplay(m_display, &m_displayName));
     startProgram();

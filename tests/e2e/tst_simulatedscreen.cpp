@@ -104,12 +104,10 @@ void tst_simulatedscreen::initTestCase()
     const QString catalogue = QString::fromLocal8Bit(qgetenv("ORVANE_SYMBOL_CATALOGUE"));
     QVERIFY2(QFileInfo(m_program).isExecutable(), qPrintable(m_program));
     QVERIFY(QFileInfo::exists(catalogue));
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    m_import = QStandardPaths::findExecutable(QStringLiteral("import"));
-    if (xvfb.isEmpty())
-        QSKIP("needs Xvfb (Debian package xvfb)");
-    if (m_import.isEmpty())
-        QSKIP("needs import (Debian package imagemagick)");
+    const e2e::DesktopTools tools = e2e::findDesktopTools(false);
+    if (!tools.missing.isEmpty())
+        QSKIP(qPrintable(tools.missing));
+    m_import = tools.import;
 
     simulator::Options options;
     options.catalogueFile = catalogue;
@@ -120,11 +118,7 @@ void tst_simulatedscreen::initTestCase()
     // ask again and load all the same.
     m_exchange->http()->respondTooManyRequests(kCandles, 2, 1);
 
-    m_home = std::make_unique<QTemporaryDir>();
-    m_scratch = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_home->isValid() && m_scratch->isValid());
-    QVERIFY(QDir().mkpath(e2e::configFolder(m_home->path())));
-    QVERIFY(m_exchange->writeSettings(e2e::configFile(m_home->path())));
+    QVERIFY(e2e::makeSimulatedHome(*m_exchange, &m_home, &m_scratch));
 
     QVERIFY(startDisplay());
     QVERIFY2(e2e::startOnDisplay(m_orvane, m_program, m_home->path(), m_displayName),
