@@ -359,9 +359,8 @@ void OrvaneMainWindow::runScriptFromFile(QString fileName)
     QJSEngine engine;
     const QJSValue definition = engine.evaluate(QStringLiteral("function run() { %1 }").arg(program), QString(), 1);
     QJSValue run = engine.globalObject().property(QStringLiteral("run"));
-    auto *orvane = new ScriptOrvaneObject(&engine, m_forexConnect);
+    ScriptOrvaneObject *orvane = installApplicationGlobals(&engine, m_forexConnect);
     connect(orvane, &ScriptOrvaneObject::scriptOutput, this, [this](const QString &text) { addLogText(text); });
-    engine.globalObject().setProperty(QStringLiteral("Orvane"), engine.newQObject(orvane));
 
     // A script that does not parse leaves no run to call; its error is the result.
     const QJSValue failure = run.isError() ? run : definition.isError() ? definition : QJSValue();
@@ -370,7 +369,18 @@ void OrvaneMainWindow::runScriptFromFile(QString fileName)
         return;
     }
 
-    const QJSValue result = run.call();
+    QJSValue result;
+    bool interrupted = false;
+    {
+        // As every run of user code: an endless script must not freeze the program.
+        ScriptTimeLimit limit(&engine, scriptRunTimeLimitMs());
+        result = run.call();
+        interrupted = limit.expired();
+    }
+    if (interrupted) {
+        fail(QStringLiteral("Script: ") + name + QStringLiteral(": ") + tr("Script interrupted"));
+        return;
+    }
     const QString message = QStringLiteral("Script: ") + name + QStringLiteral(" returned ") + result.toString();
     addLogText(message, QString());
     if (m_log) {
