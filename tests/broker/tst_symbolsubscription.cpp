@@ -9,6 +9,7 @@
 
 #include "broker/session/forexconnecttablemodel.h"
 #include "broker/session/qforexconnect.h"
+#include "broker/session/responsemanager.h"
 #include "broker/session/rowstores.h"
 #include "broker/session/sessionclient.h"
 #include "broker/session/symbollookup.h"
@@ -225,13 +226,27 @@ void TestSymbolSubscription::applySendsOneRequestThenRefreshesMargins()
     f.backend->setReply(ScriptedBackend::Reply::Complete);
     const O2G2Ptr<Request> request = f.backend->held().first();
     auto *session = static_cast<StandInSession *>(f.facade->session());
+    // The request hears each answer before anyone who started listening after it was sent.
+    corvexa::forexconnect::ResponseManager *answers = f.facade->client()->responseManager();
+    QSignalSpy completed(answers, &corvexa::forexconnect::ResponseManager::requestCompleted);
+    QSignalSpy failed(answers, &corvexa::forexconnect::ResponseManager::requestFailed);
     for (int i = 0; i < 3; ++i) {
         const QByteArray id = request->child(i)->id();
         if (i == 1)
             session->post([session, id] { session->fail(id, "Refused"); });
         else
             session->post([session, id] { session->complete(id, ResponseData{}); });
-        QTest::qWait(50);
+        const auto answered = [&completed, &failed, request] {
+            int n = 0;
+            for (const QSignalSpy *spy : {&completed, &failed}) {
+                for (const QList<QVariant> &arguments : *spy) {
+                    for (int child = 0; child < 3; ++child)
+                        n += arguments.at(0).toByteArray() == request->child(child)->id() ? 1 : 0;
+                }
+            }
+            return n;
+        };
+        QTRY_COMPARE(answered(), i + 1);
         QCOMPARE(finished.count(), i == 2 ? 1 : 0);
     }
     QTRY_COMPARE(f.backend->commands().size(), 2);

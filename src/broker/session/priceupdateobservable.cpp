@@ -1,6 +1,8 @@
 #include "broker/session/priceupdateobservable.h"
 
 #include <QMetaObject>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <algorithm>
 #include <cmath>
@@ -20,43 +22,65 @@ bool isZeroTime(double oleTime)
 
 } // namespace
 
+// The observable as the library's threads see it. The observable lives and dies on its worker
+// thread while the library may call a listener at any moment, so the pointer is read and
+// cleared under a lock (a guarded pointer is not safe across threads).
+class ObservableLink
+{
+public:
+    explicit ObservableLink(PriceUpdateObservable *observable) : m_observable(observable) {}
+
+    template <class... Arguments>
+    void post(const char *member, Arguments... arguments)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_observable)
+            QMetaObject::invokeMethod(m_observable, member, Qt::QueuedConnection, arguments...);
+    }
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_observable = nullptr;
+    }
+
+private:
+    QMutex m_mutex;
+    PriceUpdateObservable *m_observable;
+};
+
 // Session status, on the library's thread: only posted on.
 class PSessionStatusListener : public TO2GThreadSafeAddRef<IO2GSessionStatus>
 {
 public:
-    explicit PSessionStatusListener(PriceUpdateObservable *observable) : m_observable(observable) {}
+    explicit PSessionStatusListener(QSharedPointer<ObservableLink> link) : m_link(std::move(link)) {}
 
     void onSessionStatusChanged(O2GSessionStatus status) override
     {
-        if (PriceUpdateObservable *observable = m_observable.data())
-            QMetaObject::invokeMethod(observable, "onSessionStatusChanged", Qt::QueuedConnection,
-                                      Q_ARG(IO2GSessionStatus::O2GSessionStatus, status));
+        m_link->post("onSessionStatusChanged", Q_ARG(IO2GSessionStatus::O2GSessionStatus, status));
     }
     void onLoginFailed(const char *) override {}
 
 private:
     ~PSessionStatusListener() override = default;
-    QPointer<PriceUpdateObservable> m_observable;
+    const QSharedPointer<ObservableLink> m_link;
 };
 
 // Pushed table updates, on the library's thread; answers to requests are somebody else's.
 class PTableUpdatesResponseListener : public TO2GThreadSafeAddRef<IO2GResponseListener>
 {
 public:
-    explicit PTableUpdatesResponseListener(PriceUpdateObservable *observable) : m_observable(observable) {}
+    explicit PTableUpdatesResponseListener(QSharedPointer<ObservableLink> link) : m_link(std::move(link)) {}
 
     void onRequestCompleted(const char *, IO2GResponse *) override {}
     void onRequestFailed(const char *, const char *) override {}
     void onTablesUpdates(IO2GResponse *data) override
     {
-        if (PriceUpdateObservable *observable = m_observable.data())
-            QMetaObject::invokeMethod(observable, "onTablesUpdates", Qt::QueuedConnection,
-                                      Q_ARG(O2G2Ptr<IO2GResponse>, O2G2Ptr<IO2GResponse>::shared(data)));
+        m_link->post("onTablesUpdates", Q_ARG(O2G2Ptr<IO2GResponse>, O2G2Ptr<IO2GResponse>::shared(data)));
     }
 
 private:
     ~PTableUpdatesResponseListener() override = default;
-    QPointer<PriceUpdateObservable> m_observable;
+    const QSharedPointer<ObservableLink> m_link;
 };
 
 // The answer to one offers refresh. Every listener hears every answer of the session, so it
@@ -64,29 +88,27 @@ private:
 class RefreshTableResponseListener : public TO2GThreadSafeAddRef<IO2GResponseListener>
 {
 public:
-    RefreshTableResponseListener(IO2GRequest *request, PriceUpdateObservable *observable)
+    RefreshTableResponseListener(IO2GRequest *request, QSharedPointer<ObservableLink> link)
         : m_request(O2G2Ptr<IO2GRequest>::shared(request)), m_requestId(request->getRequestID()),
-          m_observable(observable)
+          m_link(std::move(link))
     {
     }
 
     void onRequestCompleted(const char *requestID, IO2GResponse *response) override
     {
-        PriceUpdateObservable *observable = m_observable.data();
-        if (!observable || m_requestId != requestID)
+        if (m_requestId != requestID)
             return;
-        QMetaObject::invokeMethod(observable, "onTableRefreshResponse", Qt::QueuedConnection,
-                                  Q_ARG(O2G2Ptr<IO2GResponseListener>, O2G2Ptr<IO2GResponseListener>::shared(this)),
-                                  Q_ARG(O2G2Ptr<IO2GResponse>, O2G2Ptr<IO2GResponse>::shared(response)));
+        m_link->post("onTableRefreshResponse",
+                     Q_ARG(O2G2Ptr<IO2GResponseListener>, O2G2Ptr<IO2GResponseListener>::shared(this)),
+                     Q_ARG(O2G2Ptr<IO2GResponse>, O2G2Ptr<IO2GResponse>::shared(response)));
     }
     void onRequestFailed(const char *requestID, const char *error) override
     {
-        PriceUpdateObservable *observable = m_observable.data();
-        if (!observable || m_requestId != requestID)
+        if (m_requestId != requestID)
             return;
-        QMetaObject::invokeMethod(observable, "onTableRefreshRequestFailed", Qt::QueuedConnection,
-                                  Q_ARG(O2G2Ptr<IO2GResponseListener>, O2G2Ptr<IO2GResponseListener>::shared(this)),
-                                  Q_ARG(QByteArray, m_requestId), Q_ARG(QByteArray, QByteArray(error)));
+        m_link->post("onTableRefreshRequestFailed",
+                     Q_ARG(O2G2Ptr<IO2GResponseListener>, O2G2Ptr<IO2GResponseListener>::shared(this)),
+                     Q_ARG(QByteArray, m_requestId), Q_ARG(QByteArray, QByteArray(error)));
     }
     void onTablesUpdates(IO2GResponse *) override {}
 
@@ -94,7 +116,7 @@ private:
     ~RefreshTableResponseListener() override = default;
     O2G2Ptr<IO2GRequest> m_request;
     const QByteArray m_requestId;
-    QPointer<PriceUpdateObservable> m_observable;
+    const QSharedPointer<ObservableLink> m_link;
 };
 
 PriceUpdateObserver::PriceUpdateObserver(const QString &symbol, QObject *parent) : QObject(parent), m_symbol(symbol)
@@ -108,7 +130,8 @@ void PriceUpdateObserver::update(cxdata::marketdata::PriceUpdate priceUpdate)
 }
 
 PriceUpdateObservable::PriceUpdateObservable(QObject *parent)
-    : QObject(parent), m_statusListener(new PSessionStatusListener(this))
+    : QObject(parent), m_link(QSharedPointer<ObservableLink>::create(this)),
+      m_statusListener(new PSessionStatusListener(m_link))
 {
     registerSessionListenerMetaTypes();
     qRegisterMetaType<O2G2Ptr<IO2GOfferRow>>("O2G2Ptr<IO2GOfferRow>");
@@ -121,6 +144,8 @@ PriceUpdateObservable::PriceUpdateObservable(QObject *parent)
 
 PriceUpdateObservable::~PriceUpdateObservable()
 {
+    // From here on no listener posts to this object, whatever the library is doing.
+    m_link->clear();
     if (m_session) {
         if (m_tableUpdatesListener)
             m_session->unsubscribeResponse(m_tableUpdatesListener);
@@ -141,7 +166,7 @@ void PriceUpdateObservable::setSession(IO2GSession *session)
     m_session = O2G2Ptr<IO2GSession>::shared(session);
     if (m_tableUpdatesListener)
         m_tableUpdatesListener->release();
-    m_tableUpdatesListener = new PTableUpdatesResponseListener(this);
+    m_tableUpdatesListener = new PTableUpdatesResponseListener(m_link);
     if (!m_session)
         return;
     m_session->subscribeResponse(m_tableUpdatesListener);
@@ -240,7 +265,7 @@ void PriceUpdateObservable::refreshOffers()
     const O2G2Ptr<IO2GRequest> request(factory->createRefreshTableRequest(OffersTable));
     if (!request)
         return;
-    O2G2Ptr<IO2GResponseListener> listener(new RefreshTableResponseListener(request, this));
+    O2G2Ptr<IO2GResponseListener> listener(new RefreshTableResponseListener(request, m_link));
     m_session->subscribeResponse(listener);
     m_session->sendRequest(request);
 }
@@ -292,35 +317,35 @@ void PriceUpdateObservable::offerPriceUpdates(IO2GResponse *tablesUpdates)
         const O2G2Ptr<IO2GOfferRow> row(reader->getOfferRow(i));
         if (!row)
             continue;
-        const bool carriesPrice = row->isTimeValid() && !isZeroTime(row->getTime());
-        PriceUpdate update = priceUpdateFromOfferRow(row);
-        if (carriesPrice)
-            updates.append(update);
+        // A change without a time (a subscription status, say) carries no price.
+        if (!row->isTimeValid() || isZeroTime(row->getTime()))
+            continue;
+        updates.append(priceUpdateFromOfferRow(row));
     }
     for (const PriceUpdate &update : qAsConst(updates))
         publish(update);
 }
 
-QString PriceUpdateObservable::instrumentOfOffer(const QByteArray &offerId) const
+PriceUpdate PriceUpdateObservable::knownOffer(const QByteArray &offerId)
 {
-    // The library's own tables may be read from any thread.
+    const auto known = m_offers.constFind(offerId);
+    if (known != m_offers.cend() || offerId.isEmpty())
+        return known != m_offers.cend() ? known.value() : PriceUpdate();
+    // Not seen yet (the refresh at login may have come before the tables): the library's own
+    // offers table, which may be read from any thread, has the whole row.
     const O2G2Ptr<IO2GTableManager> manager(m_session ? m_session->getTableManager() : nullptr);
     const O2G2Ptr<IO2GTable> offers(manager ? manager->getTable(OffersTable) : nullptr);
     const O2G2Ptr<IO2GRow> row(offers ? offers->findRow(offerId.constData()) : nullptr);
-    auto *offer = static_cast<IO2GOfferRow *>(row.get());
-    if (!offer || !offer->isInstrumentValid() || !offer->getInstrument())
-        return QString();
-    return QString::fromLatin1(offer->getInstrument());
+    PriceUpdate update;
+    if (row)
+        mergeOfferRow(update, static_cast<IO2GOfferRow *>(row.get()));
+    return update;
 }
 
-PriceUpdate PriceUpdateObservable::priceUpdateFromOfferRow(IO2GOfferRow *row)
+void PriceUpdateObservable::mergeOfferRow(PriceUpdate &update, IO2GOfferRow *row)
 {
-    const QByteArray offerId = row->isOfferIDValid() ? QByteArray(row->getOfferID()) : QByteArray();
-    PriceUpdate update = m_offers.value(offerId);
     if (row->isInstrumentValid() && row->getInstrument() && *row->getInstrument())
         update.symbol = QString::fromLatin1(row->getInstrument());
-    else if (update.symbol.isEmpty() && !offerId.isEmpty())
-        update.symbol = instrumentOfOffer(offerId);
     if (row->isBidValid())
         update.bid = row->getBid();
     if (row->isAskValid())
@@ -332,6 +357,13 @@ PriceUpdate PriceUpdateObservable::priceUpdateFromOfferRow(IO2GOfferRow *row)
     update.hasBidAsk = true;
     update.hasLast = true;
     update.delayStatus = cxdata::marketdata::QuoteDelayStatus::None;
+}
+
+PriceUpdate PriceUpdateObservable::priceUpdateFromOfferRow(IO2GOfferRow *row)
+{
+    const QByteArray offerId = row->isOfferIDValid() ? QByteArray(row->getOfferID()) : QByteArray();
+    PriceUpdate update = knownOffer(offerId);
+    mergeOfferRow(update, row);
     if (!offerId.isEmpty())
         m_offers.insert(offerId, update);
     return update;

@@ -12,6 +12,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QString>
 #include <QVector>
 
@@ -67,6 +68,7 @@ protected:
 };
 
 // The library's listeners (in the .cpp): they only post queued calls to the observable.
+class ObservableLink;
 class PSessionStatusListener;
 class PTableUpdatesResponseListener;
 
@@ -108,10 +110,12 @@ private:
     // The row's price merged over what is known of its offer. A pushed row carries only the
     // cells that changed (often no instrument, sometimes no ask), so the last known values of
     // the offer fill the rest; a full row replaces them all.
-    // An offer whose instrument has not been seen yet is looked up in the library's offers.
     cxdata::marketdata::PriceUpdate priceUpdateFromOfferRow(IO2GOfferRow *row);
-    QString instrumentOfOffer(const QByteArray &offerId) const;
+    // The last known price of an offer; one not seen yet is read from the library's offers.
+    cxdata::marketdata::PriceUpdate knownOffer(const QByteArray &offerId);
+    static void mergeOfferRow(cxdata::marketdata::PriceUpdate &update, IO2GOfferRow *row);
 
+    QSharedPointer<ObservableLink> m_link;
     O2G2Ptr<IO2GSession> m_session;
     PSessionStatusListener *m_statusListener = nullptr;
     PTableUpdatesResponseListener *m_tableUpdatesListener = nullptr;
