@@ -1,10 +1,13 @@
 #include "broker/session/sessionclient.h"
 
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include "app/facade/appcore.h"
 #include "app/security/credentialcipher.h"
 #include "broker/session/forexconnecttablemodel.h"
+#include "broker/session/priceupdateobservable.h"
 #include "broker/session/responsemanager.h"
 #include "broker/session/sessionguards.h"
 #include "broker/session/sessionprofile.h"
@@ -34,12 +37,22 @@ SessionClient::SessionClient(QSharedPointer<kestal::Log> log, QObject *parent)
     m_statusListener = new SessionStatusListener(m_session, this);
     m_session->subscribeSessionStatus(m_statusListener);
 
+    // Live prices are read off the library's rows on a thread of their own, so a burst of
+    // offer changes never holds up the GUI thread.
+    m_workerThread = new QThread;
+    m_workerThread->setObjectName(QStringLiteral("PriceUpdateObservable"));
+    m_priceUpdateObservable = new PriceUpdateObservable;
+    m_priceUpdateObservable->setSession(m_session);
+    m_priceUpdateObservable->moveToThread(m_workerThread);
+    connect(m_workerThread, &QThread::finished, m_priceUpdateObservable, &QObject::deleteLater);
+
     m_heartbeatSender = new corvexa::forexconnect::SessionHeartbeatSender(this);
     m_heartbeatMonitor = new corvexa::forexconnect::SessionHeartbeatMonitor(this);
     m_watchdog = new SessionConnectionWatchdog(this);
     connect(m_heartbeatSender, &corvexa::forexconnect::SessionHeartbeatSender::heartbeat, m_heartbeatMonitor,
             &corvexa::forexconnect::SessionHeartbeatMonitor::onHeartbeat);
     connect(m_tableModel, &ForexConnectTableModel::tablesLoaded, this, &SessionClient::onTableModelsTablesLoaded);
+    m_workerThread->start();
 }
 
 SessionClient::~SessionClient()
@@ -52,6 +65,12 @@ SessionClient::~SessionClient()
     if (m_tableManager)
         m_tableModel->detachTableManager(m_tableManager);
     m_tableManager.reset();
+    // The distributor goes with its thread (deleteLater on finished runs as the thread ends).
+    QPointer<PriceUpdateObservable> observable = m_priceUpdateObservable;
+    m_workerThread->quit();
+    m_workerThread->wait();
+    delete observable.data();
+    delete m_workerThread;
     // The response manager (a child) still unsubscribes from the session it holds.
 }
 

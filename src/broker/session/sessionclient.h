@@ -27,6 +27,8 @@ class SessionHeartbeatMonitor;
 } // namespace corvexa
 
 class ForexConnectTableModel;
+class PriceUpdateObservable;
+class QThread;
 class SessionConnectionWatchdog;
 class SessionProfile;
 
@@ -49,6 +51,8 @@ public:
     corvexa::forexconnect::ResponseManager *responseManager() const { return m_responseManager; }
     SessionConnectionWatchdog *watchdog() const { return m_watchdog; }
     corvexa::forexconnect::SessionHeartbeatMonitor *heartbeatMonitor() const { return m_heartbeatMonitor; }
+    // The live-price distributor; it lives on the client's worker thread.
+    PriceUpdateObservable *priceUpdateObservable() const { return m_priceUpdateObservable; }
     // The table manager held while the tables are loaded (none otherwise).
     IO2GTableManager *tableManager() const { return m_tableManager.get(); }
 
@@ -99,6 +103,8 @@ private:
     TablesManagerStatusListener *m_tablesListener = nullptr;
     SessionConnectionWatchdog *m_watchdog = nullptr;
     SessionProfile *m_profile = nullptr;
+    QThread *m_workerThread = nullptr;
+    PriceUpdateObservable *m_priceUpdateObservable = nullptr;
     bool m_reconnectPending = false;
     bool m_loggingIn = false;
     // The last login read a password stored in plain Base64: store it encrypted once it worked.

@@ -1,19 +1,87 @@
 #include "broker/trading/pricehistoryhandler.h"
 
-#include <QTimer>
+#include <QVariantMap>
 
-#include "broker/session/historicaloffer.h"
+#include <cmath>
+
+#include "broker/session/forexconnecttablemodel.h"
+#include "broker/session/priceupdateobservable.h"
+#include "broker/session/qforexconnect.h"
+#include "broker/session/rowstores.h"
+#include "broker/session/sessionclient.h"
+#include "broker/session/symbolsubscriptionrequest.h"
+#include "broker/trading/fxcmquotemaker.h"
 
 namespace corvexa {
 namespace forexconnect {
 
-PriceHistoryHandler::PriceHistoryHandler(QObject *parent) : cxdata::IPriceHistoryHandler(parent) {}
+using cxdata::session::ChartSessionState;
+using cxdata::session::SessionState;
+
+namespace {
+
+// The broker trades from 17:00 New York time of the day before, Sunday to Friday.
+constexpr int kDayStartMs = 17 * 3600 * 1000;
+constexpr int kSunday = 7;
+
+qint64 offerTimeMs(const Offer &offer)
+{
+    return offer.time.isValid() ? offer.time.toMSecsSinceEpoch() : 0;
+}
+
+bool namesPass(const QStringList &names, const Offer &offer)
+{
+    return names.isEmpty() || names.contains(QString::fromLatin1(offer.instrument));
+}
+
+} // namespace
+
+PriceHistoryHandler::PriceHistoryHandler(QObject *parent)
+    : cxdata::IPriceHistoryHandler(parent), m_quoteMaker(new FxcmQuoteMaker(this, this))
+{
+    connect(m_quoteMaker, &FxcmQuoteMaker::quoteUpdated, this,
+            [this](const cxdata::marketdata::QuoteUpdate &quote) { emit quoteUpdated(this, quote); });
+}
 
 PriceHistoryHandler::~PriceHistoryHandler() = default;
 
+QForexConnect *PriceHistoryHandler::facade() const
+{
+    return m_historicalOffer ? qobject_cast<QForexConnect *>(m_historicalOffer->parent()) : nullptr;
+}
+
+const OfferTableModel *PriceHistoryHandler::offers() const
+{
+    QForexConnect *session = facade();
+    return session ? session->client()->tableModel()->offerTableModel() : nullptr;
+}
+
+PriceUpdateObservable *PriceHistoryHandler::observable() const
+{
+    QForexConnect *session = facade();
+    return session ? session->client()->priceUpdateObservable() : nullptr;
+}
+
 void PriceHistoryHandler::setHistoricalOffer(HistoricalOffer *historicalOffer)
 {
+    for (const QMetaObject::Connection &connection : qAsConst(m_connections))
+        disconnect(connection);
+    m_connections.clear();
     m_historicalOffer = historicalOffer;
+
+    if (QForexConnect *session = facade()) {
+        onSessionStateChanged(session->sessionState());
+        m_connections << connect(session, &QForexConnect::updateSessionStatusChanged, this,
+                                 &PriceHistoryHandler::onSessionStateChanged)
+                      << connect(session, &QForexConnect::tablesLoaded, this, &PriceHistoryHandler::onTablesLoaded)
+                      << connect(observable(), &PriceUpdateObservable::priceUpdated, this,
+                                 &PriceHistoryHandler::onPriceUpdateReceived)
+                      << connect(offers(), &OfferTableModel::subscriptionStatusChanged, this,
+                                 [this](const QByteArray &instrument, const QByteArray &status) {
+                                     onOfferSubscriptionStatusChanged(instrument, status);
+                                 });
+    }
+    m_quoteMaker->setHistoricalOffer(historicalOffer);
 }
 
 bool PriceHistoryHandler::supportsRequestKind(int kind)
@@ -33,29 +101,71 @@ bool PriceHistoryHandler::isIntervalSupported(int seconds)
     }
 }
 
-QVector<cxdata::InstrumentPrice> PriceHistoryHandler::getPrices(const QStringList &, qint64)
+QVector<cxdata::InstrumentPrice> PriceHistoryHandler::getPrices(const QStringList &names, qint64 since)
 {
-    return {};
+    QVector<cxdata::InstrumentPrice> prices;
+    const OfferTableModel *store = offers();
+    if (!store)
+        return prices;
+    for (const Offer &offer : store->records()) {
+        const qint64 time = offerTimeMs(offer);
+        if (!namesPass(names, offer) || (since != 0 && time <= since))
+            continue;
+        cxdata::InstrumentPrice price;
+        price.symbol = QString::fromLatin1(offer.instrument);
+        price.time = time;
+        price.bid = offer.bid;
+        price.ask = offer.ask;
+        price.high = offer.high;
+        price.low = offer.low;
+        price.volume = offer.volume;
+        prices.append(price);
+    }
+    return prices;
 }
 
 cxdata::GetQuotesReply *PriceHistoryHandler::getQuotes(const cxdata::QuotesRequest &request)
 {
-    auto *reply = new cxdata::GetQuotesReply(request);
-    reply->error = QStringLiteral("FXCM is not connected");
-    // The caller connects to finished() after this returns, so finish on a later turn.
-    QTimer::singleShot(0, reply, &cxdata::GetQuotesReply::setFinished);
-    return reply;
+    return m_quoteMaker->getQuotes(request);
 }
 
-QVector<cxdata::InstrumentInfo> PriceHistoryHandler::getInstruments(const QStringList &)
+QVector<cxdata::InstrumentInfo> PriceHistoryHandler::getInstruments(const QStringList &names)
 {
-    return {};
+    QVector<cxdata::InstrumentInfo> instruments;
+    const OfferTableModel *store = offers();
+    if (!store)
+        return instruments;
+    for (const Offer &offer : store->records()) {
+        if (!namesPass(names, offer))
+            continue;
+        cxdata::InstrumentInfo info;
+        info.symbol = QString::fromLatin1(offer.instrument);
+        info.displayName = info.symbol;
+        info.pip = offer.pointSize;
+        info.precision = std::pow(10.0, -offer.digits);
+        instruments.append(info);
+    }
+    return instruments;
 }
 
-bool PriceHistoryHandler::getSymbolAttributes(const QString &, cxdata::marketdata::SymbolAttributes &)
+bool PriceHistoryHandler::getSymbolAttributes(const QString &symbol, cxdata::marketdata::SymbolAttributes &attributes)
 {
-    // No session, no offers: no symbol is known.
-    return false;
+    const OfferTableModel *store = offers();
+    const int position = store ? store->findByInstrument(symbol.toLatin1()) : -1;
+    if (position < 0)
+        return false;
+    const Offer &offer = store->records().at(position);
+    attributes.tickValue = 1;
+    attributes.priceScale = int(std::pow(10.0, offer.digits));
+    // Truncated on purpose, so that pointValue / priceScale never exceeds the point size.
+    attributes.pointValue = int(offer.pointSize / (1.0 / attributes.priceScale));
+    attributes.timeZoneId = m_timeZoneId;
+    attributes.supportedSides = m_supportedSides;
+    attributes.dayStart = kDayStartMs;
+    attributes.dayStartsPreviousDay = true;
+    attributes.weekStartDay = kSunday;
+    attributes.tradesOnWeekends = false;
+    return true;
 }
 
 bool PriceHistoryHandler::isBrokerFeed()
@@ -63,26 +173,148 @@ bool PriceHistoryHandler::isBrokerFeed()
     return true;
 }
 
-QString PriceHistoryHandler::requestPriceHistory(const cxdata::PriceHistoryRequest &)
+QString PriceHistoryHandler::requestPriceHistory(const cxdata::PriceHistoryRequest &request)
 {
-    // Refused while the broker is not connected, which without a broker library is always.
+    if (int(request.side) > int(QuotationSide::Last))
+        return QString();
+    const int openMode = int(request.openPriceCandlesMode);
+    if (openMode != 0 && openMode != 1)
+        return QString();
+    // The history service's request path (HistoricalOffer::requestPriceHistory) is not part of
+    // this build yet: every request is refused until it is.
     return QString();
 }
 
-void PriceHistoryHandler::cancelRequest(const QString &)
+void PriceHistoryHandler::cancelRequest(const QString &requestId)
 {
+    Q_UNUSED(requestId)
 }
 
-cxdata::session::ChartSessionState PriceHistoryHandler::chartSessionState()
+ChartSessionState PriceHistoryHandler::chartSessionState()
 {
-    return cxdata::session::ChartSessionState::Disconnected;
+    return m_chartSessionState;
 }
 
-void PriceHistoryHandler::subscribePrices(const QString &) {}
-void PriceHistoryHandler::unsubscribePrices(const QString &) {}
-void PriceHistoryHandler::subscribeQuotes(const QString &, int) {}
-void PriceHistoryHandler::unsubscribeQuotes(const QString &, int) {}
-void PriceHistoryHandler::unsubscribeAllQuotes(int) {}
+void PriceHistoryHandler::subscribePrices(const QString &symbol)
+{
+    ++m_priceSubscriptions[symbol];
+    if (PriceUpdateObservable *prices = observable())
+        prices->addSymbol(symbol);
+}
+
+void PriceHistoryHandler::unsubscribePrices(const QString &symbol)
+{
+    const int count = m_priceSubscriptions.value(symbol, 0);
+    if (count - 1 <= 0)
+        m_priceSubscriptions.remove(symbol);
+    else
+        m_priceSubscriptions.insert(symbol, count - 1);
+    // Also without a subscription here: the distributor keeps its own count.
+    if (PriceUpdateObservable *prices = observable())
+        prices->removeSymbol(symbol);
+}
+
+void PriceHistoryHandler::onPriceUpdateReceived(cxdata::marketdata::PriceUpdate priceUpdate)
+{
+    if (m_priceSubscriptions.contains(priceUpdate.symbol))
+        emit priceUpdated(this, priceUpdate);
+}
+
+void PriceHistoryHandler::subscribeQuotes(const QString &symbol, int ownerId)
+{
+    m_quoteMaker->subscribeQuotes(symbol, ownerId);
+}
+
+void PriceHistoryHandler::unsubscribeQuotes(const QString &symbol, int ownerId)
+{
+    m_quoteMaker->unsubscribeQuotes(symbol, ownerId);
+}
+
+void PriceHistoryHandler::unsubscribeAllQuotes(int ownerId)
+{
+    m_quoteMaker->unsubscribeAllQuotes(ownerId);
+}
+
+QStringList PriceHistoryHandler::internalWatchlist()
+{
+    QStringList subscribed;
+    if (const OfferTableModel *store = offers()) {
+        for (const Offer &offer : store->records()) {
+            if (offer.subscriptionStatus == "T")
+                subscribed.append(QString::fromLatin1(offer.instrument));
+        }
+    }
+    return subscribed;
+}
+
+void PriceHistoryHandler::addToInternalWatchlist(const QString &symbol)
+{
+    sendOfferSubscriptionStatus(symbol, "T");
+}
+
+void PriceHistoryHandler::removeFromInternalWatchlist(const QString &symbol)
+{
+    sendOfferSubscriptionStatus(symbol, "D");
+}
+
+void PriceHistoryHandler::sendOfferSubscriptionStatus(const QString &instrument, const QByteArray &status)
+{
+    const OfferTableModel *store = offers();
+    const int position = store ? store->findByInstrument(instrument.toLatin1()) : -1;
+    if (position < 0)
+        return;
+    auto *request = new SymbolSubscriptionRequest(facade()->client());
+    connect(request, &SymbolSubscriptionRequest::finished, request, &QObject::deleteLater);
+    request->send({{QStringLiteral("offerId"), store->records().at(position).offerId},
+                   {QStringLiteral("subscriptionStatus"), status}});
+    // The watch list changes when the offers table reports the new status.
+}
+
+void PriceHistoryHandler::onOfferSubscriptionStatusChanged(QByteArray instrument, QByteArray status)
+{
+    emit internalWatchlistChanged(this, QString::fromLatin1(instrument), status == "T");
+}
+
+void PriceHistoryHandler::onSessionStateChanged(SessionState state)
+{
+    if (state != SessionState::Connected)
+        m_tablesLoaded = false;
+    m_sessionState = state;
+    updateChartSessionState();
+}
+
+void PriceHistoryHandler::onTablesLoaded()
+{
+    m_tablesLoaded = true;
+    updateChartSessionState();
+}
+
+void PriceHistoryHandler::updateChartSessionState()
+{
+    ChartSessionState state = m_chartSessionState;
+    switch (m_sessionState) {
+    case SessionState::Disconnected:
+    case SessionState::Connecting:
+    case SessionState::Disconnecting:
+    case SessionState::SessionLost:
+        state = m_sessionState;
+        break;
+    case SessionState::Connected:
+        if (m_tablesLoaded)
+            state = ChartSessionState::Connected;
+        break;
+    case SessionState::Reconnecting:
+    case SessionState::PriceSessionReconnecting:
+        state = ChartSessionState::Reconnecting;
+        break;
+    default:
+        break;
+    }
+    if (state == m_chartSessionState)
+        return;
+    m_chartSessionState = state;
+    emit chartSessionStateChanged(this, state);
+}
 
 } // namespace forexconnect
 } // namespace corvexa

@@ -1,16 +1,27 @@
 #pragma once
 
-// Stand-in: the FXCM feed's price-history handler. It answers the questions whose answers do
-// not depend on the broker (feed kind, request kinds, intervals) as the real handler does, and
-// refuses everything that needs the broker's offers or history while there is no session.
+// The FXCM feed of the market-data core: history from the broker's history service, live
+// prices from the session's live-price distributor, quotes from its own quote maker, symbol
+// attributes, instruments and latest prices from the offers table, and the feed's watch list
+// as the broker's offer subscriptions. Everything the mediator asks for "FXCM" lands here.
 
+#include <QByteArray>
+#include <QHash>
+#include <QMetaObject>
 #include <QPointer>
+#include <QVector>
 
 #include "broker/session/historicaloffer.h"
 #include "marketdata/ipricehistoryhandler.h"
 
+class OfferTableModel;
+class PriceUpdateObservable;
+class QForexConnect;
+
 namespace corvexa {
 namespace forexconnect {
+
+class FxcmQuoteMaker;
 
 class PriceHistoryHandler : public cxdata::IPriceHistoryHandler
 {
@@ -20,9 +31,11 @@ public:
     explicit PriceHistoryHandler(QObject *parent = nullptr);
     ~PriceHistoryHandler() override;
 
-    // Binds the handler to the broker's history service, dropping any previous binding.
+    // Binds the handler to the broker's history service and through it to the session,
+    // dropping any previous binding.
     void setHistoricalOffer(HistoricalOffer *historicalOffer);
     HistoricalOffer *historicalOffer() const { return m_historicalOffer; }
+    FxcmQuoteMaker *quoteMaker() const { return m_quoteMaker; }
 
 public slots:
     bool supportsRequestKind(int kind) override;
@@ -40,9 +53,33 @@ public slots:
     void subscribeQuotes(const QString &symbol, int ownerId) override;
     void unsubscribeQuotes(const QString &symbol, int ownerId) override;
     void unsubscribeAllQuotes(int ownerId) override;
+    QStringList internalWatchlist() override;
+    void addToInternalWatchlist(const QString &symbol) override;
+    void removeFromInternalWatchlist(const QString &symbol) override;
+
+private slots:
+    void onSessionStateChanged(cxdata::session::SessionState state);
+    void onTablesLoaded();
+    void onPriceUpdateReceived(cxdata::marketdata::PriceUpdate priceUpdate);
+    void onOfferSubscriptionStatusChanged(QByteArray instrument, QByteArray status);
 
 private:
+    QForexConnect *facade() const;
+    const OfferTableModel *offers() const;
+    PriceUpdateObservable *observable() const;
+    void updateChartSessionState();
+    void sendOfferSubscriptionStatus(const QString &instrument, const QByteArray &status);
+
     QPointer<HistoricalOffer> m_historicalOffer;
+    FxcmQuoteMaker *m_quoteMaker;
+    QHash<QString, int> m_priceSubscriptions;
+    QByteArray m_timeZoneId = "America/New_York";
+    QVector<QuotationSide> m_supportedSides{QuotationSide::Bid, QuotationSide::Ask, QuotationSide::Mid,
+                                            QuotationSide::Last};
+    cxdata::session::ChartSessionState m_chartSessionState = cxdata::session::ChartSessionState::Disconnected;
+    cxdata::session::SessionState m_sessionState = cxdata::session::SessionState::Disconnected;
+    bool m_tablesLoaded = false;
+    QVector<QMetaObject::Connection> m_connections;
 };
 
 } // namespace forexconnect
