@@ -21,6 +21,7 @@
 
 #include "app/accelerator/autoaltkeyaccelerator.h"
 #include "app/facade/appcore.h"
+#include "core/inifilecheck.h"
 #include "plot/defaultcolorswatches.h"
 #include "widgets/styleeditors/brushstylecombobox.h"
 #include "widgets/styleeditors/colortoolbutton.h"
@@ -73,7 +74,7 @@ QIcon symbolIcon(int style, qreal ratio)
 
 bool loadColorSwatches(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo(path).isFile() || !cxdata::iniFileIsSound(path))
         return false;
     QSettings file(path, QSettings::IniFormat);
     file.beginGroup(QStringLiteral("swatches"));
