@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include "chart/qtachartchart.h"
+#include "core/inifilecheck.h"
 #include "plot/ichimokustudy.h"
 #include "plot/indicatorplot.h"
 #include "plot/macdplot.h"
@@ -160,8 +161,10 @@ void restoreChartStudies(QSettings &settings, QTAChartChart *chart, ITradingSess
     });
 }
 
-void openChartFile(QSettings &settings, QTAChartChart *chart, ITradingSession *broker)
+bool openChartFile(QSettings &settings, QTAChartChart *chart, ITradingSession *broker)
 {
+    if (!cxdata::iniFileIsSound(settings.fileName()))
+        return false;
     settings.beginGroup(QStringLiteral("chart"));
     const QString interval = settings.value(QStringLiteral("interval")).toString();
     chart->setInterval(interval.isEmpty() ? QStringLiteral("m5") : interval);
@@ -178,4 +181,5 @@ void openChartFile(QSettings &settings, QTAChartChart *chart, ITradingSession *b
     restoreChartStudies(settings, chart, broker);
     settings.endGroup();
     chart->readSettings(settings);
+    return true;
 }

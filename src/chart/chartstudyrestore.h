@@ -67,4 +67,6 @@ QString takeStudyChartFileGroup(IndicatorPlot *study);
 // A whole chart file read into a fresh chart in the workspace reader's order: the "chart"
 // group (interval, symbol, links, feed), the early settings, the built-in studies of
 // "indicators" and "overlays", then the rest of the look, the scales and the drawings.
-void openChartFile(QSettings &settings, QTAChartChart *chart, ITradingSession *broker);
+// False, with the chart left as it was, for a damaged file Qt's reader cannot read safely
+// (see core/inifilecheck.h); settings must not have been read before.
+bool openChartFile(QSettings &settings, QTAChartChart *chart, ITradingSession *broker);

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include "core/inifilecheck.h"
+
 namespace {
 
 void whitenFrom(int slot)
@@ -26,7 +28,7 @@ void applyDefaultColorSwatches()
 
 bool loadColorSwatches(const QString &path)
 {
-    if (!QFileInfo(path).isFile()) {
+    if (!QFileInfo(path).isFile() || !cxdata::iniFileIsSound(path)) {
         whitenFrom(0);
         return false;
     }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/inifilecheck.h"
 #include "marketdata/ipricehistorymediator.h"
 
 namespace {
@@ -343,7 +344,8 @@ const QVector<PriceAlertModel::Watch> &PriceAlertModel::watches(const QString &d
 
 void PriceAlertModel::loadAlarms(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
+    // Users send each other alarm files: one Qt's reader cannot read safely loads nothing.
+    if (!QFileInfo(path).isFile() || !cxdata::iniFileIsSound(path))
         return;
     QSettings settings(path, QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <functional>
 
+#include "core/inifilecheck.h"
+
 namespace {
 
 constexpr int kVersion = 1;
@@ -131,6 +133,8 @@ QByteArray stylePresetJson(const StylePreset &preset)
 
 std::optional<StylePreset> readStylePresetIni(const QString &path)
 {
+    if (!cxdata::iniFileIsSound(path))
+        return std::nullopt;
     QSettings settings(path, QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("stylePreset"));
     bool ok = false;

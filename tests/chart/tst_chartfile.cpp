@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -83,7 +84,7 @@ struct Chart
     void open(const QString &path)
     {
         QSettings settings(path, QSettings::IniFormat);
-        openChartFile(settings, chart, nullptr);
+        QVERIFY(openChartFile(settings, chart, nullptr));
         streamtest::spin();
         chart->pricePlot()->updateAxes();
     }
@@ -111,6 +112,7 @@ private slots:
     void fileName();
     void roundTrip();
     void fixtureFile();
+    void damagedFileIsRefused();
     void onlyChartGroupOpensWithDefaults();
     void displayDigits_data();
     void displayDigits();
@@ -306,6 +308,21 @@ void tst_chartfile::fixtureFile()
     QCOMPARE(vline->typeKey(), QStringLiteral("vline"));
     QCOMPARE(vline->points().value(QStringLiteral("p1")).toPointF().x(), 1514768400000.0);
     QCOMPARE(vline->chartSymbol(), QStringLiteral("EUR/USD"));
+}
+
+void tst_chartfile::damagedFileIsRefused()
+{
+    // Found by fuzzing: a drawing's "points" holds a list claiming 0xFFFFFFFF items, which
+    // Qt's INI reader makes room for first (nearly 2^64 bytes): the program died of it.
+    const QString file = path(QStringLiteral("001eurusd-H1.chart"));
+    QVERIFY(QFile::copy(QFINDTESTDATA("../../fuzz/corpus/fuzz_chart_files/variant-list-count.chart"), file));
+    Chart read;
+    QSettings settings(file, QSettings::IniFormat);
+    QVERIFY(!openChartFile(settings, read.chart, nullptr));
+    QVERIFY(read.chart->studyPlots().isEmpty());
+    QVERIFY(read.chart->pricePlot()->drawings().isEmpty());
+    QImage image(320, 200, QImage::Format_ARGB32_Premultiplied);
+    static_cast<QWidget *>(read.chart)->render(&image);
 }
 
 void tst_chartfile::onlyChartGroupOpensWithDefaults()
