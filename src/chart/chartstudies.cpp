@@ -1,8 +1,11 @@
 #include "chart/chartstudies.h"
 
+#include <QEvent>
+#include <QMouseEvent>
 #include <QTabWidget>
 
 #include <qwt_text.h>
+#include <qwt_text_label.h>
 
 #include <algorithm>
 #include <functional>
@@ -64,6 +67,10 @@ IndicatorPlot *ChartStudies::bottomStudyPane() const
 
 void ChartStudies::place(IndicatorPlot *pane)
 {
+    if (QwtTextLabel *title = pane->titleLabel()) {
+        title->installEventFilter(this);
+        title->setCursor(Qt::SizeVerCursor);
+    }
     const int n = m_studyPanes.size();
     m_studyPanes.append(pane);
     if (m_tabbed && m_tabs) {
@@ -219,4 +226,28 @@ void ChartStudies::balanceHeights()
     }
     sizes[0] = std::max(rest, m_pricePane->minimumHeight());
     m_splitter->setSizes(sizes);
+}
+
+bool ChartStudies::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched->objectName() == QLatin1String("QwtPlotTitle")
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
+        auto *label = qobject_cast<QWidget *>(watched);
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        QWidget *pane = label ? label->parentWidget() : nullptr;
+        const int index = pane ? m_splitter->indexOf(pane) : -1;
+        if (index >= 0) {
+            const QPoint pos = m_splitter->mapFromGlobal(mouse->globalPos());
+            QList<int> sizes = m_splitter->sizes();
+            if (event->type() == QEvent::MouseButtonPress) {
+                m_titlePressPos = pos;
+                m_titlePressIndex = index;
+                m_titlePressSize = sizes.value(index);
+            } else if ((mouse->buttons() & Qt::LeftButton) && index == m_titlePressIndex) {
+                sizes[index] = m_titlePressSize + (m_titlePressPos.y() - pos.y());
+                m_splitter->setSizes(sizes);
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -2,8 +2,8 @@
 
 // The studies of a chart window: the study panes under the price pane (stacked in the
 // splitter or as tabs) and the overlays the price pane draws. It places and takes panes,
-// keeps the one time axis on the lowest pane and the panes' heights readable, and hands
-// every study the chart's bar series.
+// keeps the one time axis on the lowest pane and the panes' heights readable (a study pane's
+// title dragged up or down resizes it), and hands every study the chart's bar series.
 //
 // Recalculation has one driver: each study follows the series and recalculates from its
 // notification (a change of the last bar recalculates the tail, any other change marks the
@@ -11,6 +11,7 @@
 // setDirty, updateAll and updateIntraBar are there for scripts and the chart's own slots.
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QVector>
 
@@ -43,7 +44,8 @@ public:
     bool isTabbed() const { return m_tabbed; }
     QTabWidget *tabs() const { return m_tabs; }
 
-    // Places a new study pane: below the others (or as a tab), with the time axis moved to it.
+    // Places a new study pane: below the others (or as a tab), with the time axis moved to it;
+    // its title becomes a handle that resizes it.
     void place(IndicatorPlot *pane);
     // Takes a study pane out of the list, giving the time axis to the pane above; the caller
     // deletes it. False for a pane that is not one of the chart's.
@@ -65,6 +67,9 @@ public:
     // Keeps the price pane and every study pane at least at their least readable heights.
     void applyMinimumHeights();
 
+    // A press on a study pane's title and a drag with the left button resize the pane.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     void tabCloseRequested(int index);
 
@@ -80,4 +85,9 @@ private:
     QVector<IndicatorPlot *> m_studyPanes;
     QTabWidget *m_tabs = nullptr;
     bool m_tabbed = false;
+    // Where a study pane's title was pressed (splitter coordinates), and that pane's index
+    // and height at the press.
+    QPoint m_titlePressPos;
+    int m_titlePressIndex = -1;
+    int m_titlePressSize = 0;
 };

@@ -2,61 +2,45 @@
 
 #include "chart/datatipinfo.h"
 
-#include <QAbstractItemModel>
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
-#include <QComboBox>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPalette>
 #include <QResizeEvent>
-#include <QSortFilterProxyModel>
 #include <QTabWidget>
-#include <QTimeZone>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include <qwt_plot_canvas.h>
-#include <qwt_plot_renderer.h>
 #include <qwt_scale_widget.h>
-#include <qwt_text_label.h>
 
 #include <cmath>
 #include <memory>
-#include <optional>
 
 #include "app/facade/appcore.h"
 #include "marketdata/itradingsession.h"
 #include "widgets/activityindicatorview.h"
+#include "app/accelerator/autoaltkeyaccelerator.h"
+#include "chart/chartdatarangeprompt.h"
+#include "chart/chartdrawings.h"
+#include "chart/chartmenus.h"
+#include "chart/chartpriceentries.h"
+#include "chart/chartrender.h"
+#include "chart/charttoolbar.h"
 #include "chart/chartviewrange.h"
 #include "chart/datatipwidget.h"
-#include "chart/symbolcombobox.h"
 #include "chart/dialogs/qtacharteditdialog.h"
-#include "chart/dialogs/texttooldialog.h"
 #include "chart/imageexport/qtachartexportimage.h"
 #include "widgets/linksymbol.h"
-#include "widgets/linksymbolcombobox.h"
 #include "chart/syncplotpicker.h"
-#include "widgets/toolbuttonwithoutmenuarrow.h"
-#include "core/clock.h"
 #include "drawings/drawingtools.h"
-#include "marketdata/chartdatarangedialog.h"
 #include "marketdata/ipricehistorymediator.h"
-#include "marketdata/pricehistorymediator.h"
-#include "marketdata/pricealertitem.h"
 #include "drawings/chartselection.h"
-#include "drawings/drawingcommands.h"
-#include "drawings/plotitemeditor.h"
-#include "plot/qwtplotitemweakpointer.h"
 #include "plot/watermarkplotitem.h"
 #include "chart/canvasmargin.h"
 #include "plot/autoreplotguard.h"
@@ -65,10 +49,7 @@
 #include "plot/crosshairplotpicker.h"
 #include "plot/flatsplitter.h"
 #include "plot/horizontallinemarker.h"
-#include "plot/paneitem.h"
 #include "plot/partialrepaint.h"
-#include "plot/plotitemtypes.h"
-#include "plot/plotmarker.h"
 #include "plot/indicatorplot.h"
 #include "plot/paneplotitemeditor.h"
 #include "plot/plotdisplayname.h"
@@ -78,41 +59,14 @@
 #include "plot/scaledraw.h"
 #include "plot/timescaledraw.h"
 
-using cxdata::marketdata::DataRange;
 using cxdata::marketdata::PriceUpdateReason;
 using cxdata::marketdata::SymbolAttributes;
 
 namespace {
 
-// The pane whose widget holds the keyboard focus; without one, the price pane of a chart
-// that has no study panes.
-QTAChartPlot *editTargetPane(const QVector<QTAChartPlot *> &panes, QTAChartPlot *pricePane, bool noStudies)
-{
-    const QWidget *focus = QApplication::focusWidget();
-    for (QTAChartPlot *pane : panes) {
-        if (focus && (focus == pane || pane->isAncestorOf(focus)))
-            return pane;
-    }
-    return noStudies ? pricePane : nullptr;
-}
-
-QwtPlotItem *contextMenuItem(QObject *sender)
-{
-    const auto *action = qobject_cast<QAction *>(sender);
-    return action ? action->data().value<QwtPlotItemPointer>().data() : nullptr;
-}
-
-PlotItemEditor *editorOfItem(const QwtPlotItem *item)
-{
-    auto *pane = item ? qobject_cast<QTAChartPlot *>(item->plot()) : nullptr;
-    return pane ? qobject_cast<PlotItemEditor *>(pane->plotItemEditor()) : nullptr;
-}
-
 constexpr int kBaseExtent = 60;
 constexpr int kTimeAxis = QwtPlot::xBottom;
 constexpr int kValueAxis = QwtPlot::yRight;
-// The item data role of a symbol model's chart symbol.
-constexpr int kChartSymbolRole = Qt::UserRole + 1;
 
 } // namespace
 
@@ -162,28 +116,12 @@ void QTAChartChart::construct(ITradingSession *session, CandleStream *stream)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto makeSide = [this](const QString &text, const QString &tip) {
-        auto *action = new QAction(text, this);
-        action->setCheckable(true);
-        action->setToolTip(tip);
-        return action;
-    };
-    m_askAction = makeSide(tr("Ask"), tr("Plot Ask Prices"));
-    m_bidAction = makeSide(tr("Bid"), tr("Plot Bid Prices"));
-    m_bidAction->setChecked(true);
-    m_midAction = makeSide(tr("Mid"), tr("Plot Mid Prices"));
-    m_lastAction = makeSide(tr("Last"), tr("Plot Last Prices"));
-    m_sideActions = new QActionGroup(this);
-    m_sideActions->setExclusive(true);
-    for (QAction *a : {m_askAction, m_bidAction, m_midAction, m_lastAction})
-        m_sideActions->addAction(a);
-
+    m_toolBar = new ChartToolBar(session, m_stream, this);
     m_syncPicker = new SyncPlotPicker(this);
     m_selection = new ChartSelection(this);
     connect(m_selection, &ChartSelection::selectionMade, this, &QTAChartChart::selectionMade);
-
-    buildToolBar();
-    layout->addWidget(m_toolBar);
+    m_priceEntries = new ChartPriceEntries(m_stream, this);
+    layout->addWidget(m_toolBar->toolBar());
 
     // The stream's series is the chart's one set of bars; every pane follows it.
     buildPricePane();
@@ -196,6 +134,8 @@ void QTAChartChart::construct(ITradingSession *session, CandleStream *stream)
     m_studies = new ChartStudies(m_pricePlot, m_splitter, m_stream->series(), this);
     m_view = new ChartViewSync(m_document, m_studies, m_priceCurveController, this);
     m_view->followPane(m_pricePlot);
+    m_drawings = new ChartDrawings(m_studies, m_stream, m_selection, this);
+    m_drawings->wirePane(m_pricePlot);
     connectParts();
 
     const QFont axis = defaultAxisFont();
@@ -212,17 +152,9 @@ void QTAChartChart::construct(ITradingSession *session, CandleStream *stream)
 
     setTheme(AppCore::currentColorScheme());
 
-    m_intervalActions = new QActionGroup(this);
     buildActions();
     connectSignals();
-
-    m_chartAction = Orvane::DrawingTool;
     setAcceptDrops(true);
-    m_rubberBand = 0;
-    m_titlePressSize = 0;
-
-    setUpSymbolCombo();
-    updateAvailableIntervals();
 
     if (m_session) {
         connect(m_session, &ITradingSession::tablesLoaded, this, &QTAChartChart::tablesLoaded);
@@ -249,47 +181,7 @@ void QTAChartChart::construct(ITradingSession *session, CandleStream *stream)
     connect(this, &QTAChartChart::removingIndicator, m_dataTip, &DataTipWidget::refreshRows, Qt::QueuedConnection);
     connect(m_stream, &CandleStream::samplesReset, this, [this] { showPriceLine(false); });
     connect(m_stream, &CandleStream::samplesLoaded, m_activityIndicator, &ActivityIndicatorView::stopAnimating);
-    connect(m_stream, &CandleStream::bidAskSideChanged, this, &QTAChartChart::onStreamBidAskSideChanged);
     connect(m_stream, &CandleStream::dataStatusTextChanged, this, &QTAChartChart::updateDataStatusDisplay);
-}
-
-void QTAChartChart::buildToolBar()
-{
-    m_symbolLinkCombo = new LinkSymbolComboBox(this);
-    m_intervalChannelCombo = new QComboBox(this);
-    m_intervalChannelCombo->setToolTip(tr("Linking Charts Interval by Channel"));
-    for (const char *text : {"-", "1", "2", "3", "4"})
-        m_intervalChannelCombo->addItem(QIcon(), QString::fromLatin1(text));
-
-    m_toolBar = new QToolBar(this);
-    m_symbolCombo = new SymbolComboBox(m_toolBar);
-    m_symbolCombo->setObjectName(QStringLiteral("symbolCombo"));
-    m_symbolCombo->setToolTip(tr("Chart Symbol"));
-    m_symbolCombo->setMinimumContentsLength(10);
-    m_intervalCombo = new QComboBox(m_toolBar);
-    m_intervalCombo->setObjectName(QStringLiteral("intervalCombo"));
-    m_intervalCombo->setToolTip(tr("Chart Interval"));
-    m_intervalCombo->setMinimumContentsLength(3);
-    m_intervalChannelCombo->setObjectName(QStringLiteral("intervalChannelCombo"));
-
-    m_moreMenu = new QMenu(this);
-    m_moreButton = new ToolButtonWithoutMenuArrow(m_toolBar);
-    m_moreButton->setAutoRaise(true);
-    m_moreButton->setPopupMode(QToolButton::InstantPopup);
-    m_moreButton->setText(QStringLiteral("..."));
-    m_moreButton->setMenu(m_moreMenu);
-
-    m_toolBar->addWidget(m_symbolCombo);
-    m_toolBar->addWidget(m_symbolLinkCombo);
-    m_toolBar->addWidget(m_intervalCombo);
-    m_toolBar->addWidget(m_intervalChannelCombo);
-    m_toolBar->addSeparator();
-    m_toolBar->addAction(m_bidAction);
-    m_toolBar->addAction(m_askAction);
-    m_toolBar->addAction(m_midAction);
-    m_toolBar->addAction(m_lastAction);
-    m_toolBar->addSeparator();
-    m_toolBar->addWidget(m_moreButton);
 }
 
 void QTAChartChart::buildPricePane()
@@ -302,9 +194,6 @@ void QTAChartChart::buildPricePane()
     connect(m_pricePlot, &QTAChartPlot::removingOverlayIndicator, this, &QTAChartChart::removeOverlayIndicator);
     connect(m_pricePlot->crossHairPicker(), qOverload<const QPoint &>(&QwtPicker::moved), this,
             &QTAChartChart::onCrossHairMoved);
-    connect(m_pricePlot->plotItemEditor(), &PanePlotItemEditor::selectionChanged, this,
-            &QTAChartChart::onSelectionChanged);
-    wireDrawingPane(m_pricePlot);
     m_pricePlot->axisScaleDraw(kValueAxis)->setMinimumExtent(kBaseExtent);
     connect(m_pricePlot, &CandlePlot::scrollToEndButtonClicked, this, &QTAChartChart::scrollToEnd);
 }
@@ -329,8 +218,8 @@ void QTAChartChart::buildActions()
     // Before the chart is shown isVisible() is false for every child; what counts is whether
     // the toolbar was hidden, or the action would start unchecked over a shown toolbar and
     // chart files would store the opposite of what the user sees.
-    m_showToolbarAction->setChecked(!m_toolBar->isHidden());
-    connect(m_showToolbarAction, &QAction::toggled, m_toolBar, &QWidget::setVisible);
+    m_showToolbarAction->setChecked(!m_toolBar->toolBar()->isHidden());
+    connect(m_showToolbarAction, &QAction::toggled, m_toolBar->toolBar(), &QWidget::setVisible);
     connect(m_showToolbarAction, &QAction::toggled, this, &QTAChartChart::showToolbarChanged);
     addAction(m_showToolbarAction);
 
@@ -338,61 +227,13 @@ void QTAChartChart::buildActions()
     connect(m_reloadAction, &QAction::triggered, m_stream, &CandleStream::reloadData);
 }
 
-void QTAChartChart::setUpSymbolCombo()
-{
-    const BrokerType broker = AppCore::brokerType();
-    if (broker == BrokerType::Crypto) {
-        if (QAbstractItemModel *table = m_session ? m_session->symbolTable() : nullptr) {
-            m_symbolCombo->setModel(table);
-            m_symbolCombo->setModelColumn(m_session->symbolTableColumn());
-        }
-        // The crypto session's symbol table comes with its subscription manager; the row's
-        // chart symbol carries symbol and feed together.
-        connect(m_symbolCombo, qOverload<int>(&QComboBox::activated), this, [this](int row) {
-            QAbstractItemModel *model = m_symbolCombo->model();
-            if (!model || row < 0)
-                return;
-            const QVariant data = model->index(row, m_symbolCombo->modelColumn()).data(kChartSymbolRole);
-            if (!data.canConvert<fx::ChartSymbol>())
-                return;
-            const fx::ChartSymbol symbol = data.value<fx::ChartSymbol>();
-            if (symbol.symbol.isEmpty())
-                return;
-            m_stream->setChartSymbol(symbol);
-        });
-    } else if (broker == BrokerType::Fxcm) {
-        if (QAbstractItemModel *table = m_session ? m_session->symbolTable() : nullptr) {
-            // The offers sorted by instrument, regardless of case.
-            const int column = m_session->symbolTableColumn();
-            auto *sorted = new QSortFilterProxyModel(m_symbolCombo);
-            sorted->setSourceModel(table);
-            sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
-            sorted->sort(column);
-            m_symbolCombo->setModel(sorted);
-            m_symbolCombo->setModelColumn(column);
-        }
-        connect(m_symbolCombo, &QComboBox::textActivated, this, [this](const QString &text) {
-            // A choice in the toolbar moves the chart to the mediator's default feed.
-            fx::DataFeed feed = m_stream->dataFeed();
-            if (cxdata::IPriceHistoryMediator *mediator = m_stream->mediator())
-                feed = mediator->defaultDataFeed();
-            m_stream->setChartSymbol(fx::ChartSymbol(text, feed));
-        });
-    }
-    m_symbolCombo->setCurrentIndex(-1);
-}
-
 void QTAChartChart::connectSignals()
 {
-    connect(this, &QTAChartChart::rubberBandChanged, m_pricePlot, &QTAChartPlot::setRubberBand);
     connect(m_stream, &CandleStream::timeFrameUnitChanged, m_pricePlot, &QTAChartPlot::setIntervalType);
     connect(this, &QTAChartChart::showSessionBreaksChanged, this, &QTAChartChart::onShowSessionBreaksChanged);
     connect(this, &QTAChartChart::showCountdownChanged, this, &QTAChartChart::onShowCountdownChanged);
     connect(m_stream, &CandleStream::displayDigitsChanged, m_pricePlot, &QTAChartPlot::setDisplayDigits);
     connect(m_stream, &CandleStream::pointSizeChanged, m_pricePlot, &QTAChartPlot::setPointSize);
-    connect(m_stream, &CandleStream::chartSymbolChanged, this,
-            [this] { updateSymbolComboSelection(m_stream->symbol()); });
-    connect(m_stream, &CandleStream::intervalChanged, this, &QTAChartChart::updateIntervalComboSelection);
     connect(m_stream, &CandleStream::showWeekendDataChanged, this, &QTAChartChart::includeWeekendDataChanged);
     connect(m_stream, &CandleStream::openPriceCandlesModeChanged, this, &QTAChartChart::openPriceCandlesModeChanged);
 
@@ -412,14 +253,7 @@ void QTAChartChart::connectSignals()
 
     connect(m_stream, &CandleStream::symbolNameChanged, this, &QTAChartChart::updateWatermark);
 
-    connect(m_intervalActions, &QActionGroup::triggered, this, qOverload<QAction *>(&QTAChartChart::setInterval));
-    connect(m_intervalCombo, &QComboBox::textActivated, this,
-            qOverload<QString>(&QTAChartChart::setInterval));
-
-    connect(m_askAction, &QAction::triggered, this, &QTAChartChart::setPlotAskSide);
-    connect(m_bidAction, &QAction::triggered, this, &QTAChartChart::setPlotBidSide);
-    connect(m_midAction, &QAction::triggered, this, &QTAChartChart::setPlotMidSide);
-    connect(m_lastAction, &QAction::triggered, this, &QTAChartChart::setPlotLastSide);
+    connect(m_toolBar, &ChartToolBar::intervalChosen, this, qOverload<QString>(&QTAChartChart::setInterval));
 
     connect(this, &QTAChartChart::showStudiesTabbedChanged, this, &QTAChartChart::onShowStudiesTabbedChanged);
     connect(m_stream, &CandleStream::samplesLoaded, this, &QTAChartChart::onSamplesLoaded);
@@ -427,7 +261,7 @@ void QTAChartChart::connectSignals()
     connect(linkSymbol(), &LinkSymbol::activate, m_stream, &CandleStream::setChartSymbol);
     connect(m_stream, &CandleStream::samplesChanged, this, &QTAChartChart::onSamplesChanged);
     connect(m_stream, &CandleStream::symbolAttributesLoaded, this, &QTAChartChart::onSymbolAttributesLoaded);
-    connect(m_moreMenu, &QMenu::aboutToShow, this, &QTAChartChart::slotAboutToShowMoreMenu);
+    connect(m_toolBar->moreMenu(), &QMenu::aboutToShow, this, &QTAChartChart::slotAboutToShowMoreMenu);
 }
 
 void QTAChartChart::connectParts()
@@ -444,6 +278,9 @@ void QTAChartChart::connectParts()
     connect(m_view, &ChartViewSync::atXBeginningChanged, this, &QTAChartChart::atXBeginningChanged);
     connect(m_view, &ChartViewSync::atXEndChanged, this, &QTAChartChart::atXEndChanged);
     connect(m_studies, &ChartStudies::tabCloseRequested, this, &QTAChartChart::removeTabbedStudy);
+    connect(m_drawings, &ChartDrawings::rubberBandChanged, this, &QTAChartChart::rubberBandChanged);
+    connect(m_drawings, &ChartDrawings::selectionChanged, this, &QTAChartChart::selectionChanged);
+    connect(m_priceEntries, &ChartPriceEntries::entryOrderRequested, this, &QTAChartChart::newEntryStopLimitOrder);
 }
 
 QFont QTAChartChart::defaultAxisFont()
@@ -457,7 +294,7 @@ QFont QTAChartChart::defaultAxisFont()
 
 QTAChartPlot *QTAChartChart::activePlot() const
 {
-    return m_activePlot.data();
+    return m_drawings->activePane();
 }
 
 fx::DataFeed QTAChartChart::dataFeed() const
@@ -527,12 +364,12 @@ DataTipInfo QTAChartChart::dataTipData(int bar) const
 
 LinkSymbol *QTAChartChart::linkSymbol() const
 {
-    return m_symbolLinkCombo->linkSymbol();
+    return m_toolBar->linkSymbol();
 }
 
 int QTAChartChart::intervalChannel() const
 {
-    return m_intervalChannelCombo->currentIndex();
+    return m_toolBar->intervalChannel();
 }
 
 QColor QTAChartChart::timeAxisBackgroundColor() const
@@ -571,7 +408,7 @@ void QTAChartChart::setInterval(QString timeFrame)
     setLeftPos(leftPos());
     m_stream->setInterval(timeFrame);
     emit intervalChanged(timeFrame);
-    const int channel = m_intervalChannelCombo->currentIndex();
+    const int channel = m_toolBar->intervalChannel();
     if (channel > 0)
         emit linkIntervalChanged(channel, timeFrame);
 }
@@ -584,15 +421,13 @@ void QTAChartChart::setInterval(QAction *timeFrame)
 
 void QTAChartChart::linkInterval(int channel, QString timeFrame)
 {
-    if (channel == m_intervalChannelCombo->currentIndex() && timeFrame != m_stream->interval())
+    if (channel == m_toolBar->intervalChannel() && timeFrame != m_stream->interval())
         setInterval(timeFrame);
 }
 
 void QTAChartChart::setIntervalChannel(int channel)
 {
-    if (channel != m_intervalChannelCombo->currentIndex() && channel >= 0
-        && channel < m_intervalChannelCombo->count())
-        m_intervalChannelCombo->setCurrentIndex(channel);
+    m_toolBar->setIntervalChannel(channel);
 }
 
 void QTAChartChart::setChartType(Orvane::ChartType chartType)
@@ -615,36 +450,24 @@ void QTAChartChart::setOpenPriceCandlesMode(cxdata::marketdata::OpenPriceCandles
 
 void QTAChartChart::setLinkingDisabled(bool disabled)
 {
-    m_symbolLinkCombo->setDisabled(disabled);
-    m_intervalChannelCombo->setDisabled(disabled);
+    m_toolBar->setLinkingDisabled(disabled);
 }
 
 void QTAChartChart::tablesLoaded()
 {
-    updateSymbolComboSelection(m_stream->symbol());
+    m_toolBar->selectSymbol(m_stream->symbol());
 }
 
 void QTAChartChart::updateAvailableIntervals()
 {
-    const QList<QAction *> actions = m_intervalActions->actions();
-    for (QAction *a : actions) {
-        m_intervalActions->removeAction(a);
-        a->deleteLater();
-    }
-    m_intervalCombo->clear();
-    fillTimeFrameActionGroup();
-    m_intervalCombo->setCurrentIndex(m_intervalCombo->findText(m_stream->interval(), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    m_toolBar->offerIntervals();
 }
 
+// The toolbar fills the interval actions and the interval box together (offerIntervals); the
+// slot stays for callers by name and offers them again.
 void QTAChartChart::fillTimeFrameActionGroup()
 {
-    for (const QString &code : chartperiods::offeredIntervals()) {
-        auto *action = new QAction(code, this);
-        action->setCheckable(true);
-        action->setData(code);
-        m_intervalActions->addAction(action);
-        m_intervalCombo->addItem(code);
-    }
+    m_toolBar->offerIntervals();
 }
 
 void QTAChartChart::onSymbolChanged(QString symbol)
@@ -662,32 +485,12 @@ void QTAChartChart::updateBriefTitle()
 
 void QTAChartChart::updateSymbolComboSelection(QString arg)
 {
-    // A symbol missing from the catalogue (or a build without one) leaves no item selected;
-    // the box still names the chart's symbol rather than standing empty.
-    m_symbolCombo->setPlaceholderText(m_stream->symbol());
-    const BrokerType broker = AppCore::brokerType();
-    QAbstractItemModel *model = m_symbolCombo->model();
-    if (broker == BrokerType::Crypto) {
-        int found = -1;
-        const fx::ChartSymbol current = m_stream->chartSymbol();
-        for (int row = 0; model && row < model->rowCount(); ++row) {
-            const QVariant data = model->index(row, m_symbolCombo->modelColumn()).data(kChartSymbolRole);
-            if (data.canConvert<fx::ChartSymbol>() && data.value<fx::ChartSymbol>() == current) {
-                found = row;
-                break;
-            }
-        }
-        m_symbolCombo->setCurrentIndex(found);
-    } else if (broker == BrokerType::Fxcm) {
-        m_symbolCombo->setCurrentIndex(m_symbolCombo->findText(arg, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    }
-    m_symbolCombo->shownTextChanged();
+    m_toolBar->selectSymbol(arg);
 }
 
 void QTAChartChart::updateIntervalComboSelection(QString arg)
 {
-    // "M1" is a month, "m1" a minute: the match is exact and case-sensitive.
-    m_intervalCombo->setCurrentIndex(m_intervalCombo->findText(arg, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    m_toolBar->selectInterval(arg);
 }
 
 void QTAChartChart::updateWindowTitle()
@@ -725,22 +528,15 @@ void QTAChartChart::addIndicator(IndicatorPlot *pane)
 
 void QTAChartChart::dressStudyPane(IndicatorPlot *pane)
 {
-    if (QwtTextLabel *title = pane->titleLabel()) {
-        title->installEventFilter(this);
-        title->setCursor(Qt::SizeVerCursor);
-    }
     m_view->alignPane(pane);
     m_view->followPane(pane);
 
     pane->setIntervalType(m_stream->intervalType());
-    pane->enableChartAction(Orvane::ChartAction(m_chartAction));
-    pane->setRubberBand(m_rubberBand);
     pane->setShowGrid(m_pricePlot->showGrid());
     pane->setShowSessionBreaks(showSessionBreaks());
     if (showSessionBreaks())
         pane->setSessionBreaks(m_pricePlot->sessionBreaks());
     pane->setShowLegend(m_pricePlot->showLegend());
-    connect(this, &QTAChartChart::rubberBandChanged, pane, &QTAChartPlot::setRubberBand);
     connect(m_stream, &CandleStream::timeFrameUnitChanged, pane, &QTAChartPlot::setIntervalType);
     pane->setColorScheme(m_colorScheme);
 
@@ -753,17 +549,7 @@ void QTAChartChart::dressStudyPane(IndicatorPlot *pane)
     m_syncPicker->addPicker(pane->crossHairPicker());
     connect(pane->crossHairPicker(), qOverload<const QPoint &>(&QwtPicker::moved), this,
             &QTAChartChart::onCrossHairMoved);
-    connect(pane->plotItemEditor(), &PanePlotItemEditor::selectionChanged, this, &QTAChartChart::onSelectionChanged);
-    wireDrawingPane(pane);
-}
-
-// Every pane's drawing picker feeds the one selection, and its item editor's attribute
-// requests come to the chart.
-void QTAChartChart::wireDrawingPane(QTAChartPlot *pane)
-{
-    m_selection->connectPicker(pane->picker());
-    if (auto *editor = qobject_cast<PlotItemEditor *>(pane->plotItemEditor()))
-        connect(editor, &PlotItemEditor::editAttributes, this, &QTAChartChart::onEditDrawingAttributes);
+    m_drawings->adoptStudyPane(pane);
 }
 
 void QTAChartChart::addOverlayIndicator(IndicatorPlot *overlay)
@@ -1160,59 +946,7 @@ void QTAChartChart::slotSteamStatus(QString text)
 
 void QTAChartChart::slotSelectDataRange()
 {
-    auto *dialog = new ChartDataRangeDialog(this);
-    QTimeZone zone(m_stream->symbolAttributes().timeZoneId);
-    if (m_stream->symbolAttributes().timeZoneId.isEmpty() || !zone.isValid())
-        zone = QTimeZone::utc();
-    dialog->setTimeZone(zone);
-
-    const DataRange range = m_stream->dataRange();
-    if (range.type == 1) {
-        dialog->setDataRangeType(3);
-        dialog->setFirstDate(range.firstDate.toTimeZone(zone));
-        dialog->setLastDate(range.lastDate.toTimeZone(zone));
-    } else if (range.lastDate.isValid()) {
-        if (!candles()->isEmpty())
-            dialog->setFirstDate(QDateTime::fromMSecsSinceEpoch(qint64(candles()->timestamp.constFirst()), zone));
-        dialog->setDataRangeType(2);
-        dialog->setLastDate(range.lastDate.toTimeZone(zone));
-    } else {
-        if (!candles()->isEmpty()) {
-            dialog->setFirstDate(QDateTime::fromMSecsSinceEpoch(qint64(candles()->timestamp.constFirst()), zone));
-            dialog->setLastDate(QDateTime::fromMSecsSinceEpoch(qint64(candles()->timestamp.constLast()), zone));
-        }
-        dialog->setDataRangeType(0);
-    }
-    // Handled once: a dialog may report finished more than once on its way out.
-    auto handled = std::make_shared<bool>(false);
-    connect(dialog, &QDialog::finished, this, [this, dialog, range, handled](int result) {
-        if (*handled)
-            return;
-        *handled = true;
-        if (result == 1) {
-            DataRange chosen;
-            switch (dialog->dataRangeType()) {
-            case 2:
-                chosen.type = 0;
-                chosen.lastDate = dialog->lastDate();
-                break;
-            case 3:
-                chosen.type = 1;
-                chosen.firstDate = dialog->firstDate();
-                chosen.lastDate = dialog->lastDate();
-                break;
-            default:
-                chosen.type = 0;
-                break;
-            }
-            chosen.bars = 0;
-            m_stream->setDataRange(chosen);
-            if (!(chosen == range))
-                m_stream->reloadData();
-        }
-        dialog->deleteLater();
-    });
-    dialog->show();
+    chartdatarange::prompt(m_stream, this);
 }
 
 void QTAChartChart::onSymbolAttributesLoaded(const SymbolAttributes &attributes)
@@ -1227,10 +961,7 @@ void QTAChartChart::onSymbolAttributesLoaded(const SymbolAttributes &attributes)
         const auto &sides = attributes.supportedSides;
         if (!sides.isEmpty() && !sides.contains(m_stream->bidAskSide()))
             m_stream->setBidAskSide(sides.constFirst());
-        m_bidAction->setEnabled(sides.contains(QuotationSide::Bid));
-        m_askAction->setEnabled(sides.contains(QuotationSide::Ask));
-        m_midAction->setEnabled(sides.contains(QuotationSide::Mid));
-        m_lastAction->setEnabled(sides.contains(QuotationSide::Last));
+        m_toolBar->enableSides(sides);
     }
     if (zoneChanged) {
         for (QTAChartPlot *pane : panes()) {
@@ -1325,20 +1056,7 @@ void QTAChartChart::setTheme(const ChartColorScheme &scheme)
         m_splitter->setPalette(p);
     }
 
-    QPalette tool = m_toolBar->palette();
-    tool.setColor(QPalette::Window, b);
-    tool.setColor(QPalette::Button, b);
-    tool.setColor(QPalette::Base, b);
-    tool.setColor(QPalette::Light, b.lighter(150));
-    tool.setColor(QPalette::Midlight, b.darker(130).lighter(110));
-    tool.setColor(QPalette::Mid, b.darker(130));
-    tool.setColor(QPalette::Dark, b.darker(150));
-    tool.setColor(QPalette::Shadow, b.darker(150).darker(135));
-    tool.setColor(QPalette::WindowText, f);
-    tool.setColor(QPalette::Text, f);
-    tool.setColor(QPalette::ButtonText, f);
-    m_toolBar->setAutoFillBackground(true);
-    m_toolBar->setPalette(tool);
+    m_toolBar->setColors(b, f);
 
     for (QTAChartPlot *pane : panes())
         pane->setColorScheme(scheme);
@@ -1401,20 +1119,7 @@ void QTAChartChart::setPlotLastSide()
 
 void QTAChartChart::onStreamBidAskSideChanged(QuotationSide side)
 {
-    switch (side) {
-    case QuotationSide::Bid:
-        m_bidAction->setChecked(true);
-        break;
-    case QuotationSide::Ask:
-        m_askAction->setChecked(true);
-        break;
-    case QuotationSide::Mid:
-        m_midAction->setChecked(true);
-        break;
-    case QuotationSide::Last:
-        m_lastAction->setChecked(true);
-        break;
-    }
+    m_toolBar->checkSide(side);
 }
 
 void QTAChartChart::onEditChart()
@@ -1435,336 +1140,161 @@ void QTAChartChart::openChartProperties(int page)
     dialog->activateWindow();
 }
 
-// --- tools, drawings and selection ------------------------------------------------------------
-// The drawing commands (cut, copy, paste, duplicate, entry orders, alerts) belong to the
-// drawing tools' command set; until the chart carries it these entries do what the panes
-// already can and nothing more.
+// --- tools, drawings, selection and the price scale's entries -------------------------------
 
 void QTAChartChart::slotSelectedToolBoxAction(QAction *action)
 {
-    if (!action)
-        return;
-    const QVariant band = action->property("rubberBand");
-    if (band.isValid()) {
-        m_rubberBand = band.toInt();
-        emit rubberBandChanged(m_rubberBand);
-    }
-    bool ok = false;
-    const int mode = action->data().toInt(&ok);
-    if (ok)
-        activateChartTool(Orvane::ChartAction(mode));
+    m_drawings->takeToolBoxAction(action);
 }
 
 void QTAChartChart::activateChartTool(Orvane::ChartAction action)
 {
-    m_chartAction = action;
-    for (QTAChartPlot *pane : panes())
-        pane->enableChartAction(action);
+    m_drawings->activateTool(action);
 }
 
-// A finished pick becomes a drawing on the pane it was made on: the tool request gets the
-// chart's symbol and the picked points, and one insert command builds it there.
 QwtPlotItem *QTAChartChart::createDrawing(QVariantMap options)
 {
-    auto *pane = qobject_cast<QTAChartPlot *>(m_selection->plot());
-    if (!pane)
-        return nullptr;
-    QwtPlotItem *item = nullptr;
-    {
-        AutoReplotGuard guard(pane);
-        options.insert(QStringLiteral("chartSymbol"), m_stream->symbol());
-        options.insert(QStringLiteral("points"), m_selection->toVariantMap());
-        InsertDrawingCommand insert(options, pane);
-        insert.redo();
-        item = insert.item();
-    }
-    return item;
+    return m_drawings->createDrawing(options);
 }
 
 void QTAChartChart::clearSelection()
 {
-    for (QTAChartPlot *pane : panes()) {
-        if (auto *editor = qobject_cast<PlotItemEditor *>(pane->plotItemEditor()))
-            editor->clearSelection();
-    }
+    m_drawings->clearSelection();
 }
 
 void QTAChartChart::removeSelectedItems()
 {
-    for (QTAChartPlot *pane : panes()) {
-        const QList<QwtPlotItem *> items = pane->plotItemEditor()->selectedItems();
-        for (QwtPlotItem *item : items)
-            pane->removeDrawing(item, true);
-    }
+    m_drawings->removeSelectedItems();
 }
 
 void QTAChartChart::removeAllDrawingToolsForSymbol(QString symbol)
 {
-    for (QTAChartPlot *pane : panes())
-        pane->removeAllDrawingToolsForSymbol(symbol);
+    m_drawings->removeAllForSymbol(symbol);
 }
 
-// The edit commands act on the pane that holds the keyboard focus, or on the price pane of
-// a chart without study panes; each runs once.
 void QTAChartChart::cut()
 {
-    QTAChartPlot *pane = editTargetPane(panes(), m_pricePlot, studyPlots().isEmpty());
-    if (pane && pane->plotItemEditor()->hasSelection())
-        CutCopyDrawingsCommand(false, pane->plotItemEditor()->selectedItems(), pane).redo();
+    m_drawings->cut();
 }
 
 void QTAChartChart::copy()
 {
-    QTAChartPlot *pane = editTargetPane(panes(), m_pricePlot, studyPlots().isEmpty());
-    if (pane && pane->plotItemEditor()->hasSelection())
-        CutCopyDrawingsCommand(true, pane->plotItemEditor()->selectedItems(), pane).redo();
+    m_drawings->copy();
 }
 
 void QTAChartChart::paste()
 {
-    QTAChartPlot *pane = editTargetPane(panes(), m_pricePlot, studyPlots().isEmpty());
-    if (!pane) {
-        QMessageBox::information(this, tr("No Active Plot"),
-                                 tr("Please click on the plot you want to paste into and try again"));
-        return;
-    }
-    PasteDrawingsCommand(pane).redo();
+    m_drawings->paste();
 }
 
 void QTAChartChart::delete_()
 {
-    QTAChartPlot *pane = editTargetPane(panes(), m_pricePlot, studyPlots().isEmpty());
-    if (pane && pane->plotItemEditor()->hasSelection())
-        DeleteSelectedDrawingCommand(pane).redo();
+    m_drawings->deleteSelected();
 }
 
 void QTAChartChart::selectAll()
 {
-    if (QTAChartPlot *pane = editTargetPane(panes(), m_pricePlot, studyPlots().isEmpty()))
-        SelectAllDrawingsCommand(pane).redo();
+    m_drawings->selectAll();
 }
 
 void QTAChartChart::duplicate()
 {
-    QTAChartPlot *pane = editTargetPane(panes(), m_pricePlot, studyPlots().isEmpty());
-    if (pane && pane->plotItemEditor()->hasSelection())
-        DuplicateSelectedDrawingsCommand(pane).redo();
+    m_drawings->duplicate();
 }
 
 void QTAChartChart::deselect()
 {
-    if (QTAChartPlot *pane = editTargetPane(panes(), m_pricePlot, studyPlots().isEmpty()))
-        DeselectAllDrawingsCommand(pane).redo();
+    m_drawings->deselect();
 }
 
-// The format bar's brush and pen go to the selected items of every pane (the selection
-// lives in one of them).
 void QTAChartChart::setItemBrush(QBrush brush)
 {
-    for (QTAChartPlot *pane : panes()) {
-        if (auto *editor = qobject_cast<PlotItemEditor *>(pane->plotItemEditor()))
-            editor->setSelectedItemsBrush(brush);
-    }
+    m_drawings->setItemBrush(brush);
 }
 
 void QTAChartChart::setItemPen(QPen pen)
 {
-    for (QTAChartPlot *pane : panes()) {
-        if (auto *editor = qobject_cast<PlotItemEditor *>(pane->plotItemEditor()))
-            editor->setSelectedItemsPen(pen);
-    }
+    m_drawings->setItemPen(pen);
 }
 
 void QTAChartChart::setRubberBandPen(QPen pen)
 {
-    for (QTAChartPlot *pane : panes())
-        pane->picker()->setRubberBandPen(pen);
+    m_drawings->setRubberBandPen(pen);
 }
 
 void QTAChartChart::onSelectionChanged()
 {
-    for (QTAChartPlot *pane : panes()) {
-        if (pane->plotItemEditor() == sender())
-            m_activePlot = pane;
-    }
-    emit selectionChanged();
+    m_drawings->takeSelectionChange(sender());
 }
 
-// Only text items have attributes of their own to edit: the text dialog opens on them.
 void QTAChartChart::onEditDrawingAttributes(QwtPlotItem *item)
 {
-    if (!item)
-        return;
-    auto *marker = item->rtti() == PlotItemType::Marker ? dynamic_cast<PlotMarker *>(item) : nullptr;
-    if ((marker && marker->drawingTool() == 6) || item->rtti() == PlotItemType::TextLabel) {
-        auto *dialog = new TextToolEditDialog(this);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setPlotItem(item);
-        dialog->show();
-        dialog->raise();
-        dialog->activateWindow();
-        return;
-    }
-    QMessageBox box(QMessageBox::Information, tr("Edit Drawing Attributes"),
-                    tr("This drawing does not have any editable attributes."), QMessageBox::Close, this);
-    box.exec();
+    m_drawings->editDrawingAttributes(item);
 }
 
 void QTAChartChart::showDrawingsForSymbol(QString symbol)
 {
-    for (QTAChartPlot *pane : panes())
-        showDrawingsForSymbol(pane, symbol);
+    m_drawings->showForSymbol(symbol);
 }
 
-// A chart keeps the drawings of every symbol it has shown; only the current symbol's, and
-// those that belong to no symbol, are drawn and can be picked.
 void QTAChartChart::showDrawingsForSymbol(QTAChartPlot *plot, QString symbol)
 {
-    if (!plot)
-        return;
-    AutoReplotGuard guard(plot);
-    for (QwtPlotItem *item : plot->drawings()) {
-        const int rtti = item->rtti();
-        if (rtti != PlotItemType::Drawing && rtti != PlotItemType::Marker && rtti != PlotItemType::TextLabel)
-            continue;
-        PaneItem *paneItem = PaneItem::of(item);
-        if (!paneItem)
-            continue;
-        const bool shown = paneItem->belongsToSymbol(symbol) || paneItem->belongsToSymbol(QString());
-        // An edit command must never reach a drawing the user cannot see.
-        if (!shown && paneItem->isSelected())
-            paneItem->setSelected(false);
-        item->setVisible(shown);
-    }
+    m_drawings->showForSymbol(plot, symbol);
 }
-
-// The price-scale entries carry their rate as the property "rate"; called otherwise (or
-// with a rate that is not a number) there is none.
-std::optional<double> QTAChartChart::senderRate() const
-{
-    auto *action = qobject_cast<QAction *>(sender());
-    if (!action)
-        return std::nullopt;
-    bool ok = false;
-    const double rate = action->property("rate").toDouble(&ok);
-    if (!ok || !std::isfinite(rate))
-        return std::nullopt;
-    return rate;
-}
-
-namespace {
-
-// A limit above the market sells into a rise and below it buys a dip; a stop is the other
-// way round. Without a usable rate there is no entry to ask for.
-std::optional<cxdata::trading::OrderTicketPrefill> entryOrder(const CandleStream *stream, std::optional<double> rate,
-                                                              qint32 orderType, bool sellAboveMarket)
-{
-    if (!rate || *rate == 0.0)
-        return std::nullopt;
-    cxdata::trading::OrderTicketPrefill prefill;
-    prefill.symbol = stream->symbol();
-    prefill.rate = *rate;
-    prefill.orderType = orderType;
-    const bool sell = sellAboveMarket ? *rate > stream->currentPrice() : stream->currentPrice() > *rate;
-    prefill.buySell = sell ? 2 : 1;
-    return prefill;
-}
-
-} // namespace
 
 void QTAChartChart::createEntryLimitOrder()
 {
-    if (const auto prefill = entryOrder(m_stream, senderRate(), 2, true))
-        emit newEntryStopLimitOrder(*prefill);
+    m_priceEntries->createLimitEntry(sender());
 }
 
 void QTAChartChart::createEntryStopOrder()
 {
-    if (const auto prefill = entryOrder(m_stream, senderRate(), 3, false))
-        emit newEntryStopLimitOrder(*prefill);
+    m_priceEntries->createStopEntry(sender());
 }
 
 void QTAChartChart::createEntryAtMarketOrder()
 {
-    cxdata::trading::OrderTicketPrefill prefill;
-    prefill.symbol = m_stream->symbol();
-    prefill.rate = senderRate().value_or(0.0);
-    prefill.orderType = 1;
-    prefill.buySell = 0;
-    emit newEntryStopLimitOrder(prefill);
+    m_priceEntries->createAtMarketEntry(sender());
 }
 
 void QTAChartChart::createAlarm()
 {
-    auto *book = dynamic_cast<IPriceAlertBook *>(AppCore::priceAlertModel());
-    const double rate = senderRate().value_or(m_stream->currentPrice());
-    // Without the alert table there is nowhere to keep it, and a price that is not a number
-    // would be an alert that can never fire.
-    if (!book || !std::isfinite(rate))
-        return;
-    // The table gives the alert its id.
-    auto *item = new PriceAlertItem;
-    item->symbol = m_stream->symbol();
-    item->dataFeed = m_stream->dataFeed().name();
-    switch (m_stream->bidAskSide()) {
-    case QuotationSide::Ask: item->y1 = 4; break;
-    case QuotationSide::Mid: item->y1 = 5; break;
-    case QuotationSide::Last: item->y1 = 6; break;
-    default: item->y1 = 3; break;
-    }
-    item->condition = rate > m_stream->currentPrice() ? 0 : 1;
-    item->y2 = rate;
-    item->y3 = rate;
-    book->addAlarm(item);
+    m_priceEntries->createAlarm(sender());
 }
 
 void QTAChartChart::slotRemoveAllDrawingToolsForSymbol()
 {
-    removeAllDrawingToolsForSymbol(m_stream->symbol());
+    m_drawings->removeAllForSymbol(m_stream->symbol());
 }
 
-// The item entries of the context menu carry their item as a QwtPlotItemPointer; the
-// item's own pane editor acts on it.
 void QTAChartChart::slotEditAttributes()
 {
-    QwtPlotItem *item = contextMenuItem(sender());
-    if (PlotItemEditor *editor = editorOfItem(item))
-        editor->editPlotItemAttributes(item);
+    m_drawings->editItemAttributes(sender());
 }
 
 void QTAChartChart::slotBringToFront()
 {
-    QwtPlotItem *item = contextMenuItem(sender());
-    if (PlotItemEditor *editor = editorOfItem(item))
-        editor->bringToFront(item);
+    m_drawings->bringToFront(sender());
 }
 
 void QTAChartChart::slotBringForward()
 {
-    QwtPlotItem *item = contextMenuItem(sender());
-    if (PlotItemEditor *editor = editorOfItem(item))
-        editor->bringForward(item);
+    m_drawings->bringForward(sender());
 }
 
 void QTAChartChart::slotSendBackward()
 {
-    QwtPlotItem *item = contextMenuItem(sender());
-    if (PlotItemEditor *editor = editorOfItem(item))
-        editor->sendBackward(item);
+    m_drawings->sendBackward(sender());
 }
 
 void QTAChartChart::slotSendToBack()
 {
-    QwtPlotItem *item = contextMenuItem(sender());
-    if (PlotItemEditor *editor = editorOfItem(item))
-        editor->sendToBack(item);
+    m_drawings->sendToBack(sender());
 }
 
 void QTAChartChart::slotEraseItem()
 {
-    QwtPlotItem *item = contextMenuItem(sender());
-    if (PlotItemEditor *editor = editorOfItem(item))
-        editor->erasePlotItem(item);
+    m_drawings->eraseItem(sender());
 }
 
 // --- image export -------------------------------------------------------------------------------
@@ -1778,70 +1308,30 @@ void QTAChartChart::exportPlots()
     exporter->deleteLater();
 }
 
-// --- menu, events and rendering ---------------------------------------------------------------
+// --- menus, events and rendering --------------------------------------------------------------
+
+void QTAChartChart::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createContextMenu(QApplication::widgetAt(event->globalPos()), event->globalPos());
+    AutoAltKeyAccelerator::assign(menu);
+    menu->exec(event->globalPos());
+    delete menu;
+    event->accept();
+}
+
+QMenu *QTAChartChart::createContextMenu(QWidget *target, const QPoint &globalPos)
+{
+    return ChartMenus(this).createContextMenu(target, globalPos);
+}
 
 void QTAChartChart::slotAboutToShowMoreMenu()
 {
-    m_moreMenu->clear();
-    QAction *tips = m_moreMenu->addAction(tr("Show Data Tips"));
-    tips->setCheckable(true);
-    tips->setChecked(m_dataTip->visibilityMode() != NeverVisible);
-    connect(tips, &QAction::toggled, this,
-            [this](bool on) { setShowDataTips(on ? VisibleOnHover : NeverVisible); });
-    m_moreMenu->addSeparator();
-
-    QMenu *overlays = m_moreMenu->addMenu(tr("Remove Overlay"));
-    const QVector<IndicatorPlot *> overlayList = m_pricePlot->overlayIndicators();
-    for (IndicatorPlot *overlay : overlayList) {
-        QAction *a = overlays->addAction(overlay->displayNameItem()->text().text(), this,
-                                         &QTAChartChart::slotRemoveOverlayIndicator);
-        a->setData(QVariant::fromValue(QPointer<QObject>(overlay)));
-    }
-    if (overlayList.isEmpty())
-        overlays->addAction(tr("Empty"))->setEnabled(false);
-
-    QMenu *studies = m_moreMenu->addMenu(tr("Remove Study"));
-    for (IndicatorPlot *pane : m_studies->studyPanes()) {
-        QAction *a = studies->addAction(pane->displayNameItem()->text().text(), this,
-                                        qOverload<>(&QTAChartChart::removeIndicator));
-        a->setData(QVariant::fromValue(QPointer<QObject>(pane)));
-    }
-    if (studyPlots().isEmpty())
-        studies->addAction(tr("Empty"))->setEnabled(false);
-
-    QAction *removeAll = m_moreMenu->addAction(tr("Remove All Studies"), this, &QTAChartChart::removeAllIndicators);
-    removeAll->setEnabled(!overlayList.isEmpty() || !studyPlots().isEmpty());
-
-    QAction *removeDrawings = m_moreMenu->addAction(tr("Remove All Drawings"), this,
-                                                    &QTAChartChart::slotRemoveAllDrawingToolsForSymbol);
-    removeDrawings->setEnabled(hasVisibleDrawing());
-    m_moreMenu->addSeparator();
-    m_moreMenu->addAction(tr("Reset Price Scale"), this, &QTAChartChart::resetPriceScale);
-    m_moreMenu->addAction(tr("Reset Time Scale"), this, &QTAChartChart::resetTimeScale);
-    m_moreMenu->addAction(tr("Fit Data Range"), this, &QTAChartChart::fitDataRange);
+    ChartMenus(this).fillMoreMenu(m_toolBar->moreMenu());
 }
 
+// A study pane's title resizes the pane: the studies part watches the titles.
 bool QTAChartChart::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched->objectName() == QLatin1String("QwtPlotTitle")
-        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
-        auto *label = qobject_cast<QWidget *>(watched);
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        QWidget *pane = label ? label->parentWidget() : nullptr;
-        const int index = pane ? m_splitter->indexOf(pane) : -1;
-        if (index >= 0) {
-            const QPoint pos = m_splitter->mapFromGlobal(mouse->globalPos());
-            QList<int> sizes = m_splitter->sizes();
-            if (event->type() == QEvent::MouseButtonPress) {
-                m_titlePressPos = pos;
-                m_titlePressIndex = index;
-                m_titlePressSize = sizes.value(index);
-            } else if ((mouse->buttons() & Qt::LeftButton) && index == m_titlePressIndex) {
-                sizes[index] = m_titlePressSize + (m_titlePressPos.y() - pos.y());
-                m_splitter->setSizes(sizes);
-            }
-        }
-    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -1875,40 +1365,5 @@ void QTAChartChart::resizeEvent(QResizeEvent *event)
 
 void QTAChartChart::render(QPainter *painter, const QSize &size, const QPoint &offset)
 {
-    QWidget *frame = parentWidget();
-    const QSize frameSize = frame ? frame->frameSize() : this->size();
-    const QSize d = frame ? frameSize - this->size() : QSize(0, 0);
-    const int t = m_toolBar->isVisible() ? m_toolBar->height() : 0;
-    const int h = m_splitter->count() * m_splitter->handleWidth() + d.height() + t;
-    double sx = 1.0;
-    double sy = 1.0;
-    if (!size.isEmpty() && frameSize.width() > 0 && frameSize.height() > 0) {
-        sx = double(size.width()) / frameSize.width();
-        sy = double(size.height()) / frameSize.height();
-    }
-    auto r = [](double v) { return int(chartview::roundHalfAway(v)); };
-
-    QwtPlotRenderer renderer;
-    auto renderPane = [&](QTAChartPlot *pane, const QRectF &rect) {
-        PlotDisplayName *name = pane->displayNameItem();
-        const bool wasVisible = name->isVisible();
-        name->setVisible(true);
-        pane->renderWithoutCursor(&renderer, painter, rect);
-        name->setVisible(wasVisible);
-    };
-
-    renderPane(m_pricePlot, QRectF(offset.x(), offset.y(), r(sx * (m_pricePlot->frameSize().width() + d.width())),
-                                   r(sy * (m_pricePlot->frameSize().height() + h))));
-    if (QTabWidget *tabs = m_studies->isTabbed() ? m_studies->tabs() : nullptr) {
-        if (auto *pane = qobject_cast<IndicatorPlot *>(tabs->currentWidget())) {
-            renderPane(pane, QRectF(offset.x(), r(offset.y() + sy * (tabs->frameGeometry().top() + h)),
-                                    r(sx * (tabs->frameSize().width() + d.width())), r(sy * tabs->frameSize().height())));
-        }
-        return;
-    }
-    const QVector<IndicatorPlot *> studyPanes = studyPlots();
-    for (IndicatorPlot *pane : studyPanes) {
-        renderPane(pane, QRectF(offset.x(), r(offset.y() + sy * (pane->frameGeometry().top() + h)),
-                                r(sx * (pane->frameSize().width() + d.width())), r(sy * pane->frameSize().height())));
-    }
+    chartrender::render(painter, size, offset, {this, m_toolBar->toolBar(), m_splitter, m_studies});
 }

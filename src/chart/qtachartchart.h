@@ -12,8 +12,11 @@
 // countdown and titles, no widget), the studies (chartstudies.h: study panes and overlays,
 // their placement and heights; each study recalculates from the series it follows) and the
 // view sync (chartviewsync.h: the shared time axis, scrolling, fitting, extents, the edges of
-// the view, older bars and the live-tick repaint). The widget itself keeps the toolbar, the
-// actions and menus, the symbol box, the drawings, the data tip, the theme and the wiring.
+// the view, older bars and the live-tick repaint). Beside them the toolbar (charttoolbar.h),
+// the drawings and their commands (chartdrawings.h), the price scale's entry orders and
+// alerts (chartpriceentries.h), the menus (chartmenus.h), the data range prompt and the
+// painting for export are helpers of their own. The widget itself keeps the chart's actions,
+// the data tip, the theme and the wiring.
 //
 // GUI thread only.
 
@@ -28,8 +31,6 @@
 #include <QVariantMap>
 #include <QVector>
 #include <QWidget>
-
-#include <optional>
 
 #include "chart/chartdocument.h"
 #include "chart/chartperiods.h"
@@ -48,30 +49,27 @@
 
 class ActivityIndicatorView;
 class CandlePlot;
+class ChartDrawings;
+class ChartPriceEntries;
 class ChartSelection;
+class ChartToolBar;
 class DataTipWidget;
 class FlatSplitter;
 class IndicatorPlot;
 class QAction;
-class QActionGroup;
 class QBrush;
-class QComboBox;
 class QMenu;
 class QPainter;
 class QPen;
 class QTabWidget;
 class QTimer;
-class QToolBar;
 class QwtPlotItem;
-class SymbolComboBox;
 struct DataTipInfo;
 class ITradingSession;
 class LinkSymbol;
-class LinkSymbolComboBox;
 class PriceCurveController;
 class QTAChartPlot;
 class SyncPlotPicker;
-class ToolButtonWithoutMenuArrow;
 
 namespace cxdata {
 class ClockTimer;
@@ -342,13 +340,13 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // The menus are built from the chart's state and actions and run its slots.
+    friend class ChartMenus;
+
     void construct(ITradingSession *session, CandleStream *stream);
-    std::optional<double> senderRate() const;
-    void buildToolBar();
     void buildPricePane();
     void buildActions();
     void connectParts();
-    void setUpSymbolCombo();
     void onSymbolAttributesLoaded(const cxdata::marketdata::SymbolAttributes &attributes);
     // Takes a page because the time-zone menu's "More..." entry wants the dialog on its
     // time-zone page (0); a negative page keeps the page the form opens on.
@@ -357,55 +355,34 @@ private:
     QVector<QTAChartPlot *> panes() const { return m_studies->panes(); }
     // Gives a new study pane the chart's look, tools and wiring.
     void dressStudyPane(IndicatorPlot *pane);
-    void wireDrawingPane(QTAChartPlot *pane);
     void restoreTitle();
     void showPriceLine(bool on);
     // The chart file's reading steps (qtachartchart_file.cpp).
     void readChartGroup(QSettings &settings);
     void readLookGroups(QSettings &settings);
     void restoreDrawings(QSettings &settings);
-    // The context menu's two shapes (qtachartchart_menu.cpp).
-    void addTimeAxisMenuEntries(QMenu *menu);
-    void addPaneMenuEntries(QMenu *menu, QWidget *target, IndicatorPlot *studyPane, const QPoint &globalPos);
-    bool hasVisibleDrawing() const;
 
     QPointer<ITradingSession> m_session;
     CandleStream *m_stream = nullptr;
     ChartDocument *m_document = nullptr;
     ChartStudies *m_studies = nullptr;
     ChartViewSync *m_view = nullptr;
+    ChartToolBar *m_toolBar = nullptr;
+    ChartDrawings *m_drawings = nullptr;
+    ChartPriceEntries *m_priceEntries = nullptr;
     SyncPlotPicker *m_syncPicker = nullptr;
     CandlePlot *m_pricePlot = nullptr;
     PriceCurveController *m_priceCurveController = nullptr;
-    QPointer<QTAChartPlot> m_activePlot;
     ChartSelection *m_selection = nullptr;
-    QMenu *m_moreMenu = nullptr;
-    ToolButtonWithoutMenuArrow *m_moreButton = nullptr;
     QAction *m_reloadAction = nullptr;
     QTimer *m_xAxisTimer = nullptr;
-    QActionGroup *m_intervalActions = nullptr;
     FlatSplitter *m_splitter = nullptr;
-    SymbolComboBox *m_symbolCombo = nullptr;
-    QComboBox *m_intervalCombo = nullptr;
-    LinkSymbolComboBox *m_symbolLinkCombo = nullptr;
-    QComboBox *m_intervalChannelCombo = nullptr;
-    QAction *m_askAction = nullptr;
-    QAction *m_bidAction = nullptr;
-    QAction *m_midAction = nullptr;
-    QAction *m_lastAction = nullptr;
-    QActionGroup *m_sideActions = nullptr;
     DataTipWidget *m_dataTip = nullptr;
     ActivityIndicatorView *m_activityIndicator = nullptr;
     QString m_titleCache;
-    int m_chartAction = Orvane::DrawingTool;
-    int m_rubberBand = 0;
     QAction *m_deleteAction = nullptr;
     QAction *m_removeStudyAction = nullptr;
     QAction *m_exportImageAction = nullptr;
     QAction *m_showToolbarAction = nullptr;
-    QToolBar *m_toolBar = nullptr;
-    QPoint m_titlePressPos;
-    int m_titlePressSize = 0;
-    int m_titlePressIndex = -1;
     ChartColorScheme m_colorScheme;
 };
