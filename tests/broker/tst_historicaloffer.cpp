@@ -138,6 +138,18 @@ fxc::HistoricalPriceRequest request(const QString &timeFrame, int count, bool in
     return record;
 }
 
+// Takes replies under the record's own name, as the broker's price-history handler does.
+class ReplyReceiver : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void onPriceHistoryReceived(fxc::HistoricalPriceResponse reply) { replies << reply; }
+
+public:
+    QVector<fxc::HistoricalPriceResponse> replies;
+};
+
 fxc::HistoricalPriceResponse replyAt(const QSignalSpy &spy, int index)
 {
     return spy.at(index).at(0).value<fxc::HistoricalPriceResponse>();
@@ -153,6 +165,7 @@ private slots:
     void routes_data();
     void routes();
     void resamplesWhatItAskedInABase();
+    void replyConnectsUnderBothNames();
     void pagesWithContinuationIds();
     void emptyRangeStepsBackAnHour();
     void noBarsFails();
@@ -238,6 +251,19 @@ void TestHistoricalOffer::resamplesWhatItAskedInABase()
     for (double t : bars.timestamp)
         QCOMPARE(fxcmBarStart(QDateTime::fromMSecsSinceEpoch(qint64(t), Qt::UTC), QStringLiteral("H4")).toMSecsSinceEpoch(),
                  qint64(t));
+}
+
+void TestHistoricalOffer::replyConnectsUnderBothNames()
+{
+    Broker broker;
+    QVERIFY(broker.login());
+    ReplyReceiver receiver;
+    QVERIFY(connect(broker.history(), SIGNAL(requestFinished(HistoricalPriceReply)), &receiver,
+                    SLOT(onPriceHistoryReceived(fxc::HistoricalPriceResponse)), Qt::QueuedConnection));
+    const QString id = broker.history()->requestPriceHistory(request(QStringLiteral("H1"), 5, true));
+    QTRY_COMPARE(receiver.replies.size(), 1);
+    QCOMPARE(receiver.replies[0].requestId, id);
+    QCOMPARE(receiver.replies[0].samples.size(), 5);
 }
 
 void TestHistoricalOffer::pagesWithContinuationIds()
