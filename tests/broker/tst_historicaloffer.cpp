@@ -174,6 +174,7 @@ private slots:
     void dailyBars();
     void failedDailyRequestReportsZero();
     void timeFramesAreTheSessions();
+    void storeDateIsTheLaterOfHourAndMinute_data();
     void storeDateIsTheLaterOfHourAndMinute();
     void demoBrokerServesHistoryAndDailyOpens();
     // Every library object the services held is given back once the facades are gone.
@@ -431,16 +432,27 @@ void TestHistoricalOffer::timeFramesAreTheSessions()
     QVERIFY(ids.contains(QStringLiteral("H1")) && ids.contains(QStringLiteral("M1")));
 }
 
+void TestHistoricalOffer::storeDateIsTheLaterOfHourAndMinute_data()
+{
+    // How long before the broker's newest moment the "H1" and the "m1" answers end.
+    QTest::addColumn<int>("hourEndsMinutesBefore");
+    QTest::addColumn<int>("minuteEndsMinutesBefore");
+    QTest::newRow("minutes later") << 120 << 30;
+    QTest::newRow("hours later") << 60 << 90;
+}
+
 void TestHistoricalOffer::storeDateIsTheLaterOfHourAndMinute()
 {
+    QFETCH(int, hourEndsMinutesBefore);
+    QFETCH(int, minuteEndsMinutesBefore);
     Broker broker;
     QVERIFY(broker.login());
     PriceHistoryManager *manager = broker.facade->client()->priceHistoryManager();
     QVERIFY(manager->cacheFolder().endsWith("/QuoteStorage"));
     QCOMPARE(manager->storedHistoryDate(QStringLiteral("EUR/USD")), 0.0);
     QSignalSpy finished(manager, &PriceHistoryManager::requestFinished);
-    const QDateTime hourEnd = QDateTime::fromMSecsSinceEpoch(kNewest - 2 * 3600 * 1000, Qt::UTC);
-    const QDateTime minuteEnd = QDateTime::fromMSecsSinceEpoch(kNewest - 30 * 60 * 1000, Qt::UTC);
+    const QDateTime hourEnd = QDateTime::fromMSecsSinceEpoch(kNewest - hourEndsMinutesBefore * 60000LL, Qt::UTC);
+    const QDateTime minuteEnd = QDateTime::fromMSecsSinceEpoch(kNewest - minuteEndsMinutesBefore * 60000LL, Qt::UTC);
     for (const auto &asked : {qMakePair(QStringLiteral("H1"), hourEnd), qMakePair(QStringLiteral("m1"), minuteEnd)}) {
         pricehistorymgr::IError *error = nullptr;
         const O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest> sent(
@@ -448,9 +460,9 @@ void TestHistoricalOffer::storeDateIsTheLaterOfHourAndMinute()
         QVERIFY(sent && !error);
     }
     QTRY_COMPARE(finished.count(), 2);
-    // The store keeps New York wall time; read back it is the newest minute bar.
+    // The store keeps New York wall time; read back it is the later of the two newest bars.
     QCOMPARE(newYorkOleTimeToUtcMSecs(manager->storedHistoryDate(QStringLiteral("EUR/USD"))),
-             minuteEnd.toMSecsSinceEpoch());
+             qMax(hourEnd, minuteEnd).toMSecsSinceEpoch());
     QCOMPARE(manager->storedHistoryDate(QStringLiteral("GBP/USD")), 0.0);
 }
 
