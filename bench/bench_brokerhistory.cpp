@@ -87,6 +87,11 @@ BENCHMARK(BM_ConvertSnapshotRows)->Arg(300000)->Unit(benchmark::kMillisecond);
 // the event loop; with and without resampling the minutes to "m5".
 void BM_PrepareCandlesTask(benchmark::State &state)
 {
+    // The task reports through the event loop, which wants an application object.
+    static int argc = 1;
+    static char name[] = "bench_brokerhistory";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
     const O2G2Ptr<IO2GMarketDataSnapshotResponseReader> reader(snapshotRows(int(state.range(0))));
     const bool resample = state.range(1) != 0;
     for (auto _ : state) {
@@ -105,14 +110,3 @@ void BM_PrepareCandlesTask(benchmark::State &state)
 BENCHMARK(BM_PrepareCandlesTask)->Args({300000, 0})->Args({300000, 1})->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
