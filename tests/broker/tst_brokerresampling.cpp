@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "broker/session/brokerresampling.h"
+#include "broker/session/brokertimeframes.h"
 
 using namespace corvexa::forexconnect;
 
@@ -59,6 +60,8 @@ private slots:
     void candles_data();
     void candles();
     void candleValuesMerge();
+    void weekendClosureEdges_data();
+    void weekendClosureEdges();
     void ticks_data();
     void ticks();
     void taskRunsInlineBelowHundred_data();
@@ -129,6 +132,30 @@ void TestBrokerResampling::candleValuesMerge()
     QCOMPARE(bar.close, 5.0);
     QCOMPARE(bar.volume, 3.0 + 4.0);
     QCOMPARE(bar.openInterest, 0.0);
+}
+
+void TestBrokerResampling::weekendClosureEdges_data()
+{
+    QTest::addColumn<QDateTime>("first");
+    // Three days of minutes from a Friday afternoon in New York, across both ends of the closure.
+    QTest::newRow("summer") << QDateTime(QDate(2024, 7, 5), QTime(19, 0), Qt::UTC);
+    // New York's clocks go forward inside this closure (Sunday 10 March 2024, 02:00).
+    QTest::newRow("clocks change in the closure") << QDateTime(QDate(2024, 3, 8), QTime(20, 0), Qt::UTC);
+}
+
+void TestBrokerResampling::weekendClosureEdges()
+{
+    QFETCH(QDateTime, first);
+    const qint64 base = first.toMSecsSinceEpoch();
+    const TACandles result = resampleCandles(minuteBars(base, range(0, 3 * 24 * 60)), QStringLiteral("m1"), false);
+    // Exactly the minutes outside the closure are kept.
+    QVector<int> open;
+    for (int m = 0; m <= 3 * 24 * 60; ++m) {
+        if (!adjustForWeekend(base + m * kMinute, kBrokerDayStartOffset, kBrokerDayStartFlag))
+            open << m;
+    }
+    QVERIFY(open.size() < 3 * 24 * 60 / 2);
+    QCOMPARE(minutesOf(result, base), open);
 }
 
 void TestBrokerResampling::ticks_data()

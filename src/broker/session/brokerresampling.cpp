@@ -36,10 +36,32 @@ private:
     qint64 m_end = 0;
 };
 
-bool skipped(qint64 t, bool includeWeekends)
+// Whether a moment lies in the weekend closure. The closure is made of whole trading days
+// (those named Saturday and Sunday), so one test per trading day answers for every moment in it.
+class WeekendFilter
 {
-    return !includeWeekends && adjustForWeekend(t, kBrokerDayStartOffset, kBrokerDayStartFlag);
-}
+public:
+    explicit WeekendFilter(bool includeWeekends) : m_includeWeekends(includeWeekends) {}
+
+    bool skips(qint64 t)
+    {
+        if (m_includeWeekends)
+            return false;
+        if (m_known && t >= m_dayStart && t < m_dayEnd)
+            return m_weekend;
+        m_weekend = adjustForWeekend(t, kBrokerDayStartOffset, kBrokerDayStartFlag);
+        m_known = fxcmBarPeriod(t, &m_dayStart, &m_dayEnd, m_tradingDay);
+        return m_weekend;
+    }
+
+private:
+    const QString m_tradingDay = QStringLiteral("D1");
+    bool m_includeWeekends;
+    bool m_known = false;
+    bool m_weekend = false;
+    qint64 m_dayStart = 0;
+    qint64 m_dayEnd = 0;
+};
 
 // The bar of the bucket being filled; start 0 is "before the first bucket".
 struct OpenBucket
@@ -70,12 +92,13 @@ TACandles walkBuckets(const TACandles &series, const QString &code, bool include
     if (first < 0)
         return TACandles();
     BucketFinder buckets(code);
+    WeekendFilter weekends(includeWeekends);
     OpenBucket bucket;
     const int n = series.size();
     for (int i = first; i < n; ++i) {
         const auto t = static_cast<qint64>(series.timestamp[i]);
         qint64 start = 0;
-        if (!buckets.find(t, &start) || skipped(t, includeWeekends))
+        if (!buckets.find(t, &start) || weekends.skips(t))
             continue;
         if (start == bucket.start) {
             merge(bucket, i);
