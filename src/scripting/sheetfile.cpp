@@ -15,7 +15,9 @@ bool writeText(const QString &path, const QString &text)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
-    const QByteArray bytes = text.toUtf8();
+    // Reading drops one byte-order mark; a text that starts with that character keeps it
+    // through a second one.
+    const QByteArray bytes = (text.startsWith(QChar(0xFEFF)) ? QString(QChar(0xFEFF)) + text : text).toUtf8();
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;
