@@ -359,9 +359,8 @@ void OrvaneMainWindow::runScriptFromFile(QString fileName)
     QJSEngine engine;
     const QJSValue definition = engine.evaluate(QStringLiteral("function run() { %1 }").arg(program), QString(), 1);
     QJSValue run = engine.globalObject().property(QStringLiteral("run"));
-    auto *orvane = new ScriptOrvaneObject(&engine, m_forexConnect);
+    ScriptOrvaneObject *orvane = installApplicationGlobals(&engine, m_forexConnect);
     connect(orvane, &ScriptOrvaneObject::scriptOutput, this, [this](const QString &text) { addLogText(text); });
-    engine.globalObject().setProperty(QStringLiteral("Orvane"), engine.newQObject(orvane));
 
     // A script that does not parse leaves no run to call; its error is the result.
     const QJSValue failure = run.isError() ? run : definition.isError() ? definition : QJSValue();

@@ -10,21 +10,22 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QQmlEngine>
+#include <QSaveFile>
 #include <QSplitter>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QTextStream>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "app/facade/appcore.h"
+#include "broker/session/accounttableproxymodel.h"
 #include "broker/session/qforexconnect.h"
+#include "scripting/qjsedit.h"
 #include "scripting/scriptorvaneobject.h"
+#include "scripting/scripttimelimit.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ ScriptEngineConsole::ScriptEngineConsole(QWidget *parent) : QWidget(parent)
     createActions();
     layout->addWidget(m_toolBar);
 
-    m_editor = new QPlainTextEdit(this);
+    m_editor = new QJSEdit(this);
     m_editor->setObjectName(QStringLiteral("scriptEditor"));
     // The application's own style is dark; code reads better on the light standard palette.
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
@@ -117,6 +118,7 @@ void ScriptEngineConsole::createActions()
 
     auto *examples = new QPushButton(tr("Examples"), m_toolBar);
     auto *menu = new QMenu(examples);
+    m_examplesMenu = menu;
     connect(menu->addAction(tr("Market Order")), &QAction::triggered, this, &ScriptEngineConsole::insertDemoSnippet);
     connect(menu->addAction(tr("Market Order with Stop Limit")), &QAction::triggered, this,
             &ScriptEngineConsole::insertDemoSnippetRateStop);
@@ -130,27 +132,30 @@ void ScriptEngineConsole::createActions()
     m_toolBar->addWidget(new QLabel(tr("<small>JavaScript</small>"), m_toolBar));
 }
 
-void ScriptEngineConsole::setForexConnect(QForexConnect *forexConnect)
+void ScriptEngineConsole::setForexConnect(QObject *forexConnect)
 {
-    m_forexConnect = forexConnect;
-    m_executeAction->setEnabled(forexConnect
-                                && forexConnect->sessionState() == cxdata::session::SessionState::Connected);
-    if (!forexConnect)
+    m_forexConnect = qobject_cast<QForexConnect *>(forexConnect);
+    m_executeAction->setEnabled(m_forexConnect
+                                && m_forexConnect->sessionState() == cxdata::session::SessionState::Connected);
+    if (!m_forexConnect)
         return;
-    connect(forexConnect, &QForexConnect::tablesLoaded, this, &ScriptEngineConsole::tablesLoaded);
-    connect(forexConnect, &QForexConnect::updateSessionStatusChanged, this, &ScriptEngineConsole::setConnectionStatus);
+    connect(m_forexConnect, &QForexConnect::tablesLoaded, this, &ScriptEngineConsole::tablesLoaded);
+    connect(m_forexConnect, &QForexConnect::updateSessionStatusChanged, this,
+            &ScriptEngineConsole::setConnectionStatus);
 
-    auto *orvane = new ScriptOrvaneObject(m_engine, forexConnect);
-    // The engine's parent owns the object; the collector must never delete it.
-    QQmlEngine::setObjectOwnership(orvane, QQmlEngine::CppOwnership);
-    m_engine->globalObject().setProperty(QStringLiteral("Orvane"), m_engine->newQObject(orvane));
+    ScriptOrvaneObject *orvane = installApplicationGlobals(m_engine, m_forexConnect);
     connect(orvane, &ScriptOrvaneObject::scriptOutput, this, &ScriptEngineConsole::slotScriptOutput);
 }
 
 QStringList ScriptEngineConsole::account() const
 {
-    // The accounts table comes with the broker's tables; until then no account can be named.
-    return QStringList{QStringLiteral("Offline")};
+    if (!m_forexConnect || !m_forexConnect->isConnected())
+        return QStringList{QStringLiteral("Offline")};
+    const AccountTableProxyModel *accounts = m_forexConnect->accountTableModel();
+    QStringList ids;
+    for (int row = 0; row < accounts->rowCount(); ++row)
+        ids << accounts->data(accounts->index(row, 0)).toString();
+    return ids;
 }
 
 void ScriptEngineConsole::debug(QString msg)
@@ -170,6 +175,7 @@ void ScriptEngineConsole::setConnectionStatus(cxdata::session::SessionState stat
 void ScriptEngineConsole::evaluate()
 {
     m_output->clear();
+    ScriptTimeLimit limit(m_engine, scriptRunTimeLimitMs());
     const QJSValue definition =
         m_engine->evaluate(QStringLiteral("function run() { %1 }").arg(m_editor->toPlainText()), QString(), 1);
     if (definition.isError()) {
@@ -178,7 +184,8 @@ void ScriptEngineConsole::evaluate()
         return;
     }
     const QJSValue result = m_engine->globalObject().property(QStringLiteral("run")).call();
-    m_output->textCursor().insertHtml(result.toString().toHtmlEscaped());
+    const QString shown = limit.expired() ? tr("Script interrupted") : result.toString();
+    m_output->textCursor().insertHtml(shown.toHtmlEscaped());
 }
 
 void ScriptEngineConsole::slotScriptOutput(QString text)
@@ -237,6 +244,7 @@ void ScriptEngineConsole::newFile()
 {
     watch(QString());
     m_filePath.clear();
+    m_fileContent.clear();
     m_editor->clear();
     updateWindowTitle();
 }
@@ -256,9 +264,11 @@ void ScriptEngineConsole::openFile(QString fileName)
         return;
     }
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         return;
-    m_editor->setPlainText(QString::fromUtf8(file.readAll()));
+    m_fileContent = file.readAll();
+    // Line ends as the text reads them, whatever system wrote the file.
+    m_editor->setPlainText(QString::fromUtf8(m_fileContent).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     watch(fileName);
     m_filePath = fileName;
     updateWindowTitle();
@@ -285,13 +295,15 @@ void ScriptEngineConsole::saveAsFile(QString fileName)
     }
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QStringLiteral(".js");
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    // The whole file is replaced only once written; a failed write leaves the old one.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return;
-    QTextStream stream(&file);
-    stream << m_editor->toPlainText() << Qt::endl;
-    stream.flush();
-    file.close();
+    const QByteArray content = (m_editor->toPlainText() + QLatin1Char('\n')).toUtf8();
+    file.write(content);
+    if (!file.commit())
+        return;
+    m_fileContent = content;
     watch(fileName);
     m_filePath = fileName;
     updateWindowTitle();
@@ -305,5 +317,13 @@ void ScriptEngineConsole::setFilePath(QString filePath)
 
 void ScriptEngineConsole::slotFileChanged()
 {
+    if (m_filePath.isEmpty())
+        return;
+    // A file replaced by renaming drops out of the watch; keep following the path.
+    if (!m_watcher->files().contains(m_filePath) && QFileInfo::exists(m_filePath))
+        m_watcher->addPath(m_filePath);
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::ReadOnly) || file.readAll() == m_fileContent)
+        return;
     openFile(m_filePath);
 }

@@ -3,12 +3,15 @@
 // The trading script console: an editor, an output pane and a script engine of its own. A
 // script is the body of a function: Execute wraps the editor's text as the global function
 // run, calls it and shows what it returns; debug(text) lines of the same run come first.
-// Execute is offered only while the broker session is connected, since trading scripts act
-// on the session. The engine lives as long as the console, so globals one run creates stay
-// visible to the next.
+// Execute is offered only while the broker session is connected (state 3), since trading
+// scripts act on the session. The engine lives as long as the console, so globals one run
+// creates stay visible to the next.
 //
-// Scripts run synchronously on the GUI thread with no time limit, as the user's own code.
+// Scripts run on the GUI thread; a run that outlasts the script time limit is interrupted and
+// the output says "Script interrupted", so an endless loop cannot freeze the program.
+// Script files are UTF-8 and are replaced whole on saving: a failed write keeps the old file.
 
+#include <QByteArray>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -19,8 +22,9 @@
 class QAction;
 class QFileSystemWatcher;
 class QForexConnect;
+class QJSEdit;
 class QJSEngine;
-class QPlainTextEdit;
+class QMenu;
 class QTextEdit;
 class QToolBar;
 
@@ -32,18 +36,20 @@ class ScriptEngineConsole : public QWidget
 public:
     explicit ScriptEngineConsole(QWidget *parent = nullptr);
 
-    // Attaches the broker session; every creator calls it right after construction.
-    void setForexConnect(QForexConnect *forexConnect);
+    // Attaches the broker facade and makes the engine a trading engine ("Orvane", debug, and
+    // "Order" with the tables once loaded); every creator calls it right after construction.
+    void setForexConnect(QObject *forexConnect);
 
+    // The account ids of the broker's accounts table while connected; ["Offline"] otherwise.
     QStringList account() const;
     QSize sizeHint() const override { return QSize(800, 400); }
 
-    QPlainTextEdit *editor() const { return m_editor; }
+    QJSEdit *editor() const { return m_editor; }
     QTextEdit *output() const { return m_output; }
+    QJSEngine *engine() const { return m_engine; }
     QAction *executeAction() const { return m_executeAction; }
+    QMenu *examplesMenu() const { return m_examplesMenu; }
     QString filePath() const { return m_filePath; }
-
-    Q_INVOKABLE void debug(QString msg);
 
 signals:
     void scriptOutput(QString);
@@ -68,6 +74,9 @@ private slots:
     void setFilePath(QString filePath);
     void slotFileChanged();
 
+public:
+    Q_INVOKABLE void debug(QString msg);
+
 private:
     void createActions();
     void watch(const QString &path);
@@ -76,9 +85,10 @@ private:
 
     QPointer<QForexConnect> m_forexConnect;
     QJSEngine *m_engine = nullptr;
-    QPlainTextEdit *m_editor = nullptr;
+    QJSEdit *m_editor = nullptr;
     QTextEdit *m_output = nullptr;
     QToolBar *m_toolBar = nullptr;
+    QMenu *m_examplesMenu = nullptr;
     QAction *m_newAction = nullptr;
     QAction *m_openAction = nullptr;
     QAction *m_saveAction = nullptr;
@@ -87,5 +97,8 @@ private:
     QAction *m_editorAction = nullptr;
     QAction *m_outputAction = nullptr;
     QString m_filePath;
+    // The file's content as this console last read or wrote it: a change notice for the same
+    // bytes (the console's own save) leaves the editor, its cursor and its undo alone.
+    QByteArray m_fileContent;
     QFileSystemWatcher *m_watcher = nullptr;
 };

@@ -1,15 +1,43 @@
 #include "scripting/scriptorvaneobject.h"
 
+#include <QAbstractItemModel>
 #include <QJSEngine>
+#include <QPersistentModelIndex>
+#include <QQmlEngine>
+
+#include "broker/session/accounttableproxymodel.h"
+#include "broker/session/closedtradetableproxymodel.h"
+#include "broker/session/messagetableproxymodel.h"
+#include "broker/session/offertableproxymodel.h"
+#include "broker/session/ordertableproxymodel.h"
+#include "broker/session/qforexconnect.h"
+#include "broker/session/summarytableproxymodel.h"
+#include "broker/session/tradetableproxymodel.h"
+#include "scripting/scriptorderobject.h"
+
+namespace {
+
+// Objects the application owns: the engine's collector must never delete them.
+QJSValue wrapOwned(QJSEngine *engine, QObject *object)
+{
+    QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+    return engine->newQObject(object);
+}
+
+} // namespace
 
 ScriptOrvaneObject::ScriptOrvaneObject(QJSEngine *engine, QObject *forexConnect)
-    : QObject(engine), m_engine(engine), m_forexConnect(forexConnect)
+    : QObject(engine), m_engine(engine), m_forexConnect(qobject_cast<QForexConnect *>(forexConnect))
 {
+    if (m_forexConnect && m_forexConnect->isTablesLoaded())
+        installGlobals();
     if (forexConnect) {
         connect(forexConnect, SIGNAL(updateSessionStatusChanged(cxdata::session::SessionState)), this,
                 SLOT(sessionStatusChanged(cxdata::session::SessionState)));
         connect(forexConnect, SIGNAL(tablesLoaded()), this, SLOT(tablesLoaded()));
     }
+    // The tables' row lookups hand out persistent indexes; scripts keep them and pass them back.
+    qRegisterMetaType<QPersistentModelIndex>("QPersistentModelIndex");
     engine->evaluate(QStringLiteral("function debug(text){ return Orvane.debug(text); }"), QString(), 1);
 }
 
@@ -24,5 +52,33 @@ void ScriptOrvaneObject::sessionStatusChanged(cxdata::session::SessionState)
 
 void ScriptOrvaneObject::tablesLoaded()
 {
-    // The order and table objects come with the broker's trading requests.
+    installGlobals();
+}
+
+void ScriptOrvaneObject::installGlobals()
+{
+    if (!m_forexConnect)
+        return;
+    QJSValue global = m_engine->globalObject();
+    // A fresh order object each time; the engine's collector owns it (it has no parent).
+    global.setProperty(QStringLiteral("Order"),
+                       m_engine->newQObject(new ScriptOrderObject(m_forexConnect->orderRequestManager())));
+    const std::pair<const char *, QObject *> tables[] = {
+        {"AccountTable", m_forexConnect->accountTableModel()},
+        {"ClosedTradeTable", m_forexConnect->closedTradeModel()},
+        {"MessageTable", m_forexConnect->messageModel()},
+        {"OfferTable", m_forexConnect->offerTableModel()},
+        {"OrderTable", m_forexConnect->orderModel()},
+        {"SummaryTable", m_forexConnect->summaryModel()},
+        {"TradeTable", m_forexConnect->tradeModel()},
+    };
+    for (const auto &table : tables)
+        global.setProperty(QString::fromLatin1(table.first), wrapOwned(m_engine, table.second));
+}
+
+ScriptOrvaneObject *installApplicationGlobals(QJSEngine *engine, QObject *forexConnect)
+{
+    auto *orvane = new ScriptOrvaneObject(engine, forexConnect);
+    engine->globalObject().setProperty(QStringLiteral("Orvane"), wrapOwned(engine, orvane));
+    return orvane;
 }

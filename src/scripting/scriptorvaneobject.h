@@ -1,11 +1,13 @@
 #pragma once
 
 // The application object of a script engine, the global "Orvane". It gives scripts a plain
-// debug(text) function whose text reaches the window that runs the script.
+// debug(text) function whose text reaches the window that runs the script, and once the
+// broker's tables are loaded it installs the order object "Order" and the seven table globals
+// ("AccountTable", "ClosedTradeTable", "MessageTable", "OfferTable", "OrderTable",
+// "SummaryTable", "TradeTable") in the same engine; every later load installs them again.
 //
-// The order object and the broker's table objects that scripts trade through are not part of
-// the program yet; until they are, an engine holds "Orvane" and debug only, and a script that
-// uses "Order" or a table fails with the engine's reference error.
+// Every engine that runs user code gets the same globals: its creator calls
+// installApplicationGlobals rather than building the object by hand.
 
 #include <QObject>
 #include <QPointer>
@@ -13,6 +15,7 @@
 
 #include "marketdata/marketdatatypes.h"
 
+class QForexConnect;
 class QJSEngine;
 
 class ScriptOrvaneObject : public QObject
@@ -23,8 +26,6 @@ public:
     // The engine becomes the parent: the object lives exactly as long as its engine.
     ScriptOrvaneObject(QJSEngine *engine, QObject *forexConnect);
 
-    Q_INVOKABLE void debug(QString msg);
-
 signals:
     void scriptOutput(QString);
 
@@ -32,7 +33,17 @@ private slots:
     void sessionStatusChanged(cxdata::session::SessionState status);
     void tablesLoaded();
 
+public:
+    Q_INVOKABLE void debug(QString msg);
+
 private:
+    void installGlobals();
+
     QJSEngine *m_engine;
-    QPointer<QObject> m_forexConnect;
+    QPointer<QForexConnect> m_forexConnect;
 };
+
+// Makes the application object for the engine and sets it as the global "Orvane" (with the
+// debug prelude, and "Order" and the tables as soon as they are loaded). forexConnect may be
+// null: the engine then has "Orvane" and debug only. The object belongs to the engine.
+ScriptOrvaneObject *installApplicationGlobals(QJSEngine *engine, QObject *forexConnect);

@@ -1,6 +1,9 @@
 #include "scripting/scripttimelimit.h"
 
 #include <QJSEngine>
+#include <QSettings>
+
+#include "app/facade/appcore.h"
 
 #include <chrono>
 
@@ -33,4 +36,17 @@ bool ScriptTimeLimit::expired() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_expired;
+}
+
+int scriptRunTimeLimitMs()
+{
+    constexpr double DefaultSeconds = 5.0;
+    // An hour is more than any script of a desktop session should block the program for.
+    constexpr double LongestSeconds = 3600.0;
+    const QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+    bool ok = false;
+    double seconds = settings.value(QStringLiteral("scripting/timeLimitSeconds")).toDouble(&ok);
+    if (!ok || !(seconds > 0.0))
+        seconds = DefaultSeconds;
+    return qMax(1, int(qMin(seconds, LongestSeconds) * 1000.0));
 }

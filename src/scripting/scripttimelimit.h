@@ -12,6 +12,10 @@
 
 class QJSEngine;
 
+// The limit of every run of user code (console, sheet, formula editor), in milliseconds:
+// "scripting/timeLimitSeconds" of "config.ini", 5 s when missing or not a positive number.
+int scriptRunTimeLimitMs();
+
 class ScriptTimeLimit
 {
 public:

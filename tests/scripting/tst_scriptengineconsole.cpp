@@ -1,17 +1,23 @@
 // The trading script console: the editor's text runs as the body of a function and its
 // result shows in the output pane, after the debug lines of the same run; a script that does
-// not parse shows the engine's error and runs nothing; Execute follows the session state.
+// not parse shows the engine's error and runs nothing; Execute follows the session state; the
+// examples are the documented scripts and trade on a scripted broker; files are UTF-8; a
+// script that never ends is interrupted at the time limit.
 
 #include <QAction>
-#include <QPlainTextEdit>
+#include <QMenu>
+#include <QSettings>
 #include <QSharedPointer>
 #include <QTextEdit>
 #include <QtTest>
 
 #include <memory>
 
+#include "app/facade/appcore.h"
 #include "broker/session/qforexconnect.h"
 #include "core/log.h"
+#include "scriptedbroker.h"
+#include "scripting/qjsedit.h"
 #include "scripting/scriptengineconsole.h"
 
 using cxdata::session::SessionState;
@@ -25,11 +31,18 @@ private slots:
     void cleanup();
     void executeFollowsTheSession_data();
     void executeFollowsTheSession();
+    void libraryStatusEightEnablesExecute();
     void runShowsTheResult_data();
     void runShowsTheResult();
     void syntaxErrorRunsNothing();
     void globalsLastFromRunToRun();
+    void accountsOfTheSession();
+    void examplesAreTheDocumentedScripts_data();
+    void examplesAreTheDocumentedScripts();
+    void endlessScriptIsInterrupted();
     void savingAppendsTheSuffix();
+    void savingWritesUtf8AndKeepsTheEditor();
+    void failedSaveChangesNothing();
 
 private:
     // Attaches a session and reports it connected, so Execute can be triggered.
@@ -80,6 +93,7 @@ void tst_scriptengineconsole::executeFollowsTheSession()
     QFETCH(int, state);
     QFETCH(bool, enabled);
     QVERIFY(!m_console->executeAction()->isEnabled());
+    QCOMPARE(m_console->account(), QStringList{"Offline"});
     m_console->setForexConnect(m_session.get());
     QVERIFY(!m_console->executeAction()->isEnabled()); // the session starts disconnected
     emit m_session->updateSessionStatusChanged(SessionState::Connected);
@@ -88,14 +102,30 @@ void tst_scriptengineconsole::executeFollowsTheSession()
     QCOMPARE(m_console->account(), QStringList{"Offline"});
 }
 
+void tst_scriptengineconsole::libraryStatusEightEnablesExecute()
+{
+    ScriptedBroker broker({1, 8});
+    m_console->setForexConnect(broker.facade.get());
+    QVERIFY(!m_console->executeAction()->isEnabled());
+    broker.login();
+    QTRY_VERIFY(m_console->executeAction()->isEnabled());
+    QCOMPARE(broker.facade->sessionState(), SessionState::Connected);
+
+    // A console attached to a session already connected starts enabled.
+    ScriptEngineConsole late;
+    late.setForexConnect(broker.facade.get());
+    QVERIFY(late.executeAction()->isEnabled());
+}
+
 void tst_scriptengineconsole::runShowsTheResult_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("sum") << "return 1+2" << "3";
+    QTest::newRow("sum") << "return 1+1" << "2";
     QTest::newRow("the new console's text") << "return " << "undefined";
-    QTest::newRow("debug lines first") << "debug('a');\nreturn 'b';" << "a\nb";
+    QTest::newRow("debug lines first") << "debug(\"a\");\nreturn \"b\";" << "a\nb";
+    QTest::newRow("markup stays text") << "return '<b>x</b>'" << "<b>x</b>";
     QTest::newRow("thrown error") << "throw new TypeError('bad side')" << "TypeError: bad side";
     QTest::newRow("missing global") << "return Order.createTrueMarketOrder()"
                                     << "ReferenceError: Order is not defined";
@@ -112,14 +142,21 @@ void tst_scriptengineconsole::runShowsTheResult()
 
 void tst_scriptengineconsole::syntaxErrorRunsNothing()
 {
-    connect();
-    QCOMPARE(run(QStringLiteral("debug('sent'); return 'ok'")), QStringLiteral("sent\nok"));
+    ScriptedBroker broker;
+    m_console->setForexConnect(broker.facade.get());
+    broker.login();
+    QCOMPARE(run(QStringLiteral("debug('sent'); Order.deleteOrder('O1', 'A1'); return 'ok'")),
+             QStringLiteral("sent\nok"));
+    QCOMPARE(broker.commands(1).size(), 1);
+
     const QString shown = run(QStringLiteral("return (1 +"));
     QVERIFY2(shown.startsWith(QLatin1String("JS exception: SyntaxError: ")), qPrintable(shown));
-    // One line: neither the earlier run's debug text nor its result.
+    // One line: neither the earlier run's debug text nor its result, and no second order.
     QVERIFY(!shown.contains(QLatin1Char('\n')));
     QVERIFY(!shown.contains(QLatin1String("sent")));
     QVERIFY(m_console->output()->toHtml().contains(QLatin1String("<span style=\" font-style:italic;\">JS exception:")));
+    QTest::qWait(50);
+    QCOMPARE(broker.commands(1).size(), 1);
 }
 
 void tst_scriptengineconsole::globalsLastFromRunToRun()
@@ -128,6 +165,68 @@ void tst_scriptengineconsole::globalsLastFromRunToRun()
     const QString counter = QStringLiteral("if (typeof count === 'undefined') count = 0; count++; return count;");
     QCOMPARE(run(counter), QStringLiteral("1"));
     QCOMPARE(run(counter), QStringLiteral("2"));
+}
+
+void tst_scriptengineconsole::accountsOfTheSession()
+{
+    ScriptedBroker broker;
+    m_console->setForexConnect(broker.facade.get());
+    QCOMPARE(m_console->account(), QStringList{"Offline"});
+    broker.login();
+    QCOMPARE(m_console->account(), (QStringList{"A1", "A2"}));
+    QCOMPARE(m_console->property("account").toStringList(), (QStringList{"A1", "A2"}));
+}
+
+void tst_scriptengineconsole::examplesAreTheDocumentedScripts_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("sent");
+
+    QTest::newRow("Market Order") << 0 << "example_market_order.js" << "1=CreateOrder 22=OM 2=A1 3=22 5=B 6=i10000";
+    QTest::newRow("Market Order with Stop Limit")
+        << 1 << "example_market_order_stop_limit.js" << "1=CreateOrder 22=OM 2=A1 3=22 5=B 6=i10000 8=d0.6977 9=d0.7052";
+    QTest::newRow("Market Order with Stop Limit in Pips")
+        << 2 << "example_market_order_pips.js" << "1=CreateOrder 22=OM 2=A1 3=22 5=B 6=i10000 17=M 15=d-25 18=O 16=d50";
+}
+
+void tst_scriptengineconsole::examplesAreTheDocumentedScripts()
+{
+    QFETCH(int, entry);
+    QFETCH(QString, fixture);
+    QFETCH(QString, sent);
+
+    QFile file(QFINDTESTDATA("data/" + fixture));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QAction *> entries = m_console->examplesMenu()->actions();
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries.at(entry)->text(), QString::fromLatin1(QTest::currentDataTag()));
+    m_console->editor()->setPlainText(QStringLiteral("return 'old';"));
+    entries.at(entry)->trigger();
+    QCOMPARE(m_console->editor()->toPlainText().toUtf8(), file.readAll());
+
+    ScriptedBroker broker;
+    m_console->setForexConnect(broker.facade.get());
+    broker.login();
+    m_console->executeAction()->trigger();
+    QCOMPARE(m_console->output()->toPlainText(), QStringLiteral("Sent long order for AUD/USD @ 0.7002"));
+    QCOMPARE(broker.commands(1), QStringList{sent});
+}
+
+void tst_scriptengineconsole::endlessScriptIsInterrupted()
+{
+    {
+        QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("scripting/timeLimitSeconds"), 0.2);
+    }
+    connect();
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(run(QStringLiteral("debug('looping'); while (true) {}")), QStringLiteral("looping\nScript interrupted"));
+    QVERIFY(clock.elapsed() < 4000);
+    // The engine runs the next script normally.
+    QCOMPARE(run(QStringLiteral("return 6 * 7")), QStringLiteral("42"));
+    QSettings(AppCore::settingsFile(), QSettings::IniFormat).remove(QStringLiteral("scripting"));
 }
 
 void tst_scriptengineconsole::savingAppendsTheSuffix()
@@ -139,12 +238,54 @@ void tst_scriptengineconsole::savingAppendsTheSuffix()
     QCOMPARE(m_console->filePath(), dir.filePath("deal.js"));
     QCOMPARE(m_console->windowTitle(), QStringLiteral("Script Editor [deal.js]"));
     QFile file(dir.filePath("deal.js"));
-    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("return 1\n"));
+
+    // Another suffix is kept.
+    QVERIFY(QMetaObject::invokeMethod(m_console.get(), "saveAsFile", Q_ARG(QString, dir.filePath("deal.txt"))));
+    QCOMPARE(m_console->windowTitle(), QStringLiteral("Script Editor [deal.txt]"));
 
     m_console->editor()->clear();
     QVERIFY(QMetaObject::invokeMethod(m_console.get(), "openFile", Q_ARG(QString, dir.filePath("deal.js"))));
     QCOMPARE(m_console->editor()->toPlainText(), QStringLiteral("return 1\n"));
+    QCOMPARE(m_console->windowTitle(), QStringLiteral("Script Editor [deal.js]"));
+}
+
+void tst_scriptengineconsole::savingWritesUtf8AndKeepsTheEditor()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("prix.js");
+    const QString script = QStringLiteral("return \"Prix \u00e9lev\u00e9 \u20ac\";");
+    // Typed rather than set, so that there is an undo step to keep.
+    m_console->editor()->clear();
+    m_console->editor()->insertPlainText(script);
+    QVERIFY(QMetaObject::invokeMethod(m_console.get(), "saveAsFile", Q_ARG(QString, path)));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), (script + QLatin1Char('\n')).toUtf8());
+    file.close();
+
+    // The console's own save does not come back as a reload (no extra line end, undo kept).
+    QTest::qWait(100);
+    QCOMPARE(m_console->editor()->toPlainText(), script);
+    QVERIFY(m_console->editor()->document()->isUndoAvailable());
+
+    // A change by another program does.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("return 2;\n");
+    file.close();
+    QTRY_COMPARE(m_console->editor()->toPlainText(), QStringLiteral("return 2;\n"));
+}
+
+void tst_scriptengineconsole::failedSaveChangesNothing()
+{
+    QTemporaryDir dir;
+    m_console->editor()->setPlainText(QStringLiteral("return 1"));
+    QVERIFY(QMetaObject::invokeMethod(m_console.get(), "saveAsFile",
+                                      Q_ARG(QString, dir.filePath("missing/folder/deal.js"))));
+    QVERIFY(m_console->filePath().isEmpty());
+    QCOMPARE(m_console->windowTitle(), QStringLiteral("Script Editor"));
+    QVERIFY(!QFile::exists(dir.filePath("missing/folder/deal.js")));
 }
 
 QTEST_MAIN(tst_scriptengineconsole)

@@ -1,0 +1,187 @@
+#include "scripting/scriptorderobject.h"
+
+#include <QDateTime>
+#include <QJSEngine>
+#include <QPersistentModelIndex>
+
+#include "broker/session/offertableproxymodel.h"
+#include "broker/session/orderrequestmanager.h"
+#include "broker/session/qforexconnect.h"
+
+using cxdata::trading::BuySell;
+
+namespace {
+
+QByteArray latin1(const QString &text)
+{
+    return text.toLatin1();
+}
+
+} // namespace
+
+ScriptOrderObject::ScriptOrderObject(OrderRequestManager *orderRequestManager, QObject *parent)
+    : QObject(parent), m_orderRequestManager(orderRequestManager)
+{
+}
+
+QByteArray ScriptOrderObject::offerId(const QString &symbol) const
+{
+    const auto *facade = m_orderRequestManager ? qobject_cast<QForexConnect *>(m_orderRequestManager->parent())
+                                               : nullptr;
+    const OfferTableProxyModel *offers = facade ? facade->offerTableModel() : nullptr;
+    if (offers) {
+        const QPersistentModelIndex row = offers->findRowByInstrument(symbol);
+        if (row.isValid()) {
+            const QString id = offers->data(offers->index(row.row(), 0), Qt::UserRole + 1).toString();
+            if (!id.isEmpty())
+                return latin1(id);
+        }
+    }
+    return latin1(symbol);
+}
+
+BuySell ScriptOrderObject::side(const QString &buySell) const
+{
+    if (buySell == QLatin1String("B"))
+        return cxdata::trading::Buy;
+    if (buySell == QLatin1String("S"))
+        return cxdata::trading::Sell;
+    if (QJSEngine *engine = qjsEngine(this))
+        engine->throwError(QJSValue::TypeError,
+                           QStringLiteral("Order: the side must be \"B\" or \"S\", not \"%1\"; nothing was sent")
+                               .arg(buySell));
+    return cxdata::trading::BuySellNotSet;
+}
+
+// Every slot with a side asks this first: a refused side sends nothing.
+bool ScriptOrderObject::canSend(BuySell buySide) const
+{
+    return buySide != cxdata::trading::BuySellNotSet && m_orderRequestManager;
+}
+
+void ScriptOrderObject::createTrueMarketOrder(QString symbol, QString accountID, int amount, QString buySell,
+                                              double stopRate, double limitRate, QString timeInForce)
+{
+    const BuySell buySide = side(buySell);
+    if (!canSend(buySide))
+        return;
+    m_orderRequestManager->createTrueMarketOrder(offerId(symbol), latin1(accountID), amount, buySide, stopRate,
+                                                 limitRate, latin1(timeInForce), QDateTime());
+}
+
+void ScriptOrderObject::createTrueMarketOrder(QString symbol, QString accountID, int amount, QString buySell,
+                                              double stopRate, double limitRate)
+{
+    createTrueMarketOrder(symbol, accountID, amount, buySell, stopRate, limitRate, QString());
+}
+
+void ScriptOrderObject::createTrueMarketOrderPegged(QString symbol, QString accountID, int amount, QString buySell,
+                                                    int stopPips, int limitPips, QString timeInForce)
+{
+    const BuySell buySide = side(buySell);
+    if (!canSend(buySide))
+        return;
+    m_orderRequestManager->createTrueMarketOrder(offerId(symbol), latin1(accountID), amount, buySide, stopPips,
+                                                 limitPips, latin1(timeInForce));
+}
+
+void ScriptOrderObject::createTrueMarketOrderPegged(QString symbol, QString accountID, int amount, QString buySell,
+                                                    int stopPips, int limitPips)
+{
+    createTrueMarketOrderPegged(symbol, accountID, amount, buySell, stopPips, limitPips, QString());
+}
+
+void ScriptOrderObject::createMarketCloseOrder(QString symbol, QString accountId, QString tradeId, int amount,
+                                               double rate, QString buySell)
+{
+    const BuySell buySide = side(buySell);
+    if (!canSend(buySide))
+        return;
+    m_orderRequestManager->createMarketCloseOrder(offerId(symbol), latin1(accountId), latin1(tradeId), amount, rate,
+                                                  buySide);
+}
+
+void ScriptOrderObject::createStopLimitOrder(QString symbol, QString accountId, QString tradeId, int amount,
+                                             double rate, QString buySell, QString orderType)
+{
+    const BuySell buySide = side(buySell);
+    if (!canSend(buySide))
+        return;
+    m_orderRequestManager->createStopLimitOrder(offerId(symbol), latin1(accountId), latin1(tradeId), amount, rate,
+                                                buySide, latin1(orderType));
+}
+
+void ScriptOrderObject::editOrder(QString orderId, QString accountId, int amount, double rate)
+{
+    if (m_orderRequestManager)
+        m_orderRequestManager->editOrder(latin1(orderId), latin1(accountId), amount, rate);
+}
+
+void ScriptOrderObject::createEntryLimitStopOrder(QString symbol, QString accountID, int amount, double rate,
+                                                  QString buySell, QString orderType, double stopRate,
+                                                  double limitRate, QString timeInForce)
+{
+    const BuySell buySide = side(buySell);
+    if (!canSend(buySide))
+        return;
+    // The builder takes the time in force before the two rates.
+    m_orderRequestManager->createEntryLimitStopOrder(offerId(symbol), latin1(accountID), amount, rate, buySide,
+                                                     latin1(orderType), latin1(timeInForce), stopRate, limitRate,
+                                                     QDateTime());
+}
+
+void ScriptOrderObject::createEntryLimitStopOrder(QString symbol, QString accountID, int amount, double rate,
+                                                  QString buySell, QString orderType, double stopRate,
+                                                  double limitRate)
+{
+    createEntryLimitStopOrder(symbol, accountID, amount, rate, buySell, orderType, stopRate, limitRate, QString());
+}
+
+void ScriptOrderObject::deleteOrder(QString orderID, QString accountID)
+{
+    if (m_orderRequestManager)
+        m_orderRequestManager->deleteOrder(latin1(orderID), latin1(accountID));
+}
+
+void ScriptOrderObject::createRangeOrder(QString symbol, QString accountID, int amount, double rateMin,
+                                         double rateMax, QString buySell, double stopRate, double limitRate,
+                                         QString timeInForce)
+{
+    const BuySell buySide = side(buySell);
+    if (!canSend(buySide))
+        return;
+    m_orderRequestManager->createRangeOrder(offerId(symbol), latin1(accountID), amount, rateMin, rateMax, buySide,
+                                            stopRate, limitRate, latin1(timeInForce));
+}
+
+void ScriptOrderObject::createRangeOrder(QString symbol, QString accountID, int amount, double rateMin,
+                                         double rateMax, QString buySell, double stopRate, double limitRate)
+{
+    createRangeOrder(symbol, accountID, amount, rateMin, rateMax, buySell, stopRate, limitRate, QString());
+}
+
+void ScriptOrderObject::createRangeCloseOrder(QString symbol, QString accountID, QString tradeID, int amount,
+                                              double rateMin, double rateMax, QString buySell, QString timeInForce)
+{
+    const BuySell buySide = side(buySell);
+    if (!canSend(buySide))
+        return;
+    m_orderRequestManager->createRangeCloseOrder(offerId(symbol), latin1(accountID), latin1(tradeID), amount,
+                                                 rateMin, rateMax, buySide, latin1(timeInForce));
+}
+
+void ScriptOrderObject::createRangeCloseOrder(QString symbol, QString accountID, QString tradeID, int amount,
+                                              double rateMin, double rateMax, QString buySell)
+{
+    createRangeCloseOrder(symbol, accountID, tradeID, amount, rateMin, rateMax, buySell, QString());
+}
+
+void ScriptOrderObject::createTrueMarketCloseOrder(QString symbol, QString accountID, QString tradeID, int amount,
+                                                   QString buySell)
+{
+    const BuySell buySide = side(buySell);
+    if (!canSend(buySide))
+        return;
+    m_orderRequestManager->createTrueMarketCloseOrder(offerId(symbol), latin1(accountID), latin1(tradeID), amount,
+                                                      buySide);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// The global "Order" of script engines: the broker's order commands for scripts. Each slot
+// turns the script's instrument name into the broker's offer id (the first offer row showing
+// exactly that instrument; the name itself when none does) and its side letter into a side,
+// then forwards to the order request builder. The request id is dropped: a script learns the
+// outcome of an order only through the broker's tables.
+//
+// The side must be "B" (buy) or "S" (sell). Any other text throws a TypeError in the script
+// and sends nothing: the broker's own code would turn an unknown side into a sell, so "b" or
+// "buy" would otherwise open the opposite position.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "marketdata/tradingrecords.h"
+
+class OrderRequestManager;
+
+class ScriptOrderObject : public QObject
+{
+    Q_OBJECT
+
+public:
+    // No parent: once wrapped for an engine, the engine's collector owns the object.
+    explicit ScriptOrderObject(OrderRequestManager *orderRequestManager, QObject *parent = nullptr);
+
+public slots:
+    void createTrueMarketOrder(QString symbol, QString accountID, int amount, QString buySell, double stopRate,
+                               double limitRate, QString timeInForce);
+    void createTrueMarketOrder(QString symbol, QString accountID, int amount, QString buySell, double stopRate,
+                               double limitRate);
+    void createTrueMarketOrderPegged(QString symbol, QString accountID, int amount, QString buySell, int stopPips,
+                                     int limitPips, QString timeInForce);
+    void createTrueMarketOrderPegged(QString symbol, QString accountID, int amount, QString buySell, int stopPips,
+                                     int limitPips);
+    void createMarketCloseOrder(QString symbol, QString accountId, QString tradeId, int amount, double rate,
+                                QString buySell);
+    void createStopLimitOrder(QString symbol, QString accountId, QString tradeId, int amount, double rate,
+                              QString buySell, QString orderType);
+    void editOrder(QString orderId, QString accountId, int amount, double rate);
+    void createEntryLimitStopOrder(QString symbol, QString accountID, int amount, double rate, QString buySell,
+                                   QString orderType, double stopRate, double limitRate, QString timeInForce);
+    void createEntryLimitStopOrder(QString symbol, QString accountID, int amount, double rate, QString buySell,
+                                   QString orderType, double stopRate, double limitRate);
+    void deleteOrder(QString orderID, QString accountID);
+    void createRangeOrder(QString symbol, QString accountID, int amount, double rateMin, double rateMax,
+                          QString buySell, double stopRate, double limitRate, QString timeInForce);
+    void createRangeOrder(QString symbol, QString accountID, int amount, double rateMin, double rateMax,
+                          QString buySell, double stopRate, double limitRate);
+    void createRangeCloseOrder(QString symbol, QString accountID, QString tradeID, int amount, double rateMin,
+                               double rateMax, QString buySell, QString timeInForce);
+    void createRangeCloseOrder(QString symbol, QString accountID, QString tradeID, int amount, double rateMin,
+                               double rateMax, QString buySell);
+    void createTrueMarketCloseOrder(QString symbol, QString accountID, QString tradeID, int amount, QString buySell);
+
+private:
+    // The broker's offer id of the instrument, or the name itself when no offer row shows it.
+    QByteArray offerId(const QString &symbol) const;
+    // Buy or Sell; anything else throws in the calling script and gives BuySellNotSet.
+    cxdata::trading::BuySell side(const QString &buySell) const;
+    bool canSend(cxdata::trading::BuySell buySide) const;
+
+    QPointer<OrderRequestManager> m_orderRequestManager;
+};
