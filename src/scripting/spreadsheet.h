@@ -13,8 +13,8 @@
 // error and shows "#INVALID": every cell carries a mark while it evaluates, and nesting deeper
 // than MaxReferenceDepth is cut off the same way, before the native stack runs out.
 //
-// Every script run on the sheet's engine has a time limit, so a formula that never ends costs
-// the user a few seconds instead of the program.
+// Every script run on the sheet's engine has the application's time limit, so a formula that
+// never ends costs the user a few seconds instead of the program.
 
 #include <QJSValue>
 #include <QStringList>
@@ -68,7 +68,6 @@ public:
     static constexpr int RowCount = 52;
     static constexpr int ColumnCount = 26;
     static constexpr int MaxReferenceDepth = 256;
-    static constexpr int DefaultTimeLimitMs = 5000;
 
     // The outcome of one script run on the sheet's engine.
     struct Run
@@ -103,6 +102,7 @@ public:
     bool formulasEnabled() const { return m_formulasEnabled; }
     void setFormulasEnabled(bool enabled);
 
+    // The limit of one run in milliseconds; the application's script time limit at first.
     int timeLimit() const { return m_timeLimitMs; }
     void setTimeLimit(int milliseconds) { m_timeLimitMs = milliseconds; }
 
@@ -156,7 +156,7 @@ private:
     QJSEngine *m_engine = nullptr;
     quint64 m_generation = 1;
     bool m_formulasEnabled = true;
-    int m_timeLimitMs = DefaultTimeLimitMs;
+    int m_timeLimitMs = 0;
     int m_runDepth = 0;
     int m_evaluationDepth = 0;
     int m_cycleBreaks = 0;
