@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QSettings>
 #include <QSpinBox>
 
 #include <qwt_symbol.h>
@@ -68,48 +67,6 @@ QIcon symbolIcon(int style, qreal ratio)
 }
 
 } // namespace
-
-// --- swatches -----------------------------------------------------------------------------------
-
-bool loadColorSwatches(const QString &path)
-{
-    if (!QFileInfo(path).isFile())
-        return false;
-    QSettings file(path, QSettings::IniFormat);
-    file.beginGroup(QStringLiteral("swatches"));
-    const QStringList keys = file.childKeys();
-    const int slotCount = QColorDialog::customCount();
-    int slot = 0;
-    for (const QString &key : keys) {
-        if (slot >= slotCount)
-            break;
-        const QColor color(file.value(key).toString());
-        // The alpha of a stored colour is not kept.
-        QColorDialog::setCustomColor(slot++, color.isValid() ? color.rgb() : QColor(Qt::white).rgb());
-    }
-    for (; slot < slotCount; ++slot)
-        QColorDialog::setCustomColor(slot, QColor(Qt::white));
-    return true;
-}
-
-bool saveColorSwatches(const QString &path)
-{
-    QSettings file(path, QSettings::IniFormat);
-    file.remove(QStringLiteral("swatches"));
-    file.beginGroup(QStringLiteral("swatches"));
-    for (int slot = 0; slot < QColorDialog::customCount(); ++slot)
-        file.setValue(QStringLiteral("%1").arg(slot, 3, 10, QLatin1Char('0')), QColorDialog::customColor(slot).name());
-    file.endGroup();
-    file.sync();
-    return file.status() == QSettings::NoError;
-}
-
-void applyDefaultColorSwatches()
-{
-    const QStringList &swatches = defaultColorSwatches();
-    for (int slot = 0; slot < QColorDialog::customCount(); ++slot)
-        QColorDialog::setCustomColor(slot, slot < swatches.size() ? QColor(swatches.at(slot)) : QColor(Qt::white));
-}
 
 // --- colour thumb with its dialog --------------------------------------------------------------
 

@@ -13,6 +13,9 @@
 #include <QWidgetAction>
 #include <QWidget>
 
+// The swatch files the colour action loads and saves.
+#include "plot/defaultcolorswatches.h"
+
 class BrushStyleComboBox;
 class ColorToolButton;
 class PenStyleComboBox;
@@ -141,8 +144,3 @@ private:
     QSpinBox *m_size;
 };
 
-// The colour dialogs' custom colours as an INI file: group "swatches", keys "000", "001", ...
-// holding colour names. Loading fills the slots in key order and the rest with white.
-bool loadColorSwatches(const QString &path);
-bool saveColorSwatches(const QString &path);
-void applyDefaultColorSwatches();

@@ -369,7 +369,18 @@ void OrvaneMainWindow::runScriptFromFile(QString fileName)
         return;
     }
 
-    const QJSValue result = run.call();
+    QJSValue result;
+    bool interrupted = false;
+    {
+        // As every run of user code: an endless script must not freeze the program.
+        ScriptTimeLimit limit(&engine, scriptRunTimeLimitMs());
+        result = run.call();
+        interrupted = limit.expired();
+    }
+    if (interrupted) {
+        fail(QStringLiteral("Script: ") + name + QStringLiteral(": ") + tr("Script interrupted"));
+        return;
+    }
     const QString message = QStringLiteral("Script: ") + name + QStringLiteral(" returned ") + result.toString();
     addLogText(message, QString());
     if (m_log) {

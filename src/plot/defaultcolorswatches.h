@@ -1,9 +1,14 @@
 #pragma once
 
-// The default curve colours of every study, taken by output index: a study's first line is
-// the first swatch, and so on. One list, so a TA-Lib study, a script study and their
-// attribute dialogs agree on what "default" looks like.
+// The colour swatches. The default curve colours of every study, taken by output index: a
+// study's first line is the first swatch, and so on. One list, so a TA-Lib study, a script
+// study and their attribute dialogs agree on what "default" looks like.
+//
+// The colour dialogs' custom colours can be kept in an INI file: group "swatches", keys "000",
+// "001", ... (the slot index, three digits) holding colour names ("#rrggbb"). The zero-padded
+// keys sort in slot order, so a saved file loads back into the same slots.
 
+#include <QString>
 #include <QStringList>
 
 inline const QStringList &defaultColorSwatches()
@@ -16,3 +21,11 @@ inline const QStringList &defaultColorSwatches()
     };
     return swatches;
 }
+
+// Custom colour i becomes default swatch i; the slots after the fifteen become white.
+void applyDefaultColorSwatches();
+// Fills the custom colours in key order from the file, the rest with white; a value that is
+// not a colour gives black. A missing file leaves every slot white and returns false.
+bool loadColorSwatches(const QString &path);
+// Writes every custom colour; false when the file could not be written.
+bool saveColorSwatches(const QString &path);

@@ -1,13 +1,11 @@
 // The format bar's style tool sets: what they emit for user choices and what they keep quiet
-// about, the colour thumb's clipboard and swatch files, and the symbol set's start.
+// about, the colour thumb's clipboard, and the symbol set's start.
 
 #include <QApplication>
 #include <QClipboard>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "chart/drawingtoolsets.h"
@@ -23,7 +21,6 @@ private Q_SLOTS:
     void penChoicesEmitAndSetPenDoesNot();
     void brushColourEmitsOnce();
     void copiesTheColourName();
-    void swatchFiles();
     void symbolStart();
 };
 
@@ -74,30 +71,6 @@ void tst_drawingtoolsets::copiesTheColourName()
     set.setPen(QPen(Qt::red));
     QMetaObject::invokeMethod(set.colorAction(), "copyToClipboard");
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("#ff0000"));
-}
-
-void tst_drawingtoolsets::swatchFiles()
-{
-    QTemporaryDir dir;
-    const QString three = dir.filePath("three.ini");
-    {
-        QFile file(three);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[swatches]\n000=#ff0000\n001=#00ff00\n002=#0000ff\n");
-    }
-    QVERIFY(loadColorSwatches(three));
-    QCOMPARE(QColorDialog::customColor(0), QColor(Qt::red));
-    QCOMPARE(QColorDialog::customColor(2), QColor(Qt::blue));
-    for (int slot = 3; slot < QColorDialog::customCount(); ++slot)
-        QCOMPARE(QColorDialog::customColor(slot), QColor(Qt::white));
-
-    applyDefaultColorSwatches();
-    const QString saved = dir.filePath("saved.ini");
-    QVERIFY(saveColorSwatches(saved));
-    QColorDialog::setCustomColor(0, Qt::black);
-    QVERIFY(loadColorSwatches(saved));
-    QCOMPARE(QColorDialog::customColor(0), QColor("#0094FF"));
-    QVERIFY(!loadColorSwatches(dir.filePath("missing.ini")));
 }
 
 void tst_drawingtoolsets::symbolStart()

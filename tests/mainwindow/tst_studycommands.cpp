@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
 
 #include <qwt_plot_curve.h>
 
+#include "app/facade/appcore.h"
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
 #include "chart/qtachartchart.h"
@@ -66,6 +68,7 @@ private slots:
     void scriptMenusListTheirFoldersWithoutRegardToCase();
     void scriptRunsAreReported_data();
     void scriptRunsAreReported();
+    void endlessScriptRunIsInterrupted();
 
 private:
     QString scripts() const { return AppCore::settingsPath(QStringLiteral("scripts")); }
@@ -287,6 +290,21 @@ void tst_StudyCommands::scriptRunsAreReported()
     QCOMPARE(m_log->records.size(), 1);
     QCOMPARE(m_log->records.first().first, failed ? kestal::LogLevel::Error : kestal::LogLevel::Info);
     QVERIFY(m_log->records.first().second.startsWith(message));
+}
+
+void tst_StudyCommands::endlessScriptRunIsInterrupted()
+{
+    QSettings(AppCore::settingsFile(), QSettings::IniFormat).setValue("scripting/timeLimitSeconds", 0.2);
+    const QString path = scripts() + QStringLiteral("/loop.js");
+    writeFile(path, "while (true) {}");
+
+    QVERIFY(QMetaObject::invokeMethod(m_window, "runScriptFromFile", Q_ARG(QString, path)));
+
+    QSettings(AppCore::settingsFile(), QSettings::IniFormat).remove("scripting");
+    const QString message = QStringLiteral("Script: loop.js: Script interrupted");
+    QCOMPARE(m_window->statusBar()->currentMessage(), message);
+    QCOMPARE(m_log->records.size(), 1);
+    QCOMPARE(m_log->records.first().first, kestal::LogLevel::Error);
 }
 
 QTEST_MAIN(tst_StudyCommands)
