@@ -1,13 +1,11 @@
 #include "scripting/celleditorwidget.h"
 
 #include <QAction>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QSplitter>
 #include <QToolBar>
-#include <QVBoxLayout>
 
+#include "scripting/formulaeditorparts.h"
 #include "scripting/qjsedit.h"
 #include "scripting/qjshighlighter.h"
 #include "scripting/spreadsheet.h"
@@ -15,37 +13,22 @@
 
 CellEditorWidget::CellEditorWidget(Spreadsheet *sheet, QWidget *parent) : QWidget(parent), m_sheet(sheet)
 {
-    auto *toolBar = new QToolBar(this);
-    m_evaluateAction = makeToolAction(tr("Evaluate"), QStringLiteral(":/icons/toolbar_run.svg"), this);
-    m_evaluateAction->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_R));
-    m_evaluateAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    const FormulaEditorParts parts = makeFormulaEditorParts(this);
+    m_evaluateAction = parts.evaluateAction;
+    m_editor = parts.editor;
+    m_output = parts.output;
     connect(m_evaluateAction, &QAction::triggered, this, &CellEditorWidget::evaluate);
     m_revertAction = makeToolAction(tr("Revert"), QStringLiteral(":/icons/toolbar_cancel.svg"), this);
     connect(m_revertAction, &QAction::triggered, this, &CellEditorWidget::revert);
     m_applyAction = makeToolAction(tr("Apply"), QStringLiteral(":/icons/toolbar_ok.svg"), this);
     connect(m_applyAction, &QAction::triggered, this, &CellEditorWidget::apply);
-    toolBar->addAction(m_evaluateAction);
-    toolBar->addSeparator();
-    toolBar->addAction(m_revertAction);
-    toolBar->addAction(m_applyAction);
-    // The shortcut works wherever the focus is inside this editor.
-    addAction(m_evaluateAction);
+    parts.toolBar->addSeparator();
+    parts.toolBar->addAction(m_revertAction);
+    parts.toolBar->addAction(m_applyAction);
 
     m_label = new QLabel(this);
     m_label->setMargin(4);
-    m_editor = new QJSEdit(this);
-    m_output = new QPlainTextEdit(this);
-    m_output->setReadOnly(true);
-    auto *splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(m_editor);
-    splitter->addWidget(m_output);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(toolBar);
-    layout->addWidget(m_label);
-    layout->addWidget(splitter);
+    layOutFormulaEditor(this, parts, m_label);
 
     connect(m_editor, &QPlainTextEdit::textChanged, this, &CellEditorWidget::checkIfJavascript);
     checkIfJavascript();

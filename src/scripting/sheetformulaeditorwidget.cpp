@@ -1,39 +1,21 @@
 #include "scripting/sheetformulaeditorwidget.h"
 
 #include <QAction>
-#include <QKeySequence>
 #include <QPlainTextEdit>
-#include <QSplitter>
-#include <QToolBar>
-#include <QVBoxLayout>
 
+#include "scripting/formulaeditorparts.h"
 #include "scripting/qjsedit.h"
 #include "scripting/spreadsheet.h"
-#include "scripting/toolaction.h"
 
 SheetFormulaEditorWidget::SheetFormulaEditorWidget(Spreadsheet *sheet, QWidget *parent)
     : QWidget(parent), m_sheet(sheet)
 {
-    auto *toolBar = new QToolBar(this);
-    m_evaluateAction = makeToolAction(tr("Evaluate"), QStringLiteral(":/icons/toolbar_run.svg"), this);
-    m_evaluateAction->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_R));
-    m_evaluateAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    const FormulaEditorParts parts = makeFormulaEditorParts(this);
+    m_evaluateAction = parts.evaluateAction;
+    m_editor = parts.editor;
+    m_output = parts.output;
     connect(m_evaluateAction, &QAction::triggered, this, &SheetFormulaEditorWidget::evaluate);
-    toolBar->addAction(m_evaluateAction);
-    addAction(m_evaluateAction);
-
-    m_editor = new QJSEdit(this);
-    m_output = new QPlainTextEdit(this);
-    m_output->setReadOnly(true);
-    auto *splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(m_editor);
-    splitter->addWidget(m_output);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(toolBar);
-    layout->addWidget(splitter);
+    layOutFormulaEditor(this, parts);
 }
 
 QString SheetFormulaEditorWidget::text() const
