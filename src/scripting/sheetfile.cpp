@@ -30,9 +30,8 @@ bool readText(const QString &path, QString *text)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    // The decoder drops a leading byte-order mark.
     *text = QString::fromUtf8(file.readAll());
-    if (text->startsWith(QChar(0xFEFF)))
-        text->remove(0, 1);
     return true;
 }
 
