@@ -2,6 +2,7 @@
 // reference cycles, evaluation once per change (never per paint), the time limit, formulas
 // held as text until the user allows them, the grid's edit commands and the ".tab"/".js" pair.
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -33,6 +34,7 @@ private slots:
     void disabledFormulasShowTheirText();
     void requireRunsAFile();
     void copyPasteAndDelete();
+    void gridActions();
 
     void basePath_data();
     void basePath();
@@ -323,6 +325,34 @@ void tst_spreadsheet::copyPasteAndDelete()
     // The cells that read the deleted one see it gone.
     QCOMPARE(show(1, 1), QStringLiteral("nan"));
     QCOMPARE(show(3, 3), QStringLiteral("nan"));
+}
+
+void tst_spreadsheet::gridActions()
+{
+    QVERIFY(!m_sheet->undoAction()->isEnabled());
+    QVERIFY(!m_sheet->redoAction()->isEnabled());
+    QCOMPARE(m_sheet->actions(),
+             (QList<QAction *>{m_sheet->cutAction(), m_sheet->copyAction(), m_sheet->pasteAction(),
+                               m_sheet->deleteAction(), m_sheet->selectRowAction(), m_sheet->selectColumnAction(),
+                               m_sheet->selectAllAction()}));
+    QCOMPARE(m_sheet->deleteAction()->shortcut(), QKeySequence(QKeySequence::Delete));
+    QCOMPARE(m_sheet->selectRowAction()->shortcut(), QKeySequence(QStringLiteral("Shift+Space")));
+    QCOMPARE(m_sheet->selectColumnAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+Space")));
+    QCOMPARE(m_sheet->horizontalHeaderItem(25)->text(), QStringLiteral("Z"));
+
+    m_sheet->setCurrentCell(3, 4);
+    QCOMPARE(m_sheet->currentLocation(), QStringLiteral("E4"));
+    m_sheet->selectRowAction()->trigger();
+    QCOMPARE(m_sheet->selectedRanges().value(0).columnCount(), 26);
+    m_sheet->setCurrentCell(3, 4);
+    m_sheet->selectColumnAction()->trigger();
+    QCOMPARE(m_sheet->selectedRanges().value(0).rowCount(), 52);
+    // Delete on the selected column removes its cells only.
+    m_sheet->setFormulaAt(0, 4, QStringLiteral("1"));
+    m_sheet->setFormulaAt(0, 3, QStringLiteral("2"));
+    m_sheet->deleteAction()->trigger();
+    QVERIFY(!m_sheet->cellAt(0, 4));
+    QCOMPARE(m_sheet->formulaAt(0, 3), QStringLiteral("2"));
 }
 
 void tst_spreadsheet::basePath_data()
