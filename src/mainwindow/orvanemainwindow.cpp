@@ -118,7 +118,7 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
         action->setVisible(false);
     m_ui->actionNewWeb->setEnabled(false);
     // Documents whose subsystems are not part of the program yet stay out of reach.
-    for (QAction *action : {m_ui->actionNew_Watch_List, m_ui->actionNew_Ticket, m_ui->actionNew_Spreadsheet,
+    for (QAction *action : {m_ui->actionNew_Watch_List, m_ui->actionNew_Ticket,
                             m_ui->actionTradeBlotter,
                             m_ui->actionBasketEntry, m_ui->actionNewOrderEntry, m_ui->actionNew_Script,
                             m_ui->actionChangeChartSymbol})

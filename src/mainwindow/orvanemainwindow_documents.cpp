@@ -35,6 +35,9 @@
 #include "news/rssfeedreaderwindow.h"
 #include "reports/reportdownloaderdialog.h"
 #include "reports/tradeanalysismainwindow.h"
+#include "scripting/qtasheetwidget.h"
+#include "scripting/scriptorvaneobject.h"
+#include "scripting/spreadsheet.h"
 #include "trading_gui/historicalquotesdialog.h"
 
 namespace {
@@ -390,9 +393,18 @@ void OrvaneMainWindow::on_actionNewOrderEntry_triggered() {}
 void OrvaneMainWindow::on_actionTradeBlotter_triggered() {}
 // The watch lists fill this.
 void OrvaneMainWindow::on_actionNew_Watch_List_triggered() {}
-// The scripting work fills these: the script editor and the spreadsheet.
+// The scripting work fills this: the script editor.
 void OrvaneMainWindow::on_actionNew_Script_triggered() {}
-void OrvaneMainWindow::on_actionNew_Spreadsheet_triggered() {}
+
+void OrvaneMainWindow::on_actionNew_Spreadsheet_triggered()
+{
+    // A window of its own, like the script editor; its engine gets the application globals
+    // (a sheet's debug output goes nowhere).
+    auto *window = new QTASheetWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    installApplicationGlobals(window->sheet()->engine(), m_forexConnect);
+    showTopLevel(window);
+}
 
 void OrvaneMainWindow::on_actionChartEdit_triggered()
 {

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QJSEngine>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -29,6 +30,8 @@
 #include "mainwindowrig.h"
 #include "reports/reportdownloaderdialog.h"
 #include "reports/tradeanalysismainwindow.h"
+#include "scripting/qtasheetwidget.h"
+#include "scripting/spreadsheet.h"
 #include "widgets/linksymbol.h"
 
 class TestDocumentPlugin : public QObject, public DocumentInterface
@@ -114,6 +117,7 @@ private slots:
     void dataWindowToggles();
     void chartActionsFollowTheActivePane();
     void statementWindowsOpenInTheBrokerBuild();
+    void spreadsheetOpensWithTheApplicationGlobals();
 
     void staticPluginAddsItsDocuments();
     void pluginWithoutWidgetShowsNothing();
@@ -485,6 +489,33 @@ void tst_OrvaneMainWindow::statementWindowsOpenInTheBrokerBuild()
     QVERIFY(dialogs.first()->isVisible());
     QVERIFY(dialogs.first()->testAttribute(Qt::WA_DeleteOnClose));
     dialogs.first()->close();
+}
+
+void tst_OrvaneMainWindow::spreadsheetOpensWithTheApplicationGlobals()
+{
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Fxcm);
+    QAction *action = window->form()->actionNew_Spreadsheet;
+    QVERIFY(action->isEnabled());
+    // Each trigger opens a window of its own.
+    action->trigger();
+    action->trigger();
+    QList<QTASheetWidget *> sheets;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *sheet = qobject_cast<QTASheetWidget *>(widget))
+            sheets << sheet;
+    }
+    QCOMPARE(sheets.size(), 2);
+    QTASheetWidget *sheet = sheets.first();
+    QVERIFY(sheet->isVisible());
+    QVERIFY(!sheet->parentWidget());
+    QVERIFY(sheet->testAttribute(Qt::WA_DeleteOnClose));
+    QJSEngine *engine = sheet->sheet()->engine();
+    QVERIFY(engine->globalObject().property(QStringLiteral("Orvane")).isQObject());
+    QCOMPARE(engine->evaluate(QStringLiteral("typeof debug")).toString(), QStringLiteral("function"));
+    QPointer<QTASheetWidget> guard(sheet);
+    for (QTASheetWidget *open : sheets)
+        open->close();
+    QTRY_VERIFY(!guard);
 }
 
 void tst_OrvaneMainWindow::staticPluginAddsItsDocuments()

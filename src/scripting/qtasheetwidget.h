@@ -1,0 +1,83 @@
+#pragma once
+
+// The window of one spreadsheet: the grid on the left, and on the right the formula editors
+// of the current cell and of the sheet script; a toolbar with New, Open, Save, Save As,
+// Calculate and a switch that hides the editors.
+//
+// A sheet read from a file runs nothing, neither its ".js" nor its "=" formulas, until the
+// user agrees once for that file: a sheet may come from anyone, and its JavaScript can read
+// files and place orders. Until then the formulas show their text. Sheets the user wrote or
+// already agreed to in this window open without asking again.
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+class CellEditorWidget;
+class QAction;
+class QTabWidget;
+class SheetFormulaEditorWidget;
+class Spreadsheet;
+
+class QTASheetWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit QTASheetWidget(QWidget *parent = nullptr);
+
+    QSize sizeHint() const override { return QSize(800, 550); }
+
+    QString filePath() const { return m_filePath; }
+    Spreadsheet *sheet() const { return m_sheet; }
+    CellEditorWidget *cellEditor() const { return m_cellEditor; }
+    SheetFormulaEditorWidget *sheetEditor() const { return m_sheetEditor; }
+    QTabWidget *editorTabs() const { return m_tabs; }
+
+    QAction *editorAction() const { return m_editorAction; }
+    QAction *calculateAction() const { return m_calculateAction; }
+    QAction *newAction() const { return m_newAction; }
+    QAction *openAction() const { return m_openAction; }
+    QAction *saveAction() const { return m_saveAction; }
+    QAction *saveAsAction() const { return m_saveAsAction; }
+
+    // The open question whether the opened sheet may run, while the user has not answered.
+    QMessageBox *runQuestion() const { return m_runQuestion; }
+
+public slots:
+    void updateWindowTitle();
+    void newFile();
+    void openFile();
+    void saveFileAs();
+    void saveFile();
+    void writeCsv(QString fileName);
+    void readCsv(QString filePath);
+
+private slots:
+    void calculate();
+
+private:
+    void createActions();
+    void askToRun();
+    void allowRunning();
+    void dropRunQuestion();
+    void showWarning(const QString &text);
+    static QString fileKey(const QString &chosenPath);
+
+    QString m_filePath;
+    Spreadsheet *m_sheet = nullptr;
+    CellEditorWidget *m_cellEditor = nullptr;
+    SheetFormulaEditorWidget *m_sheetEditor = nullptr;
+    QTabWidget *m_tabs = nullptr;
+    QAction *m_editorAction = nullptr;
+    QAction *m_calculateAction = nullptr;
+    QAction *m_newAction = nullptr;
+    QAction *m_openAction = nullptr;
+    QAction *m_saveAction = nullptr;
+    QAction *m_saveAsAction = nullptr;
+    // The files (by base path) whose sheets may run in this window.
+    QSet<QString> m_allowedFiles;
+    QPointer<QMessageBox> m_runQuestion;
+};

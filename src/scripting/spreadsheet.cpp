@@ -1,0 +1,422 @@
+#include "scripting/spreadsheet.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QJSEngine>
+#include <QKeySequence>
+#include <QMenu>
+
+#include "scripting/scriptsheetobject.h"
+#include "scripting/scripttimelimit.h"
+
+namespace {
+
+const QString InvalidText = QStringLiteral("#INVALID");
+
+// A formula's script result as a cell value: a number when it converts to one, else its text,
+// else "#INVALID" (undefined, null, "", arrays, objects and errors).
+QVariant formulaResult(const QJSValue &result)
+{
+    if (result.isError())
+        return InvalidText;
+    const QVariant value = result.toVariant();
+    bool isNumber = false;
+    const double number = value.toDouble(&isNumber);
+    if (isNumber)
+        return number;
+    const QString text = value.toString();
+    return text.isEmpty() ? QVariant(InvalidText) : QVariant(text);
+}
+
+} // namespace
+
+Cell::Cell() : QTableWidgetItem(UserType)
+{
+}
+
+QTableWidgetItem *Cell::clone() const
+{
+    return new Cell(*this);
+}
+
+Spreadsheet *Cell::sheet() const
+{
+    return qobject_cast<Spreadsheet *>(tableWidget());
+}
+
+QString Cell::formula() const
+{
+    return QTableWidgetItem::data(Qt::EditRole).toString();
+}
+
+void Cell::setFormula(const QString &formula)
+{
+    setData(Qt::EditRole, formula);
+}
+
+void Cell::setData(int role, const QVariant &value)
+{
+    // The grid learns of every change through itemChanged and starts a new generation; a
+    // cell outside a grid has nothing to tell.
+    QTableWidgetItem::setData(role, value);
+    if (role == Qt::EditRole || role == Qt::DisplayRole)
+        m_generation = 0;
+}
+
+bool Cell::needsEvaluation() const
+{
+    const Spreadsheet *grid = sheet();
+    return !grid || m_generation != grid->generation();
+}
+
+QVariant Cell::literalValue(const QString &formula)
+{
+    if (formula.startsWith(QLatin1Char('\'')))
+        return formula.mid(1);
+    bool isNumber = false;
+    const double number = formula.toDouble(&isNumber);
+    if (isNumber)
+        return number;
+    return formula;
+}
+
+QVariant Cell::value() const
+{
+    Spreadsheet *grid = sheet();
+    if (!grid)
+        return literalValue(formula());
+    if (!needsEvaluation())
+        return m_cachedValue;
+    if (m_evaluating)
+        return QVariant();
+
+    const quint64 generation = grid->generation();
+    const QString text = formula();
+    m_brokenByCycle = false;
+    if (text.startsWith(QLatin1Char('=')) && grid->formulasEnabled()) {
+        m_cachedValue = QVariant();
+        m_evaluating = true;
+        bool broken = false;
+        const QJSValue result = grid->evaluateFormula(text.mid(1), &broken);
+        m_evaluating = false;
+        m_brokenByCycle = broken;
+        m_cachedValue = formulaResult(result);
+    } else {
+        m_cachedValue = literalValue(text);
+    }
+    m_generation = generation;
+    return m_cachedValue;
+}
+
+QVariant Cell::data(int role) const
+{
+    if (role == Qt::DisplayRole) {
+        const QVariant v = value();
+        return v.isValid() ? QVariant(v.toString()) : QVariant(InvalidText);
+    }
+    if (role == Qt::TextAlignmentRole) {
+        if (value().userType() != QMetaType::QString)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return QTableWidgetItem::data(role);
+    }
+    return QTableWidgetItem::data(role);
+}
+
+Spreadsheet::Spreadsheet(QWidget *parent) : QTableWidget(parent)
+{
+    setItemPrototype(new Cell);
+    setSelectionMode(ContiguousSelection);
+    setRowCount(RowCount);
+    setColumnCount(ColumnCount);
+    for (int column = 0; column < ColumnCount; ++column)
+        setHorizontalHeaderItem(column, new QTableWidgetItem(QString(QChar('A' + column))));
+
+    m_timeLimitMs = scriptRunTimeLimitMs();
+    m_engine = new QJSEngine(this);
+    auto *sheetObject = new ScriptSheetObject(this, m_engine);
+    m_engine->globalObject().setProperty(QStringLiteral("Sheet"), m_engine->newQObject(sheetObject));
+    m_engine->evaluate(QStringLiteral("var $ = function(ref) { return Sheet.value(ref); }"), QString(), 1);
+    m_engine->evaluate(QStringLiteral("var require = function(filePath) { return Sheet.require(filePath); }"),
+                       QString(), 1);
+
+    createActions();
+    // Every change of a cell's formula, also by in-place editing of a position that had no
+    // cell yet, passes here.
+    connect(this, &QTableWidget::itemChanged, this, &Spreadsheet::invalidateValues);
+}
+
+Spreadsheet::~Spreadsheet()
+{
+    // The engine goes first, while the cells its objects might name still exist.
+    delete m_engine;
+    m_engine = nullptr;
+}
+
+void Spreadsheet::createActions()
+{
+    const auto make = [this](const QString &text, const QKeySequence &shortcut) {
+        auto *action = new QAction(text, this);
+        action->setShortcut(shortcut);
+        // Only while the grid has the focus: the formula editors beside it have their own
+        // cut, copy, paste and select-all.
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        return action;
+    };
+    m_undoAction = make(tr("Undo"), QKeySequence::Undo);
+    m_undoAction->setEnabled(false);
+    m_redoAction = make(tr("Redo"), QKeySequence::Redo);
+    m_redoAction->setEnabled(false);
+    m_cutAction = make(tr("Cut"), QKeySequence::Cut);
+    connect(m_cutAction, &QAction::triggered, this, &Spreadsheet::cut);
+    m_copyAction = make(tr("Copy"), QKeySequence::Copy);
+    connect(m_copyAction, &QAction::triggered, this, &Spreadsheet::copy);
+    m_pasteAction = make(tr("Paste"), QKeySequence::Paste);
+    connect(m_pasteAction, &QAction::triggered, this, &Spreadsheet::paste);
+    m_deleteAction = make(tr("Delete"), QKeySequence::Delete);
+    connect(m_deleteAction, &QAction::triggered, this, &Spreadsheet::del);
+    m_selectRowAction = make(tr("Select Row"), QKeySequence(Qt::SHIFT + Qt::Key_Space));
+    connect(m_selectRowAction, &QAction::triggered, this, &Spreadsheet::selectCurrentRow);
+    m_selectColumnAction = make(tr("Select Column"), QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Space));
+    connect(m_selectColumnAction, &QAction::triggered, this, &Spreadsheet::selectCurrentColumn);
+    m_selectAllAction = make(tr("Select All"), QKeySequence::SelectAll);
+    connect(m_selectAllAction, &QAction::triggered, this, &QAbstractItemView::selectAll);
+
+    addActions({m_cutAction, m_copyAction, m_pasteAction, m_deleteAction, m_selectRowAction, m_selectColumnAction,
+                m_selectAllAction});
+}
+
+void Spreadsheet::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    menu.addAction(m_undoAction);
+    menu.addAction(m_redoAction);
+    menu.addSeparator();
+    menu.addActions({m_cutAction, m_copyAction, m_pasteAction, m_deleteAction});
+    menu.addSeparator();
+    menu.addAction(m_selectAllAction);
+    menu.exec(event->globalPos());
+}
+
+QString Spreadsheet::cellName(int row, int column)
+{
+    return QString(QChar('A' + column)) + QString::number(row + 1);
+}
+
+Cell *Spreadsheet::cellAt(int row, int column) const
+{
+    return static_cast<Cell *>(item(row, column));
+}
+
+QString Spreadsheet::formulaAt(int row, int column) const
+{
+    const Cell *cell = cellAt(row, column);
+    return cell ? cell->formula() : QString();
+}
+
+void Spreadsheet::setFormulaAt(int row, int column, const QString &text)
+{
+    Cell *cell = cellAt(row, column);
+    if (!cell) {
+        cell = new Cell;
+        setItem(row, column, cell);
+    }
+    cell->setFormula(text);
+}
+
+QString Spreadsheet::currentLocation() const
+{
+    return cellName(currentRow(), currentColumn());
+}
+
+QString Spreadsheet::currentFormula() const
+{
+    return formulaAt(currentRow(), currentColumn());
+}
+
+QVector<QStringList> Spreadsheet::formulaRows() const
+{
+    QVector<QStringList> rows;
+    rows.reserve(RowCount);
+    for (int row = 0; row < RowCount; ++row) {
+        QStringList fields;
+        fields.reserve(ColumnCount);
+        for (int column = 0; column < ColumnCount; ++column)
+            fields << formulaAt(row, column);
+        rows << fields;
+    }
+    return rows;
+}
+
+void Spreadsheet::setFormulaRows(const QVector<QStringList> &rows)
+{
+    {
+        const QSignalBlocker blocker(this);
+        clearContents();
+        for (int row = 0; row < qMin(RowCount, rows.size()); ++row) {
+            const QStringList &fields = rows.at(row);
+            for (int column = 0; column < qMin(ColumnCount, fields.size()); ++column) {
+                auto *cell = new Cell;
+                cell->setFormula(fields.at(column));
+                setItem(row, column, cell);
+            }
+        }
+    }
+    contentsReplaced();
+}
+
+void Spreadsheet::clearCells()
+{
+    {
+        const QSignalBlocker blocker(this);
+        clearContents();
+    }
+    contentsReplaced();
+}
+
+void Spreadsheet::contentsReplaced()
+{
+    // Changes made many cells at a time pass with the grid's signals blocked, so that those
+    // who follow the current cell hear of it once, here.
+    invalidateValues();
+    if (currentRow() >= 0 && currentColumn() >= 0)
+        emit cellChanged(currentRow(), currentColumn());
+}
+
+void Spreadsheet::setFormulasEnabled(bool enabled)
+{
+    if (m_formulasEnabled == enabled)
+        return;
+    m_formulasEnabled = enabled;
+    invalidateValues();
+}
+
+void Spreadsheet::invalidateValues()
+{
+    ++m_generation;
+    viewport()->update();
+}
+
+Spreadsheet::Run Spreadsheet::run(const QString &program)
+{
+    Run run;
+    ++m_runDepth;
+    if (m_runDepth > 1) {
+        run.result = m_engine->evaluate(program, QString(), 1);
+    } else {
+        ScriptTimeLimit limit(m_engine, m_timeLimitMs);
+        run.result = m_engine->evaluate(program, QString(), 1);
+        run.interrupted = limit.expired();
+    }
+    --m_runDepth;
+    return run;
+}
+
+QJSValue Spreadsheet::evaluateFormula(const QString &program, bool *brokenByCycle)
+{
+    const int cycleBreaksBefore = m_cycleBreaks;
+    ++m_evaluationDepth;
+    const QJSValue result = run(program).result;
+    --m_evaluationDepth;
+    *brokenByCycle = result.isError() && m_cycleBreaks != cycleBreaksBefore;
+    return result;
+}
+
+void Spreadsheet::throwCycleError(int row, int column)
+{
+    ++m_cycleBreaks;
+    // Only a script that is running can take an exception; from C++ the value is just invalid.
+    if (m_runDepth > 0)
+        m_engine->throwError(tr("Circular reference to %1").arg(cellName(row, column)));
+}
+
+QVariant Spreadsheet::referenceValue(int row, int column)
+{
+    if (row < 0 || row >= RowCount || column < 0 || column >= ColumnCount)
+        return QVariant();
+    const Cell *cell = cellAt(row, column);
+    if (!cell)
+        return QVariant();
+    if (cell->isEvaluating() || m_evaluationDepth >= MaxReferenceDepth) {
+        throwCycleError(row, column);
+        return QVariant();
+    }
+    const QVariant value = cell->value();
+    if (cell->brokenByCycle()) {
+        throwCycleError(row, column);
+        return QVariant();
+    }
+    return value;
+}
+
+void Spreadsheet::recalculate()
+{
+    invalidateValues();
+}
+
+void Spreadsheet::copy()
+{
+    const QTableWidgetSelectionRange range = selectedRanges().value(0);
+    QStringList lines;
+    for (int row = range.topRow(); row >= 0 && row <= range.bottomRow(); ++row) {
+        QStringList fields;
+        for (int column = range.leftColumn(); column <= range.rightColumn(); ++column)
+            fields << formulaAt(row, column);
+        lines << fields.join(QLatin1Char('\t'));
+    }
+    QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+}
+
+void Spreadsheet::cut()
+{
+    copy();
+    del();
+}
+
+void Spreadsheet::del()
+{
+    const QList<QTableWidgetItem *> items = selectedItems();
+    if (items.isEmpty())
+        return;
+    {
+        const QSignalBlocker blocker(this);
+        for (QTableWidgetItem *item : items)
+            delete takeItem(item->row(), item->column());
+    }
+    contentsReplaced();
+}
+
+void Spreadsheet::paste()
+{
+    QTableWidgetSelectionRange range = selectedRanges().value(0);
+    int top = range.topRow();
+    int left = range.leftColumn();
+    // With nothing selected the text goes to the current cell, if there is one.
+    if (top < 0 || left < 0) {
+        top = currentRow();
+        left = currentColumn();
+    }
+    if (top < 0 || left < 0)
+        return;
+    const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+    {
+        const QSignalBlocker blocker(this);
+        for (int i = 0; i < lines.size() && top + i < RowCount; ++i) {
+            const QStringList fields = lines.at(i).split(QLatin1Char('\t'));
+            for (int j = 0; j < fields.size() && left + j < ColumnCount; ++j)
+                setFormulaAt(top + i, left + j, fields.at(j));
+        }
+    }
+    contentsReplaced();
+}
+
+void Spreadsheet::selectCurrentRow()
+{
+    selectRow(currentRow());
+}
+
+void Spreadsheet::selectCurrentColumn()
+{
+    selectColumn(currentColumn());
+}

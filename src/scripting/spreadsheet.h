@@ -1,0 +1,173 @@
+#pragma once
+
+// The JavaScript spreadsheet: a fixed grid of 52 rows and 26 columns whose cells hold formula
+// texts (a number, a piece of text, or a JavaScript expression after "="). Expressions run on
+// the sheet's own script engine and read other cells through `$`.
+//
+// Values are cached. Any change to the sheet (an edit, a paste, a delete, a sheet script run,
+// Calculate) starts a new generation and every cell evaluates again at its next read, once;
+// painting never runs a formula a second time. A formula may place orders or load files, so
+// running it once per repaint would repeat those side effects at the whim of the window system.
+//
+// A cell that reads itself, directly or through other cells, ends its evaluation with a script
+// error and shows "#INVALID": every cell carries a mark while it evaluates, and nesting deeper
+// than MaxReferenceDepth is cut off the same way, before the native stack runs out.
+//
+// Every script run on the sheet's engine has the application's time limit, so a formula that
+// never ends costs the user a few seconds instead of the program.
+
+#include <QJSValue>
+#include <QStringList>
+#include <QTableWidget>
+#include <QTableWidgetItem>
+#include <QVariant>
+#include <QVector>
+
+class QAction;
+class QJSEngine;
+class Spreadsheet;
+
+class Cell : public QTableWidgetItem
+{
+public:
+    Cell();
+
+    QTableWidgetItem *clone() const override;
+    QVariant data(int role) const override;
+    void setData(int role, const QVariant &value) override;
+
+    QString formula() const;
+    void setFormula(const QString &formula);
+
+    // Evaluates the formula when the sheet changed since the last evaluation.
+    QVariant value() const;
+    bool needsEvaluation() const;
+    bool isEvaluating() const { return m_evaluating; }
+    // The last evaluation ended at a reference cycle (or the depth cap) rather than at an
+    // ordinary error; cells that read this one then fail the same way.
+    bool brokenByCycle() const { return m_brokenByCycle; }
+
+    // A formula's value when no script may run: numbers, texts, and "=" formulas as their text.
+    static QVariant literalValue(const QString &formula);
+
+private:
+    Spreadsheet *sheet() const;
+
+    mutable QVariant m_cachedValue;
+    // The sheet generation the cached value belongs to; 0 never matches a sheet's.
+    mutable quint64 m_generation = 0;
+    mutable bool m_evaluating = false;
+    mutable bool m_brokenByCycle = false;
+};
+
+class Spreadsheet : public QTableWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int RowCount = 52;
+    static constexpr int ColumnCount = 26;
+    static constexpr int MaxReferenceDepth = 256;
+
+    // The outcome of one script run on the sheet's engine.
+    struct Run
+    {
+        QJSValue result;
+        bool interrupted = false;
+    };
+
+    explicit Spreadsheet(QWidget *parent = nullptr);
+    ~Spreadsheet() override;
+
+    QJSEngine *engine() const { return m_engine; }
+
+    QString formulaAt(int row, int column) const;
+    void setFormulaAt(int row, int column, const QString &text);
+    Cell *cellAt(int row, int column) const;
+    QString currentLocation() const;
+    QString currentFormula() const;
+    // "A1" for row 0, column 0.
+    static QString cellName(int row, int column);
+
+    // The whole grid as RowCount rows of ColumnCount formulas (empty where there is no cell).
+    QVector<QStringList> formulaRows() const;
+    // Replaces every cell: field j of row i becomes the formula at (i, j), a cell being made
+    // for every field given (empty ones included); rows and fields beyond the grid are ignored.
+    void setFormulaRows(const QVector<QStringList> &rows);
+    // Deletes every cell; the headers stay.
+    void clearCells();
+
+    // Whether "=" formulas run. A sheet read from a file the user has not yet agreed to run
+    // shows its formulas as text.
+    bool formulasEnabled() const { return m_formulasEnabled; }
+    void setFormulasEnabled(bool enabled);
+
+    // The limit of one run in milliseconds; the application's script time limit at first.
+    int timeLimit() const { return m_timeLimitMs; }
+    void setTimeLimit(int milliseconds) { m_timeLimitMs = milliseconds; }
+
+    // Runs a program on the sheet's engine (no file name, line 1) under the time limit; a run
+    // nested in another one shares the outer run's limit.
+    Run run(const QString &program);
+
+    // The value of the cell at a position, for `$` and ranges: invalid for an empty position or
+    // one outside the grid. Inside a script run, reading a cell that is being evaluated (a
+    // cycle), one whose value came from a cycle, or reading deeper than MaxReferenceDepth
+    // throws a script error.
+    QVariant referenceValue(int row, int column);
+
+    // Increases with every change of the sheet; cached values of older generations are stale.
+    quint64 generation() const { return m_generation; }
+
+    QAction *undoAction() const { return m_undoAction; }
+    QAction *redoAction() const { return m_redoAction; }
+    QAction *cutAction() const { return m_cutAction; }
+    QAction *copyAction() const { return m_copyAction; }
+    QAction *pasteAction() const { return m_pasteAction; }
+    QAction *deleteAction() const { return m_deleteAction; }
+    QAction *selectRowAction() const { return m_selectRowAction; }
+    QAction *selectColumnAction() const { return m_selectColumnAction; }
+    QAction *selectAllAction() const { return m_selectAllAction; }
+
+public slots:
+    void recalculate();
+    void cut();
+    void copy();
+    void paste();
+    void del();
+    void selectCurrentRow();
+    void selectCurrentColumn();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    friend class Cell;
+
+    void createActions();
+    // Starts a new generation and repaints, so every cell evaluates once more.
+    void invalidateValues();
+    // After many cells changed at once with the grid's signals blocked.
+    void contentsReplaced();
+    // Evaluates one formula's program; brokenByCycle tells whether it failed at a cycle.
+    QJSValue evaluateFormula(const QString &program, bool *brokenByCycle);
+    void throwCycleError(int row, int column);
+
+    QJSEngine *m_engine = nullptr;
+    quint64 m_generation = 1;
+    bool m_formulasEnabled = true;
+    int m_timeLimitMs = 0;
+    int m_runDepth = 0;
+    int m_evaluationDepth = 0;
+    int m_cycleBreaks = 0;
+
+    QAction *m_undoAction = nullptr;
+    QAction *m_redoAction = nullptr;
+    QAction *m_cutAction = nullptr;
+    QAction *m_copyAction = nullptr;
+    QAction *m_pasteAction = nullptr;
+    QAction *m_deleteAction = nullptr;
+    QAction *m_selectRowAction = nullptr;
+    QAction *m_selectColumnAction = nullptr;
+    QAction *m_selectAllAction = nullptr;
+};

@@ -1,0 +1,305 @@
+// The spreadsheet window and its two formula editors: titles after saving and opening, a sheet
+// from a file that runs nothing until the user agrees, saving refused for formulas the ".tab"
+// cannot keep, the sheet script and its output, the cell editor's preview, Apply and colouring.
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QAction>
+#include <QJSEngine>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include "scripting/celleditorwidget.h"
+#include "scripting/qjsedit.h"
+#include "scripting/qjshighlighter.h"
+#include "scripting/qtasheetwidget.h"
+#include "scripting/sheetformulaeditorwidget.h"
+#include "scripting/spreadsheet.h"
+#include "support/testfiles.h"
+
+class tst_qtasheetwidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void titleNamesTheChosenFile();
+    void openedSheetRunsNothingBeforeConsent();
+    void consentIsAskedOncePerFile();
+    void plainSheetOpensWithoutAsking();
+    void unstorableFormulasRefuseSaving();
+    void sheetScriptDefinesFunctions();
+    void sheetScriptReportsErrorsAndLimits();
+    void cellPreview_data();
+    void cellPreview();
+    void cellEditorFollowsTheGrid();
+    void onlyFormulasAreColoured();
+    void editorSwitchHidesTheTabs();
+
+private:
+    QString shown(int row, int column) const;
+    QString path(const QString &name) const { return m_folder->filePath(name); }
+    // A pair whose script counts its runs in the global "runs" and whose A1 calls count().
+    void writeCountingSheet(const QString &base);
+    QVariant global(const QString &name) const;
+    void answer(QMessageBox::StandardButton button);
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<QTASheetWidget> m_window;
+};
+
+void tst_qtasheetwidget::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+    m_window = std::make_unique<QTASheetWidget>();
+}
+
+void tst_qtasheetwidget::cleanup()
+{
+    m_window.reset();
+    m_folder.reset();
+}
+
+QString tst_qtasheetwidget::shown(int row, int column) const
+{
+    return m_window->sheet()->model()->index(row, column).data(Qt::DisplayRole).toString();
+}
+
+QVariant tst_qtasheetwidget::global(const QString &name) const
+{
+    return m_window->sheet()->engine()->globalObject().property(name).toVariant();
+}
+
+void tst_qtasheetwidget::writeCountingSheet(const QString &base)
+{
+    QVERIFY(writeFile(base + ".tab", "=count()\t12\n'x"));
+    QVERIFY(writeFile(base + ".js", "var runs = (typeof runs === 'undefined' ? 0 : runs) + 1;\n"
+                                    "var calls = 0;\nfunction count() { return ++calls; }"));
+}
+
+void tst_qtasheetwidget::answer(QMessageBox::StandardButton button)
+{
+    QMessageBox *question = m_window->runQuestion();
+    QVERIFY(question);
+    QVERIFY(question->isVisible());
+    QCOMPARE(question->standardButton(question->defaultButton()), QMessageBox::No);
+    question->button(button)->click();
+    QTRY_VERIFY(!m_window->runQuestion());
+}
+
+void tst_qtasheetwidget::titleNamesTheChosenFile()
+{
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Spreadsheet"));
+    m_window->writeCsv(path("budget.tab"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Spreadsheet [budget.tab]"));
+    m_window->readCsv(path("budget.js"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Spreadsheet [budget.js]"));
+    QCOMPARE(m_window->filePath(), path("budget.js"));
+    // An unreadable pair changes nothing.
+    m_window->readCsv(path("missing.tab"));
+    QCOMPARE(m_window->filePath(), path("budget.js"));
+    m_window->newFile();
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Spreadsheet"));
+}
+
+void tst_qtasheetwidget::openedSheetRunsNothingBeforeConsent()
+{
+    writeCountingSheet(path("sent"));
+    m_window->readCsv(path("sent.tab"));
+    QCOMPARE(shown(0, 0), QStringLiteral("=count()"));
+    QCOMPARE(shown(0, 1), QStringLiteral("12"));
+    QVERIFY(!global("runs").isValid());
+    // The script is there to read, not run.
+    QVERIFY(m_window->sheetEditor()->text().contains("function count()"));
+
+    answer(QMessageBox::No);
+    QCOMPARE(shown(0, 0), QStringLiteral("=count()"));
+    QVERIFY(!global("runs").isValid());
+
+    // Calculate asks again; this time the user agrees.
+    m_window->calculateAction()->trigger();
+    answer(QMessageBox::Yes);
+    QCOMPARE(global("runs").toInt(), 1);
+    QCOMPARE(shown(0, 0), QStringLiteral("1"));
+}
+
+void tst_qtasheetwidget::consentIsAskedOncePerFile()
+{
+    writeCountingSheet(path("sent"));
+    writeCountingSheet(path("other"));
+    m_window->readCsv(path("sent.tab"));
+    answer(QMessageBox::Yes);
+    QCOMPARE(global("runs").toInt(), 1);
+
+    // The same pair again, by its other name: it runs at once.
+    m_window->readCsv(path("sent.js"));
+    QVERIFY(!m_window->runQuestion());
+    QCOMPARE(global("runs").toInt(), 2);
+    QCOMPARE(shown(0, 0), QStringLiteral("1"));
+
+    // Another file asks; opening a third one meanwhile drops the question of the second.
+    m_window->readCsv(path("other.tab"));
+    QVERIFY(m_window->runQuestion());
+    QCOMPARE(shown(0, 0), QStringLiteral("=count()"));
+    m_window->newFile();
+    QVERIFY(!m_window->runQuestion());
+    QCOMPARE(global("runs").toInt(), 2);
+    // A new sheet is the user's own.
+    m_window->sheet()->setFormulaAt(0, 0, QStringLiteral("=6*7"));
+    QCOMPARE(shown(0, 0), QStringLiteral("42"));
+}
+
+void tst_qtasheetwidget::plainSheetOpensWithoutAsking()
+{
+    QVERIFY(writeFile(path("plain.tab"), "1\t2\nabc"));
+    m_window->readCsv(path("plain.tab"));
+    QVERIFY(!m_window->runQuestion());
+    QCOMPARE(shown(1, 0), QStringLiteral("abc"));
+    // The user's own formulas then run.
+    m_window->sheet()->setFormulaAt(2, 0, QStringLiteral("=$('A1') + $('B1')"));
+    QCOMPARE(shown(2, 0), QStringLiteral("3"));
+}
+
+void tst_qtasheetwidget::unstorableFormulasRefuseSaving()
+{
+    m_window->writeCsv(path("kept.tab"));
+    const QByteArray before = readFile(path("kept.tab"));
+    m_window->sheet()->setFormulaAt(2, 1, QStringLiteral("=1\t+ 1"));
+    m_window->sheet()->setFormulaAt(4, 3, QStringLiteral("=2\n+ 2"));
+    m_window->sheetEditor()->loadText(QStringLiteral("var x;"));
+    m_window->writeCsv(path("other.tab"));
+
+    QVERIFY(!QFile::exists(path("other.tab")));
+    QVERIFY(!QFile::exists(path("other.js")));
+    QCOMPARE(m_window->filePath(), path("kept.tab"));
+    QMessageBox *box = m_window->findChild<QMessageBox *>();
+    QVERIFY(box);
+    QVERIFY2(box->text().contains("B3, D5"), qPrintable(box->text()));
+
+    m_window->saveFile();
+    QCOMPARE(readFile(path("kept.tab")), before);
+}
+
+void tst_qtasheetwidget::sheetScriptDefinesFunctions()
+{
+    m_window->sheetEditor()->setText(QString());
+    QCOMPARE(m_window->sheetEditor()->output()->toPlainText(), QStringLiteral("Thumbs up."));
+    m_window->sheet()->setFormulaAt(0, 0, QStringLiteral("=twice(21)"));
+    QCOMPARE(shown(0, 0), QStringLiteral("#INVALID"));
+
+    m_window->sheetEditor()->setText(QStringLiteral("function twice(x) { return 2 * x; } // ends in a comment"));
+    QCOMPARE(m_window->sheetEditor()->output()->toPlainText(), QStringLiteral("Thumbs up."));
+    QCOMPARE(shown(0, 0), QStringLiteral("42"));
+
+    // Also in a sheet opened later in the same window.
+    QVERIFY(writeFile(path("later.tab"), "=twice(4)"));
+    m_window->readCsv(path("later.tab"));
+    answer(QMessageBox::Yes);
+    QCOMPARE(shown(0, 0), QStringLiteral("8"));
+}
+
+void tst_qtasheetwidget::sheetScriptReportsErrorsAndLimits()
+{
+    m_window->sheetEditor()->setText(QStringLiteral("var a = ;"));
+    QVERIFY(m_window->sheetEditor()->output()->toPlainText().startsWith("SyntaxError"));
+    m_window->sheetEditor()->setText(QStringLiteral("throw new Error('stop here');"));
+    QCOMPARE(m_window->sheetEditor()->output()->toPlainText(), QStringLiteral("Error: stop here"));
+
+    m_window->sheet()->setTimeLimit(200);
+    m_window->sheetEditor()->setText(QStringLiteral("while (true) {}"));
+    QCOMPARE(m_window->sheetEditor()->output()->toPlainText(), QStringLiteral("Script interrupted"));
+    // The engine works afterwards.
+    m_window->sheetEditor()->setText(QString());
+    QCOMPARE(m_window->sheetEditor()->output()->toPlainText(), QStringLiteral("Thumbs up."));
+}
+
+void tst_qtasheetwidget::cellPreview_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("preview");
+
+    QTest::newRow("six digits") << "1234567" << "1.23457e+06";
+    QTest::newRow("pi") << "3.14159265" << "3.14159";
+    QTest::newRow("quoted") << "'0042" << "0042";
+    QTest::newRow("text") << "abc" << "abc";
+    QTest::newRow("formula") << "=$('A1') * 2" << "2469134";
+    QTest::newRow("error") << "=nope" << "ReferenceError: nope is not defined";
+    QTest::newRow("endless") << "=for (;;) {}" << "Script interrupted";
+}
+
+void tst_qtasheetwidget::cellPreview()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, preview);
+
+    m_window->sheet()->setTimeLimit(200);
+    m_window->sheet()->setFormulaAt(0, 0, QStringLiteral("1234567"));
+    QCOMPARE(shown(0, 0), QStringLiteral("1234567"));
+    m_window->sheet()->setCurrentCell(1, 1);
+    CellEditorWidget *editor = m_window->cellEditor();
+    editor->editor()->setPlainText(text);
+    editor->evaluateAction()->trigger();
+    QCOMPARE(editor->output()->toPlainText(), preview);
+    // A preview changes no cell.
+    QCOMPARE(m_window->sheet()->formulaAt(1, 1), QString());
+}
+
+void tst_qtasheetwidget::cellEditorFollowsTheGrid()
+{
+    Spreadsheet *sheet = m_window->sheet();
+    CellEditorWidget *editor = m_window->cellEditor();
+    sheet->setFormulaAt(2, 1, QStringLiteral("=1+1"));
+    sheet->setCurrentCell(2, 1);
+    QCOMPARE(editor->label()->text(), QStringLiteral("Cell: B3"));
+    QCOMPARE(editor->editor()->toPlainText(), QStringLiteral("=1+1"));
+
+    editor->editor()->setPlainText(QStringLiteral("=2+2"));
+    editor->revertAction()->trigger();
+    QCOMPARE(editor->editor()->toPlainText(), QStringLiteral("=1+1"));
+
+    // Apply to a position without a cell makes one, and the grid shows its value.
+    sheet->setCurrentCell(4, 3);
+    QCOMPARE(editor->editor()->toPlainText(), QString());
+    editor->editor()->setPlainText(QStringLiteral("=$('B3') * 10"));
+    editor->applyAction()->trigger();
+    QCOMPARE(sheet->formulaAt(4, 3), QStringLiteral("=$('B3') * 10"));
+    QCOMPARE(shown(4, 3), QStringLiteral("20"));
+    QCOMPARE(editor->editor()->toPlainText(), QStringLiteral("=$('B3') * 10"));
+}
+
+void tst_qtasheetwidget::onlyFormulasAreColoured()
+{
+    QJSEdit *editor = m_window->cellEditor()->editor();
+    QVERIFY(!editor->highlighter()->isEnabled());
+    editor->setPlainText(QStringLiteral("=Math.max(1, 2)"));
+    QVERIFY(editor->highlighter()->isEnabled());
+    QVERIFY(!editor->document()->firstBlock().layout()->formats().isEmpty());
+    editor->setPlainText(QStringLiteral("Math.max(1, 2)"));
+    QVERIFY(!editor->highlighter()->isEnabled());
+    QVERIFY(editor->document()->firstBlock().layout()->formats().isEmpty());
+}
+
+void tst_qtasheetwidget::editorSwitchHidesTheTabs()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QCOMPARE(m_window->editorTabs()->tabText(0), QStringLiteral("Cell Formula"));
+    QCOMPARE(m_window->editorTabs()->tabText(1), QStringLiteral("Sheet Formula"));
+    const int withEditors = m_window->sheet()->width();
+    m_window->editorAction()->setChecked(false);
+    QVERIFY(!m_window->editorTabs()->isVisible());
+    QTRY_VERIFY(m_window->sheet()->width() > withEditors);
+    m_window->editorAction()->setChecked(true);
+    QVERIFY(m_window->editorTabs()->isVisible());
+}
+
+QTEST_MAIN(tst_qtasheetwidget)
+#include "tst_qtasheetwidget.moc"
