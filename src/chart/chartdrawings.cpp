@@ -62,8 +62,9 @@ void ChartDrawings::wirePane(QTAChartPlot *pane)
 {
     connect(this, &ChartDrawings::rubberBandChanged, pane, &QTAChartPlot::setRubberBand);
     m_selection->connectPicker(pane->picker());
-    connect(pane->plotItemEditor(), &PanePlotItemEditor::selectionChanged, this,
-            [this] { takeSelectionChange(sender()); });
+    PanePlotItemEditor *itemEditor = pane->plotItemEditor();
+    connect(itemEditor, &PanePlotItemEditor::selectionChanged, this,
+            [this, itemEditor] { takeSelectionChange(itemEditor); });
     if (auto *editor = qobject_cast<PlotItemEditor *>(pane->plotItemEditor()))
         connect(editor, &PlotItemEditor::editAttributes, this, &ChartDrawings::editDrawingAttributes);
 }

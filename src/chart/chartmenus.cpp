@@ -95,6 +95,7 @@ QMenu *ChartMenus::createContextMenu(QWidget *target, const QPoint &globalPos) c
 
 void ChartMenus::addTimeAxisEntries(QMenu *menu) const
 {
+    CandleStream *stream = m_chart->m_stream;
     menu->addAction(QTAChartChart::tr("Reset Scale"), m_chart, &QTAChartChart::resetTimeScale);
     menu->addAction(QTAChartChart::tr("Fit Data Range"), m_chart, &QTAChartChart::fitDataRange);
     menu->addSeparator();
@@ -110,16 +111,17 @@ void ChartMenus::addTimeAxisEntries(QMenu *menu) const
     addZone(QTAChartChart::tr("UTC"), QByteArrayLiteral("UTC"), m_chart->timeZoneMode() == 1);
     addZone(QTAChartChart::tr("Exchange"), QByteArrayLiteral("Exchange"), m_chart->timeZoneMode() == 2);
     if (m_chart->timeZoneMode() == 3)
-        addZone(QTAChartChart::tr("Other: %1").arg(QString::fromUtf8(m_chart->timeZoneId())), m_chart->timeZoneId(), true);
+        addZone(QTAChartChart::tr("Other: %1").arg(QString::fromUtf8(m_chart->timeZoneId())), m_chart->timeZoneId(),
+                true);
     zones->addSeparator();
     zones->addAction(QTAChartChart::tr("More..."), m_chart,
                      [chart = m_chart] { chart->openChartProperties(QtaChartEditDialog::TimezonePage); });
 
     QAction *weekend = menu->addAction(QTAChartChart::tr("Show Weekend Data"));
     weekend->setCheckable(true);
-    weekend->setChecked(m_chart->m_stream->showWeekendData());
-    weekend->setEnabled(!m_chart->m_stream->symbolAttributes().tradesOnWeekends);
-    QObject::connect(weekend, &QAction::triggered, m_chart->m_stream, &CandleStream::setShowWeekendData);
+    weekend->setChecked(stream->showWeekendData());
+    weekend->setEnabled(!stream->symbolAttributes().tradesOnWeekends);
+    QObject::connect(weekend, &QAction::triggered, stream, &CandleStream::setShowWeekendData);
 
     QAction *breaks = menu->addAction(QTAChartChart::tr("Show Session Breaks"));
     breaks->setCheckable(true);
@@ -130,6 +132,8 @@ void ChartMenus::addTimeAxisEntries(QMenu *menu) const
 void ChartMenus::addPaneEntries(QMenu *menu, QWidget *target, IndicatorPlot *studyPane,
                                 const QPoint &globalPos) const
 {
+    CandlePlot *price = m_chart->m_pricePlot;
+    CandleStream *stream = m_chart->m_stream;
     const bool anyDrawing = m_chart->m_drawings->hasVisibleDrawing();
     if (studyPane) {
         QAction *edit = menu->addAction(QTAChartChart::tr("Edit %1").arg(displayName(studyPane)), m_chart,
@@ -139,12 +143,13 @@ void ChartMenus::addPaneEntries(QMenu *menu, QWidget *target, IndicatorPlot *stu
         m_chart->m_removeStudyAction->setData(weakRef(studyPane));
         menu->addAction(m_chart->m_removeStudyAction);
         if (anyDrawing)
-            menu->addAction(QTAChartChart::tr("Remove All Drawings"), m_chart, &QTAChartChart::slotRemoveAllDrawingToolsForSymbol);
+            menu->addAction(QTAChartChart::tr("Remove All Drawings"), m_chart,
+                            &QTAChartChart::slotRemoveAllDrawingToolsForSymbol);
         menu->addSeparator();
     }
 
-    if (target && target == m_chart->m_pricePlot->canvas()) {
-        const QVector<IndicatorPlot *> overlays = m_chart->m_pricePlot->overlayIndicators();
+    if (target && target == price->canvas()) {
+        const QVector<IndicatorPlot *> overlays = price->overlayIndicators();
         if (!overlays.isEmpty()) {
             const QPoint canvasPos = target->mapFromGlobal(globalPos);
             for (IndicatorPlot *overlay : overlays) {
@@ -171,16 +176,17 @@ void ChartMenus::addPaneEntries(QMenu *menu, QWidget *target, IndicatorPlot *stu
         if (!overlays.isEmpty() || !m_chart->studyPlots().isEmpty())
             menu->addAction(QTAChartChart::tr("Remove All Studies"), m_chart, &QTAChartChart::removeAllIndicators);
         if (anyDrawing)
-            menu->addAction(QTAChartChart::tr("Remove All Drawings"), m_chart, &QTAChartChart::slotRemoveAllDrawingToolsForSymbol);
+            menu->addAction(QTAChartChart::tr("Remove All Drawings"), m_chart,
+                            &QTAChartChart::slotRemoveAllDrawingToolsForSymbol);
         menu->addSeparator();
     }
 
-    const bool onPriceScale = target && target == m_chart->m_pricePlot->axisWidget(kValueAxis);
+    const bool onPriceScale = target && target == price->axisWidget(kValueAxis);
     if (onPriceScale) {
         menu->addSeparator();
         const double y = target->mapFromGlobal(globalPos).y();
-        const double rate = rateOnGrid(m_chart->m_pricePlot->canvasMap(kValueAxis).invTransform(y), m_chart->m_stream->pointSize());
-        const QString text = rateText(rate, m_chart->m_stream->displayDigits(), m_chart->locale());
+        const double rate = rateOnGrid(price->canvasMap(kValueAxis).invTransform(y), stream->pointSize());
+        const QString text = rateText(rate, stream->displayDigits(), m_chart->locale());
         const bool entryOrders = AppCore::brokerType() == BrokerType::Fxcm;
         auto addRateEntry = [&](const QString &label, void (QTAChartChart::*slot)()) {
             QAction *action = menu->addAction(label, m_chart, slot);
@@ -191,7 +197,8 @@ void ChartMenus::addPaneEntries(QMenu *menu, QWidget *target, IndicatorPlot *stu
             ->setVisible(entryOrders);
         addRateEntry(QTAChartChart::tr("Create Stop Entry at %1").arg(text), &QTAChartChart::createEntryStopOrder)
             ->setVisible(entryOrders);
-        addRateEntry(QTAChartChart::tr("Create At Market Entry"), &QTAChartChart::createEntryAtMarketOrder)->setVisible(entryOrders);
+        addRateEntry(QTAChartChart::tr("Create At Market Entry"), &QTAChartChart::createEntryAtMarketOrder)
+            ->setVisible(entryOrders);
         menu->addSeparator();
         addRateEntry(QTAChartChart::tr("Create Alarm at %1").arg(text), &QTAChartChart::createAlarm);
     }
@@ -209,17 +216,17 @@ void ChartMenus::addPaneEntries(QMenu *menu, QWidget *target, IndicatorPlot *stu
         menu->addSeparator();
         QAction *autoScale = menu->addAction(QTAChartChart::tr("Auto Scale"));
         autoScale->setCheckable(true);
-        autoScale->setChecked(m_chart->m_pricePlot->autoScale());
-        QObject::connect(autoScale, &QAction::triggered, m_chart->m_pricePlot, &QTAChartPlot::setAutoScale);
+        autoScale->setChecked(price->autoScale());
+        QObject::connect(autoScale, &QAction::triggered, price, &QTAChartPlot::setAutoScale);
         menu->addSeparator();
         QAction *linear = menu->addAction(QTAChartChart::tr("Linear Scale"));
         linear->setCheckable(true);
-        linear->setChecked(m_chart->m_pricePlot->axisScaleType() == Orvane::Linear);
-        QObject::connect(linear, &QAction::triggered, m_chart->m_pricePlot, &QTAChartPlot::setLinearAxisScaleType);
+        linear->setChecked(price->axisScaleType() == Orvane::Linear);
+        QObject::connect(linear, &QAction::triggered, price, &QTAChartPlot::setLinearAxisScaleType);
         QAction *logarithmic = menu->addAction(QTAChartChart::tr("Log Scale"));
         logarithmic->setCheckable(true);
-        logarithmic->setChecked(m_chart->m_pricePlot->axisScaleType() == Orvane::Logarithmic);
-        QObject::connect(logarithmic, &QAction::triggered, m_chart->m_pricePlot, &QTAChartPlot::setLogarithmicAxisScaleType);
+        logarithmic->setChecked(price->axisScaleType() == Orvane::Logarithmic);
+        QObject::connect(logarithmic, &QAction::triggered, price, &QTAChartPlot::setLogarithmicAxisScaleType);
         menu->addSeparator();
         QAction *countdown = menu->addAction(QTAChartChart::tr("Show Countdown"));
         countdown->setCheckable(true);

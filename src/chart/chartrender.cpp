@@ -40,12 +40,14 @@ void render(QPainter *painter, const QSize &size, const QPoint &offset, const La
     };
 
     const QTAChartPlot *price = chart.studies->pricePane();
-    renderPane(chart.studies->pricePane(), QRectF(offset.x(), offset.y(), r(sx * (price->frameSize().width() + d.width())),
-                                                  r(sy * (price->frameSize().height() + h))));
+    renderPane(chart.studies->pricePane(),
+               QRectF(offset.x(), offset.y(), r(sx * (price->frameSize().width() + d.width())),
+                      r(sy * (price->frameSize().height() + h))));
     if (QTabWidget *tabs = chart.studies->isTabbed() ? chart.studies->tabs() : nullptr) {
         if (auto *pane = qobject_cast<IndicatorPlot *>(tabs->currentWidget())) {
             renderPane(pane, QRectF(offset.x(), r(offset.y() + sy * (tabs->frameGeometry().top() + h)),
-                                    r(sx * (tabs->frameSize().width() + d.width())), r(sy * tabs->frameSize().height())));
+                                    r(sx * (tabs->frameSize().width() + d.width())),
+                                    r(sy * tabs->frameSize().height())));
         }
         return;
     }

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <qwt_painter.h>
 #include <qwt_picker_machine.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_grid.h>
@@ -80,6 +81,12 @@ QTAChartPlot::QTAChartPlot(QWidget *parent)
     Orvane::registerMetaTypes();
     qRegisterMetaType<QVector<QPointF>>("QVector<QPointF>");
     qRegisterMetaType<QwtPlotItem *>("QwtPlotItem*");
+    // Curves are stroked as one polyline each. Qwt otherwise cuts a polyline for the raster
+    // engine into pieces of six segments, each with its own caps and antialiased ends; where
+    // the pieces meet depends on the first point drawn, so the strip a live tick redraws
+    // (which starts a few bars before the changed ones) would shade the joins there unlike
+    // the pane's full drawing.
+    QwtPainter::setPolylineSplitting(false);
 
     m_drawingFactory = new PaneDrawingFactory(this);
     m_drawingEditor = new PaneDrawingEditor(this);

@@ -474,12 +474,8 @@ void TestChartWindow::liveTickRepaintMatchesAFullRepaint()
         const QImage afterTick = pane->canvas()->grab().toImage();
         pane->replot();
         const QImage full = pane->canvas()->grab().toImage();
-        // Known fault: with the price pane at a readable height (it was squeezed to a few
-        // pixels here before), the moving average's redrawn tail differs from a full replot
-        // by a shade in a few antialiased pixels near the second-last bar. With the pane
-        // held at 60 pixels the images are equal.
-        if (pane == r.chart->pricePlot())
-            QEXPECT_FAIL("inside the bar", "antialiased shade of an overlay's redrawn tail", Continue);
+        // The moving average's redrawn tail starts a few bars before the tick: its joins
+        // there are shaded as the full drawing shades them.
         QVERIFY2(afterTick == full, qPrintable(pane->metaObject()->className()));
     }
 }
