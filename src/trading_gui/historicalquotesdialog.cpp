@@ -220,8 +220,13 @@ void HistoricalQuotesDialog::tablesLoaded()
     m_accountId->setModelColumn(0);
     if (m_accountId->currentText().isEmpty() && m_accountId->count() > 0)
         m_accountId->setCurrentIndex(0);
-    if (m_intervalBox->count() == 0)
-        m_intervalBox->addItems(HistoricalOffer::timeFrames());
+    if (m_intervalBox->count() == 0) {
+        // The broker's own timeframes once its session answers; the interval codes the broker
+        // path offers otherwise (no broker, or no session yet).
+        HistoricalOffer *history = m_forexConnect ? m_forexConnect->historicalOffer() : nullptr;
+        const QStringList ids = history ? history->timeFrames() : QStringList();
+        m_intervalBox->addItems(ids.isEmpty() ? corvexa::forexconnect::offeredTimeframes() : ids);
+    }
     m_downloadButton->setEnabled(true);
 }
 

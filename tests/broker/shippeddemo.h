@@ -5,6 +5,9 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QSignalSpy>
+
+#include "broker/session/qforexconnect.h"
 
 #include "platform/forexconnect/demobroker.h"
 
@@ -17,4 +20,15 @@ inline o2gstandin::DemoSettings shippedDemoSettings()
         qFatal("demo broker file: %s", qPrintable(error));
     settings.startMs = QDateTime(QDate(2024, 7, 2), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch();
     return settings;
+}
+
+// Logs a facade made on a demo broker in as "demo" on the connection "Demo" and waits until its
+// tables are loaded.
+inline bool logInToDemo(QForexConnect &facade)
+{
+    QSignalSpy loaded(&facade, &QForexConnect::tablesLoaded);
+    facade.setUsername(QStringLiteral("demo"));
+    facade.setConnection(QStringLiteral("Demo"));
+    facade.login();
+    return !loaded.isEmpty() || loaded.wait(10000);
 }

@@ -43,11 +43,7 @@ void TestBrokerTablesDemo::tablesFollowTheDemoBroker()
     setBackendFactory([] { return std::make_unique<DemoBroker>(shippedDemoSettings(), false); });
     QForexConnect facade(nullptr);
     setBackendFactory(nullptr);
-    QSignalSpy loaded(&facade, &QForexConnect::tablesLoaded);
-    facade.setUsername(QStringLiteral("demo"));
-    facade.setConnection(QStringLiteral("Demo"));
-    facade.login();
-    QTRY_COMPARE(loaded.count(), 1);
+    QVERIFY(logInToDemo(facade));
     QVERIFY(facade.isTablesLoaded());
 
     // Every table has rows: the starting book holds a position, a closed trade and an order.

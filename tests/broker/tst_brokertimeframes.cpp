@@ -94,7 +94,7 @@ void TestBrokerTimeframes::offeredCodes()
 
 void TestBrokerTimeframes::historicalOfferKeepsTheTables()
 {
-    HistoricalOffer offer;
+    HistoricalOffer offer(nullptr);
     QCOMPARE(offer.snapshotTimeframes(), snapshotTimeframeTable());
     QCOMPARE(offer.communicatorTimeframes(), communicatorTimeframeTable());
     QCOMPARE(offer.offeredTimeframes().size(), 35);

@@ -59,8 +59,9 @@ QForexConnect::QForexConnect(QSharedPointer<kestal::Log> log, QObject *parent)
     m_sortedOffers->setDynamicSortFilter(true);
     m_sortedOffers->sort(1, Qt::AscendingOrder);
     m_tradeManager = new TradeManager(this, this);
-    m_historicalOffer = new HistoricalOffer(this);
+    m_historicalOffer = new HistoricalOffer(m_client->rawSession(), this);
     connect(m_historicalOffer, &HistoricalOffer::dailyOpenUpdated, m_offerModel, &OfferTableProxyModel::dailyOpen);
+    connect(m_historicalOffer, &HistoricalOffer::requestError, this, &QForexConnect::marketDataSnapshotError);
     m_orderRequestManager = new OrderRequestManager(m_client->rawSession(), m_log, this);
     // A failed order request reaches requestFailed first, then orderFailed, with the same texts.
     connect(m_orderRequestManager, &OrderRequestManager::requestFailed, this, &ITradingSession::requestFailed);
@@ -263,9 +264,12 @@ void QForexConnect::onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus s
         break;
     case IO2GSessionStatus::ConnectedWithNeedToChangePassword:
         qWarning("IO2GSessionStatus::ConnectedWithNeedToChangePassword");
+        m_historicalOffer->onSessionConnected();
         emit connected();
         break;
     case IO2GSessionStatus::Connected:
+        // The history service is ready before anyone hears of the connection.
+        m_historicalOffer->onSessionConnected();
         emit connected();
         break;
     default:

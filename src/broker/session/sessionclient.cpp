@@ -7,6 +7,7 @@
 #include "app/facade/appcore.h"
 #include "app/security/credentialcipher.h"
 #include "broker/session/forexconnecttablemodel.h"
+#include "broker/session/pricehistorymanager.h"
 #include "broker/session/priceupdateobservable.h"
 #include "broker/session/responsemanager.h"
 #include "broker/session/sessionguards.h"
@@ -32,6 +33,8 @@ SessionClient::SessionClient(QSharedPointer<kestal::Log> log, QObject *parent)
     m_profile = new SessionProfile(this);
     m_session = CO2GTransport::createSession();
     m_responseManager = new corvexa::forexconnect::ResponseManager(m_session, this);
+    m_priceHistoryManager = new PriceHistoryManager(this);
+    m_priceHistoryManager->setSession(m_session);
     m_tablesListener = new TablesManagerStatusListener(this);
     m_tableModel = new ForexConnectTableModel(this);
     m_statusListener = new SessionStatusListener(m_session, this);

@@ -27,6 +27,7 @@ class SessionHeartbeatMonitor;
 } // namespace corvexa
 
 class ForexConnectTableModel;
+class PriceHistoryManager;
 class PriceUpdateObservable;
 class QThread;
 class SessionConnectionWatchdog;
@@ -49,6 +50,8 @@ public:
     ForexConnectTableModel *tableModel() const { return m_tableModel; }
     SessionProfile *profile() const { return m_profile; }
     corvexa::forexconnect::ResponseManager *responseManager() const { return m_responseManager; }
+    // The price history communicator of this session, bound at construction.
+    PriceHistoryManager *priceHistoryManager() const { return m_priceHistoryManager; }
     SessionConnectionWatchdog *watchdog() const { return m_watchdog; }
     corvexa::forexconnect::SessionHeartbeatMonitor *heartbeatMonitor() const { return m_heartbeatMonitor; }
     // The live-price distributor; it lives on the client's worker thread.
@@ -96,6 +99,7 @@ private:
     O2G2Ptr<IO2GSession> m_session;
     O2G2Ptr<IO2GTableManager> m_tableManager;
     corvexa::forexconnect::ResponseManager *m_responseManager = nullptr;
+    PriceHistoryManager *m_priceHistoryManager = nullptr;
     corvexa::forexconnect::SessionHeartbeatSender *m_heartbeatSender = nullptr;
     corvexa::forexconnect::SessionHeartbeatMonitor *m_heartbeatMonitor = nullptr;
     ForexConnectTableModel *m_tableModel = nullptr;
