@@ -69,13 +69,15 @@ void PriceHistoryHandler::setHistoricalOffer(HistoricalOffer *historicalOffer)
     m_connections.clear();
     m_historicalOffer = historicalOffer;
 
-    if (QForexConnect *session = facade()) {
-        onSessionStateChanged(session->sessionState());
+    if (historicalOffer) {
         m_connections << connect(historicalOffer, &HistoricalOffer::requestFinished, this,
                                  [this](const HistoricalPriceReply &reply) { onPriceHistoryReceived(reply); })
                       << connect(historicalOffer, &HistoricalOffer::requestFailed, this,
-                                 &PriceHistoryHandler::requestFailed)
-                      << connect(session, &QForexConnect::updateSessionStatusChanged, this,
+                                 &PriceHistoryHandler::requestFailed);
+    }
+    if (QForexConnect *session = facade()) {
+        onSessionStateChanged(session->sessionState());
+        m_connections << connect(session, &QForexConnect::updateSessionStatusChanged, this,
                                  &PriceHistoryHandler::onSessionStateChanged)
                       << connect(session, &QForexConnect::tablesLoaded, this, &PriceHistoryHandler::onTablesLoaded)
                       << connect(observable(), &PriceUpdateObservable::priceUpdated, this,

@@ -14,7 +14,7 @@
 #include "broker/session/sessionclient.h"
 #include "broker/trading/fxcmquotemaker.h"
 #include "broker/trading/pricehistoryhandler.h"
-#include "platform/forexconnect/scriptedbackend.h"
+#include "broker/scriptedsession.h"
 
 using corvexa::forexconnect::Offer;
 using corvexa::forexconnect::PriceHistoryHandler;
@@ -228,13 +228,9 @@ void TestPriceHistoryHandler::historyFromTheSession()
 {
     // Bars whose bid and ask differ, from a logged-in session.
     o2gstandin::ScriptedBackend *backend = nullptr;
-    o2gstandin::setBackendFactory([&backend] {
-        auto made = std::make_unique<o2gstandin::ScriptedBackend>();
-        backend = made.get();
-        return made;
-    });
-    QForexConnect session(nullptr);
-    o2gstandin::setBackendFactory(nullptr);
+    const std::unique_ptr<QForexConnect> facade(
+        madeOnBackend(&backend, [] { return std::make_unique<QForexConnect>(nullptr); }));
+    QForexConnect &session = *facade;
     QVector<o2gstandin::SnapshotBar> bars;
     const QDateTime first(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
     for (int i = 0; i < 3; ++i) {
