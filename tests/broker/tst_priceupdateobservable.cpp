@@ -9,7 +9,7 @@
 
 #include "broker/session/brokerdates.h"
 #include "broker/session/priceupdateobservable.h"
-#include "platform/forexconnect/scriptedbackend.h"
+#include "broker/scriptedsession.h"
 
 using namespace o2gstandin;
 using cxdata::marketdata::PriceUpdate;
@@ -71,13 +71,7 @@ struct Fixture
 
     Fixture()
     {
-        setBackendFactory([this] {
-            auto made = std::make_unique<ScriptedBackend>();
-            backend = made.get();
-            return made;
-        });
-        session = CO2GTransport::createSession();
-        setBackendFactory(nullptr);
+        session = madeOnBackend(&backend, [] { return O2G2Ptr<IO2GSession>(CO2GTransport::createSession()); });
         session->useTableManager(UseTableManager, nullptr);
         backend->setTableRows({offer("1", "EUR/USD", 1.1, 1.1002, 7, kEurUsdTime),
                                offer("2", "USD/JPY", 150.1, 150.12, 3, kEurUsdTime),

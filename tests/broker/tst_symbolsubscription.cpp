@@ -15,7 +15,7 @@
 #include "broker/session/symbollookup.h"
 #include "broker/session/symbolsubscription.h"
 #include "broker/session/symbolsubscriptionrequest.h"
-#include "platform/forexconnect/scriptedbackend.h"
+#include "broker/scriptedsession.h"
 
 using namespace o2gstandin;
 using corvexa::forexconnect::SymbolLookup;
@@ -67,13 +67,7 @@ struct Fixture
 
     Fixture()
     {
-        setBackendFactory([this] {
-            auto made = std::make_unique<HoldingBackend>();
-            backend = made.get();
-            return made;
-        });
-        facade.reset(new QForexConnect(nullptr));
-        setBackendFactory(nullptr);
+        facade.reset(madeOnBackend(&backend, [] { return new QForexConnect(nullptr); }));
         QVector<RowData> rows;
         for (const OfferSpec &offer : kOffers)
             rows.append(RowData(OffersTable, {{IO2GOfferRow::OfferID, QByteArray(offer.id)},

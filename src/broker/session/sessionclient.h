@@ -27,9 +27,9 @@ class SessionHeartbeatMonitor;
 } // namespace corvexa
 
 class ForexConnectTableModel;
+class PriceHistoryManager;
 class PriceUpdateObservable;
 class QThread;
-class PriceHistoryManager;
 class SessionConnectionWatchdog;
 class SessionProfile;
 

@@ -105,10 +105,7 @@ cxdata::GetQuotesReply *FxcmQuoteMaker::getQuotes(const cxdata::QuotesRequest &r
 
 TACandle FxcmQuoteMaker::dailyBar(const QString &symbol) const
 {
-    Q_UNUSED(symbol)
-    // The history service keeps no daily bars until its daily request lands; until then only
-    // the daily opens it announces reach the quotes.
-    return TACandle();
+    return m_historicalOffer ? m_historicalOffer->dailyBar(symbol, 0) : TACandle();
 }
 
 void FxcmQuoteMaker::sendInitialDailyOpenQuoteUpdate(QString symbol)

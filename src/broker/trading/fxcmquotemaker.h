@@ -52,7 +52,8 @@ private slots:
     void sendInitialDailyOpenQuoteUpdate(QString symbol);
 
 protected:
-    // The symbol's current daily bar as the history service keeps it; all zero when there is none.
+    // The symbol's current daily bar as the history service keeps it; all zero when there is
+    // none. Virtual so that tests can hold one without a day of broker history.
     virtual TACandle dailyBar(const QString &symbol) const;
 
 private:

@@ -69,6 +69,12 @@ void PriceHistoryHandler::setHistoricalOffer(HistoricalOffer *historicalOffer)
     m_connections.clear();
     m_historicalOffer = historicalOffer;
 
+    if (historicalOffer) {
+        m_connections << connect(historicalOffer, &HistoricalOffer::requestFinished, this,
+                                 [this](const HistoricalPriceReply &reply) { onPriceHistoryReceived(reply); })
+                      << connect(historicalOffer, &HistoricalOffer::requestFailed, this,
+                                 &PriceHistoryHandler::requestFailed);
+    }
     if (QForexConnect *session = facade()) {
         onSessionStateChanged(session->sessionState());
         m_connections << connect(session, &QForexConnect::updateSessionStatusChanged, this,
@@ -173,21 +179,72 @@ bool PriceHistoryHandler::isBrokerFeed()
     return true;
 }
 
+bool PriceHistoryHandler::toBrokerRequest(const cxdata::PriceHistoryRequest &request,
+                                          fxc::HistoricalPriceRequest *brokerRequest)
+{
+    HistoricalOffer::Price side = HistoricalOffer::Bid;
+    switch (request.side) {
+    case QuotationSide::Bid:
+    case QuotationSide::Last:
+        side = HistoricalOffer::Bid;
+        break;
+    case QuotationSide::Ask:
+        side = HistoricalOffer::Ask;
+        break;
+    case QuotationSide::Mid:
+        side = HistoricalOffer::Mid;
+        break;
+    default:
+        return false;
+    }
+    // The library numbers the open-price modes the other way round.
+    int openMode = 0;
+    switch (request.openPriceCandlesMode) {
+    case cxdata::marketdata::OpenPriceCandlesMode::FirstPrice:
+        openMode = 1;
+        break;
+    case cxdata::marketdata::OpenPriceCandlesMode::PreviousClose:
+        openMode = 0;
+        break;
+    default:
+        return false;
+    }
+    brokerRequest->symbol = request.symbol;
+    brokerRequest->timeFrame = request.interval;
+    brokerRequest->from = request.firstDate;
+    brokerRequest->to = request.lastDate;
+    brokerRequest->count = request.count;
+    brokerRequest->includeWeekends = request.includeWeekends;
+    brokerRequest->openMode = openMode;
+    brokerRequest->side = side;
+    return true;
+}
+
 QString PriceHistoryHandler::requestPriceHistory(const cxdata::PriceHistoryRequest &request)
 {
-    if (int(request.side) > int(QuotationSide::Last))
+    fxc::HistoricalPriceRequest brokerRequest;
+    if (!m_historicalOffer || !toBrokerRequest(request, &brokerRequest))
         return QString();
-    const int openMode = int(request.openPriceCandlesMode);
-    if (openMode != 0 && openMode != 1)
-        return QString();
-    // The history service's request path (HistoricalOffer::requestPriceHistory) is not part of
-    // this build yet: every request is refused until it is.
-    return QString();
+    return m_historicalOffer->requestPriceHistory(brokerRequest, false);
 }
 
 void PriceHistoryHandler::cancelRequest(const QString &requestId)
 {
-    Q_UNUSED(requestId)
+    // No list of open ids here: a reply already under way is still passed on.
+    if (m_historicalOffer)
+        m_historicalOffer->cancelRequest(requestId);
+}
+
+void PriceHistoryHandler::onPriceHistoryReceived(fxc::HistoricalPriceResponse inResponse)
+{
+    cxdata::PriceHistoryResponse response;
+    response.requestId = inResponse.requestId;
+    response.samples = inResponse.samples;
+    response.continuationId = inResponse.continuationId;
+    response.lastBarTime = inResponse.lastBarTime;
+    response.lastBarVolume = inResponse.lastBarVolume;
+    response.delayStatus = cxdata::marketdata::QuoteDelayStatus::RealTime;
+    emit requestFinished(response);
 }
 
 ChartSessionState PriceHistoryHandler::chartSessionState()

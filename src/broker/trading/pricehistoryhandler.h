@@ -37,6 +37,10 @@ public:
     HistoricalOffer *historicalOffer() const { return m_historicalOffer; }
     FxcmQuoteMaker *quoteMaker() const { return m_quoteMaker; }
 
+    // The broker's own request for a chart's; false when its side or open-price mode has no
+    // broker equivalent. Last is asked as bid: the broker keeps no trade prices.
+    static bool toBrokerRequest(const cxdata::PriceHistoryRequest &request, fxc::HistoricalPriceRequest *brokerRequest);
+
 public slots:
     bool supportsRequestKind(int kind) override;
     bool isIntervalSupported(int seconds) override;
@@ -61,6 +65,7 @@ private slots:
     void onSessionStateChanged(cxdata::session::SessionState state);
     void onTablesLoaded();
     void onPriceUpdateReceived(cxdata::marketdata::PriceUpdate priceUpdate);
+    void onPriceHistoryReceived(fxc::HistoricalPriceResponse inResponse);
     void onOfferSubscriptionStatusChanged(QByteArray instrument, QByteArray status);
 
 private:

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "broker/session/brokerdates.h"
 #include "broker/session/forexconnecttablemodel.h"
 #include "broker/session/historicaloffer.h"
 #include "broker/session/priceupdateobservable.h"
@@ -13,6 +14,7 @@
 #include "broker/session/sessionclient.h"
 #include "broker/trading/fxcmquotemaker.h"
 #include "broker/trading/pricehistoryhandler.h"
+#include "broker/scriptedsession.h"
 
 using corvexa::forexconnect::Offer;
 using corvexa::forexconnect::PriceHistoryHandler;
@@ -82,8 +84,12 @@ private slots:
     void initTestCase();
     void intervals_data();
     void intervals();
+    void brokerRequests_data();
+    void brokerRequests();
     void refusedRequests_data();
     void refusedRequests();
+    void repliesPassThrough();
+    void historyFromTheSession();
     void chartSessionState_data();
     void chartSessionState();
     void symbolAttributes_data();
@@ -99,6 +105,7 @@ void TestPriceHistoryHandler::initTestCase()
     qRegisterMetaType<cxdata::session::ChartSessionState>("session::ChartSessionState");
     qRegisterMetaType<PriceUpdate>("marketdata::PriceUpdate");
     qRegisterMetaType<cxdata::marketdata::QuoteUpdate>("marketdata::QuoteUpdate");
+    qRegisterMetaType<cxdata::PriceHistoryResponse>();
 }
 
 void TestPriceHistoryHandler::intervals_data()
@@ -125,6 +132,46 @@ void TestPriceHistoryHandler::intervals()
     QVERIFY(handler.isBrokerFeed());
 }
 
+void TestPriceHistoryHandler::brokerRequests_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("openMode");
+    QTest::addColumn<int>("brokerSide");
+    QTest::addColumn<int>("brokerOpenMode");
+    QTest::newRow("bid, first price") << 0 << 0 << int(HistoricalOffer::Bid) << 1;
+    QTest::newRow("ask, previous close") << 1 << 1 << int(HistoricalOffer::Ask) << 0;
+    QTest::newRow("mid") << 2 << 1 << int(HistoricalOffer::Mid) << 0;
+    // The broker keeps no trade prices: a last-price chart is drawn from the bids.
+    QTest::newRow("last is asked as bid") << 3 << 1 << int(HistoricalOffer::Bid) << 0;
+}
+
+void TestPriceHistoryHandler::brokerRequests()
+{
+    QFETCH(int, side);
+    QFETCH(int, openMode);
+    QFETCH(int, brokerSide);
+    QFETCH(int, brokerOpenMode);
+    cxdata::PriceHistoryRequest request;
+    request.symbol = QStringLiteral("EUR/USD");
+    request.interval = QStringLiteral("m15");
+    request.firstDate = QDateTime(QDate(2026, 3, 2), QTime(0, 0), Qt::UTC);
+    request.lastDate = QDateTime(QDate(2026, 3, 3), QTime(0, 0), Qt::UTC);
+    request.count = 250;
+    request.includeWeekends = true;
+    request.side = static_cast<QuotationSide>(side);
+    request.openPriceCandlesMode = static_cast<cxdata::marketdata::OpenPriceCandlesMode>(openMode);
+    fxc::HistoricalPriceRequest broker;
+    QVERIFY(PriceHistoryHandler::toBrokerRequest(request, &broker));
+    QCOMPARE(int(broker.side), brokerSide);
+    QCOMPARE(broker.openMode, brokerOpenMode);
+    QCOMPARE(broker.symbol, request.symbol);
+    QCOMPARE(broker.timeFrame, request.interval);
+    QCOMPARE(broker.from, request.firstDate);
+    QCOMPARE(broker.to, request.lastDate);
+    QCOMPARE(broker.count, 250);
+    QVERIFY(broker.includeWeekends);
+}
+
 void TestPriceHistoryHandler::refusedRequests_data()
 {
     QTest::addColumn<int>("side");
@@ -149,6 +196,75 @@ void TestPriceHistoryHandler::refusedRequests()
     QVERIFY(f.handler.requestPriceHistory(request).isEmpty());
     QTest::qWait(20);
     QCOMPARE(failed.count() + finished.count(), 0);
+}
+
+void TestPriceHistoryHandler::repliesPassThrough()
+{
+    Fixture f;
+    QSignalSpy finished(&f.handler, &PriceHistoryHandler::requestFinished);
+    QSignalSpy failed(&f.handler, &PriceHistoryHandler::requestFailed);
+    fxc::HistoricalPriceResponse reply;
+    reply.requestId = QStringLiteral("r1");
+    reply.samples.append(TACandle{1.1, 1.2, 1.0, 1.15, 5, 0, 1.7e12});
+    reply.continuationId = QStringLiteral("r2");
+    reply.lastBarTime = 1.7e12 + 30000;
+    reply.lastBarVolume = 3;
+    emit f.session.historicalOffer()->requestFinished(reply);
+    emit f.session.historicalOffer()->requestFailed(QStringLiteral("r3"), QStringLiteral("No data found for specified range."));
+
+    QCOMPARE(finished.count(), 1);
+    const auto response = finished.first().first().value<cxdata::PriceHistoryResponse>();
+    QCOMPARE(response.requestId, QStringLiteral("r1"));
+    QCOMPARE(response.continuationId, QStringLiteral("r2"));
+    QCOMPARE(response.samples.size(), 1);
+    QCOMPARE(response.lastBarTime, 1.7e12 + 30000);
+    QCOMPARE(response.lastBarVolume, 3.0);
+    QCOMPARE(int(response.delayStatus), 0);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().at(1).toString(), QStringLiteral("No data found for specified range."));
+}
+
+void TestPriceHistoryHandler::historyFromTheSession()
+{
+    // Bars whose bid and ask differ, from a logged-in session.
+    o2gstandin::ScriptedBackend *backend = nullptr;
+    const std::unique_ptr<QForexConnect> facade(
+        madeOnBackend(&backend, [] { return std::make_unique<QForexConnect>(nullptr); }));
+    QForexConnect &session = *facade;
+    QVector<o2gstandin::SnapshotBar> bars;
+    const QDateTime first(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
+    for (int i = 0; i < 3; ++i) {
+        o2gstandin::SnapshotBar bar;
+        bar.date = corvexa::forexconnect::dateTimeToOleTime(first.addSecs(60 * i));
+        bar.bidOpen = bar.bidHigh = bar.bidLow = bar.bidClose = 1.1 + i * 0.001;
+        bar.askOpen = bar.askHigh = bar.askLow = bar.askClose = 1.2 + i * 0.001;
+        bar.volume = 1;
+        bars.append(bar);
+    }
+    backend->setHistory(bars);
+    PriceHistoryHandler handler;
+    handler.setHistoricalOffer(session.historicalOffer());
+    session.login();
+    QTRY_COMPARE(int(handler.chartSessionState()), 3);
+
+    QSignalSpy finished(&handler, &PriceHistoryHandler::requestFinished);
+    QSignalSpy failed(&handler, &PriceHistoryHandler::requestFailed);
+    cxdata::PriceHistoryRequest request;
+    request.symbol = QStringLiteral("EUR/USD");
+    request.interval = QStringLiteral("m1");
+    request.count = 3;
+    request.side = QuotationSide::Last;
+    request.openPriceCandlesMode = cxdata::marketdata::OpenPriceCandlesMode::FirstPrice;
+    const QString id = handler.requestPriceHistory(request);
+    QVERIFY(!id.isEmpty());
+    QTRY_VERIFY(finished.count() + failed.count() > 0);
+    QCOMPARE(failed.count(), 0);
+    const auto response = finished.first().first().value<cxdata::PriceHistoryResponse>();
+    QCOMPARE(response.requestId, id);
+    QCOMPARE(response.samples.close, (QVector<double>{1.1, 1.101, 1.102}));
+    QCOMPARE(response.samples.timestamp.first(), double(first.toMSecsSinceEpoch()));
+    QCOMPARE(int(response.delayStatus), 0);
+    handler.cancelRequest(id);
 }
 
 void TestPriceHistoryHandler::chartSessionState_data()

@@ -1,0 +1,121 @@
+// The broker program on a real X server (Xvfb) against the demo broker inside it, watched only
+// from outside: on a fresh home folder it logs in to the demo connection, its three first-start
+// charts show EUR/USD history of the FXCM feed, the markets panel beside them fills with the
+// demo offers and follows their live quotes, and SIGTERM ends it with status 0 and the
+// workspace saved.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+#include "e2e/programprocess.h"
+#include "e2e/screenreading.h"
+
+namespace {
+
+// Where the first-start workspace puts its three price panes and the markets panel in the
+// main window, as shares of the window: one chart on the left, two stacked in the middle, the
+// panel on the right. The sub-windows' title bars differ in shade (the active one is lighter),
+// so the layout is taken as the program lays it out at this screen size.
+QRect share(const QRect &window, double left, double top, double right, double bottom)
+{
+    return QRect(QPoint(window.left() + int(window.width() * left), window.top() + int(window.height() * top)),
+                 QPoint(window.left() + int(window.width() * right), window.top() + int(window.height() * bottom)));
+}
+
+QVector<QRect> pricePanes(const QImage &shot)
+{
+    const QRect window = e2e::windowArea(shot);
+    return {share(window, 0.07, 0.19, 0.32, 0.88), share(window, 0.41, 0.19, 0.66, 0.47),
+            share(window, 0.41, 0.61, 0.66, 0.89)};
+}
+
+// The markets panel's rows, below its filter and header.
+QRect marketsPanel(const QImage &shot)
+{
+    return share(e2e::windowArea(shot), 0.75, 0.17, 0.99, 0.70);
+}
+
+// Rows of the panel holding text: light pixels on its dark background.
+int textRows(const QImage &shot, const QRect &area)
+{
+    int rows = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int light = 0;
+        for (int x = area.left(); x <= area.right(); ++x)
+            light += qGray(shot.pixel(x, y)) > 160 ? 1 : 0;
+        rows += light >= 6 ? 1 : 0;
+    }
+    return rows;
+}
+
+} // namespace
+
+class tst_brokerdemoscreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void chartsAndMarketsFillFromTheDemoBroker();
+};
+
+void tst_brokerdemoscreen::chartsAndMarketsFillFromTheDemoBroker()
+{
+    const QString program = QString::fromLocal8Bit(qgetenv("ORVANE_BROKER_PROGRAM"));
+    QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
+    const e2e::DesktopTools tools = e2e::findDesktopTools(false);
+    if (!tools.missing.isEmpty())
+        QSKIP(qPrintable(tools.missing));
+    QTemporaryDir home;
+    QTemporaryDir scratch;
+    QVERIFY(home.isValid() && scratch.isValid());
+
+    e2e::Child display;
+    QString displayName;
+    QVERIFY(e2e::startDisplay(display, &displayName));
+    e2e::Child orvane;
+    QVERIFY(e2e::startOnDisplay(orvane, program, home.path(), displayName));
+
+    // The three charts with bars from the broker's history.
+    QImage shot;
+    QVector<QRect> tiles;
+    QString why;
+    const bool charted = QTest::qWaitFor([&] {
+        QTest::qWait(500);
+        shot = e2e::grabScreen(tools.import, displayName, scratch.filePath(QStringLiteral("screen.png")));
+        if (shot.isNull() || e2e::windowArea(shot).width() < 600)
+            return false;
+        tiles = pricePanes(shot);
+        for (const QRect &pane : qAsConst(tiles)) {
+            if (!e2e::barsShown(shot, pane, &why))
+                return false;
+        }
+        return true;
+    }, 60000);
+    if (!shot.isNull())
+        e2e::keepPicture(shot, QStringLiteral("broker-demo.png"));
+    QVERIFY2(charted, qPrintable(why));
+
+    // Twelve demo offers listed, their quotes moving with the demo broker's prices.
+    const QRect panel = marketsPanel(shot);
+    QVERIFY2(textRows(shot, panel) > 12 * 8, qPrintable(QString::number(textRows(shot, panel))));
+    QImage later;
+    QVERIFY(QTest::qWaitFor([&] {
+        QTest::qWait(1000);
+        later = e2e::grabScreen(tools.import, displayName, scratch.filePath(QStringLiteral("later.png")));
+        return !later.isNull() && later.size() == shot.size() && e2e::changedPixels(shot, later, panel) > 20;
+    }, 20000));
+
+    QVERIFY(orvane.terminate(30000));
+    QCOMPARE(orvane.process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(orvane.process->exitCode(), 0);
+    QVERIFY(!QDir(e2e::configFolder(home.path()) + QStringLiteral("/workspaces")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+QTEST_MAIN(tst_brokerdemoscreen)
+#include "tst_brokerdemoscreen.moc"
