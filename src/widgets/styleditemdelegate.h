@@ -3,6 +3,9 @@
 // The item delegates of the trading tables. Large numbers are shown in thousands so a price
 // column stays narrow; the others format one kind of cell each.
 
+#include <QColor>
+#include <QHash>
+#include <QPair>
 #include <QStyledItemDelegate>
 
 class StyledItemDelegate : public QStyledItemDelegate
@@ -41,6 +44,56 @@ public:
 
 private:
     int m_digitsRole = -1;
+};
+
+// Profit and loss: a fixed count of decimals, gains on green and losses on red. A zero, and a
+// selected cell, are drawn as any other cell so the selection stays visible.
+class ProfitNumberItemDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit ProfitNumberItemDelegate(QObject *parent = nullptr);
+
+    void setPrecision(int decimals) { m_precision = decimals; }
+    int precision() const { return m_precision; }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
+
+    static QColor gainColor() { return QColor(48, 201, 48); }
+    static QColor lossColor() { return QColor(255, 48, 18); }
+
+private:
+    int m_precision = 0;
+};
+
+// A cell whose text has colours of its own (the buy and sell columns); the match is exact and
+// case-sensitive, every other text keeps the normal colours.
+class ColorForTextItemDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit ColorForTextItemDelegate(QObject *parent = nullptr);
+
+    // Adds the colours for text, or replaces those it has.
+    void setColorForText(const QString &text, const QColor &textColor, const QColor &backgroundColor);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    QHash<QString, QPair<QColor, QColor>> m_colors;
+};
+
+// The common base of the combo-box editors of the trading tables (the basket's buy/sell
+// column); it exists so views can tell those delegates apart by class.
+class AbstractComboItemDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit AbstractComboItemDelegate(QObject *parent = nullptr) : QStyledItemDelegate(parent) {}
 };
 
 // A cell drawn as a push button with the cell's text. It does not react by itself: the table
