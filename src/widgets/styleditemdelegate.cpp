@@ -52,12 +52,7 @@ QString PercentItemDelegate::displayText(const QVariant &value, const QLocale &l
     return text;
 }
 
-DecimalPrecisionItemDelegate::DecimalPrecisionItemDelegate(QObject *parent) : QStyledItemDelegate(parent)
-{
-}
-
-void DecimalPrecisionItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                                         const QModelIndex &index) const
+void NumberItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     bool isNumber = false;
     const double value = index.data(Qt::DisplayRole).toDouble(&isNumber);
@@ -67,6 +62,16 @@ void DecimalPrecisionItemDelegate::paint(QPainter *painter, const QStyleOptionVi
     }
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
+    paintNumber(painter, opt, index, value);
+}
+
+DecimalPrecisionItemDelegate::DecimalPrecisionItemDelegate(QObject *parent) : NumberItemDelegate(parent)
+{
+}
+
+void DecimalPrecisionItemDelegate::paintNumber(QPainter *painter, QStyleOptionViewItem &opt, const QModelIndex &index,
+                                               double value) const
+{
     if (m_digitsRole != -1) {
         bool hasDigits = false;
         const int digits = index.data(m_digitsRole).toInt(&hasDigits);
@@ -76,7 +81,7 @@ void DecimalPrecisionItemDelegate::paint(QPainter *painter, const QStyleOptionVi
     drawItem(opt, painter);
 }
 
-ProfitNumberItemDelegate::ProfitNumberItemDelegate(QObject *parent) : QStyledItemDelegate(parent)
+ProfitNumberItemDelegate::ProfitNumberItemDelegate(QObject *parent) : NumberItemDelegate(parent)
 {
 }
 
@@ -89,17 +94,9 @@ QString ProfitNumberItemDelegate::displayText(const QVariant &value, const QLoca
     return locale.toString(number, 'f', m_precision);
 }
 
-void ProfitNumberItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                                     const QModelIndex &index) const
+void ProfitNumberItemDelegate::paintNumber(QPainter *painter, QStyleOptionViewItem &opt, const QModelIndex &,
+                                           double value) const
 {
-    bool isNumber = false;
-    const double value = index.data(Qt::DisplayRole).toDouble(&isNumber);
-    if (!isNumber) {
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
-    }
-    QStyleOptionViewItem opt(option);
-    initStyleOption(&opt, index);
     if (value == 0.0 || (opt.state & QStyle::State_Selected)) {
         drawItem(opt, painter);
         return;

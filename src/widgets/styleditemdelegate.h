@@ -29,8 +29,24 @@ public:
     QString displayText(const QVariant &value, const QLocale &locale) const override;
 };
 
+// The common part of the delegates of number cells: a cell whose value is no number is drawn
+// as any other; a number cell gets its style option set up and is drawn by paintNumber().
+class NumberItemDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    explicit NumberItemDelegate(QObject *parent = nullptr) : QStyledItemDelegate(parent) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    virtual void paintNumber(QPainter *painter, QStyleOptionViewItem &option, const QModelIndex &index,
+                             double value) const = 0;
+};
+
 // A number with the decimals of its row, read from the digits role.
-class DecimalPrecisionItemDelegate : public QStyledItemDelegate
+class DecimalPrecisionItemDelegate : public NumberItemDelegate
 {
     Q_OBJECT
 
@@ -40,7 +56,9 @@ public:
     void setDigitsRole(int role) { m_digitsRole = role; }
     int digitsRole() const { return m_digitsRole; }
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+protected:
+    void paintNumber(QPainter *painter, QStyleOptionViewItem &option, const QModelIndex &index,
+                     double value) const override;
 
 private:
     int m_digitsRole = -1;
@@ -48,7 +66,7 @@ private:
 
 // Profit and loss: a fixed count of decimals, gains on green and losses on red. A zero, and a
 // selected cell, are drawn as any other cell so the selection stays visible.
-class ProfitNumberItemDelegate : public QStyledItemDelegate
+class ProfitNumberItemDelegate : public NumberItemDelegate
 {
     Q_OBJECT
 
@@ -58,11 +76,14 @@ public:
     void setPrecision(int decimals) { m_precision = decimals; }
     int precision() const { return m_precision; }
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QString displayText(const QVariant &value, const QLocale &locale) const override;
 
     static QColor gainColor() { return QColor(48, 201, 48); }
     static QColor lossColor() { return QColor(255, 48, 18); }
+
+protected:
+    void paintNumber(QPainter *painter, QStyleOptionViewItem &option, const QModelIndex &index,
+                     double value) const override;
 
 private:
     int m_precision = 0;
