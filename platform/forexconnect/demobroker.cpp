@@ -359,7 +359,8 @@ int DemoBroker::offerIndex(const QByteArray &offerId) const
     return -1;
 }
 
-void DemoBroker::login(const QByteArray &user, const QByteArray &, const QByteArray &, const QByteArray &connection)
+void DemoBroker::login(const QByteArray &user, const QByteArray &password, const QByteArray &,
+                       const QByteArray &connection)
 {
     session()->setStatus(IO2GSessionStatus::Connecting);
     QByteArray error;
@@ -379,6 +380,14 @@ void DemoBroker::login(const QByteArray &user, const QByteArray &, const QByteAr
         session()->setStatus(IO2GSessionStatus::Disconnected);
         return;
     }
+    // Any password serves until the user changes it; then only the new one does.
+    const auto changed = m_passwords.constFind(user);
+    if (changed != m_passwords.constEnd() && *changed != password) {
+        session()->failLogin("Wrong user name or password");
+        session()->setStatus(IO2GSessionStatus::Disconnected);
+        return;
+    }
+    m_user = user;
     if (m_ownClock)
         m_now = QDateTime::currentMSecsSinceEpoch();
     connectSession();
@@ -890,6 +899,18 @@ void DemoBroker::command(const O2G2Ptr<Request> &request)
     const bool buy = map && map->text(5) == "B";
     const int amount = map ? static_cast<int>(map->number(6)) : 0;
     const auto refuse = [&](const QByteArray &error) { session()->fail(id, error); };
+
+    if (name == "ChangePassword") {
+        // From now on the user logs in with the new password only (for this run).
+        const QByteArray password = map ? map->text(39) : QByteArray();
+        if (!m_connected || password.isEmpty()) {
+            refuse("The password cannot be changed now");
+            return;
+        }
+        m_passwords.insert(m_user, password);
+        session()->complete(id, std::move(answer));
+        return;
+    }
 
     if (name == "CreateOrder") {
         const int index = offerIndex(offerId);

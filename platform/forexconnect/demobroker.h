@@ -11,6 +11,9 @@
 // them; closed trades, balances, the summary and messages follow every fill. History is served
 // from the same walk, so a chart's past and its live prices agree.
 //
+// Any user name and password log in, until a user changes the password ("ChangePassword"):
+// from then on, for the rest of the run, that user logs in with the new password only.
+//
 // Time: the walk is a function of the time; the program moves it with a timer on the library
 // thread, a test with advanceTo().
 
@@ -180,6 +183,9 @@ private:
     QVector<RowData> m_closedTrades;
     bool m_bookPlayed = false;
     quint64 m_nextId = 1;
+    // Passwords changed in this run ("ChangePassword"), by user; the logged-in user.
+    QMap<QByteArray, QByteArray> m_passwords;
+    QByteArray m_user;
 };
 
 } // namespace o2gstandin

@@ -42,7 +42,9 @@
 #include "marketdata/itradingsession.h"
 #include "studies/pricealertmodel.h"
 #include "trading_gui/accounttablewidget.h"
+#include "trading_gui/changepassworddialog.h"
 #include "trading_gui/closedtradetablewidget.h"
+#include "trading_gui/logindialog.h"
 #include "trading_gui/ordertablewidget.h"
 #include "trading_gui/summarytablewidget.h"
 #include "trading_gui/symbolsubscriptionwindow.h"
@@ -123,6 +125,8 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
                             m_ui->actionBasketEntry, m_ui->actionNewOrderEntry, m_ui->actionNew_Script,
                             m_ui->actionChangeChartSymbol})
         action->setEnabled(false);
+    // The symbol search is the broker widget factory's, there for every broker type.
+    m_ui->actionChangeChartSymbol->setEnabled(true);
 
     m_statusLine = StatusLine();
     if (!m_ui->actionStatusBar->isChecked())
@@ -393,12 +397,20 @@ void OrvaneMainWindow::delayedInitialize()
 
 void OrvaneMainWindow::loginFirst()
 {
-    if (m_forexConnect
-        && (m_forexConnect->isConnected()
-            || m_forexConnect->sessionState() == cxdata::session::SessionState::Connecting))
+    if (!m_forexConnect || m_forexConnect->isConnected()
+        || m_forexConnect->sessionState() == cxdata::session::SessionState::Connecting)
         return;
-    if (const BrokerWidgetFactoryPtr factory = AppCore::brokerWidgetFactory())
-        factory->showLoginDialog(this);
+    // A remembered login with Automatic Login goes ahead unseen; the dialog closes itself on
+    // success and stays hidden behind its failure message otherwise.
+    auto *dialog = new LoginDialog(m_forexConnect, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (dialog->isAutoLogin()) {
+        dialog->login();
+        return;
+    }
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 void OrvaneMainWindow::on_actionLogin_triggered()
@@ -421,7 +433,12 @@ void OrvaneMainWindow::on_actionLogout_triggered()
 
 void OrvaneMainWindow::on_actionChange_Password_triggered()
 {
-    // The password dialog comes with the broker dialogs.
+    auto *dialog = new ChangePasswordDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setForexConnect(m_forexConnect);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 void OrvaneMainWindow::on_actionSymbols_triggered()

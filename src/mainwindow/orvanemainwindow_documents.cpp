@@ -39,6 +39,7 @@
 #include "scripting/scriptorvaneobject.h"
 #include "scripting/spreadsheet.h"
 #include "trading_gui/historicalquotesdialog.h"
+#include "widgets/symboldialog.h"
 
 namespace {
 fx::DataFeed defaultDataFeed()
@@ -417,9 +418,23 @@ void OrvaneMainWindow::on_actionChartEdit_triggered()
     showTopLevel(dialog);
 }
 
-// The symbol search dialog comes with the broker widgets; until then its action stays disabled
-// and this slot opens nothing.
-void OrvaneMainWindow::on_actionChangeChartSymbol_triggered() {}
+// The broker's symbol search, bound to the active chart: a pick changes that chart's symbol,
+// and the dialog goes when the chart does.
+void OrvaneMainWindow::on_actionChangeChartSymbol_triggered()
+{
+    QTAChartChart *chart = activeChart();
+    const BrokerWidgetFactoryPtr factory = AppCore::brokerWidgetFactory();
+    if (!chart || !factory)
+        return;
+    QDialog *dialog = factory->createSymbolDialog(this);
+    if (!dialog)
+        return;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (auto *symbolDialog = qobject_cast<SymbolDialog *>(dialog))
+        connect(symbolDialog, &SymbolDialog::symbolSelected, chart, &QTAChartChart::setChartSymbol);
+    connect(chart, &QObject::destroyed, dialog, &QDialog::reject);
+    showTopLevel(dialog);
+}
 
 // One outliner per window, a tool window that follows the active chart; the command toggles it.
 void OrvaneMainWindow::on_actionShowOutliner_triggered()

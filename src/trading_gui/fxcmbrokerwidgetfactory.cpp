@@ -4,6 +4,10 @@
 
 #include "broker/session/qforexconnect.h"
 #include "broker/session/sessionclient.h"
+#include "trading_gui/logindialog.h"
+#include "trading_gui/logoutdialog.h"
+#include "widgets/symboldialog.h"
+#include "widgets/symbolsubscriptiondialog.h"
 
 namespace {
 QDialog *emptyEditDialog(QWidget *parent)
@@ -28,23 +32,26 @@ cxgui::ISymbolLookup *FxcmBrokerWidgetFactory::createSymbolLookup(QObject *)
     return nullptr;
 }
 
-void FxcmBrokerWidgetFactory::showLoginDialog(QWidget *)
+void FxcmBrokerWidgetFactory::showLoginDialog(QWidget *parent)
+{
+    auto *dialog = new LoginDialog(m_forexConnect, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void FxcmBrokerWidgetFactory::logout(QWidget *parent)
 {
     if (!m_forexConnect)
         return;
-    // There is no login dialog yet: a profile nobody filled in logs in to the demo
-    // connection, the one broker this build reaches (it takes any user name).
-    if (m_forexConnect->connection().isEmpty())
-        m_forexConnect->setConnection(QStringLiteral("Demo"));
-    if (m_forexConnect->username().isEmpty())
-        m_forexConnect->setUsername(QStringLiteral("demo"));
-    m_forexConnect->login();
-}
-
-void FxcmBrokerWidgetFactory::logout(QWidget *)
-{
-    if (m_forexConnect)
-        m_forexConnect->logout();
+    // Shown before the logout is asked for, so a session that answers at once still closes it.
+    auto *dialog = new LogoutDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setStatusMessage(LogoutDialog::tr("Waiting for logout to complete."));
+    QObject::connect(m_forexConnect, &QForexConnect::disconnected, dialog, &LogoutDialog::close);
+    dialog->show();
+    m_forexConnect->logout();
 }
 
 void FxcmBrokerWidgetFactory::reconnect(QWidget *)
@@ -60,12 +67,12 @@ IBrokerWidgetFactory::Capabilities FxcmBrokerWidgetFactory::capabilities()
 
 QDialog *FxcmBrokerWidgetFactory::createSymbolDialog(QWidget *parent)
 {
-    return new QDialog(parent);
+    return new SymbolDialog(weak_from_this().lock(), parent);
 }
 
 QDialog *FxcmBrokerWidgetFactory::createSymbolSubscriptionDialog(QWidget *parent)
 {
-    return new QDialog(parent);
+    return new SymbolSubscriptionDialog(weak_from_this().lock(), parent);
 }
 
 QDialog *FxcmBrokerWidgetFactory::createEditEntryOrderDialog(const QString &, const QString &, double,

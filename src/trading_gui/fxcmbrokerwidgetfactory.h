@@ -1,10 +1,11 @@
 #pragma once
 
-// Stand-in: the FXCM broker's widget factory. It reports the broker's capabilities (order stop
-// and limit editing) but the broker dialogs are not written yet: showLoginDialog starts the
-// facade's login without showing a dialog, the model operations return null, and every dialog
-// operation returns a plain empty dialog (the edit dialogs delete themselves when closed, as
-// the broker's will).
+// The FXCM broker's widget factory: the login and logout dialogs, the symbol search and
+// subscription dialogs, and the broker's capabilities (order stop and limit editing).
+// Stand-in part: the broker's symbol models come with the broker session's lookup, so the
+// model operations return null until then (the symbol dialogs then show an empty table), and
+// the edit operations return plain empty dialogs that delete themselves when closed, as the
+// broker's edit dialogs will.
 
 #include "marketdata/ibrokerwidgetfactory.h"
 

@@ -2,7 +2,9 @@
 
 #include <QAbstractItemModel>
 #include <QEvent>
+#include <QFont>
 #include <QHeaderView>
+#include <QPainter>
 #include <QResizeEvent>
 
 #include "widgets/styleditemdelegate.h"
@@ -80,4 +82,56 @@ QString TableView::placeholderText() const
 void TableView::setPlaceholderText(const QString &text)
 {
     m_placeholder->setText(text);
+}
+
+void TableView::renderPrint(QPainter *painter, QSize size, QPoint pos)
+{
+    if (!painter)
+        return;
+    // The copies are made without parent so they never show on screen; they are deleted
+    // later because the painter may still refer to their resources until the page ends.
+    auto *title = new QLabel;
+    title->setText(parentWidget() ? parentWidget()->windowTitle() : tr("Table"));
+    title->setContentsMargins(8, 1, 1, 1);
+    if (size.isValid())
+        title->setMinimumWidth(size.width());
+    QFont font = title->font();
+    font.setItalic(true);
+    title->setFont(font);
+    title->adjustSize();
+    title->render(painter, pos, QRegion(), QWidget::DrawChildren);
+    const int titleHeight = title->height();
+    pos.ry() += titleHeight;
+    if (size.isValid())
+        size.rheight() -= titleHeight;
+
+    auto *copy = new TableView;
+    copy->setModel(model());
+    if (size.isValid())
+        copy->resize(size);
+    copy->setFrameShape(QFrame::NoFrame);
+    copy->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    copy->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    copy->verticalHeader()->setVisible(!verticalHeader()->isHidden());
+    copy->horizontalHeader()->setVisible(!horizontalHeader()->isHidden());
+    if (model() && horizontalHeader()->hiddenSectionCount() > 0) {
+        const int columns = model()->columnCount();
+        for (int column = 0; column < columns; ++column)
+            copy->setColumnHidden(column, isColumnHidden(column));
+    }
+    copy->render(painter, pos, QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+
+    title->deleteLater();
+    copy->deleteLater();
+}
+
+void TableView::renderPrint(QPainter *painter, QSize size)
+{
+    renderPrint(painter, size, QPoint(0, 0));
+}
+
+void TableView::renderPrint(QPainter *painter)
+{
+    // Without a size the copy keeps the size this view has.
+    renderPrint(painter, size(), QPoint(0, 0));
 }

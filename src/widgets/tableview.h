@@ -5,10 +5,13 @@
 // showing a blank grid.
 
 #include <QLabel>
+#include <QPoint>
 #include <QPointer>
+#include <QSize>
 #include <QTableView>
 
 class QAbstractItemModel;
+class QPainter;
 
 class EmptyModelViewLabel : public QLabel
 {
@@ -43,6 +46,13 @@ public:
     QString placeholderText() const;
     void setPlaceholderText(const QString &text);
     EmptyModelViewLabel *placeholderLabel() const { return m_placeholder; }
+
+public slots:
+    // Paints a copy of the table, titled in italics with the parent window's title, into the
+    // painter at pos: the workspace image export draws watch lists with it.
+    void renderPrint(QPainter *painter, QSize size, QPoint pos);
+    void renderPrint(QPainter *painter, QSize size);
+    void renderPrint(QPainter *painter);
 
 private:
     EmptyModelViewLabel *m_placeholder;

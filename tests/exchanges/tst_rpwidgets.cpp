@@ -27,6 +27,9 @@
 #include "marketdata/pricehistorymediator.h"
 #include "support/fakefeedhandler.h"
 #include "support/loopbackhttpserver.h"
+#include "widgets/symboldialog.h"
+#include "widgets/symbolsubscriptiondialog.h"
+#include "widgets/tableview.h"
 
 using Response = LoopbackHttpServer::Response;
 
@@ -207,6 +210,26 @@ void tst_rpwidgets::factoryOperations()
     QCOMPARE(other->model()->index(0, 3).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
 
     QWidget parent;
+    // The symbol dialogs are the broker-neutral ones over this session's models.
+    std::unique_ptr<QDialog> search(m_factory->createSymbolDialog(&parent));
+    auto *symbolDialog = qobject_cast<SymbolDialog *>(search.get());
+    QVERIFY(symbolDialog);
+    QVERIFY(dynamic_cast<rp::RpSymbolLookup *>(symbolDialog->lookup()));
+    QCOMPARE(symbolDialog->tableView()->model(), symbolDialog->lookup()->model());
+    QVERIFY(!search->testAttribute(Qt::WA_DeleteOnClose));
+    std::unique_ptr<QDialog> list(m_factory->createSymbolSubscriptionDialog(&parent));
+    auto *listDialog = qobject_cast<SymbolSubscriptionDialog *>(list.get());
+    QVERIFY(listDialog);
+    QVERIFY(qobject_cast<rp::RpSymbolSubscription *>(listDialog->subscription()));
+    // The crypto session applies at once: OK with a change closes the dialog straight away.
+    list->show();
+    QAbstractItemModel *marks = listDialog->tableView()->model();
+    QVERIFY(marks->setData(marks->index(0, 3), Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(listDialog->subscription()->hasChanges());
+    list->accept();
+    QVERIFY(!list->isVisible());
+    QCOMPARE(list->result(), int(QDialog::Accepted));
+
     std::unique_ptr<QDialog> edit(m_factory->createEditEntryOrderDialog(QStringLiteral("1"), QStringLiteral("2"), 1.5,
                                                                         &parent));
     QVERIFY(edit);

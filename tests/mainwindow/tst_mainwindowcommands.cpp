@@ -24,6 +24,7 @@
 #include "plot/candleplot.h"
 #include "plot/orvane.h"
 #include "plot/qtachartplot.h"
+#include "trading_gui/logindialog.h"
 #include "support/fakebrokerwidgetfactory.h"
 #include "widgets/toolbuttonmenuaction.h"
 
@@ -208,7 +209,14 @@ void tst_MainWindowCommands::loginFirstOnlyWhileDisconnected()
     m_rig->broker = &broker;
     OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Fxcm);
     window->loginFirst();
-    QCOMPARE(factory->loginDialogsShown(), logins);
+    // The window opens the broker login itself (no Automatic Login is remembered here).
+    const QList<LoginDialog *> dialogs = window->findChildren<LoginDialog *>();
+    QCOMPARE(dialogs.size(), logins);
+    for (LoginDialog *dialog : dialogs) {
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
+    }
+    QCOMPARE(factory->loginDialogsShown(), 0);
     delete window;
 }
 

@@ -427,8 +427,8 @@ void tst_OrvaneMainWindow::chartActionsFollowTheActivePane()
     QVERIFY(ui->actionClose->isEnabled());
     QVERIFY(ui->actionChartEdit->isEnabled());
     QVERIFY(ui->actionCandlestick_Chart->isEnabled());
-    // Commands whose dialogs do not exist yet stay out of reach with a chart as well.
-    QVERIFY(!ui->actionChangeChartSymbol->isEnabled());
+    // The broker widget factory's symbol search serves the active chart.
+    QVERIFY(ui->actionChangeChartSymbol->isEnabled());
     // The outliner follows the active chart; the command shows it, then closes it.
     QVERIFY(ui->actionShowOutliner->isEnabled());
     ui->actionShowOutliner->trigger();

@@ -30,6 +30,7 @@
 #include "studies/pricealertmodel.h"
 #include "support/testhome.h"
 #include "trading_gui/fxcmbrokerwidgetfactory.h"
+#include "trading_gui/logindialog.h"
 #include "webapi/pricestreamserver.h"
 #include "webapi/requesthandlerfactory.h"
 
@@ -315,17 +316,20 @@ void tst_orvaneapplication::otherBrokerTypes()
 void tst_orvaneapplication::brokerTypeZeroLogsInFromTheFirstWindowOnly()
 {
     auto app = startController(0);
-    // The demo broker finds no description beside the test and refuses every login; each
-    // attempt shows as one refusal, from the broker's thread.
+    // Nothing is remembered: the first window opens the login dialog and waits for the user;
+    // no login is attempted on its own.
     QSignalSpy logins(app->forexConnect(), &QForexConnect::loginFailed);
 
     OrvaneMainWindow *first = app->createOrvaneMainWindow();
-    QCOMPARE(logins.count(), 0); // queued, not called
-    QTRY_COMPARE(logins.count(), 1);
+    QVERIFY(first->findChildren<LoginDialog *>().isEmpty()); // queued, not called
+    QTRY_COMPARE(first->findChildren<LoginDialog *>().size(), 1);
+    QVERIFY(first->findChild<LoginDialog *>()->isVisible());
 
     OrvaneMainWindow *second = app->createOrvaneMainWindow();
     QTest::qWait(100);
-    QCOMPARE(logins.count(), 1);
+    QVERIFY(second->findChildren<LoginDialog *>().isEmpty());
+    QCOMPARE(first->findChildren<LoginDialog *>().size(), 1);
+    QCOMPARE(logins.count(), 0);
 
     QCOMPARE(app->mainWindows(), (QList<OrvaneMainWindow *>{second, first}));
     delete second;

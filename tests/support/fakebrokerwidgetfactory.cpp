@@ -19,14 +19,19 @@ FakeBrokerWidgetFactory::~FakeBrokerWidgetFactory()
         delete dialog.data();
 }
 
-cxgui::ISymbolSubscription *FakeBrokerWidgetFactory::createSymbolSubscription(QObject *)
+cxgui::ISymbolSubscription *FakeBrokerWidgetFactory::createSymbolSubscription(QObject *parent)
 {
-    return nullptr;
+    if (!m_makesSymbolModels)
+        return nullptr;
+    m_lastSubscription = new FakeSymbolSubscription(m_symbols, m_answer, parent);
+    return m_lastSubscription;
 }
 
-cxgui::ISymbolLookup *FakeBrokerWidgetFactory::createSymbolLookup(QObject *)
+cxgui::ISymbolLookup *FakeBrokerWidgetFactory::createSymbolLookup(QObject *parent)
 {
-    return nullptr;
+    if (!m_makesSymbolModels)
+        return nullptr;
+    return new FakeSymbolLookup(m_symbols, parent);
 }
 
 void FakeBrokerWidgetFactory::showLoginDialog(QWidget *parent)

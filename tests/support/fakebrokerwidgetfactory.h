@@ -11,7 +11,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "marketdata/chartsymbol.h"
 #include "marketdata/ibrokerwidgetfactory.h"
+#include "support/fakesymbollookup.h"
 
 class FakeBrokerWidgetFactory : public IBrokerWidgetFactory
 {
@@ -20,6 +22,16 @@ public:
     ~FakeBrokerWidgetFactory() override;
 
     void setCapabilities(Capabilities capabilities) { m_capabilities = capabilities; }
+    // Once given symbols (an empty list too), createSymbolLookup and createSymbolSubscription
+    // make fake models over them (the subscription answering as told); before, they make none.
+    void setSymbols(const QVector<fx::ChartSymbol> &symbols,
+                    FakeSymbolSubscription::Answer answer = FakeSymbolSubscription::Answer::AtOnce)
+    {
+        m_symbols = symbols;
+        m_answer = answer;
+        m_makesSymbolModels = true;
+    }
+    FakeSymbolSubscription *lastSubscription() const { return m_lastSubscription; }
 
     QStringList calls() const { return m_calls; }
     // The dialog of the last request, or null.
@@ -61,4 +73,8 @@ private:
     QList<QPointer<QDialog>> m_dialogs;
     int m_loginDialogs = 0;
     QPointer<QWidget> m_lastParent;
+    QVector<fx::ChartSymbol> m_symbols;
+    bool m_makesSymbolModels = false;
+    FakeSymbolSubscription::Answer m_answer = FakeSymbolSubscription::Answer::AtOnce;
+    QPointer<FakeSymbolSubscription> m_lastSubscription;
 };

@@ -6,6 +6,8 @@
 #include "exchanges/clients/rp/rplogindialog.h"
 #include "exchanges/clients/rp/rpsymbollookup.h"
 #include "exchanges/clients/rp/rpsymbolsubscription.h"
+#include "widgets/symboldialog.h"
+#include "widgets/symbolsubscriptiondialog.h"
 
 namespace rp {
 
@@ -50,12 +52,13 @@ IBrokerWidgetFactory::Capabilities RpBrokerWidgetFactory::capabilities()
 
 QDialog *RpBrokerWidgetFactory::createSymbolDialog(QWidget *parent)
 {
-    return new QDialog(parent);
+    // The dialog keeps the factory alive for its "Add Symbols" button.
+    return new SymbolDialog(weak_from_this().lock(), parent);
 }
 
 QDialog *RpBrokerWidgetFactory::createSymbolSubscriptionDialog(QWidget *parent)
 {
-    return new QDialog(parent);
+    return new SymbolSubscriptionDialog(weak_from_this().lock(), parent);
 }
 
 QDialog *RpBrokerWidgetFactory::createEditEntryOrderDialog(const QString &, const QString &, double, QWidget *parent)

@@ -2,9 +2,8 @@
 
 // The crypto session's broker widget factory. The crypto session trades nothing, so its editing
 // operations hand out plain empty dialogs and its capabilities are empty; what it does offer
-// is the connect dialog and the symbol models over the session's catalogue table.
-// Stand-in part: the broker-neutral symbol dialogs are not written yet, so the two symbol
-// dialog operations return plain empty dialogs.
+// is the connect dialog, the symbol models over the session's catalogue table and the
+// broker-neutral symbol search and subscription dialogs over them.
 
 #include "marketdata/ibrokerwidgetfactory.h"
 
