@@ -4,6 +4,8 @@
 
 #include "broker/session/qforexconnect.h"
 #include "broker/session/sessionclient.h"
+#include "broker/session/symbollookup.h"
+#include "broker/session/symbolsubscription.h"
 #include "trading_gui/logindialog.h"
 #include "trading_gui/logoutdialog.h"
 #include "widgets/symboldialog.h"
@@ -22,14 +24,14 @@ FxcmBrokerWidgetFactory::FxcmBrokerWidgetFactory(QForexConnect *forexConnect) : 
 
 FxcmBrokerWidgetFactory::~FxcmBrokerWidgetFactory() = default;
 
-cxgui::ISymbolSubscription *FxcmBrokerWidgetFactory::createSymbolSubscription(QObject *)
+cxgui::ISymbolSubscription *FxcmBrokerWidgetFactory::createSymbolSubscription(QObject *parent)
 {
-    return nullptr;
+    return m_forexConnect ? new corvexa::forexconnect::SymbolSubscription(m_forexConnect, parent) : nullptr;
 }
 
-cxgui::ISymbolLookup *FxcmBrokerWidgetFactory::createSymbolLookup(QObject *)
+cxgui::ISymbolLookup *FxcmBrokerWidgetFactory::createSymbolLookup(QObject *parent)
 {
-    return nullptr;
+    return m_forexConnect ? new corvexa::forexconnect::SymbolLookup(m_forexConnect, parent) : nullptr;
 }
 
 void FxcmBrokerWidgetFactory::showLoginDialog(QWidget *parent)

@@ -16,6 +16,8 @@
 #include "app/facade/applicationtitle.h"
 #include "app/security/credentialcipher.h"
 #include "brokerdialogrig.h"
+#include "broker/session/symbollookup.h"
+#include "broker/session/symbolsubscription.h"
 #include "platform/forexconnect/scriptedbackend.h"
 #include "trading_gui/changepassworddialog.h"
 #include "trading_gui/fxcmbrokerwidgetfactory.h"
@@ -281,6 +283,10 @@ void TestBrokerDialogs::factoryDialogs()
     QVERIFY(!search->testAttribute(Qt::WA_DeleteOnClose));
     std::unique_ptr<QDialog> subscriptions(factory->createSymbolSubscriptionDialog(&window));
     QVERIFY(qobject_cast<SymbolSubscriptionDialog *>(subscriptions.get()));
+    // The symbol dialogs list the session's own offers.
+    QObject owner;
+    QVERIFY(dynamic_cast<corvexa::forexconnect::SymbolLookup *>(factory->createSymbolLookup(&owner)));
+    QVERIFY(dynamic_cast<corvexa::forexconnect::SymbolSubscription *>(factory->createSymbolSubscription(&owner)));
     std::unique_ptr<QDialog> trade(factory->createTradeStopLimitDialog(QStringLiteral("1"), QStringLiteral("2"), &window));
     QVERIFY(trade);
     QCOMPARE(trade->children().size(), 0);
