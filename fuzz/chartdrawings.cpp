@@ -1,5 +1,6 @@
 // The "drawings" group of a pane in a chart file, a file users send each other, read the way
-// opening a chart reads it: every entry rebuilt as a drawing, marker, text label or shape.
+// opening a chart reads it: the file checked first (core/inifilecheck.h), then every entry
+// rebuilt as a drawing, marker, text label or shape.
 // Promises: whatever the file says, no drawing on the pane holds an anchor that is not a
 // finite bar position, value and time, so nothing undefined reaches the pane's scales; the
 // pane paints the result without trouble.
@@ -12,6 +13,7 @@
 
 #include <cmath>
 
+#include "core/inifilecheck.h"
 #include "drawings/abstractdrawing.h"
 #include "drawings/drawingtools.h"
 #include "drawings/plotitemrecords.h"
@@ -28,6 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ORVANE_FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(reinterpret_cast<const char *>(data), qint64(size));
     }
+    // Opening a chart refuses a file Qt's INI reader cannot read safely.
+    if (!cxdata::iniFileIsSound(path))
+        return 0;
     QTAChartPlot pane;
     setUpDrawingPane(pane);
     QSettings settings(path, QSettings::IniFormat);

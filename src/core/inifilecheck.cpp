@@ -25,7 +25,7 @@ constexpr int kMaxDepth = 32;
 enum Type : quint32 {
     Invalid = 0, Bool = 1, Int = 2, UInt = 3, LongLong = 4, ULongLong = 5, Double = 6, Char = 7,
     Map = 8, List = 9, String = 10, StringList = 11, ByteArray = 12, BitArray = 13, Date = 14,
-    Time = 15, DateTime = 16, Rect = 19, RectF = 20, Size = 21, SizeF = 22, Line = 23, LineF = 24,
+    Time = 15, DateTime = 16, Url = 17, Locale = 18, Rect = 19, RectF = 20, Size = 21, SizeF = 22, Line = 23, LineF = 24,
     Point = 25, PointF = 26, Hash = 28, Uuid = 30, Long = 32, Short = 33, SChar8 = 34, ULong = 35,
     UShort = 36, UChar = 37, Float = 38, SChar = 40, Font = 64, Brush = 66, Color = 67, Pen = 76,
     User = 1024
@@ -96,7 +96,10 @@ private:
         case String:
             return string();
         case ByteArray:
+        case Url: // its encoded form
             return byteArray();
+        case Locale: // its name
+            return string();
         case BitArray: {
             // Qt counts the bytes in 32 bits, so a count near 2^32 wraps round to a few.
             const quint32 bits = u32();
@@ -395,7 +398,6 @@ QStringList unescapedTexts(const QByteArray &data, int from, int to, QTextCodec 
 {
     QStringList items;
     QString text;
-    bool isList = false;
     bool inQuotes = false;
     bool quoted = false;
     // Qt's reader leaves the blanks in place when the value ends inside an escape.
@@ -462,7 +464,6 @@ QStringList unescapedTexts(const QByteArray &data, int from, int to, QTextCodec 
         } else if (c == ',' && !inQuotes) {
             if (!quoted)
                 chopTrailingBlanks(text, chopLimit);
-            isList = true;
             items << text;
             text.clear();
             quoted = false;

@@ -10,7 +10,8 @@
 // hundred thousand deep exhaust the stack. Nothing catches that inside QSettings, so the file
 // is looked at before QSettings parses it: the values are unescaped as Qt's reader does, and
 // each serialized value is walked with a reader that knows the types this program writes
-// (numbers, strings, lists, maps, dates, points, rectangles, colours, fonts, pens, brushes)
+// (numbers, strings, lists, maps, dates, addresses, points, rectangles, colours, fonts, pens,
+// brushes)
 // and refuses a count larger than the bytes left, nesting deeper than any file needs, and
 // every other type. A value that merely ends early is harmless (Qt reads zeros past the end)
 // and passes.

@@ -13,6 +13,7 @@
 #include "broker/session/qforexconnect.h"
 #include "chart/chartstudyrestore.h"
 #include "chart/qtachartchart.h"
+#include "core/inifilecheck.h"
 #include "core/log.h"
 #include "mainwindow/keptstudyentries.h"
 #include "mainwindow/menufromfolders.h"
@@ -195,7 +196,8 @@ void MainWindowTemplates::load(QString fileName)
     // A template that cannot be read must not cost the chart its studies.
     const QFileInfo file(fileName);
     QSettings settings(fileName, QSettings::IniFormat);
-    if (!file.isFile() || !file.isReadable() || settings.status() != QSettings::NoError) {
+    if (!file.isFile() || !file.isReadable() || !cxdata::iniFileIsSound(fileName)
+        || settings.status() != QSettings::NoError) {
         const QString message = OrvaneMainWindow::tr("The template %1 could not be read.").arg(fileName);
         if (m_window->m_log)
             m_window->m_log->error(message);

@@ -21,6 +21,7 @@
 #include "chart/chartfilename.h"
 #include "chart/qtachartchart.h"
 #include "core/clock.h"
+#include "core/inifilecheck.h"
 #include "core/log.h"
 #include "mainwindow/keptstudyentries.h"
 #include "mainwindow/mainwindowtemplates.h"
@@ -42,7 +43,7 @@ QString prefixOf(int counter)
 // looked at instead.
 bool chartFileReadable(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo(path).isFile() || !cxdata::iniFileIsSound(path))
         return false;
     const QSettings settings(path, QSettings::IniFormat);
     return settings.status() == QSettings::NoError && settings.contains(QStringLiteral("chart/symbol"));
@@ -289,6 +290,13 @@ void MainWindowWorkspaces::read(const QModelIndex &index)
 
 QTAChartChart *MainWindowWorkspaces::restoreChart(const QString &path)
 {
+    // A chart file comes from anywhere (a workspace exchange file, a folder someone sent);
+    // one Qt's reader cannot read safely is left out and the other documents open.
+    if (!cxdata::iniFileIsSound(path)) {
+        reportError(OrvaneMainWindow::tr("The chart file %1 is damaged and was not opened.")
+                        .arg(QDir::toNativeSeparators(path)));
+        return nullptr;
+    }
     QSettings settings(path, QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("chart"));
     const fx::DataFeed feed(settings.value(QStringLiteral("dataFeed"), QStringLiteral("FXCM")).toString());
@@ -308,6 +316,11 @@ QTAChartChart *MainWindowWorkspaces::restoreChart(const QString &path)
 
 void MainWindowWorkspaces::restoreNewsFeed(const QString &path)
 {
+    if (!cxdata::iniFileIsSound(path)) {
+        reportError(OrvaneMainWindow::tr("The news feed file %1 is damaged and was not opened.")
+                        .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
     QSettings settings(path, QSettings::IniFormat);
     RssFeedReaderWindow *news = m_window->createNewsFeedPane();
     news->readSettings(settings);

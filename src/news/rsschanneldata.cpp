@@ -80,7 +80,9 @@ void RssChannelData::readChannels(QTextStream &stream)
         if (fields.size() < 2)
             continue;
         const QString title = fields.at(0).toString();
-        const QString url = fields.at(1).toString();
+        // A carriage return or blank before a further field is no part of the address (a
+        // CRLF list with a third column); kept, it would be lost at the next read of the file.
+        const QString url = fields.at(1).trimmed().toString();
         const bool known = std::any_of(m_items.cbegin(), m_items.cend(), [&](const QVariantHash &item) {
             return fieldText(item.value(kTitle)) == title && fieldText(item.value(kUrl)) == url;
         });

@@ -11,6 +11,8 @@
 #include <QLinearGradient>
 #include <QPen>
 #include <QPolygonF>
+#include <QLocale>
+#include <QUrl>
 #include <QRadialGradient>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -121,6 +123,8 @@ void tst_IniFileCheck::valuesTheProgramWritesPass_data()
     QTest::newRow("hash") << QVariant(QVariantHash{{QStringLiteral("k"), QVariant(QSizeF(1, 2))}}) << qt4;
     QTest::newRow("numbers") << QVariant(QVariantList{qint64(-1), quint64(2), 3u, float(1.5), QChar('c')}) << qt4;
     QTest::newRow("date and time") << QVariant(QVariantList{QDate(2018, 1, 15), QTime(10, 0)}) << qt4;
+    QTest::newRow("address") << QVariant(QUrl(QStringLiteral("http://127.0.0.1:9/feed"))) << qt4;
+    QTest::newRow("locale") << QVariant(QLocale(QLocale::German, QLocale::Switzerland)) << qt4;
     QTest::newRow("invalid") << QVariant() << qt4;
     QTest::newRow("local time") << QVariant(QDateTime(QDate(2018, 1, 15), QTime(10, 0))) << QDataStream::Qt_5_6;
     QTest::newRow("UTC") << QVariant(QDateTime(QDate(2018, 1, 15), QTime(10, 0), Qt::UTC)) << QDataStream::Qt_5_6;

@@ -159,6 +159,7 @@ private slots:
     void initialWorkspace_data();
     void initialWorkspace();
     void revertRereadsTheSavedState();
+    void damagedChartFileIsLeftOut();
     void switchingSavesTheOldWorkspaceFirst();
     void saveAsMakesTheNewWorkspaceActive();
     void maximisedPaneIsSavedWithItsNormalGeometry_data();
@@ -498,6 +499,26 @@ void tst_WorkspaceStore::revertRereadsTheSavedState()
     QCOMPARE(loaded.count(), 1);
     QCOMPARE(intervals(window), (QStringList{"H1", "m5", "m15"}));
     QCOMPARE(window->workspaceWidget()->panes().at(0)->geometry(), saved);
+}
+
+void tst_WorkspaceStore::damagedChartFileIsLeftOut()
+{
+    // Found by fuzzing: a chart file that makes Qt's INI reader ask for nearly 2^64 bytes.
+    OrvaneMainWindow *window = savedDefaultWindow();
+    QVERIFY(window);
+    QSharedPointer<RecordingLogHandler> records;
+    window->setLog(recordingLog(&records));
+    const QString folder = workspaceFolder(QStringLiteral("Wistle"));
+    QFile damaged(QFINDTESTDATA("../../fuzz/corpus/fuzz_chart_files/variant-list-count.chart"));
+    QVERIFY(damaged.open(QIODevice::ReadOnly));
+    writeFiles(folder, {{"002btc-usd-m5.chart", damaged.readAll()}});
+
+    QSignalSpy loaded(window, &OrvaneMainWindow::workspaceLoaded);
+    window->form()->actionWorkspaceRevert->trigger();
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(intervals(window), (QStringList{"H1", "m15"}));
+    QVERIFY2(records->messages().join('\n').contains(QLatin1String("002btc-usd-m5.chart is damaged")),
+             qPrintable(records->messages().join('\n')));
 }
 
 void tst_WorkspaceStore::switchingSavesTheOldWorkspaceFirst()

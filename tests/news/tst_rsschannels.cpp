@@ -67,14 +67,15 @@ void tst_rsschannels::fileLinesMerged()
                               "A\thttp://a/1\n"
                               "B \thttp://b/2\textra field\n"
                               "\n"
-                              "A\thttp://a/2\r\n"));
+                              "A\thttp://a/2\r\n"
+                              "C\thttp://c/3 \r\tnote\n"));
     RssChannelData data;
     QSignalSpy added(&data, &RssChannelData::itemAdded);
     data.setFileName(m_file);
     QVERIFY(data.items().isEmpty()); // read from the event loop
-    QTRY_COMPARE(data.items().size(), 3);
-    QCOMPARE(pairs(data), QStringList({"A|http://a/1", "B |http://b/2", "A|http://a/2"}));
-    QCOMPARE(added.size(), 3);
+    QTRY_COMPARE(data.items().size(), 4);
+    QCOMPARE(pairs(data), QStringList({"A|http://a/1", "B |http://b/2", "A|http://a/2", "C|http://c/3"}));
+    QCOMPARE(added.size(), 4);
 }
 
 void tst_rsschannels::saveWritesExactLinesAndKeepsFields()
