@@ -60,6 +60,7 @@ class TestBrokerLivePrices : public QObject
 private slots:
     void subscribedPricesReachTheMediator_data();
     void subscribedPricesReachTheMediator();
+    void aChartsLastBarFollows_data();
     void aChartsLastBarFollows();
 };
 
@@ -97,12 +98,22 @@ void TestBrokerLivePrices::subscribedPricesReachTheMediator()
         QCOMPARE(signal.at(1).value<PriceUpdate>().symbol, QStringLiteral("EUR/USD"));
 }
 
+void TestBrokerLivePrices::aChartsLastBarFollows_data()
+{
+    // The first-start charts, made as the main window makes them: symbol first, then interval.
+    QTest::addColumn<QString>("interval");
+    QTest::newRow("H1") << QStringLiteral("H1");
+    QTest::newRow("m5") << QStringLiteral("m5");
+    QTest::newRow("m15") << QStringLiteral("m15");
+}
+
 void TestBrokerLivePrices::aChartsLastBarFollows()
 {
+    QFETCH(QString, interval);
     DemoFeed f;
-    CandleStream stream(&f.mediator);
-    stream.setInterval(QStringLiteral("m1"));
+    CandleStream stream(&f.mediator, [](cxdata::marketdata::DataIntervalType) { return 300; });
     stream.setChartSymbol(fx::ChartSymbol(QStringLiteral("EUR/USD"), f.feed));
+    stream.setInterval(interval);
     QSignalSpy loaded(&stream, &CandleStream::samplesLoaded);
     QVERIFY(logInToDemo(*f.facade));
     QVERIFY(!loaded.isEmpty() || loaded.wait(10000));
