@@ -1,8 +1,8 @@
 // The broker program on a real X server (Xvfb) against the demo broker inside it, watched only
 // from outside: on a fresh home folder it logs in to the demo connection, its three first-start
-// charts show EUR/USD history of the FXCM feed, the markets panel beside them fills with the
-// demo offers and follows their live quotes, and SIGTERM ends it with status 0 and the
-// workspace saved.
+// charts show EUR/USD history of the FXCM feed and follow its live prices, the markets panel
+// beside them fills with the demo offers and follows their live quotes, and SIGTERM ends it
+// with status 0 and the workspace saved.
 
 #include <QDir>
 #include <QFileInfo>
@@ -110,6 +110,29 @@ void tst_brokerdemoscreen::chartsAndMarketsFillFromTheDemoBroker()
         later = e2e::grabScreen(tools.import, displayName, scratch.filePath(QStringLiteral("later.png")));
         return !later.isNull() && later.size() == shot.size() && e2e::changedPixels(shot, later, panel) > 20;
     }, 20000));
+
+    // The charts follow the live prices: the right end of each price pane, where the live bar
+    // is drawn, changes as the demo broker moves. Only the canvas is watched, not the value
+    // axis, whose countdown under the last-price tag changes every second on its own. A move
+    // that shows may take a while on the hourly chart, so any change since the first picture
+    // counts, for each pane once.
+    QVector<bool> followed(tiles.size(), false);
+    const bool following = QTest::qWaitFor([&] {
+        QTest::qWait(1000);
+        later = e2e::grabScreen(tools.import, displayName, scratch.filePath(QStringLiteral("later.png")));
+        if (later.isNull() || later.size() != shot.size())
+            return false;
+        for (int i = 0; i < tiles.size(); ++i) {
+            const QRect &pane = tiles.at(i);
+            const QRect liveEnd(QPoint(pane.right() - pane.width() / 5, pane.top()), pane.bottomRight());
+            followed[i] = followed.at(i) || e2e::changedPixels(shot, later, liveEnd) > 3;
+        }
+        return !followed.contains(false);
+    }, 120000);
+    if (!later.isNull())
+        e2e::keepPicture(later, QStringLiteral("broker-demo-later.png"));
+    QVERIFY2(following, qPrintable(QStringLiteral("panes following: %1 %2 %3")
+                                       .arg(followed.value(0)).arg(followed.value(1)).arg(followed.value(2))));
 
     QVERIFY(orvane.terminate(30000));
     QCOMPARE(orvane.process->exitStatus(), QProcess::NormalExit);
