@@ -71,6 +71,7 @@ private slots:
     void requests_data();
     void requests();
     void tradesBecomeMinuteCandlesMergedIntoBars();
+    void tradesWithoutAUsableTimeAreSkipped();
     void hourlyBarsFromHalfHourPairs();
     void noDataRowGivesNoBar();
     void startRowOffTheGridJoinsItsBar();
@@ -201,6 +202,21 @@ void tst_poloniexcandledownloader::tradesBecomeMinuteCandlesMergedIntoBars()
     QCOMPARE(bars.volume.at(1), 4.0);
     QCOMPARE(response.lastBarTime, double((kMonday + 10 * kHour + 23 * kMinute) * 1000));
     QCOMPARE(response.lastBarVolume, 1.0);
+}
+
+// An impossible clock time used to read as midnight of its day, and dates before 1970 made
+// bars before the epoch.
+void tst_poloniexcandledownloader::tradesWithoutAUsableTimeAreSkipped()
+{
+    m_trades = QJsonArray{trade("2018-01-15 10:21:00", "11", "1"), trade("2018-01-15 10:20:70", "50", "1"),
+                          trade("2018-01-15 24:00:00", "51", "1"), trade("1969-12-31 23:59:00", "52", "1"),
+                          trade("0670-01-15 10:00:00", "53", "1")};
+    QVERIFY(download(historyRequest("m1", kNow - kHour, 100000)));
+    QCOMPARE(m_downloader->errorKind(), 0);
+    const TACandles bars = m_downloader->response().samples;
+    QCOMPARE(bars.size(), 1);
+    QCOMPARE(qint64(bars.timestamp.at(0)), (kMonday + 10 * kHour + 21 * kMinute) * 1000);
+    QCOMPARE(bars.high.at(0), 11.0);
 }
 
 void tst_poloniexcandledownloader::hourlyBarsFromHalfHourPairs()

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "exchanges/adapters/common/candlecells.h"
+#include "exchanges/clients/common/jsonnumber.h"
 #include "marketdata/timeframes.h"
 
 namespace polo {
@@ -31,10 +32,12 @@ bool tradeTime(const QString &text, qint64 *seconds)
     bool ok[6] = {};
     const QDate date(d.midRef(0, 4).toInt(&ok[0]), d.midRef(5, 2).toInt(&ok[1]), d.midRef(8, 2).toInt(&ok[2]));
     const QTime time(t.midRef(0, 2).toInt(&ok[3]), t.midRef(3, 2).toInt(&ok[4]), t.midRef(6, 2).toInt(&ok[5]));
-    if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }))
+    // An impossible clock time ("10:20:70") must not pass: a date with an invalid time reads
+    // as midnight. Trades before 1970 are no trades of this exchange.
+    if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }) || !date.isValid() || !time.isValid())
         return false;
     const QDateTime moment(date, time, Qt::UTC);
-    if (!moment.isValid())
+    if (!moment.isValid() || !cxfeed::isUsableTimeMs(moment.toMSecsSinceEpoch()))
         return false;
     *seconds = moment.toSecsSinceEpoch();
     return true;
