@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstring>
 
@@ -394,8 +395,8 @@ double StandInSession::getServerTime()
     return isConnected() ? m_serverTime.load() : 0.0;
 }
 
-int StandInSession::getReportURL(char *buffer, int size, IO2GAccountRow *account, double, double, const char *,
-                                 const char *, const char *, long)
+int StandInSession::getReportURL(char *buffer, int size, IO2GAccountRow *account, double from, double to,
+                                 const char *format, const char *reportType, const char *language, long)
 {
     QByteArray url;
     {
@@ -404,6 +405,14 @@ int StandInSession::getReportURL(char *buffer, int size, IO2GAccountRow *account
     }
     if (!account || url.isEmpty())
         return 0;
+    // The address names the account, the period (OLE dates, 0 for an open end), the file
+    // format, the report and its language, as the broker's own statement addresses do.
+    url += url.contains('?') ? '&' : '?';
+    url += "account=" + QUrl::toPercentEncoding(QString::fromLatin1(text(account->getAccountID())));
+    url += "&from=" + QByteArray::number(from, 'f', 8) + "&till=" + QByteArray::number(to, 'f', 8);
+    url += "&format=" + QUrl::toPercentEncoding(QString::fromLatin1(text(format)));
+    url += "&report=" + QUrl::toPercentEncoding(QString::fromLatin1(text(reportType)));
+    url += "&lang=" + QUrl::toPercentEncoding(QString::fromLatin1(text(language)));
     const int needed = url.size() + 1;
     if (!buffer)
         return needed;
