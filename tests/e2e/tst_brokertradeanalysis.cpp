@@ -1,7 +1,7 @@
 // The trade analysis of the real broker program (broker type 0) against its demo broker, on a
 // real X server (Xvfb), driven with the keyboard (xdotool) and watched from outside. The demo
 // broker starts from a description of this test's own: its first account has traded for three
-// weeks (nine closed trades over six instruments, long and short), holds one position and one
+// weeks (nine closed trades over seven instruments, long and short), holds one position and one
 // entry order. Window > Extensions > Trade Analysis opens the window, already on the first
 // account of the logged-in session; "Charts" and Download fetch the statement the demo broker
 // serves on loopback (its one line on the program's error output names the account and the
@@ -10,7 +10,8 @@
 //
 // The menus are reached by the accelerators the menu bar assigns (Window is Alt+W, Extensions
 // E, Trade Analysis A); inside the window the report choice is the field after the account,
-// the chart choice four fields further. A failing step keeps a picture of the screen.
+// the chart choice four fields further. The start logs in by itself (the remembered login of
+// the settings, automatic). A failing step keeps a picture of the screen.
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -129,6 +131,16 @@ void tst_brokertradeanalysis::initTestCase()
     QVERIFY(m_home->isValid() && m_scratch->isValid());
     const QString demo = m_scratch->filePath(QStringLiteral("demo_broker.json"));
     QVERIFY(writeDemoDescription(demo));
+    {
+        // The last login, remembered with automatic login: the start logs in to the demo
+        // connection as "demo" without asking.
+        QVERIFY(QDir().mkpath(e2e::configFolder(m_home->path())));
+        QSettings config(e2e::configFile(m_home->path()), QSettings::IniFormat);
+        config.beginGroup(QStringLiteral("dataFeed"));
+        config.setValue(QStringLiteral("username"), QStringLiteral("demo"));
+        config.setValue(QStringLiteral("connection"), QStringLiteral("Demo"));
+        config.setValue(QStringLiteral("autologin"), true);
+    }
 
     QVERIFY(e2e::startDisplay(m_display, &m_displayName));
     QProcessEnvironment env = e2e::freshHome(m_home->path());
@@ -236,6 +248,13 @@ void tst_brokertradeanalysis::tradeAnalysisDownloadsAndDrawsTheStatement()
     const QString main = findWindow(QStringLiteral("Orvane"), 40000);
     QVERIFY2(!main.isEmpty(), "the main window did not open");
     QTest::qWait(2000);
+    // A login dialog that asks all the same takes the remembered login as it stands.
+    const QString login = findWindow(QStringLiteral("^FXCM Login$"), 0);
+    if (!login.isEmpty()) {
+        QVERIFY(xdotool({"windowfocus", "--sync", login}));
+        keys({QStringLiteral("Return")});
+        QTest::qWait(1000);
+    }
 
     // Window > Extensions > Trade Analysis.
     QVERIFY(xdotool({"windowfocus", "--sync", main}));
