@@ -256,10 +256,16 @@ void tst_brokertradeanalysis::tradeAnalysisDownloadsAndDrawsTheStatement()
         QTest::qWait(1000);
     }
 
-    // Window > Extensions > Trade Analysis.
-    QVERIFY(xdotool({"windowfocus", "--sync", main}));
-    keys({QStringLiteral("alt+w"), QStringLiteral("e"), QStringLiteral("a")});
-    const QString window = findWindow(QStringLiteral("^Trade Analysis$"), 10000);
+    // Window > Extensions > Trade Analysis. A loaded machine may open a menu after the next key
+    // went to the window beneath: the menus close and the keys go again.
+    QString window;
+    for (int attempt = 0; attempt < 3 && window.isEmpty(); ++attempt) {
+        if (attempt > 0)
+            keys({QStringLiteral("Escape"), QStringLiteral("Escape"), QStringLiteral("Escape")});
+        QVERIFY(xdotool({"windowfocus", "--sync", main}));
+        keys({QStringLiteral("alt+w"), QStringLiteral("e"), QStringLiteral("a")});
+        window = findWindow(QStringLiteral("^Trade Analysis$"), 10000);
+    }
     if (window.isEmpty())
         e2e::keepPicture(grab(), QStringLiteral("broker-trade-analysis-failed.png"));
     QVERIFY2(!window.isEmpty(), "the trade analysis window did not open");
