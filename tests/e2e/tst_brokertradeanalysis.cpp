@@ -188,17 +188,7 @@ QImage tst_brokertradeanalysis::grab()
 
 bool tst_brokertradeanalysis::xdotool(const QStringList &arguments, QString *output)
 {
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_displayName);
-    env.remove(QStringLiteral("XAUTHORITY"));
-    tool.setProcessEnvironment(env);
-    tool.start(m_xdotool, arguments);
-    if (!tool.waitForFinished(20000))
-        return false;
-    if (output)
-        *output = QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    return e2e::runXdotool(m_xdotool, m_displayName, arguments, output);
 }
 
 // One key (or chord) at a time, with time for a menu or a page to change between them.
@@ -210,17 +200,9 @@ void tst_brokertradeanalysis::keys(const QStringList &sequence)
     }
 }
 
-// The first visible window whose name matches, as xdotool names it; empty when none came.
 QString tst_brokertradeanalysis::findWindow(const QString &name, int timeoutMs)
 {
-    QString found;
-    (void)QTest::qWaitFor([&] {
-        QString ids;
-        if (xdotool({"search", "--onlyvisible", "--name", name}, &ids) && !ids.isEmpty())
-            found = ids.split(QLatin1Char('\n')).constFirst();
-        return !found.isEmpty();
-    }, timeoutMs);
-    return found;
+    return e2e::findWindow(m_xdotool, m_displayName, name, timeoutMs);
 }
 
 QRect tst_brokertradeanalysis::windowRect(const QString &window)
