@@ -205,6 +205,11 @@ bool DemoStatementServer::isOpen() const
     return m_server && m_server->isListening();
 }
 
+QHttpServer *DemoStatementServer::httpServer() const
+{
+    return m_server;
+}
+
 void DemoStatementServer::answer(QHttpRequest *request, QHttpResponse *response)
 {
     const auto reply = [response](int status, const QByteArray &type, const QByteArray &body) {

@@ -112,6 +112,8 @@ public:
     // Stops listening; the key of the last open is no longer answered.
     void close();
     bool isOpen() const;
+    // The server while open (a fuzzer feeds it connections of its own), else null.
+    QHttpServer *httpServer() const;
 
 private:
     void answer(QHttpRequest *request, QHttpResponse *response);
