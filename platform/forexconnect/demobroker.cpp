@@ -399,6 +399,8 @@ void DemoBroker::login(const QByteArray &user, const QByteArray &, const QByteAr
 
 void DemoBroker::connectSession()
 {
+    // The statement address exists from the first moment of the session, before its tables.
+    openStatements();
     session()->setSystemProperties({{"BASE_CRNCY", "USD"}, {"SERVER_NAME", m_settings.name.toUtf8()}});
     session()->setServerTime(toOle(m_now));
     for (const DemoOffer &offer : qAsConst(m_settings.offers))
@@ -422,7 +424,6 @@ void DemoBroker::connectSession()
         }
     }
     playStartingBook();
-    openStatements();
     QVector<TableUpdate> rows;
     for (const DemoAccount &account : qAsConst(m_settings.accounts))
         refreshAccount(account.id, &rows);
