@@ -206,6 +206,12 @@ bool parseDemoSettings(const QByteArray &json, DemoSettings *settings, QString *
     }
     parsed.startMs = start.toMSecsSinceEpoch();
     parsed.tickMs = qBound(50, root.value(QStringLiteral("tickMs")).toInt(500), 60000);
+    const int statementPort = root.value(QStringLiteral("statementPort")).toInt(0);
+    if (statementPort < 0 || statementPort > 65535) {
+        *error = QStringLiteral("\"statementPort\" is not a port number");
+        return false;
+    }
+    parsed.statementPort = static_cast<quint16>(statementPort);
     const QJsonArray accounts = root.value(QStringLiteral("accounts")).toArray();
     for (const QJsonValue &value : accounts) {
         const QJsonObject object = value.toObject();
@@ -283,6 +289,12 @@ QString defaultDemoSettingsPath()
     return folder + QStringLiteral("/demo_broker.json");
 }
 
+QString demoSettingsPath()
+{
+    const QString chosen = qEnvironmentVariable("ORVANE_DEMO_BROKER");
+    return chosen.isEmpty() ? defaultDemoSettingsPath() : chosen;
+}
+
 DemoBroker::DemoBroker() = default;
 
 DemoBroker::DemoBroker(DemoSettings settings, bool ownClock)
@@ -298,7 +310,7 @@ bool DemoBroker::ensureSettings(QByteArray *error)
 {
     if (m_haveSettings)
         return true;
-    QFile file(defaultDemoSettingsPath());
+    QFile file(demoSettingsPath());
     QString reason;
     if (!file.open(QIODevice::ReadOnly)) {
         *error = "The demo broker's file cannot be read: " + file.fileName().toUtf8();
@@ -325,6 +337,7 @@ void DemoBroker::stop()
 {
     delete m_timer;
     m_timer = nullptr;
+    m_statements.reset();
 }
 
 void DemoBroker::tick()
@@ -395,6 +408,8 @@ void DemoBroker::login(const QByteArray &user, const QByteArray &password, const
 
 void DemoBroker::connectSession()
 {
+    // The statement address exists from the first moment of the session, before its tables.
+    openStatements();
     session()->setSystemProperties({{"BASE_CRNCY", "USD"}, {"SERVER_NAME", m_settings.name.toUtf8()}});
     session()->setServerTime(toOle(m_now));
     for (const DemoOffer &offer : qAsConst(m_settings.offers))
@@ -407,8 +422,15 @@ void DemoBroker::connectSession()
     for (int i = 0; i < m_settings.offers.size(); ++i)
         tables->table(OffersTable)->apply(UpdateInsert, offerRow(i, m_now, true));
     if (m_balances.isEmpty()) {
-        for (const DemoAccount &account : qAsConst(m_settings.accounts))
+        // The accounts were opened with their balance a day before the oldest trade of their book.
+        double oldestHours = 0.0;
+        for (const DemoBookEntry &entry : qAsConst(m_settings.book))
+            oldestHours = qMax(oldestHours, entry.openedHoursAgo);
+        const qint64 opened = qMax(m_settings.startMs, m_now - qint64((oldestHours + 24.0) * kHourMs));
+        for (const DemoAccount &account : qAsConst(m_settings.accounts)) {
             m_balances.insert(account.id, account.balance);
+            m_postings.append({account.id, opened, 1, "0", "Deposit", account.balance, 0.0});
+        }
     }
     playStartingBook();
     QVector<TableUpdate> rows;
@@ -483,6 +505,10 @@ void DemoBroker::logout()
     if (m_timer)
         m_timer->stop();
     m_connected = false;
+    // The statement address lives as long as the session that handed it out.
+    session()->setReportUrl(QByteArray());
+    if (m_statements)
+        m_statements->close();
     session()->setStatus(IO2GSessionStatus::Disconnecting);
     session()->setStatus(IO2GSessionStatus::Disconnected);
 }
@@ -791,6 +817,9 @@ void DemoBroker::closeTrade(const QByteArray &tradeId, double rate, const QByteA
     updates->append({TradesTable, UpdateDelete, tradeRow(trade)});
     updates->append({ClosedTradesTable, UpdateInsert, closed});
     m_closedTrades.append(closed);
+    m_statementTrades.append(statementTrade(trade, rate, m_now));
+    m_postings.append({trade.accountId, m_now, 3, trade.id,
+                       "Closed " + m_settings.offers[offerIndex(trade.offerId)].instrument, pl, 0.0});
     addMessage("Closed trade " + trade.id + " at " + QByteArray::number(rate, 'g', 10) + ", P/L "
                    + QByteArray::number(pl, 'f', 2),
                updates);
@@ -1146,6 +1175,98 @@ bool DemoBroker::history(const SnapshotParameters &parameters, QVector<SnapshotB
     bars->clear();
     for (int i = found.size() - 1; i >= 0; --i)
         bars->append(found[i]);
+    return true;
+}
+
+void DemoBroker::openStatements()
+{
+    if (!m_statements) {
+        m_statements = std::make_unique<DemoStatementServer>(
+            [this](const StatementQuery &query, QByteArray *xml) { return writeStatement(query, xml); });
+    }
+    const QByteArray address = m_statements->open(m_settings.statementPort);
+    if (address.isEmpty())
+        qWarning("Demo broker: no statements, port %u of 127.0.0.1 cannot be used", unsigned(m_settings.statementPort));
+    session()->setReportUrl(address);
+}
+
+StatementTrade DemoBroker::statementTrade(const DemoTrade &trade, double closeRate, qint64 closeMs) const
+{
+    const DemoOffer &offer = m_settings.offers[offerIndex(trade.offerId)];
+    StatementTrade entry;
+    entry.accountId = trade.accountId;
+    entry.ticket = trade.id;
+    entry.symbol = offer.instrument;
+    entry.quantity = trade.buy ? trade.amount : -trade.amount;
+    entry.digits = offer.digits;
+    entry.openMs = trade.openMs;
+    entry.closeMs = closeMs;
+    entry.openRate = trade.openRate;
+    entry.closeRate = closeRate;
+    entry.grossPl = grossPl(trade, closeRate);
+    entry.pips = roundTo((closeRate - trade.openRate) / offer.pointSize * (trade.buy ? 1 : -1), 1);
+    return entry;
+}
+
+bool DemoBroker::writeStatement(const StatementQuery &query, QByteArray *xml) const
+{
+    const auto account = std::find_if(m_settings.accounts.cbegin(), m_settings.accounts.cend(),
+                                      [&](const DemoAccount &candidate) { return candidate.id == query.accountId; });
+    if (query.accountId.isEmpty() || account == m_settings.accounts.cend() || !m_balances.contains(account->id))
+        return false;
+    const qint64 now = m_now.load();
+    const qint64 from = query.fromMs;
+    const qint64 till = query.tillMs > 0 ? query.tillMs : now;
+    const auto inPeriod = [&](qint64 ms) { return ms >= from && ms <= till; };
+
+    DemoStatement statement;
+    statement.accountId = account->id;
+    statement.accountName = account->name;
+    statement.currency = "USD";
+
+    // Balances run over the whole history; the period only chooses the rows shown.
+    QVector<StatementPosting> postings;
+    for (const StatementPosting &posting : m_postings) {
+        if (posting.accountId == account->id)
+            postings.append(posting);
+    }
+    std::stable_sort(postings.begin(), postings.end(),
+                     [](const StatementPosting &a, const StatementPosting &b) { return a.ms < b.ms; });
+    double balance = 0.0;
+    for (StatementPosting &posting : postings) {
+        balance = cents(balance + posting.amount);
+        posting.balance = balance;
+        if (inPeriod(posting.ms))
+            statement.activity.append(posting);
+    }
+    statement.fromMs = from > 0 ? from : (postings.isEmpty() ? till : postings.constFirst().ms);
+    statement.tillMs = till;
+
+    for (const StatementTrade &trade : m_statementTrades) {
+        if (trade.accountId == account->id && inPeriod(trade.closeMs))
+            statement.closedTrades.append(trade);
+    }
+    double open = 0.0;
+    for (const DemoTrade &trade : m_trades) {
+        if (trade.accountId != account->id)
+            continue;
+        const double close = trade.buy ? bidAt(trade.offerId, now) : askAt(trade.offerId, now);
+        statement.openTrades.append(statementTrade(trade, close, 0));
+        open += statement.openTrades.constLast().grossPl;
+        statement.usedMargin += m_settings.offers[offerIndex(trade.offerId)].marginPer1000 * trade.amount / 1000.0;
+    }
+    for (const DemoOrder &order : m_orders) {
+        if (order.accountId != account->id)
+            continue;
+        const DemoOffer &offer = m_settings.offers[offerIndex(order.offerId)];
+        statement.orders.append({order.id, order.tradeId, offer.instrument, order.type,
+                                 order.buy ? order.amount : -order.amount, offer.digits, order.rate, order.statusMs});
+    }
+    statement.balance = m_balances.value(account->id);
+    statement.equity = cents(statement.balance + open);
+    *xml = writeDemoStatement(statement);
+    qInfo("Demo broker: sent the statement of %s with %d closed trades", account->id.constData(),
+          int(statement.closedTrades.size()));
     return true;
 }
 

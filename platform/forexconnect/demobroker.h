@@ -25,6 +25,7 @@
 #include <atomic>
 #include <memory>
 
+#include "platform/forexconnect/demostatement.h"
 #include "platform/forexconnect/standinsession.h"
 
 class QTimer;
@@ -77,6 +78,7 @@ struct DemoSettings
     quint64 seed = 1;
     qint64 startMs = 0; // where the walk starts (UTC); history reaches back no further
     int tickMs = 500;   // how often live prices move in the program
+    quint16 statementPort = 0; // where the statements are served on loopback (0: a free port)
     QVector<DemoAccount> accounts;
     QVector<DemoOffer> offers;
     QVector<DemoBookEntry> book;
@@ -116,6 +118,8 @@ struct DemoOrder
 bool parseDemoSettings(const QByteArray &json, DemoSettings *settings, QString *error);
 // The file beside the program.
 QString defaultDemoSettingsPath();
+// The file a login reads: the one ORVANE_DEMO_BROKER names, else the one beside the program.
+QString demoSettingsPath();
 
 class DemoBroker : public Backend
 {
@@ -141,6 +145,10 @@ public:
     void command(const O2G2Ptr<Request> &request) override;
     bool history(const SnapshotParameters &parameters, QVector<SnapshotBar> *bars, QByteArray *error) override;
 
+    // The account statement of an account over a period (open ends 0), as its statement
+    // address answers it; false for an account the broker does not hold. Library thread.
+    bool writeStatement(const StatementQuery &query, QByteArray *xml) const;
+
 private:
     bool ensureSettings(QByteArray *error);
     void connectSession();
@@ -162,6 +170,8 @@ private:
     void refreshAccount(const QByteArray &accountId, QVector<TableUpdate> *updates);
     void refreshSummary(const QByteArray &offerId, QVector<TableUpdate> *updates);
     void addMessage(const QByteArray &text, QVector<TableUpdate> *updates);
+    void openStatements();
+    StatementTrade statementTrade(const DemoTrade &trade, double closeRate, qint64 closeMs) const;
 
     RowData offerRow(int index, qint64 utcMs, bool full) const;
     static RowData tradeHead(O2GTableType table, const DemoTrade &trade);
@@ -181,6 +191,11 @@ private:
     QMap<QByteArray, DemoTrade> m_trades;
     QMap<QByteArray, DemoOrder> m_orders;
     QVector<RowData> m_closedTrades;
+    // What the statement lists besides the open trades and orders: the balance postings and
+    // the closed trades, in the order they happened.
+    QVector<StatementPosting> m_postings;
+    QVector<StatementTrade> m_statementTrades;
+    std::unique_ptr<DemoStatementServer> m_statements;
     bool m_bookPlayed = false;
     quint64 m_nextId = 1;
     // Passwords changed in this run ("ChangePassword"), by user; the logged-in user.

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstring>
 
@@ -198,31 +199,40 @@ StandInSession::StandInSession(std::unique_ptr<Backend> backend)
 
 StandInSession::~StandInSession()
 {
-    const auto teardown = [this] {
-        m_backend->stop();
-        m_backend.reset();
-    };
-    if (isLibraryThread()) {
-        // The last reference went inside a callback: the thread cannot wait for itself.
-        teardown();
-        delete m_context;
-        m_thread->quit();
-        // The thread object belongs to the thread that made the session, which deletes it.
-        QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
-    } else {
-        QMetaObject::invokeMethod(m_context, teardown, Qt::BlockingQueuedConnection);
-        m_thread->quit();
-        m_thread->wait();
-        // Tasks still queued for the thread are dropped with its context object.
-        delete m_context;
-        delete m_thread;
-    }
+    // Never on the library thread (see release): the thread is stopped and joined here.
+    QMetaObject::invokeMethod(
+        m_context,
+        [this] {
+            m_backend->stop();
+            m_backend.reset();
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    // Tasks still queued for the thread are dropped with its context object.
+    delete m_context;
+    delete m_thread;
     for (IO2GSessionStatus *listener : qAsConst(m_statusListeners))
         listener->release();
     for (IO2GResponseListener *listener : qAsConst(m_responseListeners))
         listener->release();
     if (m_tableManagerListener)
         m_tableManagerListener->release();
+}
+
+long StandInSession::release()
+{
+    if (!isLibraryThread())
+        return RefCounted<IO2GSession>::release();
+    // A listener holding the session may let go of it inside a status change the backend is
+    // still playing; were it the last reference, the backend would be destroyed while its call
+    // is on the stack. The reference is given back on the thread that made the session (the
+    // thread object lives there) once that thread's event loop turns, and the destructor then
+    // stops and joins the library thread as always.
+    QMetaObject::invokeMethod(
+        m_thread, [this] { RefCounted<IO2GSession>::release(); }, Qt::QueuedConnection);
+    // Still held until then.
+    return 1;
 }
 
 bool StandInSession::isLibraryThread() const
@@ -394,8 +404,8 @@ double StandInSession::getServerTime()
     return isConnected() ? m_serverTime.load() : 0.0;
 }
 
-int StandInSession::getReportURL(char *buffer, int size, IO2GAccountRow *account, double, double, const char *,
-                                 const char *, const char *, long)
+int StandInSession::getReportURL(char *buffer, int size, IO2GAccountRow *account, double from, double to,
+                                 const char *format, const char *reportType, const char *language, long)
 {
     QByteArray url;
     {
@@ -404,6 +414,14 @@ int StandInSession::getReportURL(char *buffer, int size, IO2GAccountRow *account
     }
     if (!account || url.isEmpty())
         return 0;
+    // The address names the account, the period (OLE dates, 0 for an open end), the file
+    // format, the report and its language, as the broker's own statement addresses do.
+    url += url.contains('?') ? '&' : '?';
+    url += "account=" + QUrl::toPercentEncoding(QString::fromLatin1(text(account->getAccountID())));
+    url += "&from=" + QByteArray::number(from, 'f', 8) + "&till=" + QByteArray::number(to, 'f', 8);
+    url += "&format=" + QUrl::toPercentEncoding(QString::fromLatin1(text(format)));
+    url += "&report=" + QUrl::toPercentEncoding(QString::fromLatin1(text(reportType)));
+    url += "&lang=" + QUrl::toPercentEncoding(QString::fromLatin1(text(language)));
     const int needed = url.size() + 1;
     if (!buffer)
         return needed;

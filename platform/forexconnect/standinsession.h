@@ -72,6 +72,11 @@ public:
     explicit StandInSession(std::unique_ptr<Backend> backend);
     ~StandInSession() override;
 
+    // A reference given back on the library thread (possibly the last, inside a callback the
+    // backend is still running) is released on the thread that made the session once its
+    // event loop turns: the session is never deleted under the backend's feet.
+    long release() override;
+
     // ---- IO2GSession (any thread) ----
     void login(const char *user, const char *password, const char *url, const char *connection) override;
     void logout() override;

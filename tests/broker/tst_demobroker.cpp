@@ -157,9 +157,10 @@ void TestDemoBroker::loginLoadsTheTables()
 {
     DemoFixture f;
     QVERIFY(f.login());
+    // The session reads connected before the broker has filled its tables.
     QTRY_COMPARE(f.rows(OffersTable).size(), 12);
-    QCOMPARE(f.rows(AccountsTable).size(), 2);
-    QCOMPARE(f.rows(MessagesTable).size(), 1);
+    QTRY_COMPARE(f.rows(AccountsTable).size(), 2);
+    QTRY_COMPARE(f.rows(MessagesTable).size(), 1);
     QVERIFY(f.rows(MessagesTable).first().text(IO2GMessageRow::Text).contains("demo broker"));
     const RowData eurusd = f.rows(OffersTable).first();
     QCOMPARE(eurusd.text(IO2GOfferRow::Instrument), QByteArray("EUR/USD"));

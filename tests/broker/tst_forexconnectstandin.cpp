@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
+
 #include "platform/forexconnect/forexconnect.h"
 #include "platform/forexconnect/scriptedbackend.h"
 
@@ -159,6 +161,47 @@ RowData offer(const char *id, const char *instrument, double bid)
 }
 
 // A session with the scripted backend, its three listeners subscribed, logged in and loaded.
+// What became of a backend: destroyed, and whether its logout was still running then.
+struct BackendFate
+{
+    std::atomic<bool> destroyed{false};
+    std::atomic<bool> duringLogout{false};
+};
+
+class WatchedBackend : public ScriptedBackend
+{
+public:
+    explicit WatchedBackend(BackendFate *fate) : m_fate(fate) {}
+    ~WatchedBackend() override
+    {
+        m_fate->duringLogout = m_inLogout;
+        m_fate->destroyed = true;
+    }
+    void logout() override
+    {
+        m_inLogout = true;
+        ScriptedBackend::logout();
+        m_inLogout = false;
+    }
+
+private:
+    BackendFate *m_fate;
+    bool m_inLogout = false;
+};
+
+// Holds the only reference to a session and gives it back on the first status change, on
+// the library thread, as a listener that keeps the session it watches may.
+class SessionDropper : public TO2GThreadSafeAddRef<IO2GSessionStatus>
+{
+public:
+    explicit SessionDropper(IO2GSession *adopted) : m_session(adopted) {}
+    void onSessionStatusChanged(O2GSessionStatus) override { m_session.reset(); }
+    void onLoginFailed(const char *) override {}
+
+private:
+    O2G2Ptr<IO2GSession> m_session;
+};
+
 struct Fixture
 {
     Journal journal;
@@ -216,6 +259,7 @@ private slots:
     void partialOfferUpdateKeepsWhatItDoesNotCarry();
     void communicatorAnswersOnceAndRemembersDates();
     void pointerHoldsOneReference();
+    void lastReferenceGoneInsideCallback();
 };
 
 void TestForexConnectStandIn::cleanup()
@@ -544,6 +588,28 @@ void TestForexConnectStandIn::pointerHoldsOneReference()
         QCOMPARE(liveObjectCount(), 0);
     }
     QCOMPARE(liveObjectCount(), 0);
+}
+
+void TestForexConnectStandIn::lastReferenceGoneInsideCallback()
+{
+    BackendFate fate;
+    WatchedBackend *backend = nullptr;
+    setBackendFactory([&fate, &backend] {
+        auto made = std::make_unique<WatchedBackend>(&fate);
+        backend = made.get();
+        return made;
+    });
+    IO2GSession *session = CO2GTransport::createSession();
+    setBackendFactory(nullptr);
+    backend->setLogoutStatuses({IO2GSessionStatus::Disconnected});
+    auto *dropper = new SessionDropper(session);
+    session->subscribeSessionStatus(dropper);
+    dropper->release();
+    // From here the dropper holds the session; its status change lets go of it while the
+    // backend's logout is still running.
+    session->logout();
+    QTRY_VERIFY(fate.destroyed);
+    QVERIFY(!fate.duringLogout);
 }
 
 QTEST_GUILESS_MAIN(TestForexConnectStandIn)

@@ -58,7 +58,11 @@ struct Rig
         facade->setConnection(QStringLiteral("Demo"));
         if (login) {
             facade->login();
+            // The session reads connected on the library's thread before its status change,
+            // with the log line it makes, reaches this one: wait for the line, so that it
+            // does not land among the records of the test.
             QTRY_VERIFY(facade->isConnected());
+            QTRY_VERIFY(records->messages().contains(QStringLiteral("Connected")));
         }
         records->records.clear();
     }

@@ -256,6 +256,37 @@ inline bool startOnDisplay(Child &child, const QString &program, const QString &
     return child.process->waitForStarted(10000);
 }
 
+// xdotool with arguments on the display; true when it ran and succeeded, its output trimmed
+// into output when asked for.
+inline bool runXdotool(const QString &xdotool, const QString &display, const QStringList &arguments,
+                       QString *output = nullptr)
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.remove(QStringLiteral("XAUTHORITY"));
+    tool.setProcessEnvironment(env);
+    tool.start(xdotool, arguments);
+    if (!tool.waitForFinished(20000))
+        return false;
+    if (output)
+        *output = QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// The first visible window whose name matches, as xdotool names it; empty when none came.
+inline QString findWindow(const QString &xdotool, const QString &display, const QString &name, int timeoutMs)
+{
+    QString found;
+    (void)QTest::qWaitFor([&] {
+        QString ids;
+        if (runXdotool(xdotool, display, {"search", "--onlyvisible", "--name", name}, &ids) && !ids.isEmpty())
+            found = ids.split(QLatin1Char('\n')).constFirst();
+        return !found.isEmpty();
+    }, timeoutMs);
+    return found;
+}
+
 // The main window's part of a picture, into the screenshot folder (ORVANE_SCREENSHOT_DIR,
 // else the working folder) under name.
 inline void keepPicture(const QImage &shot, const QString &name)

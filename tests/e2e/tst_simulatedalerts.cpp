@@ -124,30 +124,12 @@ QImage tst_simulatedalerts::grab()
 
 bool tst_simulatedalerts::xdotool(const QStringList &arguments, QString *output)
 {
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_displayName);
-    env.remove(QStringLiteral("XAUTHORITY"));
-    tool.setProcessEnvironment(env);
-    tool.start(m_xdotool, arguments);
-    if (!tool.waitForFinished(20000))
-        return false;
-    if (output)
-        *output = QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    return e2e::runXdotool(m_xdotool, m_displayName, arguments, output);
 }
 
-// The first visible window whose name matches, as xdotool names it; empty when none came.
 QString tst_simulatedalerts::findWindow(const QString &name, int timeoutMs)
 {
-    QString found;
-    (void)QTest::qWaitFor([&] {
-        QString ids;
-        if (xdotool({"search", "--onlyvisible", "--name", name}, &ids) && !ids.isEmpty())
-            found = ids.split(QLatin1Char('\n')).constFirst();
-        return !found.isEmpty();
-    }, timeoutMs);
-    return found;
+    return e2e::findWindow(m_xdotool, m_displayName, name, timeoutMs);
 }
 
 void tst_simulatedalerts::alertSetInTheDialogFiresOnAJump()

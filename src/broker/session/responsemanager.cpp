@@ -12,16 +12,18 @@ void ResponseListener::onRequestCompleted(const char *requestID, IO2GResponse *r
 {
     // Runs on a library thread: only a reference and a queued call.
     const O2G2Ptr<IO2GResponse> held = O2G2Ptr<IO2GResponse>::shared(response);
-    if (ResponseManager *manager = m_manager.data())
+    m_manager.post([&](QObject *manager) {
         QMetaObject::invokeMethod(manager, "onRequestCompleted", Qt::QueuedConnection,
                                   Q_ARG(QByteArray, QByteArray(requestID)), Q_ARG(O2G2Ptr<IO2GResponse>, held));
+    });
 }
 
 void ResponseListener::onRequestFailed(const char *requestID, const char *error)
 {
-    if (ResponseManager *manager = m_manager.data())
+    m_manager.post([&](QObject *manager) {
         QMetaObject::invokeMethod(manager, "onRequestFailed", Qt::QueuedConnection,
                                   Q_ARG(QByteArray, QByteArray(requestID)), Q_ARG(QByteArray, QByteArray(error)));
+    });
 }
 
 AbstractReply::AbstractReply()
@@ -82,6 +84,7 @@ ResponseManager::ResponseManager(IO2GSession *session, QObject *parent)
 
 ResponseManager::~ResponseManager()
 {
+    m_listener->detach();
     if (m_session)
         m_session->unsubscribeResponse(m_listener);
     m_listener->release();

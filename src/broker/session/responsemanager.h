@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include "broker/session/sessionlisteners.h"
 #include "platform/forexconnect/forexconnect.h"
 
 Q_DECLARE_METATYPE(O2G2Ptr<IO2GRequest>)
@@ -30,9 +31,10 @@ public:
     void onRequestCompleted(const char *requestID, IO2GResponse *response) override;
     void onRequestFailed(const char *requestID, const char *error) override;
     void onTablesUpdates(IO2GResponse *) override {}
+    void detach() { m_manager.clear(); }
 
 private:
-    QPointer<ResponseManager> m_manager;
+    ListenerTarget m_manager;
 };
 
 // The answer of one request (or one batch); deletes itself one loop turn after finished().

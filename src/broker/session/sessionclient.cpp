@@ -60,6 +60,9 @@ SessionClient::SessionClient(QSharedPointer<kestal::Log> log, QObject *parent)
 
 SessionClient::~SessionClient()
 {
+    // The library may still be inside a listener's callback; none posts to this object now.
+    m_statusListener->detach();
+    m_tablesListener->detach();
     m_session->logout();
     m_session->unsubscribeSessionStatus(m_statusListener);
     m_session->useTableManager(NoTableManager, nullptr);

@@ -29,10 +29,11 @@ void SessionStatusListener::onSessionStatusChanged(O2GSessionStatus status)
         chooseTradingSession();
 
     const auto previous = static_cast<O2GSessionStatus>(m_lastStatus.exchange(status));
-    if (QObject *target = m_target.data())
+    m_target.post([&](QObject *target) {
         QMetaObject::invokeMethod(target, "onSessionStatusChanged", Qt::QueuedConnection,
                                   Q_ARG(IO2GSessionStatus::O2GSessionStatus, status),
                                   Q_ARG(IO2GSessionStatus::O2GSessionStatus, previous));
+    });
 }
 
 void SessionStatusListener::chooseTradingSession()
@@ -60,19 +61,19 @@ void SessionStatusListener::chooseTradingSession()
 void SessionStatusListener::onLoginFailed(const char *error)
 {
     m_loginFailed = true;
-    if (QObject *target = m_target.data())
+    m_target.post([&](QObject *target) {
         QMetaObject::invokeMethod(target, "onLoginFailed", Qt::QueuedConnection,
                                   Q_ARG(QString, QString::fromLatin1(error)));
+    });
 }
 
 TablesManagerStatusListener::TablesManagerStatusListener(QObject *target) : m_target(target) {}
 
 void TablesManagerStatusListener::onStatusChanged(O2GTableManagerStatus status, IO2GTableManager *manager)
 {
-    QObject *target = m_target.data();
-    if (!target)
-        return;
-    QMetaObject::invokeMethod(target, "onTableManagerStatusChanged", Qt::QueuedConnection,
-                              Q_ARG(O2GTableManagerStatus, status),
-                              Q_ARG(O2G2Ptr<IO2GTableManager>, O2G2Ptr<IO2GTableManager>::shared(manager)));
+    m_target.post([&](QObject *target) {
+        QMetaObject::invokeMethod(target, "onTableManagerStatusChanged", Qt::QueuedConnection,
+                                  Q_ARG(O2GTableManagerStatus, status),
+                                  Q_ARG(O2G2Ptr<IO2GTableManager>, O2G2Ptr<IO2GTableManager>::shared(manager)));
+    });
 }

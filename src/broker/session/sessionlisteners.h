@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QMetaType>
 #include <QMutex>
-#include <QPointer>
+#include <QMutexLocker>
 
 #include <atomic>
 
@@ -16,6 +16,32 @@
 Q_DECLARE_METATYPE(IO2GSessionStatus::O2GSessionStatus)
 Q_DECLARE_METATYPE(O2GTableManagerStatus)
 Q_DECLARE_METATYPE(O2G2Ptr<IO2GTableManager>)
+
+// The GUI-side object a listener posts to. The library calls its listeners on its own thread,
+// possibly still after they were unsubscribed, while their owner is destroyed on the GUI
+// thread; a QPointer read there races with that destruction. The owner clears the target
+// before it goes, and a post runs under the same lock, so none reaches a destroyed object.
+class ListenerTarget
+{
+public:
+    explicit ListenerTarget(QObject *target) : m_target(target) {}
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_target = nullptr;
+    }
+    template <class Post>
+    void post(Post &&post)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_target)
+            post(m_target);
+    }
+
+private:
+    QMutex m_mutex;
+    QObject *m_target;
+};
 
 class QObject;
 
@@ -35,6 +61,8 @@ public:
 
     void onSessionStatusChanged(O2GSessionStatus status) override;
     void onLoginFailed(const char *error) override;
+    // Nothing more reaches the target once this returns.
+    void detach() { m_target.clear(); }
 
 private:
     ~SessionStatusListener() override = default;
@@ -46,7 +74,7 @@ private:
     QByteArray m_subSessionId;
     QByteArray m_pin;
     O2G2Ptr<IO2GSession> m_session;
-    QPointer<QObject> m_target;
+    ListenerTarget m_target;
     std::atomic<int> m_lastStatus{Disconnected};
 };
 
@@ -55,8 +83,9 @@ class TablesManagerStatusListener : public TO2GThreadSafeAddRef<IO2GTableManager
 public:
     explicit TablesManagerStatusListener(QObject *target);
     void onStatusChanged(O2GTableManagerStatus status, IO2GTableManager *manager) override;
+    void detach() { m_target.clear(); }
 
 private:
     ~TablesManagerStatusListener() override = default;
-    QPointer<QObject> m_target;
+    ListenerTarget m_target;
 };
