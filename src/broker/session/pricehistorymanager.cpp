@@ -28,42 +28,41 @@ QString messageOf(IError *error)
 void PriceHistoryCommunicatorListener::onRequestCompleted(IPriceHistoryCommunicatorRequest *request,
                                                           IPriceHistoryCommunicatorResponse *response)
 {
-    m_relay->post("onRequestCompleted",
-                  Q_ARG(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>, RequestPtr::shared(request)),
-                              Q_ARG(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorResponse>,
-                                    O2G2Ptr<IPriceHistoryCommunicatorResponse>::shared(response)));
+    m_relay->invoke("onRequestCompleted",
+                    Q_ARG(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>, RequestPtr::shared(request)),
+                                Q_ARG(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorResponse>,
+                                      O2G2Ptr<IPriceHistoryCommunicatorResponse>::shared(response)));
 }
 
 void PriceHistoryCommunicatorListener::onRequestFailed(IPriceHistoryCommunicatorRequest *request, IError *error)
 {
-    m_relay->post("onRequestFailed",
-                  Q_ARG(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>, RequestPtr::shared(request)),
-                              Q_ARG(O2G2Ptr<pricehistorymgr::IError>, ErrorPtr::shared(error)));
+    m_relay->invoke("onRequestFailed",
+                    Q_ARG(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>, RequestPtr::shared(request)),
+                                Q_ARG(O2G2Ptr<pricehistorymgr::IError>, ErrorPtr::shared(error)));
 }
 
 void PriceHistoryCommunicatorListener::onRequestCancelled(IPriceHistoryCommunicatorRequest *request)
 {
-    m_relay->post("onRequestCancelled",
-                  Q_ARG(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>, RequestPtr::shared(request)));
+    m_relay->invoke("onRequestCancelled",
+                    Q_ARG(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>, RequestPtr::shared(request)));
 }
 
 void PriceHistoryCommunicatorStatusListener::onCommunicatorStatusChanged(bool ready)
 {
-    m_relay->post("onCommunicatorStatusChanged", Q_ARG(bool, ready));
+    m_relay->invoke("onCommunicatorStatusChanged", Q_ARG(bool, ready));
 }
 
 void PriceHistoryCommunicatorStatusListener::onCommunicatorInitFailed(IError *error)
 {
-    m_relay->post("onCommunicatorInitFailed",
-                  Q_ARG(O2G2Ptr<pricehistorymgr::IError>, ErrorPtr::shared(error)));
+    m_relay->invoke("onCommunicatorInitFailed",
+                    Q_ARG(O2G2Ptr<pricehistorymgr::IError>, ErrorPtr::shared(error)));
 }
 
 PriceHistoryManager::PriceHistoryManager(QObject *parent)
-    : QObject(parent), m_relay(std::make_shared<PriceHistoryManagerRelay>()),
+    : QObject(parent), m_relay(std::make_shared<ListenerTarget>(this)),
       m_requestListener(new PriceHistoryCommunicatorListener(m_relay)),
       m_statusListener(new PriceHistoryCommunicatorStatusListener(m_relay))
 {
-    m_relay->manager = this;
     qRegisterMetaType<O2G2Ptr<IError>>("O2G2Ptr<pricehistorymgr::IError>");
     qRegisterMetaType<RequestPtr>("O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>");
     qRegisterMetaType<O2G2Ptr<IPriceHistoryCommunicatorResponse>>(
@@ -73,10 +72,7 @@ PriceHistoryManager::PriceHistoryManager(QObject *parent)
 
 PriceHistoryManager::~PriceHistoryManager()
 {
-    {
-        QMutexLocker lock(&m_relay->mutex);
-        m_relay->manager = nullptr;
-    }
+    m_relay->clear();
     detachListeners();
     m_statusListener->release();
     m_requestListener->release();

@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "broker/session/sessionlisteners.h"
 #include "platform/forexconnect/forexconnect.h"
 #include "platform/forexconnect/pricehistorymgr.h"
 
@@ -26,24 +27,12 @@ Q_DECLARE_METATYPE(O2G2Ptr<IO2GMarketDataSnapshotResponseReader>)
 
 class PriceHistoryManager;
 
-// What the listeners post through. The manager clears it first thing when it goes, under the
-// lock the listeners post under, so a library thread never posts to a manager being destroyed
-// (posts already made are dropped with the manager).
-struct PriceHistoryManagerRelay
-{
-    QMutex mutex;
-    PriceHistoryManager *manager = nullptr;
-
-    template <class... Arguments>
-    void post(const char *method, Arguments... arguments);
-};
-
 // Library-side listeners: they touch only reference counts and post queued calls.
 class PriceHistoryCommunicatorListener
     : public pricehistorymgr::TThreadSafeAddRefImpl<pricehistorymgr::IPriceHistoryCommunicatorListener>
 {
 public:
-    explicit PriceHistoryCommunicatorListener(std::shared_ptr<PriceHistoryManagerRelay> relay)
+    explicit PriceHistoryCommunicatorListener(std::shared_ptr<ListenerTarget> relay)
         : m_relay(std::move(relay))
     {
     }
@@ -55,14 +44,14 @@ public:
     void onRequestCancelled(pricehistorymgr::IPriceHistoryCommunicatorRequest *request) override;
 
 private:
-    std::shared_ptr<PriceHistoryManagerRelay> m_relay;
+    std::shared_ptr<ListenerTarget> m_relay;
 };
 
 class PriceHistoryCommunicatorStatusListener
     : public pricehistorymgr::TThreadSafeAddRefImpl<pricehistorymgr::IPriceHistoryCommunicatorStatusListener>
 {
 public:
-    explicit PriceHistoryCommunicatorStatusListener(std::shared_ptr<PriceHistoryManagerRelay> relay)
+    explicit PriceHistoryCommunicatorStatusListener(std::shared_ptr<ListenerTarget> relay)
         : m_relay(std::move(relay))
     {
     }
@@ -71,7 +60,7 @@ public:
     void onCommunicatorInitFailed(pricehistorymgr::IError *error) override;
 
 private:
-    std::shared_ptr<PriceHistoryManagerRelay> m_relay;
+    std::shared_ptr<ListenerTarget> m_relay;
 };
 
 class PriceHistoryManager : public QObject
@@ -115,7 +104,7 @@ private:
 
     void detachListeners();
 
-    std::shared_ptr<PriceHistoryManagerRelay> m_relay;
+    std::shared_ptr<ListenerTarget> m_relay;
     O2G2Ptr<IO2GSession> m_session;
     O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicator> m_communicator;
     PriceHistoryCommunicatorListener *m_requestListener;
@@ -123,10 +112,3 @@ private:
     QByteArray m_cacheFolder;
 };
 
-template <class... Arguments>
-void PriceHistoryManagerRelay::post(const char *method, Arguments... arguments)
-{
-    QMutexLocker lock(&mutex);
-    if (manager)
-        QMetaObject::invokeMethod(manager, method, Qt::QueuedConnection, arguments...);
-}

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "broker/session/brokerdates.h"
+#include "broker/session/sessionlisteners.h"
 
 using cxdata::marketdata::PriceUpdate;
 
@@ -22,65 +23,39 @@ bool isZeroTime(double oleTime)
 
 } // namespace
 
-// The observable as the library's threads see it. The observable lives and dies on its worker
-// thread while the library may call a listener at any moment, so the pointer is read and
-// cleared under a lock (a guarded pointer is not safe across threads).
-class ObservableLink
-{
-public:
-    explicit ObservableLink(PriceUpdateObservable *observable) : m_observable(observable) {}
-
-    template <class... Arguments>
-    void post(const char *member, Arguments... arguments)
-    {
-        QMutexLocker lock(&m_mutex);
-        if (m_observable)
-            QMetaObject::invokeMethod(m_observable, member, Qt::QueuedConnection, arguments...);
-    }
-    void clear()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_observable = nullptr;
-    }
-
-private:
-    QMutex m_mutex;
-    PriceUpdateObservable *m_observable;
-};
-
 // Session status, on the library's thread: only posted on.
 class PSessionStatusListener : public TO2GThreadSafeAddRef<IO2GSessionStatus>
 {
 public:
-    explicit PSessionStatusListener(QSharedPointer<ObservableLink> link) : m_link(std::move(link)) {}
+    explicit PSessionStatusListener(QSharedPointer<ListenerTarget> link) : m_link(std::move(link)) {}
 
     void onSessionStatusChanged(O2GSessionStatus status) override
     {
-        m_link->post("onSessionStatusChanged", Q_ARG(IO2GSessionStatus::O2GSessionStatus, status));
+        m_link->invoke("onSessionStatusChanged", Q_ARG(IO2GSessionStatus::O2GSessionStatus, status));
     }
     void onLoginFailed(const char *) override {}
 
 private:
     ~PSessionStatusListener() override = default;
-    const QSharedPointer<ObservableLink> m_link;
+    const QSharedPointer<ListenerTarget> m_link;
 };
 
 // Pushed table updates, on the library's thread; answers to requests are somebody else's.
 class PTableUpdatesResponseListener : public TO2GThreadSafeAddRef<IO2GResponseListener>
 {
 public:
-    explicit PTableUpdatesResponseListener(QSharedPointer<ObservableLink> link) : m_link(std::move(link)) {}
+    explicit PTableUpdatesResponseListener(QSharedPointer<ListenerTarget> link) : m_link(std::move(link)) {}
 
     void onRequestCompleted(const char *, IO2GResponse *) override {}
     void onRequestFailed(const char *, const char *) override {}
     void onTablesUpdates(IO2GResponse *data) override
     {
-        m_link->post("onTablesUpdates", Q_ARG(O2G2Ptr<IO2GResponse>, O2G2Ptr<IO2GResponse>::shared(data)));
+        m_link->invoke("onTablesUpdates", Q_ARG(O2G2Ptr<IO2GResponse>, O2G2Ptr<IO2GResponse>::shared(data)));
     }
 
 private:
     ~PTableUpdatesResponseListener() override = default;
-    const QSharedPointer<ObservableLink> m_link;
+    const QSharedPointer<ListenerTarget> m_link;
 };
 
 // The answer to one offers refresh. Every listener hears every answer of the session, so it
@@ -88,7 +63,7 @@ private:
 class RefreshTableResponseListener : public TO2GThreadSafeAddRef<IO2GResponseListener>
 {
 public:
-    RefreshTableResponseListener(IO2GRequest *request, QSharedPointer<ObservableLink> link)
+    RefreshTableResponseListener(IO2GRequest *request, QSharedPointer<ListenerTarget> link)
         : m_request(O2G2Ptr<IO2GRequest>::shared(request)), m_requestId(request->getRequestID()),
           m_link(std::move(link))
     {
@@ -98,17 +73,17 @@ public:
     {
         if (m_requestId != requestID)
             return;
-        m_link->post("onTableRefreshResponse",
-                     Q_ARG(O2G2Ptr<IO2GResponseListener>, O2G2Ptr<IO2GResponseListener>::shared(this)),
-                     Q_ARG(O2G2Ptr<IO2GResponse>, O2G2Ptr<IO2GResponse>::shared(response)));
+        m_link->invoke("onTableRefreshResponse",
+                       Q_ARG(O2G2Ptr<IO2GResponseListener>, O2G2Ptr<IO2GResponseListener>::shared(this)),
+                       Q_ARG(O2G2Ptr<IO2GResponse>, O2G2Ptr<IO2GResponse>::shared(response)));
     }
     void onRequestFailed(const char *requestID, const char *error) override
     {
         if (m_requestId != requestID)
             return;
-        m_link->post("onTableRefreshRequestFailed",
-                     Q_ARG(O2G2Ptr<IO2GResponseListener>, O2G2Ptr<IO2GResponseListener>::shared(this)),
-                     Q_ARG(QByteArray, m_requestId), Q_ARG(QByteArray, QByteArray(error)));
+        m_link->invoke("onTableRefreshRequestFailed",
+                       Q_ARG(O2G2Ptr<IO2GResponseListener>, O2G2Ptr<IO2GResponseListener>::shared(this)),
+                       Q_ARG(QByteArray, m_requestId), Q_ARG(QByteArray, QByteArray(error)));
     }
     void onTablesUpdates(IO2GResponse *) override {}
 
@@ -116,7 +91,7 @@ private:
     ~RefreshTableResponseListener() override = default;
     O2G2Ptr<IO2GRequest> m_request;
     const QByteArray m_requestId;
-    const QSharedPointer<ObservableLink> m_link;
+    const QSharedPointer<ListenerTarget> m_link;
 };
 
 PriceUpdateObserver::PriceUpdateObserver(const QString &symbol, QObject *parent) : QObject(parent), m_symbol(symbol)
@@ -130,7 +105,7 @@ void PriceUpdateObserver::update(cxdata::marketdata::PriceUpdate priceUpdate)
 }
 
 PriceUpdateObservable::PriceUpdateObservable(QObject *parent)
-    : QObject(parent), m_link(QSharedPointer<ObservableLink>::create(this)),
+    : QObject(parent), m_link(QSharedPointer<ListenerTarget>::create(this)),
       m_statusListener(new PSessionStatusListener(m_link))
 {
     registerSessionListenerMetaTypes();

@@ -68,7 +68,7 @@ protected:
 };
 
 // The library's listeners (in the .cpp): they only post queued calls to the observable.
-class ObservableLink;
+class ListenerTarget;
 class PSessionStatusListener;
 class PTableUpdatesResponseListener;
 
@@ -115,7 +115,7 @@ private:
     cxdata::marketdata::PriceUpdate knownOffer(const QByteArray &offerId);
     static void mergeOfferRow(cxdata::marketdata::PriceUpdate &update, IO2GOfferRow *row);
 
-    QSharedPointer<ObservableLink> m_link;
+    QSharedPointer<ListenerTarget> m_link;
     O2G2Ptr<IO2GSession> m_session;
     PSessionStatusListener *m_statusListener = nullptr;
     PTableUpdatesResponseListener *m_tableUpdatesListener = nullptr;

@@ -8,6 +8,7 @@
 #include <QMetaType>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QObject>
 
 #include <atomic>
 
@@ -17,8 +18,9 @@ Q_DECLARE_METATYPE(IO2GSessionStatus::O2GSessionStatus)
 Q_DECLARE_METATYPE(O2GTableManagerStatus)
 Q_DECLARE_METATYPE(O2G2Ptr<IO2GTableManager>)
 
-// The GUI-side object a listener posts to. The library calls its listeners on its own thread,
-// possibly still after they were unsubscribed, while their owner is destroyed on the GUI
+// The object a listener posts to (the session client, the response manager, the price history
+// manager, the live-price distributor). The library calls its listeners on its own thread,
+// possibly still after they were unsubscribed, while their owner is destroyed on its own
 // thread; a QPointer read there races with that destruction. The owner clears the target
 // before it goes, and a post runs under the same lock, so none reaches a destroyed object.
 class ListenerTarget
@@ -36,6 +38,15 @@ public:
         QMutexLocker lock(&m_mutex);
         if (m_target)
             post(m_target);
+    }
+
+    // A queued call of one of the target's invokable members.
+    template <class... Arguments>
+    void invoke(const char *member, Arguments... arguments)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_target)
+            QMetaObject::invokeMethod(m_target, member, Qt::QueuedConnection, arguments...);
     }
 
 private:
