@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSettings>
 #include <QString>
 
 #include <csignal>
@@ -71,6 +72,22 @@ inline QString configFolder(const QString &home)
 inline QString configFile(const QString &home)
 {
     return configFolder(home) + QStringLiteral("/config.ini");
+}
+
+// The broker build asks for a login at its first start. This remembers the demo connection's
+// login with automatic login, so the program logs in as "demo" without asking.
+inline bool rememberDemoLogin(const QString &home)
+{
+    if (!QDir().mkpath(configFolder(home)))
+        return false;
+    QSettings config(configFile(home), QSettings::IniFormat);
+    config.beginGroup(QStringLiteral("dataFeed"));
+    config.setValue(QStringLiteral("username"), QStringLiteral("demo"));
+    config.setValue(QStringLiteral("connection"), QStringLiteral("Demo"));
+    config.setValue(QStringLiteral("autologin"), true);
+    config.endGroup();
+    config.sync();
+    return config.status() == QSettings::NoError;
 }
 
 } // namespace e2e

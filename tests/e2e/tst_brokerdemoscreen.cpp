@@ -1,8 +1,8 @@
 // The broker program on a real X server (Xvfb) against the demo broker inside it, watched only
-// from outside: on a fresh home folder it logs in to the demo connection, its three first-start
-// charts show EUR/USD history of the FXCM feed and follow its live prices, the markets panel
-// beside them fills with the demo offers and follows their live quotes, and SIGTERM ends it
-// with status 0 and the workspace saved.
+// from outside: on a fresh home folder with the demo login remembered it logs in to the demo
+// connection without asking, its three first-start charts show EUR/USD history of the FXCM
+// feed and follow its live prices, the markets panel beside them fills with the demo offers
+// and follows their live quotes, and SIGTERM ends it with status 0 and the workspace saved.
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,6 +74,7 @@ void tst_brokerdemoscreen::chartsAndMarketsFillFromTheDemoBroker()
     QTemporaryDir home;
     QTemporaryDir scratch;
     QVERIFY(home.isValid() && scratch.isValid());
+    QVERIFY(e2e::rememberDemoLogin(home.path()));
 
     e2e::Child display;
     QString displayName;

@@ -21,7 +21,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -131,16 +130,7 @@ void tst_brokertradeanalysis::initTestCase()
     QVERIFY(m_home->isValid() && m_scratch->isValid());
     const QString demo = m_scratch->filePath(QStringLiteral("demo_broker.json"));
     QVERIFY(writeDemoDescription(demo));
-    {
-        // The last login, remembered with automatic login: the start logs in to the demo
-        // connection as "demo" without asking.
-        QVERIFY(QDir().mkpath(e2e::configFolder(m_home->path())));
-        QSettings config(e2e::configFile(m_home->path()), QSettings::IniFormat);
-        config.beginGroup(QStringLiteral("dataFeed"));
-        config.setValue(QStringLiteral("username"), QStringLiteral("demo"));
-        config.setValue(QStringLiteral("connection"), QStringLiteral("Demo"));
-        config.setValue(QStringLiteral("autologin"), true);
-    }
+    QVERIFY(e2e::rememberDemoLogin(m_home->path()));
 
     QVERIFY(e2e::startDisplay(m_display, &m_displayName));
     QProcessEnvironment env = e2e::freshHome(m_home->path());
