@@ -31,6 +31,12 @@ namespace {
 
 const QString Filter = QStringLiteral("JavaScript Document (*.js)");
 
+// A script file's text with the line ends as the editor reads them, whatever system wrote it.
+QString scriptText(const QByteArray &content)
+{
+    return QString::fromUtf8(content).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
 QString exampleHead()
 {
     return QStringLiteral("var symbol = \"AUD/USD\";\n"
@@ -267,8 +273,7 @@ void ScriptEngineConsole::openFile(QString fileName)
     if (!file.open(QIODevice::ReadOnly))
         return;
     m_fileContent = file.readAll();
-    // Line ends as the text reads them, whatever system wrote the file.
-    m_editor->setPlainText(QString::fromUtf8(m_fileContent).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    m_editor->setPlainText(scriptText(m_fileContent));
     watch(fileName);
     m_filePath = fileName;
     updateWindowTitle();
@@ -323,7 +328,7 @@ void ScriptEngineConsole::slotFileChanged()
     if (!m_watcher->files().contains(m_filePath) && QFileInfo::exists(m_filePath))
         m_watcher->addPath(m_filePath);
     QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly) || file.readAll() == m_fileContent)
+    if (!file.open(QIODevice::ReadOnly) || scriptText(file.readAll()) == scriptText(m_fileContent))
         return;
     openFile(m_filePath);
 }

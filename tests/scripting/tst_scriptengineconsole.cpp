@@ -270,9 +270,9 @@ void tst_scriptengineconsole::savingWritesUtf8AndKeepsTheEditor()
     QCOMPARE(m_console->editor()->toPlainText(), script);
     QVERIFY(m_console->editor()->document()->isUndoAvailable());
 
-    // A change by another program does.
+    // A change by another program does, its line ends read as line feeds.
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("return 2;\n");
+    file.write("return 2;\r\n");
     file.close();
     QTRY_COMPARE(m_console->editor()->toPlainText(), QStringLiteral("return 2;\n"));
 }
