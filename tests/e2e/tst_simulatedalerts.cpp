@@ -9,21 +9,15 @@
 // else on the first-start screen shows.
 
 #include <QDir>
-#include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
 #include <memory>
 
 #include "core/clock.h"
-#include "e2e/programprocess.h"
-#include "e2e/screenreading.h"
-#include "e2e/simulator/exchangesimulator.h"
+#include "e2e/simulateddesktop.h"
 #include "support/loopbackwebsocketserver.h"
 
 namespace {
@@ -71,77 +65,34 @@ private slots:
     void cleanupTestCase();
 
 private:
-    QImage grab();
-    bool xdotool(const QStringList &arguments, QString *output = nullptr);
-    QString findWindow(const QString &name, int timeoutMs);
-
-    QString m_program;
-    QString m_import;
-    QString m_xdotool;
-    std::unique_ptr<simulator::ExchangeSimulator> m_exchange;
-    std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<QTemporaryDir> m_scratch;
-    e2e::Child m_display;
-    e2e::Child m_orvane;
-    QString m_displayName;
+    e2e::SimulatedDesktop m_desktop;
     double m_level = 0;
 };
 
 void tst_simulatedalerts::initTestCase()
 {
-    m_program = QString::fromLocal8Bit(qgetenv("ORVANE_PROGRAM"));
-    const QString catalogue = QString::fromLocal8Bit(qgetenv("ORVANE_SYMBOL_CATALOGUE"));
-    QVERIFY2(QFileInfo(m_program).isExecutable(), qPrintable(m_program));
-    QVERIFY(QFileInfo::exists(catalogue));
-    const e2e::DesktopTools tools = e2e::findDesktopTools(true);
-    if (!tools.missing.isEmpty())
-        QSKIP(qPrintable(tools.missing));
-    m_import = tools.import;
-    m_xdotool = tools.xdotool;
-
     simulator::Options options;
-    options.catalogueFile = catalogue;
     options.tickMs = 250;
-    m_exchange = std::make_unique<simulator::ExchangeSimulator>(options);
-    QVERIFY(m_exchange->isListening());
-
-    QVERIFY(e2e::makeSimulatedHome(*m_exchange, &m_home, &m_scratch));
+    E2E_PREPARE_DESKTOP(m_desktop, options, true);
     {
         // The tables below the charts shown, as View > Mini Blotter leaves them.
-        QSettings config(e2e::configFile(m_home->path()), QSettings::IniFormat);
+        QSettings config(e2e::configFile(m_desktop.homePath()), QSettings::IniFormat);
         config.setValue(QStringLiteral("widgets/tables"), true);
     }
-
-    QVERIFY(e2e::startDisplay(m_display, &m_displayName));
-    QVERIFY2(e2e::startOnDisplay(m_orvane, m_program, m_home->path(), m_displayName),
-             qPrintable(m_orvane.process->errorString()));
-}
-
-QImage tst_simulatedalerts::grab()
-{
-    return e2e::grabScreen(m_import, m_displayName, m_scratch->filePath(QStringLiteral("screen.png")));
-}
-
-bool tst_simulatedalerts::xdotool(const QStringList &arguments, QString *output)
-{
-    return e2e::runXdotool(m_xdotool, m_displayName, arguments, output);
-}
-
-QString tst_simulatedalerts::findWindow(const QString &name, int timeoutMs)
-{
-    return e2e::findWindow(m_xdotool, m_displayName, name, timeoutMs);
+    QString why;
+    QVERIFY2(m_desktop.startProgram(&why), qPrintable(why));
 }
 
 void tst_simulatedalerts::alertSetInTheDialogFiresOnAJump()
 {
     // The program is up and its GDAX feed follows BTC-USD.
-    QVERIFY(QTest::qWaitFor([&] { return m_exchange->gdaxTickerSubscribed(kProduct) || !m_orvane.isRunning(); }, 40000));
-    QVERIFY(m_orvane.isRunning());
+    QVERIFY(QTest::qWaitFor([&] { return m_desktop.exchange().gdaxTickerSubscribed(kProduct) || !m_desktop.program().isRunning(); }, 40000));
+    QVERIFY(m_desktop.program().isRunning());
     QTest::qWait(2000);
 
     // The tables below the charts are shown (the settings say so), the alert table their
     // first page: its empty rows lie just above the status bar.
-    const QImage shot0 = grab();
+    const QImage shot0 = m_desktop.grab();
     const QRect window = e2e::windowArea(shot0);
     QVERIFY(!window.isEmpty());
     const int statusTop = statusBarTop(shot0, window);
@@ -150,43 +101,43 @@ void tst_simulatedalerts::alertSetInTheDialogFiresOnAJump()
     QImage shot;
 
     // Right click, "Add Alarm".
-    QVERIFY(xdotool({"mousemove", "--sync", QString::number(inTable.x()), QString::number(inTable.y())}));
-    QVERIFY(xdotool({"click", "3"}));
+    QVERIFY(m_desktop.xdotool({"mousemove", "--sync", QString::number(inTable.x()), QString::number(inTable.y())}));
+    QVERIFY(m_desktop.xdotool({"click", "3"}));
     QTest::qWait(500);
-    QVERIFY(xdotool({"key", "Down", "Return"}));
-    const QString dialog = findWindow(QStringLiteral("^Price Alert$"), 10000);
+    QVERIFY(m_desktop.xdotool({"key", "Down", "Return"}));
+    const QString dialog = m_desktop.findWindow(QStringLiteral("^Price Alert$"), 10000);
     if (dialog.isEmpty())
-        e2e::keepPicture(grab(), QStringLiteral("simulated-alerts-failed.png"));
+        e2e::keepPicture(m_desktop.grab(), QStringLiteral("simulated-alerts-failed.png"));
     QVERIFY2(!dialog.isEmpty(), "the alert dialog did not open");
-    QVERIFY(xdotool({"windowfocus", "--sync", dialog}));
+    QVERIFY(m_desktop.xdotool({"windowfocus", "--sync", dialog}));
 
     // Enabled, symbol GDAX:BTC-USD, Bid, Above, y2 a little above the price, y3, repeat 1.
     const qint64 now = cxdata::Clock::instance()->currentMSecsSinceEpoch();
-    const double price = m_exchange->walk().priceAt(kProduct, now);
+    const double price = m_desktop.exchange().walk().priceAt(kProduct, now);
     m_level = std::round(price * kAbove * 100.0) / 100.0;
     const QString level = QString::number(m_level, 'f', 2);
-    QVERIFY(xdotool({"key", "space", "Tab"}));
-    QVERIFY(xdotool({"type", "--delay", "20", "GDAX:BTC-USD"}));
+    QVERIFY(m_desktop.xdotool({"key", "space", "Tab"}));
+    QVERIFY(m_desktop.xdotool({"type", "--delay", "20", "GDAX:BTC-USD"}));
     QTest::qWait(500);
-    QVERIFY(xdotool({"key", "Tab", "Tab", "Tab"}));
-    QVERIFY(xdotool({"type", "--delay", "20", level}));
-    QVERIFY(xdotool({"key", "Tab", "Tab"}));
-    QVERIFY(xdotool({"type", "--delay", "20", "1"}));
-    QVERIFY(xdotool({"key", "Return"}));
-    QVERIFY2(QTest::qWaitFor([&] { return findWindow(QStringLiteral("^Price Alert$"), 0).isEmpty(); }, 5000),
+    QVERIFY(m_desktop.xdotool({"key", "Tab", "Tab", "Tab"}));
+    QVERIFY(m_desktop.xdotool({"type", "--delay", "20", level}));
+    QVERIFY(m_desktop.xdotool({"key", "Tab", "Tab"}));
+    QVERIFY(m_desktop.xdotool({"type", "--delay", "20", "1"}));
+    QVERIFY(m_desktop.xdotool({"key", "Return"}));
+    QVERIFY2(QTest::qWaitFor([&] { return m_desktop.findWindow(QStringLiteral("^Price Alert$"), 0).isEmpty(); }, 5000),
              "the alert dialog stayed open");
 
     // Below the level nothing fires.
     QTest::qWait(2000);
-    shot = grab();
+    shot = m_desktop.grab();
     QCOMPARE(countColour(shot, kAlertRed, window.top(), window.bottom()), 0);
 
     // The price jumps over the level: the status line and the alert's row turn red.
-    m_exchange->walk().jump(kProduct, cxdata::Clock::instance()->currentMSecsSinceEpoch(), kJump);
+    m_desktop.exchange().walk().jump(kProduct, cxdata::Clock::instance()->currentMSecsSinceEpoch(), kJump);
     int statusRed = 0;
     int rowRed = 0;
     const bool fired = QTest::qWaitFor([&] {
-        shot = grab();
+        shot = m_desktop.grab();
         statusRed = countColour(shot, kAlertRed, statusTop, window.bottom());
         rowRed = countColour(shot, kAlertRed, window.top(), statusTop - 1);
         return statusRed > window.width() * 10 && rowRed > 200;
@@ -197,12 +148,12 @@ void tst_simulatedalerts::alertSetInTheDialogFiresOnAJump()
 
 void tst_simulatedalerts::quitKeepsTheAlertInTheAlarmFile()
 {
-    QVERIFY(m_orvane.isRunning());
-    QVERIFY(m_orvane.terminate(30000));
-    QCOMPARE(m_orvane.process->exitCode(), 0);
+    QVERIFY(m_desktop.program().isRunning());
+    QVERIFY(m_desktop.program().terminate(30000));
+    QCOMPARE(m_desktop.program().process->exitCode(), 0);
 
     // The fired alert: spent, and its level as typed.
-    QSettings alarms(e2e::configFolder(m_home->path()) + QStringLiteral("/alarms.ini"), QSettings::IniFormat);
+    QSettings alarms(e2e::configFolder(m_desktop.homePath()) + QStringLiteral("/alarms.ini"), QSettings::IniFormat);
     QCOMPARE(alarms.childGroups(), QStringList{"0"});
     alarms.beginGroup(QStringLiteral("0"));
     QCOMPARE(alarms.value(QStringLiteral("symbol")).toString(), QStringLiteral("GDAX:BTC-USD"));
@@ -216,8 +167,7 @@ void tst_simulatedalerts::quitKeepsTheAlertInTheAlarmFile()
 
 void tst_simulatedalerts::cleanupTestCase()
 {
-    if (m_orvane.isRunning())
-        m_orvane.terminate(10000);
+    m_desktop.stop();
 }
 
 QTEST_GUILESS_MAIN(tst_simulatedalerts)

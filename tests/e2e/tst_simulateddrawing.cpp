@@ -10,19 +10,13 @@
 // A failing step keeps a picture of the screen in the screenshot folder.
 
 #include <QDir>
-#include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
-#include "e2e/programprocess.h"
-#include "e2e/screenreading.h"
-#include "e2e/simulator/exchangesimulator.h"
+#include "e2e/simulateddesktop.h"
 
 namespace {
 
@@ -149,7 +143,6 @@ private slots:
 
 private:
     void startProgram();
-    QImage grab();
     // Waits until the three first-start charts show bars; their tiles go to m_tiles.
     void seeChartsWithBars(int timeoutMs);
     void xdotool(const QStringList &arguments);
@@ -159,17 +152,8 @@ private:
     // The chart files of the saved workspace that hold drawings or studies.
     QVector<SavedChart> savedCharts() const;
 
-    QString m_program;
-    QString m_import;
-    QString m_xdotool;
-    std::unique_ptr<simulator::ExchangeSimulator> m_exchange;
-    std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<QTemporaryDir> m_scratch;
-    e2e::Child m_display;
-    e2e::Child m_orvane;
-    QString m_displayName;
+    e2e::SimulatedDesktop m_desktop;
     QVector<QRect> m_tiles;
-    QImage m_last;
     QImage m_drawn; // the screen with the drawings and the study, before SIGTERM
     QRect m_drawnTile;
     QVector<SavedChart> m_saved;
@@ -177,75 +161,29 @@ private:
 
 void tst_simulateddrawing::initTestCase()
 {
-    m_program = QString::fromLocal8Bit(qgetenv("ORVANE_PROGRAM"));
-    const QString catalogue = QString::fromLocal8Bit(qgetenv("ORVANE_SYMBOL_CATALOGUE"));
-    QVERIFY2(QFileInfo(m_program).isExecutable(), qPrintable(m_program));
-    QVERIFY(QFileInfo::exists(catalogue));
-    const e2e::DesktopTools tools = e2e::findDesktopTools(true);
-    if (!tools.missing.isEmpty())
-        QSKIP(qPrintable(tools.missing));
-    m_import = tools.import;
-    m_xdotool = tools.xdotool;
-
     simulator::Options options;
-    options.catalogueFile = catalogue;
     // No live trades: the pictures of the two runs differ only where history grew.
     options.tickMs = 0;
-    m_exchange = std::make_unique<simulator::ExchangeSimulator>(options);
-    QVERIFY(m_exchange->isListening());
-
-    QVERIFY(e2e::makeSimulatedHome(*m_exchange, &m_home, &m_scratch));
-
-    QVERIFY(e2e::startDisplay(m_display, &m_displayName));
+    E2E_PREPARE_DESKTOP(m_desktop, options, true);
     startProgram();
 }
 
 void tst_simulateddrawing::startProgram()
 {
-    m_orvane.process = std::make_unique<QProcess>();
-    QVERIFY2(e2e::startOnDisplay(m_orvane, m_program, m_home->path(), m_displayName),
-             qPrintable(m_orvane.process->errorString()));
-}
-
-QImage tst_simulateddrawing::grab()
-{
-    m_last = e2e::grabScreen(m_import, m_displayName, m_scratch->filePath(QStringLiteral("screen.png")));
-    return m_last;
+    QString why;
+    QVERIFY2(m_desktop.startProgram(&why), qPrintable(why));
 }
 
 void tst_simulateddrawing::seeChartsWithBars(int timeoutMs)
 {
     QString why;
-    const bool loaded = QTest::qWaitFor([&] {
-        if (!m_orvane.isRunning())
-            return true;
-        const QImage shot = grab();
-        m_tiles = e2e::chartTiles(shot);
-        if (m_tiles.size() != 3)
-            return false;
-        for (const QRect &tile : qAsConst(m_tiles)) {
-            if (!e2e::barsShown(shot, e2e::plotArea(tile), &why))
-                return false;
-        }
-        return true;
-    }, timeoutMs);
-    if (!loaded || !m_orvane.isRunning())
-        e2e::keepPicture(m_last, QStringLiteral("simulated-drawing-failed.png"));
-    QVERIFY(m_orvane.isRunning());
-    QVERIFY2(m_tiles.size() == 3, "the screen does not show the three first-start charts");
-    QVERIFY2(loaded, qPrintable(why));
+    QVERIFY2(m_desktop.waitForChartsWithBars(timeoutMs, QStringLiteral("simulated-drawing-failed.png"), &m_tiles, &why),
+             qPrintable(why));
 }
 
 void tst_simulateddrawing::xdotool(const QStringList &arguments)
 {
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_displayName);
-    tool.setProcessEnvironment(env);
-    tool.setProcessChannelMode(QProcess::ForwardedChannels);
-    tool.start(m_xdotool, arguments);
-    QVERIFY(tool.waitForFinished(10000));
-    QCOMPARE(tool.exitCode(), 0);
+    QVERIFY2(m_desktop.xdotool(arguments), qPrintable(arguments.join(QLatin1Char(' '))));
 }
 
 // One key (or chord) at a time, with time for a menu to open between them.
@@ -283,7 +221,7 @@ void tst_simulateddrawing::moveMouseAway()
 QVector<SavedChart> tst_simulateddrawing::savedCharts() const
 {
     QVector<SavedChart> charts;
-    const QDir workspaces(e2e::configFolder(m_home->path()) + QStringLiteral("/workspaces"));
+    const QDir workspaces(e2e::configFolder(m_desktop.homePath()) + QStringLiteral("/workspaces"));
     const QStringList names = workspaces.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     if (names.size() != 1)
         return charts;
@@ -325,11 +263,11 @@ void tst_simulateddrawing::drawAndAddAStudy()
     // A loaded machine may take a while to repaint.
     QVector<QPoint> lines;
     const bool drawn = QTest::qWaitFor([&] {
-        lines = pixelsOf(grab(), tile, drawingPixel);
+        lines = pixelsOf(m_desktop.grab(), tile, drawingPixel);
         return lines.size() >= 300;
     }, 10000);
     if (!drawn)
-        e2e::keepPicture(m_last, QStringLiteral("simulated-drawing-failed.png"));
+        e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-drawing-failed.png"));
     QVERIFY2(drawn, qPrintable(QStringLiteral("%1 pixels of the drawings' stroke").arg(lines.size())));
 
     // Studies > Momentum Indicators > Relative Strength Index, and Ok in its parameters.
@@ -344,16 +282,16 @@ void tst_simulateddrawing::drawAndAddAStudy()
 
     // The study pane shows under the left chart's prices, and nowhere else.
     const bool shown = QTest::qWaitFor([&] {
-        const QImage shot = grab();
+        const QImage shot = m_desktop.grab();
         m_tiles = e2e::chartTiles(shot);
         return m_tiles.size() == 3 && pixelsOf(shot, m_tiles.first(), studyPixel).size() >= 100;
     }, 10000);
     if (!shown)
-        e2e::keepPicture(m_last, QStringLiteral("simulated-drawing-failed.png"));
+        e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-drawing-failed.png"));
     QVERIFY2(shown, "no RSI pane on the left chart");
-    QVERIFY(pixelsOf(m_last, m_tiles.at(1), studyPixel).isEmpty());
-    QVERIFY(pixelsOf(m_last, m_tiles.at(2), studyPixel).isEmpty());
-    m_drawn = m_last;
+    QVERIFY(pixelsOf(m_desktop.lastPicture(), m_tiles.at(1), studyPixel).isEmpty());
+    QVERIFY(pixelsOf(m_desktop.lastPicture(), m_tiles.at(2), studyPixel).isEmpty());
+    m_drawn = m_desktop.lastPicture();
     m_drawnTile = m_tiles.first();
     e2e::keepPicture(m_drawn, QStringLiteral("simulated-drawing.png"));
 }
@@ -361,9 +299,9 @@ void tst_simulateddrawing::drawAndAddAStudy()
 void tst_simulateddrawing::terminationSavesThem()
 {
     QVERIFY(!m_drawn.isNull());
-    QVERIFY(m_orvane.terminate(30000));
-    QCOMPARE(m_orvane.process->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_orvane.process->exitCode(), 0);
+    QVERIFY(m_desktop.program().terminate(30000));
+    QCOMPARE(m_desktop.program().process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_desktop.program().process->exitCode(), 0);
 
     // One chart holds them: the m15 chart on the left, with the trend line (type 0) and the
     // retracement (type 3) on its symbol and the TA-Lib RSI.
@@ -392,7 +330,7 @@ void tst_simulateddrawing::nextStartShowsThemAgain()
     QPoint shift;
     int overlap = 0;
     const bool back = QTest::qWaitFor([&] {
-        const QImage shot = grab();
+        const QImage shot = m_desktop.grab();
         m_tiles = e2e::chartTiles(shot);
         if (m_tiles.size() != 3 || m_tiles.first().size() != m_drawnTile.size())
             return false;
@@ -402,7 +340,7 @@ void tst_simulateddrawing::nextStartShowsThemAgain()
         overlap = overlapPercent(before, after, m_drawnTile.size(), &shift);
         return overlap >= 75;
     }, 20000);
-    e2e::keepPicture(m_last, back ? QStringLiteral("simulated-drawing-restored.png") : QStringLiteral("simulated-drawing-failed.png"));
+    e2e::keepPicture(m_desktop.lastPicture(), back ? QStringLiteral("simulated-drawing-restored.png") : QStringLiteral("simulated-drawing-failed.png"));
     QVERIFY2(back, qPrintable(QStringLiteral("%1 % of %2 stroke pixels found again (now %3), at a shift of (%4, %5)")
                                   .arg(overlap).arg(before.size()).arg(after.size()).arg(shift.x()).arg(shift.y())));
     qInfo("%d %% of the drawings' %d stroke pixels found again at a shift of (%d, %d)", overlap, int(before.size()),
@@ -412,9 +350,9 @@ void tst_simulateddrawing::nextStartShowsThemAgain()
 
 void tst_simulateddrawing::secondTerminationKeepsThem()
 {
-    QVERIFY(m_orvane.isRunning());
-    QVERIFY(m_orvane.terminate(30000));
-    QCOMPARE(m_orvane.process->exitCode(), 0);
+    QVERIFY(m_desktop.program().isRunning());
+    QVERIFY(m_desktop.program().terminate(30000));
+    QCOMPARE(m_desktop.program().process->exitCode(), 0);
     // Saved again as they were read: the same drawings at the same points, the same study.
     const QVector<SavedChart> again = savedCharts();
     QCOMPARE(again.size(), 1);
@@ -426,10 +364,7 @@ void tst_simulateddrawing::secondTerminationKeepsThem()
 void tst_simulateddrawing::cleanupTestCase()
 {
     // Whatever failed above, nothing started here outlives the test.
-    if (m_orvane.isRunning())
-        m_orvane.terminate(10000);
-    if (m_display.isRunning())
-        m_display.terminate(5000);
+    m_desktop.stop();
 }
 
 QTEST_GUILESS_MAIN(tst_simulateddrawing)

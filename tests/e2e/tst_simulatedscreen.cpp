@@ -14,22 +14,17 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
 #include <memory>
 
 #include "core/clock.h"
-#include "e2e/programprocess.h"
-#include "e2e/screenreading.h"
-#include "e2e/simulator/exchangesimulator.h"
+#include "e2e/simulateddesktop.h"
 #include "exchanges/clients/common/feedpolicy.h"
 #include "support/loopbackwebsocketserver.h"
 
@@ -73,8 +68,6 @@ private slots:
     void cleanupTestCase();
 
 private:
-    bool startDisplay();
-    QImage grab();
     // The screen once the charts only tick (a reload after a reconnect, a late history
     // answer are over), so that a large change after it is the price's doing.
     QImage steadyScreen();
@@ -85,64 +78,30 @@ private:
     void seeEveryChartMove(const QImage &before, int timeoutMs);
     bool subscribedSince(int connections) const;
 
-    QString m_program;
-    QString m_import;
-    std::unique_ptr<simulator::ExchangeSimulator> m_exchange;
-    std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<QTemporaryDir> m_scratch;
-    e2e::Child m_display;
-    e2e::Child m_orvane;
-    QString m_displayName;
+    e2e::SimulatedDesktop m_desktop;
     QVector<QRect> m_tiles;
-    QImage m_last;
     double m_peak = 0; // the highest price the feed was made to send
 };
 
 void tst_simulatedscreen::initTestCase()
 {
-    m_program = QString::fromLocal8Bit(qgetenv("ORVANE_PROGRAM"));
-    const QString catalogue = QString::fromLocal8Bit(qgetenv("ORVANE_SYMBOL_CATALOGUE"));
-    QVERIFY2(QFileInfo(m_program).isExecutable(), qPrintable(m_program));
-    QVERIFY(QFileInfo::exists(catalogue));
-    const e2e::DesktopTools tools = e2e::findDesktopTools(false);
-    if (!tools.missing.isEmpty())
-        QSKIP(qPrintable(tools.missing));
-    m_import = tools.import;
-
     simulator::Options options;
-    options.catalogueFile = catalogue;
     options.tickMs = 250;
-    m_exchange = std::make_unique<simulator::ExchangeSimulator>(options);
-    QVERIFY(m_exchange->isListening());
+    E2E_PREPARE_DESKTOP(m_desktop, options, false);
     // The first history answers are 429s with a Retry-After of a second; the charts must
     // ask again and load all the same.
-    m_exchange->http()->respondTooManyRequests(kCandles, 2, 1);
-
-    QVERIFY(e2e::makeSimulatedHome(*m_exchange, &m_home, &m_scratch));
-
-    QVERIFY(startDisplay());
-    QVERIFY2(e2e::startOnDisplay(m_orvane, m_program, m_home->path(), m_displayName),
-             qPrintable(m_orvane.process->errorString()));
-}
-
-bool tst_simulatedscreen::startDisplay()
-{
-    return e2e::startDisplay(m_display, &m_displayName);
-}
-
-QImage tst_simulatedscreen::grab()
-{
-    m_last = e2e::grabScreen(m_import, m_displayName, m_scratch->filePath(QStringLiteral("screen.png")));
-    return m_last;
+    m_desktop.exchange().http()->respondTooManyRequests(kCandles, 2, 1);
+    QString why;
+    QVERIFY2(m_desktop.startProgram(&why), qPrintable(why));
 }
 
 QImage tst_simulatedscreen::steadyScreen()
 {
-    QImage previous = grab();
+    QImage previous = m_desktop.grab();
     QImage current = previous;
     const bool settled = QTest::qWaitFor([&] {
         QTest::qWait(250);
-        current = grab();
+        current = m_desktop.grab();
         const bool steady = !current.isNull() && previous.size() == current.size() && std::all_of(m_tiles.cbegin(), m_tiles.cend(), [&](const QRect &tile) {
             return changedPixels(previous, current, lastBarArea(tile)) < kSteadyPixels;
         });
@@ -156,18 +115,18 @@ QImage tst_simulatedscreen::steadyScreen()
 
 bool tst_simulatedscreen::subscribedSince(int connections) const
 {
-    LoopbackWebSocketServer *gdax = m_exchange->webSocket(kGdax);
+    LoopbackWebSocketServer *gdax = m_desktop.exchange().webSocket(kGdax);
     if (gdax->connectionCount() <= connections || gdax->openConnectionCount() == 0)
         return false;
-    return m_exchange->gdaxTickerSubscribed(kProduct);
+    return m_desktop.exchange().gdaxTickerSubscribed(kProduct);
 }
 
 void tst_simulatedscreen::jump(int percent)
 {
     const qint64 now = cxdata::Clock::instance()->currentMSecsSinceEpoch();
-    const double was = m_exchange->walk().priceAt(kProduct, now);
-    m_exchange->walk().jump(kProduct, now, 1.0 + percent / 100.0);
-    const double price = m_exchange->walk().priceAt(kProduct, now + 1);
+    const double was = m_desktop.exchange().walk().priceAt(kProduct, now);
+    m_desktop.exchange().walk().jump(kProduct, now, 1.0 + percent / 100.0);
+    const double price = m_desktop.exchange().walk().priceAt(kProduct, now + 1);
     QVERIFY(qAbs(price / was - 1.0) > qAbs(percent) / 200.0);
     m_peak = qMax(m_peak, price);
 }
@@ -177,7 +136,7 @@ void tst_simulatedscreen::seeEveryChartMove(const QImage &before, int timeoutMs)
     QVERIFY(m_tiles.size() == 3);
     QVector<int> changed(3);
     const bool moved = QTest::qWaitFor([&] {
-        const QImage after = grab();
+        const QImage after = m_desktop.grab();
         if (after.isNull())
             return false;
         for (int i = 0; i < 3; ++i)
@@ -185,13 +144,13 @@ void tst_simulatedscreen::seeEveryChartMove(const QImage &before, int timeoutMs)
         return std::all_of(changed.cbegin(), changed.cend(), [](int n) { return n >= kMovedPixels; });
     }, timeoutMs);
     if (!moved)
-        e2e::keepPicture(m_last, QStringLiteral("simulated-run-failed.png"));
+        e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-run-failed.png"));
     QVERIFY2(moved, qPrintable(QStringLiteral("changed pixels per chart: %1 %2 %3").arg(changed[0]).arg(changed[1]).arg(changed[2])));
 }
 
 void tst_simulatedscreen::jumpAndSeeEveryChartMove(int percent, int timeoutMs)
 {
-    QVERIFY(m_orvane.isRunning());
+    QVERIFY(m_desktop.program().isRunning());
     QVERIFY(m_tiles.size() == 3);
     const QImage before = steadyScreen();
     QVERIFY(!before.isNull());
@@ -202,24 +161,9 @@ void tst_simulatedscreen::jumpAndSeeEveryChartMove(int percent, int timeoutMs)
 
 void tst_simulatedscreen::seeEveryChartWithBars(int timeoutMs)
 {
-    QStringList why{QString(), QString(), QString()};
-    const bool loaded = QTest::qWaitFor([&] {
-        if (!m_orvane.isRunning())
-            return true;
-        const QImage shot = grab();
-        m_tiles = chartTiles(shot);
-        if (m_tiles.size() != 3)
-            return false;
-        bool all = true;
-        for (int i = 0; i < 3; ++i)
-            all = barsShown(shot, plotArea(m_tiles.at(i)), &why[i]) && all;
-        return all;
-    }, timeoutMs);
-    if (!loaded || !m_orvane.isRunning())
-        e2e::keepPicture(m_last, QStringLiteral("simulated-run-failed.png"));
-    QVERIFY(m_orvane.isRunning());
-    QVERIFY2(m_tiles.size() == 3, "the screen does not show the three first-start charts");
-    QVERIFY2(loaded, qPrintable(why.join(QStringLiteral("; "))));
+    QString why;
+    QVERIFY2(m_desktop.waitForChartsWithBars(timeoutMs, QStringLiteral("simulated-run-failed.png"), &m_tiles, &why),
+             qPrintable(why));
 }
 
 void tst_simulatedscreen::chartsLoadAfterTooManyRequests()
@@ -228,7 +172,7 @@ void tst_simulatedscreen::chartsLoadAfterTooManyRequests()
     if (QTest::currentTestFailed())
         return;
     // Both refused requests were asked again, besides one request per chart.
-    QVERIFY2(m_exchange->http()->requestCount(kCandles) >= 5, qPrintable(QString::number(m_exchange->http()->requestCount(kCandles))));
+    QVERIFY2(m_desktop.exchange().http()->requestCount(kCandles) >= 5, qPrintable(QString::number(m_desktop.exchange().http()->requestCount(kCandles))));
     QVERIFY(subscribedSince(0));
     // The picture of an ordinary simulated run, before any fault or price jump.
     e2e::keepPicture(steadyScreen(), QStringLiteral("simulated-run.png"));
@@ -241,10 +185,10 @@ void tst_simulatedscreen::livePriceMovesTheLastBars()
 
 void tst_simulatedscreen::survivesMalformedFrames()
 {
-    LoopbackWebSocketServer *gdax = m_exchange->webSocket(kGdax);
+    LoopbackWebSocketServer *gdax = m_desktop.exchange().webSocket(kGdax);
     const int connections = gdax->connectionCount();
     for (int i = 0; i < 3; ++i) {
-        QVERIFY(m_exchange->sendMalformed(kGdax));
+        QVERIFY(m_desktop.exchange().sendMalformed(kGdax));
         QTest::qWait(200);
     }
     // The same socket still carries the prices, and they reach the charts.
@@ -254,9 +198,9 @@ void tst_simulatedscreen::survivesMalformedFrames()
 
 void tst_simulatedscreen::followsPricesAfterTheSocketDrops()
 {
-    LoopbackWebSocketServer *gdax = m_exchange->webSocket(kGdax);
+    LoopbackWebSocketServer *gdax = m_desktop.exchange().webSocket(kGdax);
     const int connections = gdax->connectionCount();
-    QVERIFY(m_exchange->dropSockets(kGdax));
+    QVERIFY(m_desktop.exchange().dropSockets(kGdax));
     // The feed opens another socket (no sooner than its distance between connects) and
     // subscribes anew, well within one turn of its watchdog.
     const cxfeed::FeedPolicy &policy = cxfeed::policies::Gdax;
@@ -271,22 +215,22 @@ void tst_simulatedscreen::followsPricesAfterTheSocketDrops()
 void tst_simulatedscreen::followsPricesAfterTheExchangeWasSilent()
 {
     QVERIFY(m_tiles.size() == 3);
-    LoopbackWebSocketServer *gdax = m_exchange->webSocket(kGdax);
+    LoopbackWebSocketServer *gdax = m_desktop.exchange().webSocket(kGdax);
     const int connections = gdax->connectionCount();
     // While the exchange says nothing the charts stand still, whatever the price does...
-    QVERIFY(m_exchange->setSilent(kGdax, true));
+    QVERIFY(m_desktop.exchange().setSilent(kGdax, true));
     QTest::qWait(500);
     const QImage quiet = steadyScreen();
     jump(-kJumpPercent);
     QTest::qWait(3000);
-    const QImage later = grab();
+    const QImage later = m_desktop.grab();
     for (const QRect &tile : qAsConst(m_tiles))
         QVERIFY2(changedPixels(quiet, later, lastBarArea(tile)) < kMovedPixels,
                  qPrintable(QString::number(changedPixels(quiet, later, lastBarArea(tile)))));
 
     // ...and follow the price again once it speaks, on the same socket, long before the
     // watchdog would have given the socket up.
-    QVERIFY(m_exchange->setSilent(kGdax, false));
+    QVERIFY(m_desktop.exchange().setSilent(kGdax, false));
     const cxfeed::FeedPolicy &policy = cxfeed::policies::Gdax;
     seeEveryChartMove(quiet, policy.pingLimit * cxfeed::family::WatchdogIntervalMs);
     QCOMPARE(gdax->connectionCount(), connections);
@@ -294,15 +238,15 @@ void tst_simulatedscreen::followsPricesAfterTheExchangeWasSilent()
 
 void tst_simulatedscreen::terminationSavesTheWorkspace()
 {
-    QVERIFY(m_orvane.isRunning());
-    QVERIFY(m_orvane.terminate(30000));
-    QCOMPARE(m_orvane.process->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_orvane.process->exitCode(), 0);
+    QVERIFY(m_desktop.program().isRunning());
+    QVERIFY(m_desktop.program().terminate(30000));
+    QCOMPARE(m_desktop.program().process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_desktop.program().process->exitCode(), 0);
 
     // The first-start workspace, saved on the way out: a file per chart, written after the
     // live prices (the price scale reaches up to the jumps'), with a picture of the charts,
     // and the generation saved at the first start kept in "backup".
-    const QDir workspaces(e2e::configFolder(m_home->path()) + QStringLiteral("/workspaces"));
+    const QDir workspaces(e2e::configFolder(m_desktop.homePath()) + QStringLiteral("/workspaces"));
     const QStringList names = workspaces.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCOMPARE(names.size(), 1);
     const QDir workspace(workspaces.filePath(names.first()));
@@ -331,10 +275,7 @@ void tst_simulatedscreen::terminationSavesTheWorkspace()
 void tst_simulatedscreen::cleanupTestCase()
 {
     // Whatever failed above, nothing started here outlives the test.
-    if (m_orvane.isRunning())
-        m_orvane.terminate(10000);
-    if (m_display.isRunning())
-        m_display.terminate(5000);
+    m_desktop.stop();
 }
 
 QTEST_GUILESS_MAIN(tst_simulatedscreen)
