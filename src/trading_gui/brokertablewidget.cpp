@@ -1,9 +1,12 @@
 #include "trading_gui/brokertablewidget.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMenu>
 #include <QSortFilterProxyModel>
 
 #include "app/facade/appcore.h"
@@ -140,4 +143,38 @@ void BrokerTableWidget::colourBuySell(int column)
     delegate->setColorForText(QStringLiteral("B"), Qt::white, Qt::blue);
     delegate->setColorForText(QStringLiteral("S"), Qt::white, Qt::red);
     m_view->setItemDelegateForColumn(column, delegate);
+}
+
+void BrokerTableWidget::showProfit(const QList<int> &columns)
+{
+    for (int column : columns) {
+        auto *profit = new ProfitNumberItemDelegate(m_view);
+        profit->setPrecision(2);
+        m_view->setItemDelegateForColumn(column, profit);
+    }
+}
+
+QMenu *BrokerTableWidget::createContextMenu(const QPoint &viewportPos)
+{
+    Q_UNUSED(viewportPos)
+    return nullptr;
+}
+
+void BrokerTableWidget::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createContextMenu(m_view->viewport()->mapFrom(this, event->pos()));
+    if (!menu)
+        return;
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
+bool BrokerTableWidget::sentIds(QString *id, QString *accountId) const
+{
+    const auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return false;
+    *id = action->data().toString();
+    *accountId = action->property("accountId").toString();
+    return true;
 }

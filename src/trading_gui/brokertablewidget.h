@@ -15,6 +15,7 @@
 
 class QAbstractItemModel;
 class QDialog;
+class QMenu;
 class QForexConnect;
 class QModelIndex;
 class QSortFilterProxyModel;
@@ -35,6 +36,10 @@ public:
     // application's, else one of the broker's own made for this facade.
     void setBrokerWidgetFactory(const BrokerWidgetFactoryPtr &factory) { m_factory = factory; }
     BrokerWidgetFactoryPtr brokerWidgetFactory();
+
+    // The context menu of the row under a point of the view's viewport, owned by the
+    // caller; null over no row and for tables without a menu. Right-clicks run it.
+    virtual QMenu *createContextMenu(const QPoint &viewportPos);
 
 protected:
     // The proxy becomes the widget's child; its source is set by setupTable().
@@ -64,10 +69,17 @@ protected:
     void sortInHeaderOrder(int column);
     // The source model's index under a point of the view's viewport; invalid over no row.
     QModelIndex sourceIndexAt(const QPoint &viewportPos) const;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
     // Shows a dialog of the factory as the user's new window, deleted when closed.
     static void showDialog(QDialog *dialog);
     // "B" white on blue, "S" white on red, on the column.
     void colourBuySell(int column);
+    // Profit and loss with two decimals, on green or red, on the columns.
+    void showProfit(const QList<int> &columns);
+    // The id (data) and "accountId" of the action that sent the running slot; false when the
+    // sender is no action.
+    bool sentIds(QString *id, QString *accountId) const;
 
 private slots:
     void tablesLoaded();

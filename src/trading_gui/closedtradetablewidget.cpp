@@ -25,11 +25,7 @@ enum Column {
 ClosedTradeTableWidget::ClosedTradeTableWidget(QForexConnect *forexConnect, QWidget *parent)
     : BrokerTableWidget(forexConnect, new QSortFilterProxyModel, parent)
 {
-    for (int column : {Pl, GrossPl}) {
-        auto *profit = new ProfitNumberItemDelegate(tableView());
-        profit->setPrecision(2);
-        tableView()->setItemDelegateForColumn(column, profit);
-    }
+    showProfit({Pl, GrossPl});
     colourBuySell(BuySell);
     setupTable();
     countRowsInTitle(tr("Closed Trades (%1)"));

@@ -111,43 +111,26 @@ QMenu *OrderTableWidget::createContextMenu(const QPoint &viewportPos)
     return menu;
 }
 
-void OrderTableWidget::contextMenuEvent(QContextMenuEvent *event)
-{
-    QMenu *menu = createContextMenu(tableView()->viewport()->mapFrom(this, event->pos()));
-    if (!menu)
-        return;
-    menu->exec(event->globalPos());
-    delete menu;
-}
 
-bool OrderTableWidget::sentOrder(QString *orderId, QString *accountId) const
-{
-    const auto *action = qobject_cast<QAction *>(sender());
-    if (!action)
-        return false;
-    *orderId = action->data().toString();
-    *accountId = action->property("accountId").toString();
-    return true;
-}
 
 void OrderTableWidget::onModifyOrderTriggered()
 {
     QString orderId, accountId;
-    if (sentOrder(&orderId, &accountId))
+    if (sentIds(&orderId, &accountId))
         emit showModifyOrder(orderId, accountId);
 }
 
 void OrderTableWidget::onModifyLimitTriggered()
 {
     QString orderId, accountId;
-    if (sentOrder(&orderId, &accountId))
+    if (sentIds(&orderId, &accountId))
         emit showModifyLimit(orderId, accountId);
 }
 
 void OrderTableWidget::onModifyStopTriggered()
 {
     QString orderId, accountId;
-    if (sentOrder(&orderId, &accountId))
+    if (sentIds(&orderId, &accountId))
         emit showModifyStop(orderId, accountId);
 }
 

@@ -19,7 +19,7 @@ public:
 
     // The context menu of the row under the viewport point; null over no row. The caller
     // owns it.
-    QMenu *createContextMenu(const QPoint &viewportPos);
+    QMenu *createContextMenu(const QPoint &viewportPos) override;
 
 signals:
     void showModifyOrder(QString orderId, QString accountId);
@@ -36,7 +36,6 @@ protected:
     QAbstractItemModel *sourceModel() const override;
     QList<int> hiddenColumns() const override;
     void layoutColumns() override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private slots:
     void onModifyOrderTriggered();
@@ -44,8 +43,6 @@ private slots:
     void onModifyStopTriggered();
 
 private:
-    // The order id (action data) and account id of the sending action; false when none.
-    bool sentOrder(QString *orderId, QString *accountId) const;
 
     TradingCommandActions *m_commands;
 };

@@ -32,11 +32,7 @@ SummaryTableWidget::SummaryTableWidget(QForexConnect *forexConnect, QWidget *par
     : BrokerTableWidget(forexConnect, new QSortFilterProxyModel, parent)
     , m_commands(new TradingCommandActions(forexConnect, this))
 {
-    for (int column : {SellNetPl, BuyNetPl, GrossPl, NetPl}) {
-        auto *profit = new ProfitNumberItemDelegate(tableView());
-        profit->setPrecision(2);
-        tableView()->setItemDelegateForColumn(column, profit);
-    }
+    showProfit({SellNetPl, BuyNetPl, GrossPl, NetPl});
     setupTable();
     setWindowTitle(tr("Summary"));
     connect(tableView(), &QAbstractItemView::clicked, this, &SummaryTableWidget::tableClicked);
@@ -105,11 +101,3 @@ QMenu *SummaryTableWidget::createContextMenu(const QPoint &viewportPos)
     return menu;
 }
 
-void SummaryTableWidget::contextMenuEvent(QContextMenuEvent *event)
-{
-    QMenu *menu = createContextMenu(tableView()->viewport()->mapFrom(this, event->pos()));
-    if (!menu)
-        return;
-    menu->exec(event->globalPos());
-    delete menu;
-}

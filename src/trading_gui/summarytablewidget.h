@@ -21,13 +21,12 @@ public:
 
     // The context menu of the row under the viewport point; null over no row. The caller
     // owns it.
-    QMenu *createContextMenu(const QPoint &viewportPos);
+    QMenu *createContextMenu(const QPoint &viewportPos) override;
 
 protected:
     QAbstractItemModel *sourceModel() const override;
     QList<int> hiddenColumns() const override;
     void layoutColumns() override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private slots:
     void tableClicked(const QModelIndex &index);

@@ -60,11 +60,7 @@ TradeTableWidget::TradeTableWidget(QForexConnect *forexConnect, QWidget *parent)
     , m_commands(new TradingCommandActions(forexConnect, this))
 {
     tableView()->setPlaceholderText(tr("<big>No open trades</big>"));
-    for (int column : {Pl, GrossPl}) {
-        auto *profit = new ProfitNumberItemDelegate(tableView());
-        profit->setPrecision(2);
-        tableView()->setItemDelegateForColumn(column, profit);
-    }
+    showProfit({Pl, GrossPl});
     colourBuySell(BuySell);
     setupTable();
     countRowsInTitle(tr("Trades (%1)"));
@@ -244,36 +240,19 @@ void TradeTableWidget::addPipMenus(QMenu *menu, const QModelIndex &trade)
     limitEntry->addSeparator();
 }
 
-void TradeTableWidget::contextMenuEvent(QContextMenuEvent *event)
-{
-    QMenu *menu = createContextMenu(tableView()->viewport()->mapFrom(this, event->pos()));
-    if (!menu)
-        return;
-    menu->exec(event->globalPos());
-    delete menu;
-}
 
-bool TradeTableWidget::sentTrade(QString *tradeId, QString *accountId) const
-{
-    const auto *action = qobject_cast<QAction *>(sender());
-    if (!action)
-        return false;
-    *tradeId = action->data().toString();
-    *accountId = action->property("accountId").toString();
-    return true;
-}
 
 void TradeTableWidget::onModifyStopTriggered()
 {
     QString tradeId, accountId;
-    if (sentTrade(&tradeId, &accountId))
+    if (sentIds(&tradeId, &accountId))
         emit showModifyStop(tradeId, accountId);
 }
 
 void TradeTableWidget::onModifyLimitTriggered()
 {
     QString tradeId, accountId;
-    if (sentTrade(&tradeId, &accountId))
+    if (sentIds(&tradeId, &accountId))
         emit showModifyLimit(tradeId, accountId);
 }
 

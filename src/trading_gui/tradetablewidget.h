@@ -24,7 +24,7 @@ public:
 
     // The context menu of the row under the viewport point; null over no row. The caller
     // owns it.
-    QMenu *createContextMenu(const QPoint &viewportPos);
+    QMenu *createContextMenu(const QPoint &viewportPos) override;
 
 signals:
     void showModifyStop(QString tradeId, QString accountId);
@@ -39,7 +39,6 @@ protected:
     QAbstractItemModel *sourceModel() const override;
     QList<int> hiddenColumns() const override;
     void layoutColumns() override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private slots:
     void tableClicked(const QModelIndex &index);
@@ -50,7 +49,6 @@ private:
     struct PipMenuInputs;
     PipMenuInputs pipMenuInputs(const QModelIndex &trade) const;
     void addPipMenus(QMenu *menu, const QModelIndex &trade);
-    bool sentTrade(QString *tradeId, QString *accountId) const;
 
     TradingCommandActions *m_commands;
     ButtonItemDelegate *m_closeButton = nullptr;

@@ -78,7 +78,7 @@ QAction *TradingCommandActions::createFlattenEverythingAction(QObject *parent)
     return action;
 }
 
-void TradingCommandActions::closeTrade()
+void TradingCommandActions::withOpenTrade(const std::function<void(TradeManager *, IO2GTradeRow *)> &command)
 {
     const QAction *action = sendingAction();
     TradeManager *manager = tradeManager();
@@ -87,21 +87,24 @@ void TradingCommandActions::closeTrade()
     // The trade may have closed while the menu was open: then there is nothing to send.
     const O2G2Ptr<IO2GTradeTableRow> trade(manager->findTradeTableRow(action->property("tradeId").toByteArray()));
     if (trade)
-        manager->closeTrade(trade.get(), 0);
+        command(manager, trade.get());
+}
+
+void TradingCommandActions::closeTrade()
+{
+    withOpenTrade([](TradeManager *manager, IO2GTradeRow *trade) { manager->closeTrade(trade, 0); });
 }
 
 void TradingCommandActions::closeTradePartial()
 {
     const QAction *action = sendingAction();
-    TradeManager *manager = tradeManager();
     double fraction = 0;
     // Only a share of the trade: more than the whole would open a position the other way.
-    if (!action || !manager || !finiteNumber(action->property("percent"), &fraction) || fraction <= 0
-        || fraction > 1)
+    if (!action || !finiteNumber(action->property("percent"), &fraction) || fraction <= 0 || fraction > 1)
         return;
-    const O2G2Ptr<IO2GTradeTableRow> trade(manager->findTradeTableRow(action->property("tradeId").toByteArray()));
-    if (trade)
-        manager->closeTradePartial(trade.get(), fraction);
+    withOpenTrade([fraction](TradeManager *manager, IO2GTradeRow *trade) {
+        manager->closeTradePartial(trade, fraction);
+    });
 }
 
 void TradingCommandActions::closeAllTradesByOfferId()
@@ -127,25 +130,16 @@ void TradingCommandActions::closeAllTradesByTypeOfferId()
 
 void TradingCommandActions::breakEvenStop()
 {
-    const QAction *action = sendingAction();
-    TradeManager *manager = tradeManager();
-    if (!action || !manager)
-        return;
-    const O2G2Ptr<IO2GTradeTableRow> trade(manager->findTradeTableRow(action->property("tradeId").toByteArray()));
-    if (trade)
-        manager->breakEvenStop(trade.get());
+    withOpenTrade([](TradeManager *manager, IO2GTradeRow *trade) { manager->breakEvenStop(trade); });
 }
 
 void TradingCommandActions::movePips(PipMove move)
 {
     const QAction *action = sendingAction();
-    TradeManager *manager = tradeManager();
     double pips = 0;
-    if (!action || !manager || !finiteNumber(action->property("pips"), &pips))
+    if (!action || !finiteNumber(action->property("pips"), &pips))
         return;
-    const O2G2Ptr<IO2GTradeTableRow> trade(manager->findTradeTableRow(action->property("tradeId").toByteArray()));
-    if (trade)
-        (manager->*move)(trade.get(), pips);
+    withOpenTrade([move, pips](TradeManager *manager, IO2GTradeRow *trade) { (manager->*move)(trade, pips); });
 }
 
 void TradingCommandActions::moveStopFromMarket()

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 #include "marketdata/tradingrecords.h"
 
 class IO2GTradeRow;
@@ -52,6 +54,9 @@ private:
 
     QAction *sendingAction() const;
     TradeManager *tradeManager() const;
+    // Runs the command on the open trade the sending action names ("tradeId"); the row is
+    // held for the command only. Nothing runs when the trade has closed meanwhile.
+    void withOpenTrade(const std::function<void(TradeManager *, IO2GTradeRow *)> &command);
     // Runs the move on the open trade the action names, with its finite "pips".
     void movePips(PipMove move);
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "broker/recordedcommand.h"
+#include "broker/scriptedsession.h"
 #include "broker/session/qforexconnect.h"
 #include "platform/forexconnect/scriptedbackend.h"
 
@@ -64,14 +65,8 @@ struct Rig
     // Logged in with the rows when login is true; otherwise the caller logs in.
     explicit Rig(const QVector<RowData> &rows, bool login = true)
     {
-        setBackendFactory([this, rows] {
-            auto made = std::make_unique<ScriptedBackend>();
-            made->setTableRows(rows);
-            backend = made.get();
-            return made;
-        });
-        facade = std::make_unique<QForexConnect>(nullptr);
-        setBackendFactory(nullptr);
+        facade = madeOnBackend(&backend, [] { return std::make_unique<QForexConnect>(nullptr); });
+        backend->setTableRows(rows);
         if (login)
             this->login();
     }
