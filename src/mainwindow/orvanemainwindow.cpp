@@ -127,6 +127,8 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
         action->setEnabled(false);
     // The symbol search is the broker widget factory's, there for every broker type.
     m_ui->actionChangeChartSymbol->setEnabled(true);
+    // The blotter gathers the broker's tables: there whenever the build has the broker.
+    m_ui->actionTradeBlotter->setEnabled(m_forexConnect != nullptr);
 
     m_statusLine = StatusLine();
     if (!m_ui->actionStatusBar->isChecked())

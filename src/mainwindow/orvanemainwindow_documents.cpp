@@ -39,6 +39,7 @@
 #include "scripting/scriptorvaneobject.h"
 #include "scripting/spreadsheet.h"
 #include "trading_gui/historicalquotesdialog.h"
+#include "trading_gui/tradeblotterwidget.h"
 #include "widgets/symboldialog.h"
 
 namespace {
@@ -385,13 +386,22 @@ void OrvaneMainWindow::on_actionReport_triggered()
     showTopLevel(dialog);
 }
 
+void OrvaneMainWindow::on_actionTradeBlotter_triggered()
+{
+    if (!m_forexConnect)
+        return;
+    // A new window each time, not a document of the workspace; it deletes itself when closed.
+    auto *blotter = new TradeBlotterWidget(m_forexConnect, nullptr);
+    blotter->setWindowFlags(Qt::Window);
+    showTopLevel(blotter);
+}
+
 // Documents whose subsystems are not built yet: their actions stay disabled, and a trigger
 // that still arrives (a shortcut, a script) opens nothing.
 // The broker trading windows fill these: basket entry, the order tickets, the trade blotter.
 void OrvaneMainWindow::on_actionBasketEntry_triggered() {}
 void OrvaneMainWindow::on_actionNew_Ticket_triggered() {}
 void OrvaneMainWindow::on_actionNewOrderEntry_triggered() {}
-void OrvaneMainWindow::on_actionTradeBlotter_triggered() {}
 // The watch lists fill this.
 void OrvaneMainWindow::on_actionNew_Watch_List_triggered() {}
 // The scripting work fills this: the script editor.

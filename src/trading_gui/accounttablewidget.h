@@ -1,14 +1,11 @@
 #pragma once
 
-// Stand-in: the broker's accounts table. The table itself comes with the trading
-// tables; until then the tables dock shows its page with its title and its empty-state text.
+// The trading accounts of the logged-in user, sorted by account name, with the columns a
+// trader watches (balance, margin, equity, profit) and no context menu.
 
-#include <QWidget>
+#include "trading_gui/brokertablewidget.h"
 
-class QForexConnect;
-class QLabel;
-
-class AccountTableWidget : public QWidget
+class AccountTableWidget : public BrokerTableWidget
 {
     Q_OBJECT
 
@@ -17,6 +14,8 @@ public:
     // Rich text shown while the table is empty.
     void setEmptyText(const QString &text);
 
-private:
-    QLabel *m_empty;
+protected:
+    QAbstractItemModel *sourceModel() const override;
+    QList<int> hiddenColumns() const override;
+    void layoutColumns() override;
 };

@@ -1,14 +1,11 @@
 #pragma once
 
-// Stand-in: the broker's closed trades table. The table itself comes with the trading
-// tables; until then the tables dock shows its page with its title and its empty-state text.
+// The trades closed recently (this session's closed trades table), newest id first, with
+// profit and loss on green or red; the title counts them. No context menu.
 
-#include <QWidget>
+#include "trading_gui/brokertablewidget.h"
 
-class QForexConnect;
-class QLabel;
-
-class ClosedTradeTableWidget : public QWidget
+class ClosedTradeTableWidget : public BrokerTableWidget
 {
     Q_OBJECT
 
@@ -17,6 +14,8 @@ public:
     // Rich text shown while the table is empty.
     void setEmptyText(const QString &text);
 
-private:
-    QLabel *m_empty;
+protected:
+    QAbstractItemModel *sourceModel() const override;
+    QList<int> hiddenColumns() const override;
+    void layoutColumns() override;
 };

@@ -3,6 +3,9 @@
 
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
+
 #include "broker/session/qforexconnect.h"
 #include "broker/session/trademanager.h"
 #include "platform/forexconnect/scriptedbackend.h"
@@ -102,6 +105,8 @@ private slots:
     void closeTradeByIdAndAmount();
     void flattenSendsBatchBeforeDeletions();
     void stopAndLimitMoves();
+    void pipMoveRate_data();
+    void pipMoveRate();
     void cleanupTestCase() { QTRY_COMPARE(o2gstandin::liveObjectCount(), 0); }
 };
 
@@ -195,6 +200,60 @@ void TestTradeManager::stopAndLimitMoves()
                                            "1=CreateOrder 22=L 2=A1 3=1 4=T1 5=S 6=i1000 7=d1.2032",
                                            "1=EditOrder 14=O2 2=A1 7=d1.201 6=i2000",
                                            "1=EditOrder 14=O2 2=A1 7=d1.1 6=i2000"}));
+}
+
+void TestTradeManager::pipMoveRate_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<bool>("buy");
+    QTest::addColumn<double>("reference");
+    QTest::addColumn<double>("pips");
+    QTest::addColumn<double>("point");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<double>("expected"); // 0: no rate
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // A buy's stop goes up with the count, its limit down; a sell mirrors both.
+    QTest::newRow("buy stop +5") << QByteArray("S") << true << 1.1 << 5.0 << 0.0001 << 5 << 1.1005;
+    QTest::newRow("buy stop -5") << QByteArray("S") << true << 1.1 << -5.0 << 0.0001 << 5 << 1.0995;
+    QTest::newRow("buy limit +5") << QByteArray("L") << true << 1.1 << 5.0 << 0.0001 << 5 << 1.0995;
+    QTest::newRow("buy limit -5") << QByteArray("L") << true << 1.1 << -5.0 << 0.0001 << 5 << 1.1005;
+    QTest::newRow("sell stop +5") << QByteArray("S") << false << 1.1 << 5.0 << 0.0001 << 5 << 1.0995;
+    QTest::newRow("sell stop -5") << QByteArray("S") << false << 1.1 << -5.0 << 0.0001 << 5 << 1.1005;
+    QTest::newRow("sell limit +5") << QByteArray("L") << false << 1.1 << 5.0 << 0.0001 << 5 << 1.1005;
+    QTest::newRow("sell limit -5") << QByteArray("L") << false << 1.1 << -5.0 << 0.0001 << 5 << 1.0995;
+    // Rounded to the quote's digits: no float noise reaches a label or a request.
+    QTest::newRow("rounded") << QByteArray("S") << true << 1.1 << 10.0 << 0.0001 << 5 << 1.101;
+    QTest::newRow("yen") << QByteArray("L") << false << 110.25 << 30.0 << 0.01 << 3 << 110.55;
+    // Digits coarser than a pip (or unknown) leave the rate as computed.
+    QTest::newRow("digits 0, pip 0.0001") << QByteArray("S") << true << 1.1 << -20.0 << 0.0001 << 0 << 1.098;
+    QTest::newRow("no pip size") << QByteArray("S") << true << 1.1 << 5.0 << 0.0 << 5 << 0.0;
+    QTest::newRow("negative pip size") << QByteArray("S") << true << 1.1 << 5.0 << -0.0001 << 5 << 0.0;
+    QTest::newRow("NaN pip size") << QByteArray("S") << true << 1.1 << 5.0 << nan << 5 << 0.0;
+    QTest::newRow("infinite pips") << QByteArray("S") << true << 1.1 << inf << 0.0001 << 5 << 0.0;
+    QTest::newRow("no market") << QByteArray("S") << true << 0.0 << 5.0 << 0.0001 << 5 << 0.0;
+    QTest::newRow("below zero") << QByteArray("S") << true << 0.0004 << -5.0 << 0.0001 << 5 << 0.0;
+    QTest::newRow("trailing stop type") << QByteArray("ST") << true << 1.1 << 5.0 << 0.0001 << 5 << 0.0;
+}
+
+void TestTradeManager::pipMoveRate()
+{
+    QFETCH(QByteArray, type);
+    QFETCH(bool, buy);
+    QFETCH(double, reference);
+    QFETCH(double, pips);
+    QFETCH(double, point);
+    QFETCH(int, digits);
+    QFETCH(double, expected);
+    const std::optional<double> rate = TradeManager::pipMoveRate(type, buy, reference, pips, point, digits);
+    if (expected == 0) {
+        QVERIFY(!rate);
+    } else {
+        QVERIFY(rate);
+        QVERIFY2(qFuzzyCompare(*rate, expected), qPrintable(QString::number(*rate, 'g', 17)));
+        if (digits > 0 && std::pow(10.0, -digits) <= point)
+            QCOMPARE(*rate, expected); // exactly the decimal's double
+    }
 }
 
 QTEST_MAIN(TestTradeManager)

@@ -22,6 +22,7 @@
 #include "app/workspace/workspacemodel.h"
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
+#include "broker/session/qforexconnect.h"
 #include "chart/qtachartchart.h"
 #include "chart/dialogs/qtacharteditdialog.h"
 #include "chart/qtachartdatawindow.h"
@@ -32,6 +33,8 @@
 #include "reports/tradeanalysismainwindow.h"
 #include "scripting/qtasheetwidget.h"
 #include "scripting/spreadsheet.h"
+#include "trading_gui/tabwidget.h"
+#include "trading_gui/tradeblotterwidget.h"
 #include "widgets/linksymbol.h"
 
 class TestDocumentPlugin : public QObject, public DocumentInterface
@@ -117,6 +120,7 @@ private slots:
     void dataWindowToggles();
     void chartActionsFollowTheActivePane();
     void statementWindowsOpenInTheBrokerBuild();
+    void blotterOpensInTheBrokerBuild();
     void spreadsheetOpensWithTheApplicationGlobals();
 
     void staticPluginAddsItsDocuments();
@@ -489,6 +493,39 @@ void tst_OrvaneMainWindow::statementWindowsOpenInTheBrokerBuild()
     QVERIFY(dialogs.first()->isVisible());
     QVERIFY(dialogs.first()->testAttribute(Qt::WA_DeleteOnClose));
     dialogs.first()->close();
+}
+
+void tst_OrvaneMainWindow::blotterOpensInTheBrokerBuild()
+{
+    OrvaneMainWindow *crypto = m_rig->createWindow(BrokerType::Crypto);
+    QVERIFY(!crypto->form()->actionTradeBlotter->isVisible());
+
+    // Without a broker there is nothing to gather.
+    OrvaneMainWindow *alone = m_rig->createWindow(BrokerType::Fxcm);
+    QVERIFY(!alone->form()->actionTradeBlotter->isEnabled());
+    QForexConnect broker{QSharedPointer<kestal::Log>()};
+    m_rig->broker = &broker;
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Fxcm);
+    m_rig->broker = nullptr;
+    Ui_OrvaneMainWindow *ui = window->form();
+    QVERIFY(ui->actionTradeBlotter->isEnabled());
+    // A new blotter each time, a window of its own.
+    ui->actionTradeBlotter->trigger();
+    ui->actionTradeBlotter->trigger();
+    QList<TradeBlotterWidget *> blotters;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *blotter = qobject_cast<TradeBlotterWidget *>(widget))
+            blotters << blotter;
+    }
+    QCOMPARE(blotters.size(), 2);
+    QVERIFY(blotters.first()->isVisible());
+    QVERIFY(blotters.first()->isWindow());
+    QCOMPARE(blotters.first()->tabWidget()->count(), 6);
+    QPointer<TradeBlotterWidget> guard(blotters.first());
+    blotters.first()->close();
+    QTRY_VERIFY(!guard);
+    delete blotters.last();
+    delete window;
 }
 
 void tst_OrvaneMainWindow::spreadsheetOpensWithTheApplicationGlobals()

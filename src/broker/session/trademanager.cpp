@@ -233,17 +233,36 @@ void TradeManager::moveStopFromEntryInPips(IO2GTradeTableRow *trade, double pips
 
 void TradeManager::moveLimitFromMarketInPips(IO2GTradeTableRow *trade, double pips)
 {
-    moveFromPips(trade, -pips, true, "L");
+    moveFromPips(trade, pips, true, "L");
 }
 
 void TradeManager::moveLimitFromEntryInPips(IO2GTradeTableRow *trade, double pips)
 {
-    moveFromPips(trade, -pips, false, "L");
+    moveFromPips(trade, pips, false, "L");
 }
 
-// For a buy a positive count moves a stop up from its reference and a limit down (the limit
-// slots pass the count negated); a sell mirrors both. The market reference of a buy is the
-// ask, of a sell the bid.
+std::optional<double> TradeManager::pipMoveRate(const QByteArray &orderType, bool buy, double reference, double pips,
+                                                 double pointSize, int digits)
+{
+    if (orderType != "S" && orderType != "L")
+        return std::nullopt;
+    if (!std::isfinite(pointSize) || pointSize <= 0 || !std::isfinite(reference) || reference <= 0
+        || !std::isfinite(pips))
+        return std::nullopt;
+    // A buy's stop sits above its reference for a positive count, its limit below.
+    const bool up = (orderType == "S") == buy;
+    double rate = reference + (up ? pips : -pips) * pointSize;
+    // Digits coarser than a pip would move the rate off the pip grid: those are not rounded to.
+    if (digits >= 0 && digits <= 12 && std::pow(10.0, -digits) <= pointSize * (1 + 1e-9)) {
+        const double scale = std::pow(10.0, digits);
+        rate = std::round(rate * scale) / scale;
+    }
+    if (!std::isfinite(rate) || rate <= 0)
+        return std::nullopt;
+    return rate;
+}
+
+// The market reference of a buy is the ask, of a sell the bid; the entry is the open rate.
 void TradeManager::moveFromPips(IO2GTradeTableRow *trade, double pips, bool fromMarket, const QByteArray &orderType)
 {
     if (!trade)
@@ -252,14 +271,20 @@ void TradeManager::moveFromPips(IO2GTradeTableRow *trade, double pips, bool from
     if (!offer)
         return;
     const bool buy = QByteArray(trade->getBuySell()) == "B";
-    const double reference = fromMarket ? (buy ? offer->getAsk() : offer->getBid()) : trade->getOpenRate();
-    const double distance = pips * offer->getPointSize();
-    moveStopLimitOrderRate(trade, buy ? reference + distance : reference - distance, orderType);
+    const double reference =
+        fromMarket ? marketReference(buy, offer->getBid(), offer->getAsk()) : trade->getOpenRate();
+    const std::optional<double> rate =
+        pipMoveRate(orderType, buy, reference, pips, offer->getPointSize(), offer->getDigits());
+    if (rate)
+        moveStopLimitOrderRate(trade, *rate, orderType);
 }
 
 void TradeManager::moveStopLimitOrderRate(IO2GTradeTableRow *trade, double rate, QByteArray orderType)
 {
     if (!trade || !m_facade || (orderType != "S" && orderType != "L"))
+        return;
+    // A rate that is no price never reaches the broker.
+    if (!std::isfinite(rate) || rate <= 0)
         return;
     OrderRequestManager *orders = m_facade->orderRequestManager();
     const O2G2Ptr<IO2GOrderTableRow> existing(findOrderTableRowByTradeId(trade->getTradeID(), orderType));

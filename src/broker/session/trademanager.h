@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QObject>
 
+#include <optional>
 #include <set>
 
 #include "marketdata/tradingrecords.h"
@@ -60,6 +61,17 @@ public slots:
     IO2GOrderTableRow *findOrderTableRowByTradeId(QByteArray tradeId, QByteArray orderType);
     IO2GTradeTableRow *findTradeTableRow(QByteArray tradeId);
     bool isStopLimitOrder(IO2GOrderRow *order);
+
+    // The one formula behind the pip moves: the rate a stop ("S") or limit ("L") of a trade
+    // gets when it is put pips from reference (the market, or the trade's open rate). For a
+    // buy a positive count moves a stop up and a limit down; a sell mirrors both. Rounded to
+    // the offer's digits when they are finer than a pip, so a menu's label is the very rate
+    // sent. No rate (nullopt) for an unknown or non-positive pip size, a reference that is no
+    // price, another order type, or a result that is no positive finite rate.
+    static std::optional<double> pipMoveRate(const QByteArray &orderType, bool buy, double reference, double pips,
+                                             double pointSize, int digits);
+    // The market a pip move starts from: the ask for a buy trade, the bid for a sell trade.
+    static double marketReference(bool buy, double bid, double ask) { return buy ? ask : bid; }
 
 private:
     // The batch of net closes, one child per account, offer and side held; null when the

@@ -1,0 +1,180 @@
+#include "trading_gui/brokertablewidget.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSortFilterProxyModel>
+
+#include "app/facade/appcore.h"
+#include "broker/session/qforexconnect.h"
+#include "trading_gui/fxcmbrokerwidgetfactory.h"
+#include "widgets/styleditemdelegate.h"
+#include "widgets/tableview.h"
+
+BrokerTableWidget::BrokerTableWidget(QForexConnect *forexConnect, QSortFilterProxyModel *proxy, QWidget *parent)
+    : QWidget(parent), m_forexConnect(forexConnect), m_proxy(proxy), m_view(new TableView(this))
+{
+    m_proxy->setParent(this);
+    m_view->setModel(m_proxy);
+    m_view->verticalHeader()->hide();
+    m_view->setAlternatingRowColors(true);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    setFocusProxy(m_view);
+}
+
+BrokerTableWidget::~BrokerTableWidget() = default;
+
+QForexConnect *BrokerTableWidget::forexConnect() const
+{
+    return m_forexConnect;
+}
+
+BrokerWidgetFactoryPtr BrokerTableWidget::brokerWidgetFactory()
+{
+    if (m_factory)
+        return m_factory;
+    if (BrokerWidgetFactoryPtr application = AppCore::brokerWidgetFactory())
+        return application;
+    m_factory = std::make_shared<FxcmBrokerWidgetFactory>(m_forexConnect.data());
+    return m_factory;
+}
+
+void BrokerTableWidget::showDialog(QDialog *dialog)
+{
+    if (!dialog)
+        return;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void BrokerTableWidget::setupTable()
+{
+    m_proxy->setSourceModel(sourceModel());
+    if (m_forexConnect) {
+        if (m_forexConnect->isTablesLoaded())
+            tablesLoaded();
+        connect(m_forexConnect, &QForexConnect::tablesLoaded, this, &BrokerTableWidget::tablesLoaded);
+    }
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, &BrokerTableWidget::hideColumns);
+    hideColumns();
+}
+
+void BrokerTableWidget::countRowsInTitle(const QString &pattern)
+{
+    m_titlePattern = pattern;
+    if (m_forexConnect)
+        connect(m_forexConnect, &QForexConnect::tablesLoaded, this, &BrokerTableWidget::updateWindowTitle);
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, &BrokerTableWidget::updateWindowTitle);
+    connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, &BrokerTableWidget::updateWindowTitle);
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, &BrokerTableWidget::updateWindowTitle);
+    updateWindowTitle();
+}
+
+void BrokerTableWidget::tablesLoaded()
+{
+    // Bound again: the view keeps nothing of a previous session's layout.
+    m_proxy->setSourceModel(sourceModel());
+    m_view->setModel(m_proxy);
+    hideColumns();
+    layoutColumns();
+}
+
+void BrokerTableWidget::hideColumns()
+{
+    for (int column : hiddenColumns())
+        m_view->setColumnHidden(column, true);
+}
+
+void BrokerTableWidget::updateWindowTitle()
+{
+    setWindowTitle(m_titlePattern.arg(m_proxy->rowCount()));
+}
+
+int BrokerTableWidget::rateWidth() const
+{
+    return m_view->fontMetrics().horizontalAdvance(QStringLiteral("mmm.mmmm"));
+}
+
+int BrokerTableWidget::timeWidth() const
+{
+    return m_view->fontMetrics().horizontalAdvance(QStringLiteral("mm/mm/mm mm:mm mm"));
+}
+
+void BrokerTableWidget::moveColumnToPositionOf(int column, int other)
+{
+    QHeaderView *header = m_view->horizontalHeader();
+    header->moveSection(header->visualIndex(column), header->visualIndex(other));
+}
+
+void BrokerTableWidget::resizeToContents(const QList<int> &columns)
+{
+    for (int column : columns)
+        m_view->resizeColumnToContents(column);
+}
+
+void BrokerTableWidget::setSectionWidths(const QList<int> &columns, int width)
+{
+    for (int column : columns)
+        m_view->horizontalHeader()->resizeSection(column, width);
+}
+
+void BrokerTableWidget::sortInHeaderOrder(int column)
+{
+    m_view->setSortingEnabled(true);
+    m_view->sortByColumn(column, m_view->horizontalHeader()->sortIndicatorOrder());
+}
+
+QModelIndex BrokerTableWidget::sourceIndexAt(const QPoint &viewportPos) const
+{
+    return m_proxy->mapToSource(m_view->indexAt(viewportPos));
+}
+
+void BrokerTableWidget::colourBuySell(int column)
+{
+    auto *delegate = new ColorForTextItemDelegate(m_view);
+    delegate->setColorForText(QStringLiteral("B"), Qt::white, Qt::blue);
+    delegate->setColorForText(QStringLiteral("S"), Qt::white, Qt::red);
+    m_view->setItemDelegateForColumn(column, delegate);
+}
+
+void BrokerTableWidget::showProfit(const QList<int> &columns)
+{
+    for (int column : columns) {
+        auto *profit = new ProfitNumberItemDelegate(m_view);
+        profit->setPrecision(2);
+        m_view->setItemDelegateForColumn(column, profit);
+    }
+}
+
+QMenu *BrokerTableWidget::createContextMenu(const QPoint &viewportPos)
+{
+    Q_UNUSED(viewportPos)
+    return nullptr;
+}
+
+void BrokerTableWidget::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createContextMenu(m_view->viewport()->mapFrom(this, event->pos()));
+    if (!menu)
+        return;
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
+bool BrokerTableWidget::sentIds(QString *id, QString *accountId) const
+{
+    const auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return false;
+    *id = action->data().toString();
+    *accountId = action->property("accountId").toString();
+    return true;
+}

@@ -1,0 +1,184 @@
+#include "trading_gui/tradingcommandactions.h"
+
+#include <QAction>
+#include <QMetaType>
+
+#include <cmath>
+
+#include "broker/session/qforexconnect.h"
+#include "broker/session/trademanager.h"
+
+namespace {
+
+using cxdata::trading::BuySell;
+
+// The side travels in a QVariant property, so its type must be known by its full name.
+void registerBuySell()
+{
+    static const int id = qRegisterMetaType<BuySell>("cxdata::trading::BuySell");
+    Q_UNUSED(id)
+}
+
+// A property as a finite number; false when it is missing, no number, infinite or NaN.
+bool finiteNumber(const QVariant &value, double *number)
+{
+    bool ok = false;
+    *number = value.toDouble(&ok);
+    return ok && std::isfinite(*number);
+}
+
+} // namespace
+
+TradingCommandActions::TradingCommandActions(QForexConnect *forexConnect, QObject *parent)
+    : QObject(parent), m_forexConnect(forexConnect)
+{
+    registerBuySell();
+}
+
+QAction *TradingCommandActions::sendingAction() const
+{
+    return qobject_cast<QAction *>(sender());
+}
+
+TradeManager *TradingCommandActions::tradeManager() const
+{
+    return m_forexConnect ? m_forexConnect->tradeManager() : nullptr;
+}
+
+QAction *TradingCommandActions::createCloseAllTradesAction(QObject *parent, const QString &instrument,
+                                                           const QString &offerId)
+{
+    if (instrument.isEmpty() && offerId.isEmpty())
+        return nullptr;
+    auto *action = new QAction(tr("Close All %1 Trades").arg(instrument), parent);
+    action->setData(offerId);
+    connect(action, &QAction::triggered, this, &TradingCommandActions::closeAllTradesByOfferId);
+    return action;
+}
+
+QAction *TradingCommandActions::createCloseAllTradesBySideAction(QObject *parent, const QString &instrument,
+                                                                 const QString &offerId, BuySell side)
+{
+    if (instrument.isEmpty() && offerId.isEmpty())
+        return nullptr;
+    registerBuySell();
+    const QString text = side == BuySell::Buy ? tr("Close All %1 Long") : tr("Close All %1 Short");
+    auto *action = new QAction(text.arg(instrument), parent);
+    action->setData(offerId);
+    action->setProperty("buySell", QVariant::fromValue(side));
+    connect(action, &QAction::triggered, this, &TradingCommandActions::closeAllTradesByTypeOfferId);
+    return action;
+}
+
+QAction *TradingCommandActions::createFlattenEverythingAction(QObject *parent)
+{
+    auto *action = new QAction(tr("Flatten Everything"), parent);
+    if (TradeManager *manager = tradeManager())
+        connect(action, &QAction::triggered, manager, &TradeManager::flattenEverything);
+    return action;
+}
+
+void TradingCommandActions::withOpenTrade(const std::function<void(TradeManager *, IO2GTradeRow *)> &command)
+{
+    const QAction *action = sendingAction();
+    TradeManager *manager = tradeManager();
+    if (!action || !manager)
+        return;
+    // The trade may have closed while the menu was open: then there is nothing to send.
+    const O2G2Ptr<IO2GTradeTableRow> trade(manager->findTradeTableRow(action->property("tradeId").toByteArray()));
+    if (trade)
+        command(manager, trade.get());
+}
+
+void TradingCommandActions::closeTrade()
+{
+    withOpenTrade([](TradeManager *manager, IO2GTradeRow *trade) { manager->closeTrade(trade, 0); });
+}
+
+void TradingCommandActions::closeTradePartial()
+{
+    const QAction *action = sendingAction();
+    double fraction = 0;
+    // Only a share of the trade: more than the whole would open a position the other way.
+    if (!action || !finiteNumber(action->property("percent"), &fraction) || fraction <= 0 || fraction > 1)
+        return;
+    withOpenTrade([fraction](TradeManager *manager, IO2GTradeRow *trade) {
+        manager->closeTradePartial(trade, fraction);
+    });
+}
+
+void TradingCommandActions::closeAllTradesByOfferId()
+{
+    const QAction *action = sendingAction();
+    TradeManager *manager = tradeManager();
+    const QByteArray offerId = action ? action->data().toString().toUtf8() : QByteArray();
+    if (manager && !offerId.isEmpty())
+        manager->closeAllTradesByOfferId(offerId);
+}
+
+void TradingCommandActions::closeAllTradesByTypeOfferId()
+{
+    const QAction *action = sendingAction();
+    TradeManager *manager = tradeManager();
+    const QByteArray offerId = action ? action->data().toString().toUtf8() : QByteArray();
+    if (!manager || offerId.isEmpty())
+        return;
+    const QVariant side = action->property("buySell");
+    const BuySell buySell = side.canConvert<BuySell>() ? side.value<BuySell>() : BuySell::BuySellNotSet;
+    manager->closeAllTradesByTypeOfferId(offerId, buySell);
+}
+
+void TradingCommandActions::breakEvenStop()
+{
+    withOpenTrade([](TradeManager *manager, IO2GTradeRow *trade) { manager->breakEvenStop(trade); });
+}
+
+void TradingCommandActions::movePips(PipMove move)
+{
+    const QAction *action = sendingAction();
+    double pips = 0;
+    if (!action || !finiteNumber(action->property("pips"), &pips))
+        return;
+    withOpenTrade([move, pips](TradeManager *manager, IO2GTradeRow *trade) { (manager->*move)(trade, pips); });
+}
+
+void TradingCommandActions::moveStopFromMarket()
+{
+    movePips(&TradeManager::moveStopFromMarketInPips);
+}
+
+void TradingCommandActions::moveLimitFromMarket()
+{
+    movePips(&TradeManager::moveLimitFromMarketInPips);
+}
+
+void TradingCommandActions::moveStopFromEntry()
+{
+    movePips(&TradeManager::moveStopFromEntryInPips);
+}
+
+void TradingCommandActions::moveLimitFromEntry()
+{
+    movePips(&TradeManager::moveLimitFromEntryInPips);
+}
+
+void TradingCommandActions::deleteOrder()
+{
+    const QAction *action = sendingAction();
+    TradeManager *manager = tradeManager();
+    if (!action || !manager)
+        return;
+    const QByteArray orderId = action->property("orderId").toString().toUtf8();
+    const QByteArray accountId = action->property("accountId").toString().toUtf8();
+    if (!orderId.isEmpty() && !accountId.isEmpty())
+        manager->deleteOrder(orderId, accountId);
+}
+
+void TradingCommandActions::deleteAllOrdersOfferId()
+{
+    const QAction *action = sendingAction();
+    TradeManager *manager = tradeManager();
+    const QByteArray offerId = action ? action->data().toString().toUtf8() : QByteArray();
+    if (manager && !offerId.isEmpty())
+        manager->deleteAllOrdersOfferId(offerId);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// The commands behind the trading tables' context menus and one-click cells. A table builds
+// an action, hangs on it what the command needs (trade id, offer id, order id, account id, a
+// fraction, a pip count, a side) as data or dynamic properties, and connects its triggered()
+// to a slot here. The slot reads its sending action and hands the command to the facade's
+// trade manager, which sends at once; the outcome comes back through the order request
+// manager's signals, never from here. A trigger that is not an action's, or whose
+// attributes are missing or no numbers, does nothing.
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+#include "marketdata/tradingrecords.h"
+
+class IO2GTradeRow;
+class QAction;
+class QForexConnect;
+class TradeManager;
+
+class TradingCommandActions : public QObject
+{
+    Q_OBJECT
+
+public:
+    TradingCommandActions(QForexConnect *forexConnect, QObject *parent);
+
+    // "Close All %1 Trades"; null when both the instrument and the offer id are empty.
+    QAction *createCloseAllTradesAction(QObject *parent, const QString &instrument, const QString &offerId);
+    // "Close All %1 Long" (side 1) or "Close All %1 Short" (any other side); null as above.
+    QAction *createCloseAllTradesBySideAction(QObject *parent, const QString &instrument, const QString &offerId,
+                                              cxdata::trading::BuySell side);
+    // "Flatten Everything": every position closed at market, then every entry order deleted.
+    QAction *createFlattenEverythingAction(QObject *parent);
+
+public slots:
+    void closeTrade();
+    void closeTradePartial();
+    void closeAllTradesByOfferId();
+    void closeAllTradesByTypeOfferId();
+    void breakEvenStop();
+    void moveStopFromMarket();
+    void moveLimitFromMarket();
+    void moveStopFromEntry();
+    void moveLimitFromEntry();
+    void deleteOrder();
+    void deleteAllOrdersOfferId();
+
+private:
+    // IO2GTradeTableRow is the library's other name of the trade row.
+    using PipMove = void (TradeManager::*)(IO2GTradeRow *, double);
+
+    QAction *sendingAction() const;
+    TradeManager *tradeManager() const;
+    // Runs the command on the open trade the sending action names ("tradeId"); the row is
+    // held for the command only. Nothing runs when the trade has closed meanwhile.
+    void withOpenTrade(const std::function<void(TradeManager *, IO2GTradeRow *)> &command);
+    // Runs the move on the open trade the action names, with its finite "pips".
+    void movePips(PipMove move);
+
+    QPointer<QForexConnect> m_forexConnect;
+};

@@ -1,0 +1,178 @@
+// The trading commands behind the tables' menus: what each slot sends for the attributes an
+// action carries, and that missing, foreign or non-numeric attributes send nothing.
+
+#include <QAction>
+#include <QtTest>
+
+#include <limits>
+
+#include "trading_gui/tradingcommandactions.h"
+#include "tradingrig.h"
+
+using namespace tradingrig;
+using cxdata::trading::BuySell;
+
+namespace {
+
+const QVector<RowData> kBook{offer("1", "EUR/USD", 1.0997, 1.1003, 0.0001, 5),
+                             offer("2", "SPX500", 4000.0, 4001.0, 0.1, 1, 2),
+                             offer("3", "ZERO", 1.0, 1.0, 0.0, 5), account("A1"),
+                             trade("T1", "1", "B", 1000, 1.1), trade("T2", "1", "S", 2000, 1.1),
+                             trade("T3", "2", "B", 15, 4000.0), trade("T4", "3", "B", 1000, 1.0),
+                             order("O1", "LE"), order("O2", "SE", "2")};
+
+using Properties = QVariantMap;
+using Slot = void (TradingCommandActions::*)();
+
+} // namespace
+
+Q_DECLARE_METATYPE(Slot)
+
+class tst_tradingcommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void slotSends_data();
+    void slotSends();
+    void factories();
+    void directCallSendsNothing();
+    void cleanupTestCase() { QTRY_COMPARE(o2gstandin::liveObjectCount(), 0); }
+};
+
+void tst_tradingcommands::slotSends_data()
+{
+    QTest::addColumn<Slot>("slot");
+    QTest::addColumn<QVariant>("data");
+    QTest::addColumn<Properties>("properties");
+    QTest::addColumn<QStringList>("expected");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto close = &TradingCommandActions::closeTrade;
+    const auto partial = &TradingCommandActions::closeTradePartial;
+    const auto stopEntry = &TradingCommandActions::moveStopFromEntry;
+    const auto limitMarket = &TradingCommandActions::moveLimitFromMarket;
+
+    QTest::newRow("close") << Slot(close) << QVariant() << Properties{{"tradeId", QByteArray("T1")}}
+                           << QStringList{"1=CreateOrder 22=CM 2=A1 3=1 4=T1 6=i1000 5=S"};
+    QTest::newRow("close, trade gone") << Slot(close) << QVariant() << Properties{{"tradeId", QByteArray("T9")}}
+                                       << QStringList{};
+    QTest::newRow("partial 10% of 15 non-forex") << Slot(partial) << QVariant()
+                                                 << Properties{{"tradeId", QByteArray("T3")}, {"percent", 0.1}}
+                                                 << QStringList{"1=CreateOrder 22=CM 2=A1 3=2 4=T3 6=i2 5=S"};
+    QTest::newRow("partial 100%") << Slot(partial) << QVariant()
+                                  << Properties{{"tradeId", QByteArray("T3")}, {"percent", 1.0}}
+                                  << QStringList{"1=CreateOrder 22=CM 2=A1 3=2 4=T3 6=i15 5=S"};
+    QTest::newRow("partial not a number") << Slot(partial) << QVariant()
+                                          << Properties{{"tradeId", QByteArray("T3")}, {"percent", "half"}}
+                                          << QStringList{};
+    QTest::newRow("partial NaN") << Slot(partial) << QVariant()
+                                 << Properties{{"tradeId", QByteArray("T3")}, {"percent", nan}} << QStringList{};
+    // More than the whole would open a position the other way.
+    QTest::newRow("partial above 1") << Slot(partial) << QVariant()
+                                     << Properties{{"tradeId", QByteArray("T3")}, {"percent", 1.5}} << QStringList{};
+    QTest::newRow("close all of an offer") << Slot(&TradingCommandActions::closeAllTradesByOfferId)
+                                           << QVariant("2") << Properties{}
+                                           << QStringList{"1=CreateOrder [1=CreateOrder 21=Y 22=CM 2=A1 3=2 5=S]"};
+    QTest::newRow("close all, empty offer") << Slot(&TradingCommandActions::closeAllTradesByOfferId)
+                                            << QVariant(QString()) << Properties{} << QStringList{};
+    QTest::newRow("close all long") << Slot(&TradingCommandActions::closeAllTradesByTypeOfferId) << QVariant("1")
+                                    << Properties{{"buySell", QVariant::fromValue(BuySell::Buy)}}
+                                    << QStringList{"1=CreateOrder [1=CreateOrder 21=Y 22=CM 2=A1 3=1 5=S]"};
+    QTest::newRow("close all short") << Slot(&TradingCommandActions::closeAllTradesByTypeOfferId) << QVariant("1")
+                                     << Properties{{"buySell", QVariant::fromValue(BuySell::Sell)}}
+                                     << QStringList{"1=CreateOrder [1=CreateOrder 21=Y 22=CM 2=A1 3=1 5=B]"};
+    QTest::newRow("break even") << Slot(&TradingCommandActions::breakEvenStop) << QVariant()
+                                << Properties{{"tradeId", QByteArray("T2")}}
+                                << QStringList{"1=CreateOrder 22=S 2=A1 3=1 4=T2 5=B 6=i2000 7=d1.1"};
+    QTest::newRow("stop 5 pips under a buy's entry") << Slot(stopEntry) << QVariant()
+                                                     << Properties{{"tradeId", QByteArray("T1")}, {"pips", -5}}
+                                                     << QStringList{"1=CreateOrder 22=S 2=A1 3=1 4=T1 5=S 6=i1000 7=d1.0995"};
+    QTest::newRow("stop 5 pips over a sell's entry") << Slot(stopEntry) << QVariant()
+                                                     << Properties{{"tradeId", QByteArray("T2")}, {"pips", -5}}
+                                                     << QStringList{"1=CreateOrder 22=S 2=A1 3=1 4=T2 5=B 6=i2000 7=d1.1005"};
+    QTest::newRow("buy limit 10 over the ask") << Slot(limitMarket) << QVariant()
+                                               << Properties{{"tradeId", QByteArray("T1")}, {"pips", -10}}
+                                               << QStringList{"1=CreateOrder 22=L 2=A1 3=1 4=T1 5=S 6=i1000 7=d1.1013"};
+    QTest::newRow("sell stop 10 over the bid") << Slot(&TradingCommandActions::moveStopFromMarket) << QVariant()
+                                               << Properties{{"tradeId", QByteArray("T2")}, {"pips", -10}}
+                                               << QStringList{"1=CreateOrder 22=S 2=A1 3=1 4=T2 5=B 6=i2000 7=d1.1007"};
+    QTest::newRow("pips not a number") << Slot(stopEntry) << QVariant()
+                                       << Properties{{"tradeId", QByteArray("T1")}, {"pips", "five"}} << QStringList{};
+    QTest::newRow("pips infinite") << Slot(stopEntry) << QVariant()
+                                   << Properties{{"tradeId", QByteArray("T1")}, {"pips", inf}} << QStringList{};
+    QTest::newRow("pip size 0") << Slot(stopEntry) << QVariant()
+                                << Properties{{"tradeId", QByteArray("T4")}, {"pips", -5}} << QStringList{};
+    QTest::newRow("delete order") << Slot(&TradingCommandActions::deleteOrder) << QVariant()
+                                  << Properties{{"orderId", "O1"}, {"accountId", "A1"}}
+                                  << QStringList{"1=DeleteOrder 14=O1 2=A1"};
+    QTest::newRow("delete order without account") << Slot(&TradingCommandActions::deleteOrder) << QVariant()
+                                                  << Properties{{"orderId", "O1"}} << QStringList{};
+    QTest::newRow("delete orders of an offer") << Slot(&TradingCommandActions::deleteAllOrdersOfferId)
+                                               << QVariant("2") << Properties{}
+                                               << QStringList{"1=DeleteOrder 14=O2 2=A1"};
+}
+
+void tst_tradingcommands::slotSends()
+{
+    QFETCH(Slot, slot);
+    QFETCH(QVariant, data);
+    QFETCH(Properties, properties);
+    QFETCH(QStringList, expected);
+    Rig rig(kBook);
+    TradingCommandActions commands(rig.facade.get(), nullptr);
+    QAction action(nullptr);
+    action.setData(data);
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        action.setProperty(it.key().toLatin1().constData(), it.value());
+    connect(&action, &QAction::triggered, &commands, slot);
+    action.trigger();
+    QCOMPARE(rig.commands(expected.size()), expected);
+    if (!expected.isEmpty())
+        QCOMPARE(rig.commands(0), expected); // and nothing more
+}
+
+void tst_tradingcommands::factories()
+{
+    Rig rig(kBook);
+    TradingCommandActions commands(rig.facade.get(), nullptr);
+    QObject parent;
+    QVERIFY(!commands.createCloseAllTradesAction(&parent, QString(), QString()));
+    QVERIFY(!commands.createCloseAllTradesBySideAction(&parent, QString(), QString(), BuySell::Buy));
+
+    // An offer the offers do not know still carries its id.
+    QAction *all = commands.createCloseAllTradesAction(&parent, QString(), "2");
+    QCOMPARE(all->text(), QStringLiteral("Close All  Trades"));
+    QCOMPARE(all->parent(), &parent);
+    QCOMPARE(commands.createCloseAllTradesBySideAction(&parent, "EUR/USD", "1", BuySell::Buy)->text(),
+             QStringLiteral("Close All EUR/USD Long"));
+    QAction *shortSide = commands.createCloseAllTradesBySideAction(&parent, "EUR/USD", "1", BuySell::Sell);
+    QCOMPARE(shortSide->text(), QStringLiteral("Close All EUR/USD Short"));
+    QCOMPARE(shortSide->property("buySell").value<BuySell>(), BuySell::Sell);
+
+    QAction *flatten = commands.createFlattenEverythingAction(&parent);
+    QCOMPARE(flatten->text(), QStringLiteral("Flatten Everything"));
+    all->trigger();
+    shortSide->trigger();
+    flatten->trigger();
+    QCOMPARE(rig.commands(5), (QStringList{"1=CreateOrder [1=CreateOrder 21=Y 22=CM 2=A1 3=2 5=S]",
+                                           "1=CreateOrder [1=CreateOrder 21=Y 22=CM 2=A1 3=1 5=B]",
+                                           "1=CreateOrder [1=CreateOrder 21=Y 22=CM 2=A1 3=1 5=S] "
+                                           "[1=CreateOrder 21=Y 22=CM 2=A1 3=1 5=B] "
+                                           "[1=CreateOrder 21=Y 22=CM 2=A1 3=2 5=S] "
+                                           "[1=CreateOrder 21=Y 22=CM 2=A1 3=3 5=S]",
+                                           "1=DeleteOrder 14=O1 2=A1", "1=DeleteOrder 14=O2 2=A1"}));
+}
+
+void tst_tradingcommands::directCallSendsNothing()
+{
+    Rig rig(kBook);
+    TradingCommandActions commands(rig.facade.get(), nullptr);
+    commands.closeTrade();
+    commands.moveStopFromEntry();
+    commands.deleteAllOrdersOfferId();
+    QCOMPARE(rig.commands(0), QStringList{});
+}
+
+QTEST_MAIN(tst_tradingcommands)
+#include "tst_tradingcommands.moc"
