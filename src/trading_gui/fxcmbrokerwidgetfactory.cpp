@@ -6,6 +6,7 @@
 #include "broker/session/sessionclient.h"
 #include "broker/session/symbollookup.h"
 #include "broker/session/symbolsubscription.h"
+#include "trading_gui/editentryorderdialog.h"
 #include "trading_gui/editpositionstoporderdialog.h"
 #include "trading_gui/editstoporderdialog.h"
 #include "trading_gui/logindialog.h"
@@ -14,13 +15,6 @@
 #include "widgets/symbolsubscriptiondialog.h"
 
 namespace {
-QDialog *emptyEditDialog(QWidget *parent)
-{
-    auto *dialog = new QDialog(parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    return dialog;
-}
-
 // Every edit dialog is made the same way: deleted on close, given the facade, set to the
 // order or trade, and preset to the rate only when one is given (zero of either sign is none).
 template <class Dialog>
@@ -94,10 +88,10 @@ QDialog *FxcmBrokerWidgetFactory::createSymbolSubscriptionDialog(QWidget *parent
     return new SymbolSubscriptionDialog(weak_from_this().lock(), parent);
 }
 
-QDialog *FxcmBrokerWidgetFactory::createEditEntryOrderDialog(const QString &, const QString &, double,
-                                                             QWidget *parent)
+QDialog *FxcmBrokerWidgetFactory::createEditEntryOrderDialog(const QString &accountId, const QString &orderId,
+                                                             double rate, QWidget *parent)
 {
-    return emptyEditDialog(parent);
+    return editDialog<EditEntryOrderDialog>(m_forexConnect, orderId, accountId, rate, parent);
 }
 
 QDialog *FxcmBrokerWidgetFactory::createEditLimitOrderDialog(const QString &accountId, const QString &orderId,
@@ -112,10 +106,10 @@ QDialog *FxcmBrokerWidgetFactory::createEditStopOrderDialog(const QString &accou
     return editDialog<EditStopOrderDialog>(m_forexConnect, orderId, accountId, rate, parent);
 }
 
-QDialog *FxcmBrokerWidgetFactory::createEditEntryOrderDialogNoRate(const QString &, const QString &,
+QDialog *FxcmBrokerWidgetFactory::createEditEntryOrderDialogNoRate(const QString &accountId, const QString &orderId,
                                                                    QWidget *parent)
 {
-    return emptyEditDialog(parent);
+    return editDialog<EditEntryOrderDialog>(m_forexConnect, orderId, accountId, 0.0, parent);
 }
 
 QDialog *FxcmBrokerWidgetFactory::createEditPositionStopOrderDialog(const QString &accountId, const QString &tradeId,

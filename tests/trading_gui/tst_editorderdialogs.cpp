@@ -1,11 +1,14 @@
-// The stop and limit dialogs of entry orders and of open trades against a scripted broker:
-// the pips and rate kept in step in the order's favour, what an existing stop or limit opens
-// as, the one request each OK sends (as the broker recorded it), failures, and that a pip size
-// of 0 or a missing offer never puts inf or NaN into a field or a request.
+// The edit-order dialogs against a scripted broker, made by the FXCM widget factory as every
+// caller gets them. Stop and limit dialogs of entry orders and open trades: the pips and rate
+// kept in step in the order's favour, what an existing stop or limit opens as, the one request
+// each OK sends (as the broker recorded it), failures, and that a pip size of 0 or a missing
+// offer never puts inf or NaN into a field or a request. The entry order dialog: its fields,
+// the pip value and margin in the account's currency, its request and its replies.
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
@@ -152,7 +155,7 @@ struct Form
 
 } // namespace
 
-class TestStopLimitDialogs : public QObject
+class TestEditOrderDialogs : public QObject
 {
     Q_OBJECT
 
@@ -173,6 +176,14 @@ private slots:
     void failureShowsBrokerTextAndAllowsAnotherTry();
     void unknownIdDisablesTheGroup();
     void factoryPresetsRateOnlyWhenGiven();
+    void entryOrderFieldsFollowTheOrder();
+    void entryOrderAmountUpdatesPipValueAndMargin_data();
+    void entryOrderAmountUpdatesPipValueAndMargin();
+    void entryOrderUnknownIdDisablesFrameAndOk();
+    void entryOrderOkSendsEditAndCloses();
+    void entryOrderFailureAndForeignReplies();
+    void factorySlotsMakeTheirDialogs_data();
+    void factorySlotsMakeTheirDialogs();
 
 private:
     // The dialog of that kind ("stop", "limit", "position stop", "position limit") for the id,
@@ -180,6 +191,7 @@ private:
     QDialog *open(const QString &kind, const QString &id, double rate = 0.0);
     QStringList newCommands(int expected);
     QStringList settledNewCommands();
+    StandInSession *standIn() const { return static_cast<StandInSession *>(m_rig->facade->session()); }
 
     BrokerDialogRig *m_rig = nullptr;
     std::shared_ptr<FxcmBrokerWidgetFactory> m_factory;
@@ -187,7 +199,7 @@ private:
     int m_seen = 0;
 };
 
-void TestStopLimitDialogs::initTestCase()
+void TestEditOrderDialogs::initTestCase()
 {
     m_rig = new BrokerDialogRig;
     m_rig->backend->setTableRows(book());
@@ -196,15 +208,16 @@ void TestStopLimitDialogs::initTestCase()
     QTRY_COMPARE(m_rig->facade->orderModel()->rowCount(), 15);
     QTRY_COMPARE(m_rig->facade->tradeModel()->rowCount(), 4);
     m_factory = std::make_shared<FxcmBrokerWidgetFactory>(m_rig->facade.get());
+    standIn()->setSystemProperties({{"BASE_CRNCY", "USD"}});
 }
 
-void TestStopLimitDialogs::cleanupTestCase()
+void TestEditOrderDialogs::cleanupTestCase()
 {
     m_factory.reset();
     delete m_rig;
 }
 
-QDialog *TestStopLimitDialogs::open(const QString &kind, const QString &id, double rate)
+QDialog *TestEditOrderDialogs::open(const QString &kind, const QString &id, double rate)
 {
     const QString account = QStringLiteral("A1");
     if (kind == QLatin1String("stop"))
@@ -216,7 +229,7 @@ QDialog *TestStopLimitDialogs::open(const QString &kind, const QString &id, doub
     return m_factory->createEditPositionLimitOrderDialog(account, id, rate, &m_window);
 }
 
-QStringList TestStopLimitDialogs::newCommands(int expected)
+QStringList TestEditOrderDialogs::newCommands(int expected)
 {
     (void)QTest::qWaitFor([&] { return m_rig->backend->commands().size() >= m_seen + expected; }, 5000);
     QStringList lines;
@@ -227,7 +240,7 @@ QStringList TestStopLimitDialogs::newCommands(int expected)
     return lines;
 }
 
-QStringList TestStopLimitDialogs::settledNewCommands()
+QStringList TestEditOrderDialogs::settledNewCommands()
 {
     QTest::qWait(50);
     return newCommands(0);
@@ -238,7 +251,7 @@ static QString prefixOf(const QString &kind)
     return kind.endsWith(QLatin1String("stop")) ? QStringLiteral("stop") : QStringLiteral("limit");
 }
 
-void TestStopLimitDialogs::pipsAndRateInTheOrdersFavour_data()
+void TestEditOrderDialogs::pipsAndRateInTheOrdersFavour_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("id");
@@ -254,7 +267,7 @@ void TestStopLimitDialogs::pipsAndRateInTheOrdersFavour_data()
     QTest::newRow("sell trade, limit +20") << "position limit" << "T2" << 20.0 << "1.09800";
 }
 
-void TestStopLimitDialogs::pipsAndRateInTheOrdersFavour()
+void TestEditOrderDialogs::pipsAndRateInTheOrdersFavour()
 {
     QFETCH(QString, kind);
     QFETCH(QString, id);
@@ -275,7 +288,7 @@ void TestStopLimitDialogs::pipsAndRateInTheOrdersFavour()
     QCOMPARE(form.pips->value(), pips);
 }
 
-void TestStopLimitDialogs::existingStopOrLimitOpensAsItIs_data()
+void TestEditOrderDialogs::existingStopOrLimitOpensAsItIs_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("id");
@@ -298,7 +311,7 @@ void TestStopLimitDialogs::existingStopOrLimitOpensAsItIs_data()
                                              << 0.0;
 }
 
-void TestStopLimitDialogs::existingStopOrLimitOpensAsItIs()
+void TestEditOrderDialogs::existingStopOrLimitOpensAsItIs()
 {
     QFETCH(QString, kind);
     QFETCH(QString, id);
@@ -321,7 +334,7 @@ void TestStopLimitDialogs::existingStopOrLimitOpensAsItIs()
     }
 }
 
-void TestStopLimitDialogs::okSendsOneRequest_data()
+void TestEditOrderDialogs::okSendsOneRequest_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("id");
@@ -351,7 +364,7 @@ void TestStopLimitDialogs::okSendsOneRequest_data()
         << "position limit" << "T3" << "keep" << "1=EditOrder 14=L30 2=A1 7=d1.102";
 }
 
-void TestStopLimitDialogs::okSendsOneRequest()
+void TestEditOrderDialogs::okSendsOneRequest()
 {
     QFETCH(QString, kind);
     QFETCH(QString, id);
@@ -380,7 +393,7 @@ void TestStopLimitDialogs::okSendsOneRequest()
     QCOMPARE(settledNewCommands(), QStringList());
 }
 
-void TestStopLimitDialogs::positionHints_data()
+void TestEditOrderDialogs::positionHints_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("id");
@@ -394,7 +407,7 @@ void TestStopLimitDialogs::positionHints_data()
     QTest::newRow("limit of a sell entry") << "limit" << "E2" << "< Entry" << "> 0.0";
 }
 
-void TestStopLimitDialogs::positionHints()
+void TestEditOrderDialogs::positionHints()
 {
     QFETCH(QString, kind);
     QFETCH(QString, id);
@@ -412,7 +425,7 @@ void TestStopLimitDialogs::positionHints()
         QCOMPARE(form.orderId->count(), 4); // every open trade
 }
 
-void TestStopLimitDialogs::noPipSizeNoInfinity_data()
+void TestEditOrderDialogs::noPipSizeNoInfinity_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("id");
@@ -422,7 +435,7 @@ void TestStopLimitDialogs::noPipSizeNoInfinity_data()
     QTest::newRow("trade stop: no rate can be made") << "position stop" << "T8" << QString();
 }
 
-void TestStopLimitDialogs::noPipSizeNoInfinity()
+void TestEditOrderDialogs::noPipSizeNoInfinity()
 {
     QFETCH(QString, kind);
     QFETCH(QString, id);
@@ -450,7 +463,7 @@ void TestStopLimitDialogs::noPipSizeNoInfinity()
     }
 }
 
-void TestStopLimitDialogs::deleteWithoutStopSendsNothingAndCloses()
+void TestEditOrderDialogs::deleteWithoutStopSendsNothingAndCloses()
 {
     QPointer<QDialog> dialog(open(QStringLiteral("stop"), QStringLiteral("E1")));
     Form form(dialog, QStringLiteral("stop"));
@@ -461,7 +474,7 @@ void TestStopLimitDialogs::deleteWithoutStopSendsNothingAndCloses()
     QCOMPARE(settledNewCommands(), QStringList());
 }
 
-void TestStopLimitDialogs::failureShowsBrokerTextAndAllowsAnotherTry()
+void TestEditOrderDialogs::failureShowsBrokerTextAndAllowsAnotherTry()
 {
     m_rig->backend->setReply(ScriptedBackend::Reply::Fail, "Stop is too close to the market");
     std::unique_ptr<QDialog> dialog(open(QStringLiteral("position stop"), QStringLiteral("T1")));
@@ -474,11 +487,11 @@ void TestStopLimitDialogs::failureShowsBrokerTextAndAllowsAnotherTry()
     QVERIFY(child<QProgressBar>(dialog.get(), "progressBar")->isHidden());
     QCOMPARE(newCommands(1).size(), 1);
     // The factory refusing the map shows its own text.
-    static_cast<StandInSession *>(m_rig->facade->session())->setRequestRefusal("Amount is below the minimum");
+    standIn()->setRequestRefusal("Amount is below the minimum");
     form.ok();
     QTRY_COMPARE(form.error->text(), QStringLiteral("Amount is below the minimum"));
     QVERIFY(form.inputsEnabled());
-    static_cast<StandInSession *>(m_rig->facade->session())->setRequestRefusal(QByteArray());
+    standIn()->setRequestRefusal(QByteArray());
     QCOMPARE(settledNewCommands(), QStringList());
     form.ok();
     QCOMPARE(newCommands(1).size(), 1);
@@ -486,7 +499,7 @@ void TestStopLimitDialogs::failureShowsBrokerTextAndAllowsAnotherTry()
     QTRY_VERIFY(form.inputsEnabled());
 }
 
-void TestStopLimitDialogs::unknownIdDisablesTheGroup()
+void TestEditOrderDialogs::unknownIdDisablesTheGroup()
 {
     std::unique_ptr<QDialog> dialog(open(QStringLiteral("stop"), QStringLiteral("S3"))); // not an entry order
     Form form(dialog.get(), QStringLiteral("stop"));
@@ -497,7 +510,7 @@ void TestStopLimitDialogs::unknownIdDisablesTheGroup()
     QVERIFY(!dialog->isVisible());
 }
 
-void TestStopLimitDialogs::factoryPresetsRateOnlyWhenGiven()
+void TestEditOrderDialogs::factoryPresetsRateOnlyWhenGiven()
 {
     // A preset switches the pegged stop of E4 to rate mode; -0.0 counts as no rate.
     std::unique_ptr<QDialog> preset(open(QStringLiteral("stop"), QStringLiteral("E4"), 1.2345));
@@ -516,5 +529,174 @@ void TestStopLimitDialogs::factoryPresetsRateOnlyWhenGiven()
     QTRY_VERIFY(direct.isNull());
 }
 
-QTEST_MAIN(TestStopLimitDialogs)
-#include "tst_stoplimitdialogs.moc"
+namespace {
+
+struct EntryForm
+{
+    std::unique_ptr<QDialog> dialog;
+    QComboBox *orderId = child<QComboBox>(dialog.get(), "orderId");
+    QFrame *frame = child<QFrame>(dialog.get(), "frame");
+    QDoubleSpinBox *amount = child<QDoubleSpinBox>(dialog.get(), "amount");
+    QDoubleSpinBox *rate = child<QDoubleSpinBox>(dialog.get(), "rate");
+    QLabel *pipValue = child<QLabel>(dialog.get(), "pipValue");
+    QLabel *usedMargin = child<QLabel>(dialog.get(), "usedMargin");
+    QLabel *error = child<QLabel>(dialog.get(), "errorLabel");
+    QDialogButtonBox *buttons = child<QDialogButtonBox>(dialog.get(), "buttonBox");
+
+    explicit EntryForm(QDialog *made) : dialog(made) {}
+    void ok() { buttons->button(QDialogButtonBox::Ok)->click(); }
+    bool inputsEnabled() const
+    {
+        return frame->isEnabled() && buttons->button(QDialogButtonBox::Ok)->isEnabled()
+            && buttons->button(QDialogButtonBox::Cancel)->isEnabled();
+    }
+};
+
+} // namespace
+
+void TestEditOrderDialogs::entryOrderFieldsFollowTheOrder()
+{
+    const QString account = QStringLiteral("A1");
+    EntryForm current(m_factory->createEditEntryOrderDialog(account, QStringLiteral("E2"), 0.0, &m_window));
+    QCOMPARE(current.dialog->windowTitle(), QStringLiteral("Edit Entry Order"));
+    QVERIFY(current.dialog->testAttribute(Qt::WA_DeleteOnClose));
+    QCOMPARE(current.orderId->currentText(), QStringLiteral("E2"));
+    QCOMPARE(current.amount->value(), 10000.0);
+    QCOMPARE(current.rate->text(), QStringLiteral("1.10000"));
+    // The broker's trading settings and the offer bound the fields.
+    QCOMPARE(current.amount->minimum(), 1000.0);
+    QCOMPARE(current.amount->maximum(), 50000000.0);
+    QCOMPARE(current.amount->singleStep(), 1000.0);
+    QCOMPARE(current.rate->maximum(), 3 * 1.1003);
+    current.rate->setValue(4.0);
+    QCOMPARE(current.rate->value(), 3.3009);
+    EntryForm preset(m_factory->createEditEntryOrderDialog(account, QStringLiteral("E2"), 1.2345, &m_window));
+    QCOMPARE(preset.rate->text(), QStringLiteral("1.23450"));
+    EntryForm noRate(m_factory->createEditEntryOrderDialogNoRate(account, QStringLiteral("E2"), &m_window));
+    QCOMPARE(noRate.rate->text(), QStringLiteral("1.10000"));
+}
+
+void TestEditOrderDialogs::entryOrderAmountUpdatesPipValueAndMargin_data()
+{
+    QTest::addColumn<QByteArray>("currency");
+    QTest::addColumn<QString>("pipValue");
+    QTest::addColumn<QString>("usedMargin");
+    QTest::newRow("base currency USD") << QByteArray("USD") << "2.00USD" << "400.00USD";
+    QTest::newRow("no base currency") << QByteArray() << "2.00" << "400.00";
+}
+
+void TestEditOrderDialogs::entryOrderAmountUpdatesPipValueAndMargin()
+{
+    QFETCH(QByteArray, currency);
+    QFETCH(QString, pipValue);
+    QFETCH(QString, usedMargin);
+    if (currency.isEmpty())
+        standIn()->setSystemProperties({});
+    EntryForm form(m_factory->createEditEntryOrderDialog(QStringLiteral("A1"), QStringLiteral("E1"), 0.0, &m_window));
+    // 10,000 units in lots of 1,000, a pip cost of 0.1 and a margin of 20 a lot.
+    form.amount->setValue(20000);
+    QCOMPARE(form.pipValue->text(), pipValue);
+    QCOMPARE(form.usedMargin->text(), usedMargin);
+    form.rate->setValue(1.2);
+    QCOMPARE(form.pipValue->text(), pipValue);
+    QCOMPARE(form.usedMargin->text(), usedMargin);
+    standIn()->setSystemProperties({{"BASE_CRNCY", "USD"}});
+}
+
+void TestEditOrderDialogs::entryOrderUnknownIdDisablesFrameAndOk()
+{
+    EntryForm form(m_factory->createEditEntryOrderDialog(QStringLiteral("A1"), QStringLiteral("S3"), 0.0, &m_window));
+    QVERIFY(!form.frame->isEnabled());
+    QVERIFY(!form.buttons->button(QDialogButtonBox::Ok)->isEnabled());
+    QVERIFY(form.buttons->button(QDialogButtonBox::Cancel)->isEnabled());
+}
+
+void TestEditOrderDialogs::entryOrderOkSendsEditAndCloses()
+{
+    QPointer<QDialog> dialog(
+        m_factory->createEditEntryOrderDialog(QStringLiteral("A1"), QStringLiteral("E1"), 0.0, &m_window));
+    auto *amount = child<QDoubleSpinBox>(dialog, "amount");
+    auto *rate = child<QDoubleSpinBox>(dialog, "rate");
+    amount->setValue(20000);
+    rate->setValue(1.0995);
+    dialog->show();
+    QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+    QVERIFY(!child<QFrame>(dialog, "frame")->isEnabled());
+    QCOMPARE(newCommands(1), QStringList{"1=EditOrder 14=E1 2=A1 7=d1.0995 6=i20000"});
+    QTRY_VERIFY(dialog.isNull());
+}
+
+void TestEditOrderDialogs::entryOrderFailureAndForeignReplies()
+{
+    m_rig->backend->setReply(ScriptedBackend::Reply::Fail, "Rate is too far from the market");
+    EntryForm form(m_factory->createEditEntryOrderDialog(QStringLiteral("A1"), QStringLiteral("E1"), 0.0, &m_window));
+    form.ok();
+    QTRY_COMPARE(form.error->text(), QStringLiteral("Rate is too far from the market"));
+    QVERIFY(!form.error->isHidden());
+    QVERIFY(form.inputsEnabled());
+    QCOMPARE(newCommands(1).size(), 1);
+
+    // A second OK sends a new request; replies to ids the dialog did not send change nothing.
+    m_rig->backend->setReply(ScriptedBackend::Reply::Never);
+    form.ok();
+    QCOMPARE(newCommands(1).size(), 1);
+    QVERIFY(!form.inputsEnabled());
+    QVERIFY(QMetaObject::invokeMethod(form.dialog.get(), "onRequestFailed", Q_ARG(QByteArray, "foreign"),
+                                      Q_ARG(QByteArray, "not ours")));
+    QVERIFY(QMetaObject::invokeMethod(form.dialog.get(), "onRequestCompleted", Q_ARG(QByteArray, "foreign"),
+                                      Q_ARG(O2G2Ptr<IO2GResponse>, O2G2Ptr<IO2GResponse>())));
+    QVERIFY(!form.inputsEnabled());
+    QCOMPARE(form.error->text(), QStringLiteral("Rate is too far from the market"));
+    QVERIFY(!child<QProgressBar>(form.dialog.get(), "progressBar")->isHidden());
+    m_rig->backend->setReply(ScriptedBackend::Reply::Complete);
+}
+
+void TestEditOrderDialogs::factorySlotsMakeTheirDialogs_data()
+{
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("className");
+    QTest::newRow("9") << 9 << "E1" << "EditEntryOrderDialog";
+    QTest::newRow("10") << 10 << "E1" << "EditLimitOrderDialog";
+    QTest::newRow("11") << 11 << "E1" << "EditStopOrderDialog";
+    QTest::newRow("12") << 12 << "E1" << "EditEntryOrderDialog";
+    QTest::newRow("13") << 13 << "T1" << "EditPositionStopOrderDialog";
+    QTest::newRow("14") << 14 << "T1" << "EditPositionLimitOrderDialog";
+}
+
+void TestEditOrderDialogs::factorySlotsMakeTheirDialogs()
+{
+    QFETCH(int, slot);
+    QFETCH(QString, id);
+    QFETCH(QString, className);
+    const QString account = QStringLiteral("A1");
+    std::unique_ptr<QDialog> dialog;
+    switch (slot) {
+    case 9:
+        dialog.reset(m_factory->createEditEntryOrderDialog(account, id, 0.0, &m_window));
+        break;
+    case 10:
+        dialog.reset(m_factory->createEditLimitOrderDialog(account, id, 0.0, &m_window));
+        break;
+    case 11:
+        dialog.reset(m_factory->createEditStopOrderDialog(account, id, 0.0, &m_window));
+        break;
+    case 12:
+        dialog.reset(m_factory->createEditEntryOrderDialogNoRate(account, id, &m_window));
+        break;
+    case 13:
+        dialog.reset(m_factory->createEditPositionStopOrderDialog(account, id, 0.0, &m_window));
+        break;
+    default:
+        dialog.reset(m_factory->createEditPositionLimitOrderDialog(account, id, 0.0, &m_window));
+        break;
+    }
+    QCOMPARE(QString::fromLatin1(dialog->metaObject()->className()), className);
+    QCOMPARE(dialog->parentWidget(), &m_window);
+    QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(child<QComboBox>(dialog.get(), "orderId")->currentText(), id);
+}
+
+QTEST_MAIN(TestEditOrderDialogs)
+#include "tst_editorderdialogs.moc"
