@@ -97,19 +97,9 @@ void EditEntryOrderDialog::setForexConnect(QForexConnect *forexConnect)
 
 void EditEntryOrderDialog::setEntry(const QString &orderId, const QString &)
 {
-    int row = -1;
-    for (int i = 0; i < m_orderId->count() && row < 0; ++i) {
-        if (m_orderId->itemText(i) == orderId)
-            row = i;
-    }
-    m_frame->setEnabled(row >= 0);
-    okButton()->setEnabled(row >= 0);
+    const int row = selectEntryRow(m_orderId, m_frame, orderId);
     if (row < 0)
         return;
-    if (m_orderId->currentIndex() != row) {
-        m_orderId->setCurrentIndex(row); // its signal selects the order
-        return;
-    }
     updateWidgetAttributes();
     m_mapper->setCurrentIndex(row);
     m_mapper->revert();

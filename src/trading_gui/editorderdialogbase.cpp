@@ -1,5 +1,6 @@
 #include "trading_gui/editorderdialogbase.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -115,6 +116,24 @@ O2G2Ptr<IO2GAccountRow> EditOrderDialogBase::accountRow(const QByteArray &accoun
     const O2G2Ptr<IO2GTable> accounts(manager ? manager->getTable(AccountsTable) : nullptr);
     return O2G2Ptr<IO2GAccountRow>(
         accounts ? static_cast<IO2GAccountRow *>(accounts->findRow(accountId.constData())) : nullptr);
+}
+
+int EditOrderDialogBase::selectEntryRow(QComboBox *combo, QWidget *inputs, const QString &id)
+{
+    int row = -1;
+    for (int i = 0; i < combo->count() && row < 0; ++i) {
+        if (combo->itemText(i) == id)
+            row = i;
+    }
+    inputs->setEnabled(row >= 0);
+    okButton()->setEnabled(row >= 0);
+    if (row < 0)
+        return -1;
+    if (combo->currentIndex() != row) {
+        combo->setCurrentIndex(row); // its signal selects the order
+        return -1;
+    }
+    return row;
 }
 
 QPushButton *EditOrderDialogBase::okButton() const

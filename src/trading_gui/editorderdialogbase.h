@@ -17,6 +17,7 @@
 #include "broker/session/qforexconnect.h"
 #include "platform/forexconnect/forexconnect.h"
 
+class QComboBox;
 class QDialogButtonBox;
 class QLabel;
 class QProgressBar;
@@ -59,6 +60,12 @@ protected:
     void sendParameters(const OrderRequestManager::Parameters &parameters);
     void failBeforeSending(const QString &error);
     bool hasPendingRequests() const { return !m_pendingRequests.isEmpty(); }
+
+    // The row of the combo box that shows the id exactly; the inputs and OK are enabled when
+    // there is one. Returns that row when it is already the current one (the caller selects
+    // the order itself), -1 when there is none or when making it current ran the combo box's
+    // own selection.
+    int selectEntryRow(QComboBox *combo, QWidget *inputs, const QString &id);
 
     QPushButton *okButton() const;
     QProgressBar *progressBar() const { return m_progressBar; }

@@ -168,20 +168,8 @@ void StopLimitOrderDialog::setForexConnect(QForexConnect *forexConnect)
 
 void StopLimitOrderDialog::setEntry(const QString &id, const QString &)
 {
-    int row = -1;
-    for (int i = 0; i < m_orderId->count() && row < 0; ++i) {
-        if (m_orderId->itemText(i) == id)
-            row = i;
-    }
-    m_group->setEnabled(row >= 0);
-    okButton()->setEnabled(row >= 0);
-    if (row < 0)
-        return;
-    if (m_orderId->currentIndex() != row) {
-        m_orderId->setCurrentIndex(row); // its signal selects the order
-        return;
-    }
-    updateWidgetAttributes();
+    if (selectEntryRow(m_orderId, m_group, id) >= 0)
+        updateWidgetAttributes();
 }
 
 void StopLimitOrderDialog::setRate(double rate)
