@@ -276,10 +276,8 @@ void TradeManager::moveFromPips(IO2GTradeTableRow *trade, double pips, bool from
         return;
     const bool buy = QByteArray(trade->getBuySell()) == "B";
     const double reference = fromMarket ? (buy ? offer->getAsk() : offer->getBid()) : trade->getOpenRate();
-    const double rate = rateFromPips(reference, pips, offer->getPointSize(), buy);
-    if (rate == 0.0)
-        return; // no pip size: there is no rate to move to
-    moveStopLimitOrderRate(trade, rate, orderType);
+    const double distance = pips * offer->getPointSize();
+    moveStopLimitOrderRate(trade, buy ? reference + distance : reference - distance, orderType);
 }
 
 void TradeManager::moveStopLimitOrderRate(IO2GTradeTableRow *trade, double rate, QByteArray orderType)
