@@ -69,6 +69,14 @@ public:
     virtual int getMarketStatus(const char *instrument) = 0;
     // The order tickets' lot size for an account.
     virtual int getBaseUnitSize(const char *instrument, IO2GAccountRow *account) = 0;
+    // The smallest and largest amount of one order, and the margin one base unit uses (in the
+    // account's currency), for an instrument and account (the edit-order dialogs' amount field).
+    virtual int getMinQuantity(const char *instrument, IO2GAccountRow *account) = 0;
+    virtual int getMaxQuantity(const char *instrument, IO2GAccountRow *account) = 0;
+    virtual double getMarginRequirement(const char *instrument, IO2GAccountRow *account) = 0;
+    // The smallest and largest fixed trailing step of a stop, in pips.
+    virtual int getMinTrailingStep() = 0;
+    virtual int getMaxTrailingStep() = 0;
 };
 
 // What the session brought from its login (facade: report URL and system properties;

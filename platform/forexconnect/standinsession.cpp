@@ -60,6 +60,14 @@ public:
     explicit TradingSettings(StandInSession *session) : m_session(O2G2Ptr<IO2GSession>::shared(session)) {}
     int getMarketStatus(const char *instrument) override { return owner()->marketStatus(QByteArray(text(instrument))); }
     int getBaseUnitSize(const char *, IO2GAccountRow *) override { return owner()->baseUnitSize(); }
+    int getMinQuantity(const char *, IO2GAccountRow *) override { return owner()->tradingLimits().minQuantity; }
+    int getMaxQuantity(const char *, IO2GAccountRow *) override { return owner()->tradingLimits().maxQuantity; }
+    double getMarginRequirement(const char *, IO2GAccountRow *) override
+    {
+        return owner()->tradingLimits().marginRequirement;
+    }
+    int getMinTrailingStep() override { return owner()->tradingLimits().minTrailingStep; }
+    int getMaxTrailingStep() override { return owner()->tradingLimits().maxTrailingStep; }
 
 private:
     StandInSession *owner() const { return static_cast<StandInSession *>(m_session.get()); }
@@ -547,6 +555,18 @@ void StandInSession::setReportUrl(const QByteArray &url)
 {
     QMutexLocker lock(&m_mutex);
     m_reportUrl = url;
+}
+
+void StandInSession::setTradingLimits(const TradingLimits &limits)
+{
+    QMutexLocker lock(&m_mutex);
+    m_tradingLimits = limits;
+}
+
+TradingLimits StandInSession::tradingLimits() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_tradingLimits;
 }
 
 void StandInSession::setRequestRefusal(const QByteArray &error)

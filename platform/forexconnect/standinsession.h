@@ -34,6 +34,17 @@ struct TradingSessionDescriptor
     bool requiresPin = false;
 };
 
+// The trading settings every instrument and account of the session shares (the base unit
+// size is set on its own). The defaults are those of a small retail account.
+struct TradingLimits
+{
+    int minQuantity = 1000;
+    int maxQuantity = 50000000;
+    double marginRequirement = 20.0;
+    int minTrailingStep = 10;
+    int maxTrailingStep = 300;
+};
+
 // What answers the session. Every method runs on the library thread; answers go back through
 // the session's library-side calls (setStatus, complete, fail, applyUpdates, ...).
 class Backend
@@ -120,6 +131,8 @@ public:
     int marketStatus(const QByteArray &instrument) const;
     void setBaseUnitSize(int units) { m_baseUnitSize = units; }
     int baseUnitSize() const { return m_baseUnitSize; }
+    void setTradingLimits(const TradingLimits &limits);
+    TradingLimits tradingLimits() const;
     void setReportUrl(const QByteArray &url);
     // While not empty, the request factory refuses command requests with this text.
     void setRequestRefusal(const QByteArray &error);
@@ -149,6 +162,7 @@ private:
     QMap<QByteArray, int> m_marketStatus;
     QByteArray m_reportUrl;
     QByteArray m_requestRefusal;
+    TradingLimits m_tradingLimits;
 
     std::atomic<int> m_status{IO2GSessionStatus::Disconnected};
     std::atomic<double> m_serverTime{0.0};

@@ -6,16 +6,27 @@
 #include "broker/session/sessionclient.h"
 #include "broker/session/symbollookup.h"
 #include "broker/session/symbolsubscription.h"
+#include "trading_gui/editentryorderdialog.h"
+#include "trading_gui/editpositionstoporderdialog.h"
+#include "trading_gui/editstoporderdialog.h"
 #include "trading_gui/logindialog.h"
 #include "trading_gui/logoutdialog.h"
 #include "widgets/symboldialog.h"
 #include "widgets/symbolsubscriptiondialog.h"
 
 namespace {
-QDialog *emptyEditDialog(QWidget *parent)
+// Every edit dialog is made the same way: deleted on close, given the facade, set to the
+// order or trade, and preset to the rate only when one is given (zero of either sign is none).
+template <class Dialog>
+QDialog *editDialog(QForexConnect *forexConnect, const QString &id, const QString &accountId, double rate,
+                    QWidget *parent)
 {
-    auto *dialog = new QDialog(parent);
+    auto *dialog = new Dialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setForexConnect(forexConnect);
+    dialog->setEntry(id, accountId);
+    if (rate != 0)
+        dialog->setRate(rate);
     return dialog;
 }
 } // namespace
@@ -77,40 +88,40 @@ QDialog *FxcmBrokerWidgetFactory::createSymbolSubscriptionDialog(QWidget *parent
     return new SymbolSubscriptionDialog(weak_from_this().lock(), parent);
 }
 
-QDialog *FxcmBrokerWidgetFactory::createEditEntryOrderDialog(const QString &, const QString &, double,
-                                                             QWidget *parent)
+QDialog *FxcmBrokerWidgetFactory::createEditEntryOrderDialog(const QString &accountId, const QString &orderId,
+                                                             double rate, QWidget *parent)
 {
-    return emptyEditDialog(parent);
+    return editDialog<EditEntryOrderDialog>(m_forexConnect, orderId, accountId, rate, parent);
 }
 
-QDialog *FxcmBrokerWidgetFactory::createEditLimitOrderDialog(const QString &, const QString &, double,
-                                                             QWidget *parent)
+QDialog *FxcmBrokerWidgetFactory::createEditLimitOrderDialog(const QString &accountId, const QString &orderId,
+                                                             double rate, QWidget *parent)
 {
-    return emptyEditDialog(parent);
+    return editDialog<EditLimitOrderDialog>(m_forexConnect, orderId, accountId, rate, parent);
 }
 
-QDialog *FxcmBrokerWidgetFactory::createEditStopOrderDialog(const QString &, const QString &, double,
-                                                            QWidget *parent)
+QDialog *FxcmBrokerWidgetFactory::createEditStopOrderDialog(const QString &accountId, const QString &orderId,
+                                                            double rate, QWidget *parent)
 {
-    return emptyEditDialog(parent);
+    return editDialog<EditStopOrderDialog>(m_forexConnect, orderId, accountId, rate, parent);
 }
 
-QDialog *FxcmBrokerWidgetFactory::createEditEntryOrderDialogNoRate(const QString &, const QString &,
+QDialog *FxcmBrokerWidgetFactory::createEditEntryOrderDialogNoRate(const QString &accountId, const QString &orderId,
                                                                    QWidget *parent)
 {
-    return emptyEditDialog(parent);
+    return editDialog<EditEntryOrderDialog>(m_forexConnect, orderId, accountId, 0.0, parent);
 }
 
-QDialog *FxcmBrokerWidgetFactory::createEditPositionStopOrderDialog(const QString &, const QString &, double,
-                                                                    QWidget *parent)
+QDialog *FxcmBrokerWidgetFactory::createEditPositionStopOrderDialog(const QString &accountId, const QString &tradeId,
+                                                                    double rate, QWidget *parent)
 {
-    return emptyEditDialog(parent);
+    return editDialog<EditPositionStopOrderDialog>(m_forexConnect, tradeId, accountId, rate, parent);
 }
 
-QDialog *FxcmBrokerWidgetFactory::createEditPositionLimitOrderDialog(const QString &, const QString &, double,
-                                                                     QWidget *parent)
+QDialog *FxcmBrokerWidgetFactory::createEditPositionLimitOrderDialog(const QString &accountId, const QString &tradeId,
+                                                                     double rate, QWidget *parent)
 {
-    return emptyEditDialog(parent);
+    return editDialog<EditPositionLimitOrderDialog>(m_forexConnect, tradeId, accountId, rate, parent);
 }
 
 QDialog *FxcmBrokerWidgetFactory::createTradeStopLimitDialog(const QString &, const QString &, QWidget *parent)

@@ -1,11 +1,11 @@
 #pragma once
 
 // The FXCM broker's widget factory: the login and logout dialogs, the symbol search and
-// subscription dialogs, and the broker's capabilities (order stop and limit editing).
-// Stand-in part: the broker's symbol models come with the broker session's lookup, so the
-// model operations return null until then (the symbol dialogs then show an empty table), and
-// the edit operations return plain empty dialogs that delete themselves when closed, as the
-// broker's edit dialogs will.
+// subscription dialogs, the edit-order dialogs of entry orders (amount and rate, stop, limit)
+// and of open trades (stop, limit), and the broker's capabilities (order stop and limit
+// editing). Every edit dialog is made deleted-on-close and unshown, preset to a rate only
+// when one other than zero is given. The trade stop/limit dialog of slot 15 is a plain empty
+// dialog: the broker edits a trade's stop and limit through the position dialogs.
 
 #include "marketdata/ibrokerwidgetfactory.h"
 

@@ -98,6 +98,8 @@ class TestTradeManager : public QObject
     Q_OBJECT
 
 private slots:
+    void pipFormula_data();
+    void pipFormula();
     void closeAllSendsOneBatchPerSide();
     void closeAllOfOneSide();
     void partialClose_data();
@@ -109,6 +111,37 @@ private slots:
     void pipMoveRate();
     void cleanupTestCase() { QTRY_COMPARE(o2gstandin::liveObjectCount(), 0); }
 };
+
+void TestTradeManager::pipFormula_data()
+{
+    QTest::addColumn<double>("base");
+    QTest::addColumn<double>("pips");
+    QTest::addColumn<double>("pointSize");
+    QTest::addColumn<bool>("buy");
+    QTest::addColumn<double>("rate");
+    QTest::newRow("buy -20") << 1.1 << -20.0 << 0.0001 << true << 1.098;
+    QTest::newRow("sell -20") << 1.1 << -20.0 << 0.0001 << false << 1.102;
+    QTest::newRow("sell +20") << 1.1 << 20.0 << 0.0001 << false << 1.098;
+    QTest::newRow("no pip size") << 1.1 << -20.0 << 0.0 << true << 0.0;
+    QTest::newRow("negative pip size") << 1.1 << -20.0 << -0.0001 << true << 0.0;
+    QTest::newRow("NaN pip size") << 1.1 << -20.0 << std::nan("") << true << 0.0;
+    QTest::newRow("infinite pips") << 1.1 << std::numeric_limits<double>::infinity() << 0.0001 << true << 0.0;
+}
+
+// The one formula of every stop and limit rate, and its inverse; no inf or NaN comes out.
+void TestTradeManager::pipFormula()
+{
+    QFETCH(double, base);
+    QFETCH(double, pips);
+    QFETCH(double, pointSize);
+    QFETCH(bool, buy);
+    QFETCH(double, rate);
+    QCOMPARE(TradeManager::rateFromPips(base, pips, pointSize, buy), rate);
+    const double back = TradeManager::pipsFromRate(base, rate, pointSize, buy);
+    QVERIFY(std::isfinite(back));
+    if (rate != 0.0)
+        QCOMPARE(back, pips);
+}
 
 void TestTradeManager::closeAllSendsOneBatchPerSide()
 {

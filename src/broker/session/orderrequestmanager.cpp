@@ -11,17 +11,17 @@ using Parameters = OrderRequestManager::Parameters;
 
 Parameter text(int id, const QByteArray &value)
 {
-    return Parameter{id, ValueText, value, 0, 0.0};
+    return Parameter::textValue(id, value);
 }
 
 Parameter integer(int id, int value)
 {
-    return Parameter{id, ValueInt, QByteArray(), value, 0.0};
+    return Parameter::integerValue(id, value);
 }
 
 Parameter real(int id, double value)
 {
-    return Parameter{id, ValueDouble, QByteArray(), 0, value};
+    return Parameter::realValue(id, value);
 }
 
 QByteArray side(int buySell)
@@ -216,6 +216,21 @@ QByteArray OrderRequestManager::send(const Parameters &parameters, int buySell)
         return QByteArray();
     }
     const O2G2Ptr<IO2GValueMap> map(factory->createValueMap());
+    writeParameters(map, parameters);
+    const O2G2Ptr<IO2GRequest> request(factory->createOrderRequest(map));
+    if (!request) {
+        emit requestError(QString::fromLatin1(factory->getLastError()));
+        return QByteArray();
+    }
+    if (!sendRequest(request))
+        return QByteArray();
+    return QByteArray(request->getRequestID());
+}
+
+void OrderRequestManager::writeParameters(IO2GValueMap *map, const Parameters &parameters)
+{
+    if (!map)
+        return;
     for (const Parameter &parameter : parameters) {
         switch (parameter.kind) {
         case ValueInt:
@@ -229,14 +244,6 @@ QByteArray OrderRequestManager::send(const Parameters &parameters, int buySell)
             break;
         }
     }
-    const O2G2Ptr<IO2GRequest> request(factory->createOrderRequest(map));
-    if (!request) {
-        emit requestError(QString::fromLatin1(factory->getLastError()));
-        return QByteArray();
-    }
-    if (!sendRequest(request))
-        return QByteArray();
-    return QByteArray(request->getRequestID());
 }
 
 corvexa::forexconnect::AbstractReply *OrderRequestManager::sendRequest(IO2GRequest *request)

@@ -38,8 +38,16 @@ public:
         QByteArray text;
         int integer = 0;
         double number = 0.0;
+
+        static Parameter textValue(int id, const QByteArray &value) { return Parameter{id, ValueText, value, 0, 0.0}; }
+        static Parameter integerValue(int id, int value) { return Parameter{id, ValueInt, QByteArray(), value, 0.0}; }
+        static Parameter realValue(int id, double value) { return Parameter{id, ValueDouble, QByteArray(), 0, value}; }
     };
     using Parameters = QVector<Parameter>;
+
+    // Writes the parameters into a value map of the session's request factory, in order (the
+    // edit-order dialogs build their maps with it too).
+    static void writeParameters(IO2GValueMap *map, const Parameters &parameters);
 
     // Sends a request through the facade's session client and connects its answers to this
     // manager (the trade manager's batches use it too). Returns the reply, or null.

@@ -48,6 +48,29 @@ TradeManager::TradeManager(QForexConnect *facade, QObject *parent) : QObject(par
 
 TradeManager::~TradeManager() = default;
 
+namespace {
+bool usablePipInputs(double base, double value, double pointSize)
+{
+    return pointSize > 0 && std::isfinite(pointSize) && std::isfinite(base) && std::isfinite(value);
+}
+} // namespace
+
+double TradeManager::rateFromPips(double base, double pips, double pointSize, bool buy)
+{
+    if (!usablePipInputs(base, pips, pointSize))
+        return 0.0;
+    const double distance = pips * pointSize;
+    return buy ? base + distance : base - distance;
+}
+
+double TradeManager::pipsFromRate(double base, double rate, double pointSize, bool buy)
+{
+    if (!usablePipInputs(base, rate, pointSize))
+        return 0.0;
+    const double pips = (rate - base) / pointSize;
+    return buy ? pips : -pips;
+}
+
 O2G2Ptr<IO2GTable> TradeManager::table(O2GTableType type) const
 {
     const O2G2Ptr<IO2GSession> session = m_facade ? m_facade->getSession() : O2G2Ptr<IO2GSession>();

@@ -31,6 +31,13 @@ public:
     TradeManager(QForexConnect *facade, QObject *parent = nullptr);
     ~TradeManager() override;
 
+    // The one pip formula of every stop and limit the program sends: pips counted in a buy's
+    // favour from the base (up for "B", down for a sell). 0 when the pip size is not above 0 or
+    // an input is not finite, so no inf or NaN ever becomes a rate.
+    static double rateFromPips(double base, double pips, double pointSize, bool buy);
+    // Its inverse: the pips of a rate from the base; 0 under the same conditions.
+    static double pipsFromRate(double base, double rate, double pointSize, bool buy);
+
 public slots:
     void closeTrade(QByteArray tradeId, int amount = 0);
     // Closes amount of the trade at market; 0 closes the whole trade. The row stays the caller's.

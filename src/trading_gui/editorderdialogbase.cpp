@@ -1,0 +1,226 @@
+#include "trading_gui/editorderdialogbase.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "broker/session/forexconnecttablemodel.h"
+#include "broker/session/qforexconnect.h"
+#include "broker/session/responsemanager.h"
+#include "broker/session/rowstores.h"
+#include "broker/session/sessionclient.h"
+
+using corvexa::forexconnect::Offer;
+using corvexa::forexconnect::Order;
+using corvexa::forexconnect::Trade;
+
+namespace {
+
+ForexConnectTableModel *tablesOf(const QForexConnect *forexConnect)
+{
+    return forexConnect && forexConnect->client() ? forexConnect->client()->tableModel() : nullptr;
+}
+
+} // namespace
+
+EditOrderDialogBase::EditOrderDialogBase(QWidget *parent) : QDialog(parent) {}
+
+EditOrderDialogBase::~EditOrderDialogBase() = default;
+
+void EditOrderDialogBase::addRequestWidgets(QVBoxLayout *layout, QWidget *inputs)
+{
+    m_inputs = inputs;
+    m_buttonBox = new QDialogButtonBox(Qt::Horizontal, this);
+    m_buttonBox->setObjectName(QStringLiteral("buttonBox"));
+    m_buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("progressBar"));
+    m_progressBar->setValue(0);
+    m_progressBar->setTextVisible(false);
+    m_errorLabel = new QLabel(this);
+    m_errorLabel->setObjectName(QStringLiteral("errorLabel"));
+    m_errorLabel->setWordWrap(true);
+    layout->addWidget(m_buttonBox);
+    layout->addWidget(m_progressBar);
+    layout->addWidget(m_errorLabel);
+    connect(m_buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    m_progressBar->hide();
+    m_errorLabel->hide();
+    // The dialog grows and shrinks as the busy bar and the error come and go.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+const Order *EditOrderDialogBase::findOrder(const QByteArray &orderId) const
+{
+    ForexConnectTableModel *tables = tablesOf(m_forexConnect);
+    return tables ? tables->orderTableModel()->find(orderId) : nullptr;
+}
+
+const Offer *EditOrderDialogBase::findOffer(const QByteArray &offerId) const
+{
+    ForexConnectTableModel *tables = tablesOf(m_forexConnect);
+    return tables ? tables->offerTableModel()->find(offerId) : nullptr;
+}
+
+const Offer *EditOrderDialogBase::findOfferByInstrument(const QByteArray &instrument) const
+{
+    ForexConnectTableModel *tables = tablesOf(m_forexConnect);
+    if (!tables || instrument.isEmpty())
+        return nullptr;
+    const int position = tables->offerTableModel()->findByInstrument(instrument);
+    return position < 0 ? nullptr : &tables->offerTableModel()->records().at(position);
+}
+
+const Trade *EditOrderDialogBase::findTrade(const QByteArray &tradeId) const
+{
+    ForexConnectTableModel *tables = tablesOf(m_forexConnect);
+    return tables ? tables->tradeTableModel()->find(tradeId) : nullptr;
+}
+
+QVector<Order> EditOrderDialogBase::orderRows() const
+{
+    ForexConnectTableModel *tables = tablesOf(m_forexConnect);
+    return tables ? tables->orderTableModel()->records() : QVector<Order>();
+}
+
+O2G2Ptr<IO2GTradingSettingsProvider> EditOrderDialogBase::tradingSettings() const
+{
+    IO2GSession *session = m_forexConnect ? m_forexConnect->session() : nullptr;
+    const O2G2Ptr<IO2GLoginRules> rules(session ? session->getLoginRules() : nullptr);
+    return O2G2Ptr<IO2GTradingSettingsProvider>(rules ? rules->getTradingSettingsProvider() : nullptr);
+}
+
+O2G2Ptr<IO2GAccountRow> EditOrderDialogBase::accountRow(const QByteArray &accountId) const
+{
+    IO2GSession *session = m_forexConnect ? m_forexConnect->session() : nullptr;
+    if (!session || accountId.isEmpty())
+        return {};
+    // The accounts as the login brought them, when the login loads them by default.
+    const O2G2Ptr<IO2GLoginRules> rules(session->getLoginRules());
+    const O2G2Ptr<IO2GResponseReaderFactory> readers(session->getResponseReaderFactory());
+    if (rules && readers && rules->isTableLoadedByDefault(AccountsTable)) {
+        const O2G2Ptr<IO2GResponse> response(rules->getTableRefreshResponse(AccountsTable));
+        const O2G2Ptr<IO2GAccountsTableResponseReader> reader(response ? readers->createAccountsTableReader(response)
+                                                                       : nullptr);
+        for (int i = 0; reader && i < reader->size(); ++i) {
+            O2G2Ptr<IO2GAccountRow> row(reader->getRow(i));
+            if (row && accountId == row->getAccountID())
+                return row;
+        }
+    }
+    const O2G2Ptr<IO2GTableManager> manager(session->getTableManager());
+    const O2G2Ptr<IO2GTable> accounts(manager ? manager->getTable(AccountsTable) : nullptr);
+    return O2G2Ptr<IO2GAccountRow>(
+        accounts ? static_cast<IO2GAccountRow *>(accounts->findRow(accountId.constData())) : nullptr);
+}
+
+int EditOrderDialogBase::selectEntryRow(QComboBox *combo, QWidget *inputs, const QString &id)
+{
+    int row = -1;
+    for (int i = 0; i < combo->count() && row < 0; ++i) {
+        if (combo->itemText(i) == id)
+            row = i;
+    }
+    inputs->setEnabled(row >= 0);
+    okButton()->setEnabled(row >= 0);
+    if (row < 0)
+        return -1;
+    if (combo->currentIndex() != row) {
+        combo->setCurrentIndex(row); // its signal selects the order
+        return -1;
+    }
+    return row;
+}
+
+QPushButton *EditOrderDialogBase::okButton() const
+{
+    return m_buttonBox->button(QDialogButtonBox::Ok);
+}
+
+void EditOrderDialogBase::beginRequest()
+{
+    m_progressBar->show();
+    m_progressBar->setMaximum(0);
+    canRejectDialog(false);
+}
+
+void EditOrderDialogBase::sendParameters(const OrderRequestManager::Parameters &parameters)
+{
+    IO2GSession *session = m_forexConnect ? m_forexConnect->session() : nullptr;
+    const O2G2Ptr<IO2GRequestFactory> factory(session ? session->getRequestFactory() : nullptr);
+    SessionClient *client = m_forexConnect ? m_forexConnect->client() : nullptr;
+    if (!factory || !client) {
+        m_errorText = "Unable to create request factory";
+        failBeforeSending(QString::fromLatin1(m_errorText));
+        return;
+    }
+    const O2G2Ptr<IO2GValueMap> map(factory->createValueMap());
+    OrderRequestManager::writeParameters(map, parameters);
+    const O2G2Ptr<IO2GRequest> request(factory->createOrderRequest(map));
+    if (!request) {
+        m_errorText = QByteArray(factory->getLastError());
+        failBeforeSending(QString::fromLatin1(m_errorText));
+        return;
+    }
+    m_pendingRequests.append(QByteArray(request->getRequestID()));
+    corvexa::forexconnect::AbstractReply *reply = client->sendRequest(request);
+    connect(reply, &corvexa::forexconnect::AbstractReply::completed, this, &EditOrderDialogBase::onRequestCompleted);
+    connect(reply, &corvexa::forexconnect::AbstractReply::failed, this, &EditOrderDialogBase::onRequestFailed);
+}
+
+void EditOrderDialogBase::failBeforeSending(const QString &error)
+{
+    setErrorString(error);
+    stopBusy();
+    canRejectDialog(true);
+}
+
+void EditOrderDialogBase::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse>)
+{
+    if (!m_pendingRequests.contains(requestId))
+        return;
+    m_pendingRequests.removeAll(requestId);
+    if (m_pendingRequests.isEmpty())
+        done(QDialog::Accepted);
+    else
+        canRejectDialog(true);
+}
+
+void EditOrderDialogBase::onRequestFailed(QByteArray requestId, QByteArray error)
+{
+    if (!m_pendingRequests.contains(requestId))
+        return;
+    m_pendingRequests.removeAll(requestId);
+    stopBusy();
+    canRejectDialog(true);
+    setErrorString(QString::fromUtf8(error));
+}
+
+void EditOrderDialogBase::canSubmit(bool yes)
+{
+    if (m_inputs)
+        m_inputs->setEnabled(yes);
+    okButton()->setEnabled(yes);
+}
+
+void EditOrderDialogBase::canRejectDialog(bool yes)
+{
+    canSubmit(yes);
+    m_buttonBox->button(QDialogButtonBox::Cancel)->setEnabled(yes);
+}
+
+void EditOrderDialogBase::setErrorString(const QString &errorString)
+{
+    m_errorLabel->setText(errorString);
+    m_errorLabel->show();
+}
+
+void EditOrderDialogBase::stopBusy()
+{
+    m_progressBar->setMaximum(1);
+    m_progressBar->hide();
+}
