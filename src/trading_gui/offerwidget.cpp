@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QPair>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
@@ -23,6 +25,8 @@
 #include "broker/session/qforexconnect.h"
 #include "marketdata/bestbidoffertablemodel.h"
 #include "marketdata/quoteupdate.h"
+#include "trading_gui/miniorderticket.h"
+#include "trading_gui/orderticketwidget.h"
 #include "trading_gui/symbolsubscriptionwindow.h"
 #include "widgets/lineedit.h"
 #include "widgets/linksymbol.h"
@@ -123,6 +127,7 @@ void OfferWidget::buildForm()
     m_pageSelector = new QComboBox(this);
     m_pageSelector->setObjectName(QStringLiteral("comboBox"));
     m_pageSelector->addItem(tr("Quotes"));
+    m_pageSelector->addItem(tr("Order Ticket"));
     layout->addWidget(m_pageSelector);
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("stackedWidget"));
@@ -162,11 +167,22 @@ void OfferWidget::buildForm()
     pageLayout->addWidget(m_table);
     m_pages->addWidget(m_offersPage);
 
+    m_orderTicketPage = new QWidget;
+    m_orderTicketPage->setObjectName(QStringLiteral("orderTicketPage"));
+    auto *ticketLayout = new QVBoxLayout(m_orderTicketPage);
+    ticketLayout->setObjectName(QStringLiteral("verticalLayout_3"));
+    ticketLayout->setContentsMargins(0, 0, 0, 0);
+    m_pages->addWidget(m_orderTicketPage);
+    m_pages->setCurrentIndex(0);
+
     connect(m_pageSelector, QOverload<int>::of(&QComboBox::currentIndexChanged), m_pages,
             &QStackedWidget::setCurrentIndex);
     connect(m_pages, &QStackedWidget::currentChanged, m_pageSelector, &QComboBox::setCurrentIndex);
-    // With the quotes page alone there is nothing to choose.
-    m_pageSelector->hide();
+}
+
+LinkSymbol *OfferWidget::linkSymbol() const
+{
+    return m_miniTicket ? m_miniTicket->linkSymbol() : m_linkSymbol;
 }
 
 void OfferWidget::setForexConnect(QForexConnect *forexConnect)
@@ -174,9 +190,52 @@ void OfferWidget::setForexConnect(QForexConnect *forexConnect)
     if (m_forexConnect)
         disconnect(m_forexConnect, nullptr, this, nullptr);
     m_forexConnect = forexConnect;
+    deleteTickets();
+    createTickets();
     m_hiddenBeforeTicket = false;
     if (m_forexConnect)
         connect(m_forexConnect, &QForexConnect::tablesLoaded, this, &OfferWidget::tablesLoaded);
+}
+
+void OfferWidget::deleteTickets()
+{
+    delete m_orderTicket;
+    delete m_orderTicketScroll;
+    m_orderTicketScroll = nullptr;
+    m_orderTicket = nullptr;
+    delete m_miniTicket;
+    m_miniTicket = nullptr;
+}
+
+void OfferWidget::createTickets()
+{
+    m_orderTicket = new OrderTicketWidget(m_forexConnect, this);
+    m_orderTicketScroll = new QScrollArea(m_orderTicketPage);
+    m_orderTicketScroll->setWidgetResizable(true);
+    m_orderTicketScroll->setWidget(m_orderTicket);
+    m_orderTicketPage->layout()->addWidget(m_orderTicketScroll);
+    connect(m_orderTicket, &OrderTicketWidget::orderSent, this, &OfferWidget::hideAfterOrderSent);
+    connect(m_orderTicket, &OrderTicketWidget::rejected, this, &OfferWidget::hideAfterOrderSent);
+
+    m_miniTicket = new MiniOrderTicket(m_forexConnect, this);
+    m_offersPage->layout()->addWidget(m_miniTicket);
+    const BrokerType type = AppCore::brokerType();
+    if (type != BrokerType::Oanda)
+        connect(m_miniTicket, &MiniOrderTicket::newEntryStopLimitOrder, this, &OfferWidget::slotNewEntryStopLimitOrder);
+    if (type != BrokerType::Iex && type != BrokerType::Crypto)
+        return;
+    // Quotes only: neither ticket is shown and the quotes page is the only one.
+    m_orderTicketScroll->takeWidget();
+    m_orderTicket->setParent(this);
+    m_orderTicket->hide();
+    m_miniTicket->hide();
+    m_pageSelector->hide();
+    const int item = m_pageSelector->findText(tr("Order Ticket"));
+    if (item >= 0)
+        m_pageSelector->removeItem(item);
+    m_pages->setCurrentWidget(m_offersPage);
+    m_pages->removeWidget(m_orderTicketPage);
+    m_orderTicketPage->hide();
 }
 
 void OfferWidget::setModel(BestBidOfferTableModel *model)
@@ -205,6 +264,9 @@ void OfferWidget::setModel(BestBidOfferTableModel *model)
         connect(m_presentation, &QAbstractItemModel::modelReset, this, later);
         m_widenConnected = true;
     }
+    if (AppCore::brokerType() != BrokerType::Oanda)
+        connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this](const QModelIndex &current) { followCurrentRow(current); });
     connect(m_filter, &QLineEdit::textChanged, m_textFilter,
             QOverload<const QString &>::of(&OfferTableFilterProxyModel::setFilterRegExp));
 }
@@ -266,6 +328,13 @@ void OfferWidget::widenSymbolColumn()
     }
 }
 
+void OfferWidget::followCurrentRow(const QModelIndex &current)
+{
+    // A linked mini ticket follows its channel, not the panel's rows.
+    if (current.isValid() && m_miniTicket && m_miniTicket->linkSymbol()->channel() == 0)
+        m_miniTicket->setCurrentSymbol(current.data(SymbolRole).toString());
+}
+
 void OfferWidget::tablesLoaded()
 {
     sizeColumns();
@@ -307,9 +376,28 @@ void OfferWidget::contextMenuEvent(QContextMenuEvent *event)
         return;
     const QModelIndex index = m_table->indexAt(m_table->viewport()->mapFromGlobal(event->globalPos()));
 
+    const BrokerType type = AppCore::brokerType();
+    const bool quotesOnly = type == BrokerType::Iex || type == BrokerType::Crypto;
     QMenu menu(this);
-    if (index.isValid())
+    if (index.isValid()) {
+        const QString symbol = index.data(SymbolRole).toString();
         connect(menu.addAction(tr("Show Charts")), &QAction::triggered, this, &OfferWidget::slotNewChartSubWindow);
+        if (type != BrokerType::Oanda) {
+            QAction *tickets = menu.addAction(tr("Show Tickets"));
+            tickets->setVisible(!quotesOnly);
+            connect(tickets, &QAction::triggered, this, &OfferWidget::slotNewTicketSubWindow);
+        }
+        menu.addSeparator();
+        const QList<QPair<QString, int>> entries{{tr("Create %1 Limit Entry"), cxdata::trading::LimitEntryOrder},
+                                                 {tr("Create %1 Stop Entry"), cxdata::trading::StopEntryOrder}};
+        for (const auto &entry : entries) {
+            QAction *action = menu.addAction(entry.first.arg(symbol));
+            action->setProperty("symbol", symbol);
+            action->setProperty("orderType", entry.second);
+            action->setVisible(!quotesOnly);
+            connect(action, &QAction::triggered, this, &OfferWidget::createEntryStopLimitOrder);
+        }
+    }
     if (!menu.isEmpty())
         menu.addSeparator();
     if (index.isValid()) {
@@ -401,8 +489,16 @@ void OfferWidget::createEntryStopLimitOrder()
 
 void OfferWidget::slotNewEntryStopLimitOrder(cxdata::trading::OrderTicketPrefill args)
 {
-    // Without an order ticket the request can only bring the panel into view.
-    Q_UNUSED(args)
+    // The prefill's side is the user's to choose on the ticket: Buy and Sell are both there.
+    if (AppCore::brokerType() != BrokerType::Oanda && m_orderTicket) {
+        m_orderTicket->setOrderType(cxdata::trading::OrderType(args.orderType));
+        m_orderTicket->setSymbol(args.symbol);
+        if (args.rate > 0)
+            m_orderTicket->setRate(args.rate);
+    }
+    // Quotes-only builds have no ticket page: the panel shows its quotes.
+    if (m_pages->indexOf(m_orderTicketPage) >= 0)
+        m_pages->setCurrentWidget(m_orderTicketPage);
     m_hiddenBeforeTicket = m_hiddenBeforeTicket || !isVisible();
     show();
 }

@@ -6,9 +6,10 @@
 // subscribes quotes itself: the quote board does that through the mediator, and the panel asks
 // the main window to drop a symbol.
 //
-// The order tickets are not part of the program yet, so the panel shows its quotes page only:
-// there is no order-ticket page, no mini ticket below the table and no entry-order commands.
-// Its symbol link is a link of its own until the mini ticket carries it.
+// On the broker path the panel has a second page with the full order ticket, where entry
+// orders prepared anywhere (the context menu, charts, mini tickets) open, and a mini ticket
+// below the quotes that follows the current row and carries the panel's symbol link. Builds
+// that only show quotes (broker types 3 and 4) keep the quotes page alone.
 
 #include <QIdentityProxyModel>
 #include <QStringList>
@@ -21,11 +22,14 @@
 class BestBidOfferTableModel;
 class LineEdit;
 class LinkSymbol;
+class MiniOrderTicket;
 class OfferTableFilterProxyModel;
+class OrderTicketWidget;
 class QAction;
 class QComboBox;
 class QForexConnect;
 class QMenu;
+class QScrollArea;
 class QStackedWidget;
 class TableView;
 class ToolButtonWithoutMenuArrow;
@@ -57,7 +61,8 @@ public:
     void setForexConnect(QForexConnect *forexConnect);
     // Shows the quote board through the text filter; a null model is ignored.
     void setModel(BestBidOfferTableModel *model);
-    LinkSymbol *linkSymbol() const { return m_linkSymbol; }
+    // The mini ticket's link; a link of the panel's own before setForexConnect made one.
+    LinkSymbol *linkSymbol() const;
 
     bool isColumnHidden(int column) const;
     void setColumnHidden(int column, bool hidden);
@@ -65,6 +70,9 @@ public:
     TableView *tableView() const { return m_table; }
     LineEdit *filterLine() const { return m_filter; }
     PresentBestBidOfferTableModel *presentationModel() const { return m_presentation; }
+    OrderTicketWidget *orderTicket() const { return m_orderTicket; }
+    MiniOrderTicket *miniTicket() const { return m_miniTicket; }
+    bool hiddenBeforeTicket() const { return m_hiddenBeforeTicket; }
 
 signals:
     void showChartForSymbolsRequested(QVector<fx::ChartSymbol> symbols);
@@ -99,10 +107,17 @@ private:
     int priceColumnWidth() const;
     int symbolColumnWidth() const;
     void widenSymbolColumn();
+    void createTickets();
+    void deleteTickets();
+    void followCurrentRow(const QModelIndex &current);
 
     QComboBox *m_pageSelector = nullptr;
     QStackedWidget *m_pages = nullptr;
     QWidget *m_offersPage = nullptr;
+    QWidget *m_orderTicketPage = nullptr;
+    QScrollArea *m_orderTicketScroll = nullptr;
+    OrderTicketWidget *m_orderTicket = nullptr;
+    MiniOrderTicket *m_miniTicket = nullptr;
     LineEdit *m_filter = nullptr;
     ToolButtonWithoutMenuArrow *m_moreMenuButton = nullptr;
     TableView *m_table = nullptr;

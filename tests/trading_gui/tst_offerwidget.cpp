@@ -8,8 +8,11 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QComboBox>
+#include <QPushButton>
 #include <QtTest>
 
 #include <algorithm>
@@ -21,6 +24,9 @@
 #include "marketdata/pricehistorymediator.h"
 #include "marketdata/quoteupdate.h"
 #include "support/fakefeedhandler.h"
+#include "ticketrig.h"
+#include "trading_gui/miniorderticket.h"
+#include "trading_gui/orderticketwidget.h"
 #include "trading_gui/offerwidget.h"
 #include "widgets/lineedit.h"
 #include "widgets/tableview.h"
@@ -36,6 +42,44 @@ QStringList shownSymbols(const TableView *view)
         symbols << view->model()->index(row, 0).data().toString() + QLatin1Char('@')
                        + view->model()->index(row, 1).data().toString();
     return symbols;
+}
+
+// Right-clicks the table's viewport at local and returns the texts of the menu's visible
+// entries (separators as ""), triggering the entry whose text is trigger.
+QStringList contextMenuAt(OfferWidget *panel, const QPoint &local, const QString &trigger = QString())
+{
+    TableView *view = panel->tableView();
+    const QPoint global = view->viewport()->mapToGlobal(local);
+    QStringList texts;
+    QTimer::singleShot(0, panel, [&texts, trigger] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions()) {
+            // What the user sees: hidden entries left out, runs of separators shown as one.
+            if (!action->isVisible() || (action->isSeparator() && !texts.isEmpty() && texts.constLast().isEmpty()))
+                continue;
+            texts << action->text().remove(QLatin1Char('&'));
+            if (!trigger.isEmpty() && texts.constLast() == trigger)
+                chosen = action;
+        }
+        menu->close();
+        if (chosen)
+            chosen->trigger();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, panel->mapFromGlobal(global), global);
+    QApplication::sendEvent(panel, &event);
+    return texts;
+}
+
+QStringList pageNames(const OfferWidget *panel)
+{
+    auto *pages = panel->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
+    QStringList names;
+    for (int i = 0; i < pages->count(); ++i)
+        names << pages->widget(i)->objectName();
+    return names;
 }
 
 QStringList chartSymbolTexts(const QVector<fx::ChartSymbol> &symbols)
@@ -64,8 +108,16 @@ private slots:
     void symbolCellShowsTheDelay_data();
     void symbolCellShowsTheDelay();
     void firstLayoutShowsWholeColumns();
+    void emptySpaceMenu();
+    void pagesByBrokerType_data();
+    void pagesByBrokerType();
+    void entryOrderFromTheMenu();
+    void hiddenPanelHidesAfterTheOrder();
 
 private:
+    // A broker-build panel on the facade over the same quote board, not shown.
+    std::unique_ptr<OfferWidget> brokerPanel(QForexConnect *facade);
+
     std::unique_ptr<PriceHistoryMediator> m_mediator;
     std::unique_ptr<FakeFeedHandler> m_gdax;
     std::unique_ptr<FakeFeedHandler> m_fxcm;
@@ -195,23 +247,8 @@ void tst_offerwidget::contextMenuRemovesTheSymbol()
     QSignalSpy removals(m_panel.get(), &OfferWidget::unsubscribeSymbolRequested);
     TableView *view = m_panel->tableView();
     const QPoint local = view->visualRect(view->model()->index(1, 0)).center();
-    const QPoint global = view->viewport()->mapToGlobal(local);
-
-    QStringList texts;
-    QTimer::singleShot(0, this, [&texts] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction *action : menu->actions()) {
-            texts << action->text().remove(QLatin1Char('&'));
-            if (texts.constLast() == QLatin1String("Remove ETH-USD"))
-                action->trigger();
-        }
-        menu->close();
-    });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, m_panel->mapFromGlobal(global), global);
-    QApplication::sendEvent(m_panel.get(), &event);
-
+    // The crypto build keeps its entry-order and ticket entries out of sight.
+    const QStringList texts = contextMenuAt(m_panel.get(), local, QStringLiteral("Remove ETH-USD"));
     QCOMPARE(texts, (QStringList{"Show Charts", "", "Remove ETH-USD", "Symbols...", "", "Show Bid/Ask", "Show Last",
                                  "Show Percent Change", "Show Data Feed"}));
     QCOMPARE(removals.count(), 1);
@@ -284,6 +321,122 @@ void tst_offerwidget::firstLayoutShowsWholeColumns()
     // The price columns keep their width however narrow the panel: it scrolls instead.
     for (int column : {2, 3, 4})
         QCOMPARE(table->columnWidth(column), table->fontMetrics().horizontalAdvance(QStringLiteral("mmm.mmmm")));
+}
+
+std::unique_ptr<OfferWidget> tst_offerwidget::brokerPanel(QForexConnect *facade)
+{
+    auto panel = std::make_unique<OfferWidget>();
+    panel->setForexConnect(facade);
+    panel->setModel(new BestBidOfferTableModel(m_mediator.get(), panel.get()));
+    panel->resize(500, 700);
+    return panel;
+}
+
+void tst_offerwidget::emptySpaceMenu()
+{
+    TableView *view = m_panel->tableView();
+    const QPoint below(5, view->viewport()->height() - 3);
+    QVERIFY(!view->indexAt(below).isValid());
+    QCOMPARE(contextMenuAt(m_panel.get(), below),
+             (QStringList{"Symbols...", "", "Show Bid/Ask", "Show Last", "Show Percent Change", "Show Data Feed"}));
+
+    // Three selected rows make one request, in row order.
+    QSignalSpy charts(m_panel.get(), &OfferWidget::showChartForSymbolsRequested);
+    view->selectAll();
+    QVERIFY(QMetaObject::invokeMethod(m_panel.get(), "slotNewChartSubWindow"));
+    QCOMPARE(charts.count(), 1);
+    QCOMPARE(chartSymbolTexts(charts.takeFirst().at(0).value<QVector<fx::ChartSymbol>>()),
+             (QStringList{"GDAX:BTC-USD", "GDAX:ETH-USD", "FXCM:EUR/USD"}));
+}
+
+void tst_offerwidget::pagesByBrokerType_data()
+{
+    QTest::addColumn<int>("brokerType");
+    QTest::addColumn<QStringList>("pages");
+    QTest::addColumn<bool>("tickets");
+
+    QTest::newRow("broker") << int(BrokerType::Fxcm) << QStringList{"offersPage", "orderTicketPage"} << true;
+    QTest::newRow("crypto") << int(BrokerType::Crypto) << QStringList{"offersPage"} << false;
+    QTest::newRow("quotes only") << int(BrokerType::Iex) << QStringList{"offersPage"} << false;
+}
+
+void tst_offerwidget::pagesByBrokerType()
+{
+    QFETCH(int, brokerType);
+    QFETCH(QStringList, pages);
+    QFETCH(bool, tickets);
+    AppCore::setBrokerType(BrokerType(brokerType));
+    TicketRig rig(1000, false);
+    std::unique_ptr<OfferWidget> panel = brokerPanel(rig.facade.get());
+    AppCore::setBrokerType(BrokerType::Crypto);
+    QCOMPARE(pageNames(panel.get()), pages);
+    auto *selector = panel->findChild<QComboBox *>(QStringLiteral("comboBox"));
+    QCOMPARE(selector->count(), pages.size());
+    QCOMPARE(selector->isHidden(), !tickets);
+    QCOMPARE(panel->miniTicket()->isHidden(), !tickets);
+    QCOMPARE(panel->orderTicket()->isHidden(), !tickets);
+    // The panel's symbol link is the mini ticket's.
+    QCOMPARE(panel->linkSymbol(), panel->miniTicket()->linkSymbol());
+}
+
+void tst_offerwidget::entryOrderFromTheMenu()
+{
+    AppCore::setBrokerType(BrokerType::Fxcm);
+    TicketRig rig;
+    std::unique_ptr<OfferWidget> panel = brokerPanel(rig.facade.get());
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    TableView *view = panel->tableView();
+    QTRY_COMPARE(view->model()->rowCount(), 3);
+    const QPoint local = view->visualRect(view->model()->index(2, 0)).center();
+    const QStringList texts = contextMenuAt(panel.get(), local, QStringLiteral("Create EUR/USD Stop Entry"));
+    AppCore::setBrokerType(BrokerType::Crypto);
+    QCOMPARE(texts.mid(0, 5), (QStringList{"Show Charts", "Show Tickets", "", "Create EUR/USD Limit Entry",
+                                           "Create EUR/USD Stop Entry"}));
+    auto *pages = panel->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("orderTicketPage"));
+    QCOMPARE(panel->orderTicket()->symbol(), QStringLiteral("EUR/USD"));
+    QCOMPARE(panel->orderTicket()->findChild<QComboBox *>(QStringLiteral("orderType"))->currentText(),
+             QStringLiteral("Stop Entry"));
+    QVERIFY(!panel->hiddenBeforeTicket());
+
+    // "Show Tickets" asks for one mini ticket per selected row.
+    QSignalSpy tickets(panel.get(), &OfferWidget::showTicketsForSymbolsRequested);
+    view->selectionModel()->select(view->model()->index(2, 1), QItemSelectionModel::Select);
+    QVERIFY(QMetaObject::invokeMethod(panel.get(), "slotNewTicketSubWindow"));
+    QCOMPARE(tickets.count(), 1);
+    QCOMPARE(tickets.at(0).at(0).toStringList(), QStringList{"EUR/USD"});
+}
+
+void tst_offerwidget::hiddenPanelHidesAfterTheOrder()
+{
+    AppCore::setBrokerType(BrokerType::Fxcm);
+    TicketRig rig;
+    std::unique_ptr<OfferWidget> panel = brokerPanel(rig.facade.get());
+    QVERIFY(!panel->isVisible());
+    cxdata::trading::OrderTicketPrefill prefill;
+    prefill.symbol = QStringLiteral("GBP/USD");
+    prefill.rate = 1.2400;
+    prefill.orderType = cxdata::trading::LimitEntryOrder;
+    prefill.buySell = cxdata::trading::Sell;
+    panel->slotNewEntryStopLimitOrder(prefill);
+    AppCore::setBrokerType(BrokerType::Crypto);
+    QVERIFY(panel->isVisible());
+    QVERIFY(panel->hiddenBeforeTicket());
+    auto *pages = panel->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("orderTicketPage"));
+    QCOMPARE(panel->orderTicket()->symbol(), QStringLiteral("GBP/USD"));
+
+    panel->orderTicket()->findChild<QPushButton *>(QStringLiteral("longBtn"))->click();
+    QCOMPARE(rig.commands(1), QStringList{"1=CreateOrder 22=LE 2=A1 3=2 5=B 7=d1.24 6=i1000 12=GTC"});
+    QVERIFY(!panel->isVisible());
+
+    // A pending buy of the mini ticket opens the same page; Escape on the ticket hides again.
+    panel->miniTicket()->findChild<QPushButton *>(QStringLiteral("buyPendingPushButton"))->click();
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->orderTicket()->symbol(), QStringLiteral("EUR/USD"));
+    panel->orderTicket()->reject();
+    QVERIFY(!panel->isVisible());
 }
 
 QTEST_MAIN(tst_offerwidget)

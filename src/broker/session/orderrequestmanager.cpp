@@ -49,9 +49,14 @@ void addExpiry(Parameters &parameters, const QByteArray &timeInForce, const QDat
         parameters << text(82, expiry.toString(QStringLiteral("yyyyMMdd-hh:mm:ss")).toLatin1());
 }
 
+// A peg of 0 pips means none: sent, it would put the stop (or limit) on the fill price and
+// close the trade the moment it opens.
 void addPegs(Parameters &parameters, int stopPips, int limitPips)
 {
-    parameters << text(17, "M") << real(15, stopPips) << text(18, "O") << real(16, limitPips);
+    if (stopPips != 0)
+        parameters << text(17, "M") << real(15, stopPips);
+    if (limitPips != 0)
+        parameters << text(18, "O") << real(16, limitPips);
 }
 
 // What every new order starts with: the command, its type code, the account and the offer.

@@ -1,0 +1,117 @@
+#pragma once
+
+// "Order Entry": the full order form of the broker path. The user picks an account, a symbol,
+// an order type, an amount in thousands, an optional stop and limit (their distance is shown
+// in pips) and a time in force; Buy or Sell hands the order to the order request manager.
+// Prices come only from the broker's offers model: the ticket follows its dataChanged signal
+// for the chosen row and subscribes nothing itself.
+//
+// It stands alone as a window (the main window's order entry) or sits as a page of the
+// markets panel, which fills it through setOrderType, setSymbol and setRate and hides again
+// on orderSent() or rejected().
+//
+// A request the order request manager does not send (no session, a request the broker's
+// factory refuses) leaves the ticket open with the reason shown: orderSent() means sent.
+
+#include <QByteArray>
+#include <QModelIndex>
+#include <QPersistentModelIndex>
+#include <QString>
+#include <QWidget>
+
+#include "marketdata/chartsymbol.h"
+#include "marketdata/marketdatatypes.h"
+#include "marketdata/tradingrecords.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QDoubleSpinBox;
+class QForexConnect;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+class OrderTicketWidget : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QString symbol READ symbol WRITE setSymbol NOTIFY symbolChanged)
+
+public:
+    OrderTicketWidget(QForexConnect *forexConnect, QWidget *parent = nullptr);
+    ~OrderTicketWidget() override;
+
+    QString symbol() const { return m_symbol; }
+    QByteArray offerId() const { return m_offerId; }
+    double pointSize() const { return m_pointSize; }
+
+signals:
+    void symbolChanged(QString symbol);
+    void orderSent();
+    void rejected();
+
+public slots:
+    void reject();
+    void setRate(double rate);
+    void setOfferIndex(QModelIndex index);
+    void setOfferIndex(int index);
+    void setOfferId(QString offerId);
+    void setOrderType(cxdata::trading::OrderType orderType);
+    void setSymbol(QString symbol);
+    void setSymbol(QModelIndex index);
+    void setChartSymbol(fx::ChartSymbol symbol);
+
+private slots:
+    void sessionStatusChanged(cxdata::session::SessionState status);
+    void tablesLoaded();
+    void createOrder();
+    void offersDataChanged(QModelIndex topLeft, QModelIndex bottomRight);
+    void updateRiskLabel();
+    void updateTicketType();
+    void updateExpiryDate();
+    void updateAccountModelIndex();
+    void on_symbolBig_clicked();
+
+private:
+    void buildForm();
+    void enableInputs(bool enabled);
+    void showBigRates(double bid, double ask);
+    // Pip distance of the stop or the limit for a side (1 buy, 2 sell, 0 none); updates the
+    // "= %1 p" label beside it.
+    double updateStopPipsLabel(int side);
+    double updateLimitPipsLabel(int side);
+    double showPips(QCheckBox *use, QLabel *label, double distance);
+    int currentOrderType() const;
+    void showError(const QString &text);
+
+    QForexConnect *m_forexConnect;
+    QString m_symbol;
+    QByteArray m_offerId;
+    QPersistentModelIndex m_accountRow;
+    QPersistentModelIndex m_offerRow;
+    int m_digits = 0;
+    int m_pipDecimals = 0;
+    double m_pointSize = 0;
+
+    QPushButton *m_symbolBig = nullptr;
+    QLabel *m_bidRateBig = nullptr;
+    QLabel *m_askRateBig = nullptr;
+    QLabel *m_lastUpdateTime = nullptr;
+    QComboBox *m_account = nullptr;
+    QComboBox *m_orderType = nullptr;
+    QComboBox *m_symbolCombo = nullptr;
+    QSpinBox *m_amount = nullptr;
+    QDoubleSpinBox *m_rate = nullptr;
+    QComboBox *m_expiry = nullptr;
+    QDateTimeEdit *m_expiryDate = nullptr;
+    QCheckBox *m_useStopLoss = nullptr;
+    QDoubleSpinBox *m_stopRate = nullptr;
+    QLabel *m_stopPips = nullptr;
+    QCheckBox *m_useLimit = nullptr;
+    QDoubleSpinBox *m_limitRate = nullptr;
+    QLabel *m_limitPips = nullptr;
+    QLabel *m_riskLabel = nullptr;
+    QLabel *m_errorLabel = nullptr;
+    QPushButton *m_shortBtn = nullptr;
+    QPushButton *m_longBtn = nullptr;
+};

@@ -1,0 +1,288 @@
+// The order ticket over a scripted broker: what a new ticket shows, how the order type changes
+// the form, the pip labels and the risk text, and the requests Buy and Sell send (as the
+// backend recorded them), a refused one included.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <ctime>
+
+#include "marketdata/marketdatametatypes.h"
+#include "marketdata/tradingrecords.h"
+#include "ticketrig.h"
+#include "trading_gui/orderticketwidget.h"
+
+namespace {
+
+template <class T>
+T *part(QObject *parent, const char *name)
+{
+    T *found = parent->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+QStringList itemData(const QComboBox *box)
+{
+    QStringList codes;
+    for (int i = 0; i < box->count(); ++i)
+        codes << box->itemData(i).toString();
+    return codes;
+}
+
+} // namespace
+
+class tst_orderticket : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void newTicketShowsTheFirstOffer();
+    void atMarketFollowsTheMid();
+    void pipsAndRisk_data();
+    void pipsAndRisk();
+    void requestsSent_data();
+    void requestsSent();
+    void refusedOrderKeepsTheTicket();
+    void escapeClosesOrRejects();
+};
+
+void tst_orderticket::initTestCase()
+{
+    cxdata::registerMarketDataMetaTypes();
+    cxdata::trading::registerTradingMetaTypes();
+    // Far from UTC, so an expiry taken as local time would show in the requests.
+    qputenv("TZ", "Asia/Tokyo");
+    tzset();
+}
+
+void tst_orderticket::newTicketShowsTheFirstOffer()
+{
+    TicketRig rig;
+    OrderTicketWidget ticket(rig.facade.get());
+    QCOMPARE(ticket.symbol(), QStringLiteral("EUR/USD"));
+    QCOMPARE(part<QPushButton>(&ticket, "symbolBig")->text(), QStringLiteral("EUR/USD"));
+    QCOMPARE(part<QComboBox>(&ticket, "symbol")->currentText(), QStringLiteral("EUR/USD"));
+    QCOMPARE(part<QComboBox>(&ticket, "account")->currentText(), QStringLiteral("A1"));
+    QCOMPARE(part<QComboBox>(&ticket, "orderType")->currentText(), QStringLiteral("Limit Entry"));
+    QCOMPARE(part<QComboBox>(&ticket, "expiry")->currentData().toString(), QStringLiteral("GTC"));
+    QVERIFY(part<QDateTimeEdit>(&ticket, "expiryDate")->isHidden());
+    QCOMPARE(part<QSpinBox>(&ticket, "amount")->value(), 1);
+    QCOMPARE(part<QDoubleSpinBox>(&ticket, "rate")->value(), 1.105);
+    QCOMPARE(part<QLabel>(&ticket, "bidRateBig")->text(), QStringLiteral("1.1050"));
+    QCOMPARE(part<QLabel>(&ticket, "askRateBig")->text(), QStringLiteral("1.1052"));
+    QVERIFY(part<QPushButton>(&ticket, "longBtn")->isEnabled());
+
+    // The base unit decides the amount: 10,000 units are 10 K.
+    TicketRig larger(10000);
+    OrderTicketWidget second(larger.facade.get());
+    QCOMPARE(part<QSpinBox>(&second, "amount")->value(), 10);
+    QCOMPARE(part<QSpinBox>(&second, "amount")->minimum(), 10);
+
+    // Choosing a symbol in the combo box takes its offer.
+    QComboBox *symbols = part<QComboBox>(&ticket, "symbol");
+    QSignalSpy changes(&ticket, &OrderTicketWidget::symbolChanged);
+    const int gbp = symbols->findText(QStringLiteral("GBP/USD"));
+    symbols->setCurrentIndex(gbp);
+    emit symbols->activated(gbp);
+    QCOMPARE(ticket.symbol(), QStringLiteral("GBP/USD"));
+    QCOMPARE(ticket.offerId(), QByteArray("2"));
+    QCOMPARE(changes.count(), 1);
+}
+
+void tst_orderticket::atMarketFollowsTheMid()
+{
+    TicketRig rig;
+    OrderTicketWidget ticket(rig.facade.get());
+    QComboBox *type = part<QComboBox>(&ticket, "orderType");
+    QComboBox *expiry = part<QComboBox>(&ticket, "expiry");
+    QDoubleSpinBox *rate = part<QDoubleSpinBox>(&ticket, "rate");
+
+    // An entry ticket's rate is never moved by prices.
+    rig.backend->pushUpdates({TicketRig::price("1", 1.1060, 1.1062)});
+    QTRY_COMPARE(part<QLabel>(&ticket, "bidRateBig")->text(), QStringLiteral("1.1060"));
+    QCOMPARE(rate->value(), 1.105);
+
+    ticket.setOrderType(cxdata::trading::MarketOrder);
+    QCOMPARE(type->currentText(), QStringLiteral("At Market"));
+    QVERIFY(!rate->isEnabled());
+    QCOMPARE(itemData(expiry), (QStringList{"GTC", "IOC", "FOK", "DAY", "GTD"}));
+    QCOMPARE(expiry->currentData().toString(), QStringLiteral("IOC"));
+    rig.backend->pushUpdates({TicketRig::price("1", 1.1070, 1.1074)});
+    QTRY_COMPARE(rate->value(), 1.1072);
+    QVERIFY(!part<QLabel>(&ticket, "lastUpdateTimeLlabel")->text().startsWith(QLatin1String("00:00:00")));
+
+    // A price of another offer leaves the ticket alone.
+    rig.backend->pushUpdates({TicketRig::price("2", 1.3000, 1.3004)});
+    QTest::qWait(50);
+    QCOMPARE(rate->value(), 1.1072);
+
+    ticket.setOrderType(cxdata::trading::LimitEntryOrder);
+    QVERIFY(rate->isEnabled());
+    QCOMPARE(itemData(expiry), (QStringList{"GTC", "DAY", "GTD"}));
+    QCOMPARE(expiry->currentData().toString(), QStringLiteral("GTC"));
+    expiry->setCurrentIndex(2);
+    QVERIFY(!part<QDateTimeEdit>(&ticket, "expiryDate")->isHidden());
+    QCOMPARE(part<QDateTimeEdit>(&ticket, "expiryDate")->timeSpec(), Qt::UTC);
+}
+
+void tst_orderticket::pipsAndRisk_data()
+{
+    QTest::addColumn<int>("baseUnit");
+    QTest::addColumn<bool>("useStop");
+    QTest::addColumn<double>("stop");
+    QTest::addColumn<bool>("useLimit");
+    QTest::addColumn<double>("limit");
+    QTest::addColumn<QString>("stopPips");
+    QTest::addColumn<QString>("limitPips");
+    QTest::addColumn<QString>("risk");
+
+    // Rate 1.1050, 1 K on a base unit of 1,000 at a pip cost of 0.1: one pip is worth 0.10.
+    QTest::newRow("neither") << 1000 << false << 0.0 << false << 0.0 << "" << ""
+                             << "<b>Per Pip</b> 0.10<br><b>Unlimited Risk</b>. ";
+    QTest::newRow("stop infers a buy") << 1000 << true << 1.1000 << false << 0.0 << "= 50 p" << ""
+                                       << "<b>Per Pip</b> 0.10<br>Account Risk: 5.00 (0.05%). ";
+    QTest::newRow("limit on the stop's side") << 1000 << true << 1.1000 << true << 1.1020 << "= 50 p" << "= -30 p"
+                                              << "Invalid stop loss or limit rate.";
+    QTest::newRow("stop and limit") << 1000 << true << 1.1000 << true << 1.1150 << "= 50 p" << "= 100 p"
+                                    << "<b>Per Pip</b> 0.10<br>Account Risk: 5.00 (0.05%). R:R 2:1";
+    QTest::newRow("stop on the rate") << 1000 << true << 1.1050 << false << 0.0 << "= 0 p" << ""
+                                      << "<b>Per Pip</b> 0.10<br><b>Unlimited Risk</b>. ";
+    QTest::newRow("limit alone infers a sell") << 1000 << false << 0.0 << true << 1.1000 << "" << "= 50 p"
+                                               << "<b>Per Pip</b> 0.10<br><b>Unlimited Risk</b>. ";
+    // 10 K on a base unit of 10,000: still one base unit, so one pip is worth 0.10.
+    QTest::newRow("larger base unit") << 10000 << true << 1.1000 << false << 0.0 << "= 50 p" << ""
+                                      << "<b>Per Pip</b> 0.10<br>Account Risk: 5.00 (0.05%). ";
+    QTest::newRow("no base unit") << 0 << true << 1.1000 << false << 0.0 << "= 50 p" << ""
+                                  << "<b>Per Pip</b> \u2014<br>Account Risk: \u2014 (\u2014%). ";
+}
+
+void tst_orderticket::pipsAndRisk()
+{
+    QFETCH(int, baseUnit);
+    QFETCH(bool, useStop);
+    QFETCH(double, stop);
+    QFETCH(bool, useLimit);
+    QFETCH(double, limit);
+    QFETCH(QString, stopPips);
+    QFETCH(QString, limitPips);
+    QFETCH(QString, risk);
+
+    TicketRig rig(baseUnit);
+    OrderTicketWidget ticket(rig.facade.get());
+    ticket.setLocale(QLocale::c());
+    part<QDoubleSpinBox>(&ticket, "stopRate")->setValue(stop);
+    part<QDoubleSpinBox>(&ticket, "limitRate")->setValue(limit);
+    part<QCheckBox>(&ticket, "useStopLoss")->setChecked(useStop);
+    part<QCheckBox>(&ticket, "useLimit")->setChecked(useLimit);
+    QVERIFY(QMetaObject::invokeMethod(&ticket, "updateRiskLabel"));
+
+    QLabel *stopLabel = part<QLabel>(&ticket, "stopPips");
+    QLabel *limitLabel = part<QLabel>(&ticket, "limitPips");
+    QCOMPARE(stopLabel->isHidden(), stopPips.isEmpty());
+    if (!stopPips.isEmpty())
+        QCOMPARE(stopLabel->text(), stopPips);
+    QCOMPARE(limitLabel->isHidden(), limitPips.isEmpty());
+    if (!limitPips.isEmpty())
+        QCOMPARE(limitLabel->text(), limitPips);
+    // The scripted session names no account currency: amounts are plain numbers.
+    QCOMPARE(part<QLabel>(&ticket, "riskLabel")->text(), risk);
+}
+
+void tst_orderticket::requestsSent_data()
+{
+    QTest::addColumn<int>("orderType");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("expiryItem");
+    QTest::addColumn<bool>("useStop");
+    QTest::addColumn<double>("stop");
+    QTest::addColumn<QString>("command");
+
+    QTest::newRow("limit entry buy") << 2 << "longBtn" << 0 << false << 0.0
+                                     << "1=CreateOrder 22=LE 2=A1 3=1 5=B 7=d1.105 6=i1000 12=GTC";
+    QTest::newRow("stop entry sell with stop") << 3 << "shortBtn" << 1 << true << 1.11
+                                               << "1=CreateOrder 22=SE 2=A1 3=1 5=S 7=d1.105 6=i1000 12=DAY 8=d1.11";
+    QTest::newRow("good till date in UTC") << 2 << "longBtn" << 2 << false << 0.0
+                                           << "1=CreateOrder 22=LE 2=A1 3=1 5=B 7=d1.105 6=i1000 12=GTD "
+                                              "82=20240305-14:07:09";
+    QTest::newRow("stop on the rate is not sent") << 2 << "longBtn" << 0 << true << 1.105
+                                                  << "1=CreateOrder 22=LE 2=A1 3=1 5=B 7=d1.105 6=i1000 12=GTC";
+    QTest::newRow("at market sends no rate") << 1 << "shortBtn" << 1 << false << 0.0
+                                             << "1=CreateOrder 22=OM 2=A1 3=1 5=S 6=i1000 12=IOC";
+}
+
+void tst_orderticket::requestsSent()
+{
+    QFETCH(int, orderType);
+    QFETCH(QString, button);
+    QFETCH(int, expiryItem);
+    QFETCH(bool, useStop);
+    QFETCH(double, stop);
+    QFETCH(QString, command);
+
+    TicketRig rig;
+    OrderTicketWidget ticket(rig.facade.get());
+    ticket.setOrderType(cxdata::trading::OrderType(orderType));
+    part<QComboBox>(&ticket, "expiry")->setCurrentIndex(expiryItem);
+    // The editor is in UTC, whatever the machine's zone (Tokyo here, see initTestCase).
+    part<QDateTimeEdit>(&ticket, "expiryDate")->setDateTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC));
+    part<QDoubleSpinBox>(&ticket, "stopRate")->setValue(stop);
+    part<QCheckBox>(&ticket, "useStopLoss")->setChecked(useStop);
+    QSignalSpy sent(&ticket, &OrderTicketWidget::orderSent);
+    part<QPushButton>(&ticket, button.toLatin1().constData())->click();
+    QCOMPARE(rig.commands(1), QStringList{command});
+    QCOMPARE(sent.count(), 1);
+    QVERIFY(part<QLabel>(&ticket, "errorLabel")->isHidden());
+}
+
+void tst_orderticket::refusedOrderKeepsTheTicket()
+{
+    TicketRig rig;
+    OrderTicketWidget ticket(rig.facade.get());
+    QSignalSpy sent(&ticket, &OrderTicketWidget::orderSent);
+    rig.backend->refuseRequests("Amount is out of range");
+    part<QPushButton>(&ticket, "longBtn")->click();
+    QCOMPARE(sent.count(), 0);
+    QLabel *error = part<QLabel>(&ticket, "errorLabel");
+    QVERIFY(!error->isHidden());
+    QCOMPARE(error->text(), QStringLiteral("Amount is out of range"));
+    QCOMPARE(rig.commands(0), QStringList());
+
+    // Without a session nothing leaves either, and the ticket says so.
+    rig.facade->logout();
+    QTRY_VERIFY(!rig.facade->isConnected());
+    QVERIFY(!part<QPushButton>(&ticket, "longBtn")->isEnabled());
+    QVERIFY(QMetaObject::invokeMethod(part<QPushButton>(&ticket, "longBtn"), "clicked"));
+    QCOMPARE(sent.count(), 0);
+}
+
+void tst_orderticket::escapeClosesOrRejects()
+{
+    TicketRig rig(1000, false);
+    QWidget host;
+    auto *embedded = new OrderTicketWidget(rig.facade.get(), &host);
+    QSignalSpy rejected(embedded, &OrderTicketWidget::rejected);
+    embedded->reject();
+    QCOMPARE(rejected.count(), 1);
+
+    auto *window = new OrderTicketWidget(rig.facade.get());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<OrderTicketWidget> guard(window);
+    window->show();
+    QSignalSpy windowRejected(window, &OrderTicketWidget::rejected);
+    window->reject();
+    QCOMPARE(windowRejected.count(), 0);
+    QTRY_VERIFY(guard.isNull());
+}
+
+QTEST_MAIN(tst_orderticket)
+#include "tst_orderticket.moc"
