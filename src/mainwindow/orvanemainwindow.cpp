@@ -127,6 +127,9 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
         action->setEnabled(false);
     // The symbol search is the broker widget factory's, there for every broker type.
     m_ui->actionChangeChartSymbol->setEnabled(true);
+    // Watch lists and baskets trade through the broker facade.
+    for (QAction *action : {m_ui->actionNew_Watch_List, m_ui->actionBasketEntry})
+        action->setEnabled(m_forexConnect != nullptr);
 
     m_statusLine = StatusLine();
     if (!m_ui->actionStatusBar->isChecked())

@@ -57,17 +57,6 @@ struct TradingBroker
         facade->login();
         QTRY_VERIFY(facade->isTablesLoaded());
     }
-    // The commands sent so far, once as many as expected arrived (for none, after queued
-    // sends had the time to run).
-    QStringList commands(int expected) const
-    {
-        const bool arrived = QTest::qWaitFor([&] { return backend->commands().size() >= expected; }, 5000);
-        Q_UNUSED(arrived)
-        if (expected == 0)
-            QTest::qWait(50);
-        QStringList lines;
-        for (const o2gstandin::RecordedValueMap &command : backend->commands())
-            lines << describe(command);
-        return lines;
-    }
+    // The commands sent so far, once as many as expected arrived.
+    QStringList commands(int expected) const { return recordedCommands(backend, expected); }
 };
