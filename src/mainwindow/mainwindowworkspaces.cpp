@@ -29,6 +29,7 @@
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/workspacestore.h"
 #include "news/rssfeedreaderwindow.h"
+#include "trading_gui/watchlistwidget.h"
 
 namespace {
 const char kDefaultWorkspace[] = "Wistle";
@@ -169,6 +170,17 @@ bool MainWindowWorkspaces::writeFolder(const QString &folder, bool saveAndClose,
 
     int counter = 0;
     bool documentsWritten = true;
+    // A document that writes its own file is kept when the file is there; the first one missing
+    // gives the reason of the failed save.
+    const auto keepWritten = [&](const QString &file, const QString &failure) {
+        const QString path = temp + QLatin1Char('/') + file;
+        if (QFileInfo(path).isFile()) {
+            written << file;
+        } else if (documentsWritten) {
+            *errorText = failure.arg(QDir::toNativeSeparators(path));
+            documentsWritten = false;
+        }
+    };
     for (WorkspacePane *pane : m_window->m_workspace->panes()) {
         const bool maximized = pane->isMaximized();
         if (maximized)
@@ -185,17 +197,16 @@ bool MainWindowWorkspaces::writeFolder(const QString &folder, bool saveAndClose,
                                  .arg(chart->symbol(), chart->interval(), QDir::toNativeSeparators(file));
                 documentsWritten = false;
             }
+        } else if (auto *watchList = qobject_cast<WatchListWidget *>(pane->widget())) {
+            const QString prefix = prefixOf(++counter);
+            watchList->writeToWorkspace(temp, prefix);
+            keepWritten(QStringLiteral("%1.watchlist").arg(prefix),
+                        OrvaneMainWindow::tr("the watch list could not be written to \"%1\""));
         } else if (auto *news = qobject_cast<RssFeedReaderWindow *>(pane->widget())) {
             const QString prefix = prefixOf(++counter);
             news->writeToWorkspace(temp, prefix);
-            const QString file = QStringLiteral("%1.feed").arg(prefix);
-            if (QFileInfo(temp + QLatin1Char('/') + file).isFile()) {
-                written << file;
-            } else if (documentsWritten) {
-                *errorText = OrvaneMainWindow::tr("the news window could not be written to \"%1\"")
-                                 .arg(QDir::toNativeSeparators(temp + QLatin1Char('/') + file));
-                documentsWritten = false;
-            }
+            keepWritten(QStringLiteral("%1.feed").arg(prefix),
+                        OrvaneMainWindow::tr("the news window could not be written to \"%1\""));
         }
         if (maximized && !saveAndClose)
             pane->showMaximized();
@@ -266,6 +277,10 @@ void MainWindowWorkspaces::read(const QModelIndex &index)
         if (chart && QSettings(dir.filePath(file), QSettings::IniFormat).value(QStringLiteral("window/maximized")).toBool())
             maximized << qobject_cast<WorkspacePane *>(chart->parentWidget());
     }
+    const QStringList watchLists = dir.entryList({QStringLiteral("*.watchlist")}, QDir::Files | QDir::Hidden,
+                                                 QDir::Name | QDir::IgnoreCase);
+    for (const QString &file : watchLists)
+        restoreWatchList(dir.filePath(file));
     const QStringList feeds = dir.entryList({QStringLiteral("*.feed")}, QDir::Files | QDir::Hidden,
                                             QDir::Name | QDir::IgnoreCase);
     for (const QString &file : feeds)
@@ -312,6 +327,22 @@ QTAChartChart *MainWindowWorkspaces::restoreChart(const QString &path)
     chart->readEarlySettings(settings);
     m_window->m_templates->restoreStudiesAndSettings(settings, chart);
     return chart;
+}
+
+void MainWindowWorkspaces::restoreWatchList(const QString &path)
+{
+    // Watch lists are broker documents: without the broker facade there is nothing to show.
+    if (!m_window->m_forexConnect)
+        return;
+    WatchListWidget *watchList = m_window->createWatchListPane();
+    // A file Qt's reader cannot read safely is not read; the other documents open.
+    if (!watchList->readWorkspaceFile(path)) {
+        delete watchList->parentWidget();
+        reportError(OrvaneMainWindow::tr("The watch list file %1 is damaged and was not opened.")
+                        .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    watchList->parentWidget()->show();
 }
 
 void MainWindowWorkspaces::restoreNewsFeed(const QString &path)

@@ -61,6 +61,7 @@ private:
     QTAChartChart *restoreChart(const QString &path);
     // A news window from its ".feed" file, after the charts.
     void restoreNewsFeed(const QString &path);
+    void restoreWatchList(const QString &path);
 
     OrvaneMainWindow *m_window;
     WorkspaceModel *m_model = nullptr;

@@ -129,6 +129,9 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
     m_ui->actionChangeChartSymbol->setEnabled(true);
     // The blotter gathers the broker's tables: there whenever the build has the broker.
     m_ui->actionTradeBlotter->setEnabled(m_forexConnect != nullptr);
+    // Watch lists and baskets trade through the broker facade.
+    for (QAction *action : {m_ui->actionNew_Watch_List, m_ui->actionBasketEntry})
+        action->setEnabled(m_forexConnect != nullptr);
 
     m_statusLine = StatusLine();
     if (!m_ui->actionStatusBar->isChecked())

@@ -57,6 +57,7 @@ class QtaChartDataWindow;
 class Ui_OrvaneMainWindow;
 struct StylePreset;
 class SymbolToolSet;
+class WatchListWidget;
 class WorkspaceModel;
 class WorkspacePane;
 class WorkspaceWidget;
@@ -379,6 +380,8 @@ private:
     QWidget *createPage();
     // A news window in a new sub-window, not shown yet; the workspace reads its ".feed" file.
     RssFeedReaderWindow *createNewsFeedPane();
+    // A watch list in a new sub-window, not shown yet; the workspace reads its ".watchlist" file.
+    WatchListWidget *createWatchListPane();
     void setupToolsToolBar();
     void setupFormatBarWindowControls();
     void createPriceAlertTable();

@@ -38,8 +38,10 @@
 #include "scripting/qtasheetwidget.h"
 #include "scripting/scriptorvaneobject.h"
 #include "scripting/spreadsheet.h"
+#include "trading_gui/basketentrydialog.h"
 #include "trading_gui/historicalquotesdialog.h"
 #include "trading_gui/tradeblotterwidget.h"
+#include "trading_gui/watchlistwidget.h"
 #include "widgets/symboldialog.h"
 
 namespace {
@@ -371,6 +373,34 @@ void OrvaneMainWindow::on_actionNewNewsFeed_triggered()
     createNewsFeedPane()->parentWidget()->show();
 }
 
+WatchListWidget *OrvaneMainWindow::createWatchListPane()
+{
+    auto *watchList = new WatchListWidget(m_forexConnect, nullptr);
+    m_workspace->addSubWindow(watchList);
+    connect(watchList, &WatchListWidget::showChartForSymbolsRequested, this, &OrvaneMainWindow::slotNewChartSubWindow);
+    connect(watchList, &WatchListWidget::showTicketsForSymbolsRequested, this,
+            &OrvaneMainWindow::slotNewTicketSubWindow);
+    connect(watchList->linkSymbol(), &LinkSymbol::symbolChanged, this, &OrvaneMainWindow::linkSymbol);
+    connect(this, &OrvaneMainWindow::linkSymbolChanged, watchList->linkSymbol(), &LinkSymbol::changeSymbol);
+    return watchList;
+}
+
+void OrvaneMainWindow::on_actionNew_Watch_List_triggered()
+{
+    if (!m_forexConnect)
+        return;
+    createWatchListPane()->parentWidget()->show();
+}
+
+void OrvaneMainWindow::on_actionBasketEntry_triggered()
+{
+    if (!m_forexConnect)
+        return;
+    auto *dialog = new BasketEntryDialog(m_forexConnect, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    showTopLevel(dialog);
+}
+
 void OrvaneMainWindow::on_actionTradeAnalysis_triggered()
 {
     // A window of its own with its own statement, not a document of the workspace.
@@ -398,12 +428,9 @@ void OrvaneMainWindow::on_actionTradeBlotter_triggered()
 
 // Documents whose subsystems are not built yet: their actions stay disabled, and a trigger
 // that still arrives (a shortcut, a script) opens nothing.
-// The broker trading windows fill these: basket entry, the order tickets, the trade blotter.
-void OrvaneMainWindow::on_actionBasketEntry_triggered() {}
+// The broker trading windows fill these: the order tickets.
 void OrvaneMainWindow::on_actionNew_Ticket_triggered() {}
 void OrvaneMainWindow::on_actionNewOrderEntry_triggered() {}
-// The watch lists fill this.
-void OrvaneMainWindow::on_actionNew_Watch_List_triggered() {}
 // The scripting work fills this: the script editor.
 void OrvaneMainWindow::on_actionNew_Script_triggered() {}
 

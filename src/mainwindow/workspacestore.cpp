@@ -73,7 +73,7 @@ QString WorkspaceStore::screenshotName()
 
 QStringList WorkspaceStore::documentFilters()
 {
-    return {QStringLiteral("*.chart"), QStringLiteral("*.feed")};
+    return {QStringLiteral("*.chart"), QStringLiteral("*.feed"), QStringLiteral("*.watchlist")};
 }
 
 bool WorkspaceStore::emptyFolder(const QString &folder, QString *errorText)

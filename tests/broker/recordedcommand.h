@@ -4,6 +4,7 @@
 // "id=value" pairs in writing order (integers "i", doubles "d"), child maps in brackets.
 
 #include <QStringList>
+#include <QTest>
 
 #include "platform/forexconnect/scriptedbackend.h"
 
@@ -28,4 +29,19 @@ inline QString describe(const o2gstandin::RecordedValueMap &map)
     for (const o2gstandin::RecordedValueMap &child : map.children)
         parts << QLatin1Char('[') + describe(child) + QLatin1Char(']');
     return parts.join(QLatin1Char(' '));
+}
+
+// The commands the backend recorded so far, one line each, once as many as expected arrived
+// (or, for none, after queued sends had the time to run). A shortfall shows in the caller's
+// comparison of the lines.
+inline QStringList recordedCommands(const o2gstandin::ScriptedBackend *backend, int expected)
+{
+    const bool arrived = QTest::qWaitFor([&] { return backend->commands().size() >= expected; }, 5000);
+    Q_UNUSED(arrived)
+    if (expected == 0)
+        QTest::qWait(50);
+    QStringList lines;
+    for (const o2gstandin::RecordedValueMap &command : backend->commands())
+        lines << describe(command);
+    return lines;
 }

@@ -35,6 +35,9 @@
 #include "scripting/spreadsheet.h"
 #include "trading_gui/tabwidget.h"
 #include "trading_gui/tradeblotterwidget.h"
+#include "broker/session/qforexconnect.h"
+#include "trading_gui/basketentrydialog.h"
+#include "trading_gui/watchlistwidget.h"
 #include "widgets/linksymbol.h"
 
 class TestDocumentPlugin : public QObject, public DocumentInterface
@@ -122,6 +125,7 @@ private slots:
     void statementWindowsOpenInTheBrokerBuild();
     void blotterOpensInTheBrokerBuild();
     void spreadsheetOpensWithTheApplicationGlobals();
+    void brokerDocumentsNeedTheFacade();
 
     void staticPluginAddsItsDocuments();
     void pluginWithoutWidgetShowsNothing();
@@ -525,6 +529,38 @@ void tst_OrvaneMainWindow::blotterOpensInTheBrokerBuild()
     blotters.first()->close();
     QTRY_VERIFY(!guard);
     delete blotters.last();
+    delete window;
+}
+
+void tst_OrvaneMainWindow::brokerDocumentsNeedTheFacade()
+{
+    OrvaneMainWindow *without = m_rig->createWindow(BrokerType::Fxcm);
+    QVERIFY(!without->form()->actionNew_Watch_List->isEnabled());
+    QVERIFY(!without->form()->actionBasketEntry->isEnabled());
+    delete without;
+
+    QForexConnect broker{QSharedPointer<kestal::Log>()};
+    m_rig->broker = &broker;
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Fxcm);
+    Ui_OrvaneMainWindow *ui = window->form();
+    QVERIFY(ui->actionNew_Watch_List->isEnabled());
+    QVERIFY(ui->actionBasketEntry->isEnabled());
+
+    ui->actionBasketEntry->trigger();
+    const QList<BasketEntryDialog *> dialogs = window->findChildren<BasketEntryDialog *>();
+    QCOMPARE(dialogs.size(), 1);
+    QVERIFY(dialogs.first()->isVisible());
+    QVERIFY(dialogs.first()->testAttribute(Qt::WA_DeleteOnClose));
+
+    // A watch list is a pane of the workspace that asks the window for charts.
+    const int panes = window->workspaceWidget()->panes().size();
+    ui->actionNew_Watch_List->trigger();
+    QCOMPARE(window->workspaceWidget()->panes().size(), panes + 1);
+    auto *watchList = qobject_cast<WatchListWidget *>(window->workspaceWidget()->panes().last()->widget());
+    QVERIFY(watchList);
+    QVERIFY(!watchList->parentWidget()->isHidden());
+    emit watchList->showChartForSymbolsRequested({QStringLiteral("EUR/USD"), QStringLiteral("GBP/USD")});
+    QCOMPARE(window->workspaceWidget()->panes().size(), panes + 3);
     delete window;
 }
 

@@ -32,6 +32,8 @@
 #include "mainwindow/workspacestore.h"
 #include "news/rssfeeddata.h"
 #include "news/rssfeedreaderwindow.h"
+#include "broker/session/qforexconnect.h"
+#include "trading_gui/watchlistwidget.h"
 #include "mainwindowrig.h"
 #include "support/recordinglog.h"
 #include "widgets/linksymbol.h"
@@ -151,6 +153,7 @@ private slots:
     void firstStartSavesTheDefaultWorkspace();
     void restartRestoresTheSavedCharts();
     void newsWindowsSavedAndRestored();
+    void watchListsSavedAndRestored();
     void failedDocumentWriteKeepsThePreviousFiles();
     void interruptedSaveLeavesACompleteGeneration_data();
     void interruptedSaveLeavesACompleteGeneration();
@@ -231,7 +234,8 @@ void tst_WorkspaceStore::restartRestoresTheSavedCharts()
     OrvaneMainWindow *first = savedDefaultWindow();
     QVERIFY(first);
     const QString folder = workspaceFolder(QStringLiteral("Wistle"));
-    // Files of documents this program does not open stay where they are.
+    // Files that are no documents stay where they are; a watch list's file is a document,
+    // replaced with the others (this window, without the broker, writes none).
     writeFiles(folder, {{"004.watchlist", "[watchlist]\n"}, {"notes.txt", "mine"}});
     QList<QTAChartChart *> opened = charts(first);
     QVERIFY(createBuiltInStudy(opened.at(0), QStringLiteral("Volume"), nullptr));
@@ -247,7 +251,7 @@ void tst_WorkspaceStore::restartRestoresTheSavedCharts()
     QCOMPARE(chartFiles(folder).keys(),
              (QStringList{"001btc-usd-H1.chart", "002btc-usd-m5.chart", "003eth-usd-m15.chart"}));
     QCOMPARE(chartFiles(folder + "/backup"), firstGeneration);
-    QVERIFY(QFileInfo(folder + "/004.watchlist").isFile());
+    QVERIFY(QFileInfo(folder + "/backup/004.watchlist").isFile());
     QVERIFY(QFileInfo(folder + "/notes.txt").isFile());
     QVERIFY(!QFileInfo::exists(folder + "/.tmp"));
     QCOMPARE(QSettings(AppCore::settingsFile(), QSettings::IniFormat).value("workspace/last").toString(),
@@ -278,7 +282,6 @@ void tst_WorkspaceStore::restartRestoresTheSavedCharts()
     QCOMPARE(restored.at(0)->studyPlots().size(), 1);
     QCOMPARE(restored.at(1)->studyPlots().size(), 0);
     QCOMPARE(restoredGeometry, QRect(30, 40, 320, 240));
-    QVERIFY(QFileInfo(folder + "/004.watchlist").isFile());
 }
 
 void tst_WorkspaceStore::newsWindowsSavedAndRestored()
@@ -308,6 +311,47 @@ void tst_WorkspaceStore::newsWindowsSavedAndRestored()
     QVERIFY(restored);
     QCOMPARE(restored->feedData()->url(), QUrl(QStringLiteral("http://127.0.0.1:9/saved")));
     QCOMPARE(charts(second).size(), 3);
+}
+
+void tst_WorkspaceStore::watchListsSavedAndRestored()
+{
+    // Not logged in: the documents need the facade, not its session.
+    QForexConnect broker{QSharedPointer<kestal::Log>()};
+    m_rig->broker = &broker;
+    writeFiles(AppCore::settingsPath(QStringLiteral("watchlists")), {{"Majors", "EUR/USD\nGBP/USD"}});
+    OrvaneMainWindow *first = savedDefaultWindow();
+    QVERIFY(first);
+    const QString folder = workspaceFolder(QStringLiteral("Wistle"));
+    QMetaObject::invokeMethod(first, "on_actionNew_Watch_List_triggered");
+    WatchListWidget *watchList = nullptr;
+    for (WorkspacePane *pane : first->workspaceWidget()->panes())
+        watchList = watchList ? watchList : qobject_cast<WatchListWidget *>(pane->widget());
+    QVERIFY(watchList);
+    QTRY_COMPARE(watchList->fileName(), QStringLiteral("Majors"));
+    watchList->linkSymbol()->setChannel(2);
+    QVERIFY(first->close());
+    // One counter for every document: the watch list follows the three charts.
+    const QSettings saved(folder + "/004.watchlist", QSettings::IniFormat);
+    QCOMPARE(saved.value("watchlist/filename").toString(), QStringLiteral("Majors"));
+    QCOMPARE(saved.value("watchlist/symbolLink").toInt(), 2);
+    // A damaged watch-list file is left out; the other documents open.
+    writeFiles(folder, {{"005.watchlist", "[watchlist]\nfilename=Majors\ncolumns=@Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xff)\n"}});
+
+    OrvaneMainWindow *second = m_rig->createWindow(BrokerType::Crypto);
+    QSignalSpy loaded(second, &OrvaneMainWindow::workspaceLoaded);
+    second->show();
+    QTRY_COMPARE(loaded.count(), 1);
+    QList<WatchListWidget *> restored;
+    for (WorkspacePane *pane : second->workspaceWidget()->panes()) {
+        if (auto *found = qobject_cast<WatchListWidget *>(pane->widget()))
+            restored << found;
+    }
+    QCOMPARE(restored.size(), 1);
+    QCOMPARE(restored.first()->fileName(), QStringLiteral("Majors"));
+    QCOMPARE(restored.first()->linkSymbol()->channel(), 2);
+    QCOMPARE(charts(second).size(), 3);
+    // The windows go before the facade they hold.
+    m_rig.reset();
 }
 
 void tst_WorkspaceStore::failedDocumentWriteKeepsThePreviousFiles()

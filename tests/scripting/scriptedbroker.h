@@ -55,16 +55,5 @@ struct ScriptedBroker
     }
     // The commands sent so far, once expected of them arrived (or, for none, after queued
     // sends had the time to run).
-    QStringList commands(int expected) const
-    {
-        // A shortfall shows in the caller's comparison of the lines.
-        const bool arrived = QTest::qWaitFor([&] { return backend->commands().size() >= expected; }, 5000);
-        Q_UNUSED(arrived)
-        if (expected == 0)
-            QTest::qWait(50);
-        QStringList lines;
-        for (const o2gstandin::RecordedValueMap &command : backend->commands())
-            lines << describe(command);
-        return lines;
-    }
+    QStringList commands(int expected) const { return recordedCommands(backend, expected); }
 };

@@ -1,0 +1,52 @@
+#pragma once
+
+// "Basket Entry": trades one of five built-in currency baskets in one action. Each pair with a
+// non-zero amount becomes one market order through the order request manager; buying takes
+// each pair's own side, selling reverses them. Only the chosen basket is remembered, in
+// "baskets.ini". A pair the broker does not offer is left out and named in the dialog rather
+// than sent without an offer.
+
+#include <QDialog>
+#include <QStringList>
+
+#include "marketdata/marketdatatypes.h"
+
+class BasketModel;
+class QComboBox;
+class QForexConnect;
+class QLabel;
+class QPushButton;
+class QTableView;
+
+class BasketEntryDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    BasketEntryDialog(QForexConnect *forexConnect, QWidget *parent);
+    ~BasketEntryDialog() override;
+
+    // The built-in baskets, in the order of the selector.
+    static QStringList basketNames();
+
+private slots:
+    void buyBasket();
+    void sellBasket();
+    void sessionStatusChanged(cxdata::session::SessionState status);
+    void tablesLoaded();
+    void loadBasket(const QString &name);
+
+private:
+    void sendBasket(int side);
+    void loadBasketNames();
+    QByteArray offerIdOf(const QByteArray &symbol) const;
+
+    QForexConnect *m_forexConnect;
+    BasketModel *m_model;
+    QComboBox *m_accounts;
+    QComboBox *m_basketCase;
+    QTableView *m_tableView;
+    QLabel *m_notOffered;
+    QPushButton *m_sell;
+    QPushButton *m_buy;
+};

@@ -1,0 +1,263 @@
+// The basket entry dialog against a logged-in scripted broker: the orders each basket sends
+// (as the backend recorded them), the rows it skips, the remembered basket in "baskets.ini",
+// and the model and side editor under the table.
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QtTest>
+
+#include <memory>
+
+#include "trading_gui/basketentrydialog.h"
+#include "trading_gui/basketmodel.h"
+#include "tradingbroker.h"
+
+namespace {
+
+// Offer ids 1 to 5 in this order.
+const QStringList kInstruments{"AUD/USD", "EUR/USD", "GBP/USD", "USD/JPY", "EUR/GBP"};
+
+QAbstractItemModel *rows(BasketEntryDialog *dialog)
+{
+    return dialog->findChild<QTableView *>(QStringLiteral("tableView"))->model();
+}
+
+QComboBox *basketCase(BasketEntryDialog *dialog)
+{
+    return dialog->findChild<QComboBox *>(QStringLiteral("basketCase"));
+}
+
+QString order(int offer, const char *side, int units, const char *pegs = nullptr)
+{
+    QString line = QStringLiteral("1=CreateOrder 22=OM 2=A1 3=%1 5=%2 6=i%3").arg(offer).arg(QLatin1String(side)).arg(units);
+    if (pegs)
+        line += QLatin1Char(' ') + QLatin1String(pegs);
+    return line;
+}
+
+// Cell values by row: amount, stop and limit (an invalid variant leaves the cell alone).
+using Cells = QVector<QVariantList>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Cells)
+
+class tst_basketentrydialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void firstOpeningShowsTheUsdBasket();
+    void ordersSent_data();
+    void ordersSent();
+    void anotherBasketDiscardsTheRows();
+    void chosenBasketIsRemembered_data();
+    void chosenBasketIsRemembered();
+    void buttonsFollowTheSession();
+    void modelAndSideEditor();
+
+private:
+    std::unique_ptr<TradingBroker> m_broker;
+};
+
+void tst_basketentrydialog::init()
+{
+    m_broker = std::make_unique<TradingBroker>(kInstruments);
+}
+
+void tst_basketentrydialog::cleanup()
+{
+    m_broker.reset();
+}
+
+void tst_basketentrydialog::firstOpeningShowsTheUsdBasket()
+{
+    const QString file = m_broker->config.path() + QStringLiteral("/baskets.ini");
+    QVERIFY(!QFileInfo::exists(file));
+    BasketEntryDialog dialog(m_broker->facade.get(), nullptr);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Basket Entry"));
+    QCOMPARE(basketCase(&dialog)->currentText(), QStringLiteral("USD Basket"));
+    QCOMPARE(basketCase(&dialog)->count(), 5);
+    QAbstractItemModel *model = rows(&dialog);
+    QCOMPARE(model->rowCount(), 4);
+    QStringList shown;
+    for (int row = 0; row < 4; ++row) {
+        shown << model->index(row, 0).data().toString() + model->index(row, 1).data().toString();
+        QCOMPARE(model->index(row, 2).data().toInt(), 0);
+        QVERIFY(model->index(row, 3).data().toString().isEmpty());
+    }
+    QCOMPARE(shown, (QStringList{"AUD/USDS", "EUR/USDS", "GBP/USDS", "USD/JPYB"}));
+    QVERIFY(QFileInfo(file).isFile());
+    QCOMPARE(QFileInfo(file).size(), 0);
+}
+
+void tst_basketentrydialog::ordersSent_data()
+{
+    QTest::addColumn<QString>("basket");
+    QTest::addColumn<Cells>("cells");
+    QTest::addColumn<bool>("buy");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QString>("notOffered");
+    const QVariant none;
+    const Cells tens{{10, none, none}, {10, none, none}, {10, none, none}, {10, none, none}};
+    QTest::newRow("all amounts 0") << "USD Basket" << Cells() << true << QStringList() << QString();
+    QTest::newRow("buy the USD basket")
+        << "USD Basket" << tens << true
+        << QStringList{order(1, "S", 10000), order(2, "S", 10000), order(3, "S", 10000), order(4, "B", 10000)} << QString();
+    QTest::newRow("sell the USD basket")
+        << "USD Basket" << tens << false
+        << QStringList{order(1, "B", 10000), order(2, "B", 10000), order(3, "B", 10000), order(4, "S", 10000)} << QString();
+    const Cells pegs{{}, {}, {}, {5, 20, 40}};
+    QTest::newRow("pegs of a buy") << "USD Basket" << pegs << true
+                                   << QStringList{order(4, "B", 5000, "17=M 15=d-20 18=O 16=d40")} << QString();
+    QTest::newRow("pegs of a sell") << "USD Basket" << pegs << false
+                                    << QStringList{order(4, "S", 5000, "17=M 15=d20 18=O 16=d-40")} << QString();
+    QTest::newRow("negative amount, fractional stop")
+        << "USD Basket" << Cells{{}, {-3, 12.7, none}} << true
+        << QStringList{order(2, "S", 3000, "17=M 15=d12 18=O 16=d0")} << QString();
+    QTest::newRow("amount no number") << "USD Basket" << Cells{{"ten", none, none}, {"2.9", "x", "y"}} << true
+                                      << QStringList{order(2, "S", 2000)} << QString();
+    QTest::newRow("pairs not offered")
+        << "GBP Basket" << Cells{{1, none, none}, {1, none, none}, {1, none, none}, {1, none, none}} << true
+        << QStringList{order(5, "S", 1000), order(3, "B", 1000)} << "GBP/AUD, GBP/JPY";
+}
+
+void tst_basketentrydialog::ordersSent()
+{
+    QFETCH(QString, basket);
+    QFETCH(Cells, cells);
+    QFETCH(bool, buy);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, notOffered);
+    m_broker->login();
+    BasketEntryDialog dialog(m_broker->facade.get(), nullptr);
+    QTRY_COMPARE(dialog.findChild<QComboBox *>(QStringLiteral("accounts"))->currentText(), QStringLiteral("A1"));
+    basketCase(&dialog)->setCurrentText(basket);
+    QAbstractItemModel *model = rows(&dialog);
+    for (int row = 0; row < cells.size(); ++row) {
+        for (int i = 0; i < cells.at(row).size(); ++i) {
+            if (cells.at(row).at(i).isValid())
+                QVERIFY(model->setData(model->index(row, 2 + i), cells.at(row).at(i)));
+        }
+    }
+    auto *button = dialog.findChild<QPushButton *>(QLatin1String(buy ? "buy" : "sell"));
+    QVERIFY(button->isEnabled());
+    button->click();
+    QCOMPARE(m_broker->commands(sent.size()), sent);
+    auto *label = dialog.findChild<QLabel *>(QStringLiteral("notOffered"));
+    QCOMPARE(!label->isHidden(), !notOffered.isEmpty());
+    if (!notOffered.isEmpty())
+        QVERIFY2(label->text().endsWith(notOffered), qPrintable(label->text()));
+}
+
+void tst_basketentrydialog::anotherBasketDiscardsTheRows()
+{
+    BasketEntryDialog dialog(m_broker->facade.get(), nullptr);
+    QAbstractItemModel *model = rows(&dialog);
+    model->setData(model->index(0, 2), 7);
+    model->setData(model->index(0, 1), QStringLiteral("B"));
+    basketCase(&dialog)->setCurrentText(QStringLiteral("JPY Basket"));
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("AUD/JPY"));
+    basketCase(&dialog)->setCurrentText(QStringLiteral("USD Basket"));
+    QCOMPARE(model->index(0, 2).data().toInt(), 0);
+    QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("S"));
+}
+
+void tst_basketentrydialog::chosenBasketIsRemembered_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("written");
+    QTest::newRow("GBP") << QByteArray("[baskets]\ncurrent=3\n") << "GBP Basket" << 3;
+    QTest::newRow("past the end") << QByteArray("[baskets]\ncurrent=7\n") << "" << -1;
+    QTest::newRow("no number") << QByteArray("[baskets]\ncurrent=AUD\n") << "USD Basket" << 0;
+}
+
+void tst_basketentrydialog::chosenBasketIsRemembered()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, shown);
+    QFETCH(int, written);
+    const QString file = m_broker->config.path() + QStringLiteral("/baskets.ini");
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(stored);
+    }
+    {
+        BasketEntryDialog dialog(m_broker->facade.get(), nullptr);
+        QCOMPARE(basketCase(&dialog)->currentText(), shown);
+        QCOMPARE(rows(&dialog)->rowCount(), shown.isEmpty() ? 0 : 4);
+    }
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value(QStringLiteral("baskets/current")).toInt(), written);
+
+    // Closing on another basket opens the next dialog on it.
+    {
+        BasketEntryDialog dialog(m_broker->facade.get(), nullptr);
+        basketCase(&dialog)->setCurrentText(QStringLiteral("AUD Basket"));
+    }
+    BasketEntryDialog reopened(m_broker->facade.get(), nullptr);
+    QCOMPARE(basketCase(&reopened)->currentText(), QStringLiteral("AUD Basket"));
+}
+
+void tst_basketentrydialog::buttonsFollowTheSession()
+{
+    BasketEntryDialog dialog(m_broker->facade.get(), nullptr);
+    auto *buy = dialog.findChild<QPushButton *>(QStringLiteral("buy"));
+    auto *sell = dialog.findChild<QPushButton *>(QStringLiteral("sell"));
+    QVERIFY(!buy->isEnabled() && !sell->isEnabled());
+    m_broker->login();
+    QTRY_VERIFY(buy->isEnabled() && sell->isEnabled());
+    QTRY_COMPARE(dialog.findChild<QComboBox *>(QStringLiteral("accounts"))->currentText(), QStringLiteral("A1"));
+    m_broker->facade->logout();
+    QTRY_VERIFY(!buy->isEnabled() && !sell->isEnabled());
+}
+
+void tst_basketentrydialog::modelAndSideEditor()
+{
+    BasketModel model;
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy layout(&model, &QAbstractItemModel::layoutChanged);
+    model.clear();
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(layout.count(), 1);
+    model.appendRow("EUR/USD", "B", 2.9);
+    QCOMPARE(model.index(0, 2).data().toInt(), 2);
+    QCOMPARE(model.index(0, 2).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+    QCOMPARE(model.index(0, 0).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
+    QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
+    QVERIFY(model.flags(model.index(0, 4)) & Qt::ItemIsEditable);
+    QVERIFY(!model.setData(model.index(0, 3), 5, Qt::DisplayRole));
+    QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Amount (K)"));
+    QVERIFY(!model.headerData(2, Qt::Vertical).isValid());
+    model.clear();
+    QCOMPARE(removed.count(), 1);
+
+    model.appendRow("EUR/USD", "S", 1);
+    model.appendRow("USD/JPY", "b", 1);
+    BuySellDelegate delegate;
+    QWidget parent;
+    std::unique_ptr<QWidget> editor(delegate.createEditor(&parent, QStyleOptionViewItem(), model.index(0, 1)));
+    auto *combo = qobject_cast<QComboBox *>(editor.get());
+    QVERIFY(combo);
+    QCOMPARE(combo->count(), 2);
+    delegate.setEditorData(combo, model.index(0, 1));
+    QCOMPARE(combo->currentText(), QStringLiteral("S"));
+    // The match is exact: a lower-case side leaves the editor as it was.
+    delegate.setEditorData(combo, model.index(1, 1));
+    QCOMPARE(combo->currentText(), QStringLiteral("S"));
+    combo->setCurrentIndex(0);
+    delegate.setModelData(combo, &model, model.index(1, 1));
+    QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("B"));
+}
+
+QTEST_MAIN(tst_basketentrydialog)
+#include "tst_basketentrydialog.moc"
