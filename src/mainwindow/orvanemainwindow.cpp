@@ -127,6 +127,8 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
         action->setEnabled(false);
     // The symbol search is the broker widget factory's, there for every broker type.
     m_ui->actionChangeChartSymbol->setEnabled(true);
+    // The script editor is there for every session state; its consoles follow the session.
+    m_ui->actionNew_Script->setEnabled(true);
 
     m_statusLine = StatusLine();
     if (!m_ui->actionStatusBar->isChecked())

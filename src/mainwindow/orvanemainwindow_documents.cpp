@@ -36,6 +36,7 @@
 #include "reports/reportdownloaderdialog.h"
 #include "reports/tradeanalysismainwindow.h"
 #include "scripting/qtasheetwidget.h"
+#include "scripting/scripteditormainwindow.h"
 #include "scripting/scriptorvaneobject.h"
 #include "scripting/spreadsheet.h"
 #include "trading_gui/historicalquotesdialog.h"
@@ -394,8 +395,11 @@ void OrvaneMainWindow::on_actionNewOrderEntry_triggered() {}
 void OrvaneMainWindow::on_actionTradeBlotter_triggered() {}
 // The watch lists fill this.
 void OrvaneMainWindow::on_actionNew_Watch_List_triggered() {}
-// The scripting work fills this: the script editor.
-void OrvaneMainWindow::on_actionNew_Script_triggered() {}
+void OrvaneMainWindow::on_actionNew_Script_triggered()
+{
+    // Every trigger opens another window; it deletes itself when closed.
+    showTopLevel(new ScriptEditorMainWindow(m_forexConnect));
+}
 
 void OrvaneMainWindow::on_actionNew_Spreadsheet_triggered()
 {
