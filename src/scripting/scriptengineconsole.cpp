@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJSEngine>
 #include <QKeySequence>
@@ -216,10 +215,7 @@ void ScriptEngineConsole::insertDemoSnippetPipStop()
 
 void ScriptEngineConsole::updateWindowTitle()
 {
-    QString title = tr("Script Editor");
-    if (!filePath().isEmpty())
-        title += QStringLiteral(" [%1]").arg(QFileInfo(filePath()).fileName());
-    setWindowTitle(title);
+    setWindowTitle(m_file->title(tr("Script Editor")));
 }
 
 QString ScriptEngineConsole::filePath() const

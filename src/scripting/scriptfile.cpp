@@ -44,6 +44,11 @@ QString ScriptFile::text() const
     return scriptText(m_content);
 }
 
+QString ScriptFile::title(const QString &name) const
+{
+    return m_path.isEmpty() ? name : QStringLiteral("%1 [%2]").arg(name, QFileInfo(m_path).fileName());
+}
+
 bool ScriptFile::read(const QString &path)
 {
     QFile file(path);

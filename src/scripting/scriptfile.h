@@ -27,6 +27,8 @@ public:
     QString path() const { return m_path; }
     // The text last read, written or found on disk at the path.
     QString text() const;
+    // An editor's window title: name, then " [" file name "]" while there is a path.
+    QString title(const QString &name) const;
     // Follows another path (none: empty); the file is not read.
     void setPath(const QString &path);
 
