@@ -132,6 +132,8 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
     // Watch lists and baskets trade through the broker facade.
     for (QAction *action : {m_ui->actionNew_Watch_List, m_ui->actionBasketEntry})
         action->setEnabled(m_forexConnect != nullptr);
+    // The script editor is there for every session state; its consoles follow the session.
+    m_ui->actionNew_Script->setEnabled(true);
 
     m_statusLine = StatusLine();
     if (!m_ui->actionStatusBar->isChecked())

@@ -36,6 +36,7 @@
 #include "reports/reportdownloaderdialog.h"
 #include "reports/tradeanalysismainwindow.h"
 #include "scripting/qtasheetwidget.h"
+#include "scripting/scripteditormainwindow.h"
 #include "scripting/scriptorvaneobject.h"
 #include "scripting/spreadsheet.h"
 #include "trading_gui/basketentrydialog.h"
@@ -431,8 +432,11 @@ void OrvaneMainWindow::on_actionTradeBlotter_triggered()
 // The broker trading windows fill these: the order tickets.
 void OrvaneMainWindow::on_actionNew_Ticket_triggered() {}
 void OrvaneMainWindow::on_actionNewOrderEntry_triggered() {}
-// The scripting work fills this: the script editor.
-void OrvaneMainWindow::on_actionNew_Script_triggered() {}
+void OrvaneMainWindow::on_actionNew_Script_triggered()
+{
+    // Every trigger opens another window; it deletes itself when closed.
+    showTopLevel(new ScriptEditorMainWindow(m_forexConnect));
+}
 
 void OrvaneMainWindow::on_actionNew_Spreadsheet_triggered()
 {

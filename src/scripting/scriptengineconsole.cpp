@@ -2,16 +2,12 @@
 
 #include <QAction>
 #include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QJSEngine>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QStyle>
 #include <QStyleFactory>
@@ -24,18 +20,11 @@
 #include "broker/session/accounttableproxymodel.h"
 #include "broker/session/qforexconnect.h"
 #include "scripting/qjsedit.h"
+#include "scripting/scriptfile.h"
 #include "scripting/scriptorvaneobject.h"
 #include "scripting/scripttimelimit.h"
 
 namespace {
-
-const QString Filter = QStringLiteral("JavaScript Document (*.js)");
-
-// A script file's text with the line ends as the editor reads them, whatever system wrote it.
-QString scriptText(const QByteArray &content)
-{
-    return QString::fromUtf8(content).replace(QLatin1String("\r\n"), QLatin1String("\n"));
-}
 
 QString exampleHead()
 {
@@ -81,10 +70,9 @@ ScriptEngineConsole::ScriptEngineConsole(QWidget *parent) : QWidget(parent)
 
     connect(m_outputAction, &QAction::toggled, m_output, &QWidget::setVisible);
     connect(m_editorAction, &QAction::toggled, m_editor, &QWidget::setVisible);
+    m_file = new ScriptFile(this);
+    connect(m_file, &ScriptFile::changedOnDisk, this, &ScriptEngineConsole::slotFileChanged);
     updateWindowTitle();
-
-    m_watcher = new QFileSystemWatcher(this);
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &ScriptEngineConsole::slotFileChanged);
 }
 
 void ScriptEngineConsole::createActions()
@@ -227,10 +215,12 @@ void ScriptEngineConsole::insertDemoSnippetPipStop()
 
 void ScriptEngineConsole::updateWindowTitle()
 {
-    QString title = tr("Script Editor");
-    if (!m_filePath.isEmpty())
-        title += QStringLiteral(" [%1]").arg(QFileInfo(m_filePath).fileName());
-    setWindowTitle(title);
+    setWindowTitle(m_file->title(tr("Script Editor")));
+}
+
+QString ScriptEngineConsole::filePath() const
+{
+    return m_file->path();
 }
 
 QString ScriptEngineConsole::scriptsFolder()
@@ -238,27 +228,16 @@ QString ScriptEngineConsole::scriptsFolder()
     return AppCore::settingsPath(QStringLiteral("scripts"));
 }
 
-void ScriptEngineConsole::watch(const QString &path)
-{
-    if (!m_filePath.isEmpty())
-        m_watcher->removePath(m_filePath);
-    if (!path.isEmpty())
-        m_watcher->addPath(path);
-}
-
 void ScriptEngineConsole::newFile()
 {
-    watch(QString());
-    m_filePath.clear();
-    m_fileContent.clear();
+    m_file->setPath(QString());
     m_editor->clear();
     updateWindowTitle();
 }
 
 void ScriptEngineConsole::openFile()
 {
-    const QString fileName =
-        QFileDialog::getOpenFileName(this, tr("Open JavaScript Document"), scriptsFolder(), Filter);
+    const QString fileName = ScriptFile::askOpenPath(this, scriptsFolder());
     if (!fileName.isEmpty())
         openFile(fileName);
 }
@@ -269,25 +248,20 @@ void ScriptEngineConsole::openFile(QString fileName)
         openFile();
         return;
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!m_file->read(fileName))
         return;
-    m_fileContent = file.readAll();
-    m_editor->setPlainText(scriptText(m_fileContent));
-    watch(fileName);
-    m_filePath = fileName;
+    m_editor->setPlainText(m_file->text());
     updateWindowTitle();
 }
 
 void ScriptEngineConsole::saveFile()
 {
-    saveAsFile(m_filePath);
+    saveAsFile(filePath());
 }
 
 void ScriptEngineConsole::saveAsFile()
 {
-    const QString fileName =
-        QFileDialog::getSaveFileName(this, tr("Save JavaScript Document"), scriptsFolder(), Filter);
+    const QString fileName = ScriptFile::askSavePath(this, scriptsFolder());
     if (!fileName.isEmpty())
         saveAsFile(fileName);
 }
@@ -298,37 +272,16 @@ void ScriptEngineConsole::saveAsFile(QString fileName)
         saveAsFile();
         return;
     }
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += QStringLiteral(".js");
-    // The whole file is replaced only once written; a failed write leaves the old one.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return;
-    const QByteArray content = (m_editor->toPlainText() + QLatin1Char('\n')).toUtf8();
-    file.write(content);
-    if (!file.commit())
-        return;
-    m_fileContent = content;
-    watch(fileName);
-    m_filePath = fileName;
-    updateWindowTitle();
+    if (m_file->write(fileName, m_editor->toPlainText()))
+        updateWindowTitle();
 }
 
 void ScriptEngineConsole::setFilePath(QString filePath)
 {
-    watch(filePath);
-    m_filePath = filePath;
+    m_file->setPath(filePath);
 }
 
 void ScriptEngineConsole::slotFileChanged()
 {
-    if (m_filePath.isEmpty())
-        return;
-    // A file replaced by renaming drops out of the watch; keep following the path.
-    if (!m_watcher->files().contains(m_filePath) && QFileInfo::exists(m_filePath))
-        m_watcher->addPath(m_filePath);
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly) || scriptText(file.readAll()) == scriptText(m_fileContent))
-        return;
-    openFile(m_filePath);
+    m_editor->setPlainText(m_file->text());
 }

@@ -11,7 +11,6 @@
 // the output says "Script interrupted", so an endless loop cannot freeze the program.
 // Script files are UTF-8 and are replaced whole on saving: a failed write keeps the old file.
 
-#include <QByteArray>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -20,13 +19,13 @@
 #include "marketdata/marketdatatypes.h"
 
 class QAction;
-class QFileSystemWatcher;
 class QForexConnect;
 class QJSEdit;
 class QJSEngine;
 class QMenu;
 class QTextEdit;
 class QToolBar;
+class ScriptFile;
 
 class ScriptEngineConsole : public QWidget
 {
@@ -49,7 +48,7 @@ public:
     QJSEngine *engine() const { return m_engine; }
     QAction *executeAction() const { return m_executeAction; }
     QMenu *examplesMenu() const { return m_examplesMenu; }
-    QString filePath() const { return m_filePath; }
+    QString filePath() const;
 
 signals:
     void scriptOutput(QString);
@@ -79,7 +78,6 @@ public:
 
 private:
     void createActions();
-    void watch(const QString &path);
     void insertExample(const QString &orderLines);
     static QString scriptsFolder();
 
@@ -96,9 +94,5 @@ private:
     QAction *m_executeAction = nullptr;
     QAction *m_editorAction = nullptr;
     QAction *m_outputAction = nullptr;
-    QString m_filePath;
-    // The file's content as this console last read or wrote it: a change notice for the same
-    // bytes (the console's own save) leaves the editor, its cursor and its undo alone.
-    QByteArray m_fileContent;
-    QFileSystemWatcher *m_watcher = nullptr;
+    ScriptFile *m_file = nullptr;
 };

@@ -26,8 +26,11 @@ QJSValue wrapOwned(QJSEngine *engine, QObject *object)
 
 } // namespace
 
-ScriptOrvaneObject::ScriptOrvaneObject(QJSEngine *engine, QObject *forexConnect)
-    : QObject(engine), m_engine(engine), m_forexConnect(qobject_cast<QForexConnect *>(forexConnect))
+ScriptOrvaneObject::ScriptOrvaneObject(QJSEngine *engine, QObject *forexConnect, bool withOrders)
+    : QObject(engine)
+    , m_engine(engine)
+    , m_forexConnect(qobject_cast<QForexConnect *>(forexConnect))
+    , m_withOrders(withOrders)
 {
     if (m_forexConnect && m_forexConnect->isTablesLoaded())
         installGlobals();
@@ -61,8 +64,9 @@ void ScriptOrvaneObject::installGlobals()
         return;
     QJSValue global = m_engine->globalObject();
     // A fresh order object each time; the engine's collector owns it (it has no parent).
-    global.setProperty(QStringLiteral("Order"),
-                       m_engine->newQObject(new ScriptOrderObject(m_forexConnect->orderRequestManager())));
+    if (m_withOrders)
+        global.setProperty(QStringLiteral("Order"),
+                           m_engine->newQObject(new ScriptOrderObject(m_forexConnect->orderRequestManager())));
     const std::pair<const char *, QObject *> tables[] = {
         {"AccountTable", m_forexConnect->accountTableModel()},
         {"ClosedTradeTable", m_forexConnect->closedTradeModel()},
@@ -76,9 +80,9 @@ void ScriptOrvaneObject::installGlobals()
         global.setProperty(QString::fromLatin1(table.first), wrapOwned(m_engine, table.second));
 }
 
-ScriptOrvaneObject *installApplicationGlobals(QJSEngine *engine, QObject *forexConnect)
+ScriptOrvaneObject *installApplicationGlobals(QJSEngine *engine, QObject *forexConnect, bool withOrders)
 {
-    auto *orvane = new ScriptOrvaneObject(engine, forexConnect);
+    auto *orvane = new ScriptOrvaneObject(engine, forexConnect, withOrders);
     engine->globalObject().setProperty(QStringLiteral("Orvane"), wrapOwned(engine, orvane));
     return orvane;
 }

@@ -23,8 +23,10 @@ class ScriptOrvaneObject : public QObject
     Q_OBJECT
 
 public:
-    // The engine becomes the parent: the object lives exactly as long as its engine.
-    ScriptOrvaneObject(QJSEngine *engine, QObject *forexConnect);
+    // The engine becomes the parent: the object lives exactly as long as its engine. Without
+    // orders the engine gets the tables but never "Order" (a study's engine, whose code runs on
+    // every tick).
+    ScriptOrvaneObject(QJSEngine *engine, QObject *forexConnect, bool withOrders = true);
 
 signals:
     void scriptOutput(QString);
@@ -41,9 +43,10 @@ private:
 
     QJSEngine *m_engine;
     QPointer<QForexConnect> m_forexConnect;
+    bool m_withOrders = true;
 };
 
 // Makes the application object for the engine and sets it as the global "Orvane" (with the
 // debug prelude, and "Order" and the tables as soon as they are loaded). forexConnect may be
 // null: the engine then has "Orvane" and debug only. The object belongs to the engine.
-ScriptOrvaneObject *installApplicationGlobals(QJSEngine *engine, QObject *forexConnect);
+ScriptOrvaneObject *installApplicationGlobals(QJSEngine *engine, QObject *forexConnect, bool withOrders = true);

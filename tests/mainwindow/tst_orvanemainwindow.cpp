@@ -32,6 +32,7 @@
 #include "reports/reportdownloaderdialog.h"
 #include "reports/tradeanalysismainwindow.h"
 #include "scripting/qtasheetwidget.h"
+#include "scripting/scripteditormainwindow.h"
 #include "scripting/spreadsheet.h"
 #include "trading_gui/tabwidget.h"
 #include "trading_gui/tradeblotterwidget.h"
@@ -126,6 +127,7 @@ private slots:
     void blotterOpensInTheBrokerBuild();
     void spreadsheetOpensWithTheApplicationGlobals();
     void brokerDocumentsNeedTheFacade();
+    void scriptEditorOpensAWindowPerTrigger();
 
     void staticPluginAddsItsDocuments();
     void pluginWithoutWidgetShowsNothing();
@@ -588,6 +590,30 @@ void tst_OrvaneMainWindow::spreadsheetOpensWithTheApplicationGlobals()
     QPointer<QTASheetWidget> guard(sheet);
     for (QTASheetWidget *open : sheets)
         open->close();
+    QTRY_VERIFY(!guard);
+}
+
+void tst_OrvaneMainWindow::scriptEditorOpensAWindowPerTrigger()
+{
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Fxcm);
+    QAction *action = window->form()->actionNew_Script;
+    QVERIFY(action->isEnabled());
+    action->trigger();
+    action->trigger();
+    QList<ScriptEditorMainWindow *> editors;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *editor = qobject_cast<ScriptEditorMainWindow *>(widget))
+            editors << editor;
+    }
+    QCOMPARE(editors.size(), 2);
+    for (ScriptEditorMainWindow *editor : editors) {
+        QVERIFY(editor->isVisible());
+        QVERIFY(!editor->parentWidget());
+        QCOMPARE(editor->windowTitle(), QStringLiteral("Script Editor"));
+    }
+    QPointer<ScriptEditorMainWindow> guard(editors.first());
+    for (ScriptEditorMainWindow *editor : editors)
+        editor->close();
     QTRY_VERIFY(!guard);
 }
 

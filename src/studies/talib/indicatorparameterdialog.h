@@ -12,13 +12,13 @@
 #include <QString>
 
 #include "studies/indicatorattributes.h"
+#include "studies/studyattributesform.h"
 
 class CurveStyleListEditWidget;
 class QAbstractButton;
 class QComboBox;
 class QDialogButtonBox;
 class QLineEdit;
-class QScrollArea;
 class QSpinBox;
 class QTabWidget;
 class QTableView;
@@ -42,17 +42,17 @@ public:
     cxta::IndicatorAttributes *updatedAttributes();
 
     // The form's parts, by the names the form gives them.
-    QTabWidget *tabWidget() const { return m_tabWidget; }
-    QTableView *optInputTableView() const { return m_optInputTableView; }
+    QTabWidget *tabWidget() const { return m_form.tabWidget; }
+    QTableView *optInputTableView() const { return m_form.optInputTableView; }
     TAOptInputModel *optInputModel() const { return m_model; }
-    CurveStyleListEditWidget *curveStyleEditor() const { return m_curveStyles; }
-    QLineEdit *yMaxEdit() const { return m_yMax; }
-    QLineEdit *yMinEdit() const { return m_yMin; }
-    QLineEdit *levelsEdit() const { return m_levels; }
-    QLineEdit *digitsEdit() const { return m_digits; }
-    QComboBox *priceSourceBox() const { return m_priceSource; }
-    QSpinBox *barsOffsetBox() const { return m_barsOffset; }
-    QDialogButtonBox *buttonBox() const { return m_buttonBox; }
+    CurveStyleListEditWidget *curveStyleEditor() const { return m_form.curveStyles; }
+    QLineEdit *yMaxEdit() const { return m_form.yMax; }
+    QLineEdit *yMinEdit() const { return m_form.yMin; }
+    QLineEdit *levelsEdit() const { return m_form.levels; }
+    QLineEdit *digitsEdit() const { return m_form.digits; }
+    QComboBox *priceSourceBox() const { return m_form.priceSource; }
+    QSpinBox *barsOffsetBox() const { return m_form.barsOffset; }
+    QDialogButtonBox *buttonBox() const { return m_form.buttonBox; }
 
 Q_SIGNALS:
     void accepted(QString function, cxta::IndicatorAttributes *attributes);
@@ -67,36 +67,12 @@ private Q_SLOTS:
     void setDefaultProperties();
 
 private:
-    void setupUi();
-    void retranslateUi();
-    QString outputTitle(int i) const;
-    void selectPriceSource(int source);
+    // The output titles, one per output.
+    QStringList outputTitles() const;
 
+    StudyAttributesForm m_form;
     QPointer<cxta::IndicatorAttributes> m_attributes;
     int m_buttonMode = 0;
     TAFuncInfo *m_info = nullptr;
     TAOptInputModel *m_model = nullptr;
-    CurveStyleListEditWidget *m_curveStyles = nullptr;
-
-    QTabWidget *m_tabWidget = nullptr;
-    QWidget *m_parametersTab = nullptr;
-    QWidget *m_styleTab = nullptr;
-    QWidget *m_axisTab = nullptr;
-    QWidget *m_seriesTab = nullptr;
-    QTableView *m_optInputTableView = nullptr;
-    QScrollArea *m_curveStyleScrollArea = nullptr;
-    QLineEdit *m_yMax = nullptr;
-    QLineEdit *m_yMin = nullptr;
-    QLineEdit *m_levels = nullptr;
-    QLineEdit *m_digits = nullptr;
-    QComboBox *m_priceSource = nullptr;
-    QSpinBox *m_barsOffset = nullptr;
-    QDialogButtonBox *m_buttonBox = nullptr;
-    class QGroupBox *m_yAxisBox = nullptr;
-    class QLabel *m_maxLabel = nullptr;
-    class QLabel *m_minLabel = nullptr;
-    class QLabel *m_levelsLabel = nullptr;
-    class QLabel *m_digitsLabel = nullptr;
-    class QLabel *m_priceSourceLabel = nullptr;
-    class QLabel *m_barsOffsetLabel = nullptr;
 };

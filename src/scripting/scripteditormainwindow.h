@@ -1,0 +1,40 @@
+#pragma once
+
+// The script editor: a top-level window in which several trading script consoles and study
+// editors are open at once, each a tab of the window's document area. Every console and
+// editor made here gets the window's broker facade and an engine of its own, so a global one
+// script sets is never seen by another. The window deletes itself, and all its tabs, when it
+// closes; unsaved texts go with it.
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+class QForexConnect;
+class QMdiArea;
+
+namespace Ui {
+class ScriptEditorMainWindow;
+}
+
+class ScriptEditorMainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit ScriptEditorMainWindow(QForexConnect *forexConnect, QWidget *parent = nullptr);
+    ~ScriptEditorMainWindow() override;
+
+    QMdiArea *mdiArea() const;
+
+private slots:
+    void on_actionClose_triggered();
+    void on_actionNew_Script_triggered();
+
+private:
+    void addDocument(QWidget *document);
+
+    std::unique_ptr<Ui::ScriptEditorMainWindow> m_ui;
+    QPointer<QForexConnect> m_forexConnect;
+};

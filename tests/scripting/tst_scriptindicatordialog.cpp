@@ -1,0 +1,255 @@
+// The script study dialog and its inputs model, offscreen: defaults read from the study,
+// attributes shown and written back, Restore Defaults, the edit mode's buttons and Apply,
+// and a study text that defines nothing.
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QtTest>
+
+#include <memory>
+
+#include "scripting/scriptindicatordialog.h"
+#include "scripting/scriptoptinputmodel.h"
+#include "studies/indicatorattributes.h"
+#include "widgets/styleeditors/curvestylelisteditwidget.h"
+
+namespace {
+
+const QString kStudy = QStringLiteral(R"(
+    var obj = {
+        name: "Bands",
+        curves: [{ title: "Upper" }, { title: "Middle" }, { title: "Lower" }],
+        outputNames: ["Upper", "Middle"],
+        parameters: [{ name: "Period", defaultValue: 14 }, { name: "Deviations", defaultValue: 2.5 },
+                     { name: "Shift", value: "7", defaultValue: 0 }],
+        help: function () { return "<p>Bands <b>help</b></p>"; }
+    };)");
+
+using Dialog = std::unique_ptr<ScriptIndicatorDialog>;
+
+Dialog dialogOf(const QString &program = kStudy, const QString &path = QStringLiteral("/cfg/indicators/bands.js"))
+{
+    return std::make_unique<ScriptIndicatorDialog>(program, path);
+}
+
+QStringList valuesOf(const ScriptIndicatorDialog &dialog)
+{
+    QStringList values;
+    for (int i = 0; i < dialog.optInputModel()->rowCount(); ++i)
+        values << dialog.optInputModel()->value(i).toString();
+    return values;
+}
+
+QStringList buttonTexts(const QDialogButtonBox *box)
+{
+    QStringList texts;
+    for (QAbstractButton *button : box->buttons())
+        texts << button->text().remove(QLatin1Char('&'));
+    texts.sort();
+    return texts;
+}
+
+} // namespace
+
+class tst_ScriptIndicatorDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsTheStudy();
+    void okWritesTheDefaults();
+    void curveStylesFromTheSwatches();
+    void attributesShownAndKept();
+    void restoreDefaultsKeepsTheAxis();
+    void editModeButtonsAndApply();
+    void studyWithoutObject();
+    void modelEditsValuesOnly();
+};
+
+void tst_ScriptIndicatorDialog::readsTheStudy()
+{
+    Dialog dialog = dialogOf();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Bands"));
+    QVERIFY(dialog->textBrowser()->toPlainText().contains(QStringLiteral("Bands help")));
+    QCOMPARE(dialog->curveCount(), 3);
+    QCOMPARE(dialog->parameterCount(), 3);
+    const QTabWidget *tabs = dialog->form().tabWidget;
+    QStringList titles;
+    for (int i = 0; i < tabs->count(); ++i)
+        titles << tabs->tabText(i);
+    QCOMPARE(titles, (QStringList{"Parameters", "View Style", "Axis", "Series", "Help"}));
+    QVERIFY(!dialog->form().priceSource->isEnabled());
+    QCOMPARE(dialog->form().priceSource->currentData().toInt(), 0);
+    QCOMPARE(buttonTexts(dialog->form().buttonBox), (QStringList{"Cancel", "OK", "Restore Defaults"}));
+    const ScriptOptInputModel *model = dialog->optInputModel();
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("Period"));
+    QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Value"));
+}
+
+void tst_ScriptIndicatorDialog::okWritesTheDefaults()
+{
+    Dialog dialog = dialogOf();
+    cxta::IndicatorAttributes attributes;
+    dialog->setAttributes(&attributes);
+    QSignalSpy withPath(dialog.get(), qOverload<QString, cxta::IndicatorAttributes *>(&ScriptIndicatorDialog::accepted));
+    QSignalSpy plain(dialog.get(), qOverload<cxta::IndicatorAttributes *>(&ScriptIndicatorDialog::accepted));
+    dialog->show();
+    dialog->form().buttonBox->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(withPath.count(), 1);
+    QCOMPARE(plain.count(), 1);
+    QCOMPARE(withPath.first().at(0).toString(), QStringLiteral("/cfg/indicators/bands.js"));
+    QCOMPARE(withPath.first().at(1).value<cxta::IndicatorAttributes *>(), &attributes);
+    QVERIFY(!dialog->isVisible());
+
+    const cxta::IndicatorParameters parameters = attributes.parameters();
+    QCOMPARE(parameters.size(), 3);
+    QCOMPARE(parameters.at(0).first, QStringLiteral("0"));
+    QCOMPARE(parameters.at(0).second.toDouble(), 14.0);
+    QCOMPARE(parameters.at(1).first, QStringLiteral("1"));
+    QCOMPARE(parameters.at(1).second.toDouble(), 2.5);
+    QCOMPARE(attributes.pens().size(), 3);
+    QCOMPARE(attributes.priceSource(), 0);
+    QCOMPARE(attributes.barsOffset(), 0);
+}
+
+void tst_ScriptIndicatorDialog::curveStylesFromTheSwatches()
+{
+    Dialog dialog = dialogOf();
+    const QList<CurveStyleInfo> styles = dialog->form().curveStyles->curveStyles();
+    QCOMPARE(styles.size(), 3);
+    const QStringList colours{"#0094ff", "#ff6a00", "#ff006e"};
+    const QStringList titles{"Upper", "Middle", ""};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(styles.at(i).color.name(), colours.at(i));
+        QCOMPARE(styles.at(i).lineWidth, 2);
+        QCOMPARE(styles.at(i).title, titles.at(i));
+    }
+}
+
+void tst_ScriptIndicatorDialog::attributesShownAndKept()
+{
+    Dialog dialog = dialogOf();
+    cxta::IndicatorAttributes attributes;
+    cxta::IndicatorParameters stored;
+    stored.append(QStringLiteral("1"), 3.5);
+    attributes.setParameters(stored);
+    attributes.setPens({QVariant::fromValue(QPen(QColor("#010203"), 4))});
+    attributes.setLevels(QStringLiteral("20,80"));
+    attributes.setYMax(QStringLiteral("100"));
+    attributes.setBarsOffset(-3);
+    attributes.setPriceSource(5);
+    dialog->setAttributes(&attributes);
+
+    // A stored value wins, then the entry's own value, then its default.
+    QCOMPARE(valuesOf(*dialog), (QStringList{"14", "3.5", "7"}));
+    QCOMPARE(dialog->form().curveStyles->curveStyles().at(0).color.name(), QStringLiteral("#010203"));
+    QCOMPARE(dialog->form().curveStyles->curveStyles().at(0).lineWidth, 4);
+    QCOMPARE(dialog->form().curveStyles->curveStyles().at(1).color.name(), QStringLiteral("#ff6a00"));
+    QCOMPARE(dialog->form().levels->text(), QStringLiteral("20,80"));
+    QCOMPARE(dialog->form().yMax->text(), QStringLiteral("100"));
+    QCOMPARE(dialog->form().barsOffset->value(), -3);
+    QCOMPARE(dialog->form().priceSource->currentData().toInt(), 5);
+
+    dialog->form().digits->setText(QStringLiteral("3"));
+    QCOMPARE(dialog->updatedAttributes(), &attributes);
+    QCOMPARE(attributes.displayDigits(), QStringLiteral("3"));
+    QCOMPARE(attributes.priceSource(), 5);
+    QCOMPARE(attributes.parameters().value(QStringLiteral("2")).toString(), QStringLiteral("7"));
+}
+
+void tst_ScriptIndicatorDialog::restoreDefaultsKeepsTheAxis()
+{
+    Dialog dialog = dialogOf();
+    cxta::IndicatorAttributes attributes;
+    dialog->setAttributes(&attributes);
+    dialog->optInputModel()->setData(dialog->optInputModel()->index(0, 1), 30, Qt::EditRole);
+    dialog->form().curveStyles->setCurveStyle(0, {QString(), QColor(Qt::black), 5});
+    dialog->form().barsOffset->setValue(9);
+    dialog->form().yMin->setText(QStringLiteral("-1"));
+    dialog->form().buttonBox->button(QDialogButtonBox::RestoreDefaults)->click();
+
+    QCOMPARE(valuesOf(*dialog).at(0), QStringLiteral("14"));
+    QCOMPARE(dialog->form().curveStyles->curveStyles().at(0).color.name(), QStringLiteral("#0094ff"));
+    QCOMPARE(dialog->form().barsOffset->value(), 0);
+    QCOMPARE(dialog->form().priceSource->currentData().toInt(), 0);
+    QCOMPARE(dialog->form().yMin->text(), QStringLiteral("-1"));
+}
+
+void tst_ScriptIndicatorDialog::editModeButtonsAndApply()
+{
+    Dialog dialog = dialogOf();
+    cxta::IndicatorAttributes attributes;
+    dialog->setAttributes(&attributes);
+    dialog->setEditMode(1);
+    QDialogButtonBox *box = dialog->form().buttonBox;
+    QCOMPARE(buttonTexts(box), (QStringList{"Apply", "Close", "OK", "Restore Defaults"}));
+    QCOMPARE(box->button(QDialogButtonBox::Close)->shortcut(), QKeySequence(Qt::Key_Escape));
+
+    QSignalSpy withPath(dialog.get(), qOverload<QString, cxta::IndicatorAttributes *>(&ScriptIndicatorDialog::accepted));
+    QSignalSpy plain(dialog.get(), qOverload<cxta::IndicatorAttributes *>(&ScriptIndicatorDialog::accepted));
+    dialog->show();
+    dialog->form().levels->setText(QStringLiteral("50"));
+    box->button(QDialogButtonBox::Apply)->click();
+    QCOMPARE(plain.count(), 1);
+    QCOMPARE(withPath.count(), 0);
+    QCOMPARE(attributes.levels(), QStringLiteral("50"));
+    QVERIFY(dialog->isVisible());
+
+    dialog->form().levels->setText(QStringLiteral("60"));
+    box->button(QDialogButtonBox::Close)->click();
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(plain.count(), 1);
+    QCOMPARE(attributes.levels(), QStringLiteral("50"));
+
+    dialog->setEditMode(0);
+    QCOMPARE(buttonTexts(box), (QStringList{"Cancel", "OK", "Restore Defaults"}));
+}
+
+void tst_ScriptIndicatorDialog::studyWithoutObject()
+{
+    Dialog dialog = dialogOf(QStringLiteral("var nothing = 1; syntax error here"), QString());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("undefined"));
+    QCOMPARE(dialog->textBrowser()->toPlainText(), QStringLiteral("undefined"));
+    QCOMPARE(dialog->optInputModel()->rowCount(), 0);
+    QVERIFY(dialog->form().curveStyles->curveStyles().isEmpty());
+    cxta::IndicatorAttributes attributes;
+    dialog->setAttributes(&attributes);
+    QSignalSpy plain(dialog.get(), qOverload<cxta::IndicatorAttributes *>(&ScriptIndicatorDialog::accepted));
+    dialog->form().buttonBox->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(plain.count(), 1);
+    QVERIFY(attributes.parameters().isEmpty());
+    QVERIFY(attributes.pens().isEmpty());
+    // Without attributes there is nothing to write into.
+    Dialog bare = dialogOf();
+    QCOMPARE(bare->updatedAttributes(), nullptr);
+}
+
+void tst_ScriptIndicatorDialog::modelEditsValuesOnly()
+{
+    ScriptOptInputModel model;
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    model.addParameter(QStringLiteral("Period"), QStringLiteral("14"));
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(model.columnCount(), 2);
+    QCOMPARE(model.rowCount(model.index(0, 0)), 0);
+    QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
+    QVERIFY(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+    QCOMPARE(model.index(0, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Period"));
+    QVERIFY(!model.index(0, 1).data(Qt::ToolTipRole).isValid());
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QVERIFY(model.setData(model.index(0, 0), 21, Qt::EditRole));
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Period"));
+    QCOMPARE(model.value(0), QVariant(21));
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!model.setData(model.index(0, 1), 5, Qt::DisplayRole));
+}
+
+QTEST_MAIN(tst_ScriptIndicatorDialog)
+#include "tst_scriptindicatordialog.moc"

@@ -1,0 +1,466 @@
+// Script studies: where exec's values are drawn, the errors a study reports, pens, titles,
+// overlay and axis choices, parameters written into the study object, the broker globals a
+// study gets, and the time limit on exec. Fixture study files are in data/studies/; studies
+// run offscreen over plain bars and updateAll is called directly.
+
+#include <QJSEngine>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <qwt_scale_div.h>
+
+#include <memory>
+
+#include "app/facade/appcore.h"
+#include "marketdata/tacandles.h"
+#include "plot/plotcurve.h"
+#include "plot/plotdisplayname.h"
+#include "support/recordinglog.h"
+#include "scriptedbroker.h"
+#include "scripting/scriptindicatorplot.h"
+#include "studies/indicatorattributes.h"
+
+namespace {
+
+using Study = std::unique_ptr<ScriptIndicatorPlot>;
+
+TACandles bars(int count)
+{
+    TACandles candles;
+    for (int i = 0; i < count; ++i) {
+        const double close = 100.0 + i;
+        candles.append(TACandle{close - 0.5, close + 1.0, close - 1.0, close, 10.0 * i, 0.0, 1.6e12 + i * 60000.0});
+    }
+    return candles;
+}
+
+QString fixture(const QString &name)
+{
+    return QFINDTESTDATA("data/studies/" + name);
+}
+
+Study studyOf(const QString &path, const QString &program = QString(),
+              cxta::IndicatorAttributes *attributes = nullptr, QForexConnect *broker = nullptr)
+{
+    return std::make_unique<ScriptIndicatorPlot>(path, program, attributes ? attributes : new cxta::IndicatorAttributes,
+                                                 broker);
+}
+
+// The pane title as shown: the pane draws it in capitals.
+QString titleOf(const ScriptIndicatorPlot &study)
+{
+    const QwtText title = study.displayNameItem()->text();
+    return title.font().capitalization() == QFont::AllUppercase ? title.text().toUpper() : title.text();
+}
+
+PlotCurve *curve(const ScriptIndicatorPlot &study, int i)
+{
+    return static_cast<PlotCurve *>(study.curves().value(i));
+}
+
+// (x, y) of every sample of a curve.
+QList<QPointF> samplesOf(const QwtPlotCurve *line)
+{
+    QList<QPointF> points;
+    for (size_t i = 0; i < line->dataSize(); ++i)
+        points << line->sample(i);
+    return points;
+}
+
+void setScriptingSetting(const QString &key, const QVariant &value)
+{
+    QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+    if (value.isValid())
+        settings.setValue(QStringLiteral("scripting/") + key, value);
+    else
+        settings.remove(QStringLiteral("scripting/") + key);
+}
+
+} // namespace
+
+class tst_ScriptIndicatorPlot : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void valuesStandOnTheNewestBars_data();
+    void valuesStandOnTheNewestBars();
+    void resultsOfTheWrongShape();
+    void errorsAreReported_data();
+    void errorsAreReported();
+    void defaultPensFromTheSwatches();
+    void storedPensAndCurveStyles();
+    void noStudyObject();
+    void emptyFileDisablesThePane();
+    void nameTypeAndUtf8File();
+    void overlayOnlyFromABoolean_data();
+    void overlayOnlyFromABoolean();
+    void valueAxisRange_data();
+    void valueAxisRange();
+    void parametersWrittenAsText();
+    void attributesSyncFromThePane();
+    void emptySeriesRunsNothing();
+    void ordersOnlyWhenAllowed_data();
+    void ordersOnlyWhenAllowed();
+    void endlessExecIsInterrupted();
+    void cleanup();
+};
+
+void tst_ScriptIndicatorPlot::cleanup()
+{
+    setScriptingSetting(QStringLiteral("allowOrdersInStudies"), QVariant());
+    setScriptingSetting(QStringLiteral("timeLimitSeconds"), QVariant());
+}
+
+void tst_ScriptIndicatorPlot::valuesStandOnTheNewestBars_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QList<QPointF>>("points");
+
+    QTest::newRow("no offset") << 0 << QList<QPointF>{{7, 1}, {8, 2}, {9, 3}};
+    QTest::newRow("offset 2") << 2 << QList<QPointF>{{9, 1}, {10, 2}, {11, 3}};
+    QTest::newRow("offset -1") << -1 << QList<QPointF>{{6, 1}, {7, 2}, {8, 3}};
+}
+
+void tst_ScriptIndicatorPlot::valuesStandOnTheNewestBars()
+{
+    QFETCH(int, offset);
+    QFETCH(QList<QPointF>, points);
+
+    auto *attributes = new cxta::IndicatorAttributes;
+    attributes->setBarsOffset(offset);
+    Study study = studyOf(fixture("basic.js"), QString(), attributes);
+    study->setSamples(bars(10));
+    QSignalSpy changed(study.get(), &IndicatorPlot::dataChanged);
+    QVERIFY(study->updateAll());
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(study->curveCount(), 1);
+    QCOMPARE(samplesOf(curve(*study, 0)), points);
+    // The study object's curve entry got its (unused) output array.
+    QVERIFY(study->studyObject().property("curves").property(0).property("output").isArray());
+}
+
+void tst_ScriptIndicatorPlot::resultsOfTheWrongShape()
+{
+    // Row 0 has text and a missing value, row 1 is empty (keeps its data), row 2 is no array.
+    Study study = studyOf(QString(), QStringLiteral(R"(
+        var calls = 0;
+        var obj = { curves: [{}, {}, {}],
+                    exec: function () { ++calls;
+                                        return calls == 1 ? [[1], [5, 6], [7]]
+                                                          : [["4", null, "x"], [], 8]; } };)"));
+    study->setSamples(bars(5));
+    study->updateAll();
+    QCOMPARE(samplesOf(curve(*study, 1)), (QList<QPointF>{{3, 6}, {4, 5}}));
+    study->updateAll();
+    QCOMPARE(samplesOf(curve(*study, 0)), (QList<QPointF>{{2, 0}, {3, 0}, {4, 4}}));
+    QCOMPARE(samplesOf(curve(*study, 1)), (QList<QPointF>{{3, 6}, {4, 5}}));
+    QCOMPARE(samplesOf(curve(*study, 2)), (QList<QPointF>{{4, 7}}));
+}
+
+void tst_ScriptIndicatorPlot::errorsAreReported_data()
+{
+    QTest::addColumn<bool>("fromFile");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("output");
+
+    QTest::newRow("error object from a file") << true << QString() << QStringList{"%1 returned Error: oops"};
+    QTest::newRow("error object from the editor")
+        << false << QStringLiteral("var obj = { curves: [{}], exec: function () { throw new Error('oops'); } };")
+        << QStringList{"Returned Error: oops"};
+    QTest::newRow("a thrown string")
+        << false << QStringLiteral("var obj = { curves: [{}], exec: function () { throw 'oops'; } };") << QStringList{};
+    QTest::newRow("a returned error object")
+        << false << QStringLiteral("var obj = { curves: [{}], exec: function () { return new TypeError('bad'); } };")
+        << QStringList{"Returned TypeError: bad"};
+    QTest::newRow("debug from exec, both forms")
+        << false
+        << QStringLiteral("var obj = { curves: [], exec: function () { debug('a'); Orvane.debug('b'); return []; } };")
+        << QStringList{"a", "b"};
+}
+
+void tst_ScriptIndicatorPlot::errorsAreReported()
+{
+    QFETCH(bool, fromFile);
+    QFETCH(QString, program);
+    QFETCH(QStringList, output);
+
+    const QString path = fixture("throwing.js");
+    Study study = fromFile ? studyOf(path) : studyOf(QString(), program);
+    study->setSamples(bars(10));
+    QSignalSpy spy(study.get(), &ScriptIndicatorPlot::scriptOutput);
+    study->updateAll();
+    QStringList texts;
+    for (const QList<QVariant> &signal : spy)
+        texts << signal.at(0).toString();
+    for (QString &expected : output)
+        expected = expected.arg(path);
+    QCOMPARE(texts, output);
+    // A failing exec leaves the curves as they were: empty.
+    if (study->curveCount() > 0)
+        QCOMPARE(curve(*study, 0)->dataSize(), size_t(0));
+}
+
+void tst_ScriptIndicatorPlot::defaultPensFromTheSwatches()
+{
+    Study study = studyOf(QString(), QStringLiteral(
+        "var obj = { curves: [], exec: function () { return []; } };"
+        "for (var i = 0; i < 20; ++i) obj.curves.push({ title: 'c' + i });"));
+    QCOMPARE(study->curveCount(), 20);
+    const QStringList swatches{"#0094ff", "#ff6a00", "#ff006e", "#004586", "#ff420e", "#ffd320", "#579d1c", "#7e0021",
+                               "#83caff", "#314004", "#aecf00", "#4b1f6f", "#ff950e", "#c5000b", "#0084d1"};
+    for (int i = 0; i < 20; ++i) {
+        const QPen pen = curve(*study, i)->pen();
+        if (i < 15) {
+            QCOMPARE(pen.color().name(), swatches.at(i));
+            QCOMPARE(pen.width(), 2);
+            QCOMPARE(pen.capStyle(), Qt::SquareCap);
+        } else {
+            QCOMPARE(pen, QPen());
+        }
+    }
+    QCOMPARE(curve(*study, 7)->title().text(), QStringLiteral("c7"));
+    QCOMPARE(study->pens().size(), 20);
+}
+
+void tst_ScriptIndicatorPlot::storedPensAndCurveStyles()
+{
+    auto *attributes = new cxta::IndicatorAttributes;
+    attributes->setPens({QVariant::fromValue(QPen(QColor("#123456"), 3))});
+    Study study = studyOf(QString(), QStringLiteral(
+        "var obj = { curves: [{ style: 1 }, { style: 'dots' }, { style: 3 }], exec: function () { return []; } };"),
+        attributes);
+    QCOMPARE(curve(*study, 0)->pen().color().name(), QStringLiteral("#123456"));
+    QCOMPARE(curve(*study, 0)->pen().width(), 3);
+    QCOMPARE(curve(*study, 1)->pen(), QPen());
+    QCOMPARE(int(curve(*study, 0)->style()), 1);
+    QCOMPARE(int(curve(*study, 1)->style()), 0);
+    QCOMPARE(int(curve(*study, 2)->style()), 3);
+}
+
+void tst_ScriptIndicatorPlot::noStudyObject()
+{
+    Study study = studyOf(fixture("noobj.js"));
+    QVERIFY(study->isEnabled());
+    QCOMPARE(titleOf(*study), QStringLiteral("UNDEFINED"));
+    QCOMPARE(study->curveCount(), 0);
+    QVERIFY(study->curves().isEmpty());
+    study->setSamples(bars(10));
+    QSignalSpy spy(study.get(), &ScriptIndicatorPlot::scriptOutput);
+    QVERIFY(study->updateAll());
+    QCOMPARE(spy.count(), 0);
+}
+
+void tst_ScriptIndicatorPlot::emptyFileDisablesThePane()
+{
+    Study missing = studyOf(QStringLiteral("/nonexistent/indicators/none.js"));
+    QVERIFY(!missing->isEnabled());
+    QCOMPARE(titleOf(*missing), QStringLiteral("UNDEFINED"));
+    QCOMPARE(missing->indicatorName(), QStringLiteral("none.js"));
+    Study empty = studyOf(QString(), QString());
+    QVERIFY(!empty->isEnabled());
+}
+
+void tst_ScriptIndicatorPlot::nameTypeAndUtf8File()
+{
+    const QString path = fixture("utf8name.js");
+    Study study = studyOf(path);
+    QCOMPARE(study->indicatorName(), QStringLiteral("utf8name.js"));
+    QCOMPARE(study->indicatorType(), QStringLiteral("js"));
+    QCOMPARE(study->filePath(), path);
+    QCOMPARE(titleOf(*study), QString::fromUtf8("\xc3\x89LAN \xe2\x82\xac"));
+    QVERIFY(study->source().contains(QString::fromUtf8("\xc3\x89lan")));
+    Study fromEditor = studyOf(QString(), QStringLiteral("var obj = { name: 'rsi' };"));
+    QCOMPARE(fromEditor->indicatorName(), QString());
+    QCOMPARE(titleOf(*fromEditor), QStringLiteral("RSI"));
+}
+
+void tst_ScriptIndicatorPlot::overlayOnlyFromABoolean_data()
+{
+    QTest::addColumn<QString>("overlay");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("true") << "true" << true;
+    QTest::newRow("false") << "false" << false;
+    QTest::newRow("text") << "'true'" << false;
+    QTest::newRow("number") << "1" << false;
+}
+
+void tst_ScriptIndicatorPlot::overlayOnlyFromABoolean()
+{
+    QFETCH(QString, overlay);
+    QFETCH(bool, expected);
+
+    Study study = studyOf(QString(), QStringLiteral("var obj = { overlay: %1, curves: [{}] };").arg(overlay));
+    QCOMPARE(study->testFlag(IndicatorPlot::Overlay), expected);
+    // An overlay never fits a value axis of its own.
+    QCOMPARE(study->testFlag(IndicatorPlot::FitValueAxis), !expected);
+}
+
+void tst_ScriptIndicatorPlot::valueAxisRange_data()
+{
+    QTest::addColumn<QString>("yMin");
+    QTest::addColumn<QString>("yMax");
+    QTest::addColumn<bool>("fit");
+
+    QTest::newRow("attributes without limits") << QString() << QString() << true;
+    QTest::newRow("attributes 0 to 100") << "0" << "100" << false;
+}
+
+void tst_ScriptIndicatorPlot::valueAxisRange()
+{
+    QFETCH(QString, yMin);
+    QFETCH(QString, yMax);
+    QFETCH(bool, fit);
+
+    auto *attributes = new cxta::IndicatorAttributes;
+    attributes->setYMin(yMin);
+    attributes->setYMax(yMax);
+    Study study = studyOf(QString(), QStringLiteral("var obj = { axisMin: 0, axisMax: 100, curves: [{}] };"),
+                          attributes);
+    QCOMPARE(study->testFlag(IndicatorPlot::FitValueAxis), fit);
+    QCOMPARE(study->autoScale(), fit);
+    if (!fit) {
+        QCOMPARE(study->axisScaleDiv(QwtPlot::yRight).lowerBound(), 0.0);
+        QCOMPARE(study->axisScaleDiv(QwtPlot::yRight).upperBound(), 100.0);
+    }
+    study->setStudyMax(50.0);
+    QCOMPARE(study->axisScaleDiv(QwtPlot::yRight).upperBound(), 50.0);
+    study->setStudyMinMax(-5.0, 5.0);
+    QCOMPARE(study->axisScaleDiv(QwtPlot::yRight).lowerBound(), -5.0);
+    QCOMPARE(study->testFlag(IndicatorPlot::FitValueAxis), fit);
+}
+
+void tst_ScriptIndicatorPlot::parametersWrittenAsText()
+{
+    Study study = studyOf(QString(), QStringLiteral(
+        "var obj = { parameters: [{ name: 'Period', defaultValue: 10 },"
+        "                         { name: 'Factor', defaultValue: 2.5 },"
+        "                         { name: 'Kept', value: 'mine', defaultValue: 1 },"
+        "                         { name: '3', defaultValue: 0 }] };"));
+    const auto valuesOf = [&study] {
+        QStringList values;
+        const QJSValue entries = study->studyObject().property("parameters");
+        for (quint32 i = 0; i < 4; ++i) {
+            const QJSValue value = entries.property(i).property("value");
+            values << (value.isString() ? value.toString() : QStringLiteral("<%1>").arg(value.toString()));
+        }
+        return values;
+    };
+    // Construction applies empty attributes: every entry without a value gets its default.
+    QCOMPARE(valuesOf(), (QStringList{"10", "2.5", "mine", "0"}));
+
+    cxta::IndicatorParameters parameters;
+    parameters.append(QStringLiteral("0"), 14);
+    parameters.append(QStringLiteral("3"), QStringLiteral("by name"));
+    study->setParameters(parameters);
+    QCOMPARE(valuesOf(), (QStringList{"14", "2.5", "mine", "by name"}));
+    QCOMPARE(study->parameters(), parameters);
+}
+
+void tst_ScriptIndicatorPlot::attributesSyncFromThePane()
+{
+    auto *attributes = new cxta::IndicatorAttributes;
+    attributes->setYMax(QStringLiteral("9"));
+    attributes->setLevels(QStringLiteral("30,70"));
+    Study study = studyOf(fixture("basic.js"), QString(), attributes);
+    QCOMPARE(attributes->parent(), study.get());
+    cxta::IndicatorParameters parameters;
+    parameters.append(QStringLiteral("0"), 21);
+    study->setParameters(parameters);
+    study->setBarsOffset(3);
+    cxta::IndicatorAttributes *synced = study->syncAttributes();
+    QCOMPARE(synced, attributes);
+    QCOMPARE(synced->pens().size(), 1);
+    QCOMPARE(synced->pens().at(0).value<QPen>().color().name(), QStringLiteral("#0094ff"));
+    QCOMPARE(synced->parameters(), parameters);
+    QCOMPARE(synced->barsOffset(), 3);
+    QCOMPARE(synced->yMax(), QStringLiteral("9"));
+    QCOMPARE(synced->levels(), QStringLiteral("30,70"));
+}
+
+void tst_ScriptIndicatorPlot::emptySeriesRunsNothing()
+{
+    Study study = studyOf(QString(), QStringLiteral(
+        "var obj = { curves: [{}], exec: function () { debug('ran'); return [[1]]; } };"));
+    QSignalSpy spy(study.get(), &ScriptIndicatorPlot::scriptOutput);
+    QVERIFY(study->updateAll());
+    QCOMPARE(spy.count(), 0);
+    study->setSamples(bars(2));
+    study->updateAll();
+    study->updateAll();
+    QCOMPARE(spy.count(), 2);
+}
+
+void tst_ScriptIndicatorPlot::ordersOnlyWhenAllowed_data()
+{
+    QTest::addColumn<QVariant>("setting");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("no setting") << QVariant() << QStringList{} << "Returned ReferenceError: Order is not defined";
+    QTest::newRow("off") << QVariant(false) << QStringList{} << "Returned ReferenceError: Order is not defined";
+    QTest::newRow("on") << QVariant(true) << QStringList{"1=CreateOrder 22=OM 2=A1 3=22 5=B 6=i1000"} << QString();
+}
+
+void tst_ScriptIndicatorPlot::ordersOnlyWhenAllowed()
+{
+    QFETCH(QVariant, setting);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, output);
+
+    setScriptingSetting(QStringLiteral("allowOrdersInStudies"), setting);
+    ScriptedBroker broker;
+    broker.login();
+    Study study = studyOf(QString(), QStringLiteral(R"(
+        var obj = { curves: [{}],
+                    exec: function () {
+                        var rows = OfferTable.rowCount();
+                        Order.createTrueMarketOrder('AUD/USD', 'A1', 1000, 'B', 0, 0);
+                        return [[rows]]; } };)"),
+                          nullptr, broker.facade.get());
+    // The tables are there in either case.
+    QVERIFY(study->engine()->globalObject().property("OfferTable").isQObject());
+    study->setSamples(bars(3));
+    QSignalSpy spy(study.get(), &ScriptIndicatorPlot::scriptOutput);
+    study->updateAll();
+    QCOMPARE(spy.isEmpty() ? QString() : spy.first().at(0).toString(), output);
+    QCOMPARE(broker.commands(sent.size()), sent);
+}
+
+void tst_ScriptIndicatorPlot::endlessExecIsInterrupted()
+{
+    setScriptingSetting(QStringLiteral("timeLimitSeconds"), 0.2);
+    QSharedPointer<RecordingLogHandler> records;
+    AppCore core(nullptr);
+    core.setLog(recordingLog(&records), nullptr);
+
+    const QString path = fixture("basic.js");
+    Study study = studyOf(path, QStringLiteral(
+        "var stuck = false;"
+        "var obj = { curves: [{}], exec: function () { while (stuck) {} return [[1, 2]]; } };"));
+    study->setSamples(bars(5));
+    study->updateAll();
+    QCOMPARE(curve(*study, 0)->dataSize(), size_t(2));
+
+    study->engine()->evaluate(QStringLiteral("stuck = true;"));
+    QElapsedTimer timer;
+    timer.start();
+    study->updateAll();
+    QVERIFY(timer.elapsed() < 5000);
+    QVERIFY(study->lastRunInterrupted());
+    QCOMPARE(curve(*study, 0)->dataSize(), size_t(0));
+    QCOMPARE(records->records.size(), 1);
+    QCOMPARE(records->records.first().first, kestal::LogLevel::Error);
+    QVERIFY2(records->messages().first().contains(path), qPrintable(records->messages().first()));
+
+    // The engine is usable again once the script lets it.
+    study->engine()->evaluate(QStringLiteral("stuck = false;"));
+    study->updateAll();
+    QVERIFY(!study->lastRunInterrupted());
+    QCOMPARE(curve(*study, 0)->dataSize(), size_t(2));
+}
+
+QTEST_MAIN(tst_ScriptIndicatorPlot)
+#include "tst_scriptindicatorplot.moc"
