@@ -9,12 +9,11 @@
 // nearly 2^64 bytes and ends the program with an uncaught std::bad_alloc; lists nested a
 // hundred thousand deep exhaust the stack. Nothing catches that inside QSettings, so the file
 // is looked at before QSettings parses it: the values are unescaped as Qt's reader does, and
-// each serialized value is walked with a reader that knows the types this program writes
-// (numbers, strings, lists, maps, dates, addresses, points, rectangles, colours, fonts, pens,
-// brushes)
-// and refuses a count larger than the bytes left, nesting deeper than any file needs, and
-// every other type. A value that merely ends early is harmless (Qt reads zeros past the end)
-// and passes.
+// each serialized value is walked (core/variantstreamwalk.h) with the types this program
+// writes (numbers, strings, lists, maps, dates, addresses, points, rectangles, colours, fonts,
+// pens, brushes), refusing a count larger than the bytes left, nesting deeper than any file
+// needs, and every other type. A value that merely ends early is harmless (Qt reads zeros past
+// the end) and passes.
 
 #include <QByteArray>
 #include <QString>

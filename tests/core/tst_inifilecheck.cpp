@@ -176,6 +176,10 @@ void tst_IniFileCheck::refused_data()
     QLinearGradient gradient(0, 0, 1, 1);
     gradient.setColorAt(0, Qt::red);
     QTest::newRow("gradient stops") << iniWith(withCount(serialized(QBrush(gradient)), 4 + 12 + 4, 0x40000000u));
+    // Qt 4.0's gradient has no spread field: a walk that skipped one would read the 12 below
+    // as a byte array's type and the harmful count as part of its bytes.
+    const QByteArray afterGradient = serialized(QVariantList{QBrush(gradient), 12, QVariantList()});
+    QTest::newRow("list after a gradient") << iniWith(withCount(afterGradient, afterGradient.size() - 4, 0xffffffffu));
     QTest::newRow("as a date-time") << iniWith(withCount(serialized(QVariantList(), QDataStream::Qt_5_6), 5, ~0u), "@DateTime(");
     QTest::newRow("a type we never write") << iniWith(serialized(QVariant::fromValue(QPolygonF(QVector<QPointF>{QPointF(1, 2)}))));
     QTest::newRow("a list named as a type") << QByteArray("v=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\rQVariantList\\0\\xff\\xff\\xff\\xff)\n");
