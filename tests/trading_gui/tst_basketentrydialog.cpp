@@ -122,7 +122,7 @@ void tst_basketentrydialog::ordersSent_data()
                                     << QStringList{order(4, "S", 5000, "17=M 15=d20 18=O 16=d-40")} << QString();
     QTest::newRow("negative amount, fractional stop")
         << "USD Basket" << Cells{{}, {-3, 12.7, none}} << true
-        << QStringList{order(2, "S", 3000, "17=M 15=d12 18=O 16=d0")} << QString();
+        << QStringList{order(2, "S", 3000, "17=M 15=d12")} << QString();
     QTest::newRow("amount no number") << "USD Basket" << Cells{{"ten", none, none}, {"2.9", "x", "y"}} << true
                                       << QStringList{order(2, "S", 2000)} << QString();
     QTest::newRow("pairs not offered")

@@ -272,9 +272,9 @@ std::optional<double> TradeManager::pipMoveRate(const QByteArray &orderType, boo
     if (!std::isfinite(pointSize) || pointSize <= 0 || !std::isfinite(reference) || reference <= 0
         || !std::isfinite(pips))
         return std::nullopt;
-    // A buy's stop sits above its reference for a positive count, its limit below.
-    const bool up = (orderType == "S") == buy;
-    double rate = reference + (up ? pips : -pips) * pointSize;
+    // A buy's stop sits above its reference for a positive count, its limit below: a limit's
+    // count is the stop's mirrored through the one pip formula.
+    double rate = rateFromPips(reference, orderType == "S" ? pips : -pips, pointSize, buy);
     // Digits coarser than a pip would move the rate off the pip grid: those are not rounded to.
     if (digits >= 0 && digits <= 12 && std::pow(10.0, -digits) <= pointSize * (1 + 1e-9)) {
         const double scale = std::pow(10.0, digits);
