@@ -260,7 +260,7 @@ void tst_orderticket::refusedOrderKeepsTheTicket()
     // Without a session nothing leaves either, and the ticket says so.
     rig.facade->logout();
     QTRY_VERIFY(!rig.facade->isConnected());
-    QVERIFY(!part<QPushButton>(&ticket, "longBtn")->isEnabled());
+    QTRY_VERIFY(!part<QPushButton>(&ticket, "longBtn")->isEnabled());
     QVERIFY(QMetaObject::invokeMethod(part<QPushButton>(&ticket, "longBtn"), "clicked"));
     QCOMPARE(sent.count(), 0);
 }
