@@ -233,6 +233,8 @@ void StopLimitOrderDialog::updateWidgetAttributes()
     m_rate->setValue(0);
     m_pips->setValue(0);
     const Target current = target(currentId());
+    // The pip size of another order's offer must not convert this one's pips.
+    m_pipSize = 0.0;
     if (current.found) {
         if (const Offer *offer = findOffer(current.offerId)) {
             m_buySell = current.side;
@@ -387,7 +389,8 @@ bool StopLimitOrderDialog::addPrice(OrderRequestManager::Parameters &parameters,
     if (!(pointSize > 0) || !std::isfinite(pointSize)) {
         *error = text("There is no pip size for %1, so its pips cannot be turned into a rate. "
                       "Give the rate instead.")
-                     .arg(QString::fromLatin1(target.instrument));
+                     .arg(QString::fromLatin1(target.instrument.isEmpty() ? "offer " + target.offerId
+                                                                          : target.instrument));
         return false;
     }
     parameters << Parameter::realValue(7, TradeManager::rateFromPips(target.baseRate, pips, pointSize, target.side == "B"));
