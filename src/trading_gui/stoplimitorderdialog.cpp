@@ -393,7 +393,8 @@ bool StopLimitOrderDialog::addPrice(OrderRequestManager::Parameters &parameters,
                                                                           : target.instrument));
         return false;
     }
-    parameters << Parameter::realValue(7, TradeManager::rateFromPips(target.baseRate, pips, pointSize, target.side == "B"));
+    const double rate = TradeManager::rateFromPips(target.baseRate, pips, pointSize, target.side == "B");
+    parameters << Parameter::realValue(7, rate);
     return true;
 }
 
@@ -428,7 +429,8 @@ void StopLimitOrderDialog::accept()
     } else {
         parameters << Parameter::textValue(1, "CreateOrder") << Parameter::textValue(22, stop ? "S" : "L")
                    << Parameter::textValue(38, current.instrument) << Parameter::textValue(2, current.accountId)
-                   << Parameter::textValue(4, current.tradeId) << Parameter::textValue(5, current.side == "B" ? "S" : "B")
+                   << Parameter::textValue(4, current.tradeId)
+                   << Parameter::textValue(5, current.side == "B" ? "S" : "B")
                    << Parameter::integerValue(6, current.amount);
     }
     QString error;

@@ -356,9 +356,11 @@ void TestEditOrderDialogs::okSendsOneRequest_data()
     QTest::newRow("existing stop unchecked") << "stop" << "E3" << "uncheck" << "1=DeleteOrder 14=S3 2=A1";
     QTest::newRow("existing limit moved") << "limit" << "E3" << "rate:1.107" << "1=EditOrder 14=L3 2=A1 7=d1.107";
     QTest::newRow("buy trade, new stop -20 pips: a rate, no peg")
-        << "position stop" << "T1" << "pips:-20" << "1=CreateOrder 22=S 38=EUR/USD 2=A1 4=T1 5=S 6=i10000 7=d1.098 11=i0";
+        << "position stop" << "T1" << "pips:-20"
+        << "1=CreateOrder 22=S 38=EUR/USD 2=A1 4=T1 5=S 6=i10000 7=d1.098 11=i0";
     QTest::newRow("sell trade, new stop -20 pips")
-        << "position stop" << "T2" << "pips:-20" << "1=CreateOrder 22=S 38=EUR/USD 2=A1 4=T2 5=B 6=i10000 7=d1.102 11=i0";
+        << "position stop" << "T2" << "pips:-20"
+        << "1=CreateOrder 22=S 38=EUR/USD 2=A1 4=T2 5=B 6=i10000 7=d1.102 11=i0";
     QTest::newRow("buy trade, new limit +20 pips")
         << "position limit" << "T1" << "pips:20" << "1=CreateOrder 22=L 38=EUR/USD 2=A1 4=T1 5=S 6=i10000 7=d1.102";
     QTest::newRow("trade's pegged limit edited as a rate")
@@ -418,8 +420,8 @@ void TestEditOrderDialogs::positionHints()
     Form form(dialog.get(), prefixOf(kind));
     QCOMPARE(form.rateHint->text(), rateHint);
     QCOMPARE(form.pipHint->text(), pipHint);
-    QCOMPARE(dialog->windowTitle(),
-             prefixOf(kind) == QLatin1String("stop") ? QStringLiteral("Edit Stop Order") : QStringLiteral("Edit Limit Order"));
+    const bool stop = prefixOf(kind) == QLatin1String("stop");
+    QCOMPARE(dialog->windowTitle(), stop ? QStringLiteral("Edit Stop Order") : QStringLiteral("Edit Limit Order"));
     QCOMPARE(child<QLabel>(dialog.get(), "label")->text(),
              kind.startsWith(QLatin1String("position")) ? QStringLiteral("Trade ID") : QStringLiteral("Order ID"));
     if (kind.startsWith(QLatin1String("position")))
