@@ -233,6 +233,8 @@ void StopLimitOrderDialog::updateWidgetAttributes()
     m_rate->setValue(0);
     m_pips->setValue(0);
     const Target current = target(currentId());
+    // The pip size of another order's offer must not convert this one's pips.
+    m_pipSize = 0.0;
     if (current.found) {
         if (const Offer *offer = findOffer(current.offerId)) {
             m_buySell = current.side;
@@ -387,10 +389,12 @@ bool StopLimitOrderDialog::addPrice(OrderRequestManager::Parameters &parameters,
     if (!(pointSize > 0) || !std::isfinite(pointSize)) {
         *error = text("There is no pip size for %1, so its pips cannot be turned into a rate. "
                       "Give the rate instead.")
-                     .arg(QString::fromLatin1(target.instrument));
+                     .arg(QString::fromLatin1(target.instrument.isEmpty() ? "offer " + target.offerId
+                                                                          : target.instrument));
         return false;
     }
-    parameters << Parameter::realValue(7, TradeManager::rateFromPips(target.baseRate, pips, pointSize, target.side == "B"));
+    const double rate = TradeManager::rateFromPips(target.baseRate, pips, pointSize, target.side == "B");
+    parameters << Parameter::realValue(7, rate);
     return true;
 }
 
@@ -425,7 +429,8 @@ void StopLimitOrderDialog::accept()
     } else {
         parameters << Parameter::textValue(1, "CreateOrder") << Parameter::textValue(22, stop ? "S" : "L")
                    << Parameter::textValue(38, current.instrument) << Parameter::textValue(2, current.accountId)
-                   << Parameter::textValue(4, current.tradeId) << Parameter::textValue(5, current.side == "B" ? "S" : "B")
+                   << Parameter::textValue(4, current.tradeId)
+                   << Parameter::textValue(5, current.side == "B" ? "S" : "B")
                    << Parameter::integerValue(6, current.amount);
     }
     QString error;

@@ -8,9 +8,10 @@
 // is none, or "DeleteOrder" when the group is unchecked.
 //
 // The entry-order dialogs send pips as a peg offset; the position dialogs turn them into a
-// rate when OK is pressed. Pips and rates are converted only while the pip size is known and
-// above 0, so no inf or NaN reaches a field or a request; a position whose offer is missing
-// sends nothing and says which instrument lacks one.
+// rate when OK is pressed. Pips and rates are converted only while the pip size of the
+// selected order's own offer is known and above 0 (never with another order's), so no inf or
+// NaN reaches a field or a request; a position whose offer is missing sends nothing and says
+// which instrument lacks one.
 
 #include <QByteArray>
 

@@ -93,7 +93,7 @@ RowData trade(const QByteArray &id, const QByteArray &side, const QByteArray &of
 // rate stop S3 and a limit L3; E4 (sell) with a pegged stop of fixed trailing step 12; E5
 // with only a trailing stop "ST"; E6 with a contingent "SE" stop, E7 with one that is not of
 // contingency type 3; E8 on an offer without pip size. Trades T1 (buy), T2 (sell), T3 with a
-// pegged limit, T8 on the offer without pip size.
+// pegged limit, T8 on the offer without pip size, T9 on an offer the broker does not list.
 QVector<RowData> book()
 {
     return {offer("1", "EUR/USD", 0.0001, 5),
@@ -117,7 +117,8 @@ QVector<RowData> book()
             trade("T2", "S"),
             trade("T3", "B"),
             order({"L30", "L", "S", "1", 1.102, {}, "T3", 0, "O", 20}),
-            trade("T8", "B", "2")};
+            trade("T8", "B", "2"),
+            trade("T9", "B", "9")};
 }
 
 // The named widgets of either form, whichever kind it is.
@@ -206,7 +207,7 @@ void TestEditOrderDialogs::initTestCase()
     m_rig->facade->login();
     QTRY_VERIFY(m_rig->facade->isTablesLoaded());
     QTRY_COMPARE(m_rig->facade->orderModel()->rowCount(), 15);
-    QTRY_COMPARE(m_rig->facade->tradeModel()->rowCount(), 4);
+    QTRY_COMPARE(m_rig->facade->tradeModel()->rowCount(), 5);
     m_factory = std::make_shared<FxcmBrokerWidgetFactory>(m_rig->facade.get());
     standIn()->setSystemProperties({{"BASE_CRNCY", "USD"}});
 }
@@ -355,9 +356,11 @@ void TestEditOrderDialogs::okSendsOneRequest_data()
     QTest::newRow("existing stop unchecked") << "stop" << "E3" << "uncheck" << "1=DeleteOrder 14=S3 2=A1";
     QTest::newRow("existing limit moved") << "limit" << "E3" << "rate:1.107" << "1=EditOrder 14=L3 2=A1 7=d1.107";
     QTest::newRow("buy trade, new stop -20 pips: a rate, no peg")
-        << "position stop" << "T1" << "pips:-20" << "1=CreateOrder 22=S 38=EUR/USD 2=A1 4=T1 5=S 6=i10000 7=d1.098 11=i0";
+        << "position stop" << "T1" << "pips:-20"
+        << "1=CreateOrder 22=S 38=EUR/USD 2=A1 4=T1 5=S 6=i10000 7=d1.098 11=i0";
     QTest::newRow("sell trade, new stop -20 pips")
-        << "position stop" << "T2" << "pips:-20" << "1=CreateOrder 22=S 38=EUR/USD 2=A1 4=T2 5=B 6=i10000 7=d1.102 11=i0";
+        << "position stop" << "T2" << "pips:-20"
+        << "1=CreateOrder 22=S 38=EUR/USD 2=A1 4=T2 5=B 6=i10000 7=d1.102 11=i0";
     QTest::newRow("buy trade, new limit +20 pips")
         << "position limit" << "T1" << "pips:20" << "1=CreateOrder 22=L 38=EUR/USD 2=A1 4=T1 5=S 6=i10000 7=d1.102";
     QTest::newRow("trade's pegged limit edited as a rate")
@@ -417,12 +420,12 @@ void TestEditOrderDialogs::positionHints()
     Form form(dialog.get(), prefixOf(kind));
     QCOMPARE(form.rateHint->text(), rateHint);
     QCOMPARE(form.pipHint->text(), pipHint);
-    QCOMPARE(dialog->windowTitle(),
-             prefixOf(kind) == QLatin1String("stop") ? QStringLiteral("Edit Stop Order") : QStringLiteral("Edit Limit Order"));
+    const bool stop = prefixOf(kind) == QLatin1String("stop");
+    QCOMPARE(dialog->windowTitle(), stop ? QStringLiteral("Edit Stop Order") : QStringLiteral("Edit Limit Order"));
     QCOMPARE(child<QLabel>(dialog.get(), "label")->text(),
              kind.startsWith(QLatin1String("position")) ? QStringLiteral("Trade ID") : QStringLiteral("Order ID"));
     if (kind.startsWith(QLatin1String("position")))
-        QCOMPARE(form.orderId->count(), 4); // every open trade
+        QCOMPARE(form.orderId->count(), 5); // every open trade
 }
 
 void TestEditOrderDialogs::noPipSizeNoInfinity_data()
@@ -430,9 +433,11 @@ void TestEditOrderDialogs::noPipSizeNoInfinity_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("expected"); // the request, or empty when nothing may be sent
+    QTest::addColumn<QString>("named");    // what the error names when nothing is sent
     QTest::newRow("entry stop: a peg needs no pip size")
-        << "stop" << "E8" << "1=CreateOrder 22=S 38=XAU/USD 2=A1 4= 5=S 6=i10000 20=O 19=d-20 11=i0";
-    QTest::newRow("trade stop: no rate can be made") << "position stop" << "T8" << QString();
+        << "stop" << "E8" << "1=CreateOrder 22=S 38=XAU/USD 2=A1 4= 5=S 6=i10000 20=O 19=d-20 11=i0" << QString();
+    QTest::newRow("trade stop: no rate can be made") << "position stop" << "T8" << QString() << "XAU/USD";
+    QTest::newRow("trade stop: no offer at all") << "position stop" << "T9" << QString() << "offer 9";
 }
 
 void TestEditOrderDialogs::noPipSizeNoInfinity()
@@ -440,6 +445,7 @@ void TestEditOrderDialogs::noPipSizeNoInfinity()
     QFETCH(QString, kind);
     QFETCH(QString, id);
     QFETCH(QString, expected);
+    QFETCH(QString, named);
     QPointer<QDialog> dialog(open(kind, id));
     Form form(dialog, prefixOf(kind));
     form.pipsMode(-20);
@@ -453,8 +459,8 @@ void TestEditOrderDialogs::noPipSizeNoInfinity()
     form.ok();
     if (expected.isEmpty()) {
         QCOMPARE(settledNewCommands(), QStringList());
-        QVERIFY(form.error->isVisible() || !form.error->isHidden());
-        QVERIFY(form.error->text().contains(QLatin1String("XAU/USD")));
+        QVERIFY(!form.error->isHidden());
+        QVERIFY2(form.error->text().contains(named), qPrintable(form.error->text()));
         QVERIFY(form.inputsEnabled());
         delete dialog;
     } else {
