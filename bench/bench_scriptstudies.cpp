@@ -17,13 +17,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "chart/qtachartchart.h"
-#include "marketdata/marketdatametatypes.h"
+#include "feedchart.h"
 #include "plot/movingaverageplot.h"
 #include "pricewalk.h"
 #include "scripting/scriptindicatorplot.h"
 #include "studies/indicatorattributes.h"
-#include "support/candlestreamrig.h"
 
 using namespace streamtest;
 
@@ -89,45 +87,22 @@ void BM_Full(benchmark::State &state, bool script)
     state.SetItemsProcessed(state.iterations() * kBars);
 }
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QApplication::processEvents();
-}
-
 void BM_Tick(benchmark::State &state, bool script)
 {
-    cxdata::registerMarketDataMetaTypes();
     CandleStreamRig rig;
-    auto chart = std::make_unique<QTAChartChart>(nullptr, &rig.mediator, CandleStream::BarCountSource(), nullptr);
-    chart->stream()->setMaximumBars(kBars);
-    chart->resize(1600, 900);
-    chart->addOverlayIndicator(makeStudy(script));
-    chart->show();
-    chart->setInterval(QStringLiteral("m1"));
-    chart->setChartSymbol(fx::ChartSymbol(kSymbol, rig.feed.feed()));
-    settle();
-    if (rig.feed.pendingRequestIds().isEmpty()) {
-        state.SkipWithError("the chart asked for no bars");
-        return;
-    }
-    rig.feed.finishRequest(rig.feed.pendingRequestIds().constLast(),
-                           makeBars(kBase - qint64(kBars) * kMinute, kBars, kMinute));
-    settle();
-    if (chart->candles()->size() != kBars) {
-        state.SkipWithError("the chart did not load");
+    const char *error = nullptr;
+    const auto chart = benchchart::openOnFeed(
+        rig, kBars, [script](QTAChartChart *target) { target->addOverlayIndicator(makeStudy(script)); }, &error);
+    if (!chart) {
+        state.SkipWithError(error);
         return;
     }
     qint64 tick = 0;
     qint64 worstNs = 0;
     QElapsedTimer timer;
     for (auto _ : state) {
-        ++tick;
         timer.start();
-        const qint64 time = kBase - kMinute + 1000 + (tick % 50) * 1000;
-        rig.feed.pushPrice(quote(time, 100.0 + kBars + double(tick % 9) - 4.0));
-        QApplication::sendPostedEvents();
-        QApplication::processEvents();
+        benchchart::pushTick(rig, kBars, ++tick);
         worstNs = std::max(worstNs, timer.nsecsElapsed());
     }
     state.counters["worst_ms"] = double(worstNs) / 1e6;
