@@ -18,12 +18,10 @@
 
 #include <ta_libc.h>
 
-#include "chart/qtachartchart.h"
-#include "marketdata/marketdatametatypes.h"
+#include "feedchart.h"
 #include "pricewalk.h"
 #include "studies/indicatorattributes.h"
 #include "studies/talib/talibindicatorplot.h"
-#include "support/candlestreamrig.h"
 
 using namespace streamtest;
 
@@ -92,46 +90,23 @@ void BM_Direct(benchmark::State &state, const std::string &name)
     state.SetItemsProcessed(state.iterations() * kMillion);
 }
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QApplication::processEvents();
-}
-
 void BM_LiveTick(benchmark::State &state)
 {
-    cxdata::registerMarketDataMetaTypes();
     const int count = int(state.range(0));
     CandleStreamRig rig;
-    auto chart = std::make_unique<QTAChartChart>(nullptr, &rig.mediator, CandleStream::BarCountSource(), nullptr);
-    chart->stream()->setMaximumBars(count);
-    chart->resize(1600, 900);
-    chart->addOverlayIndicator(new TaLibIndicatorPlot(QStringLiteral("SMA"), attributes({50})));
-    chart->addIndicator(new TaLibIndicatorPlot(QStringLiteral("RSI"), attributes({14})));
-    chart->addIndicator(new TaLibIndicatorPlot(QStringLiteral("MACD"), attributes({12, 26, 9})));
-    chart->show();
-    chart->setInterval(QStringLiteral("m1"));
-    chart->setChartSymbol(fx::ChartSymbol(kSymbol, rig.feed.feed()));
-    settle();
-    if (rig.feed.pendingRequestIds().isEmpty()) {
-        state.SkipWithError("the chart asked for no bars");
-        return;
-    }
-    rig.feed.finishRequest(rig.feed.pendingRequestIds().constLast(),
-                           makeBars(kBase - qint64(count) * kMinute, count, kMinute));
-    settle();
-    if (chart->candles()->size() != count) {
-        state.SkipWithError("the chart did not load");
+    const char *error = nullptr;
+    const auto chart = benchchart::openOnFeed(rig, count, [](QTAChartChart *target) {
+        target->addOverlayIndicator(new TaLibIndicatorPlot(QStringLiteral("SMA"), attributes({50})));
+        target->addIndicator(new TaLibIndicatorPlot(QStringLiteral("RSI"), attributes({14})));
+        target->addIndicator(new TaLibIndicatorPlot(QStringLiteral("MACD"), attributes({12, 26, 9})));
+    }, &error);
+    if (!chart) {
+        state.SkipWithError(error);
         return;
     }
     qint64 tick = 0;
-    for (auto _ : state) {
-        ++tick;
-        const qint64 time = kBase - kMinute + 1000 + (tick % 50) * 1000;
-        rig.feed.pushPrice(quote(time, 100.0 + count + double(tick % 9) - 4.0));
-        QApplication::sendPostedEvents();
-        QApplication::processEvents();
-    }
+    for (auto _ : state)
+        benchchart::pushTick(rig, count, ++tick);
     state.counters["bars"] = double(count);
 }
 

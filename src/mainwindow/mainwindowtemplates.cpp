@@ -93,11 +93,13 @@ void MainWindowTemplates::restoreStudies(QSettings &settings, QTAChartChart *cha
             return true;
         }
         if (study.type == QLatin1String("js")) {
-            // A script that is in none of the folders is no study any more; nothing to tell.
-            if (!scriptStudyPath(study.name, folders).isEmpty())
-                note(OrvaneMainWindow::tr("the script study \"%1\" was not restored: script studies are not available in this build")
-                         .arg(study.name));
-            return false;
+            // A script that is in none of the folders is no study any more; nothing to tell, and
+            // its entry is kept.
+            const QString path = scriptStudyPath(study.name, folders);
+            if (path.isEmpty())
+                return false;
+            m_window->attachScriptIndicator(path, cxta::IndicatorAttributes::fromStoredStudy(study), target);
+            return true;
         }
         if (study.type != QLatin1String("b"))
             return false;

@@ -2,9 +2,9 @@
 
 // Study and script commands: built-in studies chosen by key, TA-Lib studies through the study
 // browser, the menu of TA-Lib functions and the attributes dialog, the chart commands on the
-// active chart, the custom studies and Scripts menus built from their folders, and running a
-// trading script from a file. Script studies are not part of this build; their commands say so
-// on the status line and in the log instead of doing nothing unseen.
+// active chart, the custom studies and Scripts menus built from their folders (a custom study
+// opens its settings dialog and is added to the active chart on OK), and running a trading
+// script from a file.
 //
 // A trading script runs in an engine of its own that lives only while the command runs, on the
 // GUI thread and without a time limit, as the user's own code. Only files inside the scripts
@@ -34,6 +34,8 @@
 #include "mainwindow/senderaction.h"
 #include "scripting/scripttimelimit.h"
 #include "plot/orvane.h"
+#include "scripting/scriptindicatordialog.h"
+#include "scripting/scriptindicatorplot.h"
 #include "scripting/scriptorvaneobject.h"
 #include "studies/indicatorattributes.h"
 #include "studies/overlays/overlaystudies.h"
@@ -243,8 +245,16 @@ void OrvaneMainWindow::slotAttachScriptIndicatorAction()
 
 void OrvaneMainWindow::scriptIndicatorParameters(QString program, QString fileName)
 {
-    Q_UNUSED(program)
-    attachScriptIndicator(fileName, nullptr);
+    auto *dialog = new ScriptIndicatorDialog(program, fileName, this);
+    // The new attributes belong to the dialog until a study adopts them, so a dialog closed
+    // without OK takes them along.
+    dialog->setAttributes(new cxta::IndicatorAttributes(dialog));
+    connect(dialog, qOverload<QString, cxta::IndicatorAttributes *>(&ScriptIndicatorDialog::accepted), this,
+            qOverload<QString, cxta::IndicatorAttributes *>(&OrvaneMainWindow::attachScriptIndicator));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 void OrvaneMainWindow::scriptIndicatorParameters(QString program)
@@ -254,15 +264,17 @@ void OrvaneMainWindow::scriptIndicatorParameters(QString program)
 
 void OrvaneMainWindow::attachScriptIndicator(QString fileName, cxta::IndicatorAttributes *attributes, QTAChartChart *chart)
 {
-    Q_UNUSED(attributes)
-    if (fileName.isEmpty() || !chart)
+    if (fileName.isEmpty() || !chart) {
+        // Nobody adopts the attributes now; they must not outlive the command unowned.
+        if (attributes && !attributes->parent())
+            delete attributes;
         return;
-    const QString message =
-        tr("The script study \"%1\" is not available: script studies are not part of this build.")
-            .arg(QFileInfo(fileName).fileName());
-    if (m_log)
-        m_log->info(message);
-    logLabelMessageSet(message);
+    }
+    auto *study = new ScriptIndicatorPlot(fileName, QString(), attributes, m_forexConnect);
+    if (study->testFlag(IndicatorPlot::Overlay))
+        chart->addOverlayIndicator(study);
+    else
+        chart->addIndicator(study);
 }
 
 void OrvaneMainWindow::attachScriptIndicator(QString fileName, cxta::IndicatorAttributes *attributes)

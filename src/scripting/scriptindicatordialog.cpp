@@ -1,6 +1,5 @@
 #include "scripting/scriptindicatordialog.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QJSEngine>
@@ -22,12 +21,12 @@ int lengthOf(const QJSValue &array)
 } // namespace
 
 ScriptIndicatorDialog::ScriptIndicatorDialog(QString program, QString fileName, QWidget *parent)
-    : QDialog(parent)
+    : StudyAttributesDialog(parent)
     , m_program(program)
     , m_fileName(fileName)
 {
     setObjectName(QStringLiteral("ScriptIndicatorDialog"));
-    m_form.setupUi(this);
+    setupForm();
     setWindowTitle(tr("Dialog"));
     // The script study's own pages: Axis and Series keep their places, Help comes last.
     m_form.axisTab->setObjectName(QStringLiteral("tab_4"));
@@ -40,12 +39,6 @@ ScriptIndicatorDialog::ScriptIndicatorDialog(QString program, QString fileName, 
     m_textBrowser->setObjectName(QStringLiteral("textBrowser"));
     helpLayout->addWidget(m_textBrowser);
     m_form.tabWidget->addTab(m_helpTab, tr("Help"));
-
-    connect(m_form.buttonBox, &QDialogButtonBox::accepted, this, &ScriptIndicatorDialog::accept);
-    connect(m_form.buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_form.buttonBox, &QDialogButtonBox::accepted, this, &QWidget::close);
-    connect(m_form.buttonBox, &QDialogButtonBox::rejected, this, &QWidget::close);
-    connect(m_form.buttonBox, &QDialogButtonBox::clicked, this, &ScriptIndicatorDialog::slotClicked);
 
     m_engine = new QJSEngine;
     QString help;
@@ -140,42 +133,18 @@ void ScriptIndicatorDialog::setAttributes(cxta::IndicatorAttributes *attributes)
     m_form.showAttributes(*attributes, curveTitles());
 }
 
-cxta::IndicatorAttributes *ScriptIndicatorDialog::updatedAttributes()
+cxta::IndicatorParameters ScriptIndicatorDialog::editedParameters() const
 {
-    if (!m_attributes)
-        return nullptr;
     cxta::IndicatorParameters parameters;
     for (int i = 0; i < m_model->rowCount(); ++i) {
         const QVariant value = m_model->value(i);
         if (!value.isNull())
             parameters.append(QString::number(i), value);
     }
-    m_form.writeAttributes(m_attributes, parameters);
-    return m_attributes;
-}
-
-void ScriptIndicatorDialog::slotClicked(QAbstractButton *button)
-{
-    switch (m_form.buttonBox->buttonRole(button)) {
-    case QDialogButtonBox::ResetRole:
-        setDefaultProperties();
-        break;
-    case QDialogButtonBox::ApplyRole:
-        emit accepted(updatedAttributes());
-        break;
-    default:
-        break;
-    }
-}
-
-void ScriptIndicatorDialog::accept()
-{
-    emit accepted(m_fileName, updatedAttributes());
-    emit accepted(updatedAttributes());
+    return parameters;
 }
 
 void ScriptIndicatorDialog::setEditMode(int mode)
 {
-    m_editMode = mode;
-    m_form.setEditButtons(mode);
+    setButtons(mode);
 }

@@ -11,20 +11,16 @@
 // globals, only to read its name, inputs, curves and help; like every run of user code it has
 // the script time limit.
 
-#include <QDialog>
 #include <QJSValue>
-#include <QPointer>
 #include <QString>
 
-#include "studies/indicatorattributes.h"
-#include "studies/studyattributesform.h"
+#include "studies/studyattributesdialog.h"
 
-class QAbstractButton;
 class QJSEngine;
 class QTextBrowser;
 class ScriptOptInputModel;
 
-class ScriptIndicatorDialog : public QDialog
+class ScriptIndicatorDialog : public StudyAttributesDialog
 {
     Q_OBJECT
 
@@ -34,28 +30,22 @@ public:
 
     // Bit 0 set: edit mode (Apply and Close in place of Cancel).
     void setEditMode(int mode);
-    int editMode() const { return m_editMode; }
-    // The widgets written into the held attributes; null when none are held.
-    cxta::IndicatorAttributes *updatedAttributes();
+    int editMode() const { return buttons(); }
 
-    // The form's parts, by the names the form gives them.
-    const StudyAttributesForm &form() const { return m_form; }
     ScriptOptInputModel *optInputModel() const { return m_model; }
     QTextBrowser *textBrowser() const { return m_textBrowser; }
     int curveCount() const { return m_curveCount; }
     int parameterCount() const { return m_parameterCount; }
 
-Q_SIGNALS:
-    void accepted(QString fileName, cxta::IndicatorAttributes *attributes);
-    void accepted(cxta::IndicatorAttributes *attributes);
-
 public Q_SLOTS:
     void setAttributes(cxta::IndicatorAttributes *attributes);
 
-private Q_SLOTS:
-    void slotClicked(QAbstractButton *button);
-    void accept() override;
-    void setDefaultProperties();
+protected Q_SLOTS:
+    void setDefaultProperties() override;
+
+protected:
+    QString studyKey() const override { return m_fileName; }
+    cxta::IndicatorParameters editedParameters() const override;
 
 private:
     // Element i of the study's "outputNames", or an empty text.
@@ -63,11 +53,8 @@ private:
     QStringList curveTitles() const;
     QJSValue parameterEntry(int i) const;
 
-    StudyAttributesForm m_form;
     QWidget *m_helpTab = nullptr;
     QTextBrowser *m_textBrowser = nullptr;
-    QPointer<cxta::IndicatorAttributes> m_attributes;
-    int m_editMode = 0;
     QJSEngine *m_engine = nullptr;
     QJSValue m_obj;
     QString m_program;

@@ -9,12 +9,12 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <limits>
 
 #include "app/facade/appcore.h"
 #include "broker/session/qforexconnect.h"
 #include "core/log.h"
 #include "plot/autoreplotguard.h"
-#include "plot/defaultcolorswatches.h"
 #include "plot/linedata.h"
 #include "plot/plotcurve.h"
 #include "scripting/scriptindicatordialog.h"
@@ -26,14 +26,10 @@ namespace {
 
 const QString kPrelude = QStringLiteral("function debug(text){ return Plot.debug(text); }");
 
-QPen swatchPen(const QString &color)
+// An array's length; a script may set it anywhere up to 2^32 - 1, past what an int holds.
+qint64 lengthOf(const QJSValue &array)
 {
-    return QPen(QBrush(QColor(color)), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-}
-
-int lengthOf(const QJSValue &array)
-{
-    return array.isArray() ? array.property(QStringLiteral("length")).toInt() : 0;
+    return array.isArray() ? qint64(array.property(QStringLiteral("length")).toUInt()) : 0;
 }
 
 // An element of an exec row as the curve takes it: numbers as they are, anything else as a
@@ -172,12 +168,7 @@ cxta::IndicatorAttributes *ScriptIndicatorPlot::syncAttributes()
 {
     if (!m_attributes)
         return nullptr;
-    QList<QVariant> pens;
-    for (const QPen &pen : ScriptIndicatorPlot::pens())
-        pens.append(QVariant::fromValue(pen));
-    m_attributes->setPens(pens);
-    m_attributes->setParameters(m_parameters);
-    m_attributes->setBarsOffset(barsOffset());
+    cxta::syncPaneAttributes(m_attributes, ScriptIndicatorPlot::pens(), m_parameters, barsOffset());
     return m_attributes;
 }
 
@@ -222,7 +213,7 @@ void ScriptIndicatorPlot::reportInterrupted(const QString &where)
 void ScriptIndicatorPlot::createCurves()
 {
     const QJSValue entries = m_obj.property(QStringLiteral("curves"));
-    m_curveCount = lengthOf(entries);
+    m_curveCount = int(qMin<qint64>(lengthOf(entries), std::numeric_limits<int>::max()));
     for (int i = 0; i < m_curveCount; ++i) {
         QJSValue entry = entries.property(quint32(i));
         entry.setProperty(QStringLiteral("output"), m_engine->newArray());
@@ -239,15 +230,7 @@ void ScriptIndicatorPlot::createCurves()
 
 void ScriptIndicatorPlot::applyPens()
 {
-    QVector<QPen> pens;
-    const QList<QVariant> stored = m_attributes ? m_attributes->pens() : QList<QVariant>();
-    if (stored.isEmpty()) {
-        for (const QString &color : defaultColorSwatches())
-            pens.append(swatchPen(color));
-    } else {
-        for (const QVariant &pen : stored)
-            pens.append(pen.value<QPen>());
-    }
+    const QVector<QPen> pens = m_attributes ? cxta::attributePens(*m_attributes) : QVector<QPen>();
     setPens(pens);
     const QList<QwtPlotItem *> own = curves();
     for (int i = own.size() - 1; i >= 0; --i)
@@ -265,26 +248,7 @@ void ScriptIndicatorPlot::setAttributes(cxta::IndicatorAttributes *attributes)
         attributes->setParent(this);
     }
     AutoReplotGuard guard(this);
-    if (isValidPriceSource(attributes->priceSource()))
-        setPriceSource(Orvane::AppliedPrice(attributes->priceSource()));
-    if (!attributes->levels().isEmpty())
-        setLevels(attributes->levels());
-    bool digitsOk = false;
-    const int digits = attributes->displayDigits().toInt(&digitsOk, 10);
-    if (digitsOk)
-        setDisplayDigits(digits);
-
-    const bool overlay = testFlag(Overlay);
-    if (attributes->yMax().isEmpty() && attributes->yMin().isEmpty()) {
-        setFlag(FitValueAxis, !overlay);
-        if (!overlay)
-            setAutoScale(true);
-    } else if (!overlay) {
-        setFlag(FitValueAxis, false);
-        setAutoScale(false);
-        setAxisScale(yRight, attributes->yMin().toDouble(), attributes->yMax().toDouble());
-    }
-    setBarsOffset(attributes->barsOffset());
+    cxta::applyPaneAttributes(this, *attributes);
     setParameters(attributes->parameters());
     applyPens();
     QMetaObject::invokeMethod(this, "updateAll", Qt::QueuedConnection);
@@ -294,9 +258,9 @@ void ScriptIndicatorPlot::setParameters(cxta::IndicatorParameters parameters)
 {
     m_parameters = parameters;
     const QJSValue entries = m_obj.property(QStringLiteral("parameters"));
-    const int count = lengthOf(entries);
-    for (int i = 0; i < count; ++i) {
-        QJSValue entry = entries.property(quint32(i));
+    const qint64 count = lengthOf(entries);
+    for (quint32 i = 0; i < count; ++i) {
+        QJSValue entry = entries.property(i);
         const QString name = entry.property(QStringLiteral("name")).toString();
         QVariant stored = parameters.value(name);
         if (!stored.isValid())
@@ -388,12 +352,15 @@ void ScriptIndicatorPlot::showResult()
         clearCurves();
         return;
     }
-    const int rows = lengthOf(m_lastResult);
+    const qint64 rows = lengthOf(m_lastResult);
     const int bars = size();
+    // Values older than the first place on the chart would be drawn nowhere; a script's length
+    // alone must not decide how much memory a tick takes.
+    const qint64 places = qMax<qint64>(0, qint64(bars) + qMax(0, barsOffset()));
     const QList<QwtPlotItem *> own = curves();
     for (int i = 0; i < m_curveCount && i < rows && i < own.size(); ++i) {
         const QJSValue row = m_lastResult.property(quint32(i));
-        const int n = lengthOf(row);
+        const int n = int(qMin(lengthOf(row), places));
         if (n == 0)
             continue;
         QVector<double> values(n);

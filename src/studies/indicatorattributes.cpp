@@ -2,7 +2,11 @@
 
 #include <QPen>
 
+#include <qwt_plot.h>
+
 #include "chart/chartstudyrestore.h"
+#include "plot/defaultcolorswatches.h"
+#include "plot/indicatorplot.h"
 
 namespace cxta {
 
@@ -26,6 +30,55 @@ IndicatorAttributes *IndicatorAttributes::fromStoredStudy(const StoredStudy &stu
         pens.append(QVariant::fromValue(pen));
     attributes->setPens(pens);
     return attributes;
+}
+
+void applyPaneAttributes(IndicatorPlot *study, const IndicatorAttributes &attributes)
+{
+    if (isValidPriceSource(attributes.priceSource()))
+        study->setPriceSource(Orvane::AppliedPrice(attributes.priceSource()));
+    if (!attributes.levels().isEmpty())
+        study->setLevels(attributes.levels());
+    bool digitsOk = false;
+    const int digits = attributes.displayDigits().toInt(&digitsOk, 10);
+    if (digitsOk)
+        study->setDisplayDigits(digits);
+
+    const bool overlay = study->testFlag(IndicatorPlot::Overlay);
+    if (attributes.yMax().isEmpty() && attributes.yMin().isEmpty()) {
+        study->setFlag(IndicatorPlot::FitValueAxis, !overlay);
+        if (!overlay)
+            study->setAutoScale(true);
+    } else if (!overlay) {
+        study->setFlag(IndicatorPlot::FitValueAxis, false);
+        study->setAutoScale(false);
+        study->setAxisScale(QwtPlot::yRight, attributes.yMin().toDouble(), attributes.yMax().toDouble());
+    }
+    study->setBarsOffset(attributes.barsOffset());
+}
+
+QVector<QPen> attributePens(const IndicatorAttributes &attributes)
+{
+    QVector<QPen> pens;
+    const QList<QVariant> stored = attributes.pens();
+    if (stored.isEmpty()) {
+        for (const QString &color : defaultColorSwatches())
+            pens.append(QPen(QBrush(QColor(color)), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    } else {
+        for (const QVariant &pen : stored)
+            pens.append(pen.value<QPen>());
+    }
+    return pens;
+}
+
+void syncPaneAttributes(IndicatorAttributes *attributes, const QVector<QPen> &pens,
+                        const IndicatorParameters &parameters, int barsOffset)
+{
+    QList<QVariant> stored;
+    for (const QPen &pen : pens)
+        stored.append(QVariant::fromValue(pen));
+    attributes->setPens(stored);
+    attributes->setParameters(parameters);
+    attributes->setBarsOffset(barsOffset);
 }
 
 } // namespace cxta

@@ -7,11 +7,14 @@
 
 #include <QList>
 #include <QObject>
+#include <QPen>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 #include "plot/indicatorparameters.h"
 
+class IndicatorPlot;
 struct StoredStudy;
 
 namespace cxta {
@@ -56,6 +59,17 @@ private:
     int m_priceSource = 0;
     int m_barsOffset = 0;
 };
+
+// What every study pane shows of the attributes it adopts, applied alike: price source (0 to 6
+// only), levels (when given), display digits (when they parse), the value axis (no limits: an
+// own pane fits its axis to its values, an overlay keeps the price pane's; limits: an own pane
+// takes them as the fixed range, an overlay ignores them) and the bars offset.
+void applyPaneAttributes(IndicatorPlot *study, const IndicatorAttributes &attributes);
+// The pens of the attributes, or, when none are stored, one per default swatch at width 2.
+QVector<QPen> attributePens(const IndicatorAttributes &attributes);
+// The pane's pens, parameters and bars offset written back into the attributes.
+void syncPaneAttributes(IndicatorAttributes *attributes, const QVector<QPen> &pens,
+                        const IndicatorParameters &parameters, int barsOffset);
 
 } // namespace cxta
 

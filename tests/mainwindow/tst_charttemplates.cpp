@@ -127,6 +127,7 @@ private slots:
     void menuListsTemplatesWithoutRegardToCase();
     void studiesThisBuildCannotMakeAreSkipped();
     void taLibStudiesComeBackWithTheirCurves();
+    void scriptStudyComesBackWithItsAttributes();
 
 private:
     QString templates() const { return AppCore::settingsPath(QStringLiteral("templates")); }
@@ -349,13 +350,15 @@ void tst_ChartTemplates::menuListsTemplatesWithoutRegardToCase()
 }
 
 // TA-Lib studies come back (an empty type reads as TA-Lib; an overlap function goes over the
-// prices), and so do the trading overlays; script studies are not part of this build: each is
-// named in the log and the rest of the template still arrives, the drawings of a study pane on
-// its own pane only.
+// prices), and so do the trading overlays and a script study found by its bare name in the
+// indicator folders; a script elsewhere, or named by a path, and a study of an unknown type
+// are skipped without a word. The rest of the template still arrives, the drawings of a study
+// pane on its own pane only.
 void tst_ChartTemplates::studiesThisBuildCannotMakeAreSkipped()
 {
     QFile script(AppCore::settingsPath(QStringLiteral("indicators")) + QStringLiteral("/mine.js"));
     QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("var obj = { name: 'Mine', curves: [{}], exec: function () { return [[1]]; } };\n");
     script.close();
     const QString file = templates() + QStringLiteral("/mixed.ini");
     {
@@ -389,21 +392,17 @@ void tst_ChartTemplates::studiesThisBuildCannotMakeAreSkipped()
 
     load(file);
 
-    QCOMPARE(studyNames(m_chart), QStringList({"RSI", "ADX", "Volume"}));
+    QCOMPARE(studyNames(m_chart), QStringList({"mine.js", "RSI", "ADX", "Volume"}));
     QCOMPARE(overlayNames(m_chart), QStringList({"SMA", "Trades Plot", "PIVOTS", "MA", "Closed Trades Plot",
                                                  "Orders Plot", "Offer Alarm Plot", "BestBidAskLines"}));
     QVERIFY(m_chart->showLegend());
-    QCOMPARE(labelTexts(m_chart->studyPlots().at(0)), QStringList({"rsi note"}));
-    QCOMPARE(labelTexts(m_chart->studyPlots().at(1)), QStringList());
+    QCOMPARE(labelTexts(m_chart->studyPlots().at(0)), QStringList());
+    QCOMPARE(labelTexts(m_chart->studyPlots().at(1)), QStringList({"rsi note"}));
     QCOMPARE(labelTexts(m_chart->studyPlots().at(2)), QStringList());
+    QCOMPARE(labelTexts(m_chart->studyPlots().at(3)), QStringList());
     QCOMPARE(labelTexts(m_chart->pricePlot()), QStringList());
 
-    const QStringList logged = m_log->messages();
-    QCOMPARE(logged.size(), 1);
-    QVERIFY(!logged.filter(QLatin1String("\"mine.js\"")).isEmpty());
-    QVERIFY(logged.filter(QStringLiteral("TA-Lib")).isEmpty());
-    for (const auto &record : m_log->records)
-        QCOMPARE(record.first, kestal::LogLevel::Info);
+    QVERIFY2(m_log->messages().isEmpty(), qPrintable(m_log->messages().join(QLatin1Char('\n'))));
 }
 
 // RSI 14 in a pane of its own (own pen, levels and range) and SMA 50 over the prices are saved
@@ -445,6 +444,69 @@ void tst_ChartTemplates::taLibStudiesComeBackWithTheirCurves()
     QTRY_COMPARE(taLibStudies(m_chart->studyPlots()), panes);
     QTRY_COMPARE(taLibStudies(m_chart->pricePlot()->overlayIndicators()), overlays);
     QVERIFY(m_log->messages().filter(QStringLiteral("TA-Lib")).isEmpty());
+}
+
+// A script study is saved under its file name and type "js" with its parameters, pens, levels,
+// range and offset, and comes back from the indicator folder with all of them.
+void tst_ChartTemplates::scriptStudyComesBackWithItsAttributes()
+{
+    m_rig->answerCharts();
+    QVERIFY(m_chart->candles()->size() > 0);
+    const QString path = AppCore::settingsPath(QStringLiteral("indicators")) + QStringLiteral("/level.js");
+    QFile script(path);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("var obj = { name: 'Level', curves: [{}, {}], parameters: [{ name: 'Value', defaultValue: 1 }],\n"
+                 "            exec: function () { var v = parseFloat(obj.parameters[0].value); return [[v, v], [2 * v]]; } };\n");
+    script.close();
+
+    auto *attributes = new cxta::IndicatorAttributes;
+    cxta::IndicatorParameters value;
+    value.append(QStringLiteral("0"), 21);
+    attributes->setParameters(value);
+    attributes->setLevels(QStringLiteral("20,40"));
+    attributes->setYMin(QStringLiteral("0"));
+    attributes->setYMax(QStringLiteral("50"));
+    attributes->setBarsOffset(2);
+    attributes->setPens({QVariant::fromValue(QPen(QColor(QStringLiteral("#123456")), 3)),
+                         QVariant::fromValue(QPen(QColor(QStringLiteral("#654321")), 1))});
+    QVERIFY(QMetaObject::invokeMethod(m_window, "attachScriptIndicator", Q_ARG(QString, path),
+                                      Q_ARG(cxta::IndicatorAttributes *, attributes)));
+    const auto shown = [this] {
+        QStringList rows;
+        for (IndicatorPlot *study : m_chart->studyPlots()) {
+            if (study->indicatorType() != QLatin1String("js"))
+                continue;
+            QStringList row{study->indicatorName(), study->levels(), QString::number(study->barsOffset())};
+            for (const auto &pair : study->parameters().entries())
+                row << pair.first + QLatin1Char('=') + pair.second.toString();
+            for (const QPen &pen : study->pens())
+                row << pen.color().name() + QLatin1Char('/') + QString::number(pen.width());
+            row << QStringLiteral("[%1, %2]").arg(study->axisScaleDiv(QwtPlot::yRight).lowerBound())
+                       .arg(study->axisScaleDiv(QwtPlot::yRight).upperBound());
+            for (QwtPlotItem *item : study->curves()) {
+                const auto *curve = static_cast<QwtPlotCurve *>(item);
+                row << QStringLiteral("%1 at %2 = %3")
+                           .arg(curve->dataSize())
+                           .arg(curve->dataSize() ? curve->sample(curve->dataSize() - 1).x() : -1)
+                           .arg(curve->dataSize() ? curve->sample(curve->dataSize() - 1).y() : 0.0);
+            }
+            rows << row.join(QLatin1Char('|'));
+        }
+        return rows;
+    };
+    const int last = m_chart->candles()->size() - 1 + 2;
+    const QStringList expected{QStringLiteral("level.js|20,40|2|0=21|#123456/3|#654321/1|[0, 50]|2 at %1 = 21|1 at %1 = 42")
+                                   .arg(last)};
+    QTRY_COMPARE(shown(), expected);
+
+    save(QStringLiteral("JS"));
+    QSettings saved(templates() + QStringLiteral("/JS.ini"), QSettings::IniFormat);
+    QCOMPARE(saved.value(QStringLiteral("indicators/000/type")).toString(), QStringLiteral("js"));
+    m_chart->removeAllIndicators();
+    QVERIFY(shown().isEmpty());
+    load(templates() + QStringLiteral("/JS.ini"));
+    QTRY_COMPARE(shown(), expected);
+    QVERIFY(m_log->records.isEmpty());
 }
 
 QTEST_MAIN(tst_ChartTemplates)

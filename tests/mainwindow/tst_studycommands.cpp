@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -25,6 +26,8 @@
 #include "plot/indicatorplot.h"
 #include "plot/orvane.h"
 #include "plot/qtachartplot.h"
+#include "scripting/scriptindicatordialog.h"
+#include "scripting/scriptindicatorplot.h"
 #include "widgets/lineedit.h"
 #include "studies/talib/indicatorparameterdialog.h"
 #include "studies/talib/studydialog.h"
@@ -69,6 +72,7 @@ private slots:
     void scriptRunsAreReported_data();
     void scriptRunsAreReported();
     void endlessScriptRunIsInterrupted();
+    void customStudiesGoOnTheActiveChart();
 
 private:
     QString scripts() const { return AppCore::settingsPath(QStringLiteral("scripts")); }
@@ -305,6 +309,54 @@ void tst_StudyCommands::endlessScriptRunIsInterrupted()
     QCOMPARE(m_window->statusBar()->currentMessage(), message);
     QCOMPARE(m_log->records.size(), 1);
     QCOMPARE(m_log->records.first().first, kestal::LogLevel::Error);
+}
+
+// A custom study opens its dialog; OK adds it to the active chart, as a pane of its own or, for
+// an overlay, over the prices, with the dialog's attributes; Cancel adds nothing.
+void tst_StudyCommands::customStudiesGoOnTheActiveChart()
+{
+    m_rig->answerCharts();
+    const QString studies = AppCore::settingsPath(QStringLiteral("indicators"));
+    writeFile(studies + QStringLiteral("/a.js"),
+              "var obj = { name: 'Pane Study', curves: [{ title: 'Line' }],"
+              "            parameters: [{ name: 'Level', defaultValue: 7 }],"
+              "            exec: function () { return [[parseFloat(obj.parameters[0].value)]]; } };");
+    writeFile(studies + QStringLiteral("/b.js"),
+              "var obj = { name: 'Over Prices', overlay: true, curves: [{}], exec: function () { return [[1]]; } };");
+    m_window->form()->actionCustomIndicatorRescan->trigger();
+    QMenu *menu = m_window->form()->menuCustomStudies;
+    QCOMPARE(plainTexts(menu), QStringList({"Pane Study", "Over Prices"}));
+    const int panes = m_chart->studyPlots().size();
+    const int overlays = m_chart->pricePlot()->overlayIndicators().size();
+
+    const auto openDialog = [this, menu](int entry) {
+        menu->actions().at(entry)->trigger();
+        auto *dialog = m_window->findChild<ScriptIndicatorDialog *>();
+        return dialog;
+    };
+    ScriptIndicatorDialog *dialog = openDialog(0);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Pane Study"));
+    dialog->form().buttonBox->button(QDialogButtonBox::Cancel)->click();
+    QTRY_VERIFY(!m_window->findChild<ScriptIndicatorDialog *>());
+    QCOMPARE(m_chart->studyPlots().size(), panes);
+
+    dialog = openDialog(0);
+    dialog->form().levels->setText(QStringLiteral("5"));
+    dialog->form().buttonBox->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(m_chart->studyPlots().size(), panes + 1);
+    auto *study = qobject_cast<ScriptIndicatorPlot *>(m_chart->studyPlots().last());
+    QVERIFY(study);
+    QCOMPARE(study->indicatorName(), QStringLiteral("a.js"));
+    QCOMPARE(study->levels(), QStringLiteral("5"));
+    QTRY_VERIFY(study->curves().size() == 1 && static_cast<QwtPlotCurve *>(study->curves().first())->dataSize() == 1);
+    QCOMPARE(static_cast<QwtPlotCurve *>(study->curves().first())->sample(0).y(), 7.0);
+
+    QTRY_VERIFY(!m_window->findChild<ScriptIndicatorDialog *>());
+    openDialog(1)->form().buttonBox->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(m_chart->pricePlot()->overlayIndicators().size(), overlays + 1);
+    QCOMPARE(m_chart->pricePlot()->overlayIndicators().last()->indicatorName(), QStringLiteral("b.js"));
+    QCOMPARE(m_chart->studyPlots().size(), panes + 1);
 }
 
 QTEST_MAIN(tst_StudyCommands)

@@ -157,6 +157,13 @@ void tst_ScriptIndicatorPlot::resultsOfTheWrongShape()
     QCOMPARE(samplesOf(curve(*study, 0)), (QList<QPointF>{{2, 0}, {3, 0}, {4, 4}}));
     QCOMPARE(samplesOf(curve(*study, 1)), (QList<QPointF>{{3, 6}, {4, 5}}));
     QCOMPARE(samplesOf(curve(*study, 2)), (QList<QPointF>{{4, 7}}));
+
+    // A sparse row claiming the largest length draws only where there are bars.
+    Study sparse = studyOf(QString(), QStringLiteral(
+        "var obj = { curves: [{}], exec: function () { var a = [5]; a.length = 4294967295; return [a]; } };"));
+    sparse->setSamples(bars(3));
+    sparse->updateAll();
+    QCOMPARE(samplesOf(curve(*sparse, 0)), (QList<QPointF>{{0, 0}, {1, 0}, {2, 5}}));
 }
 
 void tst_ScriptIndicatorPlot::errorsAreReported_data()

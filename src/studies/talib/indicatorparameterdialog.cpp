@@ -10,19 +10,14 @@
 #include "studies/talib/taoptinputmodel.h"
 
 IndicatorParameterDialog::IndicatorParameterDialog(const QString &function, QWidget *parent)
-    : QDialog(parent)
+    : StudyAttributesDialog(parent)
 {
     setObjectName(QStringLiteral("IndicatorParameterDialog"));
-    m_form.setupUi(this);
+    setupForm();
     setWindowTitle(tr("Form"));
     m_model = new TAOptInputModel(this);
     m_form.optInputTableView->setModel(m_model);
     m_form.optInputTableView->setEditTriggers(QAbstractItemView::AllEditTriggers);
-
-    connect(m_form.buttonBox, &QDialogButtonBox::accepted, this, &IndicatorParameterDialog::accept);
-    connect(m_form.buttonBox, &QDialogButtonBox::accepted, this, &QWidget::close);
-    connect(m_form.buttonBox, &QDialogButtonBox::rejected, this, &QWidget::close);
-    connect(m_form.buttonBox, &QDialogButtonBox::clicked, this, &IndicatorParameterDialog::slotClicked);
 
     if (!function.isEmpty()) {
         TALib library;
@@ -81,10 +76,13 @@ void IndicatorParameterDialog::setAttributes(cxta::IndicatorAttributes *attribut
     m_form.showAttributes(*attributes, outputTitles());
 }
 
-cxta::IndicatorAttributes *IndicatorParameterDialog::updatedAttributes()
+QString IndicatorParameterDialog::studyKey() const
 {
-    if (!m_attributes)
-        return nullptr;
+    return m_info ? m_info->name() : QString();
+}
+
+cxta::IndicatorParameters IndicatorParameterDialog::editedParameters() const
+{
     cxta::IndicatorParameters parameters;
     const int inputs = m_info ? m_info->optInputCount() : 0;
     for (int i = 0; i < inputs; ++i) {
@@ -92,32 +90,10 @@ cxta::IndicatorAttributes *IndicatorParameterDialog::updatedAttributes()
         if (!value.isNull())
             parameters.append(QString::number(i), value);
     }
-    m_form.writeAttributes(m_attributes, parameters);
-    return m_attributes;
-}
-
-void IndicatorParameterDialog::slotClicked(QAbstractButton *button)
-{
-    switch (m_form.buttonBox->buttonRole(button)) {
-    case QDialogButtonBox::ResetRole:
-        setDefaultProperties();
-        break;
-    case QDialogButtonBox::ApplyRole:
-        emit accepted(updatedAttributes());
-        break;
-    default:
-        break;
-    }
-}
-
-void IndicatorParameterDialog::accept()
-{
-    emit accepted(m_info ? m_info->name() : QString(), updatedAttributes());
-    emit accepted(updatedAttributes());
+    return parameters;
 }
 
 void IndicatorParameterDialog::setButtonMode(int mode)
 {
-    m_buttonMode = mode;
-    m_form.setEditButtons(mode);
+    setButtons(mode);
 }

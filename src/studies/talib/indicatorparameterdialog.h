@@ -7,15 +7,11 @@
 // button mode 1 (Apply and Close) and listens to accepted(attributes). The dialog never owns
 // the object: it keeps a guarded pointer and emits null once the object is gone.
 
-#include <QDialog>
-#include <QPointer>
 #include <QString>
 
-#include "studies/indicatorattributes.h"
-#include "studies/studyattributesform.h"
+#include "studies/studyattributesdialog.h"
 
 class CurveStyleListEditWidget;
-class QAbstractButton;
 class QComboBox;
 class QDialogButtonBox;
 class QLineEdit;
@@ -25,7 +21,7 @@ class QTableView;
 class TAFuncInfo;
 class TAOptInputModel;
 
-class IndicatorParameterDialog : public QDialog
+class IndicatorParameterDialog : public StudyAttributesDialog
 {
     Q_OBJECT
 
@@ -37,9 +33,7 @@ public:
     void setFunctionInfo(TAFuncInfo *info);
     // Bit 0: Apply and Close instead of Cancel.
     void setButtonMode(int mode);
-    int buttonMode() const { return m_buttonMode; }
-    // Writes the controls into the attributes object and returns it; null once it is gone.
-    cxta::IndicatorAttributes *updatedAttributes();
+    int buttonMode() const { return buttons(); }
 
     // The form's parts, by the names the form gives them.
     QTabWidget *tabWidget() const { return m_form.tabWidget; }
@@ -54,25 +48,20 @@ public:
     QSpinBox *barsOffsetBox() const { return m_form.barsOffset; }
     QDialogButtonBox *buttonBox() const { return m_form.buttonBox; }
 
-Q_SIGNALS:
-    void accepted(QString function, cxta::IndicatorAttributes *attributes);
-    void accepted(cxta::IndicatorAttributes *attributes);
-
 public Q_SLOTS:
     void setAttributes(cxta::IndicatorAttributes *attributes);
 
-private Q_SLOTS:
-    void slotClicked(QAbstractButton *button);
-    void accept() override;
-    void setDefaultProperties();
+protected Q_SLOTS:
+    void setDefaultProperties() override;
+
+protected:
+    QString studyKey() const override;
+    cxta::IndicatorParameters editedParameters() const override;
 
 private:
     // The output titles, one per output.
     QStringList outputTitles() const;
 
-    StudyAttributesForm m_form;
-    QPointer<cxta::IndicatorAttributes> m_attributes;
-    int m_buttonMode = 0;
     TAFuncInfo *m_info = nullptr;
     TAOptInputModel *m_model = nullptr;
 };

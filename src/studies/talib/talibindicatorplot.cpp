@@ -9,7 +9,6 @@
 
 #include "plot/appliedprice.h"
 #include "plot/autoreplotguard.h"
-#include "plot/defaultcolorswatches.h"
 #include "plot/joinparameters.h"
 #include "plot/linedata.h"
 #include "plot/plotcurve.h"
@@ -19,11 +18,6 @@
 #include "studies/talib/talib.h"
 
 namespace {
-
-QPen defaultPen(const QString &color)
-{
-    return QPen(QBrush(QColor(color)), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-}
 
 quint32 studyFlagsOf(int functionFlags)
 {
@@ -142,12 +136,7 @@ cxta::IndicatorAttributes *TaLibIndicatorPlot::attributes()
 {
     if (!m_attributes)
         return nullptr;
-    QList<QVariant> pens;
-    for (const QPen &pen : TaLibIndicatorPlot::pens())
-        pens.append(QVariant::fromValue(pen));
-    m_attributes->setPens(pens);
-    m_attributes->setParameters(m_parameters);
-    m_attributes->setBarsOffset(barsOffset());
+    cxta::syncPaneAttributes(m_attributes, TaLibIndicatorPlot::pens(), m_parameters, barsOffset());
     return m_attributes;
 }
 
@@ -178,38 +167,10 @@ void TaLibIndicatorPlot::setAttributes(cxta::IndicatorAttributes *attributes)
         m_attributes = attributes;
         attributes->setParent(this);
     }
-    if (isValidPriceSource(attributes->priceSource()))
-        setPriceSource(Orvane::AppliedPrice(attributes->priceSource()));
-    if (!attributes->levels().isEmpty())
-        setLevels(attributes->levels());
-    bool digitsOk = false;
-    const int digits = attributes->displayDigits().toInt(&digitsOk, 10);
-    if (digitsOk)
-        setDisplayDigits(digits);
-
-    const bool overlay = testFlag(Overlay);
-    if (attributes->yMax().isEmpty() && attributes->yMin().isEmpty()) {
-        setFlag(FitValueAxis, !overlay);
-        if (!overlay)
-            setAutoScale(true);
-    } else if (!overlay) {
-        setFlag(FitValueAxis, false);
-        setAutoScale(false);
-        setAxisScale(yRight, attributes->yMin().toDouble(), attributes->yMax().toDouble());
-    }
-
-    setBarsOffset(attributes->barsOffset());
+    cxta::applyPaneAttributes(this, *attributes);
     setParameters(attributes->parameters());
 
-    QVector<QPen> pens;
-    const QList<QVariant> given = attributes->pens();
-    if (given.isEmpty()) {
-        for (const QString &color : defaultColorSwatches())
-            pens.append(defaultPen(color));
-    } else {
-        for (const QVariant &pen : given)
-            pens.append(pen.value<QPen>());
-    }
+    const QVector<QPen> pens = cxta::attributePens(*attributes);
     setPens(pens);
 
     rebuildTitle();

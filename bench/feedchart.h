@@ -1,0 +1,65 @@
+#pragma once
+
+// The live-tick benchmarks' chart window: made on a candle stream rig's mediator, 1600 x 900,
+// its studies added by the caller before it loads, then shown on "m1" bars of the rig's symbol
+// and loaded with `count` one-minute bars through the fake feed; and one live price inside its
+// last bar, run until the repaint it causes has finished.
+
+#include <QApplication>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "chart/qtachartchart.h"
+#include "marketdata/marketdatametatypes.h"
+#include "support/candlestreamrig.h"
+
+namespace benchchart {
+
+inline void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+// The loaded chart, or null with *error saying why not.
+inline std::unique_ptr<QTAChartChart> openOnFeed(streamtest::CandleStreamRig &rig, int count,
+                                                 const std::function<void(QTAChartChart *)> &addStudies,
+                                                 const char **error)
+{
+    using namespace streamtest;
+    cxdata::registerMarketDataMetaTypes();
+    auto chart = std::make_unique<QTAChartChart>(nullptr, &rig.mediator, CandleStream::BarCountSource(), nullptr);
+    chart->stream()->setMaximumBars(count);
+    chart->resize(1600, 900);
+    addStudies(chart.get());
+    chart->show();
+    chart->setInterval(QStringLiteral("m1"));
+    chart->setChartSymbol(fx::ChartSymbol(kSymbol, rig.feed.feed()));
+    settle();
+    if (rig.feed.pendingRequestIds().isEmpty()) {
+        *error = "the chart asked for no bars";
+        return nullptr;
+    }
+    rig.feed.finishRequest(rig.feed.pendingRequestIds().constLast(),
+                           makeBars(kBase - qint64(count) * kMinute, count, kMinute));
+    settle();
+    if (chart->candles()->size() != count) {
+        *error = "the chart did not load";
+        return nullptr;
+    }
+    return chart;
+}
+
+// Live price number `tick` of a chart of `count` bars: inside the last bar, around its close.
+inline void pushTick(streamtest::CandleStreamRig &rig, int count, qint64 tick)
+{
+    using namespace streamtest;
+    const qint64 time = kBase - kMinute + 1000 + (tick % 50) * 1000;
+    rig.feed.pushPrice(quote(time, 100.0 + count + double(tick % 9) - 4.0));
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+}
+
+} // namespace benchchart
