@@ -5,8 +5,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QSplitter>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTime>
@@ -37,11 +35,7 @@ ScriptIndicatorEditor::ScriptIndicatorEditor(QForexConnect *forexConnect, QWidge
 
     m_editor = new QJSEdit(this);
     m_editor->setObjectName(QStringLiteral("studyEditor"));
-    // The application's own style is dark; code reads better on the light standard palette.
-    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
-        m_editor->setPalette(fusion->standardPalette());
-        delete fusion;
-    }
+    m_editor->useFusionPalette();
     m_output = new QTextEdit(this);
     m_output->setObjectName(QStringLiteral("studyOutput"));
     m_output->setReadOnly(true);
