@@ -3,6 +3,8 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTextBlock>
 
 #include "scripting/qjshighlighter.h"
@@ -148,4 +150,12 @@ void QJSEdit::insertCommentMarkers()
     }
     cursor.endEditBlock();
     setTextCursor(cursor);
+}
+
+void QJSEdit::useFusionPalette()
+{
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        setPalette(fusion->standardPalette());
+        delete fusion;
+    }
 }

@@ -27,6 +27,10 @@ public:
     int gutterWidth() const;
     QWidget *gutter() const { return m_gutter; }
 
+    // The light standard palette of the Fusion style, for owners inside the program's dark
+    // style: code reads better dark on light.
+    void useFusionPalette();
+
     // The gutter's paint event, drawn here since the editor knows its blocks.
     void paintGutter(QPaintEvent *event);
 

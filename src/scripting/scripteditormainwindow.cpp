@@ -8,6 +8,7 @@
 #include "app/accelerator/autoaltkeyaccelerator.h"
 #include "broker/session/qforexconnect.h"
 #include "scripting/scriptengineconsole.h"
+#include "scripting/scriptindicatoreditor.h"
 #include "ui_scripteditormainwindow.h"
 
 ScriptEditorMainWindow::ScriptEditorMainWindow(QForexConnect *forexConnect, QWidget *parent)
@@ -38,6 +39,11 @@ void ScriptEditorMainWindow::on_actionNew_Script_triggered()
     auto *console = new ScriptEngineConsole;
     console->setForexConnect(m_forexConnect);
     addDocument(console);
+}
+
+void ScriptEditorMainWindow::on_actionNew_Study_triggered()
+{
+    addDocument(new ScriptIndicatorEditor(m_forexConnect, nullptr));
 }
 
 void ScriptEditorMainWindow::addDocument(QWidget *document)

@@ -31,6 +31,7 @@ public:
 private slots:
     void on_actionClose_triggered();
     void on_actionNew_Script_triggered();
+    void on_actionNew_Study_triggered();
 
 private:
     void addDocument(QWidget *document);

@@ -9,8 +9,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QToolBar>
@@ -51,11 +49,7 @@ ScriptEngineConsole::ScriptEngineConsole(QWidget *parent) : QWidget(parent)
 
     m_editor = new QJSEdit(this);
     m_editor->setObjectName(QStringLiteral("scriptEditor"));
-    // The application's own style is dark; code reads better on the light standard palette.
-    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
-        m_editor->setPalette(fusion->standardPalette());
-        delete fusion;
-    }
+    m_editor->useFusionPalette();
     m_output = new QTextEdit(this);
     m_output->setObjectName(QStringLiteral("scriptOutput"));
     m_output->setReadOnly(true);
