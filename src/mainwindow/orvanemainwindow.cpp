@@ -127,6 +127,9 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
         action->setEnabled(false);
     // The symbol search is the broker widget factory's, there for every broker type.
     m_ui->actionChangeChartSymbol->setEnabled(true);
+    // The order tickets trade through the broker's session.
+    for (QAction *action : {m_ui->actionNew_Ticket, m_ui->actionNewOrderEntry})
+        action->setEnabled(m_forexConnect != nullptr && AppCore::brokerType() == BrokerType::Fxcm);
 
     m_statusLine = StatusLine();
     if (!m_ui->actionStatusBar->isChecked())

@@ -39,6 +39,7 @@
 #include "scripting/scriptorvaneobject.h"
 #include "scripting/spreadsheet.h"
 #include "trading_gui/historicalquotesdialog.h"
+#include "trading_gui/offerwidget.h"
 #include "widgets/symboldialog.h"
 
 namespace {
@@ -108,6 +109,9 @@ QTAChartChart *OrvaneMainWindow::createChartSubWindow(const fx::ChartSymbol &sym
     if (AppCore *core = AppCore::instance())
         connect(core, &AppCore::themeChanged, chart, &QTAChartChart::slotSetTheme);
     connect(chart, &QTAChartChart::crossHairMoved, this, &OrvaneMainWindow::onCrossHairMoved);
+    // Entry orders prepared on a chart open in the markets panel's order ticket.
+    if (m_offerWidget)
+        connect(chart, &QTAChartChart::newEntryStopLimitOrder, m_offerWidget, &OfferWidget::slotNewEntryStopLimitOrder);
     return chart;
 }
 
@@ -151,12 +155,6 @@ void OrvaneMainWindow::slotNewChartSubWindow2(QVector<fx::ChartSymbol> symbols)
 {
     for (const fx::ChartSymbol &symbol : qAsConst(symbols))
         createChartSubWindow(symbol, QString(), 0, 0);
-}
-
-void OrvaneMainWindow::slotNewTicketSubWindow(QStringList symbols)
-{
-    // Order tickets come with the trading windows.
-    Q_UNUSED(symbols)
 }
 
 void OrvaneMainWindow::slotNewTicketForSymbol(QString symbol)
@@ -389,8 +387,6 @@ void OrvaneMainWindow::on_actionReport_triggered()
 // that still arrives (a shortcut, a script) opens nothing.
 // The broker trading windows fill these: basket entry, the order tickets, the trade blotter.
 void OrvaneMainWindow::on_actionBasketEntry_triggered() {}
-void OrvaneMainWindow::on_actionNew_Ticket_triggered() {}
-void OrvaneMainWindow::on_actionNewOrderEntry_triggered() {}
 void OrvaneMainWindow::on_actionTradeBlotter_triggered() {}
 // The watch lists fill this.
 void OrvaneMainWindow::on_actionNew_Watch_List_triggered() {}

@@ -73,7 +73,7 @@ QString WorkspaceStore::screenshotName()
 
 QStringList WorkspaceStore::documentFilters()
 {
-    return {QStringLiteral("*.chart"), QStringLiteral("*.feed")};
+    return {QStringLiteral("*.chart"), QStringLiteral("*.ticket"), QStringLiteral("*.feed")};
 }
 
 bool WorkspaceStore::emptyFolder(const QString &folder, QString *errorText)
