@@ -30,6 +30,8 @@
 #include "mainwindow/workspacestore.h"
 #include "news/rssfeedreaderwindow.h"
 #include "trading_gui/watchlistwidget.h"
+#include "core/inisave.h"
+#include "trading_gui/miniorderticket.h"
 
 namespace {
 const char kDefaultWorkspace[] = "Wistle";
@@ -202,6 +204,16 @@ bool MainWindowWorkspaces::writeFolder(const QString &folder, bool saveAndClose,
             watchList->writeToWorkspace(temp, prefix);
             keepWritten(QStringLiteral("%1.watchlist").arg(prefix),
                         OrvaneMainWindow::tr("the watch list could not be written to \"%1\""));
+        } else if (auto *ticket = qobject_cast<MiniOrderTicket *>(pane->widget())) {
+            const QString prefix = prefixOf(++counter);
+            const QString file = QStringLiteral("%1.ticket").arg(prefix);
+            if (ticket->writeToWorkspace(temp, prefix)) {
+                written << file;
+            } else if (documentsWritten) {
+                *errorText = OrvaneMainWindow::tr("the ticket %1 could not be written to \"%2\"")
+                                 .arg(ticket->symbol(), QDir::toNativeSeparators(temp + QLatin1Char('/') + file));
+                documentsWritten = false;
+            }
         } else if (auto *news = qobject_cast<RssFeedReaderWindow *>(pane->widget())) {
             const QString prefix = prefixOf(++counter);
             news->writeToWorkspace(temp, prefix);
@@ -281,6 +293,10 @@ void MainWindowWorkspaces::read(const QModelIndex &index)
                                                  QDir::Name | QDir::IgnoreCase);
     for (const QString &file : watchLists)
         restoreWatchList(dir.filePath(file));
+    const QStringList tickets = dir.entryList({QStringLiteral("*.ticket")}, QDir::Files | QDir::Hidden,
+                                              QDir::Name | QDir::IgnoreCase);
+    for (const QString &file : tickets)
+        restoreMiniTicket(dir.filePath(file));
     const QStringList feeds = dir.entryList({QStringLiteral("*.feed")}, QDir::Files | QDir::Hidden,
                                             QDir::Name | QDir::IgnoreCase);
     for (const QString &file : feeds)
@@ -345,13 +361,31 @@ void MainWindowWorkspaces::restoreWatchList(const QString &path)
     watchList->parentWidget()->show();
 }
 
+void MainWindowWorkspaces::restoreMiniTicket(const QString &path)
+{
+    if (!documentFileIsSound(path, OrvaneMainWindow::tr("The ticket file %1 is damaged and was not opened.")))
+        return;
+    QSettings settings(path, QSettings::IniFormat);
+    cxdata::useUtf8Ini(settings);
+    MiniOrderTicket *ticket = m_window->createMiniTicketPane();
+    ticket->readSettings(settings);
+    m_window->addMiniTicketPane(ticket);
+    ticket->readWindowSettings(settings);
+    ticket->parentWidget()->show();
+}
+
+bool MainWindowWorkspaces::documentFileIsSound(const QString &path, const QString &damagedText)
+{
+    if (cxdata::iniFileIsSound(path))
+        return true;
+    reportError(damagedText.arg(QDir::toNativeSeparators(path)));
+    return false;
+}
+
 void MainWindowWorkspaces::restoreNewsFeed(const QString &path)
 {
-    if (!cxdata::iniFileIsSound(path)) {
-        reportError(OrvaneMainWindow::tr("The news feed file %1 is damaged and was not opened.")
-                        .arg(QDir::toNativeSeparators(path)));
+    if (!documentFileIsSound(path, OrvaneMainWindow::tr("The news feed file %1 is damaged and was not opened.")))
         return;
-    }
     QSettings settings(path, QSettings::IniFormat);
     RssFeedReaderWindow *news = m_window->createNewsFeedPane();
     news->readSettings(settings);

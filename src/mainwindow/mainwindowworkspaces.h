@@ -62,6 +62,10 @@ private:
     // A news window from its ".feed" file, after the charts.
     void restoreNewsFeed(const QString &path);
     void restoreWatchList(const QString &path);
+    void restoreMiniTicket(const QString &path);
+    // Whether a document file from the folder can be read safely; damagedText (with %1 for
+    // the path) is reported when not.
+    bool documentFileIsSound(const QString &path, const QString &damagedText);
 
     OrvaneMainWindow *m_window;
     WorkspaceModel *m_model = nullptr;

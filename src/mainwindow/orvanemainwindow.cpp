@@ -134,6 +134,9 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
         action->setEnabled(m_forexConnect != nullptr);
     // The script editor is there for every session state; its consoles follow the session.
     m_ui->actionNew_Script->setEnabled(true);
+    // The order tickets trade through the broker's session.
+    for (QAction *action : {m_ui->actionNew_Ticket, m_ui->actionNewOrderEntry})
+        action->setEnabled(m_forexConnect != nullptr && AppCore::brokerType() == BrokerType::Fxcm);
 
     m_statusLine = StatusLine();
     if (!m_ui->actionStatusBar->isChecked())

@@ -36,6 +36,7 @@ class BrushToolSet;
 class MainWindowDocks;
 class MainWindowTemplates;
 class MainWindowWorkspaces;
+class MiniOrderTicket;
 class OfferWidget;
 class PenToolSet;
 class QAction;
@@ -382,6 +383,10 @@ private:
     RssFeedReaderWindow *createNewsFeedPane();
     // A watch list in a new sub-window, not shown yet; the workspace reads its ".watchlist" file.
     WatchListWidget *createWatchListPane();
+    // A mini order ticket in a new pane, linked and wired to the markets panel; not yet in
+    // the work area (addMiniTicketPane puts it there), so a workspace can read its file first.
+    MiniOrderTicket *createMiniTicketPane();
+    void addMiniTicketPane(MiniOrderTicket *ticket);
     void setupToolsToolBar();
     void setupFormatBarWindowControls();
     void createPriceAlertTable();

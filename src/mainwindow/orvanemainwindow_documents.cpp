@@ -43,6 +43,7 @@
 #include "trading_gui/historicalquotesdialog.h"
 #include "trading_gui/tradeblotterwidget.h"
 #include "trading_gui/watchlistwidget.h"
+#include "trading_gui/offerwidget.h"
 #include "widgets/symboldialog.h"
 
 namespace {
@@ -112,6 +113,9 @@ QTAChartChart *OrvaneMainWindow::createChartSubWindow(const fx::ChartSymbol &sym
     if (AppCore *core = AppCore::instance())
         connect(core, &AppCore::themeChanged, chart, &QTAChartChart::slotSetTheme);
     connect(chart, &QTAChartChart::crossHairMoved, this, &OrvaneMainWindow::onCrossHairMoved);
+    // Entry orders prepared on a chart open in the markets panel's order ticket.
+    if (m_offerWidget)
+        connect(chart, &QTAChartChart::newEntryStopLimitOrder, m_offerWidget, &OfferWidget::slotNewEntryStopLimitOrder);
     return chart;
 }
 
@@ -155,12 +159,6 @@ void OrvaneMainWindow::slotNewChartSubWindow2(QVector<fx::ChartSymbol> symbols)
 {
     for (const fx::ChartSymbol &symbol : qAsConst(symbols))
         createChartSubWindow(symbol, QString(), 0, 0);
-}
-
-void OrvaneMainWindow::slotNewTicketSubWindow(QStringList symbols)
-{
-    // Order tickets come with the trading windows.
-    Q_UNUSED(symbols)
 }
 
 void OrvaneMainWindow::slotNewTicketForSymbol(QString symbol)
@@ -427,11 +425,6 @@ void OrvaneMainWindow::on_actionTradeBlotter_triggered()
     showTopLevel(blotter);
 }
 
-// Documents whose subsystems are not built yet: their actions stay disabled, and a trigger
-// that still arrives (a shortcut, a script) opens nothing.
-// The broker trading windows fill these: the order tickets.
-void OrvaneMainWindow::on_actionNew_Ticket_triggered() {}
-void OrvaneMainWindow::on_actionNewOrderEntry_triggered() {}
 void OrvaneMainWindow::on_actionNew_Script_triggered()
 {
     // Every trigger opens another window; it deletes itself when closed.

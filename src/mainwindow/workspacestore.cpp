@@ -73,7 +73,7 @@ QString WorkspaceStore::screenshotName()
 
 QStringList WorkspaceStore::documentFilters()
 {
-    return {QStringLiteral("*.chart"), QStringLiteral("*.feed"), QStringLiteral("*.watchlist")};
+    return {QStringLiteral("*.chart"), QStringLiteral("*.ticket"), QStringLiteral("*.feed"), QStringLiteral("*.watchlist")};
 }
 
 bool WorkspaceStore::emptyFolder(const QString &folder, QString *errorText)

@@ -34,12 +34,7 @@ namespace {
 using Offer = corvexa::forexconnect::RecordTraits<corvexa::forexconnect::Offer>;
 using Account = corvexa::forexconnect::RecordTraits<corvexa::forexconnect::Account>;
 
-constexpr int kFirstColumnRole = Qt::UserRole + 1;
-
-QVariant cell(const QModelIndex &row, int column)
-{
-    return row.data(kFirstColumnRole + column);
-}
+using ticketmath::cell;
 
 QSpinBox *pipBox(QWidget *parent, const char *name, int maximum, const QString &toolTip)
 {
@@ -367,19 +362,21 @@ void MiniOrderTicket::sendMarketOrder(cxdata::trading::BuySell side)
 
 void MiniOrderTicket::on_buyPendingPushButton_clicked()
 {
-    cxdata::trading::OrderTicketPrefill prefill;
-    prefill.symbol = m_symbol;
-    prefill.orderType = cxdata::trading::LimitEntryOrder;
-    prefill.buySell = cxdata::trading::Buy;
-    emit newEntryStopLimitOrder(prefill);
+    sendPendingOrder(cxdata::trading::Buy);
 }
 
 void MiniOrderTicket::on_sellPendingPushButton_clicked()
 {
+    sendPendingOrder(cxdata::trading::Sell);
+}
+
+void MiniOrderTicket::sendPendingOrder(cxdata::trading::BuySell side)
+{
+    // The full order ticket takes it from here, at a rate the user chooses there.
     cxdata::trading::OrderTicketPrefill prefill;
     prefill.symbol = m_symbol;
     prefill.orderType = cxdata::trading::LimitEntryOrder;
-    prefill.buySell = cxdata::trading::Sell;
+    prefill.buySell = side;
     emit newEntryStopLimitOrder(prefill);
 }
 

@@ -76,6 +76,7 @@ protected:
 private:
     void buildForm();
     void sendMarketOrder(cxdata::trading::BuySell side);
+    void sendPendingOrder(cxdata::trading::BuySell side);
     void selectInstrument(const QString &symbol);
     // The account's base unit; 1,000 without an account row.
     double baseUnit() const;

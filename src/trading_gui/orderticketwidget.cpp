@@ -27,17 +27,7 @@ namespace {
 using Offer = corvexa::forexconnect::RecordTraits<corvexa::forexconnect::Offer>;
 using Account = corvexa::forexconnect::RecordTraits<corvexa::forexconnect::Account>;
 
-constexpr int kFirstColumnRole = Qt::UserRole + 1;
-
-QVariant offerValue(const QModelIndex &row, int column)
-{
-    return row.data(kFirstColumnRole + column);
-}
-
-QVariant accountValue(const QModelIndex &row, int column)
-{
-    return row.data(kFirstColumnRole + column);
-}
+using ticketmath::cell;
 
 } // namespace
 
@@ -259,12 +249,12 @@ void OrderTicketWidget::setOfferIndex(QModelIndex index)
             m_symbolCombo->setCurrentIndex(shown.row());
     }
     m_offerRow = index;
-    m_offerId = offerValue(index, Offer::offerId).toString().toLatin1();
-    m_symbolBig->setText(offerValue(index, Offer::instrument).toString());
-    m_digits = offerValue(index, Offer::digits).toInt();
-    m_pointSize = offerValue(index, Offer::pointSize).toDouble();
-    const double bid = offerValue(index, Offer::bid).toDouble();
-    const double ask = offerValue(index, Offer::ask).toDouble();
+    m_offerId = cell(index, Offer::offerId).toString().toLatin1();
+    m_symbolBig->setText(cell(index, Offer::instrument).toString());
+    m_digits = cell(index, Offer::digits).toInt();
+    m_pointSize = cell(index, Offer::pointSize).toDouble();
+    const double bid = cell(index, Offer::bid).toDouble();
+    const double ask = cell(index, Offer::ask).toDouble();
 
     m_rate->setSingleStep(m_pointSize);
     m_rate->setDecimals(m_digits);
@@ -293,14 +283,14 @@ void OrderTicketWidget::setOfferIndex(int index)
     const QSortFilterProxyModel *sorted = m_forexConnect->sortedOfferModel();
     const QModelIndex source = sorted->mapToSource(sorted->index(index, 0));
     if (source.isValid())
-        setSymbol(offerValue(source, Offer::instrument).toString());
+        setSymbol(cell(source, Offer::instrument).toString());
 }
 
 void OrderTicketWidget::setOfferId(QString offerId)
 {
     if (!m_forexConnect)
         return;
-    setSymbol(offerValue(m_forexConnect->offerTableModel()->findRowByOfferId(offerId), Offer::instrument).toString());
+    setSymbol(cell(m_forexConnect->offerTableModel()->findRowByOfferId(offerId), Offer::instrument).toString());
 }
 
 void OrderTicketWidget::setOrderType(cxdata::trading::OrderType orderType)
@@ -322,7 +312,7 @@ void OrderTicketWidget::setSymbol(QString symbol)
 
 void OrderTicketWidget::setSymbol(QModelIndex index)
 {
-    setSymbol(offerValue(index, Offer::instrument).toString());
+    setSymbol(cell(index, Offer::instrument).toString());
 }
 
 void OrderTicketWidget::setChartSymbol(fx::ChartSymbol symbol)
@@ -345,7 +335,7 @@ void OrderTicketWidget::tablesLoaded()
     if (m_symbol.isEmpty())
         setSymbol(QStringLiteral("EUR/USD"));
     updateAccountModelIndex();
-    const int step = int(accountValue(m_accountRow, Account::baseUnitSize).toDouble() * 0.001);
+    const int step = int(cell(m_accountRow, Account::baseUnitSize).toDouble() * 0.001);
     m_amount->setSingleStep(step);
     m_amount->setMinimum(step);
     m_amount->setValue(step);
@@ -454,10 +444,10 @@ void OrderTicketWidget::updateRiskLabel()
     const double pipCost =
         m_offerRow.isValid() ? m_offerRow.sibling(m_offerRow.row(), Offer::pipCost).data().toDouble() : 0.0;
     const double perPip = ticketmath::pipValue(m_amount->value() * 1000.0,
-                                               accountValue(m_accountRow, Account::baseUnitSize).toDouble(), pipCost);
+                                               cell(m_accountRow, Account::baseUnitSize).toDouble(), pipCost);
     const double risk = perPip * stopPips;
     const double reward = perPip * limitPips;
-    const double balance = accountValue(m_accountRow, Account::balance).toDouble();
+    const double balance = cell(m_accountRow, Account::balance).toDouble();
     const QString currency = ticketmath::accountCurrency(m_forexConnect);
 
     QString text = tr("<b>Per Pip</b> ") + ticketmath::currencyText(locale(), perPip, currency) + QStringLiteral("<br>");

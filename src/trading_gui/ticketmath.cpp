@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QMap>
+#include <QModelIndex>
 #include <QStringList>
 
 #include <cmath>
@@ -14,6 +15,11 @@ namespace ticketmath {
 
 namespace {
 const QString kUnknown = QStringLiteral("\u2014");
+}
+
+QVariant cell(const QModelIndex &row, int column)
+{
+    return row.data(Qt::UserRole + 1 + column);
 }
 
 double pipValue(double units, double baseUnit, double pipCost)

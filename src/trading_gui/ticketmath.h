@@ -10,6 +10,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 
@@ -20,6 +21,10 @@ class QModelIndex;
 class QWidget;
 
 namespace ticketmath {
+
+// Column column of a broker table's row (any index of the row): the tables answer every
+// column of a row under Qt::UserRole + 1 + column.
+QVariant cell(const QModelIndex &row, int column);
 
 // The value of one pip of units; not finite when baseUnit is 0.
 double pipValue(double units, double baseUnit, double pipCost);

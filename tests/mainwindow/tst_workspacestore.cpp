@@ -34,6 +34,7 @@
 #include "news/rssfeedreaderwindow.h"
 #include "broker/session/qforexconnect.h"
 #include "trading_gui/watchlistwidget.h"
+#include "trading_gui/miniorderticket.h"
 #include "mainwindowrig.h"
 #include "support/recordinglog.h"
 #include "widgets/linksymbol.h"
@@ -154,6 +155,7 @@ private slots:
     void restartRestoresTheSavedCharts();
     void newsWindowsSavedAndRestored();
     void watchListsSavedAndRestored();
+    void ticketsSavedAndRestored();
     void failedDocumentWriteKeepsThePreviousFiles();
     void interruptedSaveLeavesACompleteGeneration_data();
     void interruptedSaveLeavesACompleteGeneration();
@@ -352,6 +354,48 @@ void tst_WorkspaceStore::watchListsSavedAndRestored()
     QCOMPARE(charts(second).size(), 3);
     // The windows go before the facade they hold.
     m_rig.reset();
+}
+
+void tst_WorkspaceStore::ticketsSavedAndRestored()
+{
+    OrvaneMainWindow *first = savedDefaultWindow();
+    QVERIFY(first);
+    const QString folder = workspaceFolder(QStringLiteral("Wistle"));
+    QVERIFY(QMetaObject::invokeMethod(first, "slotNewTicketSubWindow", Q_ARG(QStringList, QStringList{"EUR/USD"})));
+    QList<WorkspacePane *> panes = first->workspaceWidget()->panes();
+    QCOMPARE(panes.size(), 4);
+    auto *ticket = qobject_cast<MiniOrderTicket *>(panes.last()->widget());
+    QVERIFY(ticket);
+    QVERIFY(!(panes.last()->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(panes.last()->windowFlags() & Qt::WindowStaysOnTopHint);
+    ticket->linkSymbol()->setChannel(3);
+    panes.last()->setGeometry(QRect(50, 60, 310, 190));
+    QVERIFY(first->close());
+    // One counter for every document: the ticket follows the three charts.
+    QVERIFY(QFileInfo(folder + "/004.ticket").isFile());
+    // A damaged ticket file someone put beside it is left out; the other documents open.
+    QFile damaged(QFINDTESTDATA("../../fuzz/corpus/fuzz_chart_files/variant-list-count.chart"));
+    QVERIFY(damaged.open(QIODevice::ReadOnly));
+    writeFiles(folder, {{"009.ticket", damaged.readAll()}});
+    QCOMPARE(QSettings(folder + "/004.ticket", QSettings::IniFormat).value("ticket/symbolLink").toInt(), 3);
+
+    OrvaneMainWindow *second = m_rig->createWindow(BrokerType::Crypto);
+    QSignalSpy loaded(second, &OrvaneMainWindow::workspaceLoaded);
+    QRect restoredGeometry;
+    connect(second, &OrvaneMainWindow::workspaceLoaded, this, [&] {
+        if (WorkspacePane *pane = second->workspaceWidget()->panes().value(3))
+            restoredGeometry = pane->geometry();
+    });
+    second->resize(1000, 700);
+    second->show();
+    QTRY_COMPARE(loaded.count(), 1);
+    panes = second->workspaceWidget()->panes();
+    QCOMPARE(panes.size(), 4);
+    auto *restored = qobject_cast<MiniOrderTicket *>(panes.last()->widget());
+    QVERIFY(restored);
+    QCOMPARE(restored->linkSymbol()->channel(), 3);
+    QCOMPARE(restoredGeometry, QRect(50, 60, 310, 190));
+    QVERIFY(panes.last()->property("DontAutoScale").toBool());
 }
 
 void tst_WorkspaceStore::failedDocumentWriteKeepsThePreviousFiles()

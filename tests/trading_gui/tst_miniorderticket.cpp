@@ -19,21 +19,13 @@
 #include "core/inisave.h"
 #include "marketdata/marketdatametatypes.h"
 #include "marketdata/tradingrecords.h"
+#include "brokerdialogrig.h"
 #include "ticketrig.h"
 #include "trading_gui/miniorderticket.h"
 #include "trading_gui/quotebutton.h"
 #include "widgets/linksymbol.h"
 
 namespace {
-
-template <class T>
-T *part(QObject *parent, const char *name)
-{
-    T *found = parent->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
 
 // The fill a quarter down the button's left part, inside its outline, where no text is. The
 // fill darkens towards the bottom, so the colour is near the state's colour, not equal to it.
@@ -91,24 +83,24 @@ void tst_miniorderticket::freshTicket()
     MiniOrderTicket ticket(rig.facade.get());
     ticket.setLocale(QLocale::c());
     QCOMPARE(ticket.symbol(), QStringLiteral("EUR/USD"));
-    QCOMPARE(part<QPushButton>(&ticket, "instrument")->text(), QStringLiteral("EUR/USD"));
+    QCOMPARE(child<QPushButton>(&ticket, "instrument")->text(), QStringLiteral("EUR/USD"));
     QCOMPARE(ticket.windowTitle(), QStringLiteral("EUR/USD"));
-    QCOMPARE(part<QComboBox>(&ticket, "accounts")->currentText(), QStringLiteral("A1"));
-    QCOMPARE(part<QSpinBox>(&ticket, "amount")->text(), QStringLiteral("1 K"));
-    QCOMPARE(part<QSpinBox>(&ticket, "stopLossPips")->text(), QStringLiteral("50 p"));
-    QCOMPARE(part<QSpinBox>(&ticket, "takeProfitPips")->text(), QStringLiteral("200 p"));
-    QCOMPARE(part<QSpinBox>(&ticket, "rangePips")->text(), QStringLiteral("0 p"));
-    QCOMPARE(part<QuoteButton>(&ticket, "sellAtMarketPushButton")->quote(), 1.105);
-    QCOMPARE(part<QuoteButton>(&ticket, "buyAtMarketPushButton")->quote(), 1.1052);
-    QCOMPARE(part<QuoteButton>(&ticket, "buyAtMarketPushButton")->digits(), 4);
+    QCOMPARE(child<QComboBox>(&ticket, "accounts")->currentText(), QStringLiteral("A1"));
+    QCOMPARE(child<QSpinBox>(&ticket, "amount")->text(), QStringLiteral("1 K"));
+    QCOMPARE(child<QSpinBox>(&ticket, "stopLossPips")->text(), QStringLiteral("50 p"));
+    QCOMPARE(child<QSpinBox>(&ticket, "takeProfitPips")->text(), QStringLiteral("200 p"));
+    QCOMPARE(child<QSpinBox>(&ticket, "rangePips")->text(), QStringLiteral("0 p"));
+    QCOMPARE(child<QuoteButton>(&ticket, "sellAtMarketPushButton")->quote(), 1.105);
+    QCOMPARE(child<QuoteButton>(&ticket, "buyAtMarketPushButton")->quote(), 1.1052);
+    QCOMPARE(child<QuoteButton>(&ticket, "buyAtMarketPushButton")->digits(), 4);
     // 1 K at 0.10 a pip: a 50-pip stop risks 5.00 of 10,000, the 200-pip limit earns 4 times that.
-    QTRY_COMPARE(part<QLabel>(&ticket, "riskLabel")->text(), QStringLiteral("Account Risk: 5.00 (0.05%). R:R 4:1"));
-    QCOMPARE(part<QLabel>(&ticket, "high")->text(), QStringLiteral("1.1152"));
+    QTRY_COMPARE(child<QLabel>(&ticket, "riskLabel")->text(), QStringLiteral("Account Risk: 5.00 (0.05%). R:R 4:1"));
+    QCOMPARE(child<QLabel>(&ticket, "high")->text(), QStringLiteral("1.1152"));
 
     // Prices follow the offer row.
     rig.backend->pushUpdates({TicketRig::price("1", 1.1040, 1.1043)});
-    QTRY_COMPARE(part<QuoteButton>(&ticket, "sellAtMarketPushButton")->quote(), 1.104);
-    QCOMPARE(part<QuoteButton>(&ticket, "sellAtMarketPushButton")->direction(), 2);
+    QTRY_COMPARE(child<QuoteButton>(&ticket, "sellAtMarketPushButton")->quote(), 1.104);
+    QCOMPARE(child<QuoteButton>(&ticket, "sellAtMarketPushButton")->direction(), 2);
 }
 
 void tst_miniorderticket::marketOrders_data()
@@ -145,10 +137,10 @@ void tst_miniorderticket::marketOrders()
 
     TicketRig rig;
     MiniOrderTicket ticket(rig.facade.get());
-    part<QSpinBox>(&ticket, "stopLossPips")->setValue(stop);
-    part<QSpinBox>(&ticket, "takeProfitPips")->setValue(limit);
-    part<QSpinBox>(&ticket, "rangePips")->setValue(range);
-    part<QPushButton>(&ticket, button.toLatin1().constData())->click();
+    child<QSpinBox>(&ticket, "stopLossPips")->setValue(stop);
+    child<QSpinBox>(&ticket, "takeProfitPips")->setValue(limit);
+    child<QSpinBox>(&ticket, "rangePips")->setValue(range);
+    child<QPushButton>(&ticket, button.toLatin1().constData())->click();
     QCOMPARE(rig.commands(1), QStringList{command});
 }
 
@@ -168,13 +160,13 @@ void tst_miniorderticket::sendsNothing()
 
     TicketRig rig;
     MiniOrderTicket ticket(rig.facade.get());
-    part<QSpinBox>(&ticket, "amount")->setValue(amount);
+    child<QSpinBox>(&ticket, "amount")->setValue(amount);
     if (!connected) {
         rig.facade->logout();
         QTRY_VERIFY(!rig.facade->isConnected());
     }
-    part<QPushButton>(&ticket, "buyAtMarketPushButton")->click();
-    part<QPushButton>(&ticket, "sellAtMarketPushButton")->click();
+    child<QPushButton>(&ticket, "buyAtMarketPushButton")->click();
+    child<QPushButton>(&ticket, "sellAtMarketPushButton")->click();
     QCOMPARE(rig.commands(0), QStringList());
 }
 
@@ -185,11 +177,11 @@ void tst_miniorderticket::closedOfferDisablesTheButtons()
     const char *buttons[] = {"sellAtMarketPushButton", "buyAtMarketPushButton", "sellPendingPushButton",
                              "buyPendingPushButton"};
     for (const char *name : buttons)
-        QVERIFY(part<QPushButton>(&ticket, name)->isEnabled());
+        QVERIFY(child<QPushButton>(&ticket, name)->isEnabled());
     ticket.setCurrentSymbol(QStringLiteral("USD/JPY")); // trading status "C"
     QCOMPARE(ticket.symbol(), QStringLiteral("USD/JPY"));
     for (const char *name : buttons)
-        QVERIFY(!part<QPushButton>(&ticket, name)->isEnabled());
+        QVERIFY(!child<QPushButton>(&ticket, name)->isEnabled());
 
     // With broker type 1 the ticket takes no symbol by name.
     AppCore::setBrokerType(BrokerType::Oanda);
@@ -223,7 +215,7 @@ void tst_miniorderticket::dropsAndLinks()
     // A price update re-reads the row without announcing it again.
     announced.clear();
     rig.backend->pushUpdates({TicketRig::price("2", 1.2510, 1.2513)});
-    QTRY_COMPARE(part<QuoteButton>(&ticket, "sellAtMarketPushButton")->quote(), 1.251);
+    QTRY_COMPARE(child<QuoteButton>(&ticket, "sellAtMarketPushButton")->quote(), 1.251);
     QCOMPARE(announced.count(), 0);
 }
 
@@ -232,8 +224,8 @@ void tst_miniorderticket::pendingOrdersGoToTheOrderTicket()
     TicketRig rig;
     MiniOrderTicket ticket(rig.facade.get());
     QSignalSpy prefills(&ticket, &MiniOrderTicket::newEntryStopLimitOrder);
-    part<QPushButton>(&ticket, "sellPendingPushButton")->click();
-    part<QPushButton>(&ticket, "buyPendingPushButton")->click();
+    child<QPushButton>(&ticket, "sellPendingPushButton")->click();
+    child<QPushButton>(&ticket, "buyPendingPushButton")->click();
     QCOMPARE(prefills.count(), 2);
     const auto first = prefills.at(0).at(0).value<cxdata::trading::OrderTicketPrefill>();
     const auto second = prefills.at(1).at(0).value<cxdata::trading::OrderTicketPrefill>();

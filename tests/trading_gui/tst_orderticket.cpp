@@ -16,19 +16,11 @@
 
 #include "marketdata/marketdatametatypes.h"
 #include "marketdata/tradingrecords.h"
+#include "brokerdialogrig.h"
 #include "ticketrig.h"
 #include "trading_gui/orderticketwidget.h"
 
 namespace {
-
-template <class T>
-T *part(QObject *parent, const char *name)
-{
-    T *found = parent->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
 
 QStringList itemData(const QComboBox *box)
 {
@@ -70,26 +62,26 @@ void tst_orderticket::newTicketShowsTheFirstOffer()
     TicketRig rig;
     OrderTicketWidget ticket(rig.facade.get());
     QCOMPARE(ticket.symbol(), QStringLiteral("EUR/USD"));
-    QCOMPARE(part<QPushButton>(&ticket, "symbolBig")->text(), QStringLiteral("EUR/USD"));
-    QCOMPARE(part<QComboBox>(&ticket, "symbol")->currentText(), QStringLiteral("EUR/USD"));
-    QCOMPARE(part<QComboBox>(&ticket, "account")->currentText(), QStringLiteral("A1"));
-    QCOMPARE(part<QComboBox>(&ticket, "orderType")->currentText(), QStringLiteral("Limit Entry"));
-    QCOMPARE(part<QComboBox>(&ticket, "expiry")->currentData().toString(), QStringLiteral("GTC"));
-    QVERIFY(part<QDateTimeEdit>(&ticket, "expiryDate")->isHidden());
-    QCOMPARE(part<QSpinBox>(&ticket, "amount")->value(), 1);
-    QCOMPARE(part<QDoubleSpinBox>(&ticket, "rate")->value(), 1.105);
-    QCOMPARE(part<QLabel>(&ticket, "bidRateBig")->text(), QStringLiteral("1.1050"));
-    QCOMPARE(part<QLabel>(&ticket, "askRateBig")->text(), QStringLiteral("1.1052"));
-    QVERIFY(part<QPushButton>(&ticket, "longBtn")->isEnabled());
+    QCOMPARE(child<QPushButton>(&ticket, "symbolBig")->text(), QStringLiteral("EUR/USD"));
+    QCOMPARE(child<QComboBox>(&ticket, "symbol")->currentText(), QStringLiteral("EUR/USD"));
+    QCOMPARE(child<QComboBox>(&ticket, "account")->currentText(), QStringLiteral("A1"));
+    QCOMPARE(child<QComboBox>(&ticket, "orderType")->currentText(), QStringLiteral("Limit Entry"));
+    QCOMPARE(child<QComboBox>(&ticket, "expiry")->currentData().toString(), QStringLiteral("GTC"));
+    QVERIFY(child<QDateTimeEdit>(&ticket, "expiryDate")->isHidden());
+    QCOMPARE(child<QSpinBox>(&ticket, "amount")->value(), 1);
+    QCOMPARE(child<QDoubleSpinBox>(&ticket, "rate")->value(), 1.105);
+    QCOMPARE(child<QLabel>(&ticket, "bidRateBig")->text(), QStringLiteral("1.1050"));
+    QCOMPARE(child<QLabel>(&ticket, "askRateBig")->text(), QStringLiteral("1.1052"));
+    QVERIFY(child<QPushButton>(&ticket, "longBtn")->isEnabled());
 
     // The base unit decides the amount: 10,000 units are 10 K.
     TicketRig larger(10000);
     OrderTicketWidget second(larger.facade.get());
-    QCOMPARE(part<QSpinBox>(&second, "amount")->value(), 10);
-    QCOMPARE(part<QSpinBox>(&second, "amount")->minimum(), 10);
+    QCOMPARE(child<QSpinBox>(&second, "amount")->value(), 10);
+    QCOMPARE(child<QSpinBox>(&second, "amount")->minimum(), 10);
 
     // Choosing a symbol in the combo box takes its offer.
-    QComboBox *symbols = part<QComboBox>(&ticket, "symbol");
+    QComboBox *symbols = child<QComboBox>(&ticket, "symbol");
     QSignalSpy changes(&ticket, &OrderTicketWidget::symbolChanged);
     const int gbp = symbols->findText(QStringLiteral("GBP/USD"));
     symbols->setCurrentIndex(gbp);
@@ -103,13 +95,13 @@ void tst_orderticket::atMarketFollowsTheMid()
 {
     TicketRig rig;
     OrderTicketWidget ticket(rig.facade.get());
-    QComboBox *type = part<QComboBox>(&ticket, "orderType");
-    QComboBox *expiry = part<QComboBox>(&ticket, "expiry");
-    QDoubleSpinBox *rate = part<QDoubleSpinBox>(&ticket, "rate");
+    QComboBox *type = child<QComboBox>(&ticket, "orderType");
+    QComboBox *expiry = child<QComboBox>(&ticket, "expiry");
+    QDoubleSpinBox *rate = child<QDoubleSpinBox>(&ticket, "rate");
 
     // An entry ticket's rate is never moved by prices.
     rig.backend->pushUpdates({TicketRig::price("1", 1.1060, 1.1062)});
-    QTRY_COMPARE(part<QLabel>(&ticket, "bidRateBig")->text(), QStringLiteral("1.1060"));
+    QTRY_COMPARE(child<QLabel>(&ticket, "bidRateBig")->text(), QStringLiteral("1.1060"));
     QCOMPARE(rate->value(), 1.105);
 
     ticket.setOrderType(cxdata::trading::MarketOrder);
@@ -119,7 +111,7 @@ void tst_orderticket::atMarketFollowsTheMid()
     QCOMPARE(expiry->currentData().toString(), QStringLiteral("IOC"));
     rig.backend->pushUpdates({TicketRig::price("1", 1.1070, 1.1074)});
     QTRY_COMPARE(rate->value(), 1.1072);
-    QVERIFY(!part<QLabel>(&ticket, "lastUpdateTimeLlabel")->text().startsWith(QLatin1String("00:00:00")));
+    QVERIFY(!child<QLabel>(&ticket, "lastUpdateTimeLlabel")->text().startsWith(QLatin1String("00:00:00")));
 
     // A price of another offer leaves the ticket alone.
     rig.backend->pushUpdates({TicketRig::price("2", 1.3000, 1.3004)});
@@ -131,8 +123,8 @@ void tst_orderticket::atMarketFollowsTheMid()
     QCOMPARE(itemData(expiry), (QStringList{"GTC", "DAY", "GTD"}));
     QCOMPARE(expiry->currentData().toString(), QStringLiteral("GTC"));
     expiry->setCurrentIndex(2);
-    QVERIFY(!part<QDateTimeEdit>(&ticket, "expiryDate")->isHidden());
-    QCOMPARE(part<QDateTimeEdit>(&ticket, "expiryDate")->timeSpec(), Qt::UTC);
+    QVERIFY(!child<QDateTimeEdit>(&ticket, "expiryDate")->isHidden());
+    QCOMPARE(child<QDateTimeEdit>(&ticket, "expiryDate")->timeSpec(), Qt::UTC);
 }
 
 void tst_orderticket::pipsAndRisk_data()
@@ -180,14 +172,14 @@ void tst_orderticket::pipsAndRisk()
     TicketRig rig(baseUnit);
     OrderTicketWidget ticket(rig.facade.get());
     ticket.setLocale(QLocale::c());
-    part<QDoubleSpinBox>(&ticket, "stopRate")->setValue(stop);
-    part<QDoubleSpinBox>(&ticket, "limitRate")->setValue(limit);
-    part<QCheckBox>(&ticket, "useStopLoss")->setChecked(useStop);
-    part<QCheckBox>(&ticket, "useLimit")->setChecked(useLimit);
+    child<QDoubleSpinBox>(&ticket, "stopRate")->setValue(stop);
+    child<QDoubleSpinBox>(&ticket, "limitRate")->setValue(limit);
+    child<QCheckBox>(&ticket, "useStopLoss")->setChecked(useStop);
+    child<QCheckBox>(&ticket, "useLimit")->setChecked(useLimit);
     QVERIFY(QMetaObject::invokeMethod(&ticket, "updateRiskLabel"));
 
-    QLabel *stopLabel = part<QLabel>(&ticket, "stopPips");
-    QLabel *limitLabel = part<QLabel>(&ticket, "limitPips");
+    QLabel *stopLabel = child<QLabel>(&ticket, "stopPips");
+    QLabel *limitLabel = child<QLabel>(&ticket, "limitPips");
     QCOMPARE(stopLabel->isHidden(), stopPips.isEmpty());
     if (!stopPips.isEmpty())
         QCOMPARE(stopLabel->text(), stopPips);
@@ -195,7 +187,7 @@ void tst_orderticket::pipsAndRisk()
     if (!limitPips.isEmpty())
         QCOMPARE(limitLabel->text(), limitPips);
     // The scripted session names no account currency: amounts are plain numbers.
-    QCOMPARE(part<QLabel>(&ticket, "riskLabel")->text(), risk);
+    QCOMPARE(child<QLabel>(&ticket, "riskLabel")->text(), risk);
 }
 
 void tst_orderticket::requestsSent_data()
@@ -232,16 +224,16 @@ void tst_orderticket::requestsSent()
     TicketRig rig;
     OrderTicketWidget ticket(rig.facade.get());
     ticket.setOrderType(cxdata::trading::OrderType(orderType));
-    part<QComboBox>(&ticket, "expiry")->setCurrentIndex(expiryItem);
+    child<QComboBox>(&ticket, "expiry")->setCurrentIndex(expiryItem);
     // The editor is in UTC, whatever the machine's zone (Tokyo here, see initTestCase).
-    part<QDateTimeEdit>(&ticket, "expiryDate")->setDateTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC));
-    part<QDoubleSpinBox>(&ticket, "stopRate")->setValue(stop);
-    part<QCheckBox>(&ticket, "useStopLoss")->setChecked(useStop);
+    child<QDateTimeEdit>(&ticket, "expiryDate")->setDateTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC));
+    child<QDoubleSpinBox>(&ticket, "stopRate")->setValue(stop);
+    child<QCheckBox>(&ticket, "useStopLoss")->setChecked(useStop);
     QSignalSpy sent(&ticket, &OrderTicketWidget::orderSent);
-    part<QPushButton>(&ticket, button.toLatin1().constData())->click();
+    child<QPushButton>(&ticket, button.toLatin1().constData())->click();
     QCOMPARE(rig.commands(1), QStringList{command});
     QCOMPARE(sent.count(), 1);
-    QVERIFY(part<QLabel>(&ticket, "errorLabel")->isHidden());
+    QVERIFY(child<QLabel>(&ticket, "errorLabel")->isHidden());
 }
 
 void tst_orderticket::refusedOrderKeepsTheTicket()
@@ -250,9 +242,9 @@ void tst_orderticket::refusedOrderKeepsTheTicket()
     OrderTicketWidget ticket(rig.facade.get());
     QSignalSpy sent(&ticket, &OrderTicketWidget::orderSent);
     rig.backend->refuseRequests("Amount is out of range");
-    part<QPushButton>(&ticket, "longBtn")->click();
+    child<QPushButton>(&ticket, "longBtn")->click();
     QCOMPARE(sent.count(), 0);
-    QLabel *error = part<QLabel>(&ticket, "errorLabel");
+    QLabel *error = child<QLabel>(&ticket, "errorLabel");
     QVERIFY(!error->isHidden());
     QCOMPARE(error->text(), QStringLiteral("Amount is out of range"));
     QCOMPARE(rig.commands(0), QStringList());
@@ -260,8 +252,8 @@ void tst_orderticket::refusedOrderKeepsTheTicket()
     // Without a session nothing leaves either, and the ticket says so.
     rig.facade->logout();
     QTRY_VERIFY(!rig.facade->isConnected());
-    QTRY_VERIFY(!part<QPushButton>(&ticket, "longBtn")->isEnabled());
-    QVERIFY(QMetaObject::invokeMethod(part<QPushButton>(&ticket, "longBtn"), "clicked"));
+    QTRY_VERIFY(!child<QPushButton>(&ticket, "longBtn")->isEnabled());
+    QVERIFY(QMetaObject::invokeMethod(child<QPushButton>(&ticket, "longBtn"), "clicked"));
     QCOMPARE(sent.count(), 0);
 }
 
