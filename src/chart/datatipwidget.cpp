@@ -99,6 +99,7 @@ void DataTipWidget::setChart(QTAChartChart *chart)
     if (m_chart)
         m_chart->removeEventFilter(this);
     m_chart = chart;
+    m_filtered = chart;
     if (m_chart)
         m_chart->installEventFilter(this);
 }
@@ -107,7 +108,7 @@ bool DataTipWidget::eventFilter(QObject *watched, QEvent *event)
 {
     // A chart hidden under a resting pointer (a workspace switch, a window restored over it)
     // hears no leave: shown again with the pointer elsewhere, its tip would still stand.
-    if (watched == m_chart && event->type() == QEvent::Hide && m_active)
+    if (watched == m_filtered && event->type() == QEvent::Hide && m_active)
         setActive(false);
     return QFrame::eventFilter(watched, event);
 }

@@ -88,6 +88,9 @@ private:
 
     QSharedPointer<TACandles> m_samples;
     QPointer<QTAChartChart> m_chart;
+    // The object the filter watches, compared as a plain QObject: while the chart's widget base
+    // tears it down, reading m_chart would cast a plain widget to the chart type.
+    const QObject *m_filtered = nullptr;
     QString m_missingValueText;
     VisibilityMode m_mode = NeverVisible;
     int m_bar = 0;

@@ -134,7 +134,9 @@ void TestBrokerSession::facadeMapsStatuses_data()
     QTest::newRow("8 is connected") << QList<int>{8} << QList<int>{3} << QStringList{"Connected"} << 1 << 0;
     QTest::newRow("9 reconnecting") << QList<int>{9, 4} << QList<int>{4, 4}
                                     << QStringList{"Reconnecting", "Reconnecting"} << 0 << 0;
-    QTest::newRow("6 lost, 0, 5, 7, 42") << QList<int>{6, 0, 5, 7, 42} << QList<int>{6, 0, 5, 7, 0}
+    // 12 names no status yet lies within the enumeration's range: a value outside it (42) is
+    // undefined behaviour in the test itself, which clang's sanitizer stops.
+    QTest::newRow("6 lost, 0, 5, 7, 12") << QList<int>{6, 0, 5, 7, 12} << QList<int>{6, 0, 5, 7, 0}
                                          << QStringList{"Session lost", "Disconnected", "Disconnecting",
                                                         "Price session reconnecting", "Disconnected"}
                                          << 0 << 1;

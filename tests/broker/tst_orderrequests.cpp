@@ -120,7 +120,9 @@ void TestOrderRequests::parameters_data()
         return m->createEntryLimitStopOrder("1", "A1", 1000, 1.2, Buy, MarketOrder);
     });
     row("entry_enum_unknown", [](OrderRequestManager *m) {
-        return m->createEntryLimitStopOrder("1", "A1", 1000, 1.2, Buy, static_cast<OrderType>(7));
+        // 0 is no order type but lies within the enumeration's range (1-3); a value outside it
+        // would be undefined behaviour in the test itself.
+        return m->createEntryLimitStopOrder("1", "A1", 1000, 1.2, Buy, static_cast<OrderType>(0));
     });
     row("delete", [](OrderRequestManager *m) { return m->deleteOrder("O1", "A1"); });
 }

@@ -109,6 +109,10 @@ AbstractReply *ResponseManager::send(IO2GRequest *request)
         m_pending.insert(id);
         reply = new Reply(id);
     }
+    // A reply deletes itself when it finishes; one whose request never ends (the session closed
+    // first) goes with the manager instead of being lost.
+    if (reply->thread() == thread())
+        reply->setParent(this);
     connect(this, SIGNAL(requestCompleted(QByteArray, O2G2Ptr<IO2GResponse>)), reply,
             SLOT(onRequestCompleted(QByteArray, O2G2Ptr<IO2GResponse>)));
     connect(this, SIGNAL(requestFailed(QByteArray, QByteArray)), reply, SLOT(onRequestFailed(QByteArray, QByteArray)));
