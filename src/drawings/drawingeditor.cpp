@@ -75,6 +75,7 @@ QList<QwtPlotItem *> withoutSelected(const QwtPlotItemList &all, QList<QwtPlotIt
 
 DrawingEditor::DrawingEditor(QTAChartPlot *pane)
     : PaneDrawingEditor(pane)
+    , m_chartPane(pane)
 {
     if (auto *canvas = qobject_cast<QwtPlotCanvas *>(pane->canvas())) {
         canvas->setFocusPolicy(Qt::StrongFocus);

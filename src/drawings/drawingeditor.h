@@ -18,6 +18,7 @@
 class QMouseEvent;
 class QwtPlotItem;
 class DrawingEditorOverlay;
+class QTAChartPlot;
 
 namespace drawingobjects {
 class AbstractDrawing;
@@ -29,6 +30,8 @@ class DrawingEditor : public PaneDrawingEditor
 
 public:
     explicit DrawingEditor(QTAChartPlot *pane);
+    // The chart pane it was made for; the base keeps it as a plain plot.
+    QTAChartPlot *pane() const { return m_chartPane; }
     ~DrawingEditor() override;
 
     // Switching off also lets go of the held drawing.
@@ -49,6 +52,7 @@ public Q_SLOTS:
     void onItemAttached(QwtPlotItem *plotItem, bool on);
 
 private:
+    QTAChartPlot *m_chartPane;
     void reset();
 
     QPointer<DrawingEditorOverlay> m_overlay;

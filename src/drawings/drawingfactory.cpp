@@ -176,6 +176,7 @@ void styleLineMarkerLabel(PlotMarker *marker, const QPen &pen, const QString &te
 
 DrawingFactory::DrawingFactory(QTAChartPlot *pane)
     : PaneDrawingFactory(pane)
+    , m_chartPane(pane)
 {
 }
 

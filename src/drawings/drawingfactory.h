@@ -20,6 +20,7 @@ class QwtPlotItem;
 class QwtSymbol;
 class PlotTextLabel;
 class TACandles;
+class QTAChartPlot;
 
 namespace drawingobjects {
 class AbstractDrawing;
@@ -31,6 +32,8 @@ class DrawingFactory : public PaneDrawingFactory
 
 public:
     explicit DrawingFactory(QTAChartPlot *pane);
+    // The chart pane it was made for; the base keeps it as a plain plot.
+    QTAChartPlot *pane() const { return m_chartPane; }
 
     // The pane's bar series (an empty one before the chart sets it).
     QSharedPointer<TACandles> candles() const;
@@ -114,6 +117,7 @@ public:
                                    const QBrush &brush, bool canvasCoordinates);
 
 private:
+    QTAChartPlot *m_chartPane;
     // The shapes' tool requests; null for a tool they do not build.
     QwtPlotItem *createShapeToolItem(int tool, const QVariantMap &points, const QVector<QPointF> &pointList,
                                      const QPen &pen, const QBrush &brush);

@@ -193,6 +193,7 @@ QwtPlotItem *lastSelected(const PlotItemEditor *editor)
 
 PlotItemEditor::PlotItemEditor(QTAChartPlot *pane)
     : PanePlotItemEditor(pane)
+    , m_chartPane(pane)
 {
 }
 

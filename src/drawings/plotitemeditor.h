@@ -28,6 +28,7 @@ class QPen;
 class QwtPlotItem;
 class DrawingEditor;
 class PlotItemEditorOverlay;
+class QTAChartPlot;
 
 class PlotItemEditor : public PanePlotItemEditor
 {
@@ -35,6 +36,8 @@ class PlotItemEditor : public PanePlotItemEditor
 
 public:
     explicit PlotItemEditor(QTAChartPlot *pane);
+    // The chart pane it was made for; the base keeps it as a plain plot.
+    QTAChartPlot *pane() const { return m_chartPane; }
     ~PlotItemEditor() override;
 
     void setEnabled(bool enabled) override;
@@ -97,6 +100,7 @@ public:
     void forgetItem(QwtPlotItem *item) override;
 
 private:
+    QTAChartPlot *m_chartPane;
     DrawingEditor *drawingEditor() const;
     void startDrag(QMouseEvent *event);
     void dragStep(const QPoint &pos);

@@ -6,6 +6,7 @@
 
 #include "drawings/abstractdrawing.h"
 #include "plot/plotitemtypes.h"
+#include "plot/qtachartplot.h"
 
 PlotItemHoverer::PlotItemHoverer(QTAChartPlot *pane)
     : PaneItemHoverer(pane)

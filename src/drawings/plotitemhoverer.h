@@ -10,6 +10,7 @@
 class QPoint;
 class QwtPlot;
 class QwtPlotItem;
+class QTAChartPlot;
 
 class PlotItemHoverer : public PaneItemHoverer
 {

@@ -5,9 +5,10 @@
 #include <QMouseEvent>
 #include <QPen>
 
+#include <qwt_plot.h>
 #include <qwt_text.h>
 
-#include "plot/qtachartplot.h"
+#include "plot/chartpane.h"
 
 struct CrossHairPlotPicker::PrivateData
 {
@@ -105,7 +106,7 @@ void CrossHairPlotPicker::widgetLeaveEvent(QEvent *event)
 QwtText CrossHairPlotPicker::trackerTextF(const QPointF &) const
 {
     QwtText text;
-    if (d && qobject_cast<const QTAChartPlot *>(plot())) {
+    if (d && ChartPane::of(plot())) {
         text.setBackgroundBrush(d->trackerBrush);
         text.setColor(trackerPen().color());
         text.setBorderPen(d->trackerBorderPen);

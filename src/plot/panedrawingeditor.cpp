@@ -1,8 +1,8 @@
 #include "plot/panedrawingeditor.h"
 
-#include "plot/qtachartplot.h"
+#include <qwt_plot.h>
 
-PaneDrawingEditor::PaneDrawingEditor(QTAChartPlot *pane)
+PaneDrawingEditor::PaneDrawingEditor(QwtPlot *pane)
     : QObject(pane)
     , m_pane(pane)
 {

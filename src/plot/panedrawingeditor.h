@@ -5,20 +5,20 @@
 
 #include <QObject>
 
-class QTAChartPlot;
+class QwtPlot;
 
 class PaneDrawingEditor : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit PaneDrawingEditor(QTAChartPlot *pane);
+    explicit PaneDrawingEditor(QwtPlot *pane);
 
-    QTAChartPlot *pane() const { return m_pane; }
+    QwtPlot *pane() const { return m_pane; }
     virtual void setEnabled(bool enabled);
     bool isEnabled() const { return m_enabled; }
 
 private:
-    QTAChartPlot *m_pane;
+    QwtPlot *m_pane;
     bool m_enabled = false;
 };

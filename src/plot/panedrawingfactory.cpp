@@ -3,15 +3,15 @@
 #include <QFont>
 #include <QPen>
 
+#include <qwt_plot.h>
 #include <qwt_scale_draw.h>
 #include <qwt_text.h>
 
 #include "plot/autoreplotguard.h"
 #include "plot/plotdisplayname.h"
 #include "plot/plotmarker.h"
-#include "plot/qtachartplot.h"
 
-PaneDrawingFactory::PaneDrawingFactory(QTAChartPlot *pane)
+PaneDrawingFactory::PaneDrawingFactory(QwtPlot *pane)
     : QObject(pane)
     , m_pane(pane)
 {

@@ -9,16 +9,16 @@
 class QPen;
 class QString;
 class PlotMarker;
-class QTAChartPlot;
+class QwtPlot;
 
 class PaneDrawingFactory : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit PaneDrawingFactory(QTAChartPlot *pane);
+    explicit PaneDrawingFactory(QwtPlot *pane);
 
-    QTAChartPlot *pane() const { return m_pane; }
+    QwtPlot *pane() const { return m_pane; }
 
     // A selectable horizontal line at the value on the right value axis, labelled at its
     // bottom left; an empty label shows the axis's own text for the value. The marker
@@ -26,5 +26,5 @@ public:
     virtual PlotMarker *createHLineMarker(double value, const QPen &pen, const QString &label);
 
 private:
-    QTAChartPlot *m_pane;
+    QwtPlot *m_pane;
 };

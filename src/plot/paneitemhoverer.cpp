@@ -1,8 +1,8 @@
 #include "plot/paneitemhoverer.h"
 
-#include "plot/qtachartplot.h"
+#include <qwt_plot.h>
 
-PaneItemHoverer::PaneItemHoverer(QTAChartPlot *pane)
+PaneItemHoverer::PaneItemHoverer(QwtPlot *pane)
     : QObject(pane)
     , m_pane(pane)
 {

@@ -7,16 +7,16 @@
 #include <QObject>
 
 class QwtPlotItem;
-class QTAChartPlot;
+class QwtPlot;
 
 class PaneItemHoverer : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit PaneItemHoverer(QTAChartPlot *pane);
+    explicit PaneItemHoverer(QwtPlot *pane);
 
-    QTAChartPlot *pane() const { return m_pane; }
+    QwtPlot *pane() const { return m_pane; }
     virtual void setEnabled(bool enabled);
     bool isEnabled() const { return m_enabled; }
     // 0 tests the whole drawing, 1 only its handles.
@@ -27,7 +27,7 @@ public Q_SLOTS:
     virtual void onItemAttached(QwtPlotItem *item, bool on);
 
 private:
-    QTAChartPlot *m_pane;
+    QwtPlot *m_pane;
     bool m_enabled = false;
     int m_hitMode = 0;
 };

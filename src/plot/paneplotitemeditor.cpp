@@ -2,12 +2,12 @@
 
 #include <QWidget>
 
+#include <qwt_plot.h>
 #include <qwt_scale_map.h>
 
 #include "plot/paneitem.h"
-#include "plot/qtachartplot.h"
 
-PanePlotItemEditor::PanePlotItemEditor(QTAChartPlot *pane)
+PanePlotItemEditor::PanePlotItemEditor(QwtPlot *pane)
     : QObject(pane)
     , m_pane(pane)
 {

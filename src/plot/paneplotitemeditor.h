@@ -14,16 +14,16 @@
 #include "plot/orvane.h"
 
 class QwtPlotItem;
-class QTAChartPlot;
+class QwtPlot;
 
 class PanePlotItemEditor : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit PanePlotItemEditor(QTAChartPlot *pane);
+    explicit PanePlotItemEditor(QwtPlot *pane);
 
-    QTAChartPlot *pane() const { return m_pane; }
+    QwtPlot *pane() const { return m_pane; }
 
     virtual void setMode(Orvane::ChartAction mode);
     Orvane::ChartAction mode() const { return m_mode; }
@@ -56,7 +56,7 @@ Q_SIGNALS:
     void plotItemMoved(QwtPlotItem *item);
 
 private:
-    QTAChartPlot *m_pane;
+    QwtPlot *m_pane;
     // Move until the pane's interaction mode says otherwise; the editor is off until then.
     Orvane::ChartAction m_mode = Orvane::Move;
     bool m_enabled = false;

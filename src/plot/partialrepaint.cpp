@@ -11,9 +11,9 @@
 #include <qwt_plot_seriesitem.h>
 #include <qwt_scale_map.h>
 
+#include "plot/chartpane.h"
 #include "plot/clampedround.h"
 #include "plot/paneplotitemeditor.h"
-#include "plot/qtachartplot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +42,7 @@ void drawStrip(QwtPlot *pane, QwtPlotCanvas *canvas, QPixmap *store, const QRect
     QPainter painter(store);
     painter.setClipRect(rect);
     painter.fillRect(rect, canvas->palette().brush(canvas->backgroundRole()));
-    auto *chartPane = qobject_cast<QTAChartPlot *>(pane);
+    const ChartPane *chartPane = ChartPane::of(pane);
     if (chartPane && chartPane->plotItemEditor()->hasSelection()) {
         // Selection frames are the pane's own drawing on top of the items.
         pane->drawCanvas(&painter);

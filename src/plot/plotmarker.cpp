@@ -12,10 +12,10 @@
 #include <qwt_text.h>
 
 #include "marketdata/tacandles.h"
+#include "plot/chartpane.h"
 #include "plot/clampedround.h"
 #include "plot/paneplotitemeditor.h"
 #include "plot/plotitemtypes.h"
-#include "plot/qtachartplot.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ constexpr double kHitTolerance = 4.0;
 PanePlotItemEditor *editorOf(const QwtPlotItem *item)
 {
     // qobject_cast also keeps a plot that is being destroyed (no longer a pane) out.
-    auto *pane = qobject_cast<QTAChartPlot *>(item->plot());
+    const ChartPane *pane = ChartPane::of(item->plot());
     return pane ? pane->plotItemEditor() : nullptr;
 }
 

@@ -8,7 +8,7 @@
 #include <qwt_scale_map.h>
 
 #include "plot/autoreplotguard.h"
-#include "plot/qtachartplot.h"
+#include "plot/chartpane.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ void PlotPanner::boundTimeRange(int axis, double &lower, double &upper) const
 {
     if (axis != QwtPlot::xBottom)
         return;
-    const auto *pane = qobject_cast<const QTAChartPlot *>(plot());
+    const ChartPane *pane = ChartPane::of(plot());
     if (!pane || !pane->isPricePane())
         return;
     const double last = double(pane->lastBarIndex());

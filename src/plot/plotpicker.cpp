@@ -7,6 +7,7 @@
 
 #include <qwt_painter.h>
 #include <qwt_picker_machine.h>
+#include <qwt_plot.h>
 #include <qwt_text.h>
 
 #include <climits>
@@ -14,9 +15,9 @@
 #include <limits>
 
 #include "marketdata/tacandles.h"
+#include "plot/chartpane.h"
 #include "plot/numberformat.h"
 #include "plot/pickermachines.h"
-#include "plot/qtachartplot.h"
 #include "plot/rubberbands.h"
 
 namespace {
@@ -245,7 +246,7 @@ double PlotPicker::slope(const QPointF &p0, const QPointF &p) const
 
 double PlotPicker::timeAt(double x) const
 {
-    const auto *pane = qobject_cast<const QTAChartPlot *>(plot());
+    const ChartPane *pane = ChartPane::of(plot());
     if (!pane)
         return x;
     const QSharedPointer<TACandles> candles = pane->candles();

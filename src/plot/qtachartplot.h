@@ -21,6 +21,7 @@
 #include "marketdata/barseries.h"
 #include "marketdata/marketdatatypes.h"
 #include "core/chartcolorscheme.h"
+#include "plot/chartpane.h"
 #include "plot/datatipitem.h"
 #include "plot/orvane.h"
 
@@ -61,9 +62,10 @@ struct PaneDrawingTools
     PaneItemHoverer *hoverer = nullptr;
 };
 
-class QTAChartPlot : public QwtPlot
+class QTAChartPlot : public QwtPlot, public ChartPane
 {
     Q_OBJECT
+    Q_INTERFACES(ChartPane)
     Q_PROPERTY(bool showGrid READ showGrid WRITE setShowGrid NOTIFY showGridChanged)
     Q_PROPERTY(bool showSessionBreaks READ showSessionBreaks WRITE setShowSessionBreaks NOTIFY showSessionBreaksChanged)
     Q_PROPERTY(bool showLegend READ showLegend WRITE setShowLegend NOTIFY showLegendChanged)
@@ -88,14 +90,14 @@ public:
     virtual QVariantMap valuesAt(int index);
     virtual QVector<DataTipItem> dataTipItems(int index);
 
-    QSharedPointer<TACandles> candles() const { return m_candles; }
+    QSharedPointer<TACandles> candles() const override { return m_candles; }
     // Index of the pane's last bar, 0 when it has none; the panner keeps a price pane's view
     // near its bars with it. The price pane answers from the bars it draws.
-    virtual int lastBarIndex() const;
+    int lastBarIndex() const override;
     // Whether the pane draws the chart's bars at their prices: the panner keeps such a pane
     // near its bars and the drawing magnet snaps to the bars' prices on it. Only the price
     // pane says yes.
-    virtual bool isPricePane() const;
+    bool isPricePane() const override;
     void setCandles(const QSharedPointer<TACandles> &candles);
     // The one door to the chart's bars: the pane reads the series in place, so do its time
     // axis, pickers and markers (the series' handle becomes the pane's candles()), and the
@@ -106,7 +108,7 @@ public:
     ChartColorScheme colorScheme() const { return m_colorScheme; }
 
     PaneDrawingFactory *drawingFactory() const { return m_drawingFactory; }
-    PanePlotItemEditor *plotItemEditor() const { return m_plotItemEditor; }
+    PanePlotItemEditor *plotItemEditor() const override { return m_plotItemEditor; }
     PaneDrawingEditor *drawingEditor() const { return m_drawingEditor; }
     PaneItemHoverer *anchorHighlighter() const { return m_anchorHighlighter; }
     // Replaces the helpers given (made for this pane, which takes them over and deletes the

@@ -9,7 +9,7 @@
 
 #include "plot/numberformat.h"
 
-QuoteScaleDraw::QuoteScaleDraw(QTAChartPlot *plot)
+QuoteScaleDraw::QuoteScaleDraw(QwtPlot *plot)
     : ScaleDraw(plot)
 {
 }

@@ -17,7 +17,7 @@ class QuoteScaleDraw : public ScaleDraw
 {
 public:
     // Takes the price pane; null gives an axis without curve tags.
-    explicit QuoteScaleDraw(QTAChartPlot *plot);
+    explicit QuoteScaleDraw(QwtPlot *plot);
     ~QuoteScaleDraw() override;
 
     // 0 means no last price: neither the price tag nor the countdown is drawn.

@@ -16,9 +16,8 @@
 
 #include "plot/contrasttextcolor.h"
 #include "plot/plotitemtypes.h"
-#include "plot/qtachartplot.h"
 
-ScaleDraw::ScaleDraw(QTAChartPlot *plot)
+ScaleDraw::ScaleDraw(QwtPlot *plot)
     : m_plot(plot)
 {
 }

@@ -12,16 +12,16 @@
 
 #include <qwt_scale_draw.h>
 
-class QTAChartPlot;
+class QwtPlot;
 
 class ScaleDraw : public QwtScaleDraw
 {
 public:
     // The pane is not owned; it may be null for an axis without curve tags.
-    explicit ScaleDraw(QTAChartPlot *plot);
+    explicit ScaleDraw(QwtPlot *plot);
     ~ScaleDraw() override;
 
-    QTAChartPlot *plot() const { return m_plot; }
+    QwtPlot *plot() const { return m_plot; }
 
     using QwtAbstractScaleDraw::invalidateCache;
 
@@ -61,7 +61,7 @@ private:
     void keepInsideAxisWidget(const QPainter *painter, const QTransform &toAxis, QRectF *box,
                               double stackBelow) const;
 
-    QTAChartPlot *m_plot = nullptr;
+    QwtPlot *m_plot = nullptr;
     double m_cursorValue = 0.0;
     QBrush m_cursorBrush;
     QPen m_cursorPen;

@@ -2,13 +2,14 @@
 
 #include <QObject>
 
+#include <qwt_plot.h>
 #include <qwt_scale_map.h>
 
 #include <cmath>
 
-#include "marketdata/tacandles.h"
 #include "core/chartmagnet.h"
-#include "plot/qtachartplot.h"
+#include "marketdata/tacandles.h"
+#include "plot/chartpane.h"
 #include "plot/seriesindex.h"
 
 namespace {
@@ -27,10 +28,11 @@ QPointF snapToBarPrice(const QPointF &point, const QObject *pane)
     const QPointF onBar(bar, point.y());
 
     // Only the price pane shows the bars' prices; on other panes a price would mean nothing.
-    const auto *plot = qobject_cast<const QTAChartPlot *>(pane);
-    if (!plot || !plot->isPricePane())
+    const ChartPane *chartPane = ChartPane::of(pane);
+    const auto *plot = qobject_cast<const QwtPlot *>(pane);
+    if (!chartPane || !plot || !chartPane->isPricePane())
         return onBar;
-    const QSharedPointer<TACandles> candles = plot->candles();
+    const QSharedPointer<TACandles> candles = chartPane->candles();
     if (!candles || candles->isEmpty())
         return onBar;
     // Bar 0 is never snapped to a price.
