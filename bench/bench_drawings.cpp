@@ -30,6 +30,7 @@
 #include "marketdata/tacandles.h"
 #include "plot/candleplot.h"
 #include "pricewalk.h"
+#include "guibenchmarkmain.h"
 
 namespace {
 
@@ -155,17 +156,4 @@ void BM_LiveTick(benchmark::State &state)
 BENCHMARK(BM_FullRepaint)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveTick)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// The panes are widgets: the application object must exist before the first benchmark and
-// go before the program's static objects do.
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ORVANE_GUI_BENCHMARK_MAIN()

@@ -40,6 +40,7 @@
 #include "plot/volumeindicator.h"
 #include "pricewalk.h"
 #include "support/candlestreamrig.h"
+#include "guibenchmarkmain.h"
 
 namespace {
 
@@ -195,17 +196,4 @@ BENCHMARK(BM_Open)->Arg(200)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveTick)->Arg(200)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveTickNoPaint)->Arg(200)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
-// The panes are widgets: the application object must exist before the first benchmark and
-// go before the program's static objects do.
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ORVANE_GUI_BENCHMARK_MAIN()

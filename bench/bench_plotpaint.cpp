@@ -21,6 +21,7 @@
 #include "plot/linedata.h"
 #include "plot/plotcurve.h"
 #include "plot/qtachartplot.h"
+#include "guibenchmarkmain.h"
 
 namespace {
 
@@ -106,17 +107,4 @@ void BM_PaintPlotCurve(benchmark::State &state)
 BENCHMARK(BM_PaintCandleStudy)->Arg(kBarsInView)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintPlotCurve)->Arg(kBarsInView)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
-// The panes are widgets: the application object must exist before the first benchmark and
-// go before the program's static objects do.
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ORVANE_GUI_BENCHMARK_MAIN()

@@ -16,6 +16,7 @@
 #include "studies/pricealertmodel.h"
 #include "studies/pricealertproxymodel.h"
 #include "support/fakefeedhandler.h"
+#include "guibenchmarkmain.h"
 
 namespace {
 
@@ -117,15 +118,4 @@ BENCHMARK(BM_AlertModelOnUnwatchedPrices)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ORVANE_GUI_BENCHMARK_MAIN()

@@ -22,6 +22,7 @@
 #include "pricewalk.h"
 #include "scripting/scriptindicatorplot.h"
 #include "studies/indicatorattributes.h"
+#include "guibenchmarkmain.h"
 
 using namespace streamtest;
 
@@ -116,15 +117,4 @@ BENCHMARK_CAPTURE(BM_Full, BuiltInMA, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Tick, Script, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Tick, BuiltInMA, false)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ORVANE_GUI_BENCHMARK_MAIN()
