@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVector>
 #include <QtTest>
 
 #include <cstdio>
@@ -179,10 +180,10 @@ public:
         }
     }
 
-    // Text typed into the focused field.
+    // Text typed into the focused field (a text may start with "-").
     bool type(const QString &text) const
     {
-        return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
+        return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("--"), text});
     }
 
     // A click of a mouse button (1 left, 3 right) at a point of the screen.
@@ -274,6 +275,40 @@ public:
             window = findWindow(name, timeoutMs);
         }
         return window;
+    }
+
+    // Moves and sizes a window (there is no window manager to do it).
+    bool placeWindow(const QString &window, const QRect &place) const
+    {
+        return xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), window, QString::number(place.x()),
+                        QString::number(place.y())})
+            && xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), window, QString::number(place.width()),
+                        QString::number(place.height())});
+    }
+
+    // A part of the main window given as shares of its width and height.
+    static QRect share(const QRect &window, double left, double top, double right, double bottom)
+    {
+        return QRect(QPoint(window.left() + int(window.width() * left), window.top() + int(window.height() * top)),
+                     QPoint(window.left() + int(window.width() * right), window.top() + int(window.height() * bottom)));
+    }
+
+    // Where the first-start workspace puts its three price panes in the main window: the m15
+    // chart on the left, the m5 and H1 charts stacked in the middle. The sub-windows' title
+    // bars differ in shade (the active one is lighter), so the layout is taken as the program
+    // lays it out at this screen size.
+    static QVector<QRect> pricePanes(const QRect &window)
+    {
+        return {share(window, 0.07, 0.19, 0.32, 0.88), share(window, 0.41, 0.19, 0.66, 0.47),
+                share(window, 0.41, 0.61, 0.66, 0.89)};
+    }
+    // The same, with the main window alone on the screen.
+    static QVector<QRect> pricePanes(const QImage &shot) { return pricePanes(windowArea(shot)); }
+
+    // The markets panel's rows, below its filter and header, right of the charts.
+    static QRect marketsPanel(const QImage &shot)
+    {
+        return share(windowArea(shot), 0.75, 0.17, 0.99, 0.70);
     }
 
 private:
