@@ -29,15 +29,14 @@
 #include <functional>
 #include <memory>
 
-#include "e2e/programprocess.h"
-#include "e2e/screenreading.h"
+#include "e2e/programdesktop.h"
 
 namespace e2e {
 
-class BrokerDesktop
+class BrokerDesktop : public ProgramDesktop
 {
 public:
-    enum class Readiness { Ready, ToolMissing, Failed };
+    ~BrokerDesktop() { killAll(); }
 
     // Changes the shipped demo-broker description (ORVANE_DEMO_BROKER_FILE) into the one the
     // program reads (through ORVANE_DEMO_BROKER); false when the test cannot use it.
@@ -54,13 +53,9 @@ public:
             *why = QStringLiteral("no broker program at \"%1\"").arg(m_program);
             return Readiness::Failed;
         }
-        const DesktopTools tools = findDesktopTools(withXdotool);
-        if (!tools.missing.isEmpty()) {
-            *why = tools.missing;
-            return Readiness::ToolMissing;
-        }
-        m_import = tools.import;
-        m_xdotool = tools.xdotool;
+        const Readiness tools = findTools(withXdotool, why);
+        if (tools != Readiness::Ready)
+            return tools;
 
         m_home = std::make_unique<QTemporaryDir>();
         m_scratch = std::make_unique<QTemporaryDir>();
@@ -84,11 +79,7 @@ public:
                 return Readiness::Failed;
             }
         }
-        if (!startDisplay(m_display, &m_displayName)) {
-            *why = QStringLiteral("Xvfb did not start");
-            return Readiness::Failed;
-        }
-        return Readiness::Ready;
+        return startOwnDisplay(why);
     }
 
     // The program on the display (again, after it ended), its error output kept; false with
@@ -119,28 +110,10 @@ public:
         return false;
     }
 
-    // Ends the program and the display, as a test's clean-up does whatever happened.
-    void stop()
-    {
-        if (m_orvane.isRunning())
-            m_orvane.terminate(10000);
-        if (m_display.isRunning())
-            m_display.terminate(5000);
-    }
-
-    Child &program() { return m_orvane; }
     QString homePath() const { return m_home->path(); }
     QString configFolder() const { return e2e::configFolder(m_home->path()); }
     QString scratchFile(const QString &name) const { return m_scratch->filePath(name); }
     QString displayName() const { return m_displayName; }
-
-    // The whole screen, kept as the last picture; null when it could not be taken.
-    QImage grab()
-    {
-        m_last = grabScreen(m_import, m_displayName, m_scratch->filePath(QStringLiteral("screen.png")));
-        return m_last;
-    }
-    QImage lastPicture() const { return m_last; }
 
     // The last picture (a new one when there is none yet) into the screenshot folder under
     // name: what a failing step leaves behind.
@@ -164,11 +137,6 @@ public:
     {
         return QTest::qWaitFor([&] { return programErrors().contains(text) || !m_orvane.isRunning(); }, timeoutMs)
             && programErrors().contains(text);
-    }
-
-    bool xdotool(const QStringList &arguments, QString *output = nullptr) const
-    {
-        return runXdotool(m_xdotool, m_displayName, arguments, output);
     }
 
     // One key (or chord, "alt+w") at a time, with time for a menu or a page to change between them.
@@ -218,11 +186,6 @@ public:
         }
         QTest::qWait(200);
         return xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}) && ok;
-    }
-
-    QString findWindow(const QString &name, int timeoutMs) const
-    {
-        return e2e::findWindow(m_xdotool, m_displayName, name, timeoutMs);
     }
 
     bool focus(const QString &window) const
@@ -313,16 +276,9 @@ public:
 
 private:
     QString m_program;
-    QString m_import;
-    QString m_xdotool;
     QString m_description;
     std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<QTemporaryDir> m_scratch;
-    Child m_display;
-    Child m_orvane;
-    QString m_displayName;
     QByteArray m_errors;
-    QImage m_last;
 };
 
 // For a test's initTestCase: skips on a missing tool, fails on anything else, then starts the

@@ -111,6 +111,9 @@ private:
         return QRect(QPoint(m_blotterRect.left(), firstTradeRow().bottom() + 1), m_blotterRect.bottomRight());
     }
     bool openRowMenuAndPick(int downs);
+    // Waits until the blotter's current table shows one row, of a buy (its "B" cell white on
+    // blue); false with what it shows instead.
+    bool waitForOneBuyRow(QString *why);
 
     e2e::BrokerDesktop m_desktop;
     QString m_main;
@@ -197,6 +200,21 @@ bool tst_brokertrading::openRowMenuAndPick(int downs)
     return true;
 }
 
+bool tst_brokertrading::waitForOneBuyRow(QString *why)
+{
+    moveMouseAway();
+    int first = 0;
+    int below = 0;
+    const bool listed = QTest::qWaitFor([&] {
+        const QImage shot = m_desktop.grab();
+        first = e2e::countColour(shot, firstTradeRow(), kBuyCell);
+        below = e2e::countColour(shot, belowFirstRow(), kBuyCell);
+        return first >= 300 && below == 0;
+    }, 20000);
+    *why = QStringLiteral("%1 pixels of a \"B\" cell in the first row, %2 below it").arg(first).arg(below);
+    return listed;
+}
+
 void tst_brokertrading::opensAMarketTradeFromTheTicket()
 {
     // The mini ticket under the quotes follows EUR/USD; its stop and limit pips go to 0, so
@@ -234,16 +252,8 @@ void tst_brokertrading::blotterListsTheTrade()
     QVERIFY(m_desktop.focus(m_blotter));
     // Accounts, Orders, then Trades.
     m_desktop.keys({QStringLiteral("ctrl+Tab"), QStringLiteral("ctrl+Tab")});
-    moveMouseAway();
-
-    int cell = 0;
-    const bool listed = QTest::qWaitFor([&] {
-        cell = e2e::countColour(m_desktop.grab(), firstTradeRow(), kBuyCell);
-        return cell >= 300;
-    }, 20000);
-    QVERIFY2(listed, qPrintable(QStringLiteral("%1 pixels of the \"B\" cell in the first row").arg(cell)));
-    // One trade, one row.
-    QCOMPARE(e2e::countColour(m_desktop.lastPicture(), belowFirstRow(), kBuyCell), 0);
+    QString why;
+    QVERIFY2(waitForOneBuyRow(&why), qPrintable(why));
 }
 
 void tst_brokertrading::chartShowsTheTrade()
@@ -379,14 +389,7 @@ void tst_brokertrading::closedFromTheTradeTable()
     // The Closed Trades tab, next to Trades, lists it.
     QVERIFY(m_desktop.focus(m_blotter));
     m_desktop.keys({QStringLiteral("ctrl+Tab")});
-    moveMouseAway();
-    int cell = 0;
-    const bool listed = QTest::qWaitFor([&] {
-        cell = e2e::countColour(m_desktop.grab(), firstTradeRow(), kBuyCell);
-        return cell >= 300;
-    }, 20000);
-    QVERIFY2(listed, qPrintable(QStringLiteral("%1 pixels of the \"B\" cell in the closed trades' first row").arg(cell)));
-    QCOMPARE(e2e::countColour(m_desktop.lastPicture(), belowFirstRow(), kBuyCell), 0);
+    QVERIFY2(waitForOneBuyRow(&why), qPrintable(why));
     e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("broker-trading-closed.png"));
 }
 
