@@ -5,41 +5,14 @@
 // and follows their live quotes, and SIGTERM ends it with status 0 and the workspace saved.
 
 #include <QDir>
-#include <QFileInfo>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
-#include <memory>
 
-#include "e2e/programprocess.h"
-#include "e2e/screenreading.h"
+#include "e2e/brokerdesktop.h"
 
 namespace {
-
-// Where the first-start workspace puts its three price panes and the markets panel in the
-// main window, as shares of the window: one chart on the left, two stacked in the middle, the
-// panel on the right. The sub-windows' title bars differ in shade (the active one is lighter),
-// so the layout is taken as the program lays it out at this screen size.
-QRect share(const QRect &window, double left, double top, double right, double bottom)
-{
-    return QRect(QPoint(window.left() + int(window.width() * left), window.top() + int(window.height() * top)),
-                 QPoint(window.left() + int(window.width() * right), window.top() + int(window.height() * bottom)));
-}
-
-QVector<QRect> pricePanes(const QImage &shot)
-{
-    const QRect window = e2e::windowArea(shot);
-    return {share(window, 0.07, 0.19, 0.32, 0.88), share(window, 0.41, 0.19, 0.66, 0.47),
-            share(window, 0.41, 0.61, 0.66, 0.89)};
-}
-
-// The markets panel's rows, below its filter and header.
-QRect marketsPanel(const QImage &shot)
-{
-    return share(e2e::windowArea(shot), 0.75, 0.17, 0.99, 0.70);
-}
 
 // Rows of the panel holding text: light pixels on its dark background.
 int textRows(const QImage &shot, const QRect &area)
@@ -66,21 +39,9 @@ private slots:
 
 void tst_brokerdemoscreen::chartsAndMarketsFillFromTheDemoBroker()
 {
-    const QString program = QString::fromLocal8Bit(qgetenv("ORVANE_BROKER_PROGRAM"));
-    QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
-    const e2e::DesktopTools tools = e2e::findDesktopTools(false);
-    if (!tools.missing.isEmpty())
-        QSKIP(qPrintable(tools.missing));
-    QTemporaryDir home;
-    QTemporaryDir scratch;
-    QVERIFY(home.isValid() && scratch.isValid());
-    QVERIFY(e2e::rememberDemoLogin(home.path()));
-
-    e2e::Child display;
-    QString displayName;
-    QVERIFY(e2e::startDisplay(display, &displayName));
-    e2e::Child orvane;
-    QVERIFY(e2e::startOnDisplay(orvane, program, home.path(), displayName));
+    e2e::BrokerDesktop desktop;
+    E2E_START_BROKER_DESKTOP(desktop, false, {});
+    e2e::Child &orvane = desktop.program();
 
     // The three charts with bars from the broker's history.
     QImage shot;
@@ -88,10 +49,10 @@ void tst_brokerdemoscreen::chartsAndMarketsFillFromTheDemoBroker()
     QString why;
     const bool charted = QTest::qWaitFor([&] {
         QTest::qWait(500);
-        shot = e2e::grabScreen(tools.import, displayName, scratch.filePath(QStringLiteral("screen.png")));
+        shot = desktop.grab();
         if (shot.isNull() || e2e::windowArea(shot).width() < 600)
             return false;
-        tiles = pricePanes(shot);
+        tiles = e2e::BrokerDesktop::pricePanes(shot);
         for (const QRect &pane : qAsConst(tiles)) {
             if (!e2e::barsShown(shot, pane, &why))
                 return false;
@@ -103,12 +64,12 @@ void tst_brokerdemoscreen::chartsAndMarketsFillFromTheDemoBroker()
     QVERIFY2(charted, qPrintable(why));
 
     // Twelve demo offers listed, their quotes moving with the demo broker's prices.
-    const QRect panel = marketsPanel(shot);
+    const QRect panel = e2e::BrokerDesktop::marketsPanel(shot);
     QVERIFY2(textRows(shot, panel) > 12 * 8, qPrintable(QString::number(textRows(shot, panel))));
     QImage later;
     QVERIFY(QTest::qWaitFor([&] {
         QTest::qWait(1000);
-        later = e2e::grabScreen(tools.import, displayName, scratch.filePath(QStringLiteral("later.png")));
+        later = desktop.grab();
         return !later.isNull() && later.size() == shot.size() && e2e::changedPixels(shot, later, panel) > 20;
     }, 20000));
 
@@ -120,7 +81,7 @@ void tst_brokerdemoscreen::chartsAndMarketsFillFromTheDemoBroker()
     QVector<bool> followed(tiles.size(), false);
     const bool following = QTest::qWaitFor([&] {
         QTest::qWait(1000);
-        later = e2e::grabScreen(tools.import, displayName, scratch.filePath(QStringLiteral("later.png")));
+        later = desktop.grab();
         if (later.isNull() || later.size() != shot.size())
             return false;
         for (int i = 0; i < tiles.size(); ++i) {
@@ -138,7 +99,7 @@ void tst_brokerdemoscreen::chartsAndMarketsFillFromTheDemoBroker()
     QVERIFY(orvane.terminate(30000));
     QCOMPARE(orvane.process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(orvane.process->exitCode(), 0);
-    QVERIFY(!QDir(e2e::configFolder(home.path()) + QStringLiteral("/workspaces")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    QVERIFY(!QDir(desktop.configFolder() + QStringLiteral("/workspaces")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
 QTEST_MAIN(tst_brokerdemoscreen)
