@@ -148,6 +148,24 @@ QByteArray commandName(ValueMap *map)
     return map ? map->text(1) : QByteArray();
 }
 
+// A command as one line of the log: its name and the order fields it carries, by name. Only
+// these fields: a command may carry a password (parameter 39), which never reaches the log.
+QByteArray describeCommand(ValueMap *map)
+{
+    static const QVector<QPair<int, const char *>> fields = {
+        {22, "type"}, {2, "account"}, {3, "offer"}, {4, "trade"}, {14, "order"}, {5, "side"}, {6, "amount"},
+        {7, "rate"},  {8, "stop"},    {9, "limit"}, {15, "stop-pips"}, {16, "limit-pips"}, {11, "trail"}};
+    QByteArray line = commandName(map);
+    for (const auto &field : fields) {
+        if (!map || !map->has(field.first))
+            continue;
+        const QByteArray value = map->text(field.first);
+        line += ' ' + QByteArray(field.second) + ' '
+                + (value.isEmpty() ? QByteArray::number(map->number(field.first), 'g', 10) : value);
+    }
+    return line;
+}
+
 } // namespace
 
 // The walk of every offer: hourly log returns summed from the start, straight lines between
@@ -775,6 +793,8 @@ QByteArray DemoBroker::openTrade(const QByteArray &accountId, const QByteArray &
                updates);
     refreshAccount(accountId, updates);
     refreshSummary(offerId, updates);
+    qInfo("Demo broker: opened trade %s, %s %d of offer %s at %.10g", trade.id.constData(), buy ? "B" : "S", amount,
+          offerId.constData(), trade.openRate);
     return trade.id;
 }
 
@@ -784,6 +804,7 @@ void DemoBroker::closeTrade(const QByteArray &tradeId, double rate, const QByteA
     if (!m_trades.contains(tradeId))
         return;
     const DemoTrade trade = m_trades.take(tradeId);
+    qInfo("Demo broker: closed trade %s at %.10g", trade.id.constData(), rate);
     const double pl = grossPl(trade, rate);
     m_balances[trade.accountId] = cents(m_balances.value(trade.accountId) + pl);
     for (const QByteArray &attached : {trade.stopOrderId, trade.limitOrderId}) {
@@ -902,11 +923,16 @@ void DemoBroker::command(const O2G2Ptr<Request> &request)
     ResponseData answer;
     answer.type = ResponseCommand;
 
+    // What each command asked for, one line on the error output, so that a test of the whole
+    // program can tell what reached the broker.
+    qInfo("Demo broker: received %s", describeCommand(map).constData());
+
     if (name == "CreateOrder" && request->getChildrenCount() > 0) {
         // Closing of net positions: one answer per child.
         for (int i = 0; i < request->getChildrenCount(); ++i) {
             Request *child = request->child(i);
             ValueMap *childMap = child->valueMap();
+            qInfo("Demo broker: received %s", describeCommand(childMap).constData());
             const QByteArray offerId = childMap->text(3);
             const QByteArray accountId = childMap->text(2);
             const bool closesBuys = childMap->text(5) == "S";
@@ -927,7 +953,10 @@ void DemoBroker::command(const O2G2Ptr<Request> &request)
     const QByteArray accountId = map ? map->text(2) : QByteArray();
     const bool buy = map && map->text(5) == "B";
     const int amount = map ? static_cast<int>(map->number(6)) : 0;
-    const auto refuse = [&](const QByteArray &error) { session()->fail(id, error); };
+    const auto refuse = [&](const QByteArray &error) {
+        qInfo("Demo broker: refused %s: %s", name.constData(), error.constData());
+        session()->fail(id, error);
+    };
 
     if (name == "ChangePassword") {
         // From now on the user logs in with the new password only (for this run).

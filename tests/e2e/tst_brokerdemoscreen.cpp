@@ -5,16 +5,12 @@
 // and follows their live quotes, and SIGTERM ends it with status 0 and the workspace saved.
 
 #include <QDir>
-#include <QFileInfo>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
-#include <memory>
 
-#include "e2e/programprocess.h"
-#include "e2e/screenreading.h"
+#include "e2e/brokerdesktop.h"
 
 namespace {
 
@@ -66,21 +62,9 @@ private slots:
 
 void tst_brokerdemoscreen::chartsAndMarketsFillFromTheDemoBroker()
 {
-    const QString program = QString::fromLocal8Bit(qgetenv("ORVANE_BROKER_PROGRAM"));
-    QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
-    const e2e::DesktopTools tools = e2e::findDesktopTools(false);
-    if (!tools.missing.isEmpty())
-        QSKIP(qPrintable(tools.missing));
-    QTemporaryDir home;
-    QTemporaryDir scratch;
-    QVERIFY(home.isValid() && scratch.isValid());
-    QVERIFY(e2e::rememberDemoLogin(home.path()));
-
-    e2e::Child display;
-    QString displayName;
-    QVERIFY(e2e::startDisplay(display, &displayName));
-    e2e::Child orvane;
-    QVERIFY(e2e::startOnDisplay(orvane, program, home.path(), displayName));
+    e2e::BrokerDesktop desktop;
+    E2E_START_BROKER_DESKTOP(desktop, false, {});
+    e2e::Child &orvane = desktop.program();
 
     // The three charts with bars from the broker's history.
     QImage shot;
@@ -88,7 +72,7 @@ void tst_brokerdemoscreen::chartsAndMarketsFillFromTheDemoBroker()
     QString why;
     const bool charted = QTest::qWaitFor([&] {
         QTest::qWait(500);
-        shot = e2e::grabScreen(tools.import, displayName, scratch.filePath(QStringLiteral("screen.png")));
+        shot = desktop.grab();
         if (shot.isNull() || e2e::windowArea(shot).width() < 600)
             return false;
         tiles = pricePanes(shot);
@@ -108,7 +92,7 @@ void tst_brokerdemoscreen::chartsAndMarketsFillFromTheDemoBroker()
     QImage later;
     QVERIFY(QTest::qWaitFor([&] {
         QTest::qWait(1000);
-        later = e2e::grabScreen(tools.import, displayName, scratch.filePath(QStringLiteral("later.png")));
+        later = desktop.grab();
         return !later.isNull() && later.size() == shot.size() && e2e::changedPixels(shot, later, panel) > 20;
     }, 20000));
 
@@ -120,7 +104,7 @@ void tst_brokerdemoscreen::chartsAndMarketsFillFromTheDemoBroker()
     QVector<bool> followed(tiles.size(), false);
     const bool following = QTest::qWaitFor([&] {
         QTest::qWait(1000);
-        later = e2e::grabScreen(tools.import, displayName, scratch.filePath(QStringLiteral("later.png")));
+        later = desktop.grab();
         if (later.isNull() || later.size() != shot.size())
             return false;
         for (int i = 0; i < tiles.size(); ++i) {
@@ -138,7 +122,7 @@ void tst_brokerdemoscreen::chartsAndMarketsFillFromTheDemoBroker()
     QVERIFY(orvane.terminate(30000));
     QCOMPARE(orvane.process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(orvane.process->exitCode(), 0);
-    QVERIFY(!QDir(e2e::configFolder(home.path()) + QStringLiteral("/workspaces")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    QVERIFY(!QDir(desktop.configFolder() + QStringLiteral("/workspaces")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
 QTEST_MAIN(tst_brokerdemoscreen)

@@ -14,21 +14,13 @@
 // the settings, automatic). A failing step keeps a picture of the screen.
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include <functional>
-#include <memory>
 
-#include "e2e/programprocess.h"
-#include "e2e/screenreading.h"
+#include "e2e/brokerdesktop.h"
 
 namespace {
 
@@ -83,75 +75,9 @@ struct Chart
     int pixels;            // at least this many of each
 };
 
-} // namespace
-
-class tst_brokertradeanalysis : public QObject
-{
-    Q_OBJECT
-
-private slots:
-    void initTestCase();
-    void tradeAnalysisDownloadsAndDrawsTheStatement();
-    void cleanupTestCase();
-
-private:
-    QImage grab();
-    bool xdotool(const QStringList &arguments, QString *output = nullptr);
-    void keys(const QStringList &sequence);
-    QString findWindow(const QString &name, int timeoutMs);
-    QRect windowRect(const QString &window);
-    bool writeDemoDescription(const QString &file);
-    QString programErrors();
-
-    QString m_program;
-    QString m_import;
-    QString m_xdotool;
-    std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<QTemporaryDir> m_scratch;
-    e2e::Child m_display;
-    e2e::Child m_orvane;
-    QString m_displayName;
-    QByteArray m_errors;
-    QImage m_last;
-};
-
-void tst_brokertradeanalysis::initTestCase()
-{
-    m_program = qEnvironmentVariable("ORVANE_BROKER_PROGRAM");
-    QVERIFY2(QFileInfo(m_program).isExecutable(), qPrintable(m_program));
-    const e2e::DesktopTools tools = e2e::findDesktopTools(true);
-    if (!tools.missing.isEmpty())
-        QSKIP(qPrintable(tools.missing));
-    m_import = tools.import;
-    m_xdotool = tools.xdotool;
-
-    m_home = std::make_unique<QTemporaryDir>();
-    m_scratch = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_home->isValid() && m_scratch->isValid());
-    const QString demo = m_scratch->filePath(QStringLiteral("demo_broker.json"));
-    QVERIFY(writeDemoDescription(demo));
-    QVERIFY(e2e::rememberDemoLogin(m_home->path()));
-
-    QVERIFY(e2e::startDisplay(m_display, &m_displayName));
-    QProcessEnvironment env = e2e::freshHome(m_home->path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), m_displayName);
-    env.insert(QStringLiteral("ORVANE_DEMO_BROKER"), demo);
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("XAUTHORITY"));
-    m_orvane.process->setProcessEnvironment(env);
-    m_orvane.process->setStandardOutputFile(QProcess::nullDevice());
-    m_orvane.process->start(m_program, {});
-    QVERIFY2(m_orvane.process->waitForStarted(10000), qPrintable(m_orvane.process->errorString()));
-}
-
 // The shipped description with this test's book in place of the shipped one.
-bool tst_brokertradeanalysis::writeDemoDescription(const QString &file)
+bool describeBook(QJsonObject *root)
 {
-    QFile shipped(qEnvironmentVariable("ORVANE_DEMO_BROKER_FILE"));
-    if (!shipped.open(QIODevice::ReadOnly))
-        return false;
-    QJsonObject root = QJsonDocument::fromJson(shipped.readAll()).object();
     QJsonArray book;
     for (const BookEntry &entry : kBook) {
         book.append(QJsonObject{{"kind", entry.kind},
@@ -164,97 +90,57 @@ bool tst_brokertradeanalysis::writeDemoDescription(const QString &file)
     }
     book.append(QJsonObject{{"kind", "entry"}, {"account", kAccount}, {"offer", "2"}, {"side", "B"},
                             {"type", "LE"}, {"amount", 10000}, {"points", 50}});
-    root.insert(QStringLiteral("book"), book);
-    root.insert(QStringLiteral("statementPort"), 0);
-    QFile out(file);
-    return out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(root).toJson()) > 0;
+    root->insert(QStringLiteral("book"), book);
+    root->insert(QStringLiteral("statementPort"), 0);
+    return true;
 }
 
-QImage tst_brokertradeanalysis::grab()
-{
-    m_last = e2e::grabScreen(m_import, m_displayName, m_scratch->filePath(QStringLiteral("screen.png")));
-    return m_last;
-}
+} // namespace
 
-bool tst_brokertradeanalysis::xdotool(const QStringList &arguments, QString *output)
+class tst_brokertradeanalysis : public QObject
 {
-    return e2e::runXdotool(m_xdotool, m_displayName, arguments, output);
-}
+    Q_OBJECT
 
-// One key (or chord) at a time, with time for a menu or a page to change between them.
-void tst_brokertradeanalysis::keys(const QStringList &sequence)
-{
-    for (const QString &key : sequence) {
-        xdotool({QStringLiteral("key"), key});
-        QTest::qWait(300);
-    }
-}
+private slots:
+    void initTestCase();
+    void tradeAnalysisDownloadsAndDrawsTheStatement();
+    void cleanupTestCase();
 
-QString tst_brokertradeanalysis::findWindow(const QString &name, int timeoutMs)
-{
-    return e2e::findWindow(m_xdotool, m_displayName, name, timeoutMs);
-}
+private:
+    e2e::BrokerDesktop m_desktop;
+};
 
-QRect tst_brokertradeanalysis::windowRect(const QString &window)
+void tst_brokertradeanalysis::initTestCase()
 {
-    QString shell;
-    if (!xdotool({"getwindowgeometry", "--shell", window}, &shell))
-        return {};
-    QHash<QString, int> values;
-    for (const QString &line : shell.split(QLatin1Char('\n')))
-        values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
-    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
-                 values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
-}
-
-// What the program wrote to its error output so far.
-QString tst_brokertradeanalysis::programErrors()
-{
-    m_errors += m_orvane.process->readAllStandardError();
-    return QString::fromLocal8Bit(m_errors);
+    E2E_START_BROKER_DESKTOP(m_desktop, true, describeBook);
 }
 
 void tst_brokertradeanalysis::tradeAnalysisDownloadsAndDrawsTheStatement()
 {
     // The main window, logged in to the demo broker at start.
-    const QString main = findWindow(QStringLiteral("Orvane"), 40000);
+    const QString main = m_desktop.waitForMainWindow(40000);
     QVERIFY2(!main.isEmpty(), "the main window did not open");
-    QTest::qWait(2000);
-    // A login dialog that asks all the same takes the remembered login as it stands.
-    const QString login = findWindow(QStringLiteral("^FXCM Login$"), 0);
-    if (!login.isEmpty()) {
-        QVERIFY(xdotool({"windowfocus", "--sync", login}));
-        keys({QStringLiteral("Return")});
-        QTest::qWait(1000);
-    }
 
-    // Window > Extensions > Trade Analysis. A loaded machine may open a menu after the next key
-    // went to the window beneath: the menus close and the keys go again.
-    QString window;
-    for (int attempt = 0; attempt < 3 && window.isEmpty(); ++attempt) {
-        if (attempt > 0)
-            keys({QStringLiteral("Escape"), QStringLiteral("Escape"), QStringLiteral("Escape")});
-        QVERIFY(xdotool({"windowfocus", "--sync", main}));
-        keys({QStringLiteral("alt+w"), QStringLiteral("e"), QStringLiteral("a")});
-        window = findWindow(QStringLiteral("^Trade Analysis$"), 10000);
-    }
+    // Window > Extensions > Trade Analysis.
+    const QString window = m_desktop.openWindow(main, {QStringLiteral("alt+w"), QStringLiteral("e"), QStringLiteral("a")},
+                                                QStringLiteral("^Trade Analysis$"));
     if (window.isEmpty())
-        e2e::keepPicture(grab(), QStringLiteral("broker-trade-analysis-failed.png"));
+        m_desktop.keepLastPicture(QStringLiteral("broker-trade-analysis-failed.png"));
     QVERIFY2(!window.isEmpty(), "the trade analysis window did not open");
-    QVERIFY(xdotool({"windowfocus", "--sync", window}));
+    QVERIFY(m_desktop.focus(window));
 
     // "Charts" in the report choice, then Download (again while the session still logs in).
-    keys({QStringLiteral("Tab"), QStringLiteral("Down")});
+    m_desktop.keys({QStringLiteral("Tab"), QStringLiteral("Down")});
     const QString served = QStringLiteral("Demo broker: sent the statement of %1 with %2 closed trades")
                                .arg(kAccount).arg(kClosedTrades);
     bool requested = false;
     for (int attempt = 0; attempt < 10 && !requested; ++attempt) {
-        keys({QStringLiteral("alt+d")});
-        requested = QTest::qWaitFor([&] { return programErrors().contains(served); }, 3000);
+        m_desktop.keys({QStringLiteral("alt+d")});
+        requested = m_desktop.waitForError(served, 3000);
     }
     if (!requested)
-        e2e::keepPicture(grab(), QStringLiteral("broker-trade-analysis-failed.png"));
-    QVERIFY2(requested, qPrintable(programErrors().right(2000)));
+        m_desktop.keepLastPicture(QStringLiteral("broker-trade-analysis-failed.png"));
+    QVERIFY2(requested, qPrintable(m_desktop.programErrors().right(2000)));
 
     // Each chart in turn, from the chart choice four fields after the report choice; the one
     // shown first is selected already.
@@ -271,15 +157,15 @@ void tst_brokertradeanalysis::tradeAnalysisDownloadsAndDrawsTheStatement()
     for (int i = 0; i < charts.size(); ++i) {
         const Chart &chart = charts.at(i);
         if (i == 1)
-            keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")});
+            m_desktop.keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")});
         if (i > 0)
-            keys({QStringLiteral("Down")});
+            m_desktop.keys({QStringLiteral("Down")});
         QRect area;
         QString why;
         const bool drawn = QTest::qWaitFor([&] {
-            const QImage shot = grab();
+            const QImage shot = m_desktop.grab();
             // The chart lies below the row of choices at the top of the window.
-            area = windowRect(window).adjusted(0, 110, 0, 0) & shot.rect();
+            area = m_desktop.windowRect(window).adjusted(0, 110, 0, 0) & shot.rect();
             QStringList counts;
             bool all = !area.isEmpty();
             for (QRgb colour : chart.colours) {
@@ -298,21 +184,20 @@ void tst_brokertradeanalysis::tradeAnalysisDownloadsAndDrawsTheStatement()
             why = counts.join(QStringLiteral(", "));
             return all && changed > 1000;
         }, 10000);
-        const QImage picture = m_last.copy(area.adjusted(0, -110, 0, 0));
+        const QImage picture = m_desktop.lastPicture().copy(area.adjusted(0, -110, 0, 0));
         const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR", QDir::currentPath());
         QDir().mkpath(folder);
         picture.save(QDir(folder).filePath(QStringLiteral("broker-trade-analysis-%1.png").arg(chart.name)));
         if (!drawn)
-            e2e::keepPicture(m_last, QStringLiteral("broker-trade-analysis-failed.png"));
+            e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("broker-trade-analysis-failed.png"));
         QVERIFY2(drawn, qPrintable(chart.name + QStringLiteral(": ") + why));
-        previous = m_last;
+        previous = m_desktop.lastPicture();
     }
 }
 
 void tst_brokertradeanalysis::cleanupTestCase()
 {
-    if (m_orvane.isRunning())
-        m_orvane.terminate(10000);
+    m_desktop.stop();
 }
 
 QTEST_GUILESS_MAIN(tst_brokertradeanalysis)

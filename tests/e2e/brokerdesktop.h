@@ -1,0 +1,305 @@
+#pragma once
+
+// One run of the real broker program (broker type 0) against its demo broker on a display of
+// its own: the program from ORVANE_BROKER_PROGRAM and the desktop tools, a fresh home folder
+// whose settings remember the demo login (so the program logs in by itself), a scratch folder
+// for the pictures and a demo-broker description of the test's own when it asks for one, the
+// display (Xvfb) and the program's process, whose error output is kept for the test to read
+// (and passed on to the test's own). The broker screen tests hold one and drive the program
+// through it with xdotool: accelerators, typing, clicks and drags, as a user would.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "e2e/programprocess.h"
+#include "e2e/screenreading.h"
+
+namespace e2e {
+
+class BrokerDesktop
+{
+public:
+    enum class Readiness { Ready, ToolMissing, Failed };
+
+    // Changes the shipped demo-broker description (ORVANE_DEMO_BROKER_FILE) into the one the
+    // program reads (through ORVANE_DEMO_BROKER); false when the test cannot use it.
+    using Describe = std::function<bool(QJsonObject *description)>;
+
+    // Everything before the program starts: the program, the tools (xdotool when asked for),
+    // the folders, the remembered demo login, the description when describe is given (else
+    // the program reads the one beside it) and the display. Anything but Ready leaves the
+    // reason in why: a missing desktop tool is for the test to skip, the rest are faults.
+    Readiness prepare(bool withXdotool, QString *why, const Describe &describe = {})
+    {
+        m_program = qEnvironmentVariable("ORVANE_BROKER_PROGRAM");
+        if (!QFileInfo(m_program).isExecutable()) {
+            *why = QStringLiteral("no broker program at \"%1\"").arg(m_program);
+            return Readiness::Failed;
+        }
+        const DesktopTools tools = findDesktopTools(withXdotool);
+        if (!tools.missing.isEmpty()) {
+            *why = tools.missing;
+            return Readiness::ToolMissing;
+        }
+        m_import = tools.import;
+        m_xdotool = tools.xdotool;
+
+        m_home = std::make_unique<QTemporaryDir>();
+        m_scratch = std::make_unique<QTemporaryDir>();
+        if (!m_home->isValid() || !m_scratch->isValid() || !rememberDemoLogin(m_home->path())) {
+            *why = QStringLiteral("no home or scratch folder");
+            return Readiness::Failed;
+        }
+        m_description.clear();
+        if (describe) {
+            QFile shipped(qEnvironmentVariable("ORVANE_DEMO_BROKER_FILE"));
+            if (!shipped.open(QIODevice::ReadOnly)) {
+                *why = QStringLiteral("no demo-broker description at \"%1\"").arg(shipped.fileName());
+                return Readiness::Failed;
+            }
+            QJsonObject description = QJsonDocument::fromJson(shipped.readAll()).object();
+            m_description = m_scratch->filePath(QStringLiteral("demo_broker.json"));
+            QFile out(m_description);
+            if (!describe(&description) || !out.open(QIODevice::WriteOnly)
+                || out.write(QJsonDocument(description).toJson()) <= 0) {
+                *why = QStringLiteral("the demo-broker description could not be written");
+                return Readiness::Failed;
+            }
+        }
+        if (!startDisplay(m_display, &m_displayName)) {
+            *why = QStringLiteral("Xvfb did not start");
+            return Readiness::Failed;
+        }
+        return Readiness::Ready;
+    }
+
+    // The program on the display (again, after it ended), its error output kept; false with
+    // why when it did not start.
+    bool startProgram(QString *why)
+    {
+        m_orvane.process = std::make_unique<QProcess>();
+        QProcess *process = m_orvane.process.get();
+        QProcessEnvironment env = freshHome(m_home->path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), m_displayName);
+        if (!m_description.isEmpty())
+            env.insert(QStringLiteral("ORVANE_DEMO_BROKER"), m_description);
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("XAUTHORITY"));
+        process->setProcessEnvironment(env);
+        process->setStandardOutputFile(QProcess::nullDevice());
+        // Kept for the test and passed on, so that a failing run still shows what the program said.
+        QObject::connect(process, &QProcess::readyReadStandardError, process, [this, process] {
+            const QByteArray text = process->readAllStandardError();
+            m_errors += text;
+            std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        });
+        process->start(m_program, {});
+        if (process->waitForStarted(10000))
+            return true;
+        *why = process->errorString();
+        return false;
+    }
+
+    // Ends the program and the display, as a test's clean-up does whatever happened.
+    void stop()
+    {
+        if (m_orvane.isRunning())
+            m_orvane.terminate(10000);
+        if (m_display.isRunning())
+            m_display.terminate(5000);
+    }
+
+    Child &program() { return m_orvane; }
+    QString homePath() const { return m_home->path(); }
+    QString configFolder() const { return e2e::configFolder(m_home->path()); }
+    QString scratchFile(const QString &name) const { return m_scratch->filePath(name); }
+    QString displayName() const { return m_displayName; }
+
+    // The whole screen, kept as the last picture; null when it could not be taken.
+    QImage grab()
+    {
+        m_last = grabScreen(m_import, m_displayName, m_scratch->filePath(QStringLiteral("screen.png")));
+        return m_last;
+    }
+    QImage lastPicture() const { return m_last; }
+
+    // The last picture (a new one when there is none yet) into the screenshot folder under
+    // name: what a failing step leaves behind.
+    void keepLastPicture(const QString &name)
+    {
+        if (m_last.isNull())
+            grab();
+        if (!m_last.isNull())
+            keepPicture(m_last, name);
+    }
+
+    // What the program wrote to its error output so far.
+    QString programErrors()
+    {
+        QCoreApplication::processEvents();
+        return QString::fromLocal8Bit(m_errors);
+    }
+
+    // Waits until the program's error output holds text (or the program ends).
+    bool waitForError(const QString &text, int timeoutMs)
+    {
+        return QTest::qWaitFor([&] { return programErrors().contains(text) || !m_orvane.isRunning(); }, timeoutMs)
+            && programErrors().contains(text);
+    }
+
+    bool xdotool(const QStringList &arguments, QString *output = nullptr) const
+    {
+        return runXdotool(m_xdotool, m_displayName, arguments, output);
+    }
+
+    // One key (or chord, "alt+w") at a time, with time for a menu or a page to change between them.
+    void keys(const QStringList &sequence, int pauseMs = 300) const
+    {
+        for (const QString &key : sequence) {
+            xdotool({QStringLiteral("key"), key});
+            QTest::qWait(pauseMs);
+        }
+    }
+
+    // Text typed into the focused field.
+    bool type(const QString &text) const
+    {
+        return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
+    }
+
+    // A click of a mouse button (1 left, 3 right) at a point of the screen.
+    bool click(const QPoint &at, int button = 1) const
+    {
+        return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                        QString::number(at.y())})
+            && xdotool({QStringLiteral("click"), QString::number(button)});
+    }
+
+    bool doubleClick(const QPoint &at) const
+    {
+        return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                        QString::number(at.y())})
+            && xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+    }
+
+    // A left-button drag from one point of the screen to another, in steps, as a hand moves.
+    bool drag(const QPoint &from, const QPoint &to, int steps = 10) const
+    {
+        const auto moveTo = [this](const QPoint &at) {
+            return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                            QString::number(at.y())});
+        };
+        if (!moveTo(from) || !xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}))
+            return false;
+        QTest::qWait(200);
+        bool ok = true;
+        for (int i = 1; i <= steps && ok; ++i) {
+            ok = moveTo(from + (to - from) * i / steps);
+            QTest::qWait(50);
+        }
+        QTest::qWait(200);
+        return xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}) && ok;
+    }
+
+    QString findWindow(const QString &name, int timeoutMs) const
+    {
+        return e2e::findWindow(m_xdotool, m_displayName, name, timeoutMs);
+    }
+
+    bool focus(const QString &window) const
+    {
+        return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    }
+
+    // Where a window is on the screen; empty when xdotool cannot tell.
+    QRect windowRect(const QString &window) const
+    {
+        QString shell;
+        if (!xdotool({"getwindowgeometry", "--shell", window}, &shell))
+            return {};
+        QHash<QString, int> values;
+        for (const QString &line : shell.split(QLatin1Char('\n')))
+            values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
+        return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+                     values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+    }
+
+    // The main window, logged in to the demo broker at start; a login dialog that asks all the
+    // same takes the remembered login as it stands. Empty when no main window came.
+    QString waitForMainWindow(int timeoutMs)
+    {
+        const QString main = findWindow(QStringLiteral("Orvane"), timeoutMs);
+        if (main.isEmpty())
+            return main;
+        QTest::qWait(2000);
+        const QString login = findWindow(QStringLiteral("^FXCM Login$"), 0);
+        if (!login.isEmpty() && focus(login)) {
+            keys({QStringLiteral("Return")});
+            QTest::qWait(1000);
+        }
+        return main;
+    }
+
+    // A window opened from another with accelerators (menus, "alt+w", "e", "a"), found by its
+    // name. A loaded machine may open a menu after the next key went to the window beneath:
+    // the menus close and the keys go again, up to attempts times. Empty when none came.
+    QString openWindow(const QString &from, const QStringList &accelerators, const QString &name, int attempts = 3,
+                       int timeoutMs = 10000) const
+    {
+        QString window;
+        for (int attempt = 0; attempt < attempts && window.isEmpty(); ++attempt) {
+            if (attempt > 0)
+                keys({QStringLiteral("Escape"), QStringLiteral("Escape"), QStringLiteral("Escape")});
+            if (!focus(from))
+                continue;
+            keys(accelerators);
+            window = findWindow(name, timeoutMs);
+        }
+        return window;
+    }
+
+private:
+    QString m_program;
+    QString m_import;
+    QString m_xdotool;
+    QString m_description;
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<QTemporaryDir> m_scratch;
+    Child m_display;
+    Child m_orvane;
+    QString m_displayName;
+    QByteArray m_errors;
+    QImage m_last;
+};
+
+// For a test's initTestCase: skips on a missing tool, fails on anything else, then starts the
+// program.
+#define E2E_START_BROKER_DESKTOP(desktop, withXdotool, describe)                                                 \
+    do {                                                                                                         \
+        QString why_;                                                                                            \
+        const auto readiness_ = (desktop).prepare((withXdotool), &why_, describe);                               \
+        if (readiness_ == e2e::BrokerDesktop::Readiness::ToolMissing)                                            \
+            QSKIP(qPrintable(why_));                                                                             \
+        QVERIFY2(readiness_ == e2e::BrokerDesktop::Readiness::Ready, qPrintable(why_));                          \
+        QVERIFY2((desktop).startProgram(&why_), qPrintable(why_));                                               \
+    } while (false)
+
+} // namespace e2e
