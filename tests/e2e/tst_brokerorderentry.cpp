@@ -102,6 +102,26 @@ QString rowsText(const QVector<int> &rows)
     return texts.isEmpty() ? QStringLiteral("none") : texts.join(QLatin1Char(' '));
 }
 
+// The grip of the separator above the main window's mini blotter: a row of the dock area's
+// grey across the window with the grip's lighter dots in it; null when there is none.
+QPoint dockGrip(const QImage &shot, const QRect &window)
+{
+    const QRect span = QRect(QPoint(window.left() + 60, window.top() + 200),
+                             QPoint(window.left() + window.width() * 3 / 4, window.bottom() - 100)) & shot.rect();
+    for (int y = span.top(); y <= span.bottom(); ++y) {
+        const QRect row(span.left(), y, span.width(), 1);
+        const int grey = pixelsOf(shot, row, qRgb(68, 68, 68));
+        const int dots = pixelsOf(shot, row, qRgb(134, 134, 134));
+        if (grey < span.width() * 9 / 10 || dots < 2)
+            continue;
+        int x = 0;
+        for (int i = span.left(); i <= span.right(); ++i)
+            x += (shot.pixel(i, y) & 0xffffff) == (qRgb(134, 134, 134) & 0xffffff) ? i : 0;
+        return QPoint(x / dots, y);
+    }
+    return {};
+}
+
 // The quote buttons' fill: the blue of a rising price or the red of a falling one, darkened
 // towards the bottom.
 bool quoteButtonPixel(QRgb c)
@@ -221,6 +241,7 @@ private slots:
 
 private:
     QRect blotterTable();
+    bool placeLimitEntry(bool buy, double rate);
     // Rows of the blotter's current table: buys and sells.
     int buys(const QImage &shot) { return paintedRows(shot, blotterTable(), kBuyCell); }
     int sells(const QImage &shot) { return paintedRows(shot, blotterTable(), kSellCell); }
@@ -288,6 +309,58 @@ int tst_brokerorderentry::linesWith(const QString &text)
     return m_desktop.programErrors().count(text);
 }
 
+// Order Entry opens on the active chart's EUR/USD as a limit entry; from its first field (the
+// symbol button) the rate is five fields on, Sell four more and Buy five. What reaches the
+// broker is a limit entry of 1 K EUR/USD on that side at that rate.
+bool tst_brokerorderentry::placeLimitEntry(bool buy, double rate)
+{
+    const QString ticket = m_desktop.openWindow(m_main, {QStringLiteral("alt+w"), QStringLiteral("e"), QStringLiteral("o")},
+                                                QStringLiteral("^Order Entry$"));
+    if (ticket.isEmpty()) {
+        fail(QStringLiteral("ticket"));
+        qWarning("the order entry did not open");
+        return false;
+    }
+    m_desktop.xdotool({"windowmove", ticket, "1010", "60"});
+    const int sentBefore = linesWith(QStringLiteral("received CreateOrder type LE"));
+    const QString text = QString::number(rate, 'f', kEurUsdDigits);
+    if (!m_desktop.focus(ticket))
+        return false;
+    m_desktop.keys(tabs(5), 150);
+    m_desktop.keys({QStringLiteral("ctrl+a")});
+    m_desktop.type(text);
+    m_desktop.keys(tabs(buy ? 5 : 4), 150);
+    m_desktop.keys({QStringLiteral("space")});
+
+    const QRegularExpression sent(QStringLiteral("received CreateOrder type LE account (\\S+) offer (\\S+) side ([BS]) "
+                                                 "amount (\\d+) rate ([0-9.]+)"));
+    QRegularExpressionMatch match;
+    const bool received = QTest::qWaitFor([&] {
+        if (linesWith(QStringLiteral("received CreateOrder type LE")) == sentBefore)
+            return false;
+        QRegularExpressionMatchIterator all = sent.globalMatch(m_desktop.programErrors());
+        while (all.hasNext())
+            match = all.next();
+        return true;
+    }, 20000);
+    m_desktop.focus(ticket);
+    m_desktop.keys({QStringLiteral("Escape")});
+    const QString expected = QStringLiteral("offer %1 side %2 amount 1000 rate %3")
+                                 .arg(QString::fromLatin1(kEurUsd), buy ? QStringLiteral("B") : QStringLiteral("S"), text);
+    const QString got = received && match.hasMatch()
+        ? QStringLiteral("offer %1 side %2 amount %3 rate %4")
+              .arg(match.captured(2), match.captured(3), match.captured(4),
+                   QString::number(match.captured(5).toDouble(), 'f', kEurUsdDigits))
+        : QString();
+    if (got != expected) {
+        fail(QStringLiteral("not-sent"));
+        qWarning("expected \"%s\", the broker got \"%s\"; its output ends with:\n%s", qPrintable(expected),
+                 qPrintable(got), qPrintable(m_desktop.programErrors().right(1500)));
+        return false;
+    }
+    return true;
+}
+
 void tst_brokerorderentry::limitEntryFromTheTicketFillsIntoATrade()
 {
     QImage shot = m_desktop.grab();
@@ -304,39 +377,8 @@ void tst_brokerorderentry::limitEntryFromTheTicketFillsIntoATrade()
     qInfo("limit entry: %s at %s, filled in about %lld s", plan.buy ? "buy" : "sell", qPrintable(rate),
           (plan.fillMs - now) / 1000);
 
-    // Order Entry opens on the active chart's EUR/USD as a limit entry; from its first field
-    // (the symbol button) the rate is five fields on, Sell four more and Buy five.
-    const QString ticket = m_desktop.openWindow(m_main, {QStringLiteral("alt+w"), QStringLiteral("e"), QStringLiteral("o")},
-                                                QStringLiteral("^Order Entry$"));
-    if (ticket.isEmpty())
-        fail(QStringLiteral("ticket"));
-    QVERIFY2(!ticket.isEmpty(), "the order entry did not open");
-    QVERIFY(m_desktop.xdotool({"windowmove", ticket, "1010", "60"}));
-    QVERIFY(m_desktop.focus(ticket));
-    m_desktop.keys(tabs(5), 150);
-    m_desktop.keys({QStringLiteral("ctrl+a")});
-    QVERIFY(m_desktop.type(rate));
-    m_desktop.keys(tabs(plan.buy ? 5 : 4), 150);
-    m_desktop.keys({QStringLiteral("space")});
-
-    // What reached the broker: a limit entry of 1 K EUR/USD on that side at that rate.
-    const QRegularExpression sent(QStringLiteral("received CreateOrder type LE account (\\S+) offer (\\S+) side ([BS]) "
-                                                 "amount (\\d+) rate ([0-9.]+)"));
-    QRegularExpressionMatch match;
-    const bool received = QTest::qWaitFor([&] {
-        match = sent.match(m_desktop.programErrors());
-        return match.hasMatch();
-    }, 20000);
-    if (!received)
-        fail(QStringLiteral("not-sent"));
-    QVERIFY2(received, qPrintable(m_desktop.programErrors().right(2000)));
+    QVERIFY(placeLimitEntry(plan.buy, plan.rate));
     QVERIFY2(QDateTime::currentMSecsSinceEpoch() < placedBy, "placing the order took longer than planned");
-    QCOMPARE(match.captured(2), QString::fromLatin1(kEurUsd));
-    QCOMPARE(match.captured(3), plan.buy ? QStringLiteral("B") : QStringLiteral("S"));
-    QCOMPARE(match.captured(4), QStringLiteral("1000"));
-    QCOMPARE(match.captured(5).toDouble(), plan.rate);
-    QVERIFY(m_desktop.focus(ticket));
-    m_desktop.keys({QStringLiteral("Escape")});
 
     // Waiting: a row of the orders table on its side and a line on the chart.
     QString why;
@@ -430,24 +472,48 @@ void tst_brokerorderentry::miniTicketBuyOpensATradeWithItsPegs()
 
 void tst_brokerorderentry::tradingDesktopPicture()
 {
+    // One more limit entry for the picture's order line: a buy below every ask of the next ten
+    // minutes, so it waits.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    double lowestAsk = std::numeric_limits<double>::max();
+    for (qint64 t = now; t <= now + 600000; t += 100)
+        lowestAsk = qMin(lowestAsk, m_walk.ask(t));
+    QVERIFY(placeLimitEntry(true, lowestAsk - 0.0005));
+
     // The blotter window leaves the screen; the main window shows its own mini blotter
-    // (View > Mini Blotter, Ctrl+Shift+Y) under the charts, on its trades table.
+    // (View > Mini Blotter, Ctrl+Shift+Y) under the charts, lowered to give the charts room, on
+    // its trades table (the third tab).
     QVERIFY(m_desktop.xdotool({"windowmove", m_blotter, "1700", "0"}));
     QVERIFY(m_desktop.focus(m_main));
     m_desktop.keys({QStringLiteral("ctrl+shift+y")});
-    QTest::qWait(1500);
+    QPoint grip;
+    const bool docked = QTest::qWaitFor([&] {
+        grip = dockGrip(m_desktop.grab(), m_window);
+        return !grip.isNull();
+    }, 10000);
+    if (!docked)
+        fail(QStringLiteral("mini-blotter"));
+    QVERIFY2(docked, "the mini blotter did not show");
+    const int lowered = qMin(grip.y() + 220, m_window.bottom() - 180);
+    QVERIFY(m_desktop.drag(grip, QPoint(grip.x(), lowered)));
+    QTest::qWait(500);
+    QVERIFY(m_desktop.click(QPoint(m_window.left() + 270, lowered + 20)));
 
     QImage shot;
+    QString why;
     const bool drawn = QTest::qWaitFor([&] {
         shot = m_desktop.grab();
-        return pixelsOf(shot, m_window, kTradeLine) >= 150;
+        const int trade = pixelsOf(shot, m_window, kTradeLine);
+        const int order = pixelsOf(shot, m_window, kOrderLine);
+        why = QStringLiteral("%1 pixels of trade lines, %2 of the order line").arg(trade).arg(order);
+        return trade >= 150 && order >= 150;
     }, 20000);
     if (!shot.isNull())
         e2e::keepPicture(shot, QStringLiteral("trading-desktop.png"));
     const QString docs = qEnvironmentVariable("ORVANE_DOC_SCREENSHOTS");
     if (!docs.isEmpty() && !shot.isNull())
         QVERIFY(shot.copy(m_window & shot.rect()).save(QDir(docs).filePath(QStringLiteral("trading-desktop.png"))));
-    QVERIFY2(drawn, "no trade line in the picture");
+    QVERIFY2(drawn, qPrintable(why));
 }
 
 void tst_brokerorderentry::cleanupTestCase()
