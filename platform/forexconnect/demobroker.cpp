@@ -989,16 +989,19 @@ void DemoBroker::command(const O2G2Ptr<Request> &request)
             }
             const QByteArray tradeId = openTrade(accountId, offerId, buy, amount, orderId, id, &updates);
             const DemoOffer &offer = m_settings.offers[index];
+            // Pegs are signed pip offsets from the fill (a buy's stop below it, -50; a sell's
+            // above, 50), so the side is already in the sign.
+            const auto pegged = [&](int field) {
+                return roundTo(m_trades[tradeId].openRate + map->number(field) * offer.pointSize, offer.digits);
+            };
             if (map->has(8))
                 attachOrder(tradeId, "S", map->number(8), id, &updates);
-            else if (map->has(15))
-                attachOrder(tradeId, "S", m_trades[tradeId].openRate + (buy ? -1 : 1) * map->number(15) * offer.pointSize, id,
-                            &updates);
+            else if (map->has(15) && map->number(15) != 0)
+                attachOrder(tradeId, "S", pegged(15), id, &updates);
             if (map->has(9))
                 attachOrder(tradeId, "L", map->number(9), id, &updates);
             else if (map->has(16) && map->number(16) != 0)
-                attachOrder(tradeId, "L", m_trades[tradeId].openRate + (buy ? 1 : -1) * map->number(16) * offer.pointSize, id,
-                            &updates);
+                attachOrder(tradeId, "L", pegged(16), id, &updates);
         } else if (type == "LE" || type == "SE") {
             DemoOrder order;
             order.id = orderId;

@@ -273,8 +273,12 @@ void OfferWidget::setModel(BestBidOfferTableModel *model)
 
 bool OfferWidget::delayColorsWanted() const
 {
-    const BrokerType type = AppCore::brokerType();
-    return type != BrokerType::Fxcm && type != BrokerType::Oanda && int(type) != 2;
+    // A dealing broker's session (the broker types below the quote-only ones: 0, 1 and 2)
+    // quotes the broker's own live prices, so a delay colour could only ever say "real time"
+    // and is left out. The quote-only builds and a type not set yet show it, since their
+    // feeds may send delayed or closing prices.
+    const int type = int(AppCore::brokerType());
+    return type < int(BrokerType::Fxcm) || type >= int(BrokerType::Iex);
 }
 
 bool OfferWidget::isColumnHidden(int column) const

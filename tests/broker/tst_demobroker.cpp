@@ -153,6 +153,8 @@ private slots:
     void onlyTheDemoConnectionLogsIn();
     void marketBuyAndStopAgreeWithTheBalance();
     void entryOrderTriggersOnce();
+    void marketOrderPegsAreSignedOffsets_data();
+    void marketOrderPegsAreSignedOffsets();
     void historyFollowsTheWalk();
     void logsWhatItReceivedWithoutPasswords();
 };
@@ -260,6 +262,40 @@ void TestDemoBroker::entryOrderTriggersOnce()
     // The walk goes on; the filled order is gone and fills nothing more.
     f.advanceUntil(f.broker->now() + 48 * kHourMs, [] { return false; });
     QCOMPARE(f.rows(TradesTable).size(), 1);
+}
+
+void TestDemoBroker::marketOrderPegsAreSignedOffsets_data()
+{
+    QTest::addColumn<QByteArray>("side");
+    QTest::addColumn<int>("stopPips");
+    QTest::addColumn<int>("limitPips");
+    // As the mini ticket and the basket send them: the stop on the losing side of the fill.
+    QTest::newRow("buy") << QByteArray("B") << -50 << 200;
+    QTest::newRow("sell") << QByteArray("S") << 50 << -200;
+}
+
+void TestDemoBroker::marketOrderPegsAreSignedOffsets()
+{
+    QFETCH(QByteArray, side);
+    QFETCH(int, stopPips);
+    QFETCH(int, limitPips);
+    DemoFixture f;
+    QVERIFY(f.login());
+    f.send({{1, "CreateOrder"}, {22, "OM"}, {2, "DEMO-1001"}, {3, "1"}, {5, side}, {6, 10000},
+            {17, "M"}, {15, double(stopPips)}, {18, "O"}, {16, double(limitPips)}});
+    QTRY_COMPARE(f.rows(TradesTable).size(), 1);
+    QTRY_COMPARE(f.rows(OrdersTable).size(), 2);
+    const RowData trade = f.rows(TradesTable).first();
+    const double open = trade.number(IO2GTradeRow::OpenRate);
+    QCOMPARE(trade.number(IO2GTradeRow::Stop), std::round((open + stopPips * 0.0001) * 1e5) / 1e5);
+    QCOMPARE(trade.number(IO2GTradeRow::Limit), std::round((open + limitPips * 0.0001) * 1e5) / 1e5);
+
+    // Fifty pips are far beyond what EUR/USD moves in a minute: the trade is still open.
+    const qint64 later = f.broker->now() + 60 * 1000;
+    f.session_()->post([&f, later] { f.broker->advanceTo(later); });
+    QTRY_COMPARE(f.broker->now(), later);
+    QCOMPARE(f.rows(TradesTable).size(), 1);
+    QVERIFY(f.rows(ClosedTradesTable).isEmpty());
 }
 
 void TestDemoBroker::historyFollowsTheWalk()

@@ -265,7 +265,12 @@ void tst_offerwidget::symbolCellShowsTheDelay_data()
     QTest::newRow("real time") << int(BrokerType::Crypto) << 0 << QColor(129, 212, 250);
     QTest::newRow("no status") << int(BrokerType::Crypto) << 1 << QColor(188, 170, 164);
     QTest::newRow("no quote") << int(BrokerType::Crypto) << 2 << QColor(188, 170, 164);
+    QTest::newRow("quotes-only build shows it") << int(BrokerType::Iex) << 0 << QColor(129, 212, 250);
+    QTest::newRow("type not set shows it") << int(BrokerType::Unset) << 1 << QColor(188, 170, 164);
+    // The dealing brokers' sessions quote live prices only.
     QTest::newRow("broker build shows none") << int(BrokerType::Fxcm) << 0 << QColor();
+    QTest::newRow("broker type 1 shows none") << int(BrokerType::Oanda) << 0 << QColor();
+    QTest::newRow("broker type 2 shows none") << 2 << 0 << QColor();
 }
 
 void tst_offerwidget::symbolCellShowsTheDelay()

@@ -1,0 +1,525 @@
+// Order entry of the real broker program (broker type 0) against its demo broker, on a real X
+// server (Xvfb), driven with the keyboard and the mouse (xdotool) and judged from outside: the
+// screen, the demo broker's lines on the program's error output (what reached it, which
+// trades it opened and closed) and the picture files.
+//
+// - Window > Extensions > Order Entry (Alt+W, E, O): a limit entry order on EUR/USD whose rate
+//   the demo walk reaches a while after it is placed. The rate comes from the walk itself: the
+//   demo broker's prices are a pure function of its description and the time, so the test
+//   reads the same description, takes the lowest ask (highest bid) of the time it needs to
+//   place the order and goes two ticks beyond it, on the side the walk crosses first. The
+//   order shows in the blotter's orders table (its side cell painted) and as an entry-order
+//   line on the chart, fills when the walk reaches it and becomes a trade (the trades table,
+//   a trade line).
+// - The markets panel's mini ticket: one click on its Buy price buys 1 K at market with its
+//   stop 50 p and limit 200 p sent as pegs (-50 and 200): the trade opens with its stop line
+//   below the entry on the chart and stays open.
+// - A picture of the main window with the mini blotter, the markets panel and its ticket, and
+//   the charts with the trade's lines: build/screenshots/trading-desktop.png, and also into
+//   the folder ORVANE_DOC_SCREENSHOTS names when it is set (the README's picture).
+//
+// The demo broker starts with an empty book, so every row and line is this test's. A failing
+// step keeps a picture of the screen.
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "e2e/brokerdesktop.h"
+#include "platform/forexconnect/demobroker.h"
+
+namespace {
+
+const QByteArray kEurUsd = "1"; // the offer of EUR/USD in the shipped description
+constexpr int kEurUsdDigits = 5;
+
+// The chart overlays' pens: a waiting entry order, an open trade's entry.
+const QRgb kOrderLine = qRgb(0x79, 0xc1, 0xc1);
+const QRgb kTradeLine = qRgb(0xac, 0xd0, 0x93);
+const QRgb kStopLine = qRgb(0xff, 0x5a, 0x5a);
+// The blotter paints the side cell of a buy blue and of a sell red.
+const QRgb kBuyCell = qRgb(0, 0, 255);
+const QRgb kSellCell = qRgb(255, 0, 0);
+
+bool emptyBook(QJsonObject *description)
+{
+    description->insert(QStringLiteral("book"), QJsonArray());
+    description->insert(QStringLiteral("statementPort"), 0);
+    return true;
+}
+
+int pixelsOf(const QImage &shot, const QRect &area, QRgb colour)
+{
+    int n = 0;
+    const QRect inside = area & shot.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            n += (line[x] & 0xffffff) == (colour & 0xffffff) ? 1 : 0;
+    }
+    return n;
+}
+
+// Rows of a table whose cell is filled with colour: bands of lines holding a run of it.
+int paintedRows(const QImage &shot, const QRect &area, QRgb colour)
+{
+    int rows = 0;
+    bool inRow = false;
+    const QRect inside = area & shot.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const bool painted = pixelsOf(shot, QRect(inside.left(), y, inside.width(), 1), colour) >= 30;
+        rows += painted && !inRow ? 1 : 0;
+        inRow = painted;
+    }
+    return rows;
+}
+
+// The lines of the screen where a line of colour crosses a chart, top to bottom.
+QVector<int> linesOf(const QImage &shot, const QRect &area, QRgb colour)
+{
+    QVector<int> rows;
+    const QRect inside = area & shot.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        if (pixelsOf(shot, QRect(inside.left(), y, inside.width(), 1), colour) >= 100)
+            rows << y;
+    }
+    return rows;
+}
+
+QString rowsText(const QVector<int> &rows)
+{
+    QStringList texts;
+    for (int row : rows)
+        texts << QString::number(row);
+    return texts.isEmpty() ? QStringLiteral("none") : texts.join(QLatin1Char(' '));
+}
+
+// The grip of the separator above the main window's mini blotter: a row of the dock area's
+// grey across the window with the grip's lighter dots in it; null when there is none.
+QPoint dockGrip(const QImage &shot, const QRect &window)
+{
+    const QRect span = QRect(QPoint(window.left() + 60, window.top() + 200),
+                             QPoint(window.left() + window.width() * 3 / 4, window.bottom() - 100)) & shot.rect();
+    for (int y = span.top(); y <= span.bottom(); ++y) {
+        const QRect row(span.left(), y, span.width(), 1);
+        const int grey = pixelsOf(shot, row, qRgb(68, 68, 68));
+        const int dots = pixelsOf(shot, row, qRgb(134, 134, 134));
+        if (grey < span.width() * 9 / 10 || dots < 2)
+            continue;
+        int x = 0;
+        for (int i = span.left(); i <= span.right(); ++i)
+            x += (shot.pixel(i, y) & 0xffffff) == (qRgb(134, 134, 134) & 0xffffff) ? i : 0;
+        return QPoint(x / dots, y);
+    }
+    return {};
+}
+
+// The quote buttons' fill: the blue of a rising price or the red of a falling one, darkened
+// towards the bottom.
+bool quoteButtonPixel(QRgb c)
+{
+    const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+    const bool blue = b > 180 && b - r > 120 && g > 90 && g < 170;
+    const bool red = r > 180 && r - g > 120 && r - b > 150 && g > 20;
+    return blue || red;
+}
+
+// The Buy price of the mini ticket under the markets panel (the right part of the window):
+// the band of lines where the two quote buttons stand side by side, Buy on the right. Null
+// while the buttons show no price yet.
+QPoint buyQuoteButton(const QImage &shot, const QRect &window)
+{
+    const QRect panel = QRect(QPoint(window.right() - window.width() / 5, window.top()), window.bottomRight()) & shot.rect();
+    int top = -1, bottom = -1, left = panel.right(), right = panel.left();
+    for (int y = panel.top(); y <= panel.bottom(); ++y) {
+        int n = 0, first = -1, last = -1;
+        for (int x = panel.left(); x <= panel.right(); ++x) {
+            if (quoteButtonPixel(shot.pixel(x, y))) {
+                ++n;
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
+        if (n < panel.width() / 3)
+            continue;
+        if (top < 0)
+            top = y;
+        if (y - bottom > 3 && bottom >= 0 && y - top > 60)
+            break; // the next coloured band is something else
+        bottom = y;
+        left = qMin(left, first);
+        right = qMax(right, last);
+    }
+    if (top < 0 || bottom - top < 20 || right - left < 100)
+        return {};
+    return QPoint(left + (right - left) * 3 / 4, (top + bottom) / 2);
+}
+
+// The demo broker's prices, from the same description the program reads.
+class Walk
+{
+public:
+    bool load(const QString &file, QString *why)
+    {
+        QFile in(file);
+        o2gstandin::DemoSettings settings;
+        if (!in.open(QIODevice::ReadOnly) || !o2gstandin::parseDemoSettings(in.readAll(), &settings, why))
+            return false;
+        m_broker = std::make_unique<o2gstandin::DemoBroker>(settings, false);
+        return true;
+    }
+    double bid(qint64 ms) const { return m_broker->bidAt(kEurUsd, ms); }
+    double ask(qint64 ms) const { return m_broker->askAt(kEurUsd, ms); }
+
+private:
+    std::unique_ptr<o2gstandin::DemoBroker> m_broker;
+};
+
+struct LimitEntry
+{
+    bool buy = true;
+    double rate = 0;
+    qint64 fillMs = 0;
+};
+
+// A limit entry that the walk leaves alone until placedBy and fills before until: a buy two
+// ticks under the lowest ask until placedBy, or a sell two ticks over the highest bid, on
+// the side the walk reaches first. The broker steps once a second at no fixed phase, so the
+// walk is read every 100 ms and one more tick is kept as a margin on either side.
+bool planLimitEntry(const Walk &walk, qint64 now, qint64 placedBy, qint64 until, LimitEntry *plan)
+{
+    const double tick = std::pow(10.0, -kEurUsdDigits);
+    double lowestAsk = std::numeric_limits<double>::max();
+    double highestBid = 0;
+    for (qint64 t = now; t <= placedBy; t += 100) {
+        lowestAsk = qMin(lowestAsk, walk.ask(t));
+        highestBid = qMax(highestBid, walk.bid(t));
+    }
+    const double buyRate = std::round((lowestAsk - 2 * tick) / tick) * tick;
+    const double sellRate = std::round((highestBid + 2 * tick) / tick) * tick;
+    for (qint64 t = placedBy; t <= until; t += 100) {
+        if (walk.ask(t) <= buyRate - tick) {
+            *plan = {true, buyRate, t};
+            return true;
+        }
+        if (walk.bid(t) >= sellRate + tick) {
+            *plan = {false, sellRate, t};
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList tabs(int n)
+{
+    QStringList keys;
+    for (int i = 0; i < n; ++i)
+        keys << QStringLiteral("Tab");
+    return keys;
+}
+
+} // namespace
+
+class tst_brokerorderentry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void limitEntryFromTheTicketFillsIntoATrade();
+    void miniTicketBuyOpensATradeWithItsPegs();
+    void tradingDesktopPicture();
+    void cleanupTestCase();
+
+private:
+    QRect blotterTable();
+    bool placeLimitEntry(bool buy, double rate);
+    // Rows of the blotter's current table: buys and sells.
+    int buys(const QImage &shot) { return paintedRows(shot, blotterTable(), kBuyCell); }
+    int sells(const QImage &shot) { return paintedRows(shot, blotterTable(), kSellCell); }
+    // Lines of the program's error output that hold text.
+    int linesWith(const QString &text);
+    void fail(const QString &picture) { m_desktop.keepLastPicture(QStringLiteral("broker-order-entry-%1.png").arg(picture)); }
+
+    e2e::BrokerDesktop m_desktop;
+    Walk m_walk;
+    QString m_main;
+    QString m_blotter;
+    QRect m_window;
+    bool m_entryWasBuy = true;
+};
+
+void tst_brokerorderentry::initTestCase()
+{
+    E2E_START_BROKER_DESKTOP(m_desktop, true, emptyBook);
+    QString why;
+    QVERIFY2(m_walk.load(m_desktop.scratchFile(QStringLiteral("demo_broker.json")), &why), qPrintable(why));
+
+    m_main = m_desktop.waitForMainWindow(60000);
+    QVERIFY2(!m_main.isEmpty(), "the main window did not open");
+    // The whole screen for the main window (no window manager places it).
+    QVERIFY(m_desktop.xdotool({"windowmove", m_main, "0", "0"}));
+    QVERIFY(m_desktop.xdotool({"windowsize", m_main, "1600", "900"}));
+    QTest::qWait(1000);
+    m_window = m_desktop.windowRect(m_main);
+    QVERIFY(m_window.width() > 1000);
+
+    // The session is up once the mini ticket under the markets panel shows its prices.
+    const bool priced = QTest::qWaitFor([&] { return !buyQuoteButton(m_desktop.grab(), m_window).isNull(); }, 60000);
+    if (!priced)
+        fail(QStringLiteral("no-prices"));
+    QVERIFY2(priced, "the mini ticket shows no prices");
+
+    // The active chart draws the orders and the trades: Studies > Overlay Trades > Orders, and
+    // > Trades (Alt+T, O, then O or T).
+    QVERIFY(m_desktop.focus(m_main));
+    m_desktop.keys({QStringLiteral("alt+t"), QStringLiteral("o"), QStringLiteral("o")});
+    QVERIFY(m_desktop.focus(m_main));
+    m_desktop.keys({QStringLiteral("alt+t"), QStringLiteral("o"), QStringLiteral("t")});
+
+    // Window > Extensions > Trade Blotter, below the charts, on its orders table (the tab after
+    // the accounts; the tab bar has the focus).
+    m_blotter = m_desktop.openWindow(m_main, {QStringLiteral("alt+w"), QStringLiteral("e"), QStringLiteral("t")},
+                                     QStringLiteral("^Blotter$"));
+    if (m_blotter.isEmpty())
+        fail(QStringLiteral("blotter"));
+    QVERIFY2(!m_blotter.isEmpty(), "the blotter did not open");
+    QVERIFY(m_desktop.xdotool({"windowmove", m_blotter, "0", "610"}));
+    QVERIFY(m_desktop.xdotool({"windowsize", m_blotter, "900", "290"}));
+    QVERIFY(m_desktop.focus(m_blotter));
+    m_desktop.keys({QStringLiteral("Right")});
+}
+
+QRect tst_brokerorderentry::blotterTable()
+{
+    // Below the tab bar and the table's header.
+    return m_desktop.windowRect(m_blotter).adjusted(0, 50, 0, -20);
+}
+
+int tst_brokerorderentry::linesWith(const QString &text)
+{
+    return m_desktop.programErrors().count(text);
+}
+
+// Order Entry opens on the active chart's EUR/USD as a limit entry; from its first field (the
+// symbol button) the rate is five fields on, Sell four more and Buy five. What reaches the
+// broker is a limit entry of 1 K EUR/USD on that side at that rate.
+bool tst_brokerorderentry::placeLimitEntry(bool buy, double rate)
+{
+    const QString ticket = m_desktop.openWindow(m_main, {QStringLiteral("alt+w"), QStringLiteral("e"), QStringLiteral("o")},
+                                                QStringLiteral("^Order Entry$"));
+    if (ticket.isEmpty()) {
+        fail(QStringLiteral("ticket"));
+        qWarning("the order entry did not open");
+        return false;
+    }
+    m_desktop.xdotool({"windowmove", ticket, "1010", "60"});
+    const int sentBefore = linesWith(QStringLiteral("received CreateOrder type LE"));
+    const QString text = QString::number(rate, 'f', kEurUsdDigits);
+    if (!m_desktop.focus(ticket))
+        return false;
+    m_desktop.keys(tabs(5), 150);
+    m_desktop.keys({QStringLiteral("ctrl+a")});
+    m_desktop.type(text);
+    m_desktop.keys(tabs(buy ? 5 : 4), 150);
+    m_desktop.keys({QStringLiteral("space")});
+
+    const QRegularExpression sent(QStringLiteral("received CreateOrder type LE account (\\S+) offer (\\S+) side ([BS]) "
+                                                 "amount (\\d+) rate ([0-9.]+)"));
+    QRegularExpressionMatch match;
+    const bool received = QTest::qWaitFor([&] {
+        if (linesWith(QStringLiteral("received CreateOrder type LE")) == sentBefore)
+            return false;
+        QRegularExpressionMatchIterator all = sent.globalMatch(m_desktop.programErrors());
+        while (all.hasNext())
+            match = all.next();
+        return true;
+    }, 20000);
+    m_desktop.focus(ticket);
+    m_desktop.keys({QStringLiteral("Escape")});
+    const QString expected = QStringLiteral("offer %1 side %2 amount 1000 rate %3")
+                                 .arg(QString::fromLatin1(kEurUsd), buy ? QStringLiteral("B") : QStringLiteral("S"), text);
+    const QString got = received && match.hasMatch()
+        ? QStringLiteral("offer %1 side %2 amount %3 rate %4")
+              .arg(match.captured(2), match.captured(3), match.captured(4),
+                   QString::number(match.captured(5).toDouble(), 'f', kEurUsdDigits))
+        : QString();
+    if (got != expected) {
+        fail(QStringLiteral("not-sent"));
+        qWarning("expected \"%s\", the broker got \"%s\"; its output ends with:\n%s", qPrintable(expected),
+                 qPrintable(got), qPrintable(m_desktop.programErrors().right(1500)));
+        return false;
+    }
+    return true;
+}
+
+void tst_brokerorderentry::limitEntryFromTheTicketFillsIntoATrade()
+{
+    QImage shot = m_desktop.grab();
+    QCOMPARE(buys(shot) + sells(shot), 0);
+    const int orderLineBefore = pixelsOf(shot, shot.rect(), kOrderLine);
+
+    // The rate: placed within 60 s from now, filled within ten minutes.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 placedBy = now + 60000;
+    LimitEntry plan;
+    QVERIFY2(planLimitEntry(m_walk, now, placedBy, now + 600000, &plan), "the walk reaches no rate near the price");
+    m_entryWasBuy = plan.buy;
+    const QString rate = QString::number(plan.rate, 'f', kEurUsdDigits);
+    qInfo("limit entry: %s at %s, filled in about %lld s", plan.buy ? "buy" : "sell", qPrintable(rate),
+          (plan.fillMs - now) / 1000);
+
+    QVERIFY(placeLimitEntry(plan.buy, plan.rate));
+    QVERIFY2(QDateTime::currentMSecsSinceEpoch() < placedBy, "placing the order took longer than planned");
+
+    // Waiting: a row of the orders table on its side and a line on the chart.
+    QString why;
+    const bool shown = QTest::qWaitFor([&] {
+        shot = m_desktop.grab();
+        const int rows = plan.buy ? buys(shot) : sells(shot);
+        const int line = pixelsOf(shot, shot.rect(), kOrderLine) - orderLineBefore;
+        why = QStringLiteral("%1 order rows, %2 pixels of the order line").arg(rows).arg(line);
+        return rows == 1 && line >= 150;
+    }, 20000);
+    if (!shown)
+        fail(QStringLiteral("order"));
+    QVERIFY2(shown, qPrintable(why));
+
+    // Filled when the walk reaches the rate: a trade the broker opened, gone from the orders,
+    // in the trades table (the next tab) and on the chart as a trade.
+    const QString opened = QStringLiteral("Demo broker: opened trade");
+    const qint64 fillWait = qMax<qint64>(0, plan.fillMs - QDateTime::currentMSecsSinceEpoch()) + 60000;
+    const bool filled = QTest::qWaitFor([&] { return linesWith(opened) == 1; }, int(fillWait));
+    if (!filled)
+        fail(QStringLiteral("not-filled"));
+    QVERIFY2(filled, qPrintable(m_desktop.programErrors().right(2000)));
+    QVERIFY(m_desktop.programErrors().contains(
+        QStringLiteral(", %1 1000 of offer %2 at").arg(plan.buy ? QLatin1Char('B') : QLatin1Char('S')).arg(QString::fromLatin1(kEurUsd))));
+    const bool cleared = QTest::qWaitFor([&] {
+        shot = m_desktop.grab();
+        const int line = pixelsOf(shot, shot.rect(), kOrderLine) - orderLineBefore;
+        why = QStringLiteral("%1 order rows, %2 pixels of the order line").arg(buys(shot) + sells(shot)).arg(line);
+        return buys(shot) + sells(shot) == 0 && line < 50;
+    }, 20000);
+    if (!cleared)
+        fail(QStringLiteral("order-left"));
+    QVERIFY2(cleared, qPrintable(why));
+    QVERIFY(m_desktop.focus(m_blotter));
+    m_desktop.keys({QStringLiteral("Right")});
+    const bool traded = QTest::qWaitFor([&] {
+        shot = m_desktop.grab();
+        const int rows = plan.buy ? buys(shot) : sells(shot);
+        const int line = pixelsOf(shot, shot.rect(), kTradeLine);
+        why = QStringLiteral("%1 trade rows, %2 pixels of the trade line").arg(rows).arg(line);
+        return rows == 1 && line >= 150;
+    }, 20000);
+    if (!traded)
+        fail(QStringLiteral("trade"));
+    QVERIFY2(traded, qPrintable(why));
+}
+
+void tst_brokerorderentry::miniTicketBuyOpensATradeWithItsPegs()
+{
+    // One click on the Buy price of the markets panel's mini ticket (1 K, stop 50 p, limit
+    // 200 p, no range).
+    QImage shot = m_desktop.grab();
+    const QPoint buy = buyQuoteButton(shot, m_window);
+    if (buy.isNull())
+        fail(QStringLiteral("no-mini-ticket"));
+    QVERIFY2(!buy.isNull(), "the mini ticket's Buy price is not on the screen");
+    const int tradesBefore = linesWith(QStringLiteral("Demo broker: opened trade"));
+    QVERIFY(m_desktop.click(buy));
+
+    // The broker got a market buy with the stop and the limit as signed pegs, and opened it.
+    const QString sent =
+        QStringLiteral("received CreateOrder type OM account DEMO-1001 offer 1 side B amount 1000 stop-pips -50 limit-pips 200");
+    const bool received = m_desktop.waitForError(sent, 20000);
+    if (!received)
+        fail(QStringLiteral("mini-not-sent"));
+    QVERIFY2(received, qPrintable(m_desktop.programErrors().right(2000)));
+    QVERIFY(QTest::qWaitFor([&] { return linesWith(QStringLiteral("Demo broker: opened trade")) == tradesBefore + 1; },
+                            20000));
+
+    // The trades table holds it beside the filled entry, and the chart draws its stop line
+    // under the trades' entry lines: a buy's stop 50 p below the fill (the limit, 200 p above,
+    // is beyond the chart's prices).
+    QString why;
+    const bool listed = QTest::qWaitFor([&] {
+        shot = m_desktop.grab();
+        const QVector<int> entries = linesOf(shot, m_window, kTradeLine);
+        const QVector<int> stops = linesOf(shot, m_window, kStopLine);
+        why = QStringLiteral("%1 buys, %2 sells; entry lines at %3, stop lines at %4")
+                  .arg(buys(shot)).arg(sells(shot)).arg(rowsText(entries), rowsText(stops));
+        return buys(shot) == (m_entryWasBuy ? 2 : 1) && sells(shot) == (m_entryWasBuy ? 0 : 1) && !entries.isEmpty()
+            && !stops.isEmpty() && stops.first() > entries.last();
+    }, 20000);
+    if (!listed)
+        fail(QStringLiteral("mini-trade"));
+    QVERIFY2(listed, qPrintable(why));
+
+    // Fifty pips away, the stop does not close the trade at the next prices.
+    QTest::qWait(5000);
+    QCOMPARE(linesWith(QStringLiteral("Demo broker: closed trade")), 0);
+}
+
+void tst_brokerorderentry::tradingDesktopPicture()
+{
+    // One more limit entry for the picture's order line: a buy below every ask of the next ten
+    // minutes, so it waits.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    double lowestAsk = std::numeric_limits<double>::max();
+    for (qint64 t = now; t <= now + 600000; t += 100)
+        lowestAsk = qMin(lowestAsk, m_walk.ask(t));
+    QVERIFY(placeLimitEntry(true, lowestAsk - 0.0005));
+
+    // The blotter window leaves the screen; the main window shows its own mini blotter
+    // (View > Mini Blotter, Ctrl+Shift+Y) under the charts, lowered to give the charts room, on
+    // its trades table (the third tab).
+    QVERIFY(m_desktop.xdotool({"windowmove", m_blotter, "1700", "0"}));
+    QVERIFY(m_desktop.focus(m_main));
+    m_desktop.keys({QStringLiteral("ctrl+shift+y")});
+    QPoint grip;
+    const bool docked = QTest::qWaitFor([&] {
+        grip = dockGrip(m_desktop.grab(), m_window);
+        return !grip.isNull();
+    }, 10000);
+    if (!docked)
+        fail(QStringLiteral("mini-blotter"));
+    QVERIFY2(docked, "the mini blotter did not show");
+    const int lowered = qMin(grip.y() + 220, m_window.bottom() - 180);
+    QVERIFY(m_desktop.drag(grip, QPoint(grip.x(), lowered)));
+    QTest::qWait(500);
+    QVERIFY(m_desktop.click(QPoint(m_window.left() + 270, lowered + 20)));
+
+    QImage shot;
+    QString why;
+    const bool drawn = QTest::qWaitFor([&] {
+        shot = m_desktop.grab();
+        const int trade = pixelsOf(shot, m_window, kTradeLine);
+        const int order = pixelsOf(shot, m_window, kOrderLine);
+        why = QStringLiteral("%1 pixels of trade lines, %2 of the order line").arg(trade).arg(order);
+        return trade >= 150 && order >= 150;
+    }, 20000);
+    if (!shot.isNull())
+        e2e::keepPicture(shot, QStringLiteral("trading-desktop.png"));
+    const QString docs = qEnvironmentVariable("ORVANE_DOC_SCREENSHOTS");
+    if (!docs.isEmpty() && !shot.isNull())
+        QVERIFY(shot.copy(m_window & shot.rect()).save(QDir(docs).filePath(QStringLiteral("trading-desktop.png"))));
+    QVERIFY2(drawn, qPrintable(why));
+}
+
+void tst_brokerorderentry::cleanupTestCase()
+{
+    m_desktop.stop();
+}
+
+QTEST_GUILESS_MAIN(tst_brokerorderentry)
+#include "tst_brokerorderentry.moc"
