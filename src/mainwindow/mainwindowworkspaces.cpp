@@ -25,6 +25,7 @@
 #include "core/log.h"
 #include "mainwindow/keptstudyentries.h"
 #include "mainwindow/mainwindowtemplates.h"
+#include "mainwindow/mainwindowdocuments.h"
 #include "mainwindow/orvanemainwindow.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/workspacestore.h"
@@ -350,7 +351,7 @@ void MainWindowWorkspaces::restoreWatchList(const QString &path)
     // Watch lists are broker documents: without the broker facade there is nothing to show.
     if (!m_window->m_forexConnect)
         return;
-    WatchListWidget *watchList = m_window->createWatchListPane();
+    WatchListWidget *watchList = m_window->m_documents->createWatchListPane();
     // A file Qt's reader cannot read safely is not read; the other documents open.
     if (!watchList->readWorkspaceFile(path)) {
         delete watchList->parentWidget();
@@ -367,9 +368,9 @@ void MainWindowWorkspaces::restoreMiniTicket(const QString &path)
         return;
     QSettings settings(path, QSettings::IniFormat);
     cxdata::useUtf8Ini(settings);
-    MiniOrderTicket *ticket = m_window->createMiniTicketPane();
+    MiniOrderTicket *ticket = m_window->m_documents->createMiniTicketPane();
     ticket->readSettings(settings);
-    m_window->addMiniTicketPane(ticket);
+    m_window->m_documents->addMiniTicketPane(ticket);
     ticket->readWindowSettings(settings);
     ticket->parentWidget()->show();
 }
@@ -387,7 +388,7 @@ void MainWindowWorkspaces::restoreNewsFeed(const QString &path)
     if (!documentFileIsSound(path, OrvaneMainWindow::tr("The news feed file %1 is damaged and was not opened.")))
         return;
     QSettings settings(path, QSettings::IniFormat);
-    RssFeedReaderWindow *news = m_window->createNewsFeedPane();
+    RssFeedReaderWindow *news = m_window->m_documents->createNewsFeedPane();
     news->readSettings(settings);
     news->readWindowSettings(settings);
     news->parentWidget()->show();

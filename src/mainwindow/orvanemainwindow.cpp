@@ -37,6 +37,13 @@
 #include "core/clock.h"
 #include "mainwindow/mainwindowdocks.h"
 #include "mainwindow/mainwindowtemplates.h"
+#include "mainwindow/mainwindowviews.h"
+#include "mainwindow/mainwindowdocuments.h"
+#include "mainwindow/mainwindowdrawing.h"
+#include "mainwindow/mainwindowmenus.h"
+#include "mainwindow/mainwindowprint.h"
+#include "mainwindow/mainwindowstatusbar.h"
+#include "mainwindow/mainwindowstudies.h"
 #include "mainwindow/mainwindowworkspaces.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "marketdata/itradingsession.h"
@@ -76,6 +83,13 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
     m_workspaces = new MainWindowWorkspaces(this);
     m_templates = new MainWindowTemplates(this);
     m_docks = new MainWindowDocks(this);
+    m_print = new MainWindowPrint(this);
+    m_status = new MainWindowStatusBar(this);
+    m_studies = new MainWindowStudies(this);
+    m_drawing = new MainWindowDrawing(this);
+    m_documents = new MainWindowDocuments(this);
+    m_views = new MainWindowViews(this);
+    m_menus = new MainWindowMenus(this);
     qRegisterMetaType<fx::ChartSymbol>("fx::ChartSymbol");
     qRegisterMetaType<QVector<fx::ChartSymbol>>("QVector<fx::ChartSymbol>");
     qRegisterMetaType<QWidget *>("QWidget*");
@@ -138,15 +152,13 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
     for (QAction *action : {m_ui->actionNew_Ticket, m_ui->actionNewOrderEntry})
         action->setEnabled(m_forexConnect != nullptr && AppCore::brokerType() == BrokerType::Fxcm);
 
-    m_statusLine = StatusLine();
     if (!m_ui->actionStatusBar->isChecked())
         statusBar()->hide();
     if (m_forexConnect) {
         sessionStatusChanged(m_forexConnect->sessionState());
         // Tables loaded before this window existed: the server time starts now.
         if (m_forexConnect->isTablesLoaded()) {
-            m_serverTimeTimer->start(1000);
-            showServerTime();
+            m_status->startServerTime();
             setupIntervalMenu();
         }
     }
@@ -458,6 +470,8 @@ void OrvaneMainWindow::on_actionSymbols_triggered()
 
 void OrvaneMainWindow::on_actionNewWeb_triggered()
 {
+    // Left empty on purpose: a web page document needs a web view, which this build does not
+    // link; the action stays disabled until a web document is added, which fills this slot.
 }
 
 void OrvaneMainWindow::setTablesCurrentWidget(QWidget *widget)

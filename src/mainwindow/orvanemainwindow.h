@@ -7,9 +7,10 @@
 //
 // The slots are the window's command vocabulary: the form connects every on_<action>_<signal>
 // slot by name, so each of them must exist even where the command's behaviour comes later.
-// The work is split by concern over several .cpp files (construction and events; status bar;
-// documents and linking; settings; plug-ins; the commands still to come); the status bar's
-// decisions live in StatusLine so they can be tested without a window.
+// The window keeps its slots, its construction, docks and events, and the state its form and
+// commands share; the work of each concern is a class the window owns (documents, views,
+// workspaces, templates, studies and scripts, drawing commands, menus, status bar, printing,
+// docks), and the window's slots of that concern forward to it.
 
 #include <QBrush>
 #include <QDateTime>
@@ -26,7 +27,6 @@
 #include <QVector>
 
 #include "core/chartcolorscheme.h"
-#include "mainwindow/statusline.h"
 #include "marketdata/chartsymbol.h"
 #include "marketdata/marketdatatypes.h"
 #include "studies/pricealertevent.h"
@@ -34,9 +34,15 @@
 class Autosaver;
 class BrushToolSet;
 class MainWindowDocks;
+class MainWindowDocuments;
+class MainWindowDrawing;
+class MainWindowMenus;
+class MainWindowPrint;
+class MainWindowStatusBar;
+class MainWindowStudies;
 class MainWindowTemplates;
+class MainWindowViews;
 class MainWindowWorkspaces;
-class MiniOrderTicket;
 class OfferWidget;
 class PenToolSet;
 class QAction;
@@ -47,7 +53,6 @@ class QLabel;
 class QMenu;
 class QPrinter;
 class QPushButton;
-class RssFeedReaderWindow;
 class QSettings;
 class QSignalMapper;
 class QSplitter;
@@ -58,7 +63,6 @@ class QtaChartDataWindow;
 class Ui_OrvaneMainWindow;
 struct StylePreset;
 class SymbolToolSet;
-class WatchListWidget;
 class WorkspaceModel;
 class WorkspacePane;
 class WorkspaceWidget;
@@ -112,9 +116,9 @@ public:
     WorkspaceModel *workspaceModel() const;
     QTabWidget *tablesDock() const { return m_tables; }
     QWidget *marketsPanel() const { return m_markets; }
-    QLabel *statusLabel() const { return m_statusLabel; }
-    QLabel *serverTimeLabel() const { return m_serverTimeLabel; }
-    int lastConnectionStatus() const { return m_statusLine.lastConnectionStatus(); }
+    QLabel *statusLabel() const;
+    QLabel *serverTimeLabel() const;
+    int lastConnectionStatus() const;
     // The current drawing stroke and fill, which new drawings take: what the format bar's
     // stroke and fill pickers show.
     QPen drawingPen() const;
@@ -371,22 +375,10 @@ private:
     void loadDocumentPlugins();
     void setupToolBars();
     void setupStatusBar();
-    void applyConnectionStatus(int status);
-    // The symbol on the registered feed of that name (compared without regard to case); no
-    // feed, and a message in the status bar, when there is none.
-    fx::ChartSymbol knownFeedSymbol(const fx::ChartSymbol &symbol);
     void readSettings();
     void hideCryptoActions();
     void connectSessionSignals();
     QWidget *createPage();
-    // A news window in a new sub-window, not shown yet; the workspace reads its ".feed" file.
-    RssFeedReaderWindow *createNewsFeedPane();
-    // A watch list in a new sub-window, not shown yet; the workspace reads its ".watchlist" file.
-    WatchListWidget *createWatchListPane();
-    // A mini order ticket in a new pane, linked and wired to the markets panel; not yet in
-    // the work area (addMiniTicketPane puts it there), so a workspace can read its file first.
-    MiniOrderTicket *createMiniTicketPane();
-    void addMiniTicketPane(MiniOrderTicket *ticket);
     void setupToolsToolBar();
     void setupFormatBarWindowControls();
     void createPriceAlertTable();
@@ -404,7 +396,9 @@ private:
     QSignalMapper *m_studyMapper;
     QActionGroup *m_toolsGroup = nullptr;
     QActionGroup *m_chartTypeGroup = nullptr;
-    QSharedPointer<QPrinter> m_printer;
+    // Printing and export, with the window's printer.
+    friend class MainWindowPrint;
+    MainWindowPrint *m_print = nullptr;
 
     QSplitter *m_tablesSplitter = nullptr;
     QSplitter *m_marketsSplitter = nullptr;
@@ -419,19 +413,23 @@ private:
     QToolBar *m_toolsBar = nullptr;
     QToolBar *m_formatBar = nullptr;
 
-    QLabel *m_statusLabel = nullptr;
-    QLabel *m_serverTimeLabel = nullptr;
-    cxdata::ClockTimer *m_serverTimeTimer = nullptr;
-    QDateTime m_serverTime;
-    StatusLine m_statusLine;
+    // The status bar: messages, connection state and server time.
+    friend class MainWindowStatusBar;
+    MainWindowStatusBar *m_status = nullptr;
+    // The study and script commands.
+    friend class MainWindowStudies;
+    MainWindowStudies *m_studies = nullptr;
+    // The documents in the area and the windows beside it; how the window shows them.
+    friend class MainWindowDocuments;
+    MainWindowDocuments *m_documents = nullptr;
+    friend class MainWindowViews;
+    MainWindowViews *m_views = nullptr;
+    // The menus' and the format bar's behaviour at run time.
+    friend class MainWindowMenus;
+    MainWindowMenus *m_menus = nullptr;
     // The workspaces of this window; it reaches the window's documents and status line.
     friend class MainWindowWorkspaces;
     MainWindowWorkspaces *m_workspaces = nullptr;
-
-    // The active workspace's name once it is saved; empty (and reported) when there is none.
-    QString workspaceToExport();
-    void activateImportedWorkspace(const QString &name);
-    void reportWorkspaceExchangeError(const QString &title, const QString &text);
 
     friend class MainWindowTemplates;
     MainWindowTemplates *m_templates = nullptr;
@@ -445,15 +443,9 @@ private:
     void connectMappers();
     void checkIntervalAction(const QString &interval);
     void setupFormatBarDrawingControls();
-    // The extend bits a new drawing of the type takes from the format bar's boxes.
-    int drawingRequestOptions(int drawingType) const;
-    void askWaveDegree(drawingobjects::AbstractDrawing *drawing, bool impulse);
-    void saveStylePresetAs(bool json);
-    void loadStylePresetIni(QString path);
-    void loadStylePresetJson(QString path);
-    void applyStylePreset(const StylePreset &preset, const QString &name);
-    // The base name of the style preset loaded last; the name proposed when saving.
-    QString m_stylePresetName;
+    // The drawing commands and style presets.
+    friend class MainWindowDrawing;
+    MainWindowDrawing *m_drawing = nullptr;
     // The format bar's pickers: they hold the stroke and fill of new drawings and the symbol
     // tool's figure and size, and change the selected drawings when the user picks.
     PenToolSet *m_penToolSet = nullptr;

@@ -6,6 +6,10 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QImage>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -65,6 +69,53 @@ const QStringList kMenuNames = {
         "menuInterval", "menuDrawing", "menuTechnical_Tools", "menuMeasuring_Tools",
         "menuMarking_Tools", "menuBasic_Shape_Tools",};
 
+// One line per property the form sets on an action, then one per entry of every menu under
+// its path, so a change of an object name, text, shortcut, state, icon or menu place shows
+// as the line that differs.
+QString iconDigest(const QIcon &icon)
+{
+    if (icon.isNull())
+        return QStringLiteral("-");
+    const QImage image = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QByteArray bits(reinterpret_cast<const char *>(image.constBits()), int(image.sizeInBytes()));
+    return QString::fromLatin1(QCryptographicHash::hash(bits, QCryptographicHash::Md5).toHex());
+}
+
+void describeMenu(const QString &path, const QList<QAction *> &entries, QStringList &lines)
+{
+    for (const QAction *entry : entries) {
+        if (entry->isSeparator()) {
+            lines << path + QStringLiteral(" | -");
+        } else if (QMenu *menu = entry->menu()) {
+            lines << path + QStringLiteral(" | ") + menu->objectName() + QStringLiteral(" \"") + menu->title()
+                             + QLatin1Char('"');
+            describeMenu(path + QLatin1Char('/') + menu->objectName(), menu->actions(), lines);
+        } else {
+            lines << path + QStringLiteral(" | ") + entry->objectName();
+        }
+    }
+}
+
+QStringList describeForm(QMainWindow *window)
+{
+    QStringList lines;
+    for (const QAction *action : window->findChildren<QAction *>(QString(), Qt::FindDirectChildrenOnly)) {
+        lines << QStringLiteral("%1 text \"%2\" tip \"%3\" key \"%4\" checkable %5 checked %6 enabled %7 icon %8")
+                         .arg(action->objectName(), action->text(), action->toolTip(),
+                              action->shortcut().toString(QKeySequence::PortableText))
+                         .arg(int(action->isCheckable()))
+                         .arg(int(action->isChecked()))
+                         .arg(int(action->isEnabled()))
+                         .arg(iconDigest(action->icon()));
+    }
+    describeMenu(window->menuBar()->objectName(), window->menuBar()->actions(), lines);
+    lines << QStringLiteral("central %1 size %2x%3")
+                     .arg(window->centralWidget()->objectName())
+                     .arg(window->width())
+                     .arg(window->height());
+    return lines;
+}
+
 QStringList visibleTexts(const QMenu *menu)
 {
     QStringList texts;
@@ -85,6 +136,7 @@ private slots:
     void cleanup() { m_rig.reset(); }
 
     void actionsAndMenusAreTheVocabulary();
+    void formMatchesItsRecord();
     void menuBarByBrokerType_data();
     void menuBarByBrokerType();
     void textsShortcutsAndStates();
@@ -117,6 +169,29 @@ void tst_MainWindowForm::actionsAndMenusAreTheVocabulary()
     expected.sort();
     QCOMPARE(menus, expected);
     QCOMPARE(window->objectName(), QStringLiteral("OrvaneMainWindow"));
+}
+
+// The form alone, before the window's code adjusts it, against the record taken from the form
+// when it was still written by hand: the designer file must give the same objects. Set
+// ORVANE_FORM_RECORD_OUT to a file name to write the form's present description there.
+void tst_MainWindowForm::formMatchesItsRecord()
+{
+    QMainWindow window;
+    Ui_OrvaneMainWindow form;
+    form.setupUi(&window);
+    const QStringList lines = describeForm(&window);
+    const QString out = qEnvironmentVariable("ORVANE_FORM_RECORD_OUT");
+    if (!out.isEmpty()) {
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+    }
+    QFile record(QFINDTESTDATA("data/mainwindowform.txt"));
+    QVERIFY2(record.open(QIODevice::ReadOnly), "the record data/mainwindowform.txt is missing");
+    const QStringList expected = QString::fromUtf8(record.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), expected.size());
+    for (int i = 0; i < lines.size(); ++i)
+        QCOMPARE(lines.at(i), expected.at(i));
 }
 
 void tst_MainWindowForm::menuBarByBrokerType_data()

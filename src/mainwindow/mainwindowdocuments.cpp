@@ -1,0 +1,338 @@
+#include "mainwindow/mainwindowdocuments.h"
+
+#include <QAction>
+#include <QActionGroup>
+
+#include "app/facade/appcore.h"
+#include "app/library/librarywindow.h"
+#include "app/workspace/autosaver.h"
+#include "app/workspace/workspacemodel.h"
+#include "app/workspace/workspacepane.h"
+#include "app/workspace/workspacewidget.h"
+#include "broker/session/qforexconnect.h"
+#include "chart/dialogs/qtacharteditdialog.h"
+#include "chart/drawingtoolsets.h"
+#include "chart/qtachartchart.h"
+#include "mainwindow/orvanemainwindow.h"
+#include "mainwindow/orvanemainwindowform.h"
+#include "marketdata/itradingsession.h"
+#include "marketdata/pricehistorymediator.h"
+#include "news/rssfeedreaderwindow.h"
+#include "reports/reportdownloaderdialog.h"
+#include "reports/tradeanalysismainwindow.h"
+#include "scripting/qtasheetwidget.h"
+#include "scripting/scripteditormainwindow.h"
+#include "scripting/scriptorvaneobject.h"
+#include "scripting/spreadsheet.h"
+#include "trading_gui/basketentrydialog.h"
+#include "trading_gui/historicalquotesdialog.h"
+#include "trading_gui/miniorderticket.h"
+#include "trading_gui/offerwidget.h"
+#include "trading_gui/orderticketwidget.h"
+#include "trading_gui/tradeblotterwidget.h"
+#include "trading_gui/watchlistwidget.h"
+#include "widgets/linksymbol.h"
+#include "widgets/symboldialog.h"
+
+namespace {
+fx::DataFeed defaultDataFeed()
+{
+    if (cxdata::marketdata::PriceHistoryMediator *mediator = AppCore::priceHistoryMediator())
+        return mediator->defaultDataFeed();
+    return fx::DataFeed();
+}
+
+void showTopLevel(QWidget *widget)
+{
+    widget->show();
+    widget->raise();
+    widget->activateWindow();
+}
+} // namespace
+
+MainWindowDocuments::MainWindowDocuments(OrvaneMainWindow *window)
+    : QObject(window),
+      m_window(window)
+{
+}
+
+QTAChartChart *MainWindowDocuments::activeChart() const
+{
+    WorkspaceWidget *area = m_window->workspaceWidget();
+    WorkspacePane *pane = area ? area->activePane() : nullptr;
+    return pane ? qobject_cast<QTAChartChart *>(pane->widget()) : nullptr;
+}
+
+QTAChartChart *MainWindowDocuments::createChart(const fx::ChartSymbol &symbol, QString interval, int symbolChannel,
+                                                int intervalChannel)
+{
+    OrvaneMainWindow *window = m_window;
+    // The chart follows the session the build serves (the broker's or the crypto one).
+    ITradingSession *session = AppCore::session();
+    auto *chart = new QTAChartChart(session ? session : window->forexConnect(), window);
+    chart->setChartSymbol(symbol);
+    if (interval.isEmpty())
+        interval = QStringLiteral("m5");
+    chart->setInterval(interval);
+    if (symbolChannel != 0)
+        chart->linkSymbol()->setChannel(symbolChannel);
+    if (intervalChannel != 0)
+        chart->setIntervalChannel(intervalChannel);
+    QActionGroup *tools = window->m_toolsGroup;
+    if (tools)
+        chart->slotSelectedToolBoxAction(tools->checkedAction());
+
+    window->workspaceWidget()->addSubWindow(chart)->show();
+
+    if (tools)
+        connect(tools, &QActionGroup::triggered, chart, &QTAChartChart::slotSelectedToolBoxAction);
+    connect(chart, &QTAChartChart::selectionMade, window, &OrvaneMainWindow::createLineStudy);
+    connect(chart, &QTAChartChart::selectionChanged, window, &OrvaneMainWindow::onPlotItemSelectionChanged);
+    connect(chart->linkSymbol(), &LinkSymbol::symbolChanged, window, &OrvaneMainWindow::linkSymbol);
+    connect(window, &OrvaneMainWindow::linkSymbolChanged, chart->linkSymbol(), &LinkSymbol::changeSymbol);
+    connect(chart, &QTAChartChart::linkIntervalChanged, window, &OrvaneMainWindow::linkInterval);
+    connect(window, &OrvaneMainWindow::linkIntervalChanged, chart, &QTAChartChart::linkInterval);
+    // The pick's rubber band is drawn with the stroke the drawing will have.
+    chart->setRubberBandPen(window->drawingPen());
+    if (PenToolSet *pens = window->penToolSet())
+        connect(pens, &PenToolSet::penSelected, chart, &QTAChartChart::setRubberBandPen);
+    if (AppCore *core = AppCore::instance())
+        connect(core, &AppCore::themeChanged, chart, &QTAChartChart::slotSetTheme);
+    connect(chart, &QTAChartChart::crossHairMoved, window, &OrvaneMainWindow::onCrossHairMoved);
+    // Entry orders prepared on a chart open in the markets panel's order ticket.
+    if (OfferWidget *markets = window->m_offerWidget)
+        connect(chart, &QTAChartChart::newEntryStopLimitOrder, markets, &OfferWidget::slotNewEntryStopLimitOrder);
+    return chart;
+}
+
+QTAChartChart *MainWindowDocuments::createChart(const QString &symbol, const QString &interval, int symbolChannel,
+                                                int intervalChannel)
+{
+    return createChart(fx::ChartSymbol(symbol, defaultDataFeed()), interval, symbolChannel, intervalChannel);
+}
+
+void MainWindowDocuments::createDefaultCharts(const QString &workspaceName)
+{
+    WorkspaceModel *model = m_window->workspaceModel();
+    if (!model || model->workspaceExists(workspaceName))
+        return;
+    model->setActiveWorkspace(model->createWorkspace(workspaceName));
+    const QString symbol = OrvaneMainWindow::defaultSymbolForFeed(defaultDataFeed().name());
+    for (const char *interval : {"H1", "m5", "m15"})
+        m_window->createChartSubWindow(symbol, QString::fromLatin1(interval), 1, 0);
+    m_window->m_ui->actionTiled->trigger();
+    m_window->m_autosaver->triggerSave();
+}
+
+void MainWindowDocuments::newChart()
+{
+    const fx::DataFeed feed = defaultDataFeed();
+    m_window->createChartSubWindow(fx::ChartSymbol(OrvaneMainWindow::defaultSymbolForFeed(feed.name()), feed),
+                                   QStringLiteral("m5"), 0, 0);
+}
+
+void MainWindowDocuments::newCharts(const QStringList &symbols)
+{
+    for (const QString &symbol : symbols)
+        m_window->createChartSubWindow(symbol, QString(), 0, 0);
+}
+
+void MainWindowDocuments::newCharts(const QVector<fx::ChartSymbol> &symbols)
+{
+    for (const fx::ChartSymbol &symbol : symbols)
+        m_window->createChartSubWindow(symbol, QString(), 0, 0);
+}
+
+void MainWindowDocuments::setActiveChartSymbol(const QString &symbol)
+{
+    if (QTAChartChart *chart = activeChart())
+        chart->setSymbol(symbol);
+}
+
+void MainWindowDocuments::setActiveChartInterval(const QString &interval)
+{
+    if (QTAChartChart *chart = activeChart())
+        chart->setInterval(interval);
+}
+
+void MainWindowDocuments::editActiveChart()
+{
+    QTAChartChart *chart = activeChart();
+    if (!chart)
+        return;
+    // Bound to the chart it is made for, and gone with it.
+    auto *dialog = new QtaChartEditDialog(chart);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    showTopLevel(dialog);
+}
+
+void MainWindowDocuments::changeActiveChartSymbol()
+{
+    QTAChartChart *chart = activeChart();
+    const BrokerWidgetFactoryPtr factory = AppCore::brokerWidgetFactory();
+    if (!chart || !factory)
+        return;
+    QDialog *dialog = factory->createSymbolDialog(m_window);
+    if (!dialog)
+        return;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (auto *symbolDialog = qobject_cast<SymbolDialog *>(dialog))
+        connect(symbolDialog, &SymbolDialog::symbolSelected, chart, &QTAChartChart::setChartSymbol);
+    connect(chart, &QObject::destroyed, dialog, &QDialog::reject);
+    showTopLevel(dialog);
+}
+
+RssFeedReaderWindow *MainWindowDocuments::createNewsFeedPane()
+{
+    auto *news = new RssFeedReaderWindow;
+    WorkspacePane *pane = m_window->workspaceWidget()->addSubWindow(news);
+    pane->setWindowFlags(pane->windowFlags() | Qt::WindowShadeButtonHint);
+    return news;
+}
+
+void MainWindowDocuments::newNewsFeed()
+{
+    createNewsFeedPane()->parentWidget()->show();
+}
+
+WatchListWidget *MainWindowDocuments::createWatchListPane()
+{
+    OrvaneMainWindow *window = m_window;
+    auto *watchList = new WatchListWidget(window->forexConnect(), nullptr);
+    window->workspaceWidget()->addSubWindow(watchList);
+    connect(watchList, &WatchListWidget::showChartForSymbolsRequested, window,
+            &OrvaneMainWindow::slotNewChartSubWindow);
+    connect(watchList, &WatchListWidget::showTicketsForSymbolsRequested, window,
+            &OrvaneMainWindow::slotNewTicketSubWindow);
+    connect(watchList->linkSymbol(), &LinkSymbol::symbolChanged, window, &OrvaneMainWindow::linkSymbol);
+    connect(window, &OrvaneMainWindow::linkSymbolChanged, watchList->linkSymbol(), &LinkSymbol::changeSymbol);
+    return watchList;
+}
+
+void MainWindowDocuments::newWatchList()
+{
+    if (!m_window->forexConnect())
+        return;
+    createWatchListPane()->parentWidget()->show();
+}
+
+MiniOrderTicket *MainWindowDocuments::createMiniTicketPane()
+{
+    OrvaneMainWindow *window = m_window;
+    auto *pane = new WorkspacePane(window, Qt::WindowStaysOnTopHint);
+    // The area's fit moves a ticket but keeps its size: it is laid out for its controls.
+    pane->setProperty("DontAutoScale", true);
+    pane->setAttribute(Qt::WA_DeleteOnClose);
+    auto *ticket = new MiniOrderTicket(window->forexConnect(), pane);
+    pane->setWidget(ticket);
+    connect(ticket->linkSymbol(), &LinkSymbol::symbolChanged, window, &OrvaneMainWindow::linkSymbol);
+    connect(window, &OrvaneMainWindow::linkSymbolChanged, ticket->linkSymbol(), &LinkSymbol::changeSymbol);
+    if (OfferWidget *markets = window->m_offerWidget)
+        connect(ticket, &MiniOrderTicket::newEntryStopLimitOrder, markets, &OfferWidget::slotNewEntryStopLimitOrder);
+    return ticket;
+}
+
+void MainWindowDocuments::addMiniTicketPane(MiniOrderTicket *ticket)
+{
+    auto *pane = qobject_cast<WorkspacePane *>(ticket->parentWidget());
+    m_window->workspaceWidget()->addSubWindow(pane);
+    pane->setWindowFlags((pane->windowFlags() & ~Qt::WindowMaximizeButtonHint) | Qt::WindowShadeButtonHint
+                         | Qt::WindowStaysOnTopHint);
+}
+
+void MainWindowDocuments::newTicket()
+{
+    QTAChartChart *chart = activeChart();
+    MiniOrderTicket *ticket = createMiniTicketPane();
+    addMiniTicketPane(ticket);
+    if (chart)
+        ticket->setCurrentSymbol(chart->symbol());
+    ticket->parentWidget()->show();
+}
+
+void MainWindowDocuments::newTickets(const QStringList &symbols)
+{
+    for (const QString &symbol : symbols) {
+        MiniOrderTicket *ticket = createMiniTicketPane();
+        ticket->setCurrentSymbol(symbol);
+        addMiniTicketPane(ticket);
+        ticket->parentWidget()->show();
+    }
+}
+
+void MainWindowDocuments::newOrderEntry()
+{
+    auto *ticket = new OrderTicketWidget(m_window->forexConnect(), m_window);
+    ticket->setWindowFlags(Qt::Dialog);
+    ticket->setAttribute(Qt::WA_DeleteOnClose);
+    if (QTAChartChart *chart = activeChart())
+        ticket->setChartSymbol(fx::ChartSymbol(chart->symbol(), chart->dataFeed()));
+    showTopLevel(ticket);
+}
+
+void MainWindowDocuments::showLibrarian()
+{
+    auto *library = new LibraryWindow(m_window);
+    library->setAttribute(Qt::WA_DeleteOnClose);
+    showTopLevel(library);
+}
+
+void MainWindowDocuments::showHistoricalQuotes()
+{
+    // The download goes through the mediator's default feed; only the broker's session has
+    // tables and accounts to offer the dialog.
+    QForexConnect *session = AppCore::brokerType() == BrokerType::Fxcm ? m_window->forexConnect() : nullptr;
+    auto *dialog = new HistoricalQuotesDialog(session, m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    showTopLevel(dialog);
+}
+
+void MainWindowDocuments::showBasketEntry()
+{
+    if (!m_window->forexConnect())
+        return;
+    auto *dialog = new BasketEntryDialog(m_window->forexConnect(), m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    showTopLevel(dialog);
+}
+
+void MainWindowDocuments::showTradeAnalysis()
+{
+    // A window of its own with its own statement, not a document of the workspace.
+    auto *window = new TradeAnalysisMainWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    showTopLevel(window);
+}
+
+void MainWindowDocuments::showReport()
+{
+    auto *dialog = new ReportDownloaderDialog(m_window->forexConnect(), m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    showTopLevel(dialog);
+}
+
+void MainWindowDocuments::showTradeBlotter()
+{
+    if (!m_window->forexConnect())
+        return;
+    // A new window each time, not a document of the workspace; it deletes itself when closed.
+    auto *blotter = new TradeBlotterWidget(m_window->forexConnect(), nullptr);
+    blotter->setWindowFlags(Qt::Window);
+    showTopLevel(blotter);
+}
+
+void MainWindowDocuments::showSpreadsheet()
+{
+    // A window of its own, like the script editor; its engine gets the application globals
+    // (a sheet's debug output goes nowhere).
+    auto *window = new QTASheetWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    installApplicationGlobals(window->sheet()->engine(), m_window->forexConnect());
+    showTopLevel(window);
+}
+
+void MainWindowDocuments::showScriptEditor()
+{
+    // Every trigger opens another window; it deletes itself when closed.
+    showTopLevel(new ScriptEditorMainWindow(m_window->forexConnect()));
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// How the main window's menus and format bar behave at run time. Menus whose contents depend
+// on files or on the active chart are rebuilt or re-enabled just before they show, so nothing
+// has to follow every change of the active pane or of a chart's selection. The format bar's
+// drawing controls appear only where they mean something for the tool or the selected
+// drawing. The window owns one of these and forwards its menu slots here; the menus, groups
+// and format-bar controls stay the window's members.
+
+#include <QObject>
+#include <QString>
+
+class OrvaneMainWindow;
+class QTAChartChart;
+
+class MainWindowMenus : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindowMenus(OrvaneMainWindow *window);
+
+    // The Interval menu: "s1" to "s30" in its "Second" submenu, the rest directly, in one
+    // exclusive group.
+    void setupIntervalMenu();
+    void aboutToShowIntervalMenu();
+    // Checks the entry of that interval; an interval the menu does not offer leaves the last.
+    void checkIntervalAction(const QString &interval);
+    void aboutToShowEditMenu();
+    void aboutToShowStylePresetMenu();
+    void aboutToShowDrawingArrangeMenu();
+    // The levels of the active chart's last selected level drawing, edited in the levels
+    // dialog. The dialog closes unapplied when the drawing leaves its pane while it is open.
+    void editLevels();
+    // The format bar for the selection of the chart (the active one when null).
+    void updateControlPanelDisplay(QTAChartChart *object);
+    // A chart (the sender) changed its selection; only the active chart's counts.
+    void selectionChanged(QObject *sender);
+    // The format bar's controls for the checked tool.
+    void updateDrawingToolBar();
+
+private:
+    OrvaneMainWindow *m_window;
+};

@@ -1,0 +1,213 @@
+#include "mainwindow/mainwindowstatusbar.h"
+
+#include <QAction>
+#include <QFile>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLocale>
+#include <QSizePolicy>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
+
+#include "app/facade/appcore.h"
+#include "broker/session/qforexconnect.h"
+#include "chart/qtachartchart.h"
+#include "chart/quotebar.h"
+#include "core/clock.h"
+#include "mainwindow/orvanemainwindow.h"
+#include "mainwindow/orvanemainwindowform.h"
+#include "mainwindow/spacerwidget.h"
+#include "marketdata/bestbidoffertablemodel.h"
+#include "marketdata/pricehistorymediator.h"
+#include "studies/pricealertevent.h"
+#include "trading_gui/offerwidget.h"
+#include "widgets/linksymbol.h"
+
+namespace {
+constexpr int kMessageMSecs = 8000;
+
+qint64 nowMSecs()
+{
+    return cxdata::Clock::instance()->currentMSecsSinceEpoch();
+}
+} // namespace
+
+MainWindowStatusBar::MainWindowStatusBar(OrvaneMainWindow *window)
+    : QObject(window),
+      m_window(window)
+{
+}
+
+void MainWindowStatusBar::setup()
+{
+    QStatusBar *bar = m_window->statusBar();
+    QFile style(QStringLiteral(":/resources/native.qss"));
+    if (style.open(QIODevice::ReadOnly))
+        bar->setStyleSheet(QString::fromUtf8(style.readAll()));
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::WindowText, QColor(231, 231, 231, 255));
+    bar->setPalette(palette);
+    QFont font = bar->font();
+    font.setBold(true);
+    bar->setFont(font);
+
+    m_statusLabel = new QLabel;
+    m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    m_statusLabel->setMinimumSize(m_statusLabel->sizeHint());
+    m_statusLabel->setIndent(3);
+    bar->addPermanentWidget(m_statusLabel);
+
+    m_serverTimeTimer = new cxdata::ClockTimer(m_window);
+    connect(m_serverTimeTimer, &cxdata::ClockTimer::timeout, m_window, &OrvaneMainWindow::updateLocalServerTime);
+
+    m_serverTimeLabel = new QLabel;
+    m_serverTimeLabel->setObjectName(QStringLiteral("serverTimeLabel"));
+    auto *spacer = new SpacerWidget;
+    spacer->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    bar->addPermanentWidget(spacer);
+    bar->addPermanentWidget(m_serverTimeLabel);
+
+    auto *quoteBar = new QuoteBar(m_window->forexConnect(), m_window);
+    quoteBar->setObjectName(QStringLiteral("quoteBar"));
+    bar->addWidget(quoteBar);
+    auto *focusQuoteBar = new QAction(m_window);
+    focusQuoteBar->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Semicolon));
+    focusQuoteBar->setShortcutContext(Qt::WindowShortcut);
+    quoteBar->setPlaceholderText(OrvaneMainWindow::tr("Quote symbol (%1)")
+                                     .arg(focusQuoteBar->shortcut().toString(QKeySequence::NativeText)));
+    connect(focusQuoteBar, &QAction::triggered, quoteBar, [quoteBar] { quoteBar->setFocus(); });
+    m_window->addAction(focusQuoteBar);
+    connect(quoteBar, &QuoteBar::showChartForSymbolRequested, m_window, &OrvaneMainWindow::slotNewChartForSymbol);
+    connect(quoteBar, &QuoteBar::replaceChartSymbolRequested, m_window,
+            &OrvaneMainWindow::slotReplaceActiveChartInstrument);
+    connect(quoteBar, &QuoteBar::replaceChartIntervalRequested, m_window,
+            &OrvaneMainWindow::slotReplaceActiveChartInterval);
+    connect(quoteBar, &QuoteBar::showTicketsForSymbolRequested, m_window, &OrvaneMainWindow::slotNewTicketForSymbol);
+    // Quotes of the other feeds come from the markets panel's board, which every window has.
+    if (m_window->m_offerWidget)
+        quoteBar->setQuoteBoard(m_window->m_offerWidget->findChild<BestBidOfferTableModel *>());
+    connect(quoteBar, &QuoteBar::replaceChartInstrumentRequested, m_window, [this](const fx::ChartSymbol &symbol) {
+        QTAChartChart *chart = m_window->activeChart();
+        const fx::ChartSymbol known = knownFeedSymbol(symbol);
+        if (chart && !known.dataFeed.isEmpty())
+            chart->setChartSymbol(known);
+    });
+    connect(quoteBar, &QuoteBar::showChartForInstrumentRequested, m_window, [this](const fx::ChartSymbol &symbol) {
+        const fx::ChartSymbol known = knownFeedSymbol(symbol);
+        if (!known.dataFeed.isEmpty())
+            m_window->slotNewChartSubWindow2({known});
+    });
+    if (LinkSymbol *link = quoteBar->linkSymbol()) {
+        connect(link, &LinkSymbol::symbolChanged, m_window, &OrvaneMainWindow::linkSymbol);
+        connect(m_window, &OrvaneMainWindow::linkSymbolChanged, link, &LinkSymbol::changeSymbol);
+    }
+
+    for (QAction *action : {m_window->m_ui->actionLayoutLock, m_window->m_ui->actionScreenMode}) {
+        auto *button = new QToolButton;
+        button->setDefaultAction(action);
+        bar->addPermanentWidget(button);
+    }
+}
+
+fx::ChartSymbol MainWindowStatusBar::knownFeedSymbol(const fx::ChartSymbol &symbol)
+{
+    // A typed feed name is upper case; the feeds spell theirs as they like.
+    cxdata::marketdata::PriceHistoryMediator *mediator = AppCore::priceHistoryMediator();
+    const QVector<fx::DataFeed> feeds = mediator ? mediator->dataFeeds() : QVector<fx::DataFeed>();
+    for (const fx::DataFeed &feed : feeds) {
+        if (feed.name().compare(symbol.dataFeed.name(), Qt::CaseInsensitive) == 0)
+            return fx::ChartSymbol(symbol.symbol, feed);
+    }
+    m_window->logLabelMessageSet(OrvaneMainWindow::tr("There is no data feed \"%1\"").arg(symbol.dataFeed.name()));
+    return fx::ChartSymbol(symbol.symbol, fx::DataFeed());
+}
+
+void MainWindowStatusBar::applyConnectionStatus(int status)
+{
+    QStatusBar *bar = m_window->statusBar();
+    bar->setProperty("connectionStatus", status);
+    bar->style()->unpolish(bar);
+    bar->ensurePolished();
+    bar->style()->polish(bar);
+    bar->update();
+}
+
+void MainWindowStatusBar::clearLater(int msecs)
+{
+    cxdata::ClockTimer::singleShot(msecs, m_window, [window = m_window] { window->logLabelMessageClear(); });
+}
+
+void MainWindowStatusBar::sessionStatusChanged(cxdata::session::SessionState status)
+{
+    const ConnectionStatusInfo info = StatusLine::lookup(int(status));
+    Ui_OrvaneMainWindow *ui = m_window->m_ui;
+    if (info.loginEnabled >= 0) {
+        ui->actionLogin->setEnabled(info.loginEnabled == 1);
+        ui->actionLogout->setEnabled(info.loginEnabled == 0);
+        ui->actionChange_Password->setEnabled(info.loginEnabled == 0);
+    }
+    m_window->addLogText(info.text);
+    m_statusLabel->setText(QStringLiteral("<u>%1</u>").arg(info.text));
+    applyConnectionStatus(info.code);
+    m_statusLine.setLastConnectionStatus(info.code);
+}
+
+void MainWindowStatusBar::showMessage(const QString &text1, const QString &text2)
+{
+    m_window->statusBar()->showMessage(text2.isEmpty() ? text1 : text2);
+    clearLater(kMessageMSecs);
+}
+
+void MainWindowStatusBar::showMessageFor(const QString &message, int timeout)
+{
+    m_window->statusBar()->showMessage(message);
+    clearLater(timeout < 0 ? kMessageMSecs : timeout);
+}
+
+void MainWindowStatusBar::showAlert(const QString &message, int timeout)
+{
+    m_window->logLabelMessageSet(message, timeout);
+    applyConnectionStatus(-1);
+    m_statusLine.raiseAlert(nowMSecs());
+}
+
+void MainWindowStatusBar::showPriceAlert(const PriceAlertEvent &event)
+{
+    m_window->alertMessage(alertText(event, QLocale()));
+}
+
+void MainWindowStatusBar::clearMessage()
+{
+    if (m_statusLine.holdsClear(nowMSecs())) {
+        clearLater(kMessageMSecs);
+        return;
+    }
+    m_statusLine.cleared();
+    m_window->statusBar()->clearMessage();
+    applyConnectionStatus(m_statusLine.lastConnectionStatus());
+}
+
+void MainWindowStatusBar::startServerTime()
+{
+    // The timer runs for the window's life; a disconnection only stops the reading.
+    m_serverTimeTimer->start(1000);
+    m_window->showServerTime();
+}
+
+void MainWindowStatusBar::showServerTime()
+{
+    const QLocale locale;
+    m_serverTimeLabel->setText(QStringLiteral("Server Time: <u><big>%1</big></u> Local, <u>%2</u> UTC")
+                                   .arg(locale.toString(m_serverTime.toLocalTime().time(), QLocale::LongFormat),
+                                        locale.toString(m_serverTime.toUTC().time(), QLocale::ShortFormat)));
+}
+
+void MainWindowStatusBar::updateLocalServerTime()
+{
+    // Disconnected, the label keeps the last time read.
+    QForexConnect *session = m_window->forexConnect();
+    if (session && session->isConnected())
+        m_serverTime = session->serverTime();
+    m_window->showServerTime();
+}

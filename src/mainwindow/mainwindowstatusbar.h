@@ -1,0 +1,66 @@
+#pragma once
+
+// The main window's status bar: the quote bar, the connection state, timed messages and
+// alerts, and the broker's server time. Every clear runs on the process clock, so a test
+// moves through the 8-second waits and minute boundaries without sleeping; the timing rules
+// themselves are StatusLine's. The window owns one of these and forwards its status slots
+// here.
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include "mainwindow/statusline.h"
+#include "marketdata/chartsymbol.h"
+#include "marketdata/marketdatatypes.h"
+
+class OrvaneMainWindow;
+class QLabel;
+class PriceAlertEvent;
+
+namespace cxdata {
+class ClockTimer;
+} // namespace cxdata
+
+class MainWindowStatusBar : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindowStatusBar(OrvaneMainWindow *window);
+
+    // Fills the window's status bar: look, labels, quote bar and the two window buttons.
+    void setup();
+
+    QLabel *statusLabel() const { return m_statusLabel; }
+    QLabel *serverTimeLabel() const { return m_serverTimeLabel; }
+    int lastConnectionStatus() const { return m_statusLine.lastConnectionStatus(); }
+
+    void sessionStatusChanged(cxdata::session::SessionState status);
+    // Shows text2, or text1 when text2 is empty, for the standard time.
+    void showMessage(const QString &text1, const QString &text2);
+    // A negative timeout is the standard time.
+    void showMessageFor(const QString &message, int timeout);
+    void showAlert(const QString &message, int timeout);
+    void showPriceAlert(const PriceAlertEvent &event);
+    void clearMessage();
+
+    // The broker's tables are there: the server time is read every second from now on.
+    void startServerTime();
+    void showServerTime();
+    void updateLocalServerTime();
+
+private:
+    // The symbol on the registered feed of that name (compared without regard to case); no
+    // feed, and a message in the status bar, when there is none.
+    fx::ChartSymbol knownFeedSymbol(const fx::ChartSymbol &symbol);
+    void applyConnectionStatus(int status);
+    void clearLater(int msecs);
+
+    OrvaneMainWindow *m_window;
+    QLabel *m_statusLabel = nullptr;
+    QLabel *m_serverTimeLabel = nullptr;
+    cxdata::ClockTimer *m_serverTimeTimer = nullptr;
+    QDateTime m_serverTime;
+    StatusLine m_statusLine;
+};

@@ -1,0 +1,382 @@
+#include "mainwindow/mainwindowstudies.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QJSEngine>
+#include <QJSValue>
+#include <QMenu>
+#include <QTextStream>
+#include <QtDebug>
+
+#include "app/accelerator/autoaltkeyaccelerator.h"
+#include "app/facade/appcore.h"
+#include "app/library/libraryinstall.h"
+#include "broker/session/qforexconnect.h"
+#include "chart/chartstudyrestore.h"
+#include "chart/qtachartchart.h"
+#include "core/log.h"
+#include "mainwindow/menufromfolders.h"
+#include "mainwindow/orvanemainwindow.h"
+#include "mainwindow/orvanemainwindowform.h"
+#include "mainwindow/selectedplot.h"
+#include "mainwindow/senderaction.h"
+#include "scripting/scripttimelimit.h"
+#include "plot/orvane.h"
+#include "scripting/scriptindicatordialog.h"
+#include "scripting/scriptindicatorplot.h"
+#include "scripting/scriptorvaneobject.h"
+#include "studies/indicatorattributes.h"
+#include "studies/overlays/overlaystudies.h"
+#include "studies/talib/indicatorparameterdialog.h"
+#include "studies/talib/studydialog.h"
+#include "studies/talib/tafunctreemodel.h"
+#include "studies/talib/talib.h"
+#include "studies/talib/talibindicatorplot.h"
+
+namespace {
+
+// Reading a study script's name runs the script; one that has not finished by then never will.
+constexpr int kStudyScanLimitMs = 5000;
+
+// The "*.js" files of a folder, by name without regard to case.
+QFileInfoList scriptFiles(const QString &folder)
+{
+    return sortedFolderFiles(folder, {QStringLiteral("*.js")});
+}
+
+// The whole text of a file, or a null string when it cannot be read.
+QString readText(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    const QString text = stream.readAll();
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+// True when the file lies inside one of the folders (links resolved).
+bool insideFolders(const QString &fileName, const QStringList &folders)
+{
+    const QString path = QFileInfo(fileName).canonicalFilePath();
+    if (path.isEmpty())
+        return false;
+    for (const QString &folder : folders) {
+        const QString root = QFileInfo(folder).canonicalFilePath();
+        if (!root.isEmpty() && path.startsWith(root + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+// Gives the menu's own entries Alt-key accelerators; shared actions keep the texts their form
+// gives them, but the letters they carry are not handed out again.
+void assignAccelerators(QMenu *menu)
+{
+    const QList<QAction *> actions = menu->actions();
+    QStringList texts;
+    texts.reserve(actions.size());
+    for (QAction *action : actions)
+        texts << (action->isSeparator() ? QString() : action->text());
+    const QStringList accelerated = AutoAltKeyAccelerator::acceleratedTexts(texts);
+    for (int i = 0; i < actions.size(); ++i) {
+        QAction *action = actions.at(i);
+        if (!action->isSeparator() && action->parent() == menu)
+            action->setText(accelerated.at(i));
+    }
+}
+
+} // namespace
+
+MainWindowStudies::MainWindowStudies(OrvaneMainWindow *window)
+    : QObject(window),
+      m_window(window)
+{
+}
+
+void MainWindowStudies::changeChartType(int chart)
+{
+    QTAChartChart *target = m_window->activeChart();
+    if (!target || chart < Orvane::Candlestick || chart > Orvane::Renko)
+        return;
+    target->setChartType(static_cast<Orvane::ChartType>(chart));
+}
+
+void MainWindowStudies::attachBuiltInStudy(const QString &function)
+{
+    QTAChartChart *chart = m_window->activeChart();
+    if (!chart)
+        return;
+    // The plot engine's studies first, then the overlays of trading and market information.
+    if (!createBuiltInStudy(chart, function, m_window->forexConnect()))
+        createOverlayStudy(chart, function, m_window->forexConnect());
+}
+
+void MainWindowStudies::insertStudy()
+{
+    auto *dialog = new StudyDialog(m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &StudyDialog::indicatorSelected, m_window, &OrvaneMainWindow::indicatorParameters);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void MainWindowStudies::attachIndicatorAction(QObject *sender)
+{
+    const QString name = senderActionText(sender);
+    if (!name.isEmpty())
+        m_window->indicatorParameters(name);
+}
+
+void MainWindowStudies::indicatorParameters(const QString &function)
+{
+    auto *dialog = new IndicatorParameterDialog(function, m_window);
+    // The new attributes belong to the dialog until a pane adopts them, so a dialog closed
+    // without OK takes them along.
+    dialog->setAttributes(new cxta::IndicatorAttributes(dialog));
+    connect(dialog, qOverload<QString, cxta::IndicatorAttributes *>(&IndicatorParameterDialog::accepted), m_window,
+            qOverload<QString, cxta::IndicatorAttributes *>(&OrvaneMainWindow::attachFunctionByName));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void MainWindowStudies::createIndicatorMenu()
+{
+    QMenu *studies = m_window->m_ui->menuIndicators;
+    studies->addSeparator();
+    auto *library = new TALib;
+    auto *model = new TAFuncTreeModel;
+    model->setTALib(library);
+    for (int g = 0; g < model->rowCount(); ++g) {
+        const QModelIndex group = model->index(g, 0);
+        auto *menu = new QMenu(group.data().toString(), studies);
+        for (int f = 0; f < model->rowCount(group); ++f) {
+            auto *action = new QAction(literalMenuText(model->index(f, 1, group).data().toString()), studies);
+            action->setData(model->index(f, 0, group).data());
+            connect(action, &QAction::triggered, m_window, &OrvaneMainWindow::slotAttachIndicatorAction);
+            menu->addAction(action);
+        }
+        studies->addMenu(menu);
+    }
+    model->deleteLater();
+    library->deleteLater();
+}
+
+void MainWindowStudies::attachFunctionByName(const QString &function, cxta::IndicatorAttributes *attributes,
+                                             QTAChartChart *chart)
+{
+    TALib library;
+    if (!library.hasFunction(function))
+        qWarning().noquote() << "TALib:" << function << "not available";
+    if (!chart)
+        chart = m_window->activeChart();
+    if (!chart)
+        return;
+    if (!attributes)
+        attributes = new cxta::IndicatorAttributes;
+    auto *study = new TaLibIndicatorPlot(function, attributes);
+    if (study->flags() & (IndicatorPlot::Overlay | IndicatorPlot::Candlestick))
+        chart->addOverlayIndicator(study);
+    else
+        chart->addIndicator(study);
+}
+
+void MainWindowStudies::createScriptIndicatorsMenu()
+{
+    for (const QString &folder : AppCore::indicatorDirectories()) {
+        for (const QFileInfo &file : scriptFiles(folder))
+            m_window->createScriptIndicatorAction(file.absoluteFilePath(), m_window->m_ui->menuCustomStudies);
+    }
+}
+
+void MainWindowStudies::createScriptIndicatorAction(const QString &fileName, QMenu *menu)
+{
+    if (!menu)
+        return;
+    const QString program = readText(fileName);
+    if (program.isNull())
+        return;
+    QString name;
+    {
+        QJSEngine engine;
+        ScriptTimeLimit limit(&engine, kStudyScanLimitMs);
+        engine.evaluate(program, QString(), 1);
+        if (limit.expired()) {
+            if (const QSharedPointer<kestal::Log> log = m_window->log())
+                log->error(OrvaneMainWindow::tr("Custom study %1 did not finish within %2 s and was stopped.")
+                               .arg(QDir::toNativeSeparators(fileName))
+                               .arg(kStudyScanLimitMs / 1000));
+        } else {
+            name = engine.globalObject().property(QStringLiteral("obj")).property(QStringLiteral("name")).toString();
+        }
+    }
+    if (name.isNull())
+        name = QStringLiteral("undefined");
+    auto *action = new QAction(literalMenuText(name), menu);
+    action->setData(program);
+    action->setProperty("filename", fileName);
+    connect(action, &QAction::triggered, m_window, &OrvaneMainWindow::slotAttachScriptIndicatorAction);
+    menu->addAction(action);
+}
+
+void MainWindowStudies::attachScriptIndicatorAction(QObject *sender)
+{
+    auto *action = qobject_cast<QAction *>(sender);
+    if (!action)
+        return;
+    const QString program = action->data().toString();
+    if (!program.isEmpty())
+        m_window->scriptIndicatorParameters(program, action->property("filename").toString());
+}
+
+void MainWindowStudies::scriptIndicatorParameters(const QString &program, const QString &fileName)
+{
+    auto *dialog = new ScriptIndicatorDialog(program, fileName, m_window);
+    // The new attributes belong to the dialog until a study adopts them, so a dialog closed
+    // without OK takes them along.
+    dialog->setAttributes(new cxta::IndicatorAttributes(dialog));
+    connect(dialog, qOverload<QString, cxta::IndicatorAttributes *>(&ScriptIndicatorDialog::accepted), m_window,
+            qOverload<QString, cxta::IndicatorAttributes *>(&OrvaneMainWindow::attachScriptIndicator));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void MainWindowStudies::attachScriptIndicator(const QString &fileName, cxta::IndicatorAttributes *attributes,
+                                              QTAChartChart *chart)
+{
+    if (fileName.isEmpty() || !chart) {
+        // Nobody adopts the attributes now; they must not outlive the command unowned.
+        if (attributes && !attributes->parent())
+            delete attributes;
+        return;
+    }
+    auto *study = new ScriptIndicatorPlot(fileName, QString(), attributes, m_window->forexConnect());
+    if (study->testFlag(IndicatorPlot::Overlay))
+        chart->addOverlayIndicator(study);
+    else
+        chart->addIndicator(study);
+}
+
+void MainWindowStudies::rescanCustomStudies()
+{
+    m_window->m_ui->menuCustomStudies->clear();
+    m_window->createScriptIndicatorsMenu();
+}
+
+void MainWindowStudies::installCustomStudy()
+{
+    installCustomIndicator(m_window);
+    m_window->on_actionCustomIndicatorRescan_triggered();
+}
+
+void MainWindowStudies::rescanScripts()
+{
+    Ui_OrvaneMainWindow *ui = m_window->m_ui;
+    QMenu *menu = ui->menuScripts;
+    menu->clear();
+    menu->addAction(ui->actionRun_Script);
+    menu->addSeparator();
+    for (const QString &folder : AppCore::scriptDirectories()) {
+        for (const QFileInfo &file : scriptFiles(folder))
+            m_window->createScriptAction(file.absoluteFilePath(), menu);
+    }
+    assignAccelerators(menu);
+}
+
+void MainWindowStudies::createScriptAction(const QString &fileName, QMenu *menu)
+{
+    if (!menu)
+        return;
+    auto *action = new QAction(literalMenuText(QFileInfo(fileName).completeBaseName()), menu);
+    action->setData(fileName);
+    connect(action, &QAction::triggered, m_window, &OrvaneMainWindow::slotExecuteScript);
+    menu->addAction(action);
+}
+
+void MainWindowStudies::installScriptFile()
+{
+    installScript(m_window);
+    m_window->on_actionRescan_Scripts_Folder_triggered();
+}
+
+void MainWindowStudies::executeScriptAction(QObject *sender)
+{
+    auto *action = qobject_cast<QAction *>(sender);
+    if (action)
+        m_window->runScriptFromFile(action->data().toString());
+}
+
+void MainWindowStudies::runScriptFromFile(QString fileName)
+{
+    if (fileName.isEmpty()) {
+        fileName = QFileDialog::getOpenFileName(m_window, OrvaneMainWindow::tr("Open JavaScript Document"),
+                                                AppCore::settingsPath(QStringLiteral("scripts")),
+                                                OrvaneMainWindow::tr("JavaScript Document (*.js)"));
+        if (fileName.isEmpty())
+            return;
+    }
+    const QString name = QFileInfo(fileName).fileName();
+    const QSharedPointer<kestal::Log> log = m_window->log();
+    const auto fail = [this, &log](const QString &message) {
+        m_window->addLogText(message, QString());
+        if (log)
+            log->error(message);
+        m_window->alertMessage(message, -1);
+    };
+    if (!insideFolders(fileName, AppCore::scriptDirectories())) {
+        fail(OrvaneMainWindow::tr("Script: %1 was not run: scripts run only from the scripts folder %2.")
+                 .arg(name, QDir::toNativeSeparators(AppCore::settingsPath(QStringLiteral("scripts")))));
+        return;
+    }
+    const QString program = readText(fileName);
+    if (program.isNull()) {
+        if (log)
+            log->error(OrvaneMainWindow::tr("Script: %1 could not be read.").arg(name));
+        return;
+    }
+
+    QJSEngine engine;
+    const QJSValue definition = engine.evaluate(QStringLiteral("function run() { %1 }").arg(program), QString(), 1);
+    QJSValue run = engine.globalObject().property(QStringLiteral("run"));
+    ScriptOrvaneObject *orvane = installApplicationGlobals(&engine, m_window->forexConnect());
+    connect(orvane, &ScriptOrvaneObject::scriptOutput, m_window,
+            [window = m_window](const QString &text) { window->addLogText(text); });
+
+    // A script that does not parse leaves no run to call; its error is the result.
+    const QJSValue failure = run.isError() ? run : definition.isError() ? definition : QJSValue();
+    if (failure.isError()) {
+        fail(QStringLiteral("Script exception: ") + name + QLatin1Char(':') + failure.toString());
+        return;
+    }
+
+    QJSValue result;
+    bool interrupted = false;
+    {
+        // As every run of user code: an endless script must not freeze the program.
+        ScriptTimeLimit limit(&engine, scriptRunTimeLimitMs());
+        result = run.call();
+        interrupted = limit.expired();
+    }
+    if (interrupted) {
+        fail(QStringLiteral("Script: ") + name + QStringLiteral(": ") + OrvaneMainWindow::tr("Script interrupted"));
+        return;
+    }
+    const QString message = QStringLiteral("Script: ") + name + QStringLiteral(" returned ") + result.toString();
+    m_window->addLogText(message, QString());
+    if (log) {
+        if (result.isError())
+            log->error(message);
+        else
+            log->info(message);
+    }
+    m_window->alertMessage(message, -1);
+}

@@ -1,0 +1,213 @@
+#include "mainwindow/mainwindowviews.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QInputDialog>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/accelerator/autoaltkeyaccelerator.h"
+#include "app/facade/appcore.h"
+#include "app/workspace/workspacemodel.h"
+#include "app/workspace/workspacepane.h"
+#include "app/workspace/workspacewidget.h"
+#include "chart/outliner/chartoutlinerwidget.h"
+#include "chart/qtachartchart.h"
+#include "chart/qtachartdatawindow.h"
+#include "mainwindow/orvanemainwindow.h"
+#include "mainwindow/orvanemainwindowform.h"
+
+MainWindowViews::MainWindowViews(OrvaneMainWindow *window)
+    : QObject(window),
+      m_window(window)
+{
+}
+
+void MainWindowViews::toggleFullScreen()
+{
+    const bool leaving = m_window->windowState() & Qt::WindowFullScreen;
+    if (leaving)
+        m_window->showNormal();
+    else
+        m_window->showFullScreen();
+    const QString text = leaving ? OrvaneMainWindow::tr("Enter Full Screen") : OrvaneMainWindow::tr("Exit Full Screen");
+    m_window->m_ui->actionFullScreen->setText(text);
+    m_window->m_ui->actionFullScreen->setToolTip(text);
+}
+
+void MainWindowViews::toggleScreenMode()
+{
+    Ui_OrvaneMainWindow *ui = m_window->m_ui;
+    if (m_window->m_toolsBar->isVisible()) {
+        for (QAction *action : {ui->actionMarkets, ui->actionTables}) {
+            action->setProperty("wasVisible", action->isChecked());
+            if (action->isChecked())
+                action->setChecked(false);
+        }
+        ui->actionShow_Toolbar->setChecked(false);
+        ui->actionShow_Format_Bar->setChecked(false);
+    } else {
+        ui->actionMarkets->setChecked(ui->actionMarkets->property("wasVisible").toBool());
+        ui->actionTables->setChecked(ui->actionTables->property("wasVisible").toBool());
+        ui->actionShow_Toolbar->setChecked(true);
+        ui->actionShow_Format_Bar->setChecked(true);
+    }
+}
+
+void MainWindowViews::layoutInRowsOrColumns(bool inRows)
+{
+    bool ok = false;
+    // One line at least: the area divides the panes by this count.
+    const int count = QInputDialog::getInt(
+        m_window, inRows ? OrvaneMainWindow::tr("Arrange in Rows") : OrvaneMainWindow::tr("Arrange in Columns"),
+        inRows ? OrvaneMainWindow::tr("Number of rows") : OrvaneMainWindow::tr("Number of columns"), 2, 1, 99, 1,
+        &ok, Qt::Sheet);
+    if (ok && count >= 1)
+        m_window->workspaceWidget()->layoutInRowsOrColumns(count, inRows);
+}
+
+void MainWindowViews::aboutToShowWindowMenu()
+{
+    Ui_OrvaneMainWindow *ui = m_window->m_ui;
+    WorkspaceWidget *area = m_window->workspaceWidget();
+    QMenu *menu = ui->menuWindow;
+    ui->actionShowDataWindow->setChecked(m_window->m_dataWindow && m_window->m_dataWindow->isVisible());
+    ui->actionShowOutliner->setChecked(m_window->m_outliner && m_window->m_outliner->isVisible());
+    QList<QAction *> actions = menu->actions();
+    // The entries of the last showing go; those the menu made are deleted with their groups.
+    while (!actions.isEmpty() && !actions.last()->isSeparator()) {
+        QAction *action = actions.takeLast();
+        menu->removeAction(action);
+        if (action->parent() == menu)
+            delete action;
+    }
+    // Newest first, as the facade lists them: the window just opened is the one sought most.
+    const QList<QMainWindow *> windows = AppCore::mainWindows();
+    for (QMainWindow *window : windows) {
+        QAction *entry = menu->addAction(window->windowTitle());
+        entry->setCheckable(true);
+        auto *target = qobject_cast<OrvaneMainWindow *>(window);
+        if (target)
+            connect(entry, &QAction::triggered, target, &OrvaneMainWindow::raiseWindow);
+        if (window != m_window)
+            continue;
+        auto *group = new QActionGroup(entry);
+        WorkspacePane *active = area->activePane();
+        for (WorkspacePane *pane : area->panes()) {
+            QString title = pane->windowTitle();
+            title.remove(QStringLiteral("[*]"));
+            QAction *paneAction = menu->addAction(QStringLiteral("    ") + title);
+            paneAction->setCheckable(true);
+            group->addAction(paneAction);
+            paneAction->setChecked(pane == active);
+            // The pane may close while the menu's entry still exists.
+            const QPointer<WorkspacePane> target = pane;
+            connect(paneAction, &QAction::triggered, area, [area, target] {
+                if (target)
+                    area->setActiveSubWindow(target);
+            });
+        }
+        entry->setChecked(true);
+    }
+    AutoAltKeyAccelerator::assign(menu);
+}
+
+void MainWindowViews::aboutToShowWorkspaceMenu()
+{
+    Ui_OrvaneMainWindow *ui = m_window->m_ui;
+    WorkspaceModel *model = m_window->workspaceModel();
+    QMenu *menu = ui->menuWorkspaces;
+    menu->clear();
+    menu->addAction(ui->actionWorkspacePrevious);
+    menu->addAction(ui->actionWorkspaceNext);
+    if (model && model->hasWorkspaces()) {
+        menu->addSeparator();
+        const QModelIndex root = model->rootIndex();
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            const QModelIndex index = model->index(row, 0, root);
+            QAction *action = menu->addAction(model->fileName(index));
+            action->setData(model->filePath(index));
+            action->setCheckable(true);
+            action->setChecked(action->text() == model->activeWorkspaceName());
+            connect(action, &QAction::triggered, m_window, &OrvaneMainWindow::slotSetWorkspace);
+        }
+    }
+    menu->addSeparator();
+    menu->addAction(ui->actionWorkspaceRevert);
+    menu->addAction(ui->actionWorkspaceNew);
+    menu->addAction(ui->actionManageWorkspaces);
+    AutoAltKeyAccelerator::assign(menu);
+}
+
+void MainWindowViews::toggleOutliner()
+{
+    QPointer<QWidget> &outliner = m_window->m_outliner;
+    if (outliner && outliner->isVisible()) {
+        outliner->deleteLater();
+        outliner.clear();
+        return;
+    }
+    if (!outliner) {
+        outliner = new ChartOutlinerWidget(m_window);
+        outliner->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    QTimer::singleShot(0, m_window, &OrvaneMainWindow::syncOutlinerChartNow);
+    outliner->show();
+    outliner->raise();
+    outliner->activateWindow();
+}
+
+void MainWindowViews::syncOutlinerChart()
+{
+    if (m_window->m_outliner)
+        QTimer::singleShot(0, m_window, &OrvaneMainWindow::syncOutlinerChartNow);
+}
+
+void MainWindowViews::syncOutlinerChartNow()
+{
+    if (auto *outliner = qobject_cast<ChartOutlinerWidget *>(m_window->m_outliner.data()))
+        outliner->setChart(m_window->activeChart());
+}
+
+void MainWindowViews::toggleDataWindow()
+{
+    QtaChartDataWindow *&dataWindow = m_window->m_dataWindow;
+    if (!dataWindow) {
+        dataWindow = new QtaChartDataWindow(m_window);
+        dataWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    if (dataWindow->isVisible()) {
+        dataWindow->hide();
+        m_window->deleteDataWindow();
+        return;
+    }
+    connect(dataWindow, &QDialog::finished, m_window, &OrvaneMainWindow::deleteDataWindow);
+    m_window->positionDataWindow();
+    dataWindow->show();
+}
+
+void MainWindowViews::positionDataWindow()
+{
+    QtaChartDataWindow *dataWindow = m_window->m_dataWindow;
+    if (!dataWindow)
+        return;
+    const QPoint corner = m_window->workspaceWidget()->mapToGlobal(QPoint(0, 0));
+    dataWindow->move(corner + QPoint(dataWindow->width(), dataWindow->height()));
+}
+
+void MainWindowViews::deleteDataWindow()
+{
+    if (!m_window->m_dataWindow)
+        return;
+    m_window->m_dataWindow->deleteLater();
+    m_window->m_dataWindow = nullptr;
+}
+
+void MainWindowViews::showValuesAt(QObject *chart, const QPoint &pos)
+{
+    auto *source = qobject_cast<QTAChartChart *>(chart);
+    if (m_window->m_dataWindow && source)
+        m_window->m_dataWindow->setValues(source->valuesAt(pos));
+}
