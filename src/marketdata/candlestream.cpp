@@ -103,7 +103,8 @@ void CandleStream::connectMediator()
             &CandleStream::onChartSessionStateChanged);
     connect(m_mediator, &cxdata::IPriceHistoryMediator::requestFinished, this, &CandleStream::onRequestFinished);
     connect(m_mediator, &cxdata::IPriceHistoryMediator::requestFailed, this, &CandleStream::onRequestFailed);
-    connect(m_mediator, &cxdata::IPriceHistoryMediator::priceUpdated, this, &CandleStream::onPriceUpdated);
+    // Live prices in batches: a feed's batch is taken in one step and notifies the series once.
+    connect(m_mediator, &cxdata::IPriceHistoryMediator::pricesUpdated, this, &CandleStream::onPricesUpdated);
 }
 
 // --- properties
@@ -536,6 +537,54 @@ void CandleStream::onPriceUpdated(const fx::DataFeed &dataFeed, const cxdata::ma
         setDelayStatus(priceUpdate.delayStatus);
 }
 
+void CandleStream::onPricesUpdated(const fx::DataFeed &dataFeed, const QVector<PriceUpdate> &priceUpdates)
+{
+    if (dataFeed != m_dataFeed)
+        return;
+    if (m_queueLivePrices) {
+        for (const PriceUpdate &update : priceUpdates) {
+            if (update.symbol == m_symbol)
+                m_queuedPrices.append(update);
+        }
+        return;
+    }
+    applyPrices(priceUpdates);
+}
+
+void CandleStream::applyPrices(const QVector<PriceUpdate> &updates)
+{
+    const bool outer = !m_batching;
+    m_batching = true;
+    bool accepted = false;
+    QuoteDelayStatus status = m_delayStatus;
+    for (const PriceUpdate &update : updates) {
+        if (update.symbol != m_symbol)
+            continue;
+        double price = 0.0;
+        if (!priceForSide(update, &price))
+            continue;
+        if (changed(price, update.volume, double(update.timestamp))) {
+            accepted = true;
+            status = update.delayStatus;
+        }
+    }
+    if (outer) {
+        m_batching = false;
+        flushLastBar();
+    }
+    if (accepted && status != m_delayStatus)
+        setDelayStatus(status);
+}
+
+void CandleStream::flushLastBar()
+{
+    if (!m_lastBarPending)
+        return;
+    m_lastBarPending = false;
+    m_series->setLastBar(m_currentOpen, m_currentHigh, m_currentLow, m_currentPrice, m_lastBarVolume);
+    emit samplesChanged(PriceUpdateReason::LastBarUpdated);
+}
+
 bool CandleStream::priceForSide(const cxdata::marketdata::PriceUpdate &update, double *price) const
 {
     switch (m_bidAskSide) {
@@ -608,12 +657,16 @@ void CandleStream::updateLastBar(double price, double volume, double timestamp)
     if (price > m_currentHigh || m_currentHigh == 0.0)
         m_currentHigh = price;
 
-    m_series->setLastBar(m_currentOpen, m_currentHigh, m_currentLow, price, m_volume.add(time, volume));
-    emit samplesChanged(PriceUpdateReason::LastBarUpdated);
+    m_lastBarVolume = m_volume.add(time, volume);
+    m_lastBarPending = true;
+    if (!m_batching)
+        flushLastBar();
 }
 
 void CandleStream::appendNewBar(double price, double ts, double lastBarTime, double lastBarVolume)
 {
+    // The old bar's last values of this batch go out before it closes: readers see it final.
+    flushLastBar();
     const double open = m_openPriceCandlesMode == OpenPriceCandlesMode::PreviousClose
                             ? bars().close.constLast()
                             : price;
@@ -636,20 +689,9 @@ void CandleStream::playQueuedPriceUpdates()
     m_replaying = true;
     QVector<PriceUpdate> queue;
     queue.swap(m_queuedPrices);
-    bool accepted = false;
-    QuoteDelayStatus status = m_delayStatus;
-    for (const PriceUpdate &update : qAsConst(queue)) {
-        double price = 0.0;
-        if (!priceForSide(update, &price))
-            continue;
-        if (changed(price, update.volume, double(update.timestamp))) {
-            accepted = true;
-            status = update.delayStatus;
-        }
-    }
+    // The held-back prices are one batch: one write of the last bar, not one per price.
+    applyPrices(queue);
     m_replaying = false;
-    if (accepted && status != m_delayStatus)
-        setDelayStatus(status);
 }
 
 // --- gaps and older bars

@@ -5,8 +5,12 @@
 // appends bars as time passes, reloads when live prices show that bars are missing, loads
 // older bars on demand and tells how current its data is. GUI thread only.
 //
-// Live prices are the hot path: a price inside the last bar is written into the stream's bar
-// series in place (only the values that change) and costs exactly one samplesChanged(0).
+// Live prices are the hot path. They come from the mediator in batches (a feed's batch as
+// its parser worker handed it over, a single price as a batch of one); the prices of a batch
+// that fall into the last bar are written into the stream's bar series in place once, at the
+// end of the batch (only the values that change), and cost exactly one samplesChanged(0), so
+// the chart's studies recalculate once per batch. A batch that crosses into a new bar first
+// writes the old bar's final values, then opens the new bar.
 // The series object (series()) is the chart's one set of bars: panes read it and are told
 // what changed, so nothing is copied to keep them in step.
 
@@ -166,6 +170,8 @@ private slots:
     void updateOfferID();
     void onChartSessionStateChanged(const fx::DataFeed &dataFeed, cxdata::session::ChartSessionState status);
     void loadData();
+    // A batch of live prices of any feed; the stream takes those of its feed and symbol.
+    void onPricesUpdated(const fx::DataFeed &dataFeed, const QVector<cxdata::marketdata::PriceUpdate> &priceUpdates);
 
 private:
     void connectMediator();
@@ -177,6 +183,11 @@ private:
     // Whether the update carries a price for the stream's side, and which.
     bool priceForSide(const cxdata::marketdata::PriceUpdate &update, double *price) const;
     void playQueuedPriceUpdates();
+    // Passes the prices of the stream's symbol through changed() with the last bar's write
+    // held back to the end; takes the delay status of the last price accepted.
+    void applyPrices(const QVector<cxdata::marketdata::PriceUpdate> &updates);
+    // Writes the last bar's held-back values into the series and announces them.
+    void flushLastBar();
     void restartLiveBar(double lastBarTime, double lastBarVolume);
     void refreshLastBarEnd();
     void scheduleGapRequest();
@@ -221,6 +232,11 @@ private:
     int m_maximumBars = DefaultMaximumBars;
     bool m_queueLivePrices = false;
     bool m_replaying = false;
+    // While a batch is applied the last bar's values are only noted (m_lastBarPending) and
+    // written once by flushLastBar().
+    bool m_batching = false;
+    bool m_lastBarPending = false;
+    double m_lastBarVolume = 0.0;
     bool m_gapRequestQueued = false;
     QString m_dataStatusText;
     QString m_historyError;

@@ -66,6 +66,11 @@ signals:
     void priceUpdated(IPriceHistoryHandler *handler, const marketdata::PriceUpdate &priceUpdate);
     void quoteUpdated(IPriceHistoryHandler *handler, const marketdata::QuoteUpdate &quote);
     void internalWatchlistChanged(IPriceHistoryHandler *handler, const QString &instrument, bool subscribed);
+    // The prices of one batch of a feed, in arrival order. A feed whose prices come in
+    // batches hands each batch over at once instead of emitting priceUpdated per price, so
+    // that a chart takes the batch in one step; the mediator still passes every price on as
+    // priceUpdated to the readers that take them one at a time.
+    void pricesUpdated(IPriceHistoryHandler *handler, const QVector<cxdata::marketdata::PriceUpdate> &priceUpdates);
 };
 
 } // namespace cxdata

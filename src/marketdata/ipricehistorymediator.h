@@ -62,6 +62,11 @@ signals:
     void priceUpdated(const fx::DataFeed &dataFeed, const cxdata::marketdata::PriceUpdate &priceUpdate);
     void quoteUpdated(const fx::DataFeed &dataFeed, const cxdata::marketdata::QuoteUpdate &quote);
     void internalWatchlistChanged(const fx::DataFeed &dataFeed, const QString &instrument, bool subscribed);
+    // Every live price of a feed also comes in a batch: a feed's batch as it came, a single
+    // priceUpdated as a batch of one, always just before the same prices go out one by one as
+    // priceUpdated. Readers that do a costly step per change (the candle streams, which notify
+    // their charts) take this one and do it once per batch.
+    void pricesUpdated(const fx::DataFeed &dataFeed, const QVector<cxdata::marketdata::PriceUpdate> &priceUpdates);
 };
 
 } // namespace cxdata

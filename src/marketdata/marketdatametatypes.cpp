@@ -29,6 +29,7 @@ bool registerAll()
     qRegisterMetaType<TACandles>("TACandles");
     qRegisterMetaType<PriceHistoryResponse>("cxdata::PriceHistoryResponse");
     qRegisterMetaType<marketdata::PriceUpdate>("cxdata::marketdata::PriceUpdate");
+    qRegisterMetaType<QVector<marketdata::PriceUpdate>>("QVector<cxdata::marketdata::PriceUpdate>");
     qRegisterMetaType<marketdata::QuoteUpdate>("cxdata::marketdata::QuoteUpdate");
     qRegisterMetaType<marketdata::SymbolAttributes>("cxdata::marketdata::SymbolAttributes");
 

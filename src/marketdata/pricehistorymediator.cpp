@@ -36,6 +36,7 @@ void PriceHistoryMediator::registerHandler(IPriceHistoryHandler *handler, const 
     connect(handler, &IPriceHistoryHandler::chartSessionStateChanged, this,
             &PriceHistoryMediator::onHandlerChartSessionStateChanged, type);
     connect(handler, &IPriceHistoryHandler::priceUpdated, this, &PriceHistoryMediator::onHandlerPriceUpdate, type);
+    connect(handler, &IPriceHistoryHandler::pricesUpdated, this, &PriceHistoryMediator::onHandlerPricesUpdate, type);
     connect(handler, &IPriceHistoryHandler::quoteUpdated, this, &PriceHistoryMediator::onHandlerQuoteUpdate, type);
     connect(handler, &IPriceHistoryHandler::internalWatchlistChanged, this,
             &PriceHistoryMediator::onHandlerInternalWatchlistChanged, type);
@@ -225,8 +226,32 @@ void PriceHistoryMediator::onHandlerChartSessionStateChanged(IPriceHistoryHandle
 void PriceHistoryMediator::onHandlerPriceUpdate(IPriceHistoryHandler *handler, const marketdata::PriceUpdate &priceUpdate)
 {
     // The hot path: one map lookup, the record is passed on by reference.
-    if (const fx::DataFeed *feed = feedOf(handler))
-        emit priceUpdated(*feed, priceUpdate);
+    const fx::DataFeed *feed = feedOf(handler);
+    if (!feed)
+        return;
+    if (m_singleBatchInUse) {
+        // A reader's slot led to another price: the reused batch is still being delivered.
+        emit pricesUpdated(*feed, QVector<PriceUpdate>{priceUpdate});
+    } else {
+        m_singleBatchInUse = true;
+        if (m_singleBatch.size() != 1)
+            m_singleBatch.resize(1);
+        m_singleBatch[0] = priceUpdate;
+        emit pricesUpdated(*feed, m_singleBatch);
+        m_singleBatchInUse = false;
+    }
+    emit priceUpdated(*feed, priceUpdate);
+}
+
+void PriceHistoryMediator::onHandlerPricesUpdate(IPriceHistoryHandler *handler,
+                                                 const QVector<cxdata::marketdata::PriceUpdate> &priceUpdates)
+{
+    const fx::DataFeed *feed = feedOf(handler);
+    if (!feed || priceUpdates.isEmpty())
+        return;
+    emit pricesUpdated(*feed, priceUpdates);
+    for (const PriceUpdate &update : priceUpdates)
+        emit priceUpdated(*feed, update);
 }
 
 void PriceHistoryMediator::onHandlerQuoteUpdate(IPriceHistoryHandler *handler,

@@ -57,6 +57,7 @@ private slots:
     void onHandlerPriceUpdate(IPriceHistoryHandler *handler, const marketdata::PriceUpdate &priceUpdate);
     void onHandlerQuoteUpdate(IPriceHistoryHandler *handler, const cxdata::marketdata::QuoteUpdate &quote);
     void onHandlerInternalWatchlistChanged(IPriceHistoryHandler *handler, const QString &instrument, bool subscribed);
+    void onHandlerPricesUpdate(IPriceHistoryHandler *handler, const QVector<cxdata::marketdata::PriceUpdate> &priceUpdates);
 
 private:
     IPriceHistoryHandler *handlerFor(const fx::DataFeed &dataFeed) const;
@@ -67,6 +68,10 @@ private:
     QMap<fx::DataFeed, IPriceHistoryHandler *> m_handlersByFeed;
     QMap<IPriceHistoryHandler *, fx::DataFeed> m_feedsByHandler;
     QMap<QString, IPriceHistoryHandler *> m_handlersByRequest;
+    // The batch of one a single price goes out in; reused, so a single price allocates nothing
+    // unless a reader keeps the batch.
+    QVector<PriceUpdate> m_singleBatch;
+    bool m_singleBatchInUse = false;
     int m_requestCounter = 0;
     fx::DataFeed m_defaultDataFeed;
 };

@@ -6,6 +6,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QVector>
 
 #include "marketdata/marketdatatypes.h"
 
@@ -70,3 +71,4 @@ struct PriceUpdate
 
 Q_DECLARE_TYPEINFO(cxdata::marketdata::PriceUpdate, Q_MOVABLE_TYPE);
 Q_DECLARE_METATYPE(cxdata::marketdata::PriceUpdate)
+Q_DECLARE_METATYPE(QVector<cxdata::marketdata::PriceUpdate>)

@@ -15,6 +15,16 @@ using namespace streamtest;
 
 using Rig = CandleStreamRig;
 
+namespace {
+
+// Time, open, high, low, close and volume, for one comparison of a whole bar.
+QVector<double> barValues(const TACandle &bar)
+{
+    return {bar.timestamp, bar.open, bar.high, bar.low, bar.close, bar.volume};
+}
+
+} // namespace
+
 class tst_candlestream : public QObject
 {
     Q_OBJECT
@@ -32,6 +42,8 @@ private slots:
     void sameBarPriceUpdatesLastBarInPlace();
     void nextBarPriceAppends_data();
     void nextBarPriceAppends();
+    void batchInOneBarNotifiesOnce();
+    void batchCrossingABarClosesTheOldOne();
     void priceTwoBarsAheadReloadsFromSecondLastBar();
     void reloadTakesBackGapRequest();
     void refusedPrices_data();
@@ -302,6 +314,101 @@ void tst_candlestream::nextBarPriceAppends()
     QCOMPARE(stream->samples().open.constLast(), open);
     spin();
     QCOMPARE(rig.feed.requests().size(), requests);
+}
+
+// A feed's batch is taken in one step: its prices in the last bar cost one write of the
+// series and one notification, and leave the bar as the prices one by one would.
+void tst_candlestream::batchInOneBarNotifiesOnce()
+{
+    Rig rig;
+    auto batched = rig.loadedStream(makeBars(kBase, 5));
+    QVERIFY(batched);
+    Rig singleRig;
+    auto single = singleRig.loadedStream(makeBars(kBase, 5));
+    QVERIFY(single);
+
+    const qint64 lastBar = kBase + 4 * kM5;
+    const QVector<PriceUpdate> batch = {
+        quote(lastBar + kMinute, 110.0),
+        quote(lastBar + 2 * kMinute, 90.0),
+        quote(lastBar + 2 * kMinute + 1000, 100.0, QuoteDelayStatus::Delayed, QStringLiteral("ETH-USD")),
+        quote(lastBar + 2 * kMinute + 2000, 100.0),
+        quote(lastBar + 3 * kMinute, 101.0, QuoteDelayStatus::RealTime),
+    };
+    QSignalSpy changed(batched.get(), &CandleStream::samplesChanged);
+    QSignalSpy seriesChanged(batched->series(), &BarSeries::barsChanged);
+    QSignalSpy status(batched.get(), &CandleStream::dataStatusTextChanged);
+    rig.feed.pushPrices(batch);
+    for (const PriceUpdate &update : batch)
+        singleRig.feed.pushPrice(update);
+
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.at(0).at(0).value<PriceUpdateReason>(), PriceUpdateReason::LastBarUpdated);
+    QCOMPARE(seriesChanged.size(), 1);
+    QCOMPARE(seriesChanged.at(0).at(0).value<BarSeries::Change>(), BarSeries::Change::LastBar);
+    QCOMPARE(batched->samples().size(), 5);
+    // Three new minutes of volume 1 each on the loaded 10.
+    QCOMPARE(barValues(batched->samples().value(4)), (QVector<double>{double(lastBar), 103.5, 110.0, 90.0, 101.0, 13.0}));
+    QCOMPARE(batched->currentPrice(), 101.0);
+    // The last accepted price's status, told once.
+    QCOMPARE(batched->delayStatus(), QuoteDelayStatus::RealTime);
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(batched->samples(), single->samples());
+    QCOMPARE(batched->dataStatusText(), single->dataStatusText());
+
+    // A batch of nothing the stream takes announces nothing.
+    rig.feed.pushPrices({quote(lastBar + kMinute, 1.0, QuoteDelayStatus::None, QStringLiteral("ETH-USD")),
+                         quote(lastBar - kMinute, 1.0)});
+    rig.feed.pushPrices({});
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(seriesChanged.size(), 1);
+}
+
+// A batch that runs into the next bar writes the old bar's final values before it opens the
+// new one, so readers see the old bar closed right; the rest of the batch is one more write.
+void tst_candlestream::batchCrossingABarClosesTheOldOne()
+{
+    Rig rig;
+    rig.feed.setBrokerFeed(true); // new bars open at the previous close: the old bar must be final
+    auto batched = rig.loadedStream(makeBars(kBase, 5));
+    QVERIFY(batched);
+    Rig singleRig;
+    singleRig.feed.setBrokerFeed(true);
+    auto single = singleRig.loadedStream(makeBars(kBase, 5));
+    QVERIFY(single);
+
+    const qint64 lastBar = kBase + 4 * kM5;
+    const qint64 nextBar = lastBar + kM5;
+    const QVector<PriceUpdate> batch = {
+        quote(lastBar + kMinute, 110.0), quote(lastBar + 4 * kMinute, 108.0),
+        quote(nextBar + 30000, 107.0),   quote(nextBar + 60000, 101.0),
+        quote(nextBar + 90000, 109.0),
+    };
+    QSignalSpy changed(batched.get(), &CandleStream::samplesChanged);
+    QSignalSpy seriesChanged(batched->series(), &BarSeries::barsChanged);
+    QVector<TACandle> oldBarSeen;
+    connect(batched->series(), &BarSeries::barsChanged, this,
+            [&] { oldBarSeen.append(batched->samples().value(4)); });
+    rig.feed.pushPrices(batch);
+    for (const PriceUpdate &update : batch)
+        singleRig.feed.pushPrice(update);
+
+    QCOMPARE(changed.size(), 3);
+    QCOMPARE(changed.at(0).at(0).value<PriceUpdateReason>(), PriceUpdateReason::LastBarUpdated);
+    QCOMPARE(changed.at(1).at(0).value<PriceUpdateReason>(), PriceUpdateReason::BarsAdded);
+    QCOMPARE(changed.at(2).at(0).value<PriceUpdateReason>(), PriceUpdateReason::LastBarUpdated);
+    QCOMPARE(seriesChanged.size(), 3);
+    QCOMPARE(seriesChanged.at(1).at(0).value<BarSeries::Change>(), BarSeries::Change::Appended);
+    // The old bar was final by the time the new bar was appended.
+    QCOMPARE(oldBarSeen.at(0).close, 108.0);
+    QCOMPARE(oldBarSeen.at(0).high, 110.0);
+
+    const TACandles bars = batched->samples();
+    QCOMPARE(bars.size(), 6);
+    QCOMPARE(barValues(bars.value(4)).mid(0, 5), (QVector<double>{double(lastBar), 103.5, 110.0, 103.0, 108.0}));
+    QCOMPARE(barValues(bars.value(5)).mid(0, 5), (QVector<double>{double(nextBar), 108.0, 109.0, 101.0, 109.0}));
+    QCOMPARE(bars, single->samples());
+    QCOMPARE(batched->lastBarCloseTime(), single->lastBarCloseTime());
 }
 
 void tst_candlestream::priceTwoBarsAheadReloadsFromSecondLastBar()

@@ -65,6 +65,7 @@ private slots:
     void handlerSignalsReemittedWithFeed_data();
     void handlerSignalsReemittedWithFeed();
     void handlerRegisteredTwiceReemitsOnce();
+    void pricesGoOutAsBatchThenOneByOne();
     void destroyedHandlerIsForgotten();
     void subscriberHoldsSubscriptions();
     void subscriberOutlivesMediator();
@@ -431,6 +432,53 @@ void tst_pricehistorymediator::handlerRegisteredTwiceReemitsOnce()
     QSignalSpy finished(m_mediator.get(), &IPriceHistoryMediator::requestFinished);
     m_gdax->finishRequest(id, oneBar(1.0));
     QCOMPARE(finished.count(), 1);
+}
+
+// A handler's batch goes out as one batch and then price by price; a single price as a batch
+// of one and then itself. A reader's slot that leads to another price mid-delivery does not
+// change the batch the later readers of the first are given.
+void tst_pricehistorymediator::pricesGoOutAsBatchThenOneByOne()
+{
+    QStringList order;
+    QVector<QVector<PriceUpdate>> batches;
+    connect(m_mediator.get(), &IPriceHistoryMediator::pricesUpdated, this,
+            [&](const fx::DataFeed &feed, const QVector<PriceUpdate> &updates) {
+                QCOMPARE(feed, fx::DataFeed("GDAX"));
+                order.append(QStringLiteral("batch %1").arg(updates.size()));
+                batches.append(updates);
+            });
+    connect(m_mediator.get(), &IPriceHistoryMediator::priceUpdated, this,
+            [&](const fx::DataFeed &, const PriceUpdate &update) { order.append(QString::number(update.bid)); });
+
+    const PriceUpdate a(QStringLiteral("BTC-USD"), 1.0, 0.25, 1500000000123, QuoteDelayStatus::RealTime);
+    const PriceUpdate b(QStringLiteral("ETH-USD"), 2.0, 2.5, 0.5, 1500000000124, QuoteDelayStatus::None);
+    m_gdax->pushPrices({a, b});
+    m_gdax->pushPrice(b);
+    m_gdax->pushPrices({});
+    QCOMPARE(order, (QStringList{"batch 2", "1", "2", "batch 1", "2"}));
+    QCOMPARE(batches.at(0), (QVector<PriceUpdate>{a, b}));
+    QCOMPARE(batches.at(1), QVector<PriceUpdate>{b});
+
+    // A stranger's batch goes nowhere.
+    FakeFeedHandler stranger(fx::DataFeed("HUOBI"));
+    stranger.pushPrices({a});
+    QCOMPARE(order.size(), 5);
+
+    // A price pushed while a single price is being delivered.
+    order.clear();
+    QVector<PriceUpdate> seenLater;
+    bool pushed = false;
+    connect(m_mediator.get(), &IPriceHistoryMediator::pricesUpdated, this,
+            [&](const fx::DataFeed &, const QVector<PriceUpdate> &) {
+                if (!pushed) {
+                    pushed = true;
+                    m_gdax->pushPrice(b);
+                }
+            });
+    connect(m_mediator.get(), &IPriceHistoryMediator::pricesUpdated, this,
+            [&](const fx::DataFeed &, const QVector<PriceUpdate> &updates) { seenLater += updates; });
+    m_gdax->pushPrice(a);
+    QCOMPARE(seenLater, (QVector<PriceUpdate>{b, a}));
 }
 
 void tst_pricehistorymediator::destroyedHandlerIsForgotten()

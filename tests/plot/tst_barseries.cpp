@@ -19,6 +19,8 @@
 #include "plot/macdplot.h"
 #include "plot/movingaverageplot.h"
 #include "plot/orvane.h"
+#include "plot/relativestrengthindexplot.h"
+#include "plot/stochasticoscillatorplot.h"
 #include "plot/timescaledraw.h"
 #include "plot/volumeindicator.h"
 #include "support/candlestreamrig.h"
@@ -92,6 +94,8 @@ private slots:
     void appendedMergedAndResetBarsReachThePanes();
     void oneObjectBehindEveryReader();
     void lastBarWritesOnlyWhatDiffers();
+    void batchLeavesStudiesAsPricesOneByOne_data();
+    void batchLeavesStudiesAsPricesOneByOne();
 };
 
 void tst_barseries::initTestCase()
@@ -245,6 +249,77 @@ void tst_barseries::lastBarWritesOnlyWhatDiffers()
     QCOMPARE(series.bars().close.constLast(), last.close + 1.0);
     QCOMPARE(series.bars().open.constData(), reader.open.constData());
     QVERIFY(series.bars().close.constData() != reader.close.constData());
+}
+
+using PriceSteps = QVector<QPair<qint64, double>>; // after the last bar's time (ms), price
+Q_DECLARE_METATYPE(PriceSteps)
+
+void tst_barseries::batchLeavesStudiesAsPricesOneByOne_data()
+{
+    QTest::addColumn<PriceSteps>("steps");
+    QTest::addColumn<int>("notifications"); // of the batch, each a recalculation of every study
+
+    QTest::newRow("one bar") << PriceSteps{{1000, 410.0}, {2000, 380.0}, {3000, 395.5}, {4000, 402.25}} << 1;
+    QTest::newRow("repeats and an older price") << PriceSteps{{1000, 410.0}, {1000, 410.0}, {-kMinute, 1.0}, {2000, 409.0}}
+                                                << 1;
+    QTest::newRow("into the next bar") << PriceSteps{{1000, 410.0}, {kMinute + 10, 420.0}, {kMinute + 20, 350.0}} << 3;
+    QTest::newRow("starts in the next bar") << PriceSteps{{kMinute, 300.0}, {kMinute + 5000, 301.0}} << 2;
+    QTest::newRow("two bars on") << PriceSteps{{1000, 410.0}, {kMinute, 420.0}, {2 * kMinute, 430.0}, {2 * kMinute + 1, 1.5}}
+                                 << 4;
+}
+
+// The studies recalculate once per batch and end where the same prices one by one leave them.
+void tst_barseries::batchLeavesStudiesAsPricesOneByOne()
+{
+    QFETCH(PriceSteps, steps);
+    QFETCH(int, notifications);
+
+    struct Studies
+    {
+        Chart chart{Orvane::Candlestick};
+        RelativeStrengthIndexPlot rsi;
+        StochasticOscillatorPlot stochastic;
+        Studies()
+        {
+            rsi.setBarSeries(chart.stream->series());
+            stochastic.setBarSeries(chart.stream->series());
+            for (IndicatorPlot *study : all())
+                study->updateAll();
+        }
+        std::vector<IndicatorPlot *> all() { return {&chart.macd, &chart.volume, &chart.averages, &rsi, &stochastic}; }
+    };
+    Studies batched;
+    Studies single;
+    QVERIFY(batched.chart.stream && single.chart.stream);
+
+    const qint64 t = batched.chart.lastBarTime();
+    QVector<cxdata::marketdata::PriceUpdate> batch;
+    for (const auto &step : qAsConst(steps))
+        batch.append(quote(t + step.first, step.second));
+    std::vector<std::unique_ptr<QSignalSpy>> recalculations;
+    for (IndicatorPlot *study : batched.all())
+        recalculations.push_back(std::make_unique<QSignalSpy>(study, &IndicatorPlot::dataChanged));
+
+    batched.chart.rig.feed.pushPrices(batch);
+    for (const cxdata::marketdata::PriceUpdate &update : qAsConst(batch))
+        single.chart.rig.feed.pushPrice(update);
+
+    for (const auto &spy : recalculations)
+        QCOMPARE(spy->count(), notifications);
+    const TACandles &bars = batched.chart.stream->series()->bars();
+    QCOMPARE(bars, single.chart.stream->series()->bars());
+    const std::vector<IndicatorPlot *> a = batched.all();
+    const std::vector<IndicatorPlot *> b = single.all();
+    for (size_t i = 0; i < a.size(); ++i) {
+        QCOMPARE(a[i]->curves().size(), b[i]->curves().size());
+        for (int c = 0; c < a[i]->curves().size(); ++c) {
+            const LineData *x = lineAt(a[i], c);
+            const LineData *y = lineAt(b[i], c);
+            QVERIFY(x && y);
+            QCOMPARE(x->values(), y->values());
+            QCOMPARE(x->startIndex(), y->startIndex());
+        }
+    }
 }
 
 QTEST_MAIN(tst_barseries)

@@ -76,6 +76,11 @@ void FakeFeedHandler::pushPrice(const cxdata::marketdata::PriceUpdate &update)
     emit priceUpdated(this, update);
 }
 
+void FakeFeedHandler::pushPrices(const QVector<cxdata::marketdata::PriceUpdate> &updates)
+{
+    emit pricesUpdated(this, updates);
+}
+
 void FakeFeedHandler::pushQuote(const cxdata::marketdata::QuoteUpdate &quote)
 {
     emit quoteUpdated(this, quote);

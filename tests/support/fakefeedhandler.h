@@ -61,6 +61,8 @@ public:
     // Answers every pending request with the responder, oldest first.
     void answerPendingRequests();
     void pushPrice(const cxdata::marketdata::PriceUpdate &update);
+    // One batch, as a feed's parser worker hands it over.
+    void pushPrices(const QVector<cxdata::marketdata::PriceUpdate> &updates);
     void pushQuote(const cxdata::marketdata::QuoteUpdate &quote);
 
     // --- what was asked
