@@ -2,6 +2,9 @@
 // the broker session will drive it: orders fill at the walk's prices, stops close trades, entry
 // orders trigger once, and the closed trades and balances agree to the cent.
 
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringList>
 #include <QtTest>
 
 #include <cmath>
@@ -105,6 +108,36 @@ struct DemoFixture
     }
 };
 
+// The messages of the process while it lives (the broker writes from its own thread), passed on
+// to the handler before it.
+class MessageLog
+{
+public:
+    MessageLog() { s_previous = qInstallMessageHandler(&MessageLog::handle); }
+    ~MessageLog() { qInstallMessageHandler(s_previous); }
+
+    static QString text()
+    {
+        QMutexLocker lock(&s_mutex);
+        return s_lines.join(QLatin1Char('\n'));
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        {
+            QMutexLocker lock(&s_mutex);
+            s_lines << message;
+        }
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+
+    static inline QMutex s_mutex;
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 } // namespace
 
 class TestDemoBroker : public QObject
@@ -123,6 +156,7 @@ private slots:
     void marketOrderPegsAreSignedOffsets_data();
     void marketOrderPegsAreSignedOffsets();
     void historyFollowsTheWalk();
+    void logsWhatItReceivedWithoutPasswords();
 };
 
 void TestDemoBroker::shippedFileDescribesADemo()
@@ -294,6 +328,32 @@ void TestDemoBroker::historyFollowsTheWalk()
     parameters.instrument = "NOT/THERE";
     QVERIFY(!f.broker->history(parameters, &bars, &error));
     QVERIFY(error.contains("NOT/THERE"));
+}
+
+// One line per command received, refused, and per trade opened or closed, for the tests that
+// watch the whole program from outside; a new password never reaches the log.
+void TestDemoBroker::logsWhatItReceivedWithoutPasswords()
+{
+    MessageLog log;
+    DemoFixture f;
+    QVERIFY(f.login());
+    f.send({{1, "CreateOrder"}, {22, "OM"}, {2, "DEMO-1001"}, {3, "1"}, {5, "B"}, {6, 10000}});
+    QTRY_COMPARE(f.rows(TradesTable).size(), 1);
+    const RowData trade = f.rows(TradesTable).first();
+    f.send({{1, "CreateOrder"}, {22, "CM"}, {2, "DEMO-1001"}, {3, "1"}, {4, trade.id()}, {5, "S"}, {6, 10000}});
+    f.send({{1, "DeleteOrder"}, {2, "DEMO-1001"}, {14, "no-such-order"}});
+    f.send({{1, "ChangePassword"}, {39, "s3cret-Pass"}});
+    QTRY_VERIFY(log.text().contains(QStringLiteral("Demo broker: received ChangePassword")));
+
+    const QString text = log.text();
+    QVERIFY2(text.contains(QStringLiteral("Demo broker: received CreateOrder type OM account DEMO-1001 offer 1 side B amount 10000\n")),
+             qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Demo broker: opened trade %1, B 10000 of offer 1 at ").arg(QString::fromLatin1(trade.id()))));
+    QVERIFY(text.contains(QStringLiteral("Demo broker: received CreateOrder type CM account DEMO-1001 offer 1 trade %1 side S amount 10000")
+                              .arg(QString::fromLatin1(trade.id()))));
+    QVERIFY(text.contains(QStringLiteral("Demo broker: closed trade %1 at ").arg(QString::fromLatin1(trade.id()))));
+    QVERIFY(text.contains(QStringLiteral("Demo broker: refused DeleteOrder: Unknown order")));
+    QVERIFY(!text.contains(QStringLiteral("s3cret-Pass")));
 }
 
 QTEST_GUILESS_MAIN(TestDemoBroker)

@@ -22,21 +22,21 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVector>
 #include <QtTest>
 
 #include <cstdio>
 #include <functional>
 #include <memory>
 
-#include "e2e/programprocess.h"
-#include "e2e/screenreading.h"
+#include "e2e/programdesktop.h"
 
 namespace e2e {
 
-class BrokerDesktop
+class BrokerDesktop : public ProgramDesktop
 {
 public:
-    enum class Readiness { Ready, ToolMissing, Failed };
+    ~BrokerDesktop() { killAll(); }
 
     // Changes the shipped demo-broker description (ORVANE_DEMO_BROKER_FILE) into the one the
     // program reads (through ORVANE_DEMO_BROKER); false when the test cannot use it.
@@ -53,13 +53,9 @@ public:
             *why = QStringLiteral("no broker program at \"%1\"").arg(m_program);
             return Readiness::Failed;
         }
-        const DesktopTools tools = findDesktopTools(withXdotool);
-        if (!tools.missing.isEmpty()) {
-            *why = tools.missing;
-            return Readiness::ToolMissing;
-        }
-        m_import = tools.import;
-        m_xdotool = tools.xdotool;
+        const Readiness tools = findTools(withXdotool, why);
+        if (tools != Readiness::Ready)
+            return tools;
 
         m_home = std::make_unique<QTemporaryDir>();
         m_scratch = std::make_unique<QTemporaryDir>();
@@ -83,11 +79,7 @@ public:
                 return Readiness::Failed;
             }
         }
-        if (!startDisplay(m_display, &m_displayName)) {
-            *why = QStringLiteral("Xvfb did not start");
-            return Readiness::Failed;
-        }
-        return Readiness::Ready;
+        return startOwnDisplay(why);
     }
 
     // The program on the display (again, after it ended), its error output kept; false with
@@ -118,28 +110,10 @@ public:
         return false;
     }
 
-    // Ends the program and the display, as a test's clean-up does whatever happened.
-    void stop()
-    {
-        if (m_orvane.isRunning())
-            m_orvane.terminate(10000);
-        if (m_display.isRunning())
-            m_display.terminate(5000);
-    }
-
-    Child &program() { return m_orvane; }
     QString homePath() const { return m_home->path(); }
     QString configFolder() const { return e2e::configFolder(m_home->path()); }
     QString scratchFile(const QString &name) const { return m_scratch->filePath(name); }
     QString displayName() const { return m_displayName; }
-
-    // The whole screen, kept as the last picture; null when it could not be taken.
-    QImage grab()
-    {
-        m_last = grabScreen(m_import, m_displayName, m_scratch->filePath(QStringLiteral("screen.png")));
-        return m_last;
-    }
-    QImage lastPicture() const { return m_last; }
 
     // The last picture (a new one when there is none yet) into the screenshot folder under
     // name: what a failing step leaves behind.
@@ -165,11 +139,6 @@ public:
             && programErrors().contains(text);
     }
 
-    bool xdotool(const QStringList &arguments, QString *output = nullptr) const
-    {
-        return runXdotool(m_xdotool, m_displayName, arguments, output);
-    }
-
     // One key (or chord, "alt+w") at a time, with time for a menu or a page to change between them.
     void keys(const QStringList &sequence, int pauseMs = 300) const
     {
@@ -179,10 +148,10 @@ public:
         }
     }
 
-    // Text typed into the focused field.
+    // Text typed into the focused field (a text may start with "-").
     bool type(const QString &text) const
     {
-        return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});
+        return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("--"), text});
     }
 
     // A click of a mouse button (1 left, 3 right) at a point of the screen.
@@ -217,11 +186,6 @@ public:
         }
         QTest::qWait(200);
         return xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}) && ok;
-    }
-
-    QString findWindow(const QString &name, int timeoutMs) const
-    {
-        return e2e::findWindow(m_xdotool, m_displayName, name, timeoutMs);
     }
 
     bool focus(const QString &window) const
@@ -276,18 +240,45 @@ public:
         return window;
     }
 
+    // Moves and sizes a window (there is no window manager to do it).
+    bool placeWindow(const QString &window, const QRect &place) const
+    {
+        return xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), window, QString::number(place.x()),
+                        QString::number(place.y())})
+            && xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), window, QString::number(place.width()),
+                        QString::number(place.height())});
+    }
+
+    // A part of the main window given as shares of its width and height.
+    static QRect share(const QRect &window, double left, double top, double right, double bottom)
+    {
+        return QRect(QPoint(window.left() + int(window.width() * left), window.top() + int(window.height() * top)),
+                     QPoint(window.left() + int(window.width() * right), window.top() + int(window.height() * bottom)));
+    }
+
+    // Where the first-start workspace puts its three price panes in the main window: the m15
+    // chart on the left, the m5 and H1 charts stacked in the middle. The sub-windows' title
+    // bars differ in shade (the active one is lighter), so the layout is taken as the program
+    // lays it out at this screen size.
+    static QVector<QRect> pricePanes(const QRect &window)
+    {
+        return {share(window, 0.07, 0.19, 0.32, 0.88), share(window, 0.41, 0.19, 0.66, 0.47),
+                share(window, 0.41, 0.61, 0.66, 0.89)};
+    }
+    // The same, with the main window alone on the screen.
+    static QVector<QRect> pricePanes(const QImage &shot) { return pricePanes(windowArea(shot)); }
+
+    // The markets panel's rows, below its filter and header, right of the charts.
+    static QRect marketsPanel(const QImage &shot)
+    {
+        return share(windowArea(shot), 0.75, 0.17, 0.99, 0.70);
+    }
+
 private:
     QString m_program;
-    QString m_import;
-    QString m_xdotool;
     QString m_description;
     std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<QTemporaryDir> m_scratch;
-    Child m_display;
-    Child m_orvane;
-    QString m_displayName;
     QByteArray m_errors;
-    QImage m_last;
 };
 
 // For a test's initTestCase: skips on a missing tool, fails on anything else, then starts the

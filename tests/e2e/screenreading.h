@@ -164,6 +164,19 @@ inline int changedPixels(const QImage &before, const QImage &after, const QRect 
     return changed;
 }
 
+// Pixels of exactly one colour in an area of a picture.
+inline int countColour(const QImage &shot, const QRect &area, QRgb colour)
+{
+    int n = 0;
+    const QRect inside = area & shot.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            n += (line[x] & 0xffffff) == (colour & 0xffffff) ? 1 : 0;
+    }
+    return n;
+}
+
 // The main window: the bounding box of everything that is not the bare root window.
 inline QRect windowArea(const QImage &shot)
 {

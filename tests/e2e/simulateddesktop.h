@@ -15,16 +15,15 @@
 
 #include <memory>
 
-#include "e2e/programprocess.h"
-#include "e2e/screenreading.h"
+#include "e2e/programdesktop.h"
 #include "e2e/simulator/exchangesimulator.h"
 
 namespace e2e {
 
-class SimulatedDesktop
+class SimulatedDesktop : public ProgramDesktop
 {
 public:
-    enum class Readiness { Ready, ToolMissing, Failed };
+    ~SimulatedDesktop() { killAll(); }
 
     // Everything before the program starts: the program from ORVANE_PROGRAM, the tools,
     // the simulator with options and the catalogue from ORVANE_SYMBOL_CATALOGUE, the
@@ -42,13 +41,9 @@ public:
             *why = QStringLiteral("no symbol catalogue at \"%1\"").arg(options.catalogueFile);
             return Readiness::Failed;
         }
-        const DesktopTools tools = findDesktopTools(withXdotool);
-        if (!tools.missing.isEmpty()) {
-            *why = tools.missing;
-            return Readiness::ToolMissing;
-        }
-        m_import = tools.import;
-        m_xdotool = tools.xdotool;
+        const Readiness tools = findTools(withXdotool, why);
+        if (tools != Readiness::Ready)
+            return tools;
 
         m_exchange = std::make_unique<simulator::ExchangeSimulator>(options);
         if (!m_exchange->isListening()) {
@@ -59,11 +54,7 @@ public:
             *why = QStringLiteral("no home or scratch folder");
             return Readiness::Failed;
         }
-        if (!startDisplay(m_display, &m_displayName)) {
-            *why = QStringLiteral("Xvfb did not start");
-            return Readiness::Failed;
-        }
-        return Readiness::Ready;
+        return startOwnDisplay(why);
     }
 
     // The program on the display (again, after it ended); false with why when it did not start.
@@ -76,36 +67,8 @@ public:
         return false;
     }
 
-    // Ends the program and the display, as a test's clean-up does whatever happened.
-    void stop()
-    {
-        if (m_orvane.isRunning())
-            m_orvane.terminate(10000);
-        if (m_display.isRunning())
-            m_display.terminate(5000);
-    }
-
     simulator::ExchangeSimulator &exchange() const { return *m_exchange; }
-    Child &program() { return m_orvane; }
     QString homePath() const { return m_home->path(); }
-
-    // The whole screen, kept as the last picture; null when it could not be taken.
-    QImage grab()
-    {
-        m_last = grabScreen(m_import, m_displayName, m_scratch->filePath(QStringLiteral("screen.png")));
-        return m_last;
-    }
-    QImage lastPicture() const { return m_last; }
-
-    bool xdotool(const QStringList &arguments, QString *output = nullptr) const
-    {
-        return runXdotool(m_xdotool, m_displayName, arguments, output);
-    }
-
-    QString findWindow(const QString &name, int timeoutMs) const
-    {
-        return e2e::findWindow(m_xdotool, m_displayName, name, timeoutMs);
-    }
 
     // Waits until the screen shows the three first-start charts, each with bars, or the
     // program ends. On failure the last picture goes to the screenshot folder under
@@ -141,15 +104,8 @@ public:
 
 private:
     QString m_program;
-    QString m_import;
-    QString m_xdotool;
     std::unique_ptr<simulator::ExchangeSimulator> m_exchange;
     std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<QTemporaryDir> m_scratch;
-    Child m_display;
-    Child m_orvane;
-    QString m_displayName;
-    QImage m_last;
 };
 
 // For a test's initTestCase: skips on a missing tool, fails on anything else.

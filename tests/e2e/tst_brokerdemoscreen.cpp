@@ -14,29 +14,6 @@
 
 namespace {
 
-// Where the first-start workspace puts its three price panes and the markets panel in the
-// main window, as shares of the window: one chart on the left, two stacked in the middle, the
-// panel on the right. The sub-windows' title bars differ in shade (the active one is lighter),
-// so the layout is taken as the program lays it out at this screen size.
-QRect share(const QRect &window, double left, double top, double right, double bottom)
-{
-    return QRect(QPoint(window.left() + int(window.width() * left), window.top() + int(window.height() * top)),
-                 QPoint(window.left() + int(window.width() * right), window.top() + int(window.height() * bottom)));
-}
-
-QVector<QRect> pricePanes(const QImage &shot)
-{
-    const QRect window = e2e::windowArea(shot);
-    return {share(window, 0.07, 0.19, 0.32, 0.88), share(window, 0.41, 0.19, 0.66, 0.47),
-            share(window, 0.41, 0.61, 0.66, 0.89)};
-}
-
-// The markets panel's rows, below its filter and header.
-QRect marketsPanel(const QImage &shot)
-{
-    return share(e2e::windowArea(shot), 0.75, 0.17, 0.99, 0.70);
-}
-
 // Rows of the panel holding text: light pixels on its dark background.
 int textRows(const QImage &shot, const QRect &area)
 {
@@ -75,7 +52,7 @@ void tst_brokerdemoscreen::chartsAndMarketsFillFromTheDemoBroker()
         shot = desktop.grab();
         if (shot.isNull() || e2e::windowArea(shot).width() < 600)
             return false;
-        tiles = pricePanes(shot);
+        tiles = e2e::BrokerDesktop::pricePanes(shot);
         for (const QRect &pane : qAsConst(tiles)) {
             if (!e2e::barsShown(shot, pane, &why))
                 return false;
@@ -87,7 +64,7 @@ void tst_brokerdemoscreen::chartsAndMarketsFillFromTheDemoBroker()
     QVERIFY2(charted, qPrintable(why));
 
     // Twelve demo offers listed, their quotes moving with the demo broker's prices.
-    const QRect panel = marketsPanel(shot);
+    const QRect panel = e2e::BrokerDesktop::marketsPanel(shot);
     QVERIFY2(textRows(shot, panel) > 12 * 8, qPrintable(QString::number(textRows(shot, panel))));
     QImage later;
     QVERIFY(QTest::qWaitFor([&] {

@@ -56,18 +56,6 @@ const QRgb kLong = qRgb(0xFF, 0xD3, 0x20);
 const QRgb kWinner = qRgb(0xAE, 0xCF, 0x00);
 const QRgb kLoser = qRgb(0xFF, 0x95, 0x0E);
 
-int countColour(const QImage &shot, const QRect &area, QRgb colour)
-{
-    int n = 0;
-    const QRect inside = area & shot.rect();
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            n += (line[x] & 0xffffff) == (colour & 0xffffff) ? 1 : 0;
-    }
-    return n;
-}
-
 struct Chart
 {
     QString name;
@@ -169,13 +157,13 @@ void tst_brokertradeanalysis::tradeAnalysisDownloadsAndDrawsTheStatement()
             QStringList counts;
             bool all = !area.isEmpty();
             for (QRgb colour : chart.colours) {
-                const int n = countColour(shot, area, colour);
+                const int n = e2e::countColour(shot, area, colour);
                 counts << QStringLiteral("#%1: %2").arg(colour & 0xffffff, 6, 16, QLatin1Char('0')).arg(n);
                 all = all && n >= chart.pixels;
             }
             if (chart.colours.isEmpty()) {
                 // Winners, losers or both, as the walk had it.
-                const int n = countColour(shot, area, kWinner) + countColour(shot, area, kLoser);
+                const int n = e2e::countColour(shot, area, kWinner) + e2e::countColour(shot, area, kLoser);
                 counts << QStringLiteral("winners and losers: %1").arg(n);
                 all = all && n >= chart.pixels;
             }
