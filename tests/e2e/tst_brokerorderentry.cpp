@@ -30,6 +30,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -235,6 +236,15 @@ private:
     int sells(const QImage &shot) { return paintedRows(shot, blotterTable(), kSellCell); }
     // Lines of the program's error output that hold text.
     int linesWith(const QString &text);
+    // Waits until the screen shows what judge sees (saying what it sees in why); when it does
+    // not, the last picture is kept under step.
+    bool waitForScreen(const QString &step, QString *why, const std::function<bool(const QImage &, QString *)> &judge)
+    {
+        const bool seen = QTest::qWaitFor([&] { return judge(m_desktop.grab(), why); }, 20000);
+        if (!seen)
+            fail(step);
+        return seen;
+    }
     void fail(const QString &picture) { m_desktop.keepLastPicture(QStringLiteral("broker-order-entry-%1.png").arg(picture)); }
 
     e2e::BrokerDesktop m_desktop;
@@ -368,16 +378,12 @@ void tst_brokerorderentry::limitEntryFromTheTicketFillsIntoATrade()
 
     // Waiting: a row of the orders table on its side and a line on the chart.
     QString why;
-    const bool shown = QTest::qWaitFor([&] {
-        shot = m_desktop.grab();
+    QVERIFY2(waitForScreen(QStringLiteral("order"), &why, [&](const QImage &shot, QString *why) {
         const int rows = plan.buy ? buys(shot) : sells(shot);
         const int line = e2e::countColour(shot, shot.rect(), kOrderLine) - orderLineBefore;
-        why = QStringLiteral("%1 order rows, %2 pixels of the order line").arg(rows).arg(line);
+        *why = QStringLiteral("%1 order rows, %2 pixels of the order line").arg(rows).arg(line);
         return rows == 1 && line >= 150;
-    }, 20000);
-    if (!shown)
-        fail(QStringLiteral("order"));
-    QVERIFY2(shown, qPrintable(why));
+    }), qPrintable(why));
 
     // Filled when the walk reaches the rate: a trade the broker opened, gone from the orders,
     // in the trades table (the next tab) and on the chart as a trade.
@@ -389,27 +395,19 @@ void tst_brokerorderentry::limitEntryFromTheTicketFillsIntoATrade()
     QVERIFY2(filled, qPrintable(m_desktop.programErrors().right(2000)));
     QVERIFY(m_desktop.programErrors().contains(
         QStringLiteral(", %1 1000 of offer %2 at").arg(plan.buy ? QLatin1Char('B') : QLatin1Char('S')).arg(QString::fromLatin1(kEurUsd))));
-    const bool cleared = QTest::qWaitFor([&] {
-        shot = m_desktop.grab();
+    QVERIFY2(waitForScreen(QStringLiteral("order-left"), &why, [&](const QImage &shot, QString *why) {
         const int line = e2e::countColour(shot, shot.rect(), kOrderLine) - orderLineBefore;
-        why = QStringLiteral("%1 order rows, %2 pixels of the order line").arg(buys(shot) + sells(shot)).arg(line);
+        *why = QStringLiteral("%1 order rows, %2 pixels of the order line").arg(buys(shot) + sells(shot)).arg(line);
         return buys(shot) + sells(shot) == 0 && line < 50;
-    }, 20000);
-    if (!cleared)
-        fail(QStringLiteral("order-left"));
-    QVERIFY2(cleared, qPrintable(why));
+    }), qPrintable(why));
     QVERIFY(m_desktop.focus(m_blotter));
     m_desktop.keys({QStringLiteral("Right")});
-    const bool traded = QTest::qWaitFor([&] {
-        shot = m_desktop.grab();
+    QVERIFY2(waitForScreen(QStringLiteral("trade"), &why, [&](const QImage &shot, QString *why) {
         const int rows = plan.buy ? buys(shot) : sells(shot);
         const int line = e2e::countColour(shot, shot.rect(), kTradeLine);
-        why = QStringLiteral("%1 trade rows, %2 pixels of the trade line").arg(rows).arg(line);
+        *why = QStringLiteral("%1 trade rows, %2 pixels of the trade line").arg(rows).arg(line);
         return rows == 1 && line >= 150;
-    }, 20000);
-    if (!traded)
-        fail(QStringLiteral("trade"));
-    QVERIFY2(traded, qPrintable(why));
+    }), qPrintable(why));
 }
 
 void tst_brokerorderentry::miniTicketBuyOpensATradeWithItsPegs()
@@ -438,18 +436,14 @@ void tst_brokerorderentry::miniTicketBuyOpensATradeWithItsPegs()
     // under the trades' entry lines: a buy's stop 50 p below the fill (the limit, 200 p above,
     // is beyond the chart's prices).
     QString why;
-    const bool listed = QTest::qWaitFor([&] {
-        shot = m_desktop.grab();
+    QVERIFY2(waitForScreen(QStringLiteral("mini-trade"), &why, [&](const QImage &shot, QString *why) {
         const QVector<int> entries = linesOf(shot, m_window, kTradeLine);
         const QVector<int> stops = linesOf(shot, m_window, kStopLine);
-        why = QStringLiteral("%1 buys, %2 sells; entry lines at %3, stop lines at %4")
-                  .arg(buys(shot)).arg(sells(shot)).arg(rowsText(entries), rowsText(stops));
+        *why = QStringLiteral("%1 buys, %2 sells; entry lines at %3, stop lines at %4")
+                   .arg(buys(shot)).arg(sells(shot)).arg(rowsText(entries), rowsText(stops));
         return buys(shot) == (m_entryWasBuy ? 2 : 1) && sells(shot) == (m_entryWasBuy ? 0 : 1) && !entries.isEmpty()
             && !stops.isEmpty() && stops.first() > entries.last();
-    }, 20000);
-    if (!listed)
-        fail(QStringLiteral("mini-trade"));
-    QVERIFY2(listed, qPrintable(why));
+    }), qPrintable(why));
 
     // Fifty pips away, the stop does not close the trade at the next prices.
     QTest::qWait(5000);
