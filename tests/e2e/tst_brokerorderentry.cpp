@@ -30,6 +30,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -56,18 +57,6 @@ bool emptyBook(QJsonObject *description)
     return true;
 }
 
-int pixelsOf(const QImage &shot, const QRect &area, QRgb colour)
-{
-    int n = 0;
-    const QRect inside = area & shot.rect();
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            n += (line[x] & 0xffffff) == (colour & 0xffffff) ? 1 : 0;
-    }
-    return n;
-}
-
 // Rows of a table whose cell is filled with colour: bands of lines holding a run of it.
 int paintedRows(const QImage &shot, const QRect &area, QRgb colour)
 {
@@ -75,7 +64,7 @@ int paintedRows(const QImage &shot, const QRect &area, QRgb colour)
     bool inRow = false;
     const QRect inside = area & shot.rect();
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        const bool painted = pixelsOf(shot, QRect(inside.left(), y, inside.width(), 1), colour) >= 30;
+        const bool painted = e2e::countColour(shot, QRect(inside.left(), y, inside.width(), 1), colour) >= 30;
         rows += painted && !inRow ? 1 : 0;
         inRow = painted;
     }
@@ -88,7 +77,7 @@ QVector<int> linesOf(const QImage &shot, const QRect &area, QRgb colour)
     QVector<int> rows;
     const QRect inside = area & shot.rect();
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        if (pixelsOf(shot, QRect(inside.left(), y, inside.width(), 1), colour) >= 100)
+        if (e2e::countColour(shot, QRect(inside.left(), y, inside.width(), 1), colour) >= 100)
             rows << y;
     }
     return rows;
@@ -110,8 +99,8 @@ QPoint dockGrip(const QImage &shot, const QRect &window)
                              QPoint(window.left() + window.width() * 3 / 4, window.bottom() - 100)) & shot.rect();
     for (int y = span.top(); y <= span.bottom(); ++y) {
         const QRect row(span.left(), y, span.width(), 1);
-        const int grey = pixelsOf(shot, row, qRgb(68, 68, 68));
-        const int dots = pixelsOf(shot, row, qRgb(134, 134, 134));
+        const int grey = e2e::countColour(shot, row, qRgb(68, 68, 68));
+        const int dots = e2e::countColour(shot, row, qRgb(134, 134, 134));
         if (grey < span.width() * 9 / 10 || dots < 2)
             continue;
         int x = 0;
@@ -247,6 +236,15 @@ private:
     int sells(const QImage &shot) { return paintedRows(shot, blotterTable(), kSellCell); }
     // Lines of the program's error output that hold text.
     int linesWith(const QString &text);
+    // Waits until the screen shows what judge sees (saying what it sees in why); when it does
+    // not, the last picture is kept under step.
+    bool waitForScreen(const QString &step, QString *why, const std::function<bool(const QImage &, QString *)> &judge)
+    {
+        const bool seen = QTest::qWaitFor([&] { return judge(m_desktop.grab(), why); }, 20000);
+        if (!seen)
+            fail(step);
+        return seen;
+    }
     void fail(const QString &picture) { m_desktop.keepLastPicture(QStringLiteral("broker-order-entry-%1.png").arg(picture)); }
 
     e2e::BrokerDesktop m_desktop;
@@ -266,8 +264,7 @@ void tst_brokerorderentry::initTestCase()
     m_main = m_desktop.waitForMainWindow(60000);
     QVERIFY2(!m_main.isEmpty(), "the main window did not open");
     // The whole screen for the main window (no window manager places it).
-    QVERIFY(m_desktop.xdotool({"windowmove", m_main, "0", "0"}));
-    QVERIFY(m_desktop.xdotool({"windowsize", m_main, "1600", "900"}));
+    QVERIFY(m_desktop.placeWindow(m_main, QRect(0, 0, 1600, 900)));
     QTest::qWait(1000);
     m_window = m_desktop.windowRect(m_main);
     QVERIFY(m_window.width() > 1000);
@@ -292,8 +289,7 @@ void tst_brokerorderentry::initTestCase()
     if (m_blotter.isEmpty())
         fail(QStringLiteral("blotter"));
     QVERIFY2(!m_blotter.isEmpty(), "the blotter did not open");
-    QVERIFY(m_desktop.xdotool({"windowmove", m_blotter, "0", "610"}));
-    QVERIFY(m_desktop.xdotool({"windowsize", m_blotter, "900", "290"}));
+    QVERIFY(m_desktop.placeWindow(m_blotter, QRect(0, 610, 900, 290)));
     QVERIFY(m_desktop.focus(m_blotter));
     m_desktop.keys({QStringLiteral("Right")});
 }
@@ -365,7 +361,7 @@ void tst_brokerorderentry::limitEntryFromTheTicketFillsIntoATrade()
 {
     QImage shot = m_desktop.grab();
     QCOMPARE(buys(shot) + sells(shot), 0);
-    const int orderLineBefore = pixelsOf(shot, shot.rect(), kOrderLine);
+    const int orderLineBefore = e2e::countColour(shot, shot.rect(), kOrderLine);
 
     // The rate: placed within 60 s from now, filled within ten minutes.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -382,16 +378,12 @@ void tst_brokerorderentry::limitEntryFromTheTicketFillsIntoATrade()
 
     // Waiting: a row of the orders table on its side and a line on the chart.
     QString why;
-    const bool shown = QTest::qWaitFor([&] {
-        shot = m_desktop.grab();
+    QVERIFY2(waitForScreen(QStringLiteral("order"), &why, [&](const QImage &shot, QString *why) {
         const int rows = plan.buy ? buys(shot) : sells(shot);
-        const int line = pixelsOf(shot, shot.rect(), kOrderLine) - orderLineBefore;
-        why = QStringLiteral("%1 order rows, %2 pixels of the order line").arg(rows).arg(line);
+        const int line = e2e::countColour(shot, shot.rect(), kOrderLine) - orderLineBefore;
+        *why = QStringLiteral("%1 order rows, %2 pixels of the order line").arg(rows).arg(line);
         return rows == 1 && line >= 150;
-    }, 20000);
-    if (!shown)
-        fail(QStringLiteral("order"));
-    QVERIFY2(shown, qPrintable(why));
+    }), qPrintable(why));
 
     // Filled when the walk reaches the rate: a trade the broker opened, gone from the orders,
     // in the trades table (the next tab) and on the chart as a trade.
@@ -403,27 +395,19 @@ void tst_brokerorderentry::limitEntryFromTheTicketFillsIntoATrade()
     QVERIFY2(filled, qPrintable(m_desktop.programErrors().right(2000)));
     QVERIFY(m_desktop.programErrors().contains(
         QStringLiteral(", %1 1000 of offer %2 at").arg(plan.buy ? QLatin1Char('B') : QLatin1Char('S')).arg(QString::fromLatin1(kEurUsd))));
-    const bool cleared = QTest::qWaitFor([&] {
-        shot = m_desktop.grab();
-        const int line = pixelsOf(shot, shot.rect(), kOrderLine) - orderLineBefore;
-        why = QStringLiteral("%1 order rows, %2 pixels of the order line").arg(buys(shot) + sells(shot)).arg(line);
+    QVERIFY2(waitForScreen(QStringLiteral("order-left"), &why, [&](const QImage &shot, QString *why) {
+        const int line = e2e::countColour(shot, shot.rect(), kOrderLine) - orderLineBefore;
+        *why = QStringLiteral("%1 order rows, %2 pixels of the order line").arg(buys(shot) + sells(shot)).arg(line);
         return buys(shot) + sells(shot) == 0 && line < 50;
-    }, 20000);
-    if (!cleared)
-        fail(QStringLiteral("order-left"));
-    QVERIFY2(cleared, qPrintable(why));
+    }), qPrintable(why));
     QVERIFY(m_desktop.focus(m_blotter));
     m_desktop.keys({QStringLiteral("Right")});
-    const bool traded = QTest::qWaitFor([&] {
-        shot = m_desktop.grab();
+    QVERIFY2(waitForScreen(QStringLiteral("trade"), &why, [&](const QImage &shot, QString *why) {
         const int rows = plan.buy ? buys(shot) : sells(shot);
-        const int line = pixelsOf(shot, shot.rect(), kTradeLine);
-        why = QStringLiteral("%1 trade rows, %2 pixels of the trade line").arg(rows).arg(line);
+        const int line = e2e::countColour(shot, shot.rect(), kTradeLine);
+        *why = QStringLiteral("%1 trade rows, %2 pixels of the trade line").arg(rows).arg(line);
         return rows == 1 && line >= 150;
-    }, 20000);
-    if (!traded)
-        fail(QStringLiteral("trade"));
-    QVERIFY2(traded, qPrintable(why));
+    }), qPrintable(why));
 }
 
 void tst_brokerorderentry::miniTicketBuyOpensATradeWithItsPegs()
@@ -452,18 +436,14 @@ void tst_brokerorderentry::miniTicketBuyOpensATradeWithItsPegs()
     // under the trades' entry lines: a buy's stop 50 p below the fill (the limit, 200 p above,
     // is beyond the chart's prices).
     QString why;
-    const bool listed = QTest::qWaitFor([&] {
-        shot = m_desktop.grab();
+    QVERIFY2(waitForScreen(QStringLiteral("mini-trade"), &why, [&](const QImage &shot, QString *why) {
         const QVector<int> entries = linesOf(shot, m_window, kTradeLine);
         const QVector<int> stops = linesOf(shot, m_window, kStopLine);
-        why = QStringLiteral("%1 buys, %2 sells; entry lines at %3, stop lines at %4")
-                  .arg(buys(shot)).arg(sells(shot)).arg(rowsText(entries), rowsText(stops));
+        *why = QStringLiteral("%1 buys, %2 sells; entry lines at %3, stop lines at %4")
+                   .arg(buys(shot)).arg(sells(shot)).arg(rowsText(entries), rowsText(stops));
         return buys(shot) == (m_entryWasBuy ? 2 : 1) && sells(shot) == (m_entryWasBuy ? 0 : 1) && !entries.isEmpty()
             && !stops.isEmpty() && stops.first() > entries.last();
-    }, 20000);
-    if (!listed)
-        fail(QStringLiteral("mini-trade"));
-    QVERIFY2(listed, qPrintable(why));
+    }), qPrintable(why));
 
     // Fifty pips away, the stop does not close the trade at the next prices.
     QTest::qWait(5000);
@@ -503,8 +483,8 @@ void tst_brokerorderentry::tradingDesktopPicture()
     QString why;
     const bool drawn = QTest::qWaitFor([&] {
         shot = m_desktop.grab();
-        const int trade = pixelsOf(shot, m_window, kTradeLine);
-        const int order = pixelsOf(shot, m_window, kOrderLine);
+        const int trade = e2e::countColour(shot, m_window, kTradeLine);
+        const int order = e2e::countColour(shot, m_window, kOrderLine);
         why = QStringLiteral("%1 pixels of trade lines, %2 of the order line").arg(trade).arg(order);
         return trade >= 150 && order >= 150;
     }, 20000);
