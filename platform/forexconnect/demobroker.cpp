@@ -166,6 +166,18 @@ QByteArray describeCommand(ValueMap *map)
     return line;
 }
 
+// The stop and limit an opening order asks for: rates (8, 9) or pegs from the fill (15, 16).
+DemoStopLimit stopLimitOf(ValueMap *map)
+{
+    DemoStopLimit attached;
+    const auto field = [map](int id) { return map->has(id) ? map->number(id) : 0.0; };
+    attached.stopRate = field(8);
+    attached.stopPips = field(15);
+    attached.limitRate = field(9);
+    attached.limitPips = field(16);
+    return attached;
+}
+
 } // namespace
 
 // The walk of every offer: hourly log returns summed from the start, straight lines between
@@ -662,8 +674,10 @@ RowData DemoBroker::orderRow(const DemoOrder &order) const
     row.set(IO2GOrderRow::WorkingIndicator, true);
     row.set(IO2GOrderRow::PegOffset, 0.0);
     row.set(IO2GOrderRow::ExpireDate, 0.0);
-    row.set(IO2GOrderRow::Stop, 0.0);
-    row.set(IO2GOrderRow::Limit, 0.0);
+    // An entry shows where its stop and limit will be if it fills at its rate.
+    const DemoStopLimit &attached = order.attached;
+    row.set(IO2GOrderRow::Stop, attachedRate(order.offerId, order.rate, attached.stopRate, attached.stopPips));
+    row.set(IO2GOrderRow::Limit, attachedRate(order.offerId, order.rate, attached.limitRate, attached.limitPips));
     row.set(IO2GOrderRow::StopTrailStep, 0);
     row.set(IO2GOrderRow::StopTrailRate, 0.0);
     return row;
@@ -872,6 +886,33 @@ void DemoBroker::closePartOfTrade(const QByteArray &tradeId, int amount, const Q
     closeTrade(part.id, rate, orderId, requestId, updates);
 }
 
+double DemoBroker::attachedRate(const QByteArray &offerId, double base, double rate, double pips) const
+{
+    if (rate != 0.0)
+        return rate;
+    const int index = offerIndex(offerId);
+    if (pips == 0.0 || index < 0)
+        return 0.0;
+    const DemoOffer &offer = m_settings.offers[index];
+    return roundTo(base + pips * offer.pointSize, offer.digits);
+}
+
+void DemoBroker::attachStopLimit(const QByteArray &tradeId, const DemoStopLimit &attached,
+                                 const QByteArray &requestId, QVector<TableUpdate> *updates)
+{
+    const auto trade = m_trades.constFind(tradeId);
+    if (trade == m_trades.constEnd())
+        return;
+    const double openRate = trade->openRate;
+    const QByteArray offerId = trade->offerId;
+    const double stop = attachedRate(offerId, openRate, attached.stopRate, attached.stopPips);
+    const double limit = attachedRate(offerId, openRate, attached.limitRate, attached.limitPips);
+    if (stop != 0.0)
+        attachOrder(tradeId, "S", stop, requestId, updates);
+    if (limit != 0.0)
+        attachOrder(tradeId, "L", limit, requestId, updates);
+}
+
 void DemoBroker::attachOrder(const QByteArray &tradeId, const QByteArray &type, double rate,
                              const QByteArray &requestId, QVector<TableUpdate> *updates)
 {
@@ -988,20 +1029,7 @@ void DemoBroker::command(const O2G2Ptr<Request> &request)
                 return;
             }
             const QByteArray tradeId = openTrade(accountId, offerId, buy, amount, orderId, id, &updates);
-            const DemoOffer &offer = m_settings.offers[index];
-            // Pegs are signed pip offsets from the fill (a buy's stop below it, -50; a sell's
-            // above, 50), so the side is already in the sign.
-            const auto pegged = [&](int field) {
-                return roundTo(m_trades[tradeId].openRate + map->number(field) * offer.pointSize, offer.digits);
-            };
-            if (map->has(8))
-                attachOrder(tradeId, "S", map->number(8), id, &updates);
-            else if (map->has(15) && map->number(15) != 0)
-                attachOrder(tradeId, "S", pegged(15), id, &updates);
-            if (map->has(9))
-                attachOrder(tradeId, "L", map->number(9), id, &updates);
-            else if (map->has(16) && map->number(16) != 0)
-                attachOrder(tradeId, "L", pegged(16), id, &updates);
+            attachStopLimit(tradeId, stopLimitOf(map), id, &updates);
         } else if (type == "LE" || type == "SE") {
             DemoOrder order;
             order.id = orderId;
@@ -1013,6 +1041,8 @@ void DemoBroker::command(const O2G2Ptr<Request> &request)
             order.amount = amount;
             order.rate = map->number(7);
             order.statusMs = m_now;
+            // Kept on the order until it fills; the trade gets them then.
+            order.attached = stopLimitOf(map);
             m_orders.insert(order.id, order);
             updates.append({OrdersTable, UpdateInsert, orderRow(order)});
         } else if (type == "S" || type == "L") {
@@ -1120,7 +1150,9 @@ void DemoBroker::step(qint64 utcMs, QVector<TableUpdate> *updates)
             const bool fills = (order.type == "LE") == order.buy ? price <= order.rate : price >= order.rate;
             if (fills) {
                 removeOrder(order.id, updates);
-                openTrade(order.accountId, order.offerId, order.buy, order.amount, order.id, order.requestId, updates);
+                const QByteArray tradeId = openTrade(order.accountId, order.offerId, order.buy, order.amount, order.id,
+                                                     order.requestId, updates);
+                attachStopLimit(tradeId, order.attached, order.requestId, updates);
             }
             continue;
         }

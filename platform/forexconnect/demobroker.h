@@ -100,6 +100,16 @@ struct DemoTrade
     QByteArray originId; // the part closed off a trade: the trade that stays open
 };
 
+// The stop and limit an order gives the trade it opens: each a rate, or else a signed pip
+// offset from the fill (a buy's stop below it, -50); 0 gives none.
+struct DemoStopLimit
+{
+    double stopRate = 0.0;
+    double stopPips = 0.0;
+    double limitRate = 0.0;
+    double limitPips = 0.0;
+};
+
 struct DemoOrder
 {
     QByteArray id;
@@ -112,6 +122,7 @@ struct DemoOrder
     int amount = 0;
     double rate = 0.0;
     qint64 statusMs = 0;
+    DemoStopLimit attached; // entries: what the trade gets when the order fills
 };
 
 // Reads the settings; false with a reason for a file that is not a usable demo description.
@@ -166,6 +177,12 @@ private:
                           QVector<TableUpdate> *updates);
     void attachOrder(const QByteArray &tradeId, const QByteArray &type, double rate, const QByteArray &requestId,
                      QVector<TableUpdate> *updates);
+    // Attaches what an order asked for to the trade it opened (the pip forms from its open rate).
+    void attachStopLimit(const QByteArray &tradeId, const DemoStopLimit &attached, const QByteArray &requestId,
+                         QVector<TableUpdate> *updates);
+    // The rate a stop or limit lands on for a fill at base: the rate if given, else base
+    // moved by the pips; 0 for neither.
+    double attachedRate(const QByteArray &offerId, double base, double rate, double pips) const;
     void removeOrder(const QByteArray &orderId, QVector<TableUpdate> *updates);
     void refreshAccount(const QByteArray &accountId, QVector<TableUpdate> *updates);
     void refreshSummary(const QByteArray &offerId, QVector<TableUpdate> *updates);

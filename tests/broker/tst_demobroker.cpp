@@ -88,12 +88,15 @@ struct DemoFixture
         return done();
     }
 
-    // Moves the walk to the highest bid of the next days, so that what follows has to fall.
-    bool goToPeak(const QByteArray &offer, int days)
+    // Moves the walk to the highest bid of the next days, so that what follows has to fall (or
+    // to the lowest, so that it has to rise).
+    bool goToPeak(const QByteArray &offer, int days, bool highest = true)
     {
         qint64 peak = broker->now();
         for (qint64 t = peak; t < broker->now() + days * 24 * kHourMs; t += kHourMs / 4) {
-            if (broker->bidAt(offer, t) > broker->bidAt(offer, peak))
+            const double bid = broker->bidAt(offer, t);
+            const double best = broker->bidAt(offer, peak);
+            if (highest ? bid > best : bid < best)
                 peak = t;
         }
         if (peak == broker->now())
@@ -154,6 +157,8 @@ private slots:
     void marketBuyAndStopAgreeWithTheBalance();
     void entryOrderTriggersOnce();
     void marketOrderPegsAreSignedOffsets_data();
+    void entryOrderKeepsItsStopAndLimit_data();
+    void entryOrderKeepsItsStopAndLimit();
     void marketOrderPegsAreSignedOffsets();
     void historyFollowsTheWalk();
     void logsWhatItReceivedWithoutPasswords();
@@ -296,6 +301,62 @@ void TestDemoBroker::marketOrderPegsAreSignedOffsets()
     QTRY_COMPARE(f.broker->now(), later);
     QCOMPARE(f.rows(TradesTable).size(), 1);
     QVERIFY(f.rows(ClosedTradesTable).isEmpty());
+}
+
+void TestDemoBroker::entryOrderKeepsItsStopAndLimit_data()
+{
+    QTest::addColumn<QByteArray>("side");
+    QTest::addColumn<bool>("pips");
+    // The stop a hundred pips on the losing side, the limit two hundred on the winning side.
+    QTest::newRow("buy, rates") << QByteArray("B") << false;
+    QTest::newRow("buy, pips") << QByteArray("B") << true;
+    QTest::newRow("sell, rates") << QByteArray("S") << false;
+    QTest::newRow("sell, pips") << QByteArray("S") << true;
+}
+
+void TestDemoBroker::entryOrderKeepsItsStopAndLimit()
+{
+    QFETCH(QByteArray, side);
+    QFETCH(bool, pips);
+    const bool buy = side == "B";
+    const double point = 0.0001;
+    const auto rounded = [](double rate) { return std::round(rate * 1e5) / 1e5; };
+    DemoFixture f;
+    QVERIFY(f.login());
+    // A buy limit waits below the price, a sell limit above: the walk has to come to it.
+    QVERIFY(f.goToPeak("1", 60, buy));
+    const qint64 now = f.broker->now();
+    const double rate = buy ? f.broker->askAt("1", now) - 20 * point : f.broker->bidAt("1", now) + 20 * point;
+    const int stopPips = buy ? -100 : 100;
+    const int limitPips = buy ? 200 : -200;
+    if (pips)
+        f.send({{1, "CreateOrder"}, {22, "LE"}, {2, "DEMO-1002"}, {3, "1"}, {5, side}, {6, 1000}, {7, rate},
+                {17, "M"}, {15, double(stopPips)}, {18, "O"}, {16, double(limitPips)}});
+    else
+        f.send({{1, "CreateOrder"}, {22, "LE"}, {2, "DEMO-1002"}, {3, "1"}, {5, side}, {6, 1000}, {7, rate},
+                {8, rounded(rate + stopPips * point)}, {9, rounded(rate + limitPips * point)}});
+    QTRY_COMPARE(f.rows(OrdersTable).size(), 1);
+    const RowData order = f.rows(OrdersTable).first();
+    QCOMPARE(order.number(IO2GOrderRow::Stop), rounded(rate + stopPips * point));
+    QCOMPARE(order.number(IO2GOrderRow::Limit), rounded(rate + limitPips * point));
+    QVERIFY(f.rows(TradesTable).isEmpty());
+
+    QVERIFY(f.advanceUntil(now + 60 * 24 * kHourMs, [&] { return !f.rows(TradesTable).isEmpty(); }));
+    QCOMPARE(f.rows(TradesTable).size(), 1);
+    const RowData trade = f.rows(TradesTable).first();
+    const double open = trade.number(IO2GTradeRow::OpenRate);
+    QVERIFY(buy ? open <= rate : open >= rate);
+    // Rates stand as sent; pegs count from the fill, which may be better than the order's rate.
+    const double base = pips ? open : rate;
+    QCOMPARE(trade.number(IO2GTradeRow::Stop), rounded(base + stopPips * point));
+    QCOMPARE(trade.number(IO2GTradeRow::Limit), rounded(base + limitPips * point));
+    // Two orders wait now: the trade's stop and limit, on the other side.
+    const QVector<RowData> orders = f.rows(OrdersTable);
+    QCOMPARE(orders.size(), 2);
+    for (const RowData &attached : orders) {
+        QCOMPARE(attached.text(IO2GOrderRow::TradeID), trade.id());
+        QCOMPARE(attached.text(IO2GOrderRow::BuySell), QByteArray(buy ? "S" : "B"));
+    }
 }
 
 void TestDemoBroker::historyFollowsTheWalk()
