@@ -13,7 +13,6 @@
 // docks), and the window's slots of that concern forward to it.
 
 #include <QBrush>
-#include <QDateTime>
 #include <QHash>
 #include <QMainWindow>
 #include <QModelIndex>
@@ -53,7 +52,6 @@ class QLabel;
 class QMenu;
 class QPrinter;
 class QPushButton;
-class QSettings;
 class QSignalMapper;
 class QSplitter;
 class QTAChartChart;
@@ -61,21 +59,11 @@ class QTabWidget;
 class QToolBar;
 class QtaChartDataWindow;
 class Ui_OrvaneMainWindow;
-struct StylePreset;
 class SymbolToolSet;
 class WorkspaceModel;
-class WorkspacePane;
 class WorkspaceWidget;
 class WorkspaceFileOps;
 enum class WorkspaceSaveResult : int;
-
-namespace cxdata {
-class ClockTimer;
-} // namespace cxdata
-
-namespace drawingobjects {
-class AbstractDrawing;
-}
 
 namespace cxta {
 class IndicatorAttributes;
