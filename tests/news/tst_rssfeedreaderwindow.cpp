@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 
 #include "app/facade/appcore.h"
@@ -144,6 +145,14 @@ void tst_rssfeedreaderwindow::filterAndEscape()
     QVERIFY(filterBar->isHidden());
     QCOMPARE(edit->text(), QStringLiteral("("));
     QCOMPARE(shown->rowCount(), 0);
+
+    // Qt fades the line edit's clear button in with an animation it gives no owner and
+    // deletes only when the fade ends; a window closed sooner leaves it behind (Qt's own
+    // leak, not the window's). So the test lets the fade end before the window goes.
+    const QList<QToolButton *> sideButtons = edit->findChildren<QToolButton *>();
+    QVERIFY(!sideButtons.isEmpty());
+    for (QToolButton *button : sideButtons)
+        QTRY_COMPARE(button->property("opacity").toReal(), 1.0);
 }
 
 void tst_rssfeedreaderwindow::activationOpensOnlyWebLinks()

@@ -342,7 +342,9 @@ void tst_telemetry::postFailure()
 
     GoogleAnalyticsPrivate engine;
     configure(engine);
-    engine.setRequestTimeout(150);
+    // Only the time-out row waits for the time-out; in the others a short one would race the
+    // failure the row is about on a loaded machine (and a timed-out post is tried again).
+    engine.setRequestTimeout(failure == QLatin1String("timeout") ? 150 : 30000);
     engine.sendEvent(QStringLiteral("App"), QStringLiteral("Opened"), QString(), -1);
     m_now = kStart.addSecs(2);
     engine.sendEvent(QStringLiteral("App"), QStringLiteral("Heartbeat"), QString(), -1);

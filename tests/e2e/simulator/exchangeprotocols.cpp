@@ -533,7 +533,7 @@ void ExchangeSimulator::sendExchangeTrades(const QString &feed, Stream &stream, 
                                         connection);
             } else if (feed == QLatin1String("poloniex")) {
                 const QJsonArray trade{"t", QString::number(id), 1, priceText(price), "0.01000000", double(nowMs / 1000)};
-                stream.server->sendText(compact(QJsonArray{m_poloniexPairIds.value(symbol), double(id), QJsonArray{trade}}),
+                stream.server->sendText(compact(QJsonArray{m_poloniexPairIds.value(symbol), double(id), QJsonArray{QJsonValue(trade)}}),
                                         connection);
             } else if (feed == QLatin1String("huobi")) {
                 const QJsonObject trade{{"id", double(id)}, {"amount", 0.01}, {"ts", double(nowMs)}, {"price", price},
@@ -550,7 +550,8 @@ void ExchangeSimulator::sendExchangeTrades(const QString &feed, Stream &stream, 
                 stream.server->sendText(compact(QJsonObject{{"event", "trade"}, {"channel", symbol}, {"data", compact(trade)}}),
                                         connection);
             } else if (feed == QLatin1String("wex")) {
-                const QJsonArray trades{QJsonArray{"buy", priceText(price), "0.01"}};
+                // Braces around one array copy it under clang but nest it under GCC: the value says nest.
+                const QJsonArray trades{QJsonValue(QJsonArray{"buy", priceText(price), "0.01"})};
                 stream.server->sendText(compact(QJsonObject{{"event", "trades"}, {"channel", symbol}, {"data", compact(trades)}}),
                                         connection);
             }
