@@ -68,12 +68,25 @@ double ScriptPlotObject::barX(double x) const
 
 namespace {
 
-ScriptDrawingCommand drawingCommand(ScriptDrawingCommand::Kind kind, const QString &id, const QPen &pen)
+ScriptDrawingCommand drawingCommand(ScriptDrawingCommand::Kind kind, const QString &id, const QPen &pen,
+                                    const QBrush &brush = QBrush())
 {
     ScriptDrawingCommand command;
     command.kind = kind;
     command.id = id;
     command.pen = pen;
+    command.brush = brush;
+    return command;
+}
+
+// A text marker or label at a point already in bar coordinates.
+ScriptDrawingCommand textCommand(ScriptDrawingCommand::Kind kind, const QPointF &at, const QString &text,
+                                 const QFont &font, const QPen &pen, const QBrush &brush, const QString &id)
+{
+    ScriptDrawingCommand command = drawingCommand(kind, id, pen, brush);
+    command.p1 = at;
+    command.text = text;
+    command.font = font;
     return command;
 }
 
@@ -110,48 +123,37 @@ void ScriptPlotObject::addLine(QLineF newLine, QPen newPen, QString id)
 
 void ScriptPlotObject::addRect(QRectF newRect, QPen newPen, QBrush newBrush, QString id)
 {
-    ScriptDrawingCommand command = drawingCommand(ScriptDrawingCommand::Rect, id, newPen);
+    ScriptDrawingCommand command = drawingCommand(ScriptDrawingCommand::Rect, id, newPen, newBrush);
     command.rect = barRect(newRect, barCount());
-    command.brush = newBrush;
     record(command);
 }
 
 void ScriptPlotObject::addEllipse(QRectF newRect, QPen newPen, QBrush newBrush, QString id)
 {
-    ScriptDrawingCommand command = drawingCommand(ScriptDrawingCommand::Ellipse, id, newPen);
+    ScriptDrawingCommand command = drawingCommand(ScriptDrawingCommand::Ellipse, id, newPen, newBrush);
     command.rect = barRect(newRect, barCount());
-    command.brush = newBrush;
     record(command);
 }
 
 void ScriptPlotObject::addSymbol(QPointF p1, QSize newSize, int style, QBrush newBrush, QPen newPen, QString id)
 {
-    ScriptDrawingCommand command = drawingCommand(ScriptDrawingCommand::Symbol, id, newPen);
+    ScriptDrawingCommand command = drawingCommand(ScriptDrawingCommand::Symbol, id, newPen, newBrush);
     command.p1 = QPointF(barX(p1.x()), p1.y());
     command.size = newSize;
     command.style = style;
-    command.brush = newBrush;
     record(command);
 }
 
 void ScriptPlotObject::addText(QPointF p1, QString text, QFont newFont, QPen newPen, QBrush newBrush, QString id)
 {
-    ScriptDrawingCommand command = drawingCommand(ScriptDrawingCommand::Text, id, newPen);
-    command.p1 = QPointF(barX(p1.x()), p1.y());
-    command.text = text;
-    command.font = newFont;
-    command.brush = newBrush;
-    record(command);
+    record(textCommand(ScriptDrawingCommand::Text, QPointF(barX(p1.x()), p1.y()), text, newFont, newPen, newBrush,
+                       id));
 }
 
 void ScriptPlotObject::addLabel(QPointF p1, QString text, QFont newFont, QPen newPen, QBrush newBrush, QString id)
 {
-    ScriptDrawingCommand command = drawingCommand(ScriptDrawingCommand::Label, id, newPen);
-    command.p1 = QPointF(barX(p1.x()), p1.y());
-    command.text = text;
-    command.font = newFont;
-    command.brush = newBrush;
-    record(command);
+    record(textCommand(ScriptDrawingCommand::Label, QPointF(barX(p1.x()), p1.y()), text, newFont, newPen, newBrush,
+                       id));
 }
 
 // --- bars -------------------------------------------------------------------------------
