@@ -1,20 +1,30 @@
-// A JavaScript study next to the built-in moving average it imitates, in the same run:
+// A JavaScript study next to the built-in moving average it imitates, in the same run. The
+// script study's engine runs on the study thread, so each figure is split in what the GUI
+// thread spends and what the engine spends:
 //
 // - Full: a simple moving average of 20 closes over 50,000 bars, every value recomputed
 //   (two equal series take turns, so every call recalculates): ScriptIndicatorPlot::updateAll
-//   running the script's exec against MovingAveragePlot::updateAll.
+//   until its result is on the curve, against MovingAveragePlot::updateAll. The time is the
+//   wall time until the result is shown; "gui_ms" the GUI thread's CPU time in it, "exec_ms"
+//   the engine's time on the study thread.
 // - Tick: a 1600 x 900 chart window of 50,000 one-minute bars with that study alone; one live
-//   price inside the last bar through feed, mediator and stream until the repaint it causes
-//   has finished. The script recomputes all bars on every tick (a study has no incremental
-//   form); the "worst" counter is the longest tick, which tells whether a tick can block the
-//   GUI thread past a 16 ms frame.
+//   price inside the last bar through feed, mediator and stream, and for the script study on
+//   until its result is applied and repainted. The time is the GUI thread's CPU time from the
+//   price's arrival to that repaint (the wait for the study thread costs the GUI thread
+//   nothing: it sleeps in its event loop); "gui_worst_ms" is the longest of them, which tells
+//   whether a tick can block the GUI thread past a 16 ms frame; "exec_ms" is the engine's time
+//   per tick (it recomputes all bars: a study has no incremental form) and "wall_ms" the time
+//   until the result shows.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 #include "feedchart.h"
@@ -70,21 +80,94 @@ IndicatorPlot *makeStudy(bool script)
     return new MovingAveragePlot;
 }
 
+// CPU time of the calling thread, in nanoseconds.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Counts a script study's applied results; the wait lets the GUI thread sleep in its event
+// loop as it does in the program.
+class ResultWaiter
+{
+public:
+    explicit ResultWaiter(IndicatorPlot *study)
+        : m_study(qobject_cast<ScriptIndicatorPlot *>(study))
+    {
+        if (m_study)
+            QObject::connect(m_study, &ScriptIndicatorPlot::resultApplied, [this] { ++m_applied; });
+    }
+    int applied() const { return m_applied; }
+    qint64 execNs() const { return m_study ? m_study->lastExecNs() : 0; }
+    // Until the count passes `before` (false after 10 s without), then the repaints the result
+    // asked for.
+    bool waitPast(int before) const
+    {
+        if (!m_study)
+            return true;
+        if (m_applied <= before) {
+            QEventLoop loop;
+            QObject::connect(m_study, &ScriptIndicatorPlot::resultApplied, &loop, &QEventLoop::quit);
+            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+        return m_applied > before;
+    }
+    // Until no run is under way or waiting.
+    bool settle() const
+    {
+        for (int round = 0; m_study && (m_study->isRunning() || m_study->hasPendingRun()); ++round) {
+            if (round == 100 || !waitPast(m_applied))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    ScriptIndicatorPlot *m_study = nullptr;
+    int m_applied = 0;
+};
+
 void BM_Full(benchmark::State &state, bool script)
 {
     std::unique_ptr<IndicatorPlot> study(makeStudy(script));
+    ResultWaiter waiter(study.get());
     const TACandles a = walkBars();
     TACandles b = a;
     for (QVector<double> *column : {&b.open, &b.high, &b.low, &b.close, &b.volume, &b.openInterest, &b.timestamp})
         column->detach();
     study->setSamples(a);
     study->updateAll();
+    if (!waiter.settle()) {
+        state.SkipWithError("the study gave no result");
+        return;
+    }
     bool flip = false;
+    qint64 guiNs = 0;
+    qint64 execNs = 0;
+    QElapsedTimer wall;
     for (auto _ : state) {
         flip = !flip;
+        wall.start();
+        const qint64 cpu = threadCpuNs();
+        const int before = waiter.applied();
         study->setSamples(flip ? b : a);
         study->updateAll();
+        if (!waiter.waitPast(before)) {
+            state.SkipWithError("the study gave no result");
+            return;
+        }
+        guiNs += threadCpuNs() - cpu;
+        execNs += waiter.execNs();
+        state.SetIterationTime(double(wall.nsecsElapsed()) / 1e9);
     }
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["gui_ms"] = double(guiNs) / n / 1e6;
+    state.counters["exec_ms"] = double(execNs) / n / 1e6;
     state.SetItemsProcessed(state.iterations() * kBars);
 }
 
@@ -92,29 +175,56 @@ void BM_Tick(benchmark::State &state, bool script)
 {
     CandleStreamRig rig;
     const char *error = nullptr;
+    IndicatorPlot *study = nullptr;
     const auto chart = benchchart::openOnFeed(
-        rig, kBars, [script](QTAChartChart *target) { target->addOverlayIndicator(makeStudy(script)); }, &error);
+        rig, kBars,
+        [script, &study](QTAChartChart *target) {
+            study = makeStudy(script);
+            target->addOverlayIndicator(study);
+        },
+        &error);
     if (!chart) {
         state.SkipWithError(error);
         return;
     }
+    ResultWaiter waiter(study);
+    // The results of the load are not a tick's.
+    if (!waiter.settle()) {
+        state.SkipWithError("the study gave no result");
+        return;
+    }
     qint64 tick = 0;
     qint64 worstNs = 0;
-    QElapsedTimer timer;
+    qint64 execNs = 0;
+    qint64 wallNs = 0;
+    QElapsedTimer wall;
     for (auto _ : state) {
-        timer.start();
+        wall.start();
+        const qint64 cpu = threadCpuNs();
+        const int before = waiter.applied();
         benchchart::pushTick(rig, kBars, ++tick);
-        worstNs = std::max(worstNs, timer.nsecsElapsed());
+        if (!waiter.waitPast(before)) {
+            state.SkipWithError("the tick gave no result");
+            return;
+        }
+        const qint64 gui = threadCpuNs() - cpu;
+        wallNs += wall.nsecsElapsed();
+        worstNs = std::max(worstNs, gui);
+        execNs += waiter.execNs();
+        state.SetIterationTime(double(gui) / 1e9);
     }
-    state.counters["worst_ms"] = double(worstNs) / 1e6;
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["gui_worst_ms"] = double(worstNs) / 1e6;
+    state.counters["exec_ms"] = double(execNs) / n / 1e6;
+    state.counters["wall_ms"] = double(wallNs) / n / 1e6;
     state.counters["bars"] = double(kBars);
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_Full, Script, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Full, BuiltInMA, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Tick, Script, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Tick, BuiltInMA, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Full, Script, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Full, BuiltInMA, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Tick, Script, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Tick, BuiltInMA, false)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 ORVANE_GUI_BENCHMARK_MAIN()

@@ -8,18 +8,32 @@
 #include <QSettings>
 #include <QTextStream>
 
+#include <qwt_scale_div.h>
+
 #include <cmath>
 #include <limits>
 
 #include "app/facade/appcore.h"
+#include "broker/session/accounttableproxymodel.h"
+#include "broker/session/closedtradetableproxymodel.h"
+#include "broker/session/messagetableproxymodel.h"
+#include "broker/session/offertableproxymodel.h"
+#include "broker/session/ordertableproxymodel.h"
 #include "broker/session/qforexconnect.h"
+#include "broker/session/summarytableproxymodel.h"
+#include "broker/session/tradetableproxymodel.h"
 #include "core/log.h"
 #include "plot/autoreplotguard.h"
 #include "plot/linedata.h"
 #include "plot/plotcurve.h"
 #include "scripting/scriptindicatordialog.h"
+#include "scripting/scriptorderobject.h"
 #include "scripting/scriptorvaneobject.h"
 #include "scripting/scriptplotobject.h"
+#include "scripting/scriptstudydrawings.h"
+#include "scripting/scriptstudyengine.h"
+#include "scripting/scriptstudyrun.h"
+#include "scripting/scriptstudythread.h"
 #include "scripting/scripttimelimit.h"
 
 namespace {
@@ -32,15 +46,14 @@ qint64 lengthOf(const QJSValue &array)
     return array.isArray() ? qint64(array.property(QStringLiteral("length")).toUInt()) : 0;
 }
 
-// An element of an exec row as the curve takes it: numbers as they are, anything else as a
-// variant reads it (a numeric text gives its number, the rest 0).
-double numberOf(const QJSValue &value)
+void registerRunTypes()
 {
-    if (value.isNumber())
-        return value.toNumber();
-    if (value.isUndefined() || value.isNull())
-        return 0.0;
-    return value.toVariant().toDouble();
+    static const bool registered = [] {
+        qRegisterMetaType<ScriptStudyJob>();
+        qRegisterMetaType<ScriptStudyResult>();
+        return true;
+    }();
+    Q_UNUSED(registered)
 }
 
 } // namespace
@@ -50,7 +63,11 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(const QString &filePath, QString progra
                                          QWidget *parent)
     : IndicatorPlot(parent)
     , m_filePath(filePath)
+    , m_forexConnect(forexConnect)
+    , m_link(std::make_shared<ScriptStudyLink>())
+    , m_drawings(std::make_unique<ScriptStudyDrawings>(this))
 {
+    registerRunTypes();
     if (program.isEmpty())
         program = readFile(filePath);
     m_program = program;
@@ -58,64 +75,100 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(const QString &filePath, QString progra
         setEnabled(false);
     m_timeLimitMs = scriptRunTimeLimitMs();
 
-    m_plot = new ScriptPlotObject;
-    m_plot->setStudy(this);
-    m_engine = new QJSEngine(this);
-    m_orvane = installApplicationGlobals(m_engine, forexConnect, ordersAllowedInStudies());
-    QQmlEngine::setObjectOwnership(m_plot, QQmlEngine::JavaScriptOwnership);
-    m_engine->globalObject().setProperty(QStringLiteral("Plot"), m_engine->newQObject(m_plot));
-    connect(m_orvane, &ScriptOrvaneObject::scriptOutput, this, &ScriptIndicatorPlot::scriptOutput);
+    describe(program);
 
-    // The study's own debug, after the application object's.
-    m_engine->evaluate(kPrelude, QString(), 1);
-    const bool ran = runLimited([this, &program] {
-        m_engine->evaluate(program, m_filePath, 1);
-        m_obj = m_engine->globalObject().property(QStringLiteral("obj"));
-        QJSValue info = m_obj.property(QStringLiteral("info"));
-        if (info.isCallable())
-            info.call();
-    });
-    if (!ran) {
-        reportInterrupted(tr("while it was loaded"));
-        m_obj = m_engine->globalObject().property(QStringLiteral("obj"));
-    }
-    m_exec = m_obj.property(QStringLiteral("exec"));
-
-    setDisplayName(m_obj.property(QStringLiteral("name")).toString(), true);
-    const QJSValue overlay = m_obj.property(QStringLiteral("overlay"));
-    if (overlay.isBool())
-        setFlag(Overlay, overlay.toBool());
-
-    createCurves();
+    // The order object proper stays on this thread beside the broker; the engine's "Order"
+    // forwards to it.
+    ScriptOrderObject *order = forexConnect && ordersAllowedInStudies()
+                                   ? new ScriptOrderObject(forexConnect->orderRequestManager())
+                                   : nullptr;
+    m_engine = new ScriptStudyEngine(m_link, order);
+    m_engine->moveToThread(scriptStudyThread());
+    connect(m_engine, &ScriptStudyEngine::output, this, &ScriptIndicatorPlot::scriptOutput);
+    connect(m_engine, &ScriptStudyEngine::finished, this, &ScriptIndicatorPlot::applyResult);
+    ScriptStudyEngine *engine = m_engine;
+    const QString path = m_filePath;
+    const int limit = m_timeLimitMs;
+    QMetaObject::invokeMethod(
+        engine, [engine, program, path, limit] { engine->load(program, path, limit); }, Qt::QueuedConnection);
 
     if (!attributes)
         attributes = new cxta::IndicatorAttributes;
-    if (testFlag(Overlay)) {
-        setFlag(FitValueAxis, false);
-    } else {
-        const double axisMin = m_obj.hasProperty(QStringLiteral("axisMin"))
-                                   ? m_obj.property(QStringLiteral("axisMin")).toNumber()
-                                   : 0.0;
-        const double axisMax = m_obj.hasProperty(QStringLiteral("axisMax"))
-                                   ? m_obj.property(QStringLiteral("axisMax")).toNumber()
-                                   : 0.0;
-        if (axisMin == axisMax || !std::isfinite(axisMin) || !std::isfinite(axisMax)) {
-            setFlag(FitValueAxis, true);
-        } else {
-            setFlag(FitValueAxis, false);
-            setAutoScale(false);
-            setAxisScale(yRight, axisMin, axisMax);
-        }
-    }
     setAttributes(attributes);
 }
 
 ScriptIndicatorPlot::~ScriptIndicatorPlot()
 {
-    // The engine takes the Plot object and the application object with it, while the pane
-    // they point at is still whole.
-    delete m_engine;
+    // Never waits: a run under way is interrupted, its result dropped, and the engine is
+    // deleted on its own thread once it has returned.
+    m_link->cancel();
+    disconnect(m_engine, nullptr, this, nullptr);
+    m_engine->deleteLater();
     m_engine = nullptr;
+}
+
+void ScriptIndicatorPlot::describe(const QString &program)
+{
+    ScriptPlotObject plot;
+    QQmlEngine::setObjectOwnership(&plot, QQmlEngine::CppOwnership);
+    QJSValue obj;
+    {
+        QJSEngine engine;
+        installApplicationGlobals(&engine, nullptr, false);
+        engine.globalObject().setProperty(QStringLiteral("Plot"), engine.newQObject(&plot));
+        engine.evaluate(kPrelude, QString(), 1);
+        bool ran = false;
+        {
+            ScriptTimeLimit limit(&engine, m_timeLimitMs);
+            engine.evaluate(program, m_filePath, 1);
+            obj = engine.globalObject().property(QStringLiteral("obj"));
+            QJSValue info = obj.property(QStringLiteral("info"));
+            if (info.isCallable())
+                info.call();
+            ran = !limit.expired();
+        }
+        if (!ran)
+            reportInterrupted(tr("while it was loaded"));
+        obj = engine.globalObject().property(QStringLiteral("obj"));
+
+        setDisplayName(obj.property(QStringLiteral("name")).toString(), true);
+        const QJSValue overlay = obj.property(QStringLiteral("overlay"));
+        if (overlay.isBool())
+            setFlag(Overlay, overlay.toBool());
+
+        const QJSValue entries = obj.property(QStringLiteral("curves"));
+        m_curveCount = int(qMin<qint64>(lengthOf(entries), std::numeric_limits<int>::max()));
+        for (int i = 0; i < m_curveCount; ++i) {
+            const QJSValue entry = entries.property(quint32(i));
+            auto *curve = new PlotCurve(QString());
+            appendCurve(curve);
+            curve->attach(this);
+            curve->setVisible(true);
+            curve->setYAxis(yRight);
+            curve->setTitle(entry.property(QStringLiteral("title")).toString());
+            const QJSValue style = entry.property(QStringLiteral("style"));
+            curve->setStyle(QwtPlotCurve::CurveStyle(style.isUndefined() ? 0 : style.toInt()));
+        }
+
+        if (testFlag(Overlay)) {
+            setFlag(FitValueAxis, false);
+        } else {
+            const double axisMin = obj.hasProperty(QStringLiteral("axisMin"))
+                                       ? obj.property(QStringLiteral("axisMin")).toNumber()
+                                       : 0.0;
+            const double axisMax = obj.hasProperty(QStringLiteral("axisMax"))
+                                       ? obj.property(QStringLiteral("axisMax")).toNumber()
+                                       : 0.0;
+            if (axisMin == axisMax || !std::isfinite(axisMin) || !std::isfinite(axisMax)) {
+                setFlag(FitValueAxis, true);
+            } else {
+                setFlag(FitValueAxis, false);
+                setAutoScale(false);
+                setAxisScale(yRight, axisMin, axisMax);
+            }
+        }
+        obj = QJSValue();
+    }
 }
 
 QString ScriptIndicatorPlot::indicatorName() const
@@ -191,13 +244,6 @@ bool ScriptIndicatorPlot::editAttributes(QWidget *parent)
     return true;
 }
 
-bool ScriptIndicatorPlot::runLimited(const std::function<void()> &run)
-{
-    ScriptTimeLimit limit(m_engine, m_timeLimitMs);
-    run();
-    return !limit.expired();
-}
-
 void ScriptIndicatorPlot::reportInterrupted(const QString &where)
 {
     const QString name = m_filePath.isEmpty() ? tr("The study") : m_filePath;
@@ -208,24 +254,6 @@ void ScriptIndicatorPlot::reportInterrupted(const QString &where)
     if (const QSharedPointer<kestal::Log> log = AppCore::log())
         log->error(message);
     emit scriptOutput(message);
-}
-
-void ScriptIndicatorPlot::createCurves()
-{
-    const QJSValue entries = m_obj.property(QStringLiteral("curves"));
-    m_curveCount = int(qMin<qint64>(lengthOf(entries), std::numeric_limits<int>::max()));
-    for (int i = 0; i < m_curveCount; ++i) {
-        QJSValue entry = entries.property(quint32(i));
-        entry.setProperty(QStringLiteral("output"), m_engine->newArray());
-        auto *curve = new PlotCurve(QString());
-        appendCurve(curve);
-        curve->attach(this);
-        curve->setVisible(true);
-        curve->setYAxis(yRight);
-        curve->setTitle(entry.property(QStringLiteral("title")).toString());
-        const QJSValue style = entry.property(QStringLiteral("style"));
-        curve->setStyle(QwtPlotCurve::CurveStyle(style.isUndefined() ? 0 : style.toInt()));
-    }
 }
 
 void ScriptIndicatorPlot::applyPens()
@@ -257,23 +285,10 @@ void ScriptIndicatorPlot::setAttributes(cxta::IndicatorAttributes *attributes)
 void ScriptIndicatorPlot::setParameters(cxta::IndicatorParameters parameters)
 {
     m_parameters = parameters;
-    const QJSValue entries = m_obj.property(QStringLiteral("parameters"));
-    const qint64 count = lengthOf(entries);
-    for (quint32 i = 0; i < count; ++i) {
-        QJSValue entry = entries.property(i);
-        const QString name = entry.property(QStringLiteral("name")).toString();
-        QVariant stored = parameters.value(name);
-        if (!stored.isValid())
-            stored = parameters.value(QString::number(i));
-        QString text = stored.toString();
-        if (text.isEmpty()) {
-            if (!entry.property(QStringLiteral("value")).isUndefined())
-                continue;
-            const QJSValue fallback = entry.property(QStringLiteral("defaultValue"));
-            text = fallback.isUndefined() ? QString() : fallback.toString();
-        }
-        entry.setProperty(QStringLiteral("value"), QJSValue(text));
-    }
+    // Ahead of any run asked for after this.
+    ScriptStudyEngine *engine = m_engine;
+    QMetaObject::invokeMethod(
+        engine, [engine, parameters] { engine->setParameters(parameters); }, Qt::QueuedConnection);
 }
 
 void ScriptIndicatorPlot::setPriceStudy(bool value)
@@ -301,26 +316,58 @@ void ScriptIndicatorPlot::debug(QString msg)
     emit scriptOutput(msg);
 }
 
+ScriptStudyJob ScriptIndicatorPlot::makeJob() const
+{
+    ScriptStudyJob job;
+    job.bars = inputSamples();
+    const QwtScaleDiv &visible = axisScaleDiv(QwtPlot::xBottom);
+    job.hasView = true;
+    job.visibleLower = visible.lowerBound();
+    job.visibleUpper = visible.upperBound();
+    job.barsOffset = barsOffset();
+    if (m_forexConnect && m_forexConnect->isTablesLoaded()) {
+        // The tables' rows are shared, not copied; the broker's next write to a row copies.
+        job.hasTables = true;
+        ScriptTableSnapshot &tables = job.tables;
+        tables.accounts = m_forexConnect->accountTableModel()->records();
+        tables.closedTrades = m_forexConnect->closedTradeModel()->records();
+        tables.messages = m_forexConnect->messageModel()->records();
+        tables.offers = m_forexConnect->offerTableModel()->records();
+        tables.offerExtras = m_forexConnect->offerTableModel()->extraValues();
+        tables.orders = m_forexConnect->orderModel()->records();
+        tables.summaries = m_forexConnect->summaryModel()->records();
+        tables.trades = m_forexConnect->tradeModel()->records();
+    }
+    return job;
+}
+
+void ScriptIndicatorPlot::send(const ScriptStudyJob &job)
+{
+    if (m_running) {
+        // One run at a time; of the changes that come meanwhile only the newest is run.
+        m_pending = std::make_unique<ScriptStudyJob>(job);
+        return;
+    }
+    m_running = true;
+    ScriptStudyEngine *engine = m_engine;
+    QMetaObject::invokeMethod(
+        engine, [engine, job] { engine->run(job); }, Qt::QueuedConnection);
+}
+
+void ScriptIndicatorPlot::evaluate(const QString &code)
+{
+    if (code.isEmpty())
+        return;
+    ScriptStudyJob job = makeJob();
+    job.code = code;
+    ScriptStudyEngine *engine = m_engine;
+    QMetaObject::invokeMethod(
+        engine, [engine, job] { engine->run(job); }, Qt::QueuedConnection);
+}
+
 void ScriptIndicatorPlot::calculate()
 {
-    m_interrupted = false;
-    if (!m_exec.isCallable()) {
-        m_lastResult = QJSValue();
-        return;
-    }
-    QJSValue result;
-    if (!runLimited([this, &result] { result = m_exec.call(); })) {
-        m_interrupted = true;
-        m_lastResult = QJSValue();
-        reportInterrupted(tr("in exec"));
-        return;
-    }
-    m_lastResult = result;
-    if (result.isError()) {
-        const QString text = result.toString();
-        emit scriptOutput(m_filePath.isEmpty() ? tr("Returned %1").arg(text)
-                                               : tr("%1 returned %2").arg(m_filePath, text));
-    }
+    send(makeJob());
 }
 
 bool ScriptIndicatorPlot::updateAll()
@@ -329,43 +376,68 @@ bool ScriptIndicatorPlot::updateAll()
         return true;
     // exec hands back whole series, any value of which may differ after a tick: every run
     // computes and shows everything.
-    invalidateResults();
-    return recalculate();
+    calculate();
+    return true;
 }
 
-void ScriptIndicatorPlot::recalculateSpecific(int from)
+void ScriptIndicatorPlot::applyResult(ScriptStudyResult result)
 {
-    calculate();
+    if (result.evaluation) {
+        if (m_drawings->apply(result.drawings))
+            replot();
+        emit evaluated(result.value, result.valueIsError);
+        return;
+    }
+    m_running = false;
+    m_lastExecNs = result.execNs;
+    m_interrupted = result.interrupted;
+    if (m_interrupted) {
+        m_lastValues.clear();
+        reportInterrupted(tr("in exec"));
+    } else {
+        m_lastValues = result.rows;
+        if (!result.errorText.isEmpty())
+            emit scriptOutput(m_filePath.isEmpty() ? tr("Returned %1").arg(result.errorText)
+                                                   : tr("%1 returned %2").arg(m_filePath, result.errorText));
+    }
     QwtPlot *pane = curves().isEmpty() ? nullptr : curves().constFirst()->plot();
-    changeCurvesOn(pane, from, [this] { showResult(); });
+    changeCurvesOn(pane, 0, [this, &result] {
+        if (m_interrupted)
+            clearCurves();
+        else
+            showValues(result.rows);
+    });
+    const bool repaint = m_drawings->apply(result.drawings);
+    emit dataChanged();
+    if (repaint)
+        replot();
+    if (m_pending) {
+        const std::unique_ptr<ScriptStudyJob> next = std::move(m_pending);
+        send(*next);
+    }
+    emit resultApplied();
 }
 
 void ScriptIndicatorPlot::clearCurves()
 {
     for (QwtPlotItem *item : curves())
-        static_cast<PlotCurve *>(item)->setData(new ReverseLineData(QVector<double>()));
+        static_cast<PlotCurve *>(item)->setData(new LineData(QVector<double>()));
 }
 
-void ScriptIndicatorPlot::showResult()
+void ScriptIndicatorPlot::showValues(const QVector<QVector<double>> &rows)
 {
-    if (m_interrupted) {
-        clearCurves();
-        return;
-    }
-    const qint64 rows = lengthOf(m_lastResult);
     const int bars = size();
-    // Values older than the first place on the chart would be drawn nowhere; a script's length
-    // alone must not decide how much memory a tick takes.
-    const qint64 places = qMax<qint64>(0, qint64(bars) + qMax(0, barsOffset()));
+    // The bars may have changed since the run was asked for; values past the oldest place
+    // the chart has now are left out (the next run brings the rest up to date).
+    const int places = qMax(0, bars + qMax(0, barsOffset()));
     const QList<QwtPlotItem *> own = curves();
-    for (int i = 0; i < m_curveCount && i < rows && i < own.size(); ++i) {
-        const QJSValue row = m_lastResult.property(quint32(i));
-        const int n = int(qMin(lengthOf(row), places));
-        if (n == 0)
+    for (int i = 0; i < rows.size() && i < own.size(); ++i) {
+        QVector<double> values = rows.at(i);
+        if (values.isEmpty())
             continue;
-        QVector<double> values(n);
-        for (int k = 0; k < n; ++k)
-            values[k] = numberOf(row.property(quint32(k)));
-        static_cast<PlotCurve *>(own.at(i))->setData(new ReverseLineData(values, bars + barsOffset() - n));
+        if (values.size() > places)
+            values = values.mid(values.size() - places);
+        const int n = values.size();
+        static_cast<PlotCurve *>(own.at(i))->setData(new LineData(values, bars + barsOffset() - n));
     }
 }

@@ -11,23 +11,39 @@
 // "scripting/allowOrdersInStudies" is on: exec runs on every tick, so an order call in a
 // study would send an order on every tick.
 //
+// The engine lives on the study thread (scriptstudythread.h), so a tick never waits for a
+// script. A change of the bars hands the engine a snapshot (the bar columns are shared, not
+// copied) and the pane keeps showing its curves until the result comes back; the pane then
+// puts the values on the curves and makes the drawings the run asked for. While a run is
+// under way, later changes wait as one: only the newest is run next. The pane never waits for
+// its engine: going away interrupts a run under way and leaves the engine to be deleted on
+// its thread.
+//
+// When made, the pane reads the file's description (name, overlay, curves, axis) in a
+// short-lived engine of its own, so whoever made it can place it at once; that engine is
+// given "Plot" and the application object but no tables and no orders, and its output is
+// not shown (the study's engine runs the file again and says what it says).
+//
 // Every run of the file's code has the script time limit (scripttimelimit.h). An exec that
 // does not return within it is interrupted, the curves are emptied and the log names the
-// file, so an endless loop in a study costs one limit's wait, not the program.
+// file, so an endless loop in a study costs one limit's wait of the study thread, not the
+// program.
 
-#include <QJSValue>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
+#include <QVector>
 
-#include <functional>
+#include <memory>
 
 #include "plot/indicatorplot.h"
+#include "scripting/scriptstudyrun.h"
 #include "studies/indicatorattributes.h"
 
 class QForexConnect;
-class QJSEngine;
-class ScriptOrvaneObject;
-class ScriptPlotObject;
+class ScriptStudyEngine;
+class ScriptStudyDrawings;
+class ScriptStudyLink;
 
 class ScriptIndicatorPlot : public IndicatorPlot
 {
@@ -62,16 +78,29 @@ public:
     // missing.
     static bool ordersAllowedInStudies();
 
-    QJSEngine *engine() const { return m_engine; }
-    ScriptPlotObject *plotObject() const { return m_plot; }
-    QJSValue studyObject() const { return m_obj; }
-    QJSValue lastResult() const { return m_lastResult; }
     int curveCount() const { return m_curveCount; }
+    // The drawings the script made, by id.
+    ScriptStudyDrawings *scriptDrawings() const { return m_drawings.get(); }
+    // The values of the last result shown, per curve, oldest first.
+    QVector<QVector<double>> lastValues() const { return m_lastValues; }
     // Whether the last exec was stopped at the time limit.
     bool lastRunInterrupted() const { return m_interrupted; }
+    // Whether a run is under way on the study thread, and whether another waits for it.
+    bool isRunning() const { return m_running; }
+    bool hasPendingRun() const { return m_pending != nullptr; }
+    // How long the engine worked on the last result shown (study thread), in nanoseconds.
+    qint64 lastExecNs() const { return m_lastExecNs; }
+
+    // Evaluates code in the study's engine, over the bars as they are now, after the runs
+    // already asked for; evaluated() tells the value. For the study editor and tests.
+    void evaluate(const QString &code);
 
 signals:
     void scriptOutput(QString);
+    // A run's result is on the curves (and its drawings on the pane).
+    void resultApplied();
+    // The value of evaluate()'s code (an error's text when isError).
+    void evaluated(QVariant value, bool isError);
 
 public slots:
     bool updateAll() override;
@@ -86,29 +115,32 @@ public slots:
 public:
     Q_INVOKABLE void debug(QString msg);
 
-protected:
-    void recalculateSpecific(int from) override;
+private slots:
+    void applyResult(ScriptStudyResult result);
 
 private:
-    // Runs a piece of the study's code under the time limit; false when it was interrupted.
-    bool runLimited(const std::function<void()> &run);
-    void createCurves();
+    // Reads name, overlay, axis and curves from the program in a short-lived engine.
+    void describe(const QString &program);
+    ScriptStudyJob makeJob() const;
+    void send(const ScriptStudyJob &job);
     void applyPens();
-    void showResult();
+    void showValues(const QVector<QVector<double>> &rows);
     void clearCurves();
     void reportInterrupted(const QString &where);
 
     QString m_filePath;
     QString m_program;
     QPointer<cxta::IndicatorAttributes> m_attributes;
-    QJSEngine *m_engine = nullptr;
-    ScriptOrvaneObject *m_orvane = nullptr;
-    ScriptPlotObject *m_plot = nullptr;
-    QJSValue m_obj;
-    QJSValue m_exec;
-    QJSValue m_lastResult;
+    QPointer<QForexConnect> m_forexConnect;
+    std::shared_ptr<ScriptStudyLink> m_link;
+    ScriptStudyEngine *m_engine = nullptr;
+    std::unique_ptr<ScriptStudyDrawings> m_drawings;
+    std::unique_ptr<ScriptStudyJob> m_pending;
+    QVector<QVector<double>> m_lastValues;
     int m_curveCount = 0;
     int m_timeLimitMs = 0;
+    qint64 m_lastExecNs = 0;
+    bool m_running = false;
     bool m_interrupted = false;
     cxta::IndicatorParameters m_parameters;
 };

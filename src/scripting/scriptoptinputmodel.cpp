@@ -1,5 +1,7 @@
 #include "scripting/scriptoptinputmodel.h"
 
+#include "studies/talib/taoptinputmodel.h"
+
 ScriptOptInputModel::ScriptOptInputModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
@@ -51,13 +53,7 @@ QVariant ScriptOptInputModel::data(const QModelIndex &index, int role) const
 
 QVariant ScriptOptInputModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QVariant();
-    if (section == 0)
-        return tr("Name");
-    if (section == 1)
-        return tr("Value");
-    return QVariant();
+    return studyInputHeaderData(section, orientation, role);
 }
 
 Qt::ItemFlags ScriptOptInputModel::flags(const QModelIndex &index) const

@@ -3,92 +3,62 @@
 #include <QColor>
 #include <QStringList>
 
-#include <qwt_plot.h>
-#include <qwt_scale_div.h>
-#include <qwt_symbol.h>
-
 #include <cmath>
-
-#include "drawings/abstractdrawing.h"
-#include "drawings/drawingfactory.h"
-#include "drawings/drawingtools.h"
-#include "drawings/plottextlabel.h"
-#include "marketdata/tacandles.h"
-#include "plot/plotmarker.h"
-#include "scripting/scriptindicatorplot.h"
 
 ScriptPlotObject::ScriptPlotObject(QObject *parent)
     : QObject(parent)
 {
 }
 
-// The drawings belong to the pane: they go with it, never with this object.
 ScriptPlotObject::~ScriptPlotObject() = default;
 
-void ScriptPlotObject::setStudy(ScriptIndicatorPlot *study)
+void ScriptPlotObject::setBars(const TACandles &bars, bool hasView, double visibleLower, double visibleUpper)
 {
-    m_study = study;
+    m_bars = bars;
+    m_hasView = hasView;
+    m_visibleLower = visibleLower;
+    m_visibleUpper = visibleUpper;
+}
+
+QVector<ScriptDrawingCommand> ScriptPlotObject::takeCommands()
+{
+    QVector<ScriptDrawingCommand> taken;
+    taken.swap(m_commands);
+    return taken;
 }
 
 int ScriptPlotObject::barCount() const
 {
-    return m_study ? m_study->inputSamples().size() : 0;
+    return m_bars.size();
 }
 
 // --- drawings ---------------------------------------------------------------------------
 
-void ScriptPlotObject::replot()
+void ScriptPlotObject::record(ScriptDrawingCommand command)
 {
-    if (m_study)
-        m_study->replot();
+    m_commands.append(std::move(command));
 }
 
-void ScriptPlotObject::discard(QwtPlotItem *item)
+void ScriptPlotObject::replot()
 {
-    if (!item || !m_study || !m_study->itemList().contains(item))
-        return;
-    item->detach();
-    delete item;
+    ScriptDrawingCommand command;
+    command.kind = ScriptDrawingCommand::Replot;
+    record(command);
 }
 
 void ScriptPlotObject::removeDrawing(QString id)
 {
-    const auto found = m_drawings.find(id);
-    if (found == m_drawings.end())
-        return;
-    QwtPlotItem *item = found.value();
-    m_drawings.erase(found);
-    discard(item);
+    ScriptDrawingCommand command;
+    command.kind = ScriptDrawingCommand::Remove;
+    command.id = id;
+    record(command);
 }
 
 void ScriptPlotObject::removeAllDrawings()
 {
-    const QMap<QString, QwtPlotItem *> drawings = m_drawings;
-    m_drawings.clear();
-    for (QwtPlotItem *item : drawings)
-        discard(item);
-}
-
-DrawingFactory *ScriptPlotObject::factory() const
-{
-    if (!m_study)
-        return nullptr;
-    auto *made = qobject_cast<DrawingFactory *>(m_study->drawingFactory());
-    if (!made) {
-        installDrawingTools(m_study);
-        made = qobject_cast<DrawingFactory *>(m_study->drawingFactory());
-    }
-    return made;
-}
-
-void ScriptPlotObject::store(const QString &id, QwtPlotItem *item)
-{
-    if (!item)
-        return;
-    QwtPlotItem *older = m_drawings.value(id);
-    m_drawings.insert(id, item);
-    if (older && older != item)
-        discard(older);
+    ScriptDrawingCommand command;
+    command.kind = ScriptDrawingCommand::RemoveAll;
+    record(command);
 }
 
 double ScriptPlotObject::barX(double x) const
@@ -96,26 +66,29 @@ double ScriptPlotObject::barX(double x) const
     return double(barCount()) - std::trunc(x);
 }
 
-void ScriptPlotObject::addHLine(double y1, QPen newPen, QString id)
-{
-    if (DrawingFactory *made = factory())
-        store(id, made->createHLineMarker(y1, newPen, QString()));
-}
-
-void ScriptPlotObject::addVLine(double x1, QPen newPen, QString id)
-{
-    if (DrawingFactory *made = factory())
-        store(id, made->createVLineMarker(barX(x1), newPen, QString(), 0.0));
-}
-
-void ScriptPlotObject::addLine(QLineF newLine, QPen newPen, QString id)
-{
-    if (DrawingFactory *made = factory())
-        store(id, made->createTrend(QPointF(barX(newLine.x1()), newLine.y1()),
-                                    QPointF(barX(newLine.x2()), newLine.y2()), newPen));
-}
-
 namespace {
+
+ScriptDrawingCommand drawingCommand(ScriptDrawingCommand::Kind kind, const QString &id, const QPen &pen,
+                                    const QBrush &brush = QBrush())
+{
+    ScriptDrawingCommand command;
+    command.kind = kind;
+    command.id = id;
+    command.pen = pen;
+    command.brush = brush;
+    return command;
+}
+
+// A text marker or label at a point already in bar coordinates.
+ScriptDrawingCommand textCommand(ScriptDrawingCommand::Kind kind, const QPointF &at, const QString &text,
+                                 const QFont &font, const QPen &pen, const QBrush &brush, const QString &id)
+{
+    ScriptDrawingCommand command = drawingCommand(kind, id, pen, brush);
+    command.p1 = at;
+    command.text = text;
+    command.font = font;
+    return command;
+}
 
 QRectF barRect(const QRectF &rect, double bars)
 {
@@ -126,51 +99,71 @@ QRectF barRect(const QRectF &rect, double bars)
 
 } // namespace
 
+void ScriptPlotObject::addHLine(double y1, QPen newPen, QString id)
+{
+    ScriptDrawingCommand command = drawingCommand(ScriptDrawingCommand::HLine, id, newPen);
+    command.p1 = QPointF(0.0, y1);
+    record(command);
+}
+
+void ScriptPlotObject::addVLine(double x1, QPen newPen, QString id)
+{
+    ScriptDrawingCommand command = drawingCommand(ScriptDrawingCommand::VLine, id, newPen);
+    command.p1 = QPointF(barX(x1), 0.0);
+    record(command);
+}
+
+void ScriptPlotObject::addLine(QLineF newLine, QPen newPen, QString id)
+{
+    ScriptDrawingCommand command = drawingCommand(ScriptDrawingCommand::Line, id, newPen);
+    command.p1 = QPointF(barX(newLine.x1()), newLine.y1());
+    command.p2 = QPointF(barX(newLine.x2()), newLine.y2());
+    record(command);
+}
+
 void ScriptPlotObject::addRect(QRectF newRect, QPen newPen, QBrush newBrush, QString id)
 {
-    if (DrawingFactory *made = factory())
-        store(id, made->createRectangle(barRect(newRect, barCount()), newPen, newBrush));
+    ScriptDrawingCommand command = drawingCommand(ScriptDrawingCommand::Rect, id, newPen, newBrush);
+    command.rect = barRect(newRect, barCount());
+    record(command);
 }
 
 void ScriptPlotObject::addEllipse(QRectF newRect, QPen newPen, QBrush newBrush, QString id)
 {
-    if (DrawingFactory *made = factory())
-        store(id, made->createEllipse(barRect(newRect, barCount()), newPen, newBrush));
+    ScriptDrawingCommand command = drawingCommand(ScriptDrawingCommand::Ellipse, id, newPen, newBrush);
+    command.rect = barRect(newRect, barCount());
+    record(command);
 }
 
 void ScriptPlotObject::addSymbol(QPointF p1, QSize newSize, int style, QBrush newBrush, QPen newPen, QString id)
 {
-    DrawingFactory *made = factory();
-    if (!made)
-        return;
-    // Styles outside the library's list draw nothing rather than index past it.
-    const int symbolStyle = style >= int(QwtSymbol::NoSymbol) && style <= int(QwtSymbol::Hexagon) ? style
-                                                                                                   : int(QwtSymbol::NoSymbol);
-    auto *symbol = new QwtSymbol(QwtSymbol::Style(symbolStyle), newBrush, newPen, newSize);
-    store(id, made->createSymbolMarker(QPointF(barX(p1.x()), p1.y()), symbol, 0.0));
+    ScriptDrawingCommand command = drawingCommand(ScriptDrawingCommand::Symbol, id, newPen, newBrush);
+    command.p1 = QPointF(barX(p1.x()), p1.y());
+    command.size = newSize;
+    command.style = style;
+    record(command);
 }
 
 void ScriptPlotObject::addText(QPointF p1, QString text, QFont newFont, QPen newPen, QBrush newBrush, QString id)
 {
-    if (DrawingFactory *made = factory())
-        store(id, made->createTextMarker(QPointF(barX(p1.x()), p1.y()), text, newFont, newPen, newBrush, 0.0));
+    record(textCommand(ScriptDrawingCommand::Text, QPointF(barX(p1.x()), p1.y()), text, newFont, newPen, newBrush,
+                       id));
 }
 
 void ScriptPlotObject::addLabel(QPointF p1, QString text, QFont newFont, QPen newPen, QBrush newBrush, QString id)
 {
-    if (DrawingFactory *made = factory())
-        store(id, made->createTextLabel(QPointF(barX(p1.x()), p1.y()), text, newFont, newPen, newBrush, false));
+    record(textCommand(ScriptDrawingCommand::Label, QPointF(barX(p1.x()), p1.y()), text, newFont, newPen, newBrush,
+                       id));
 }
 
 // --- bars -------------------------------------------------------------------------------
 
 QVariantMap ScriptPlotObject::bar(int index) const
 {
-    const TACandles bars = m_study ? m_study->inputSamples() : TACandles();
-    const int n = bars.size();
+    const int n = m_bars.size();
     TACandle candle{0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     if (index >= 0 && index < n)
-        candle = bars.value(n - 1 - index);
+        candle = m_bars.value(n - 1 - index);
     return {{QStringLiteral("open"), candle.open},
             {QStringLiteral("high"), candle.high},
             {QStringLiteral("low"), candle.low},
@@ -182,37 +175,37 @@ QVariantMap ScriptPlotObject::bar(int index) const
 
 QVector<double> ScriptPlotObject::open() const
 {
-    return m_study ? m_study->inputSamples().open : QVector<double>();
+    return m_bars.open;
 }
 
 QVector<double> ScriptPlotObject::high() const
 {
-    return m_study ? m_study->inputSamples().high : QVector<double>();
+    return m_bars.high;
 }
 
 QVector<double> ScriptPlotObject::low() const
 {
-    return m_study ? m_study->inputSamples().low : QVector<double>();
+    return m_bars.low;
 }
 
 QVector<double> ScriptPlotObject::close() const
 {
-    return m_study ? m_study->inputSamples().close : QVector<double>();
+    return m_bars.close;
 }
 
 QVector<double> ScriptPlotObject::volume() const
 {
-    return m_study ? m_study->inputSamples().volume : QVector<double>();
+    return m_bars.volume;
 }
 
 QVector<double> ScriptPlotObject::openInterest() const
 {
-    return m_study ? m_study->inputSamples().openInterest : QVector<double>();
+    return m_bars.openInterest;
 }
 
 QVector<double> ScriptPlotObject::timestamp() const
 {
-    return m_study ? m_study->inputSamples().timestamp : QVector<double>();
+    return m_bars.timestamp;
 }
 
 double ScriptPlotObject::valueAt(const QVector<double> &column, int i) const
@@ -223,37 +216,37 @@ double ScriptPlotObject::valueAt(const QVector<double> &column, int i) const
 
 double ScriptPlotObject::open(int i) const
 {
-    return valueAt(open(), i);
+    return valueAt(m_bars.open, i);
 }
 
 double ScriptPlotObject::high(int i) const
 {
-    return valueAt(high(), i);
+    return valueAt(m_bars.high, i);
 }
 
 double ScriptPlotObject::low(int i) const
 {
-    return valueAt(low(), i);
+    return valueAt(m_bars.low, i);
 }
 
 double ScriptPlotObject::close(int i) const
 {
-    return valueAt(close(), i);
+    return valueAt(m_bars.close, i);
 }
 
 double ScriptPlotObject::volume(int i) const
 {
-    return valueAt(volume(), i);
+    return valueAt(m_bars.volume, i);
 }
 
 double ScriptPlotObject::openInterest(int i) const
 {
-    return valueAt(openInterest(), i);
+    return valueAt(m_bars.openInterest, i);
 }
 
 double ScriptPlotObject::timestamp(int i) const
 {
-    return valueAt(timestamp(), i);
+    return valueAt(m_bars.timestamp, i);
 }
 
 int ScriptPlotObject::toArrayIndex(int x) const
@@ -326,18 +319,18 @@ QFont ScriptPlotObject::newFont(QString family) const
 double ScriptPlotObject::barVisibleFirst() const
 {
     const int n = barCount();
-    if (!m_study)
+    if (!m_hasView)
         return n - 1;
-    const double lower = m_study->axisScaleDiv(QwtPlot::xBottom).lowerBound();
+    const double lower = m_visibleLower;
     return lower >= 0.0 && lower < n ? std::trunc(n - 1 - lower) : double(n - 1);
 }
 
 double ScriptPlotObject::barVisibleLast() const
 {
     const int n = barCount();
-    if (!m_study)
+    if (!m_hasView)
         return 0.0;
-    const double upper = m_study->axisScaleDiv(QwtPlot::xBottom).upperBound();
+    const double upper = m_visibleUpper;
     return upper >= 0.0 && upper < n ? std::trunc(n - 1 - upper) : 0.0;
 }
 
@@ -348,6 +341,5 @@ double ScriptPlotObject::barsVisible() const
 
 void ScriptPlotObject::debug(QString text)
 {
-    if (m_study)
-        m_study->debug(text);
+    emit debugOutput(text);
 }

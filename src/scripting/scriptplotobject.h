@@ -12,18 +12,17 @@
 // A bar reaches a script as a plain object {open, high, low, close, volume, openInterest,
 // time}: a TACandle means nothing to the engine.
 //
-// The drawings are attached to the pane but kept out of its list of user drawings, so the
-// user does not edit or save them (the script draws them again on its next run) and only the
-// script takes them away.
+// The object lives on the study thread with its engine and never touches the pane: a run
+// hands it the bars and the visible range the pane had when the run was asked for, and its
+// drawing calls are recorded as commands that the pane carries out on the GUI thread with
+// the run's result (scriptstudydrawings.h).
 
 #include <QBrush>
 #include <QFont>
 #include <QLineF>
-#include <QMap>
 #include <QObject>
 #include <QPen>
 #include <QPointF>
-#include <QPointer>
 #include <QRectF>
 #include <QSize>
 #include <QSizeF>
@@ -31,9 +30,8 @@
 #include <QVariantMap>
 #include <QVector>
 
-class DrawingFactory;
-class QwtPlotItem;
-class ScriptIndicatorPlot;
+#include "marketdata/tacandles.h"
+#include "scripting/scriptstudyrun.h"
 
 class ScriptPlotObject : public QObject
 {
@@ -47,16 +45,18 @@ public:
     explicit ScriptPlotObject(QObject *parent = nullptr);
     ~ScriptPlotObject() override;
 
-    void setStudy(ScriptIndicatorPlot *study);
-    ScriptIndicatorPlot *study() const { return m_study; }
-
-    // The ids in use, in id order (for the study's owner and tests).
-    QStringList drawingIds() const { return m_drawings.keys(); }
-    QwtPlotItem *drawing(const QString &id) const { return m_drawings.value(id); }
+    // What the calls of one run see: the bars, and the pane's visible bar range (lower and
+    // upper x) when hasView.
+    void setBars(const TACandles &bars, bool hasView, double visibleLower, double visibleUpper);
+    // The drawing commands recorded since the last call, in call order.
+    QVector<ScriptDrawingCommand> takeCommands();
 
     double barVisibleFirst() const;
     double barVisibleLast() const;
     double barsVisible() const;
+
+signals:
+    void debugOutput(QString text);
 
 public slots:
     void replot();
@@ -113,14 +113,11 @@ private:
     double valueAt(const QVector<double> &column, int i) const;
     // N - x, x truncated toward zero first.
     double barX(double x) const;
-    // The study pane's factory, the drawing tools' one installed first when the pane has only
-    // its plain helpers (a study not yet shown on a chart).
-    DrawingFactory *factory() const;
-    // Keeps the item under the id, taking an older one of that id off the pane.
-    void store(const QString &id, QwtPlotItem *item);
-    // Takes an item off the pane and frees it; one the pane no longer holds is left alone.
-    void discard(QwtPlotItem *item);
+    void record(ScriptDrawingCommand command);
 
-    QPointer<ScriptIndicatorPlot> m_study;
-    QMap<QString, QwtPlotItem *> m_drawings;
+    TACandles m_bars;
+    bool m_hasView = false;
+    double m_visibleLower = 0.0;
+    double m_visibleUpper = 0.0;
+    QVector<ScriptDrawingCommand> m_commands;
 };

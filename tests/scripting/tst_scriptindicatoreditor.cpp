@@ -31,6 +31,13 @@
 
 namespace {
 
+// The newest value of a study's first curve in its last result; -1 without one.
+int newestValue(const ScriptIndicatorPlot *study)
+{
+    const QVector<double> first = study ? study->lastValues().value(0) : QVector<double>();
+    return first.isEmpty() ? -1 : int(first.last());
+}
+
 const QString PaneStudy = QStringLiteral(
     "var obj = { name: \"Pane\", curves: [{ title: \"one\" }],\n"
     "  exec: function() { return [[3, 2, 1]]; } };\n");
@@ -196,7 +203,7 @@ void tst_scriptindicatoreditor::evaluateTwiceKeepsOneStudy()
     QCOMPARE(second->testFlag(IndicatorPlot::Overlay), overlay);
     QCOMPARE(m_editor->chart()->studies()->overlays().size(), overlay ? 1 : 0);
     // The study is calculated on the chart's bars: 1, 2, 3 on the three newest.
-    QTRY_COMPARE(second->lastResult().property(0).property(0).toInt(), 3);
+    QTRY_COMPARE(newestValue(second), 3);
 }
 
 void tst_scriptindicatoreditor::emptyTextLeavesTheStudyAttached()
@@ -296,7 +303,7 @@ void tst_scriptindicatoreditor::rewritingTheFileRebuildsTheStudy()
     QTRY_VERIFY(!before);
     ScriptIndicatorPlot *after = m_editor->attachedStudy();
     QVERIFY(after);
-    QTRY_COMPARE(after->lastResult().property(0).property(0).toInt(), 7);
+    QTRY_COMPARE(newestValue(after), 7);
     QCOMPARE(studies(), 1);
     QCOMPARE(messages(m_editor->output()), (QStringList{"Study detached.", "Study attached."}));
 
@@ -314,7 +321,7 @@ void tst_scriptindicatoreditor::savingTheOpenFileRebuildsTheStudy()
     m_editor->editor()->setPlainText(QString(PaneStudy).replace(QStringLiteral("[[3, 2, 1]]"), QStringLiteral("[[9]]")));
     QVERIFY(QMetaObject::invokeMethod(m_editor.get(), "saveFile"));
     QTRY_VERIFY(!before);
-    QTRY_COMPARE(m_editor->attachedStudy()->lastResult().property(0).property(0).toInt(), 9);
+    QTRY_COMPARE(newestValue(m_editor->attachedStudy()), 9);
     // The editor keeps its own text (no reload of what it wrote), and one rebuild only.
     QTest::qWait(100);
     QCOMPARE(messages(m_editor->output()), (QStringList{"Study detached.", "Study attached."}));

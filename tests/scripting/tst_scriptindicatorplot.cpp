@@ -1,13 +1,16 @@
 // Script studies: where exec's values are drawn, the errors a study reports, pens, titles,
 // overlay and axis choices, parameters written into the study object, the broker globals a
-// study gets, and the time limit on exec. Fixture study files are in data/studies/; studies
-// run offscreen over plain bars and updateAll is called directly.
+// study gets, the time limit on exec, and the study thread: runs that never block the GUI
+// thread, ticks that coalesce while a run is under way, and a study removed mid-run. Fixture
+// study files are in data/studies/; studies run offscreen over plain bars, updateAll is called
+// directly and the test waits for the result.
 
 #include <QJSEngine>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <qwt_plot_marker.h>
 #include <qwt_scale_div.h>
 
 #include <memory>
@@ -19,6 +22,7 @@
 #include "support/recordinglog.h"
 #include "scriptedbroker.h"
 #include "scripting/scriptindicatorplot.h"
+#include "scripting/scriptstudydrawings.h"
 #include "studies/indicatorattributes.h"
 
 namespace {
@@ -43,8 +47,30 @@ QString fixture(const QString &name)
 Study studyOf(const QString &path, const QString &program = QString(),
               cxta::IndicatorAttributes *attributes = nullptr, QForexConnect *broker = nullptr)
 {
-    return std::make_unique<ScriptIndicatorPlot>(path, program, attributes ? attributes : new cxta::IndicatorAttributes,
-                                                 broker);
+    Study study = std::make_unique<ScriptIndicatorPlot>(
+        path, program, attributes ? attributes : new cxta::IndicatorAttributes, broker);
+    // The recalculation the attributes queue finds no bars yet: out of the way now, so each
+    // test decides the runs.
+    QCoreApplication::sendPostedEvents(study.get(), QEvent::MetaCall);
+    return study;
+}
+
+// updateAll and the wait for its result on the curves.
+bool runAndWait(ScriptIndicatorPlot &study)
+{
+    QSignalSpy applied(&study, &ScriptIndicatorPlot::resultApplied);
+    study.updateAll();
+    return applied.wait(10000);
+}
+
+// The value of code evaluated in the study's engine (an error as its text).
+QVariant evaluateIn(ScriptIndicatorPlot &study, const QString &code)
+{
+    QSignalSpy evaluated(&study, &ScriptIndicatorPlot::evaluated);
+    study.evaluate(code);
+    if (!evaluated.wait(10000))
+        return QStringLiteral("<no answer>");
+    return evaluated.first().at(0);
 }
 
 // The pane title as shown: the pane draws it in capitals.
@@ -104,6 +130,10 @@ private slots:
     void ordersOnlyWhenAllowed_data();
     void ordersOnlyWhenAllowed();
     void endlessExecIsInterrupted();
+    void ticksDuringARunCoalesce();
+    void removedWhileRunning_data();
+    void removedWhileRunning();
+    void drawingsComeWithTheResult();
     void cleanup();
 };
 
@@ -133,12 +163,12 @@ void tst_ScriptIndicatorPlot::valuesStandOnTheNewestBars()
     Study study = studyOf(fixture("basic.js"), QString(), attributes);
     study->setSamples(bars(10));
     QSignalSpy changed(study.get(), &IndicatorPlot::dataChanged);
-    QVERIFY(study->updateAll());
+    QVERIFY(runAndWait(*study));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(study->curveCount(), 1);
     QCOMPARE(samplesOf(curve(*study, 0)), points);
     // The study object's curve entry got its (unused) output array.
-    QVERIFY(study->studyObject().property("curves").property(0).property("output").isArray());
+    QCOMPARE(evaluateIn(*study, QStringLiteral("Array.isArray(obj.curves[0].output)")), QVariant(true));
 }
 
 void tst_ScriptIndicatorPlot::resultsOfTheWrongShape()
@@ -151,9 +181,9 @@ void tst_ScriptIndicatorPlot::resultsOfTheWrongShape()
                                         return calls == 1 ? [[1], [5, 6], [7]]
                                                           : [["4", null, "x"], [], 8]; } };)"));
     study->setSamples(bars(5));
-    study->updateAll();
+    QVERIFY(runAndWait(*study));
     QCOMPARE(samplesOf(curve(*study, 1)), (QList<QPointF>{{3, 6}, {4, 5}}));
-    study->updateAll();
+    QVERIFY(runAndWait(*study));
     QCOMPARE(samplesOf(curve(*study, 0)), (QList<QPointF>{{2, 0}, {3, 0}, {4, 4}}));
     QCOMPARE(samplesOf(curve(*study, 1)), (QList<QPointF>{{3, 6}, {4, 5}}));
     QCOMPARE(samplesOf(curve(*study, 2)), (QList<QPointF>{{4, 7}}));
@@ -162,7 +192,7 @@ void tst_ScriptIndicatorPlot::resultsOfTheWrongShape()
     Study sparse = studyOf(QString(), QStringLiteral(
         "var obj = { curves: [{}], exec: function () { var a = [5]; a.length = 4294967295; return [a]; } };"));
     sparse->setSamples(bars(3));
-    sparse->updateAll();
+    QVERIFY(runAndWait(*sparse));
     QCOMPARE(samplesOf(curve(*sparse, 0)), (QList<QPointF>{{0, 0}, {1, 0}, {2, 5}}));
 }
 
@@ -197,7 +227,7 @@ void tst_ScriptIndicatorPlot::errorsAreReported()
     Study study = fromFile ? studyOf(path) : studyOf(QString(), program);
     study->setSamples(bars(10));
     QSignalSpy spy(study.get(), &ScriptIndicatorPlot::scriptOutput);
-    study->updateAll();
+    QVERIFY(runAndWait(*study));
     QStringList texts;
     for (const QList<QVariant> &signal : spy)
         texts << signal.at(0).toString();
@@ -255,7 +285,7 @@ void tst_ScriptIndicatorPlot::noStudyObject()
     QVERIFY(study->curves().isEmpty());
     study->setSamples(bars(10));
     QSignalSpy spy(study.get(), &ScriptIndicatorPlot::scriptOutput);
-    QVERIFY(study->updateAll());
+    QVERIFY(runAndWait(*study));
     QCOMPARE(spy.count(), 0);
 }
 
@@ -347,13 +377,9 @@ void tst_ScriptIndicatorPlot::parametersWrittenAsText()
         "                         { name: 'Kept', value: 'mine', defaultValue: 1 },"
         "                         { name: '3', defaultValue: 0 }] };"));
     const auto valuesOf = [&study] {
-        QStringList values;
-        const QJSValue entries = study->studyObject().property("parameters");
-        for (quint32 i = 0; i < 4; ++i) {
-            const QJSValue value = entries.property(i).property("value");
-            values << (value.isString() ? value.toString() : QStringLiteral("<%1>").arg(value.toString()));
-        }
-        return values;
+        return evaluateIn(*study, QStringLiteral(
+            "obj.parameters.map(function (p) { return typeof p.value == 'string' ? p.value : '<' + p.value + '>'; })"))
+            .toStringList();
     };
     // Construction applies empty attributes: every entry without a value gets its default.
     QCOMPARE(valuesOf(), (QStringList{"10", "2.5", "mine", "0"}));
@@ -393,10 +419,10 @@ void tst_ScriptIndicatorPlot::emptySeriesRunsNothing()
         "var obj = { curves: [{}], exec: function () { debug('ran'); return [[1]]; } };"));
     QSignalSpy spy(study.get(), &ScriptIndicatorPlot::scriptOutput);
     QVERIFY(study->updateAll());
-    QCOMPARE(spy.count(), 0);
+    QVERIFY(!study->isRunning());
     study->setSamples(bars(2));
-    study->updateAll();
-    study->updateAll();
+    QVERIFY(runAndWait(*study));
+    QVERIFY(runAndWait(*study));
     QCOMPARE(spy.count(), 2);
 }
 
@@ -427,13 +453,14 @@ void tst_ScriptIndicatorPlot::ordersOnlyWhenAllowed()
                         Order.createTrueMarketOrder('AUD/USD', 'A1', 1000, 'B', 0, 0);
                         return [[rows]]; } };)"),
                           nullptr, broker.facade.get());
-    // The tables are there in either case.
-    QVERIFY(study->engine()->globalObject().property("OfferTable").isQObject());
     study->setSamples(bars(3));
     QSignalSpy spy(study.get(), &ScriptIndicatorPlot::scriptOutput);
-    study->updateAll();
+    QVERIFY(runAndWait(*study));
     QCOMPARE(spy.isEmpty() ? QString() : spy.first().at(0).toString(), output);
     QCOMPARE(broker.commands(sent.size()), sent);
+    // The tables are there in either case, as the broker's were when the run was asked for.
+    QCOMPARE(evaluateIn(*study, QStringLiteral("OfferTable.instrument(OfferTable.findRowByOfferId('23'))")),
+             QVariant(QStringLiteral("EUR/USD")));
 }
 
 void tst_ScriptIndicatorPlot::endlessExecIsInterrupted()
@@ -448,13 +475,18 @@ void tst_ScriptIndicatorPlot::endlessExecIsInterrupted()
         "var stuck = false;"
         "var obj = { curves: [{}], exec: function () { while (stuck) {} return [[1, 2]]; } };"));
     study->setSamples(bars(5));
-    study->updateAll();
+    QVERIFY(runAndWait(*study));
     QCOMPARE(curve(*study, 0)->dataSize(), size_t(2));
 
-    study->engine()->evaluate(QStringLiteral("stuck = true;"));
+    evaluateIn(*study, QStringLiteral("stuck = true;"));
     QElapsedTimer timer;
     timer.start();
+    QSignalSpy applied(study.get(), &ScriptIndicatorPlot::resultApplied);
     study->updateAll();
+    // The GUI thread goes on while the study thread is stuck; the curves stay until then.
+    QVERIFY(study->isRunning());
+    QCOMPARE(curve(*study, 0)->dataSize(), size_t(2));
+    QVERIFY(applied.wait(5000));
     QVERIFY(timer.elapsed() < 5000);
     QVERIFY(study->lastRunInterrupted());
     QCOMPARE(curve(*study, 0)->dataSize(), size_t(0));
@@ -463,10 +495,98 @@ void tst_ScriptIndicatorPlot::endlessExecIsInterrupted()
     QVERIFY2(records->messages().first().contains(path), qPrintable(records->messages().first()));
 
     // The engine is usable again once the script lets it.
-    study->engine()->evaluate(QStringLiteral("stuck = false;"));
-    study->updateAll();
+    evaluateIn(*study, QStringLiteral("stuck = false;"));
+    QVERIFY(runAndWait(*study));
     QVERIFY(!study->lastRunInterrupted());
     QCOMPARE(curve(*study, 0)->dataSize(), size_t(2));
+}
+
+void tst_ScriptIndicatorPlot::ticksDuringARunCoalesce()
+{
+    // Each run takes about 150 ms of the study thread and counts itself.
+    Study study = studyOf(QString(), QStringLiteral(
+        "var runs = 0;"
+        "var obj = { curves: [{}], exec: function () { ++runs; var end = Date.now() + 150;"
+        "                                              while (Date.now() < end) {}"
+        "                                              return [[Plot.close(0)]]; } };"));
+    study->setSamples(bars(5));
+    QSignalSpy applied(study.get(), &ScriptIndicatorPlot::resultApplied);
+    for (int tick = 0; tick < 20; ++tick) {
+        TACandles moved = bars(5);
+        moved.close[4] = 200.0 + tick;
+        study->setSamples(moved);
+        study->updateAll();
+    }
+    QVERIFY(study->isRunning());
+    QVERIFY(study->hasPendingRun());
+    QTRY_COMPARE_WITH_TIMEOUT(applied.count(), 2, 5000);
+    QVERIFY(!study->isRunning());
+    QVERIFY(!study->hasPendingRun());
+    QTest::qWait(200);
+    QCOMPARE(applied.count(), 2);
+    QCOMPARE(evaluateIn(*study, QStringLiteral("runs")).toInt(), 2);
+    // The second run was the newest state, not the second tick.
+    QCOMPARE(study->lastValues(), (QVector<QVector<double>>{{219.0}}));
+    QCOMPARE(curve(*study, 0)->sample(0), QPointF(4, 219));
+}
+
+void tst_ScriptIndicatorPlot::removedWhileRunning_data()
+{
+    QTest::addColumn<bool>("endless");
+
+    QTest::newRow("slow exec") << false;
+    QTest::newRow("endless exec") << true;
+}
+
+void tst_ScriptIndicatorPlot::removedWhileRunning()
+{
+    QFETCH(bool, endless);
+
+    // Under the default limit (5 s) an endless exec would hold the study thread for 5 s: the
+    // next study answering well before that shows the removal ended the run itself.
+    Study study = studyOf(QString(), QStringLiteral(
+        "var obj = { curves: [{}], exec: function () { var end = Date.now() + %1;"
+        "                                              while (Date.now() < end) {} return [[1]]; } };")
+                                          .arg(endless ? QStringLiteral("1e12") : QStringLiteral("300")));
+    study->setSamples(bars(5));
+    study->updateAll();
+    QTest::qWait(50);
+    QVERIFY(study->isRunning());
+    QPointer<ScriptIndicatorPlot> watched(study.get());
+    QElapsedTimer timer;
+    timer.start();
+    study.reset();
+    QVERIFY(!watched);
+
+    // The thread is free again well within the limit: another study gets its result.
+    Study next = studyOf(fixture("basic.js"));
+    next->setSamples(bars(10));
+    QVERIFY(runAndWait(*next));
+    QVERIFY(timer.elapsed() < 4000);
+    QCOMPARE(curve(*next, 0)->dataSize(), size_t(3));
+}
+
+void tst_ScriptIndicatorPlot::drawingsComeWithTheResult()
+{
+    Study study = studyOf(QString(), QStringLiteral(
+        "var obj = { curves: [{}], exec: function () {"
+        "    Plot.addHLine(Plot.close(0), Plot.newPen(1, 1, 'red'), 'last');"
+        "    return [[Plot.close(0)]]; } };"));
+    study->setSamples(bars(5));
+    QVERIFY(runAndWait(*study));
+    ScriptStudyDrawings *drawings = study->scriptDrawings();
+    QCOMPARE(drawings->drawingIds(), QStringList{"last"});
+    QwtPlotItem *first = drawings->drawing("last");
+    QCOMPARE(first->plot(), study.get());
+    QCOMPARE(static_cast<QwtPlotMarker *>(first)->yValue(), 104.0);
+
+    TACandles moved = bars(5);
+    moved.close[4] = 150.0;
+    study->setSamples(moved);
+    QVERIFY(runAndWait(*study));
+    QCOMPARE(drawings->drawingIds(), QStringList{"last"});
+    QCOMPARE(static_cast<QwtPlotMarker *>(drawings->drawing("last"))->yValue(), 150.0);
+    QVERIFY(!study->itemList().contains(first) || drawings->drawing("last") == first);
 }
 
 QTEST_MAIN(tst_ScriptIndicatorPlot)

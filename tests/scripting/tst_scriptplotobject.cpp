@@ -1,8 +1,10 @@
-// The "Plot" object of a script study, called from the study's own engine: bar access by
-// array index, index conversion, the value makers, drawings kept by id and the visible-bar
-// properties. Studies run offscreen over 100 plain bars.
+// The "Plot" object of a script study, called from the study's own engine on the study
+// thread: bar access by array index, index conversion, the value makers, drawings kept by id
+// (made on the GUI thread when the answer comes back) and the visible-bar properties. Studies
+// run offscreen over 100 plain bars.
 
-#include <QJSEngine>
+#include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 #include <qwt_plot.h>
@@ -14,6 +16,7 @@
 #include "plot/plotmarker.h"
 #include "scripting/scriptindicatorplot.h"
 #include "scripting/scriptplotobject.h"
+#include "scripting/scriptstudydrawings.h"
 #include "studies/indicatorattributes.h"
 
 namespace {
@@ -49,7 +52,17 @@ private slots:
     void valueMakers();
 
 private:
-    QJSValue run(const QString &code) { return m_study->engine()->evaluate(code); }
+    // The value of the code run in the study's engine; m_error tells whether it threw.
+    QVariant run(const QString &code)
+    {
+        QSignalSpy evaluated(m_study.get(), &ScriptIndicatorPlot::evaluated);
+        m_study->evaluate(code);
+        if (!evaluated.wait(10000))
+            return QStringLiteral("<no answer>");
+        m_error = evaluated.first().at(1).toBool();
+        return evaluated.first().at(0);
+    }
+    bool m_error = false;
 
     std::unique_ptr<ScriptIndicatorPlot> m_study;
 };
@@ -90,41 +103,41 @@ void tst_ScriptPlotObject::barAccess()
 {
     QFETCH(QString, call);
     QFETCH(double, value);
-    const QJSValue result = run(call);
-    QVERIFY2(!result.isError(), qPrintable(result.toString()));
-    QCOMPARE(result.toNumber(), value);
+    const QVariant result = run(call);
+    QVERIFY2(!m_error, qPrintable(result.toString()));
+    QCOMPARE(result.toDouble(), value);
 }
 
 void tst_ScriptPlotObject::seriesOldestFirst()
 {
-    const QJSValue closes = run(QStringLiteral("Plot.close()"));
-    QVERIFY2(!closes.isError(), qPrintable(closes.toString()));
-    QCOMPARE(closes.property("length").toInt(), 100);
-    QCOMPARE(closes.property(0).toNumber(), 1000.0);
-    QCOMPARE(closes.property(99).toNumber(), 1099.0);
+    const QVariantList closes = run(QStringLiteral("var c = Plot.close(); [c.length, c[0], c[99]]")).toList();
+    QVERIFY(!m_error);
+    QCOMPARE(closes, (QVariantList{100, 1000.0, 1099.0}));
     QCOMPARE(run(QStringLiteral("Plot.timestamp().length")).toInt(), 100);
 }
 
 void tst_ScriptPlotObject::barAsAPlainObject()
 {
-    const QJSValue bar = run(QStringLiteral("Plot.bar(0)"));
-    QVERIFY2(bar.isObject() && !bar.isError(), qPrintable(bar.toString()));
-    QCOMPARE(bar.property("open").toNumber(), 1098.5);
-    QCOMPARE(bar.property("high").toNumber(), 1100.0);
-    QCOMPARE(bar.property("low").toNumber(), 1098.0);
-    QCOMPARE(bar.property("close").toNumber(), 1099.0);
-    QCOMPARE(bar.property("volume").toNumber(), 990.0);
-    QCOMPARE(bar.property("openInterest").toNumber(), 49.5);
-    QCOMPARE(bar.property("time").toNumber(), 1.6e12 + 99 * 60000.0);
-    QCOMPARE(run(QStringLiteral("Plot.bar(99).close")).toNumber(), 1000.0);
-    QCOMPARE(run(QStringLiteral("var b = Plot.bar(100); b.open + b.close + b.time")).toNumber(), 0.0);
+    // Plain: the script reads its fields and can add its own.
+    const QVariantMap bar = run(QStringLiteral("var b = Plot.bar(0); b.mine = 1; b")).toMap();
+    QVERIFY(!m_error);
+    QCOMPARE(bar.value("open").toDouble(), 1098.5);
+    QCOMPARE(bar.value("high").toDouble(), 1100.0);
+    QCOMPARE(bar.value("low").toDouble(), 1098.0);
+    QCOMPARE(bar.value("close").toDouble(), 1099.0);
+    QCOMPARE(bar.value("volume").toDouble(), 990.0);
+    QCOMPARE(bar.value("openInterest").toDouble(), 49.5);
+    QCOMPARE(bar.value("time").toDouble(), 1.6e12 + 99 * 60000.0);
+    QCOMPARE(bar.value("mine").toInt(), 1);
+    QCOMPARE(run(QStringLiteral("Plot.bar(99).close")).toDouble(), 1000.0);
+    QCOMPARE(run(QStringLiteral("var b = Plot.bar(100); b.open + b.close + b.time")).toDouble(), 0.0);
 }
 
 void tst_ScriptPlotObject::verticalLinesStandAtNMinusX()
 {
     run(QStringLiteral("Plot.addVLine(0, Plot.newPen(1, 1, 'red'), 'right');"
                        "Plot.addVLine(1.9, Plot.newPen(1, 1, 'red'), 'newest');"));
-    ScriptPlotObject *plot = m_study->plotObject();
+    ScriptStudyDrawings *plot = m_study->scriptDrawings();
     QCOMPARE(plot->drawingIds(), (QStringList{"newest", "right"}));
     QCOMPARE(static_cast<QwtPlotMarker *>(plot->drawing("right"))->xValue(), 100.0);
     QCOMPARE(static_cast<QwtPlotMarker *>(plot->drawing("newest"))->xValue(), 99.0);
@@ -135,7 +148,7 @@ void tst_ScriptPlotObject::verticalLinesStandAtNMinusX()
 
 void tst_ScriptPlotObject::drawingsById()
 {
-    ScriptPlotObject *plot = m_study->plotObject();
+    ScriptStudyDrawings *plot = m_study->scriptDrawings();
     const auto attachedMarkers = [this] {
         int count = 0;
         for (QwtPlotItem *item : m_study->itemList())
@@ -161,7 +174,7 @@ void tst_ScriptPlotObject::drawingsById()
 
 void tst_ScriptPlotObject::shapesAndTexts()
 {
-    const QJSValue result = run(QStringLiteral(
+    const QVariant result = run(QStringLiteral(
         "var pen = Plot.newPen(2, 2, 'blue'), brush = Plot.newBrush('yellow', 1);"
         "Plot.addLine(Plot.newLine(10, 1000, 1, 1090), pen, 'line');"
         "Plot.addRect(Plot.newRect(20, 1080, 10, -10), pen, brush, 'rect');"
@@ -170,8 +183,8 @@ void tst_ScriptPlotObject::shapesAndTexts()
         "Plot.addText(Plot.newPoint(5, 1095), 'text', Plot.newFont('Sans', 9), pen, brush, 'text');"
         "Plot.addLabel(Plot.newPoint(5, 1095), 'label', Plot.newFont('Sans'), pen, brush, 'label');"
         "Plot.replot();"));
-    QVERIFY2(!result.isError(), qPrintable(result.toString()));
-    ScriptPlotObject *plot = m_study->plotObject();
+    QVERIFY2(!m_error, qPrintable(result.toString()));
+    ScriptStudyDrawings *plot = m_study->scriptDrawings();
     QCOMPARE(plot->drawingIds(), (QStringList{"ellipse", "label", "line", "rect", "symbol", "text"}));
     for (const QString &id : plot->drawingIds())
         QVERIFY2(plot->drawing(id) && plot->drawing(id)->plot() == m_study.get(), qPrintable(id));
@@ -202,14 +215,16 @@ void tst_ScriptPlotObject::visibleBars()
 
     m_study->setAxisScale(QwtPlot::xBottom, lower, upper);
     m_study->updateAxes();
-    QCOMPARE(run(QStringLiteral("Plot.barVisibleFirst")).toNumber(), first);
-    QCOMPARE(run(QStringLiteral("Plot.barVisibleLast")).toNumber(), last);
-    QCOMPARE(run(QStringLiteral("Plot.barsVisible")).toNumber(), visible);
+    QCOMPARE(run(QStringLiteral("Plot.barVisibleFirst")).toDouble(), first);
+    QCOMPARE(run(QStringLiteral("Plot.barVisibleLast")).toDouble(), last);
+    QCOMPARE(run(QStringLiteral("Plot.barsVisible")).toDouble(), visible);
 }
 
 void tst_ScriptPlotObject::valueMakers()
 {
-    ScriptPlotObject *plot = m_study->plotObject();
+    // The value makers are plain functions of the object, whichever engine calls them.
+    ScriptPlotObject made;
+    ScriptPlotObject *plot = &made;
     const QPen pen = plot->newPen(3, 2, QStringLiteral("#ff0000"));
     QCOMPARE(pen.color(), QColor(Qt::red));
     QCOMPARE(pen.width(), 3);
@@ -225,7 +240,7 @@ void tst_ScriptPlotObject::valueMakers()
     QCOMPARE(plot->newRect(1, 2, 3, 4), QRectF(1, 2, 3, 4));
     QCOMPARE(plot->newLine(1, 2, 3, 4), QLineF(1, 2, 3, 4));
     // Values made in a script come back whole to the drawing calls.
-    QCOMPARE(run(QStringLiteral("Plot.newPoint(1, 2)")).toVariant().toPointF(), QPointF(1, 2));
+    QCOMPARE(run(QStringLiteral("Plot.newPoint(1, 2)")).toPointF(), QPointF(1, 2));
 }
 
 QTEST_MAIN(tst_ScriptPlotObject)

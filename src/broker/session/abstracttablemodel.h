@@ -69,6 +69,26 @@ public:
     }
 
     const QVector<Record> &records() const { return m_rows; }
+    // Takes another table's rows as a whole (a script engine's copy on another thread, brought
+    // up to date before each run). Rows whose keys stand as before keep their indexes, so a
+    // row a script found earlier still answers; other changes reset the table.
+    void assignRecords(const QVector<Record> &rows)
+    {
+        if (rows.constData() == m_rows.constData() && rows.size() == m_rows.size())
+            return;
+        bool sameKeys = rows.size() == m_rows.size();
+        for (int i = 0; sameKeys && i < rows.size(); ++i)
+            sameKeys = Traits::key(rows.at(i)) == Traits::key(m_rows.at(i));
+        if (!sameKeys) {
+            beginResetModel();
+            m_rows = rows;
+            endResetModel();
+            return;
+        }
+        m_rows = rows;
+        if (!m_rows.isEmpty())
+            emit dataChanged(index(0, 0), index(m_rows.size() - 1, tableColumnCount() - 1), {});
+    }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override
     {

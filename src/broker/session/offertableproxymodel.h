@@ -37,6 +37,12 @@ public:
     QString instrumentForOfferId(const QString &offerId) const;
     bool hasInstrument(const QString &symbol) const;
 
+    // The computed columns' values by offer id and column, for a copy of the table kept
+    // elsewhere (a script engine's on another thread).
+    using ExtraValues = QHash<QString, QHash<int, QVariant>>;
+    ExtraValues extraValues() const { return m_extra; }
+    void setExtraValues(const ExtraValues &values) { m_extra = values; }
+
     // When the daily opens were last asked for and when they are due again (server time;
     // null until the first refresh).
     QDateTime lastDailyRefresh() const { return m_lastDailyRefresh; }

@@ -118,13 +118,18 @@ bool TAOptInputModel::setData(const QModelIndex &index, const QVariant &value, i
     return QAbstractTableModel::setData(index, value, role);
 }
 
-QVariant TAOptInputModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant studyInputHeaderData(int section, Qt::Orientation orientation, int role)
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QVariant();
     if (section == 0)
-        return tr("Name");
+        return TAOptInputModel::tr("Name");
     if (section == 1)
-        return tr("Value");
+        return TAOptInputModel::tr("Value");
     return QVariant();
+}
+
+QVariant TAOptInputModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    return studyInputHeaderData(section, orientation, role);
 }

@@ -11,6 +11,10 @@
 
 class TAOptInputParamInfo;
 
+// The captions of a study input table's two columns, "Name" and "Value" (horizontal,
+// display role); null for anything else. Every study dialog's input table uses them.
+QVariant studyInputHeaderData(int section, Qt::Orientation orientation, int role);
+
 class TAOptInputModel : public QAbstractTableModel
 {
     Q_OBJECT

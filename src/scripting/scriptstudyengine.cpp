@@ -1,0 +1,282 @@
+#include "scripting/scriptstudyengine.h"
+
+#include <QElapsedTimer>
+#include <QJSEngine>
+#include <QMetaMethod>
+#include <QQmlEngine>
+
+#include <limits>
+
+#include "broker/session/accounttableproxymodel.h"
+#include "broker/session/closedtradetableproxymodel.h"
+#include "broker/session/messagetableproxymodel.h"
+#include "broker/session/offertableproxymodel.h"
+#include "broker/session/ordertableproxymodel.h"
+#include "broker/session/summarytableproxymodel.h"
+#include "broker/session/tradetableproxymodel.h"
+#include "scripting/scriptorderobject.h"
+#include "scripting/scriptorvaneobject.h"
+#include "scripting/scriptplotobject.h"
+#include "scripting/scriptstudythread.h"
+#include "scripting/scripttimelimit.h"
+
+namespace {
+
+const QString kPrelude = QStringLiteral("function debug(text){ return Plot.debug(text); }");
+
+// An array's length; a script may set it anywhere up to 2^32 - 1, past what an int holds.
+qint64 lengthOf(const QJSValue &array)
+{
+    return array.isArray() ? qint64(array.property(QStringLiteral("length")).toUInt()) : 0;
+}
+
+// An element of an exec row as the curve takes it: numbers as they are, anything else as a
+// variant reads it (a numeric text gives its number, the rest 0).
+double numberOf(const QJSValue &value)
+{
+    if (value.isNumber())
+        return value.toNumber();
+    if (value.isUndefined() || value.isNull())
+        return 0.0;
+    return value.toVariant().toDouble();
+}
+
+// The "Order" of a study engine. The order object proper lives on the GUI thread beside the
+// broker; this one checks the side in the calling script (a wrong one throws there, as the
+// order object does) and queues the call to it. Nothing waits: a script learns the outcome of
+// an order only through the tables anyway.
+class ForwardedOrderObject : public ScriptOrderObject
+{
+public:
+    explicit ForwardedOrderObject(ScriptOrderObject *target)
+        : ScriptOrderObject(nullptr)
+        , m_target(target)
+    {
+    }
+    // The GUI thread's object goes with this one, on its own thread.
+    ~ForwardedOrderObject() override { m_target->deleteLater(); }
+
+    int qt_metacall(QMetaObject::Call call, int id, void **args) override
+    {
+        if (call != QMetaObject::InvokeMetaMethod || id < staticMetaObject.methodOffset())
+            return ScriptOrderObject::qt_metacall(call, id, args);
+        const QMetaMethod method = metaObject()->method(id);
+        if (method.methodType() != QMetaMethod::Slot || !sideAccepted(method, args))
+            return ScriptOrderObject::qt_metacall(call, id, args); // throws in the script, sends nothing
+        const QList<QByteArray> types = method.parameterTypes();
+        QGenericArgument forwarded[10];
+        for (int i = 0; i < types.size() && i < 10; ++i)
+            forwarded[i] = QGenericArgument(types.at(i).constData(), args[i + 1]);
+        m_target->metaObject()->method(id).invoke(m_target, Qt::QueuedConnection, forwarded[0], forwarded[1],
+                                                  forwarded[2], forwarded[3], forwarded[4], forwarded[5],
+                                                  forwarded[6], forwarded[7], forwarded[8], forwarded[9]);
+        return -1;
+    }
+
+private:
+    static bool sideAccepted(const QMetaMethod &method, void **args)
+    {
+        const QList<QByteArray> names = method.parameterNames();
+        for (int i = 0; i < names.size(); ++i) {
+            if (names.at(i) != "buySell")
+                continue;
+            const QString side = *static_cast<const QString *>(args[i + 1]);
+            return side == QLatin1String("B") || side == QLatin1String("S");
+        }
+        return true;
+    }
+
+    ScriptOrderObject *m_target;
+};
+
+QJSValue wrapOwned(QJSEngine *engine, QObject *object)
+{
+    QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+    return engine->newQObject(object);
+}
+
+} // namespace
+
+// The engine's read-only copies of the broker's tables, of the same classes as the broker's,
+// so scripts see the same calls.
+class ScriptStudyTables
+{
+public:
+    void install(QJSEngine *engine)
+    {
+        const std::pair<const char *, QObject *> tables[] = {
+            {"AccountTable", &accounts}, {"ClosedTradeTable", &closedTrades}, {"MessageTable", &messages},
+            {"OfferTable", &offers},     {"OrderTable", &orders},             {"SummaryTable", &summaries},
+            {"TradeTable", &trades},
+        };
+        for (const auto &table : tables)
+            engine->globalObject().setProperty(QString::fromLatin1(table.first), wrapOwned(engine, table.second));
+    }
+    void assign(const ScriptTableSnapshot &snapshot)
+    {
+        accounts.assignRecords(snapshot.accounts);
+        closedTrades.assignRecords(snapshot.closedTrades);
+        messages.assignRecords(snapshot.messages);
+        offers.setExtraValues(snapshot.offerExtras);
+        offers.assignRecords(snapshot.offers);
+        orders.assignRecords(snapshot.orders);
+        summaries.assignRecords(snapshot.summaries);
+        trades.assignRecords(snapshot.trades);
+    }
+
+    AccountTableProxyModel accounts;
+    ClosedTradeTableProxyModel closedTrades;
+    MessageTableProxyModel messages;
+    OfferTableProxyModel offers;
+    OrderTableProxyModel orders;
+    SummaryTableProxyModel summaries;
+    TradeTableProxyModel trades;
+};
+
+ScriptStudyEngine::ScriptStudyEngine(std::shared_ptr<ScriptStudyLink> link, ScriptOrderObject *order)
+    : m_link(std::move(link))
+    , m_order(order)
+{
+}
+
+ScriptStudyEngine::~ScriptStudyEngine()
+{
+    if (m_link)
+        m_link->setEngine(nullptr);
+    // The engine takes the Plot and application objects with it, before the tables they may
+    // still point at.
+    delete m_engine;
+    m_engine = nullptr;
+    m_tables.reset();
+    if (m_order)
+        m_order->deleteLater();
+}
+
+bool ScriptStudyEngine::runLimited(const std::function<void()> &run)
+{
+    ScriptTimeLimit limit(m_engine, m_timeLimitMs);
+    run();
+    return !limit.expired() && !m_link->isCancelled();
+}
+
+void ScriptStudyEngine::load(const QString &program, const QString &filePath, int timeLimitMs)
+{
+    if (m_engine || m_link->isCancelled())
+        return;
+    m_timeLimitMs = timeLimitMs;
+    m_engine = new QJSEngine(this);
+    m_link->setEngine(m_engine);
+    ScriptOrvaneObject *orvane = installApplicationGlobals(m_engine, nullptr, false);
+    connect(orvane, &ScriptOrvaneObject::scriptOutput, this, &ScriptStudyEngine::output);
+    m_plot = new ScriptPlotObject;
+    connect(m_plot, &ScriptPlotObject::debugOutput, this, &ScriptStudyEngine::output);
+    QQmlEngine::setObjectOwnership(m_plot, QQmlEngine::JavaScriptOwnership);
+    m_engine->globalObject().setProperty(QStringLiteral("Plot"), m_engine->newQObject(m_plot));
+
+    // The study's own debug, after the application object's.
+    m_engine->evaluate(kPrelude, QString(), 1);
+    runLimited([this, &program, &filePath] {
+        m_engine->evaluate(program, filePath, 1);
+        m_obj = m_engine->globalObject().property(QStringLiteral("obj"));
+        QJSValue info = m_obj.property(QStringLiteral("info"));
+        if (info.isCallable())
+            info.call();
+    });
+    m_obj = m_engine->globalObject().property(QStringLiteral("obj"));
+    m_exec = m_obj.property(QStringLiteral("exec"));
+    const QJSValue entries = m_obj.property(QStringLiteral("curves"));
+    m_curveCount = int(qMin<qint64>(lengthOf(entries), std::numeric_limits<int>::max()));
+    for (int i = 0; i < m_curveCount; ++i)
+        entries.property(quint32(i)).setProperty(QStringLiteral("output"), m_engine->newArray());
+}
+
+void ScriptStudyEngine::setParameters(const cxta::IndicatorParameters &parameters)
+{
+    if (!m_engine)
+        return;
+    const QJSValue entries = m_obj.property(QStringLiteral("parameters"));
+    const qint64 count = lengthOf(entries);
+    for (quint32 i = 0; i < count; ++i) {
+        QJSValue entry = entries.property(i);
+        const QString name = entry.property(QStringLiteral("name")).toString();
+        QVariant stored = parameters.value(name);
+        if (!stored.isValid())
+            stored = parameters.value(QString::number(i));
+        QString text = stored.toString();
+        if (text.isEmpty()) {
+            if (!entry.property(QStringLiteral("value")).isUndefined())
+                continue;
+            const QJSValue fallback = entry.property(QStringLiteral("defaultValue"));
+            text = fallback.isUndefined() ? QString() : fallback.toString();
+        }
+        entry.setProperty(QStringLiteral("value"), QJSValue(text));
+    }
+}
+
+void ScriptStudyEngine::takeTables(const ScriptTableSnapshot &tables)
+{
+    if (!m_tables) {
+        m_tables = std::make_unique<ScriptStudyTables>();
+        m_tables->install(m_engine);
+        if (m_order) {
+            auto *forwarded = new ForwardedOrderObject(m_order);
+            m_order = nullptr;
+            m_engine->globalObject().setProperty(QStringLiteral("Order"), m_engine->newQObject(forwarded));
+        }
+    }
+    m_tables->assign(tables);
+}
+
+void ScriptStudyEngine::readRows(const QJSValue &value, qint64 places, ScriptStudyResult *result) const
+{
+    const qint64 rows = qMin<qint64>(lengthOf(value), m_curveCount);
+    result->rows.resize(int(rows));
+    for (int i = 0; i < rows; ++i) {
+        const QJSValue row = value.property(quint32(i));
+        const int n = int(qMin(lengthOf(row), places));
+        // exec gives the newest bar first; the curve takes the oldest first.
+        QVector<double> &values = result->rows[i];
+        values.resize(n);
+        for (int k = 0; k < n; ++k)
+            values[n - 1 - k] = numberOf(row.property(quint32(k)));
+    }
+}
+
+void ScriptStudyEngine::run(const ScriptStudyJob &job)
+{
+    if (!m_engine || m_link->isCancelled())
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    ScriptStudyResult result;
+    m_plot->setBars(job.bars, job.hasView, job.visibleLower, job.visibleUpper);
+    if (job.hasTables)
+        takeTables(job.tables);
+
+    if (!job.code.isEmpty()) {
+        result.evaluation = true;
+        QJSValue value;
+        result.interrupted = !runLimited([this, &job, &value] { value = m_engine->evaluate(job.code); });
+        result.valueIsError = value.isError();
+        result.value = value.isError() ? QVariant(value.toString()) : value.toVariant();
+    } else if (m_exec.isCallable()) {
+        result.ran = true;
+        QJSValue value;
+        result.interrupted = !runLimited([this, &value] { value = m_exec.call(); });
+        if (!result.interrupted) {
+            if (value.isError())
+                result.errorText = value.toString();
+            // Values older than the first place on the chart would be drawn nowhere; a script's
+            // length alone must not decide how much memory a tick takes.
+            readRows(value, qMax<qint64>(0, qint64(job.bars.size()) + qMax(0, job.barsOffset)), &result);
+        }
+    }
+    result.drawings = m_plot->takeCommands();
+    // The run's bars are let go of: the chart writes its last bar in place, which a copy held
+    // here would turn into a copy of every column on the GUI thread.
+    m_plot->setBars(TACandles(), false, 0.0, 0.0);
+    result.execNs = timer.nsecsElapsed();
+    if (m_link->isCancelled())
+        return;
+    emit finished(result);
+}
