@@ -88,6 +88,11 @@ int main(int argc, char **argv)
                      [&updates](cxdata::IPriceHistoryHandler *, const cxdata::marketdata::PriceUpdate &) {
                          updates.fetch_add(1, std::memory_order_relaxed);
                      });
+    // The handler passes the worker's batches on as batches.
+    QObject::connect(handler, &cxdata::IPriceHistoryHandler::pricesUpdated,
+                     [&updates](cxdata::IPriceHistoryHandler *, const QVector<cxdata::marketdata::PriceUpdate> &batch) {
+                         updates.fetch_add(batch.size(), std::memory_order_relaxed);
+                     });
 
     gdax::WebSocketFeed *feed = handler->webSocketFeed();
     auto *socket = feed->findChild<QWebSocket *>();

@@ -9,17 +9,25 @@
 // How it is stamped:
 // - write: the simulator's websocket server signals each frame just before it hands it to
 //   the socket; the frame's symbol and price are noted with that moment, per symbol in order.
+// - delivered: a feed's parser worker hands its records to the GUI thread in one queued call
+//   per batch; the GUI thread's event that runs it begins the batch's delivery. Every event
+//   the GUI thread runs from its event loop is timed (TimedApplication::notify), so the
+//   moment is known without looking into the feeds, whichever way they pass the batch on.
 // - applied: when the mediator passes a trade of a charted symbol on, the first noted frame of
 //   that symbol with the same price is the one it came from (earlier ones it skipped are
-//   counted apart). A frame counts only when the chart's last bar differs afterwards.
+//   counted apart). The frames of one event count as applied when that event ends, and only
+//   when the chart's last bar then differs from what it was when the event began.
 // - pixels: the end of the chart window's next paint cycle (the UpdateRequest that paints every
 //   dirty pane and flushes the window) that begins after the frame was applied. A tick whose
 //   repaint was immediate (a rescale replots at once) is thereby given the following cycle,
 //   which overstates it; such ticks are counted.
 // - GUI busy: the GUI thread's CPU time (CLOCK_THREAD_CPUTIME_ID) over the wall time of the
 //   measured seconds.
-// The time is also split at the moment the frame is applied: before it lie the socket, the
-// feed's parser worker and its batches; after it the wait for, and the length of, the paint.
+// Two latencies come of it: per frame, from its write to the pixels (which includes the
+// feeds' 250 ms batching), and per batch and chart, from the batch's delivery to the end of
+// the paint that shows it (what the GUI thread makes of a batch). The frame's time is also
+// split at the moment it is applied: before it lie the socket, the feed's parser worker and
+// its batches; after it the wait for, and the length of, the paint.
 //
 // Run with QT_QPA_PLATFORM=offscreen (the default here). Arguments: measured seconds (20).
 
@@ -285,15 +293,19 @@ public:
         QString key;
         // Frames applied and awaiting the paint that shows them: written and applied moments.
         std::vector<std::pair<qint64, qint64>> awaiting;
+        // Batches applied and awaiting that paint: delivered and applied moments.
+        std::vector<std::pair<qint64, qint64>> awaitingBatches;
+        // Frames of the event now running: their write moments, and the bar when it began.
+        std::vector<qint64> inEvent;
         qint64 cycles = 0;
     };
 
     WriteLog *log = nullptr;
     std::vector<Chart> charts;
-    bool measuring = false;
     qint64 windowStartNs = 0;
     qint64 windowEndNs = 0;
     std::vector<double> latenciesMs;
+    std::vector<double> batchLatenciesMs; // per batch and chart: delivery to the end of its paint
     std::vector<double> cycleMs;  // paint cycles of the measured seconds
     std::vector<double> applyMs;  // per frame: write to applied in the chart
     std::vector<double> waitMs;   // per frame: applied to the start of its paint cycle
@@ -302,41 +314,65 @@ public:
     qint64 unmatched = 0;
     qint64 nestedCycles = 0;
 
-    // Connected before the charts' streams, so the bar is seen as it was.
-    void before(const fx::DataFeed &dataFeed, const PriceUpdate &update)
+    // An event of the GUI thread's own loop begins: it may deliver a batch.
+    void eventStarted(qint64 ns)
     {
-        m_current = chartIndex(dataFeed, update);
-        if (m_current < 0)
+        m_eventStartNs = ns;
+        m_eventHasFrames = false;
+    }
+
+    // The mediator passes a price on (in whichever order against the charts' streams).
+    void priceUpdated(const fx::DataFeed &dataFeed, const PriceUpdate &update)
+    {
+        const int index = chartIndex(dataFeed, update);
+        if (index < 0)
             return;
+        Chart &chart = charts[size_t(index)];
         int skippedHere = 0;
         WriteLog::Written frame;
-        if (!log->take(charts[size_t(m_current)].key, update.bid, &frame, &skippedHere)) {
+        if (!log->take(chart.key, update.bid, &frame, &skippedHere)) {
             ++unmatched;
-            m_current = -1;
             return;
         }
         skipped += skippedHere;
-        m_frame = frame;
-        m_bar = lastBar(charts[size_t(m_current)].window);
+        if (!m_eventHasFrames) {
+            // The bars as the event found them, which the previous event left (a stream may
+            // have taken this price before the mediator passes it on here).
+            m_eventHasFrames = true;
+            if (m_barAtStart.size() != charts.size())
+                snapshotBars();
+            m_barsBefore = m_barAtStart;
+        }
+        chart.inEvent.push_back(frame.ns);
     }
 
-    // Connected after the charts' streams: the bar has taken the price, and whatever the panes
-    // repaint at once has been painted.
-    void after(const fx::DataFeed &, const PriceUpdate &)
+    // The event has ended: its frames are applied where they changed the chart's last bar.
+    void eventEnded(qint64 ns)
     {
-        if (m_current < 0)
-            return;
-        Chart &chart = charts[size_t(m_current)];
-        m_current = -1;
-        if (lastBar(chart.window) == m_bar) {
-            ++unchanged;
+        if (!m_eventHasFrames) {
+            snapshotBars();
             return;
         }
-        chart.awaiting.emplace_back(m_frame.ns, nowNs());
+        m_eventHasFrames = false;
+        for (size_t i = 0; i < charts.size(); ++i) {
+            Chart &chart = charts[i];
+            if (chart.inEvent.empty())
+                continue;
+            if (lastBar(chart.window) == m_barsBefore[i]) {
+                unchanged += qint64(chart.inEvent.size());
+            } else {
+                for (qint64 written : chart.inEvent)
+                    chart.awaiting.emplace_back(written, ns);
+                chart.awaitingBatches.emplace_back(m_eventStartNs, ns);
+            }
+            chart.inEvent.clear();
+        }
+        snapshotBars();
     }
 
-    // A paint cycle of a chart window from start to end.
-    void painted(QObject *window, qint64 start, qint64 end)
+    // A paint cycle of a chart window from start to end; nested when it ran inside another
+    // event of the loop (a tick that replotted at once).
+    void painted(QObject *window, qint64 start, qint64 end, bool nested)
     {
         for (Chart &chart : charts) {
             if (chart.window != window)
@@ -344,7 +380,7 @@ public:
             ++chart.cycles;
             if (start >= windowStartNs && end < windowEndNs)
                 cycleMs.push_back(double(end - start) / 1e6);
-            if (m_current >= 0 && charts[size_t(m_current)].window == window)
+            if (nested)
                 ++nestedCycles;
             auto shown = std::partition(chart.awaiting.begin(), chart.awaiting.end(),
                                         [start](const std::pair<qint64, qint64> &f) { return f.second > start; });
@@ -356,6 +392,13 @@ public:
                 }
             }
             chart.awaiting.erase(shown, chart.awaiting.end());
+            auto shownBatches = std::partition(chart.awaitingBatches.begin(), chart.awaitingBatches.end(),
+                                               [start](const std::pair<qint64, qint64> &b) { return b.second > start; });
+            for (auto it = shownBatches; it != chart.awaitingBatches.end(); ++it) {
+                if (it->first >= windowStartNs && it->first < windowEndNs)
+                    batchLatenciesMs.push_back(double(end - it->first) / 1e6);
+            }
+            chart.awaitingBatches.erase(shownBatches, chart.awaitingBatches.end());
         }
     }
 
@@ -390,6 +433,14 @@ private:
                    bars.low.at(n - 1), bars.close.at(n - 1), bars.volume.at(n - 1)};
     }
 
+    // The bars as the next event will find them: what the last one left.
+    void snapshotBars()
+    {
+        m_barAtStart.clear();
+        for (const Chart &chart : charts)
+            m_barAtStart.push_back(lastBar(chart.window));
+    }
+
     int chartIndex(const fx::DataFeed &dataFeed, const PriceUpdate &update) const
     {
         const QString k = key(dataFeed.name(), update.symbol);
@@ -402,9 +453,10 @@ private:
         return -1;
     }
 
-    int m_current = -1;
-    WriteLog::Written m_frame;
-    Bar m_bar;
+    qint64 m_eventStartNs = 0;
+    bool m_eventHasFrames = false;
+    std::vector<Bar> m_barAtStart;
+    std::vector<Bar> m_barsBefore;
 };
 
 // Times every paint cycle of the chart windows; the delivery itself is Qt's own.
@@ -416,13 +468,26 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
-        if (event->type() != QEvent::UpdateRequest || !probe || !probe->isChartWindow(receiver))
+        if (!probe || QThread::currentThread() != thread())
             return QApplication::notify(receiver, event);
+        const bool outermost = m_depth == 0;
+        const bool paint = event->type() == QEvent::UpdateRequest && probe->isChartWindow(receiver);
         const qint64 start = nowNs();
+        if (outermost)
+            probe->eventStarted(start);
+        ++m_depth;
         const bool result = QApplication::notify(receiver, event);
-        probe->painted(receiver, start, nowNs());
+        --m_depth;
+        const qint64 end = nowNs();
+        if (paint)
+            probe->painted(receiver, start, end, !outermost);
+        if (outermost)
+            probe->eventEnded(end);
         return result;
     }
+
+private:
+    int m_depth = 0;
 };
 
 void runFor(int ms)
@@ -519,7 +584,7 @@ int main(int argc, char **argv)
 
     Probe probe;
     probe.log = &writeLog;
-    QObject::connect(&mediator, &cxdata::IPriceHistoryMediator::priceUpdated, &probe, &Probe::before);
+    QObject::connect(&mediator, &cxdata::IPriceHistoryMediator::priceUpdated, &probe, &Probe::priceUpdated);
     for (const FeedRow &row : rows) {
         for (int i = 0; i < row.symbols.size(); ++i) {
             const fx::DataFeed dataFeed(row.dataFeed);
@@ -533,7 +598,6 @@ int main(int argc, char **argv)
             }
         }
     }
-    QObject::connect(&mediator, &cxdata::IPriceHistoryMediator::priceUpdated, &probe, &Probe::after);
     app.probe = &probe;
 
     const bool ready = waitFor([&] {
@@ -577,6 +641,7 @@ int main(int argc, char **argv)
 
     std::vector<double> sorted = probe.latenciesMs;
     std::sort(sorted.begin(), sorted.end());
+    const std::vector<double> batches = sortedCopy(probe.batchLatenciesMs);
     qint64 cycles = 0;
     for (size_t i = 0; i < probe.charts.size(); ++i)
         cycles += probe.charts[i].cycles - cyclesBefore[i];
@@ -595,6 +660,9 @@ int main(int argc, char **argv)
         << (probe.cycleMs.empty() ? 0.0 : sortedCopy(probe.cycleMs).back()) << " ms\n"
         << "frame write to end of repaint: p50 " << percentile(sorted, 0.50) << " ms, p99 " << percentile(sorted, 0.99)
         << " ms (goal < 16), max " << (sorted.empty() ? 0.0 : sorted.back()) << " ms\n"
+        << "batch delivery to end of repaint (" << batches.size() << " batches that changed a chart): p50 "
+        << percentile(batches, 0.50) << " ms, p99 " << percentile(batches, 0.99) << " ms (goal < 16), max "
+        << (batches.empty() ? 0.0 : batches.back()) << " ms\n"
         << "of which frame write to applied in the chart: p50 " << percentile(sortedCopy(probe.applyMs), 0.50)
         << " ms, p99 " << percentile(sortedCopy(probe.applyMs), 0.99) << " ms; applied to start of the paint: p50 "
         << percentile(sortedCopy(probe.waitMs), 0.50) << " ms, p99 " << percentile(sortedCopy(probe.waitMs), 0.99) << " ms\n"

@@ -25,12 +25,6 @@ public:
     using bncq::BinanceTradesWebSocketWorker::flushBatches;
 };
 
-double decimal(const QJsonValue &value)
-{
-    double number = 0.0;
-    return cxfeed::readDecimal(value, &number) ? number : std::nan("");
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -47,18 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     worker.flushBatches();
 
     for (const bncq::TradeEvent &trade : qAsConst(trades)) {
-        ORVANE_FUZZ_CHECK(trade.data.value(QStringLiteral("e")).toString() == QLatin1String("aggTrade"));
-        ORVANE_FUZZ_CHECK(trade.data.value(QStringLiteral("E")).isDouble() && trade.data.value(QStringLiteral("E")).toDouble() >= 1.0);
-        const double quantity = decimal(trade.data.value(QStringLiteral("q")));
-        ORVANE_FUZZ_CHECK(std::isfinite(quantity) && quantity >= 0.0);
-        ORVANE_FUZZ_CHECK(std::isfinite(decimal(trade.data.value(QStringLiteral("p")))));
+        ORVANE_FUZZ_CHECK(trade.eventTime >= 1);
+        ORVANE_FUZZ_CHECK(std::isfinite(trade.quantity) && trade.quantity >= 0.0);
+        ORVANE_FUZZ_CHECK(std::isfinite(trade.price));
         ORVANE_FUZZ_CHECK(std::isfinite(trade.minuteVolume) && trade.minuteVolume >= 0.0);
     }
 
     bncq::BinanceQt *client =
         fuzzrig::handlerOn<bncq::BinancePriceHistoryHandler, bncq::BinanceApiClient>(QStringLiteral("BINANCE"),
                                                                                     QStringLiteral("BTCUSDT"))->binance();
-    for (const bncq::TradeEvent &trade : qAsConst(trades))
-        emit client->lastTradeEvent(QStringLiteral("BTCUSDT"), trade);
+    emit client->tradeEvents(QStringLiteral("BTCUSDT"), trades);
     return 0;
 }

@@ -24,13 +24,6 @@ public:
     using gemq::GemWebSocketWorker::flushBatches;
 };
 
-double decimal(const QJsonValue &value)
-{
-    bool ok = false;
-    const double number = value.toString().toDouble(&ok);
-    return ok ? number : std::nan("");
-}
-
 void checkSide(const QVector<gemq::GemWebSocketWorker::Level> &side, bool bids)
 {
     for (int i = 0; i < side.size(); ++i) {
@@ -60,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     worker.flushBatches();
 
     for (const gemq::TradeEvent &trade : qAsConst(trades)) {
-        const double amount = decimal(trade.event.value(QStringLiteral("amount")));
-        ORVANE_FUZZ_CHECK(std::isfinite(amount) && amount >= 0.0);
-        ORVANE_FUZZ_CHECK(std::isfinite(decimal(trade.event.value(QStringLiteral("price")))));
+        ORVANE_FUZZ_CHECK(std::isfinite(trade.amount) && trade.amount >= 0.0);
+        ORVANE_FUZZ_CHECK(std::isfinite(trade.price));
+        ORVANE_FUZZ_CHECK(trade.time >= 1);
         ORVANE_FUZZ_CHECK(std::isfinite(trade.minuteVolume) && trade.minuteVolume >= 0.0);
     }
     checkSide(worker.bids(), true);
@@ -79,8 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QStringLiteral("btcusd"), [](const auto &log, const auto &provider, QObject *owner) {
             return new gemq::GemPriceHistoryHandler(log, QStringLiteral("GEMINI"), provider, owner);
         })->gemini();
-    for (const gemq::TradeEvent &trade : qAsConst(trades))
-        emit client->lastTradeEvent(QStringLiteral("btcusd"), trade);
+    emit client->tradeEvents(QStringLiteral("btcusd"), trades);
     for (const cxdata::marketdata::BidAskUpdate &quote : qAsConst(quotes))
         emit client->bidAskUpdate(QStringLiteral("btcusd"), quote);
     return 0;

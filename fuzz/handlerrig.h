@@ -79,4 +79,13 @@ void deliver(Client *client, void (Client::*signal)(Record), QVector<Record> rec
     }
 }
 
+// The same records as one batch, as a client hands its worker's batches on.
+template<typename Client, typename Record>
+void deliver(Client *client, void (Client::*signal)(QVector<Record>), QVector<Record> records, const QString &symbol)
+{
+    for (Record &record : records)
+        record.symbol = symbol;
+    (client->*signal)(records);
+}
+
 } // namespace fuzzrig

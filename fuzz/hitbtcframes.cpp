@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     hitb::HitBtcQt *client =
         fuzzrig::handlerOn<hitb::HitBtcPriceHistoryHandler, hitb::HitBtcApiClient>(QStringLiteral("HITBTC"),
                                                                                   QStringLiteral("ETHBTC"))->hitbtc();
-    fuzzrig::deliver(client, &hitb::HitBtcQt::lastTradeEvent, trades, QStringLiteral("ETHBTC"));
+    fuzzrig::deliver(client, &hitb::HitBtcQt::tradeEvents, trades, QStringLiteral("ETHBTC"));
     fuzzrig::deliver(client, &hitb::HitBtcQt::tickerEvent, tickers, QStringLiteral("ETHBTC"));
     return 0;
 }

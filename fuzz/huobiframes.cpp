@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     huobi::HuobiQt *client =
         fuzzrig::handlerOn<huobi::HuobiPriceHistoryHandler, huobi::HuobiApiClient>(QStringLiteral("HUOBI"),
                                                                                   QStringLiteral("btcusdt"))->huobi();
-    fuzzrig::deliver(client, &huobi::HuobiQt::lastTradeEvent, trades, QStringLiteral("btcusdt"));
+    fuzzrig::deliver(client, &huobi::HuobiQt::tradeEvents, trades, QStringLiteral("btcusdt"));
     fuzzrig::deliver(client, &huobi::HuobiQt::tickerEvent, tickers, QStringLiteral("btcusdt"));
     return 0;
 }

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     okex::OkexQt *client =
         fuzzrig::handlerOn<okex::OkexPriceHistoryHandler, okex::OkexApiClient>(QStringLiteral("OKEX"),
                                                                               QStringLiteral("BTC_USDT"))->okex();
-    fuzzrig::deliver(client, &okex::OkexQt::lastTradeEvent, trades, QStringLiteral("BTC_USDT"));
+    fuzzrig::deliver(client, &okex::OkexQt::tradeEvents, trades, QStringLiteral("BTC_USDT"));
     fuzzrig::deliver(client, &okex::OkexQt::tickerEvent, tickers, QStringLiteral("BTC_USDT"));
     return 0;
 }

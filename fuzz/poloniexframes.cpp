@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     polo::PoloniexQt *client =
         fuzzrig::handlerOn<polo::PoloniexPriceHistoryHandler, polo::PoloniexApiClient>(QStringLiteral("POLONIEX"),
                                                                                        QStringLiteral("BTC_XMR"))->poloniex();
-    fuzzrig::deliver(client, &polo::PoloniexQt::lastTradeEvent, trades, QStringLiteral("BTC_XMR"));
+    fuzzrig::deliver(client, &polo::PoloniexQt::tradeEvents, trades, QStringLiteral("BTC_XMR"));
     fuzzrig::deliver(client, &polo::PoloniexQt::tickerEvent, tickers, QStringLiteral("BTC_XMR"));
     return 0;
 }

@@ -94,7 +94,8 @@ void tst_BinanceClient::tradesCarryTheMinuteVolume()
     QCOMPARE(rig.trades.at(2).minuteVolume, 0.1);
     QVERIFY(qFuzzyCompare(rig.trades.at(3).minuteVolume, 0.3));
     QCOMPARE(rig.trades.at(1).eventTime, kTenOClock + 40000);
-    QCOMPARE(rig.trades.at(1).data.value("p").toString(), QStringLiteral("0.01633102"));
+    QCOMPARE(rig.trades.at(1).price, 0.01633102);
+    QCOMPARE(rig.trades.at(1).quantity, 0.25);
 }
 
 void tst_BinanceClient::framesThatAreNoTradeAreTrafficOnly_data()

@@ -30,6 +30,7 @@
 #include "support/drivenclock.h"
 #include "support/fakesymbolrecordprovider.h"
 #include "support/feedtestsupport.h"
+#include "support/handlerprices.h"
 #include "support/loopbackhttpserver.h"
 #include "support/loopbackwebsocketserver.h"
 
@@ -196,8 +197,7 @@ struct Rig
         c.setEndpoints(handler, stream.url(QStringLiteral("/")), rest.url(QString()));
         if (listed)
             list();
-        QObject::connect(handler, &IPriceHistoryHandler::priceUpdated,
-                         [this](IPriceHistoryHandler *, const PriceUpdate &u) { prices.append(u); });
+        onEachPrice(handler, [this](const PriceUpdate &u) { prices.append(u); });
         QObject::connect(handler, &IPriceHistoryHandler::quoteUpdated,
                          [this](IPriceHistoryHandler *, const QuoteUpdate &u) { quotes.append(u); });
     }

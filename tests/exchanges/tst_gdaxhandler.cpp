@@ -18,6 +18,7 @@
 #include "exchanges/clients/cryptowatch/cryptowatchqt.h"
 #include "exchanges/clients/gdax/client.h"
 #include "marketdata/marketdatametatypes.h"
+#include "support/handlerprices.h"
 #include "support/candleanswers.h"
 #include "support/drivenclock.h"
 #include "support/fakesymbolrecordprovider.h"
@@ -98,8 +99,7 @@ struct Rig
         handler->cryptowatch()->setBaseUrl(rest.url(QString()).toString());
         rest.setRoute(QStringLiteral("/products/BTC-USD/candles"), candleanswers::gdaxCandles);
         rest.setRoute(QStringLiteral("/markets/coinbase/btcusd/ohlc"), candleanswers::cryptowatchOhlc);
-        QObject::connect(handler.get(), &IPriceHistoryHandler::priceUpdated,
-                         [this](IPriceHistoryHandler *, const PriceUpdate &update) { prices.append(update); });
+        onEachPrice(handler.get(), [this](const PriceUpdate &update) { prices.append(update); });
         QObject::connect(handler.get(), &IPriceHistoryHandler::quoteUpdated,
                          [this](IPriceHistoryHandler *, const QuoteUpdate &update) { quotes.append(update); });
         QObject::connect(handler.get(), &IPriceHistoryHandler::chartSessionStateChanged,

@@ -205,7 +205,8 @@ void tst_GeminiClient::tradesCarryTheMinuteVolume()
     QCOMPARE(rig.trades.at(1).minuteVolume, 0.75);
     QCOMPARE(rig.trades.at(2).minuteVolume, 0.1);
     QCOMPARE(rig.trades.at(1).time, kTenOClock + 40000);
-    QCOMPARE(rig.trades.at(1).event.value("amount").toString(), QStringLiteral("0.25"));
+    QCOMPARE(rig.trades.at(1).amount, 0.25);
+    QCOMPARE(rig.trades.at(1).price, 100.0);
 }
 
 void tst_GeminiClient::tradeAndChangeInOneUpdate()
@@ -217,7 +218,7 @@ void tst_GeminiClient::tradeAndChangeInOneUpdate()
     rig.feed(QString::fromUtf8(file.readAll()));
     rig.flush();
     QCOMPARE(rig.trades.size(), 1);
-    QCOMPARE(rig.trades.at(0).event.value("price").toString(), QStringLiteral("13560.01"));
+    QCOMPARE(rig.trades.at(0).price, 13560.01);
     QCOMPARE(rig.trades.at(0).time, qint64(1516010440123));
     QCOMPARE(rig.quotes.size(), 1);
     QCOMPARE(rig.quotes.at(0).ask, 13560.02);

@@ -16,6 +16,7 @@
 #include "exchanges/clients/cryptowatch/cryptowatchqt.h"
 #include "exchanges/clients/gemini/geminiqt.h"
 #include "marketdata/marketdatametatypes.h"
+#include "support/handlerprices.h"
 #include "support/candleanswers.h"
 #include "support/drivenclock.h"
 #include "support/fakesymbolrecordprovider.h"
@@ -76,7 +77,7 @@ struct Rig
         rest.setRoute(QStringLiteral("/markets/gemini/btcusd/ohlc"), candleanswers::cryptowatchOhlc);
         provider->addRecord(QStringLiteral("GEMINI"), kBtc, {{"CRYPTOWATCH", "gemini", "btcusd"}});
         provider->addRecord(QStringLiteral("GEMINI"), QStringLiteral("ETHUSD"), {{"GEMINI", "gemini", "ethusd"}});
-        QObject::connect(handler.get(), &IPriceHistoryHandler::priceUpdated, [this](IPriceHistoryHandler *, const PriceUpdate &u) {
+        onEachPrice(handler.get(), [this](const PriceUpdate &u) {
             prices.append(u);
             order.append(QStringLiteral("price"));
         });

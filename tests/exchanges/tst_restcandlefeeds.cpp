@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
+
 #include <memory>
 
 #include "core/log.h"
@@ -20,6 +22,7 @@
 #include "exchanges/clients/binance/binanceqt.h"
 #include "exchanges/clients/bitfinex/websocketfeed.h"
 #include "marketdata/marketdatametatypes.h"
+#include "support/handlerprices.h"
 #include "support/candleanswers.h"
 #include "support/drivenclock.h"
 #include "support/fakesymbolrecordprovider.h"
@@ -380,8 +383,7 @@ void tst_restcandlefeeds::binanceOneStreamPerSymbol()
     bncq::BinancePriceHistoryHandler handler({}, &client, "BINANCE", provider);
     handler.binance()->setUrl(stream.url(QString()));
     QList<PriceUpdate> prices;
-    connect(&handler, &IPriceHistoryHandler::priceUpdated,
-            [&](IPriceHistoryHandler *, const PriceUpdate &u) { prices.append(u); });
+    onEachPrice(&handler, [&](const PriceUpdate &u) { prices.append(u); });
 
     provider->announce({"BINANCE"});
     QVERIFY(handler.requestPriceHistory(historyRequest("BTCUSDT", "H1", 10)).isEmpty()); // no stream yet
@@ -395,12 +397,13 @@ void tst_restcandlefeeds::binanceOneStreamPerSymbol()
 
     QCOMPARE(handler.requestPriceHistory(historyRequest("BTCUSDT", "H1", 10)), QStringLiteral("binance_1"));
 
-    // A trade without a price that reads as a number gives no price.
-    QJsonObject trade{{"e", "aggTrade"}, {"E", 1516011630000.0}, {"p", "abc"}, {"q", "1"}};
-    emit handler.binance()->lastTradeEvent("BTCUSDT", bncq::TradeEvent{trade, 1516011630000, 1.0});
+    // A trade without a price that is a number gives no price; the rest of its batch does.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    emit handler.binance()->tradeEvents("BTCUSDT", {bncq::TradeEvent{1516011630000, nan, 1.0, 1.0}});
     QVERIFY(prices.isEmpty());
-    trade["p"] = "250.5";
-    emit handler.binance()->lastTradeEvent("BTCUSDT", bncq::TradeEvent{trade, 1516011630000, 1.0});
+    emit handler.binance()->tradeEvents("BTCUSDT", {bncq::TradeEvent{1516011630000, nan, 1.0, 1.0},
+                                                   bncq::TradeEvent{1516011630000, 250.5, 1.0, 1.0}});
+    QCOMPARE(prices.size(), 1);
     QCOMPARE(prices.constLast(), PriceUpdate("BTCUSDT", 250.5, 1.0, 1516011630000, cxdata::marketdata::QuoteDelayStatus::RealTime));
 
     // The stream stays while any of the three uses it.

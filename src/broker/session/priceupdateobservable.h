@@ -23,7 +23,6 @@
 
 Q_DECLARE_METATYPE(O2G2Ptr<IO2GResponseListener>)
 Q_DECLARE_METATYPE(O2G2Ptr<IO2GOfferRow>)
-Q_DECLARE_METATYPE(QVector<cxdata::marketdata::PriceUpdate>)
 
 // Watches one symbol: update() passes on the records of that symbol only.
 class PriceUpdateObserver : public QObject

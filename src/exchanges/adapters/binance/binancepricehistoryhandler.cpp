@@ -21,9 +21,8 @@ BinancePriceHistoryHandler::BinancePriceHistoryHandler(QSharedPointer<kestal::Lo
     m_cryptowatch = new cwch::CryptowatchQt(this);
     connect(m_quoteMaker, &cxdata::QuoteMaker::quoteUpdated, this,
             [this](const cxdata::marketdata::QuoteUpdate &quote) { emit quoteUpdated(this, quote); });
-    // One trade gives its price update before its quote update.
-    connect(m_binance, &BinanceQt::lastTradeEvent, this, &BinancePriceHistoryHandler::publishTrade);
-    connect(m_binance, &BinanceQt::lastTradeEvent, m_quoteMaker, &BinanceQuoteMaker::onTrade);
+    // A batch of trades gives its price updates before its quote updates.
+    connect(m_binance, &BinanceQt::tradeEvents, this, &BinancePriceHistoryHandler::publishTrades);
     connect(m_binance, &BinanceQt::connectionStateChanged, this, [this] {
         updateChartSessionState();
         logWebSocketState();
@@ -92,13 +91,11 @@ QString BinancePriceHistoryHandler::nextRequestId()
     return QStringLiteral("binance_") + QString::number(++m_requestCounter);
 }
 
-void BinancePriceHistoryHandler::publishTrade(const QString &symbol, const TradeEvent &trade)
+void BinancePriceHistoryHandler::publishTrades(const QString &symbol, const QVector<TradeEvent> &trades)
 {
-    double price = 0.0;
-    if (!hasPriceSubscription(symbol) || !tradePrice(trade, &price))
-        return;
-    emit priceUpdated(this, cxdata::marketdata::PriceUpdate(symbol, price, trade.minuteVolume, trade.eventTime,
-                                                            cxdata::marketdata::QuoteDelayStatus::RealTime));
+    publishSymbolTrades(symbol, trades, &tradePrice, &TradeEvent::eventTime);
+    for (const TradeEvent &trade : trades)
+        m_quoteMaker->onTrade(symbol, trade);
 }
 
 void BinancePriceHistoryHandler::logWebSocketState()

@@ -46,7 +46,8 @@ protected:
     QString nextRequestId() override;
 
 private:
-    void publishTrade(const QString &symbol, const bncq::TradeEvent &trade);
+    // A stream's batch of trades: one batch of prices, then the quotes trade by trade.
+    void publishTrades(const QString &symbol, const QVector<bncq::TradeEvent> &trades);
     void logWebSocketState();
 
     BinanceApiClient *m_client;

@@ -1,18 +1,15 @@
 #include "exchanges/adapters/binance/binancequotemaker.h"
 
-#include <QJsonValue>
-
 #include <cmath>
 
 namespace bncq {
 
 bool tradePrice(const TradeEvent &trade, double *price)
 {
-    bool ok = false;
-    const double number = trade.data.value(QLatin1String("p")).toString().toDouble(&ok);
-    if (!ok || !std::isfinite(number))
+    // The worker sends only finite prices; a record made otherwise is still refused.
+    if (!std::isfinite(trade.price))
         return false;
-    *price = number;
+    *price = trade.price;
     return true;
 }
 

@@ -29,7 +29,7 @@ private:
     QSharedPointer<kestal::Log> m_log;
 };
 
-// "p" of a trade: the price as text, finite.
+// The trade's price ("p") when it is a finite number.
 bool tradePrice(const TradeEvent &trade, double *price);
 
 } // namespace bncq

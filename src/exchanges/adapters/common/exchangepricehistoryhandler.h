@@ -98,6 +98,39 @@ protected:
     void setSupportedSides(const QVector<QuotationSide> &sides) { m_supportedSides = sides; }
     void setTimeZoneId(const QByteArray &zone) { m_timeZoneId = zone; }
 
+    // A batch of trades goes on as one batch of live prices: `read(trade, &update)` makes a
+    // trade's price update, or answers false for a trade without a usable price. Prices of
+    // symbols without a price subscription stay out; an empty batch emits nothing.
+    template<typename Trade, typename Read>
+    void publishTradePrices(const QVector<Trade> &trades, Read read)
+    {
+        QVector<marketdata::PriceUpdate> prices;
+        prices.reserve(trades.size());
+        marketdata::PriceUpdate update;
+        for (const Trade &trade : trades) {
+            if (read(trade, &update) && hasPriceSubscription(update.symbol))
+                prices.append(update);
+        }
+        if (!prices.isEmpty())
+            emit pricesUpdated(this, prices);
+    }
+
+    // The batch of one symbol's stream: each trade whose price `tradePrice` reads goes on in
+    // the trade form, at its `time` member, with its minute volume.
+    template<typename Trade, typename ReadPrice>
+    void publishSymbolTrades(const QString &symbol, const QVector<Trade> &trades, ReadPrice tradePrice,
+                             qint64 Trade::*time)
+    {
+        publishTradePrices(trades, [&](const Trade &trade, marketdata::PriceUpdate *update) {
+            double price = 0.0;
+            if (!tradePrice(trade, &price))
+                return false;
+            *update = marketdata::PriceUpdate(symbol, price, trade.minuteVolume, trade.*time,
+                                              marketdata::QuoteDelayStatus::RealTime);
+            return true;
+        });
+    }
+
     // Recomputes the chart-session state from connectionState() and announces a change.
     void updateChartSessionState();
     void logInfo(const QString &message) const;

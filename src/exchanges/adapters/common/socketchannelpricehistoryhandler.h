@@ -50,9 +50,17 @@ public:
         setTimeZoneId(QByteArray(Reader::timeZoneId));
         QObject::connect(m_quoteMaker, &QuoteMaker::quoteUpdated, this,
                          [this](const marketdata::QuoteUpdate &quote) { emit quoteUpdated(this, quote); });
-        // One ticker gives the handler's price update before the quote maker's.
-        QObject::connect(m_socket, &Socket::lastTradeEvent, this, [this](const typename Reader::Trade &trade) {
-            publishTrade(trade);
+        // A batch of trades gives one batch of prices; one ticker gives the handler's price
+        // update before the quote maker's.
+        QObject::connect(m_socket, &Socket::tradeEvents, this, [this](const QVector<typename Reader::Trade> &trades) {
+            publishTradePrices(trades, [](const typename Reader::Trade &trade, marketdata::PriceUpdate *update) {
+                double price = 0.0;
+                if (!Reader::tradePrice(trade, &price))
+                    return false;
+                *update = marketdata::PriceUpdate(trade.symbol, price, trade.minuteVolume, trade.time,
+                                                  marketdata::QuoteDelayStatus::RealTime);
+                return true;
+            });
         });
         QObject::connect(m_socket, &Socket::tickerEvent, this, [this](const typename Reader::Ticker &ticker) {
             publishBidAsk(ticker);
@@ -94,15 +102,6 @@ protected:
     QString nextRequestId() override { return m_requestIdPrefix + QString::number(++m_requestCounter); }
 
 private:
-    void publishTrade(const typename Reader::Trade &trade)
-    {
-        double price = 0.0;
-        if (!hasPriceSubscription(trade.symbol) || !Reader::tradePrice(trade, &price))
-            return;
-        emit priceUpdated(this, marketdata::PriceUpdate(trade.symbol, price, trade.minuteVolume, trade.time,
-                                                        marketdata::QuoteDelayStatus::RealTime));
-    }
-
     void publishBidAsk(const typename Reader::Ticker &ticker)
     {
         double bid = 0.0;

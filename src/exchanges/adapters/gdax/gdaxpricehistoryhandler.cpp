@@ -139,28 +139,38 @@ void GdaxPriceHistoryHandler::aboutToWatchSymbol()
 
 void GdaxPriceHistoryHandler::onTickers(const QVector<TickerEvent> &tickers)
 {
+    // The worker's batch goes on as one batch of prices, then the quotes follow ticker by
+    // ticker.
+    QVector<cxdata::marketdata::PriceUpdate> prices;
+    prices.reserve(2 * tickers.size());
     for (const TickerEvent &ticker : tickers)
-        onTicker(ticker);
+        appendPrices(ticker, &prices);
+    if (!prices.isEmpty())
+        emit pricesUpdated(this, prices);
+    for (const TickerEvent &ticker : tickers)
+        m_quoteMaker->onTicker(ticker.product, QDateTime(), ticker);
 }
 
 void GdaxPriceHistoryHandler::onTicker(const TickerEvent &event)
 {
+    onTickers({event});
+}
+
+void GdaxPriceHistoryHandler::appendPrices(const TickerEvent &event, QVector<cxdata::marketdata::PriceUpdate> *prices)
+{
     // The worker converted the values; what it could not read is not a number.
     // A price update without its time would stand at 1970: only the quote board takes such a
     // ticker. Each form goes on its own, so an unusable trade price keeps the bid and ask.
-    if (event.hasTime && hasPriceSubscription(event.product)) {
-        if (!std::isnan(event.price)) {
-            emit priceUpdated(this, cxdata::marketdata::PriceUpdate(event.product, event.price, event.minuteVolume,
-                                                                    event.time,
-                                                                    cxdata::marketdata::QuoteDelayStatus::RealTime));
-        }
-        if (!std::isnan(event.bestBid) && !std::isnan(event.bestAsk)) {
-            emit priceUpdated(this, cxdata::marketdata::PriceUpdate(event.product, event.bestBid, event.bestAsk, 0.0,
-                                                                    event.time,
-                                                                    cxdata::marketdata::QuoteDelayStatus::None));
-        }
+    if (!event.hasTime || !hasPriceSubscription(event.product))
+        return;
+    if (!std::isnan(event.price)) {
+        prices->append(cxdata::marketdata::PriceUpdate(event.product, event.price, event.minuteVolume, event.time,
+                                                       cxdata::marketdata::QuoteDelayStatus::RealTime));
     }
-    m_quoteMaker->onTicker(event.product, QDateTime(), event);
+    if (!std::isnan(event.bestBid) && !std::isnan(event.bestAsk)) {
+        prices->append(cxdata::marketdata::PriceUpdate(event.product, event.bestBid, event.bestAsk, 0.0, event.time,
+                                                       cxdata::marketdata::QuoteDelayStatus::None));
+    }
 }
 
 void GdaxPriceHistoryHandler::logWebSocketState(WebSocketFeed::ConnectionState newState)

@@ -56,6 +56,8 @@ protected:
 private:
     void onTickers(const QVector<gdax::TickerEvent> &tickers);
     void onTicker(const gdax::TickerEvent &event);
+    // The price updates a ticker gives: its trade and its best bid and ask, each when usable.
+    void appendPrices(const gdax::TickerEvent &event, QVector<cxdata::marketdata::PriceUpdate> *prices);
     void updateChannelSubscription(cxdata::SubscriptionCounts &table, const char *channel, const QString &product,
                                    bool add);
     void logWebSocketState(WebSocketFeed::ConnectionState newState);

@@ -17,10 +17,10 @@ GemPriceHistoryHandler::GemPriceHistoryHandler(QSharedPointer<kestal::Log> log, 
 {
     connect(m_quoteMaker, &cxdata::QuoteMaker::quoteUpdated, this,
             [this](const cxdata::marketdata::QuoteUpdate &quote) { emit quoteUpdated(this, quote); });
-    // The handler's own price update comes before the quote maker's, for trades and quotes.
-    connect(m_gemini, &GeminiQt::lastTradeEvent, this, &GemPriceHistoryHandler::publishTrade);
+    // The handler's own price updates come before the quote maker's, for trades and quotes.
+    // Trades come as the socket's batch.
+    connect(m_gemini, &GeminiQt::tradeEvents, this, &GemPriceHistoryHandler::publishTrades);
     connect(m_gemini, &GeminiQt::bidAskUpdate, this, &GemPriceHistoryHandler::publishBidAsk);
-    connect(m_gemini, &GeminiQt::lastTradeEvent, m_quoteMaker, &GemQuoteMaker::onTrade);
     connect(m_gemini, &GeminiQt::bidAskUpdate, m_quoteMaker, &GemQuoteMaker::onBidAsk);
     connect(m_gemini, &GeminiQt::connectionStateChanged, this, [this] { updateChartSessionState(); });
     connect(m_gemini, &GeminiQt::connectionStateChanged, this, &GemPriceHistoryHandler::logConnectionStateChanged);
@@ -86,13 +86,11 @@ void GemPriceHistoryHandler::logConnectionStateChanged(QString symbol, Connectio
     logInfo(tr("GEMINI: WebSocket: %1: %2").arg(symbol, connectionStateName(int(state))));
 }
 
-void GemPriceHistoryHandler::publishTrade(const QString &symbol, const TradeEvent &event)
+void GemPriceHistoryHandler::publishTrades(const QString &symbol, const QVector<TradeEvent> &trades)
 {
-    double price = 0.0;
-    if (!hasPriceSubscription(symbol) || !tradePrice(event, &price))
-        return;
-    emit priceUpdated(this, cxdata::marketdata::PriceUpdate(symbol, price, event.minuteVolume, event.time,
-                                                            cxdata::marketdata::QuoteDelayStatus::RealTime));
+    publishSymbolTrades(symbol, trades, &tradePrice, &TradeEvent::time);
+    for (const TradeEvent &trade : trades)
+        m_quoteMaker->onTrade(symbol, trade);
 }
 
 void GemPriceHistoryHandler::publishBidAsk(const QString &symbol, const cxdata::marketdata::BidAskUpdate &update)

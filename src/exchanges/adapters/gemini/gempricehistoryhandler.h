@@ -49,7 +49,8 @@ private slots:
     void logConnectionStateChanged(QString symbol, gemq::ConnectionState state);
 
 private:
-    void publishTrade(const QString &symbol, const gemq::TradeEvent &event);
+    // A socket's batch of trades: one batch of prices, then the quotes trade by trade.
+    void publishTrades(const QString &symbol, const QVector<gemq::TradeEvent> &trades);
     void publishBidAsk(const QString &symbol, const cxdata::marketdata::BidAskUpdate &update);
 
     GeminiQt *m_gemini;

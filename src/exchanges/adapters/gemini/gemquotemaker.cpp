@@ -1,22 +1,15 @@
 #include "exchanges/adapters/gemini/gemquotemaker.h"
 
-#include <QJsonValue>
-
 #include <cmath>
 
 namespace gemq {
 
 bool tradePrice(const TradeEvent &event, double *price)
 {
-    const QJsonValue member = event.event.value(QLatin1String("price"));
-    if (!member.isString())
+    // The worker sends only finite prices; a record made otherwise is still refused.
+    if (!std::isfinite(event.price))
         return false;
-    bool ok = false;
-    const double number = member.toString().toDouble(&ok);
-    // "nan" and "inf" read as numbers, but no price is either.
-    if (!ok || !std::isfinite(number))
-        return false;
-    *price = number;
+    *price = event.price;
     return true;
 }
 

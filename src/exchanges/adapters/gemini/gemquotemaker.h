@@ -28,7 +28,7 @@ private:
     GeminiQt *m_client;
 };
 
-// "price" of a trade event as a finite number.
+// The trade's price when it is a finite number.
 bool tradePrice(const TradeEvent &event, double *price);
 
 } // namespace gemq

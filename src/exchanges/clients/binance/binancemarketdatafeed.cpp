@@ -24,6 +24,7 @@ void BinanceMarketDataFeed::startTrades()
     if (m_trades)
         return;
     m_trades = new BinanceTradesWebSocket(m_symbol, this, m_baseUrl);
+    connect(m_trades, &BinanceTradesWebSocket::tradeEvents, this, &BinanceMarketDataFeed::tradeEvents);
     connect(m_trades, &BinanceTradesWebSocket::lastTradeEvent, this, &BinanceMarketDataFeed::lastTradeEvent);
     connect(m_trades, &BinanceTradesWebSocket::connectionStateChanged, this, &BinanceMarketDataFeed::updateFeedStatus);
     connect(m_trades, &QObject::destroyed, this, &BinanceMarketDataFeed::updateFeedStatus);

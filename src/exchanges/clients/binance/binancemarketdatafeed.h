@@ -33,6 +33,8 @@ public:
 
 signals:
     void lastTradeEvent(QString symbol, bncq::TradeEvent trade);
+    // The stream's trades as one batch, just before its lastTradeEvent signals.
+    void tradeEvents(QString symbol, QVector<bncq::TradeEvent> trades);
     void feedStateChanged(QString symbol);
 
 private slots:

@@ -23,6 +23,7 @@ void BinanceQt::subscribeTrades(const QString &symbol)
         m_feeds.insert(symbol, feed);
     }
     feed->startTrades();
+    connect(feed, &BinanceMarketDataFeed::tradeEvents, this, &BinanceQt::tradeEvents, Qt::UniqueConnection);
     connect(feed, &BinanceMarketDataFeed::lastTradeEvent, this, &BinanceQt::lastTradeEvent, Qt::UniqueConnection);
 }
 

@@ -37,6 +37,8 @@ public:
 
 signals:
     void lastTradeEvent(QString symbol, bncq::TradeEvent trade);
+    // A symbol stream's trades as one batch, just before its lastTradeEvent signals.
+    void tradeEvents(QString symbol, QVector<bncq::TradeEvent> trades);
     void connectionStateChanged(QString symbol, bncq::ConnectionState state);
 
 private slots:

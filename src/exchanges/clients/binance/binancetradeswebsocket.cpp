@@ -56,6 +56,7 @@ void BinanceTradesWebSocket::announceConnectionState(cxfeed::ConnectionState new
 
 void BinanceTradesWebSocket::onTradeEventsReceived(QVector<TradeEvent> trades)
 {
+    emit tradeEvents(m_symbol, trades);
     for (const TradeEvent &trade : qAsConst(trades))
         emit lastTradeEvent(m_symbol, trade);
 }

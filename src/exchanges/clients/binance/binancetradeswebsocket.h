@@ -41,6 +41,9 @@ signals:
     void connectionStateChanged(bncq::ConnectionState newState, bncq::ConnectionState oldState);
     void lastTradeEvent(QString symbol, bncq::TradeEvent trade);
     void connectionStateChanged2(QString symbol);
+    // The same trades as one batch, as the worker handed them over, before lastTradeEvent
+    // goes out for each: the feed's handler takes them so.
+    void tradeEvents(QString symbol, QVector<bncq::TradeEvent> trades);
 
 private slots:
     void onTradeEventsReceived(QVector<bncq::TradeEvent> trades);

@@ -47,7 +47,7 @@ void BinanceTradesWebSocketWorker::parseFrame(const QByteArray &utf8)
     }
     // A late trade of an earlier minute counts into the current one.
     m_minuteVolume += quantity;
-    m_trades.append(TradeEvent{message, ms, m_minuteVolume});
+    m_trades.append(TradeEvent{ms, price, quantity, m_minuteVolume});
 }
 
 void BinanceTradesWebSocketWorker::flushBatches()

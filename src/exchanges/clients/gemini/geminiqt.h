@@ -41,6 +41,8 @@ public:
 
 signals:
     void lastTradeEvent(QString symbol, gemq::TradeEvent trade);
+    // A symbol socket's trades as one batch, just before its lastTradeEvent signals.
+    void tradeEvents(QString symbol, QVector<gemq::TradeEvent> trades);
     void bidAskUpdate(QString symbol, cxdata::marketdata::BidAskUpdate update);
     void connectionStateChanged(QString symbol, gemq::ConnectionState state);
 

@@ -41,6 +41,7 @@ void GemWebSocket::announceConnectionState(cxfeed::ConnectionState newState, cxf
 
 void GemWebSocket::onTradeEventsReceived(QVector<TradeEvent> trades)
 {
+    emit tradeEvents(m_symbol, trades);
     for (const TradeEvent &trade : qAsConst(trades))
         emit lastTradeEvent(m_symbol, trade);
 }

@@ -45,6 +45,9 @@ signals:
     void lastTradeEvent(QString symbol, gemq::TradeEvent trade);
     void bidAskUpdate(QString symbol, cxdata::marketdata::BidAskUpdate update);
     void connectionStateChanged2(QString symbol);
+    // The same trades as one batch, as the worker handed them over, before lastTradeEvent
+    // goes out for each: the feed's handler takes them so.
+    void tradeEvents(QString symbol, QVector<gemq::TradeEvent> trades);
 
 private slots:
     void onTradeEventsReceived(QVector<gemq::TradeEvent> trades);

@@ -76,11 +76,11 @@ void GemWebSocketWorker::parseUpdate(const QJsonObject &message)
             // not a trade one can chart; "nan" or a negative amount would spoil the
             // volume of the whole minute.
             bool priceOk = false;
-            decimal(event.value(QLatin1String("price")), &priceOk);
+            const double price = decimal(event.value(QLatin1String("price")), &priceOk);
             if (!timed || !ok || !priceOk || amount < 0.0)
                 continue;
             m_minuteVolume += amount;
-            m_trades.append(TradeEvent{event, ts, m_minuteVolume});
+            m_trades.append(TradeEvent{ts, price, amount, m_minuteVolume});
         } else if (type == QLatin1String("change")) {
             applyChange(event);
         }

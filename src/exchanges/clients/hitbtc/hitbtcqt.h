@@ -43,6 +43,8 @@ public:
 
 signals:
     void lastTradeEvent(hitb::TradeEvent trade);
+    // The stream's trades as one batch, just before its lastTradeEvent signals.
+    void tradeEvents(QVector<hitb::TradeEvent> trades);
     void tickerEvent(hitb::TickerEvent ticker);
     void connectionStateChanged(hitb::ConnectionState newState, hitb::ConnectionState oldState);
 };

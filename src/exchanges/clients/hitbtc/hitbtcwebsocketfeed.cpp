@@ -101,6 +101,7 @@ void HitBtcWebSocketFeed::announceConnectionState(cxfeed::ConnectionState newSta
 
 void HitBtcWebSocketFeed::onTradeEventsReceived(QVector<TradeEvent> trades)
 {
+    emit tradeEvents(trades);
     for (const TradeEvent &trade : qAsConst(trades))
         emit lastTradeEvent(trade);
 }

@@ -40,6 +40,9 @@ public:
 
 signals:
     void lastTradeEvent(hitb::TradeEvent trade);
+    // The same trades as one batch, as the worker handed them over, before lastTradeEvent
+    // goes out for each: the feed's handler takes them so.
+    void tradeEvents(QVector<hitb::TradeEvent> trades);
     void tickerEvent(hitb::TickerEvent ticker);
     void connectionStateChanged(hitb::ConnectionState newState, hitb::ConnectionState oldState);
 

@@ -30,6 +30,8 @@ public:
 
 signals:
     void lastTradeEvent(huobi::TradeEvent trade);
+    // The stream's trades as one batch, just before its lastTradeEvent signals.
+    void tradeEvents(QVector<huobi::TradeEvent> trades);
     void tickerEvent(huobi::TickerEvent ticker);
     void connectionStateChanged(huobi::ConnectionState newState, huobi::ConnectionState oldState);
 

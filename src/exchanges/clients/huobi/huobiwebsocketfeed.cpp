@@ -189,6 +189,7 @@ void HuobiWebSocketFeed::announceConnectionState(cxfeed::ConnectionState newStat
 
 void HuobiWebSocketFeed::onTradeEventsReceived(QVector<TradeEvent> trades)
 {
+    emit tradeEvents(trades);
     for (const TradeEvent &trade : qAsConst(trades))
         emit lastTradeEvent(trade);
 }

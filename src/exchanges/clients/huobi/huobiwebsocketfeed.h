@@ -61,6 +61,9 @@ public:
 
 signals:
     void lastTradeEvent(huobi::TradeEvent trade);
+    // The same trades as one batch, as the worker handed them over, before lastTradeEvent
+    // goes out for each: the feed's handler takes them so.
+    void tradeEvents(QVector<huobi::TradeEvent> trades);
     void tickerEvent(huobi::TickerEvent ticker);
     void connectionStateChanged(huobi::ConnectionState newState, huobi::ConnectionState oldState);
     void functionResult(QString reqId, QJsonObject responseObj);

@@ -65,6 +65,8 @@ public:
 
 signals:
     void lastTradeEvent(okex::TradeEvent trade);
+    // The stream's trades as one batch, just before its lastTradeEvent signals.
+    void tradeEvents(QVector<okex::TradeEvent> trades);
     void tickerEvent(okex::TickerEvent ticker);
     void connectionStateChanged(okex::ConnectionState newState, okex::ConnectionState oldState);
 };

@@ -114,6 +114,7 @@ void OkexWebSocketFeed::announceConnectionState(cxfeed::ConnectionState newState
 
 void OkexWebSocketFeed::onTradeEventsReceived(QVector<TradeEvent> trades)
 {
+    emit tradeEvents(trades);
     for (const TradeEvent &trade : qAsConst(trades))
         emit lastTradeEvent(trade);
 }

@@ -44,6 +44,9 @@ public:
 
 signals:
     void lastTradeEvent(okex::TradeEvent trade);
+    // The same trades as one batch, as the worker handed them over, before lastTradeEvent
+    // goes out for each: the feed's handler takes them so.
+    void tradeEvents(QVector<okex::TradeEvent> trades);
     void tickerEvent(okex::TickerEvent ticker);
     void connectionStateChanged(okex::ConnectionState newState, okex::ConnectionState oldState);
 

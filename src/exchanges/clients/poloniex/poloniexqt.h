@@ -51,6 +51,8 @@ public:
 
 signals:
     void lastTradeEvent(polo::TradeEvent trade);
+    // The stream's trades as one batch, just before its lastTradeEvent signals.
+    void tradeEvents(QVector<polo::TradeEvent> trades);
     void tickerEvent(polo::TickerEvent ticker);
     void connectionStateChanged(polo::ConnectionState newState, polo::ConnectionState oldState);
 

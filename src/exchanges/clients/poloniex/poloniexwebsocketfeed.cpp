@@ -106,6 +106,7 @@ void PoloniexWebSocketFeed::announceConnectionState(cxfeed::ConnectionState newS
 
 void PoloniexWebSocketFeed::onTradeEventsReceived(QVector<TradeEvent> trades)
 {
+    emit tradeEvents(trades);
     for (const TradeEvent &trade : qAsConst(trades))
         emit lastTradeEvent(trade);
 }

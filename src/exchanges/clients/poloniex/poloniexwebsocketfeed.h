@@ -38,6 +38,9 @@ public:
 
 signals:
     void lastTradeEvent(polo::TradeEvent trade);
+    // The same trades as one batch, as the worker handed them over, before lastTradeEvent
+    // goes out for each: the feed's handler takes them so.
+    void tradeEvents(QVector<polo::TradeEvent> trades);
     void tickerEvent(polo::TickerEvent ticker);
     void connectionStateChanged(polo::ConnectionState newState, polo::ConnectionState oldState);
 
