@@ -8,16 +8,19 @@
 
 namespace {
 
+// Both live as long as the process: a program that never destroys its application object
+// leaves the study thread running into the exit, where it may still delete engines (and
+// their links) after the static objects of this file would have been destroyed.
 std::mutex &linksMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto *mutex = new std::mutex;
+    return *mutex;
 }
 
 std::set<ScriptStudyLink *> &links()
 {
-    static std::set<ScriptStudyLink *> all;
-    return all;
+    static auto *all = new std::set<ScriptStudyLink *>;
+    return *all;
 }
 
 QThread *g_thread = nullptr;

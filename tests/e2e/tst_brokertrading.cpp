@@ -335,7 +335,9 @@ void tst_brokertrading::stopLineDraggedOnTheChart()
     // The selection tool (Drawing > Selection, the menu's first entry): the hand pans.
     QVERIFY(m_desktop.focus(m_main));
     m_desktop.keys({QStringLiteral("alt+d"), QStringLiteral("Return")});
-    const int x = m_pane.left() + m_pane.width() / 2;
+    // Right of the middle: the data tip stands at the pane's left part once the pointer has
+    // been over the chart, and a press on it would move the tip, not the line.
+    const int x = m_pane.right() - m_pane.width() / 5;
     QVERIFY(m_desktop.drag(QPoint(x, from), QPoint(x, to)));
 
     const QStringList moved = waitForLine(

@@ -248,31 +248,32 @@ void tst_exchangechartstreams::chartLoadsAndFollowsTrades()
         rig.pusherFeed(feed, symbol, "btc_usd.trades", "trades");
     else if (feed == QLatin1String("BINANCE"))
         rig.binanceFeed();
+    // The channel feeds' handlers take the trades as the client hands a worker's batch on.
     else if (feed == QLatin1String("OKEX"))
         rig.channelFeed<okex::OkexPriceHistoryHandler, okex::OkexApiClient, okex::OkexQt>(
             feed, symbol, &okex::OkexPriceHistoryHandler::okex, [symbol](okex::OkexQt *okexQt, double price, double amount) {
-                emit okexQt->lastTradeEvent(okex::TradeEvent{
+                emit okexQt->tradeEvents(QVector<okex::TradeEvent>{okex::TradeEvent{
                     symbol, QJsonArray{"1", QString::number(price), QString::number(amount), "18:20:31", "bid"},
-                    (kNow + 1) * 1000, amount});
+                    (kNow + 1) * 1000, amount}});
             });
     else if (feed == QLatin1String("HITBTC"))
         rig.channelFeed<hitb::HitBtcPriceHistoryHandler, hitb::HitBtcApiClient, hitb::HitBtcQt>(
             feed, symbol, &hitb::HitBtcPriceHistoryHandler::hitbtc, [symbol](hitb::HitBtcQt *hitbtc, double price, double amount) {
-                emit hitbtc->lastTradeEvent(hitb::TradeEvent{
+                emit hitbtc->tradeEvents(QVector<hitb::TradeEvent>{hitb::TradeEvent{
                     symbol, QJsonObject{{"price", QString::number(price)}, {"quantity", QString::number(amount)}},
-                    (kNow + 1) * 1000, amount});
+                    (kNow + 1) * 1000, amount}});
             });
     else if (feed == QLatin1String("POLONIEX"))
         rig.channelFeed<polo::PoloniexPriceHistoryHandler, polo::PoloniexApiClient, polo::PoloniexQt>(
             feed, symbol, &polo::PoloniexPriceHistoryHandler::poloniex, [symbol](polo::PoloniexQt *poloniex, double price, double amount) {
-                emit poloniex->lastTradeEvent(polo::TradeEvent{
+                emit poloniex->tradeEvents(QVector<polo::TradeEvent>{polo::TradeEvent{
                     symbol, QJsonArray{"t", "1", 1, QString::number(price), QString::number(amount), double(kNow + 1)},
-                    (kNow + 1) * 1000, amount});
+                    (kNow + 1) * 1000, amount}});
             });
     else if (feed == QLatin1String("HUOBI"))
         rig.channelFeed<huobi::HuobiPriceHistoryHandler, huobi::HuobiApiClient, huobi::HuobiQt>(
             feed, symbol, &huobi::HuobiPriceHistoryHandler::huobi, [symbol](huobi::HuobiQt *huobiQt, double price, double amount) {
-                emit huobiQt->lastTradeEvent(huobi::TradeEvent{symbol, price, amount, (kNow + 1) * 1000, amount});
+                emit huobiQt->tradeEvents(QVector<huobi::TradeEvent>{huobi::TradeEvent{symbol, price, amount, (kNow + 1) * 1000, amount}});
             });
     else
         rig.bitfinexFeed(feed);
