@@ -113,6 +113,8 @@ void ScriptIndicatorPlot::applyDescription(const ScriptStudyDescription &descrip
     if (description.hasOverlay)
         setFlag(Overlay, description.overlay);
 
+    // One redraw for all the curves, however many the file lists.
+    AutoReplotGuard guard(this);
     m_curveCount = description.curves.size();
     for (const ScriptStudyDescription::Curve &entry : description.curves) {
         auto *curve = new PlotCurve(QString());
