@@ -2,9 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJSEngine>
 #include <QMetaObject>
-#include <QQmlEngine>
 #include <QSettings>
 #include <QTextStream>
 
@@ -28,8 +26,6 @@
 #include "plot/plotcurve.h"
 #include "scripting/scriptindicatordialog.h"
 #include "scripting/scriptorderobject.h"
-#include "scripting/scriptorvaneobject.h"
-#include "scripting/scriptplotobject.h"
 #include "scripting/scriptstudydrawings.h"
 #include "scripting/scriptstudyengine.h"
 #include "scripting/scriptstudyrun.h"
@@ -37,14 +33,6 @@
 #include "scripting/scripttimelimit.h"
 
 namespace {
-
-const QString kPrelude = QStringLiteral("function debug(text){ return Plot.debug(text); }");
-
-// An array's length; a script may set it anywhere up to 2^32 - 1, past what an int holds.
-qint64 lengthOf(const QJSValue &array)
-{
-    return array.isArray() ? qint64(array.property(QStringLiteral("length")).toUInt()) : 0;
-}
 
 void registerRunTypes()
 {
@@ -75,8 +63,6 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(const QString &filePath, QString progra
         setEnabled(false);
     m_timeLimitMs = scriptRunTimeLimitMs();
 
-    describe(program);
-
     // The order object proper stays on this thread beside the broker; the engine's "Order"
     // forwards to it.
     ScriptOrderObject *order = forexConnect && ordersAllowedInStudies()
@@ -86,11 +72,25 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(const QString &filePath, QString progra
     m_engine->moveToThread(scriptStudyThread());
     connect(m_engine, &ScriptStudyEngine::output, this, &ScriptIndicatorPlot::scriptOutput);
     connect(m_engine, &ScriptStudyEngine::finished, this, &ScriptIndicatorPlot::applyResult);
-    ScriptStudyEngine *engine = m_engine;
-    const QString path = m_filePath;
-    const int limit = m_timeLimitMs;
-    QMetaObject::invokeMethod(
-        engine, [engine, program, path, limit] { engine->load(program, path, limit); }, Qt::QueuedConnection);
+
+    // The file's top level runs once, in the study's engine on its thread, with every global
+    // exec gets; the pane waits for it, so whoever made the pane places it at once (pane or
+    // overlay, in the order of a chart file). The longest the thread may be at one thing is
+    // the load itself: the top level and the reading of "obj", a limit each.
+    ScriptStudyLoad load;
+    load.program = program;
+    load.filePath = m_filePath;
+    load.timeLimitMs = m_timeLimitMs;
+    load.hasTables = snapshotTables(&load.tables);
+    const int stuckMs = int(qMin<qint64>(2 * qint64(m_timeLimitMs) + 2000, std::numeric_limits<int>::max()));
+    const ScriptStudyDescription description = m_engine->loadAndWait(load, stuckMs);
+    if (!description.answered) {
+        // The load may still come: it finds the study cancelled and does nothing.
+        m_link->cancel();
+    }
+    if (!description.answered || description.interrupted)
+        reportInterrupted(tr("while it was loaded"));
+    applyDescription(description);
 
     if (!attributes)
         attributes = new cxta::IndicatorAttributes;
@@ -107,67 +107,37 @@ ScriptIndicatorPlot::~ScriptIndicatorPlot()
     m_engine = nullptr;
 }
 
-void ScriptIndicatorPlot::describe(const QString &program)
+void ScriptIndicatorPlot::applyDescription(const ScriptStudyDescription &description)
 {
-    ScriptPlotObject plot;
-    QQmlEngine::setObjectOwnership(&plot, QQmlEngine::CppOwnership);
-    QJSValue obj;
-    {
-        QJSEngine engine;
-        installApplicationGlobals(&engine, nullptr, false);
-        engine.globalObject().setProperty(QStringLiteral("Plot"), engine.newQObject(&plot));
-        engine.evaluate(kPrelude, QString(), 1);
-        bool ran = false;
-        {
-            ScriptTimeLimit limit(&engine, m_timeLimitMs);
-            engine.evaluate(program, m_filePath, 1);
-            obj = engine.globalObject().property(QStringLiteral("obj"));
-            QJSValue info = obj.property(QStringLiteral("info"));
-            if (info.isCallable())
-                info.call();
-            ran = !limit.expired();
-        }
-        if (!ran)
-            reportInterrupted(tr("while it was loaded"));
-        obj = engine.globalObject().property(QStringLiteral("obj"));
+    setDisplayName(description.name, true);
+    if (description.hasOverlay)
+        setFlag(Overlay, description.overlay);
 
-        setDisplayName(obj.property(QStringLiteral("name")).toString(), true);
-        const QJSValue overlay = obj.property(QStringLiteral("overlay"));
-        if (overlay.isBool())
-            setFlag(Overlay, overlay.toBool());
+    // One redraw for all the curves, however many the file lists.
+    AutoReplotGuard guard(this);
+    m_curveCount = description.curves.size();
+    for (const ScriptStudyDescription::Curve &entry : description.curves) {
+        auto *curve = new PlotCurve(QString());
+        appendCurve(curve);
+        curve->attach(this);
+        curve->setVisible(true);
+        curve->setYAxis(yRight);
+        curve->setTitle(entry.title);
+        curve->setStyle(QwtPlotCurve::CurveStyle(entry.style));
+    }
 
-        const QJSValue entries = obj.property(QStringLiteral("curves"));
-        m_curveCount = int(qMin<qint64>(lengthOf(entries), std::numeric_limits<int>::max()));
-        for (int i = 0; i < m_curveCount; ++i) {
-            const QJSValue entry = entries.property(quint32(i));
-            auto *curve = new PlotCurve(QString());
-            appendCurve(curve);
-            curve->attach(this);
-            curve->setVisible(true);
-            curve->setYAxis(yRight);
-            curve->setTitle(entry.property(QStringLiteral("title")).toString());
-            const QJSValue style = entry.property(QStringLiteral("style"));
-            curve->setStyle(QwtPlotCurve::CurveStyle(style.isUndefined() ? 0 : style.toInt()));
-        }
-
-        if (testFlag(Overlay)) {
-            setFlag(FitValueAxis, false);
-        } else {
-            const double axisMin = obj.hasProperty(QStringLiteral("axisMin"))
-                                       ? obj.property(QStringLiteral("axisMin")).toNumber()
-                                       : 0.0;
-            const double axisMax = obj.hasProperty(QStringLiteral("axisMax"))
-                                       ? obj.property(QStringLiteral("axisMax")).toNumber()
-                                       : 0.0;
-            if (axisMin == axisMax || !std::isfinite(axisMin) || !std::isfinite(axisMax)) {
-                setFlag(FitValueAxis, true);
-            } else {
-                setFlag(FitValueAxis, false);
-                setAutoScale(false);
-                setAxisScale(yRight, axisMin, axisMax);
-            }
-        }
-        obj = QJSValue();
+    if (testFlag(Overlay)) {
+        setFlag(FitValueAxis, false);
+        return;
+    }
+    const double axisMin = description.axisMin;
+    const double axisMax = description.axisMax;
+    if (axisMin == axisMax || !std::isfinite(axisMin) || !std::isfinite(axisMax)) {
+        setFlag(FitValueAxis, true);
+    } else {
+        setFlag(FitValueAxis, false);
+        setAutoScale(false);
+        setAxisScale(yRight, axisMin, axisMax);
     }
 }
 
@@ -325,20 +295,24 @@ ScriptStudyJob ScriptIndicatorPlot::makeJob() const
     job.visibleLower = visible.lowerBound();
     job.visibleUpper = visible.upperBound();
     job.barsOffset = barsOffset();
-    if (m_forexConnect && m_forexConnect->isTablesLoaded()) {
-        // The tables' rows are shared, not copied; the broker's next write to a row copies.
-        job.hasTables = true;
-        ScriptTableSnapshot &tables = job.tables;
-        tables.accounts = m_forexConnect->accountTableModel()->records();
-        tables.closedTrades = m_forexConnect->closedTradeModel()->records();
-        tables.messages = m_forexConnect->messageModel()->records();
-        tables.offers = m_forexConnect->offerTableModel()->records();
-        tables.offerExtras = m_forexConnect->offerTableModel()->extraValues();
-        tables.orders = m_forexConnect->orderModel()->records();
-        tables.summaries = m_forexConnect->summaryModel()->records();
-        tables.trades = m_forexConnect->tradeModel()->records();
-    }
+    job.hasTables = snapshotTables(&job.tables);
     return job;
+}
+
+bool ScriptIndicatorPlot::snapshotTables(ScriptTableSnapshot *tables) const
+{
+    if (!m_forexConnect || !m_forexConnect->isTablesLoaded())
+        return false;
+    // The tables' rows are shared, not copied; the broker's next write to a row copies.
+    tables->accounts = m_forexConnect->accountTableModel()->records();
+    tables->closedTrades = m_forexConnect->closedTradeModel()->records();
+    tables->messages = m_forexConnect->messageModel()->records();
+    tables->offers = m_forexConnect->offerTableModel()->records();
+    tables->offerExtras = m_forexConnect->offerTableModel()->extraValues();
+    tables->orders = m_forexConnect->orderModel()->records();
+    tables->summaries = m_forexConnect->summaryModel()->records();
+    tables->trades = m_forexConnect->tradeModel()->records();
+    return true;
 }
 
 void ScriptIndicatorPlot::send(const ScriptStudyJob &job)

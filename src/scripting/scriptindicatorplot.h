@@ -15,14 +15,16 @@
 // script. A change of the bars hands the engine a snapshot (the bar columns are shared, not
 // copied) and the pane keeps showing its curves until the result comes back; the pane then
 // puts the values on the curves and makes the drawings the run asked for. While a run is
-// under way, later changes wait as one: only the newest is run next. The pane never waits for
-// its engine: going away interrupts a run under way and leaves the engine to be deleted on
-// its thread.
+// under way, later changes wait as one: only the newest is run next. Neither a run nor the
+// pane's going away waits for the engine: going away interrupts a run under way and leaves
+// the engine to be deleted on its thread.
 //
-// When made, the pane reads the file's description (name, overlay, curves, axis) in a
-// short-lived engine of its own, so whoever made it can place it at once; that engine is
-// given "Plot" and the application object but no tables and no orders, and its output is
-// not shown (the study's engine runs the file again and says what it says).
+// The file's top level runs once, in the study's engine on the study thread, with the same
+// globals as exec (the tables and "Order" when exec has them). When made, the pane waits for
+// that run and for the description it reads from "obj" (name, overlay, curves, axis), so
+// whoever made it can place it at once; what the top level says comes out of scriptOutput
+// like exec's output. The study thread never waits for the GUI thread, and the wait ends
+// when the study thread is stuck or stopped (the pane then shows nothing).
 //
 // Every run of the file's code has the script time limit (scripttimelimit.h). An exec that
 // does not return within it is interrupted, the curves are emptied and the log names the
@@ -119,9 +121,11 @@ private slots:
     void applyResult(ScriptStudyResult result);
 
 private:
-    // Reads name, overlay, axis and curves from the program in a short-lived engine.
-    void describe(const QString &program);
+    // Names the pane, makes its curves and sets overlay and axis as the file describes them.
+    void applyDescription(const ScriptStudyDescription &description);
     ScriptStudyJob makeJob() const;
+    // The broker's tables as they are now; false (and nothing taken) when they are not loaded.
+    bool snapshotTables(ScriptTableSnapshot *tables) const;
     void send(const ScriptStudyJob &job);
     void applyPens();
     void showValues(const QVector<QVector<double>> &rows);

@@ -1,11 +1,18 @@
 #include "scripting/scriptstudyengine.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QJSEngine>
 #include <QMetaMethod>
 #include <QQmlEngine>
+#include <QThread>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 
 #include "broker/session/accounttableproxymodel.h"
 #include "broker/session/closedtradetableproxymodel.h"
@@ -95,6 +102,42 @@ QJSValue wrapOwned(QJSEngine *engine, QObject *object)
     return engine->newQObject(object);
 }
 
+// Pieces of work the study thread has started (loads and runs of every study): a thread that
+// waits for a load tells a busy study thread from a stuck one by it.
+std::atomic<quint64> g_started{0};
+
+// Where the study thread leaves a load's description for the thread that waits for it. Shared,
+// so a waiter that gave up and went leaves nothing dangling.
+struct LoadAnswer
+{
+    std::mutex mutex;
+    std::condition_variable ready;
+    bool done = false;
+    ScriptStudyDescription description;
+};
+
+// A load posted to the engine. An event of its own rather than a queued call: it can go ahead
+// of the runs other studies have waiting, and it dies with the engine if that goes first.
+class LoadEvent : public QEvent
+{
+public:
+    LoadEvent(ScriptStudyLoad load, std::shared_ptr<LoadAnswer> answer)
+        : QEvent(type())
+        , load(std::move(load))
+        , answer(std::move(answer))
+    {
+    }
+
+    static QEvent::Type type()
+    {
+        static const auto registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+
+    const ScriptStudyLoad load;
+    const std::shared_ptr<LoadAnswer> answer;
+};
+
 } // namespace
 
 // The engine's read-only copies of the broker's tables, of the same classes as the broker's,
@@ -152,18 +195,60 @@ ScriptStudyEngine::~ScriptStudyEngine()
         m_order->deleteLater();
 }
 
-bool ScriptStudyEngine::runLimited(const std::function<void()> &run)
+bool ScriptStudyEngine::runLimited(const std::function<void(const ScriptTimeLimit &)> &run)
 {
     ScriptTimeLimit limit(m_engine, m_timeLimitMs);
-    run();
+    run(limit);
     return !limit.expired() && !m_link->isCancelled();
 }
 
-void ScriptStudyEngine::load(const QString &program, const QString &filePath, int timeLimitMs)
+ScriptStudyDescription ScriptStudyEngine::loadAndWait(const ScriptStudyLoad &load, int stuckMs)
 {
+    QThread *studyThread = thread();
+    if (studyThread == QThread::currentThread())
+        return this->load(load);
+    // A thread already stopped (the application's end) would never answer.
+    if (!studyThread || !studyThread->isRunning())
+        return ScriptStudyDescription();
+    auto answer = std::make_shared<LoadAnswer>();
+    quint64 seen = g_started.load();
+    QCoreApplication::postEvent(this, new LoadEvent(load, answer), Qt::HighEventPriority);
+    std::unique_lock<std::mutex> lock(answer->mutex);
+    // Runs posted before the load may still come first, each within its limit; the wait ends
+    // only when the thread has started nothing new for a whole stuckMs.
+    const auto slice = std::chrono::milliseconds(qMax(1, stuckMs));
+    while (!answer->ready.wait_for(lock, slice, [&answer] { return answer->done; })) {
+        const quint64 now = g_started.load();
+        if (now == seen)
+            return ScriptStudyDescription();
+        seen = now;
+    }
+    return std::move(answer->description);
+}
+
+bool ScriptStudyEngine::event(QEvent *event)
+{
+    if (event->type() != LoadEvent::type())
+        return QObject::event(event);
+    const auto *posted = static_cast<LoadEvent *>(event);
+    ScriptStudyDescription description = load(posted->load);
+    {
+        std::lock_guard<std::mutex> lock(posted->answer->mutex);
+        posted->answer->description = std::move(description);
+        posted->answer->done = true;
+    }
+    posted->answer->ready.notify_all();
+    return true;
+}
+
+ScriptStudyDescription ScriptStudyEngine::load(const ScriptStudyLoad &load)
+{
+    ScriptStudyDescription description;
     if (m_engine || m_link->isCancelled())
-        return;
-    m_timeLimitMs = timeLimitMs;
+        return description;
+    ++g_started;
+    description.answered = true;
+    m_timeLimitMs = load.timeLimitMs;
     m_engine = new QJSEngine(this);
     m_link->setEngine(m_engine);
     ScriptOrvaneObject *orvane = installApplicationGlobals(m_engine, nullptr, false);
@@ -172,45 +257,79 @@ void ScriptStudyEngine::load(const QString &program, const QString &filePath, in
     connect(m_plot, &ScriptPlotObject::debugOutput, this, &ScriptStudyEngine::output);
     QQmlEngine::setObjectOwnership(m_plot, QQmlEngine::JavaScriptOwnership);
     m_engine->globalObject().setProperty(QStringLiteral("Plot"), m_engine->newQObject(m_plot));
+    // The top level is a run like exec: it sees the tables and "Order" when exec would.
+    if (load.hasTables)
+        takeTables(load.tables);
 
     // The study's own debug, after the application object's.
     m_engine->evaluate(kPrelude, QString(), 1);
-    runLimited([this, &program, &filePath] {
-        m_engine->evaluate(program, filePath, 1);
-        m_obj = m_engine->globalObject().property(QStringLiteral("obj"));
-        QJSValue info = m_obj.property(QStringLiteral("info"));
+    const bool ran = runLimited([this, &load](const ScriptTimeLimit &) {
+        m_engine->evaluate(load.program, load.filePath, 1);
+        QJSValue info = m_engine->globalObject().property(QStringLiteral("obj")).property(QStringLiteral("info"));
         if (info.isCallable())
             info.call();
     });
+    // Reading "obj" may call the script's getters: a limit of its own, so a script stopped at
+    // the limit above still gets described.
+    const bool described
+        = runLimited([this, &description](const ScriptTimeLimit &limit) { describe(limit, &description); });
+    description.interrupted = !ran || !described;
+    return description;
+}
+
+void ScriptStudyEngine::describe(const ScriptTimeLimit &limit, ScriptStudyDescription *description)
+{
     m_obj = m_engine->globalObject().property(QStringLiteral("obj"));
     m_exec = m_obj.property(QStringLiteral("exec"));
+
+    // A script may claim any length up to 2^32 - 1: the entries are read while the limit lasts.
+    // The curves first: what exec's result is cut to.
     const QJSValue entries = m_obj.property(QStringLiteral("curves"));
-    m_curveCount = int(qMin<qint64>(lengthOf(entries), std::numeric_limits<int>::max()));
-    for (int i = 0; i < m_curveCount; ++i)
-        entries.property(quint32(i)).setProperty(QStringLiteral("output"), m_engine->newArray());
+    const qint64 count = qMin<qint64>(lengthOf(entries), std::numeric_limits<int>::max());
+    for (qint64 i = 0; i < count && !limit.expired() && !m_link->isCancelled(); ++i) {
+        QJSValue entry = entries.property(quint32(i));
+        entry.setProperty(QStringLiteral("output"), m_engine->newArray());
+        const QJSValue style = entry.property(QStringLiteral("style"));
+        description->curves.append({entry.property(QStringLiteral("title")).toString(),
+                                    style.isUndefined() ? 0 : style.toInt()});
+    }
+    m_curveCount = description->curves.size();
+
+    description->name = m_obj.property(QStringLiteral("name")).toString();
+    const QJSValue overlay = m_obj.property(QStringLiteral("overlay"));
+    description->hasOverlay = overlay.isBool();
+    description->overlay = overlay.toBool();
+    if (m_obj.hasProperty(QStringLiteral("axisMin")))
+        description->axisMin = m_obj.property(QStringLiteral("axisMin")).toNumber();
+    if (m_obj.hasProperty(QStringLiteral("axisMax")))
+        description->axisMax = m_obj.property(QStringLiteral("axisMax")).toNumber();
 }
 
 void ScriptStudyEngine::setParameters(const cxta::IndicatorParameters &parameters)
 {
-    if (!m_engine)
+    if (!m_engine || m_link->isCancelled())
         return;
-    const QJSValue entries = m_obj.property(QStringLiteral("parameters"));
-    const qint64 count = lengthOf(entries);
-    for (quint32 i = 0; i < count; ++i) {
-        QJSValue entry = entries.property(i);
-        const QString name = entry.property(QStringLiteral("name")).toString();
-        QVariant stored = parameters.value(name);
-        if (!stored.isValid())
-            stored = parameters.value(QString::number(i));
-        QString text = stored.toString();
-        if (text.isEmpty()) {
-            if (!entry.property(QStringLiteral("value")).isUndefined())
-                continue;
-            const QJSValue fallback = entry.property(QStringLiteral("defaultValue"));
-            text = fallback.isUndefined() ? QString() : fallback.toString();
+    // The entries are the script's objects: their getters run script code, and their count may
+    // be anything up to 2^32 - 1. Both are held to the limit.
+    runLimited([this, &parameters](const ScriptTimeLimit &limit) {
+        const QJSValue entries = m_obj.property(QStringLiteral("parameters"));
+        const qint64 count = lengthOf(entries);
+        for (quint32 i = 0; i < count && !limit.expired() && !m_link->isCancelled(); ++i) {
+            QJSValue entry = entries.property(i);
+            const QString name = entry.property(QStringLiteral("name")).toString();
+            QVariant stored = parameters.value(name);
+            if (!stored.isValid())
+                stored = parameters.value(QString::number(i));
+            QString text = stored.toString();
+            if (text.isEmpty()) {
+                if (!entry.property(QStringLiteral("value")).isUndefined())
+                    continue;
+                const QJSValue fallback = entry.property(QStringLiteral("defaultValue"));
+                text = fallback.isUndefined() ? QString() : fallback.toString();
+            }
+            entry.setProperty(QStringLiteral("value"), QJSValue(text));
         }
-        entry.setProperty(QStringLiteral("value"), QJSValue(text));
-    }
+    });
 }
 
 void ScriptStudyEngine::takeTables(const ScriptTableSnapshot &tables)
@@ -246,6 +365,7 @@ void ScriptStudyEngine::run(const ScriptStudyJob &job)
 {
     if (!m_engine || m_link->isCancelled())
         return;
+    ++g_started;
     QElapsedTimer timer;
     timer.start();
     ScriptStudyResult result;
@@ -256,19 +376,25 @@ void ScriptStudyEngine::run(const ScriptStudyJob &job)
     if (!job.code.isEmpty()) {
         result.evaluation = true;
         QJSValue value;
-        result.interrupted = !runLimited([this, &job, &value] { value = m_engine->evaluate(job.code); });
+        result.interrupted
+            = !runLimited([this, &job, &value](const ScriptTimeLimit &) { value = m_engine->evaluate(job.code); });
         result.valueIsError = value.isError();
         result.value = value.isError() ? QVariant(value.toString()) : value.toVariant();
     } else if (m_exec.isCallable()) {
         result.ran = true;
-        QJSValue value;
-        result.interrupted = !runLimited([this, &value] { value = m_exec.call(); });
-        if (!result.interrupted) {
+        // Reading the result is part of the run: its arrays may be the script's proxies, whose
+        // traps are script code.
+        result.interrupted = !runLimited([this, &job, &result](const ScriptTimeLimit &) {
+            const QJSValue value = m_exec.call();
             if (value.isError())
                 result.errorText = value.toString();
             // Values older than the first place on the chart would be drawn nowhere; a script's
             // length alone must not decide how much memory a tick takes.
             readRows(value, qMax<qint64>(0, qint64(job.bars.size()) + qMax(0, job.barsOffset)), &result);
+        });
+        if (result.interrupted) {
+            result.errorText.clear();
+            result.rows.clear();
         }
     }
     result.drawings = m_plot->takeCommands();

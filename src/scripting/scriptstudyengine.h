@@ -3,7 +3,12 @@
 // The engine side of a script study: lives on the study thread (scriptstudythread.h) and is
 // made, used and deleted there only, with its QJSEngine, its "Plot" object and its copies of
 // the broker's tables. The pane (ScriptIndicatorPlot) talks to it by queued calls and gets
-// back plain values (scriptstudyrun.h); it never waits for it.
+// back plain values (scriptstudyrun.h).
+//
+// The pane waits for its engine once: when it is made, for the file's top level to run and
+// describe the study (loadAndWait). The wait lasts while the thread gets on with its work and
+// ends when it is stuck or stopped, so such a thread costs the pane its curves, never the
+// program. Nothing the engine does waits for the GUI thread, so the wait cannot deadlock.
 //
 // Every run of the study's code has the script time limit (scripttimelimit.h). The pane may
 // also interrupt a run at any time through the shared link, which it does when it goes away.
@@ -12,6 +17,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "plot/indicatorparameters.h"
@@ -22,6 +28,7 @@ class ScriptOrderObject;
 class ScriptPlotObject;
 class ScriptStudyLink;
 class ScriptStudyTables;
+class ScriptTimeLimit;
 
 class ScriptStudyEngine : public QObject
 {
@@ -33,8 +40,14 @@ public:
     ScriptStudyEngine(std::shared_ptr<ScriptStudyLink> link, ScriptOrderObject *order);
     ~ScriptStudyEngine() override;
 
-    // Study thread only. Evaluates the study's text and prepares exec and the curves' entries.
-    void load(const QString &program, const QString &filePath, int timeLimitMs);
+    // The pane's thread: has the study thread load the file (ahead of the runs posted after
+    // the ones it is working through) and waits for the description. It gives up when the
+    // thread starts nothing new for stuckMs, or is not running: the description then comes
+    // back with answered false.
+    ScriptStudyDescription loadAndWait(const ScriptStudyLoad &load, int stuckMs);
+    // Study thread only. Runs the study's text once, with the tables and "Order" when the load
+    // has tables, prepares exec and the curves' entries, and tells what "obj" describes.
+    ScriptStudyDescription load(const ScriptStudyLoad &load);
     // Writes the pane's parameter values into obj.parameters, as text.
     void setParameters(const cxta::IndicatorParameters &parameters);
     // Runs exec (or the job's code) over the job's bars and sends finished().
@@ -44,8 +57,12 @@ signals:
     void output(QString text);
     void finished(ScriptStudyResult result);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
-    bool runLimited(const std::function<void()> &run);
+    bool runLimited(const std::function<void(const ScriptTimeLimit &)> &run);
+    void describe(const ScriptTimeLimit &limit, ScriptStudyDescription *description);
     void takeTables(const ScriptTableSnapshot &tables);
     void readRows(const QJSValue &value, qint64 places, ScriptStudyResult *result) const;
 

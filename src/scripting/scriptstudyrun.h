@@ -69,6 +69,38 @@ struct ScriptStudyJob
     QString code;
 };
 
+// What loading a study asks of its engine: the file's text, its path (for the script's error
+// positions), the time limit, and the broker's tables when they are loaded, so the file's top
+// level sees the same globals as exec does.
+struct ScriptStudyLoad
+{
+    QString program;
+    QString filePath;
+    int timeLimitMs = 0;
+    bool hasTables = false;
+    ScriptTableSnapshot tables;
+};
+
+// What the file's top level left in "obj" for placing the pane: its name, whether it is drawn
+// over the prices, its curves and its value axis.
+struct ScriptStudyDescription
+{
+    struct Curve
+    {
+        QString title;
+        int style = 0;
+    };
+
+    bool answered = false;    // the study thread ran the load and answered in time
+    bool interrupted = false; // the top level (or the reading of "obj") was stopped at the time limit
+    QString name;
+    bool hasOverlay = false; // "overlay" was a boolean
+    bool overlay = false;
+    QVector<Curve> curves;
+    double axisMin = 0.0; // a missing one counts as 0
+    double axisMax = 0.0;
+};
+
 // What a run hands back. rows holds, per curve, the values to show oldest first, already cut
 // to the places the chart has; an empty row leaves its curve as it is.
 struct ScriptStudyResult

@@ -7,8 +7,9 @@
 // others on it, never the GUI thread, and no longer than the script time limit.
 //
 // The thread starts with the first study. When the application ends, every engine still
-// running is interrupted and the thread is stopped; that is the only time the GUI thread waits
-// for it, and an interrupted script returns at once.
+// running is interrupted and the thread is stopped; an interrupted script returns at once.
+// Besides that, the GUI thread waits for it only while a study is made, for the file's top
+// level (ScriptStudyEngine::loadAndWait); nothing on this thread ever waits for the GUI thread.
 
 #include <atomic>
 #include <memory>

@@ -1,13 +1,18 @@
 // Script studies: where exec's values are drawn, the errors a study reports, pens, titles,
 // overlay and axis choices, parameters written into the study object, the broker globals a
-// study gets, the time limit on exec, and the study thread: runs that never block the GUI
-// thread, ticks that coalesce while a run is under way, and a study removed mid-run. Fixture
+// study gets, the time limit on exec, and the study thread: the file's top level run once
+// there while the pane waits for its description (and gives up on a stuck thread), runs that
+// never block the GUI thread, ticks that coalesce while a run is under way, and a study
+// removed mid-run. Fixture
 // study files are in data/studies/; studies run offscreen over plain bars, updateAll is called
 // directly and the test waits for the result.
 
 #include <QJSEngine>
 #include <QSettings>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 #include <qwt_plot_marker.h>
@@ -23,6 +28,8 @@
 #include "scriptedbroker.h"
 #include "scripting/scriptindicatorplot.h"
 #include "scripting/scriptstudydrawings.h"
+#include "scripting/scriptstudyengine.h"
+#include "scripting/scriptstudythread.h"
 #include "studies/indicatorattributes.h"
 
 namespace {
@@ -103,6 +110,27 @@ void setScriptingSetting(const QString &key, const QVariant &value)
         settings.remove(QStringLiteral("scripting/") + key);
 }
 
+// A script time limit for the test's studies, and the log their reports go to.
+struct LimitedStudies
+{
+    explicit LimitedStudies(double seconds)
+    {
+        setScriptingSetting(QStringLiteral("timeLimitSeconds"), seconds);
+        core.setLog(recordingLog(&records), nullptr);
+    }
+
+    // The text of the log's one record when that is an error, else what the log holds.
+    QString loneError() const
+    {
+        if (records->records.size() == 1 && records->records.first().first == kestal::LogLevel::Error)
+            return records->messages().first();
+        return QStringLiteral("<%1 records: %2>").arg(records->records.size()).arg(records->messages().join('|'));
+    }
+
+    AppCore core{nullptr};
+    QSharedPointer<RecordingLogHandler> records;
+};
+
 } // namespace
 
 class tst_ScriptIndicatorPlot : public QObject
@@ -134,6 +162,13 @@ private slots:
     void removedWhileRunning_data();
     void removedWhileRunning();
     void drawingsComeWithTheResult();
+    void topLevelRunsOnce();
+    void ordersAtTopLevel();
+    void endlessTopLevelIsStopped();
+    void loadWaitsForABusyThread();
+    void loadGivesUpOnAStuckThread();
+    void gettersHeldToTheLimit_data();
+    void gettersHeldToTheLimit();
     void cleanup();
 };
 
@@ -465,10 +500,7 @@ void tst_ScriptIndicatorPlot::ordersOnlyWhenAllowed()
 
 void tst_ScriptIndicatorPlot::endlessExecIsInterrupted()
 {
-    setScriptingSetting(QStringLiteral("timeLimitSeconds"), 0.2);
-    QSharedPointer<RecordingLogHandler> records;
-    AppCore core(nullptr);
-    core.setLog(recordingLog(&records), nullptr);
+    const LimitedStudies limited(0.2);
 
     const QString path = fixture("basic.js");
     Study study = studyOf(path, QStringLiteral(
@@ -490,9 +522,7 @@ void tst_ScriptIndicatorPlot::endlessExecIsInterrupted()
     QVERIFY(timer.elapsed() < 5000);
     QVERIFY(study->lastRunInterrupted());
     QCOMPARE(curve(*study, 0)->dataSize(), size_t(0));
-    QCOMPARE(records->records.size(), 1);
-    QCOMPARE(records->records.first().first, kestal::LogLevel::Error);
-    QVERIFY2(records->messages().first().contains(path), qPrintable(records->messages().first()));
+    QVERIFY2(limited.loneError().contains(path), qPrintable(limited.loneError()));
 
     // The engine is usable again once the script lets it.
     evaluateIn(*study, QStringLiteral("stuck = false;"));
@@ -587,6 +617,174 @@ void tst_ScriptIndicatorPlot::drawingsComeWithTheResult()
     QCOMPARE(drawings->drawingIds(), QStringList{"last"});
     QCOMPARE(static_cast<QwtPlotMarker *>(drawings->drawing("last"))->yValue(), 150.0);
     QVERIFY(!study->itemList().contains(first) || drawings->drawing("last") == first);
+}
+
+void tst_ScriptIndicatorPlot::topLevelRunsOnce()
+{
+    // The engine keeps its globals: a second run of the file in it would count 2, and what the
+    // top level says would come twice.
+    const QString program = QStringLiteral(
+        "var loads = (typeof loads == 'number' ? loads : 0) + 1;"
+        "debug('top level ' + loads);"
+        "var obj = { name: 'Once', curves: [{ title: 'loads' }],"
+        "            exec: function () { debug('exec'); return [[loads]]; } };"
+        "throw new Error('after obj');");
+    Study study = std::make_unique<ScriptIndicatorPlot>(QString(), program, new cxta::IndicatorAttributes, nullptr);
+    // What the top level said is on its way, not lost.
+    QSignalSpy spy(study.get(), &ScriptIndicatorPlot::scriptOutput);
+    // Placed as the file describes it; the error thrown after "obj" shows nothing, as ever.
+    QCOMPARE(titleOf(*study), QStringLiteral("ONCE"));
+    QCOMPARE(study->curveCount(), 1);
+    QCOMPARE(curve(*study, 0)->title().text(), QStringLiteral("loads"));
+    study->setSamples(bars(3));
+    QVERIFY(runAndWait(*study));
+    QCOMPARE(study->lastValues(), (QVector<QVector<double>>{{1.0}}));
+    QStringList texts;
+    for (const QList<QVariant> &signal : spy)
+        texts << signal.at(0).toString();
+    QCOMPARE(texts, (QStringList{"top level 1", "exec"}));
+    QCOMPARE(evaluateIn(*study, QStringLiteral("loads")).toInt(), 1);
+}
+
+void tst_ScriptIndicatorPlot::ordersAtTopLevel()
+{
+    setScriptingSetting(QStringLiteral("allowOrdersInStudies"), true);
+    ScriptedBroker broker;
+    broker.login();
+    // "Order" and the tables before "obj": any failure here leaves no study object behind.
+    Study study = studyOf(QString(), QStringLiteral(R"(
+        Order.createTrueMarketOrder('AUD/USD', 'A1', 1000, 'B', 0, 0);
+        var offersAtLoad = OfferTable.rowCount();
+        var obj = { name: 'Ordered', overlay: true, curves: [{ title: 'offers' }],
+                    exec: function () { return [[offersAtLoad, OfferTable.rowCount()]]; } };)"),
+                          nullptr, broker.facade.get());
+    QCOMPARE(titleOf(*study), QStringLiteral("ORDERED"));
+    QVERIFY(study->testFlag(IndicatorPlot::Overlay));
+    QCOMPARE(study->curveCount(), 1);
+    study->setSamples(bars(3));
+    QVERIFY(runAndWait(*study));
+    QCOMPARE(study->lastValues(), (QVector<QVector<double>>{{2.0, 2.0}}));
+    // One order: the top level ran once.
+    QCOMPARE(broker.commands(1), QStringList{"1=CreateOrder 22=OM 2=A1 3=22 5=B 6=i1000"});
+}
+
+void tst_ScriptIndicatorPlot::endlessTopLevelIsStopped()
+{
+    const LimitedStudies limited(2);
+
+    const QString path = fixture("basic.js");
+    QElapsedTimer timer;
+    timer.start();
+    Study study = studyOf(path, QStringLiteral(
+        "var obj = { name: 'Stuck', curves: [{}], exec: function () { return [[7]]; } };"
+        "while (true) {}"));
+    QVERIFY(timer.elapsed() >= 1900);
+    const QString error = limited.loneError();
+    QVERIFY2(error.contains(path) && error.contains(QStringLiteral("while it was loaded")), qPrintable(error));
+    // What "obj" held when the limit struck still describes the study, and exec still runs. The
+    // endless top level ran once: nothing holds the study thread for another limit, so the
+    // first result comes well within one.
+    QCOMPARE(titleOf(*study), QStringLiteral("STUCK"));
+    timer.restart();
+    study->setSamples(bars(3));
+    QVERIFY(runAndWait(*study));
+    QVERIFY2(timer.elapsed() < 1900, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(study->lastValues(), (QVector<QVector<double>>{{7.0}}));
+}
+
+void tst_ScriptIndicatorPlot::loadWaitsForABusyThread()
+{
+    // A run of another study holds the study thread for 500 ms when the next study is made.
+    Study slow = studyOf(QString(), QStringLiteral(
+        "var obj = { curves: [{}], exec: function () { var end = Date.now() + 500;"
+        "                                              while (Date.now() < end) {} return [[1]]; } };"));
+    slow->setSamples(bars(5));
+    slow->updateAll();
+    QTest::qWait(50);
+    QVERIFY(slow->isRunning());
+    QSignalSpy applied(slow.get(), &ScriptIndicatorPlot::resultApplied);
+    Study next = studyOf(QString(), QStringLiteral("var obj = { name: 'Next', curves: [{}, {}] };"));
+    QCOMPARE(titleOf(*next), QStringLiteral("NEXT"));
+    QCOMPARE(next->curveCount(), 2);
+    // The run the load waited for still brings its result.
+    QVERIFY(applied.wait(10000));
+    QCOMPARE(slow->lastValues(), (QVector<QVector<double>>{{1.0}}));
+}
+
+void tst_ScriptIndicatorPlot::loadGivesUpOnAStuckThread()
+{
+    ScriptStudyLoad load;
+    load.program = QStringLiteral("var obj = { name: 'late', curves: [{}] };");
+    load.timeLimitMs = 1000;
+
+    // A thread that is not running (the application's end) is not waited for.
+    {
+        QThread stopped;
+        ScriptStudyEngine engine(std::make_shared<ScriptStudyLink>(), nullptr);
+        engine.moveToThread(&stopped);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!engine.loadAndWait(load, 60000).answered);
+        QVERIFY(timer.elapsed() < 1000);
+    }
+
+    // A thread that starts nothing new for the whole wait is taken for stuck; the load it
+    // reaches later is its own business.
+    QThread stuck;
+    stuck.start();
+    QSemaphore entered;
+    QSemaphore release;
+    auto *holder = new QObject;
+    holder->moveToThread(&stuck);
+    auto *engine = new ScriptStudyEngine(std::make_shared<ScriptStudyLink>(), nullptr);
+    engine->moveToThread(&stuck);
+    const auto cleanup = qScopeGuard([&] {
+        release.release();
+        engine->deleteLater();
+        holder->deleteLater();
+        stuck.quit();
+        stuck.wait();
+    });
+    QMetaObject::invokeMethod(
+        holder, [&entered, &release] { entered.release(); release.acquire(); }, Qt::QueuedConnection);
+    QVERIFY(entered.tryAcquire(1, 10000));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!engine->loadAndWait(load, 300).answered);
+    QVERIFY(timer.elapsed() >= 300);
+}
+
+void tst_ScriptIndicatorPlot::gettersHeldToTheLimit_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("execInterrupted");
+
+    // Each getter is script code the study thread runs outside the top level and exec.
+    QTest::newRow("a getter of obj")
+        << "var obj = { curves: [{}], exec: function () { return [[1]]; }, get name() { while (true) {} } };"
+        << false;
+    QTest::newRow("a getter of a parameter entry")
+        << "var obj = { parameters: [{ get name() { while (true) {} } }], curves: [{}],"
+           "            exec: function () { return [[1]]; } };"
+        << false;
+    QTest::newRow("a getter in exec's result")
+        << "var obj = { curves: [{}], exec: function () { var rows = [[1]];"
+           "    Object.defineProperty(rows, 0, { get: function () { while (true) {} } }); return rows; } };"
+        << true;
+}
+
+void tst_ScriptIndicatorPlot::gettersHeldToTheLimit()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, execInterrupted);
+
+    setScriptingSetting(QStringLiteral("timeLimitSeconds"), 0.3);
+    Study study = studyOf(QString(), program);
+    study->setSamples(bars(3));
+    // A getter left running would hold the study thread, and this result, for good.
+    QVERIFY(runAndWait(*study));
+    QCOMPARE(study->lastRunInterrupted(), execInterrupted);
+    QCOMPARE(study->lastValues(), execInterrupted ? QVector<QVector<double>>() : QVector<QVector<double>>{{1.0}});
 }
 
 QTEST_MAIN(tst_ScriptIndicatorPlot)
