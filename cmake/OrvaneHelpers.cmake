@@ -93,9 +93,41 @@ function(orvane_sanitizer_environment out_var)
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
       # Under a real X display the xcb plug-in would load Mesa's GLX driver, which keeps
       # what it allocates for the life of the process; no test draws with OpenGL.
-      "QT_XCB_GL_INTEGRATION=none")
+      "QT_XCB_GL_INTEGRATION=none"
+      # Waits for a condition outside the test (a window, a subscription, a program's end)
+      # stretch by this factor (tests/support/testtime.h), and so does QtTest's limit for
+      # one test function (5 minutes otherwise).
+      "ORVANE_TEST_TIME_SCALE=${ORVANE_SANITIZER_TIME_SCALE}")
+    math(EXPR function_ms "300000 * ${ORVANE_SANITIZER_TIME_SCALE}")
+    list(APPEND env "QTEST_FUNCTION_TIMEOUT=${function_ms}")
   endif()
   set(${out_var} "${env}" PARENT_SCOPE)
+endfunction()
+
+# A sanitizer build runs every test several times slower (each allocation is checked, and a
+# program's exit walks its whole heap for leaks): at the end of the calling folder, every
+# test of the folder with a TIMEOUT gets it stretched by ORVANE_SANITIZER_TIME_SCALE, the
+# limits set after registration included. Nothing changes in other builds.
+function(orvane_stretch_test_timeouts_later)
+  if(NOT (ORVANE_SANITIZE OR ORVANE_FUZZ))
+    return()
+  endif()
+  get_property(scheduled DIRECTORY PROPERTY ORVANE_TIMEOUTS_STRETCHED)
+  if(NOT scheduled)
+    set_property(DIRECTORY PROPERTY ORVANE_TIMEOUTS_STRETCHED TRUE)
+    cmake_language(DEFER CALL orvane_stretch_test_timeouts)
+  endif()
+endfunction()
+
+function(orvane_stretch_test_timeouts)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test ${tests})
+    get_test_property(${test} TIMEOUT timeout)
+    if(timeout)
+      math(EXPR timeout "${timeout} * ${ORVANE_SANITIZER_TIME_SCALE}")
+      set_tests_properties(${test} PROPERTIES TIMEOUT ${timeout})
+    endif()
+  endforeach()
 endfunction()
 
 # Headless, fixed locale and time zone, and a home folder of its own in the build tree; in
@@ -110,6 +142,7 @@ function(orvane_isolate_test test_name)
     LABELS "${ARG_LABEL}"
     TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;XDG_RUNTIME_DIR=${home}/runtime;ORVANE_NO_CRASH_RELAUNCH=1;${sanitizer_env};${ARG_ENV}")
+  orvane_stretch_test_timeouts_later()
 endfunction()
 
 # DIRS names sub-folders whose tests join the calling folder's (a library's tests mirror its
@@ -152,4 +185,5 @@ function(orvane_add_xvfb_test test_name source)
     LABELS "${ARG_LABEL}"
     TIMEOUT 120
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC;HOME=${home};XDG_RUNTIME_DIR=${home}/runtime;ORVANE_NO_CRASH_RELAUNCH=1;ORVANE_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;${sanitizer_env}")
+  orvane_stretch_test_timeouts_later()
 endfunction()

@@ -104,7 +104,7 @@ public:
             std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
         });
         process->start(m_program, {});
-        if (process->waitForStarted(10000))
+        if (process->waitForStarted(testsupport::scaledMs(10000)))
             return true;
         *why = process->errorString();
         return false;
@@ -135,7 +135,8 @@ public:
     // Waits until the program's error output holds text (or the program ends).
     bool waitForError(const QString &text, int timeoutMs)
     {
-        return QTest::qWaitFor([&] { return programErrors().contains(text) || !m_orvane.isRunning(); }, timeoutMs)
+        return QTest::qWaitFor([&] { return programErrors().contains(text) || !m_orvane.isRunning(); },
+                               testsupport::scaledMs(timeoutMs))
             && programErrors().contains(text);
     }
 

@@ -14,6 +14,8 @@
 #include <csignal>
 #include <memory>
 
+#include "support/testtime.h"
+
 namespace e2e {
 
 struct Child
@@ -35,12 +37,12 @@ struct Child
     bool isRunning() const { return process->state() == QProcess::Running; }
 
     // SIGTERM, as a session manager or a service supervisor ends a program; true when it
-    // ended within ms.
+    // ended within ms (stretched in a slower build: see testsupport::scaledMs).
     bool terminate(int ms)
     {
         if (process->state() == QProcess::NotRunning || ::kill(pid_t(process->processId()), SIGTERM) != 0)
             return false;
-        return process->waitForFinished(ms);
+        return process->waitForFinished(testsupport::scaledMs(ms));
     }
 };
 

@@ -266,7 +266,7 @@ inline bool startOnDisplay(Child &child, const QString &program, const QString &
     child.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.process->setStandardOutputFile(QProcess::nullDevice());
     child.process->start(program, {});
-    return child.process->waitForStarted(10000);
+    return child.process->waitForStarted(testsupport::scaledMs(10000));
 }
 
 // xdotool with arguments on the display; true when it ran and succeeded, its output trimmed
@@ -296,7 +296,7 @@ inline QString findWindow(const QString &xdotool, const QString &display, const 
         if (runXdotool(xdotool, display, {"search", "--onlyvisible", "--name", name}, &ids) && !ids.isEmpty())
             found = ids.split(QLatin1Char('\n')).constFirst();
         return !found.isEmpty();
-    }, timeoutMs);
+    }, testsupport::scaledMs(timeoutMs));
     return found;
 }
 

@@ -88,7 +88,7 @@ public:
             for (int i = 0; i < 3; ++i)
                 all = barsShown(shot, plotArea(tiles->at(i)), &reasons[i]) && all;
             return all;
-        }, timeoutMs);
+        }, testsupport::scaledMs(timeoutMs));
         const bool shown = loaded && m_orvane.isRunning() && tiles->size() == 3;
         if (!shown) {
             keepPicture(m_last, failedPicture);

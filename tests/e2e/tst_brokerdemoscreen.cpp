@@ -58,7 +58,7 @@ void tst_brokerdemoscreen::chartsAndMarketsFillFromTheDemoBroker()
                 return false;
         }
         return true;
-    }, 60000);
+    }, testsupport::scaledMs(60000));
     if (!shot.isNull())
         e2e::keepPicture(shot, QStringLiteral("broker-demo.png"));
     QVERIFY2(charted, qPrintable(why));
@@ -71,7 +71,7 @@ void tst_brokerdemoscreen::chartsAndMarketsFillFromTheDemoBroker()
         QTest::qWait(1000);
         later = desktop.grab();
         return !later.isNull() && later.size() == shot.size() && e2e::changedPixels(shot, later, panel) > 20;
-    }, 20000));
+    }, testsupport::scaledMs(20000)));
 
     // The charts follow the live prices: the right end of each price pane, where the live bar
     // is drawn, changes as the demo broker moves. Only the canvas is watched, not the value
@@ -90,7 +90,7 @@ void tst_brokerdemoscreen::chartsAndMarketsFillFromTheDemoBroker()
             followed[i] = followed.at(i) || e2e::changedPixels(shot, later, liveEnd) > 3;
         }
         return !followed.contains(false);
-    }, 120000);
+    }, testsupport::scaledMs(120000));
     if (!later.isNull())
         e2e::keepPicture(later, QStringLiteral("broker-demo-later.png"));
     QVERIFY2(following, qPrintable(QStringLiteral("panes following: %1 %2 %3")

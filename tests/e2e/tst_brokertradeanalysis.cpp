@@ -171,7 +171,7 @@ void tst_brokertradeanalysis::tradeAnalysisDownloadsAndDrawsTheStatement()
             counts << QStringLiteral("%1 pixels changed").arg(changed);
             why = counts.join(QStringLiteral(", "));
             return all && changed > 1000;
-        }, 10000);
+        }, testsupport::scaledMs(10000));
         const QImage picture = m_desktop.lastPicture().copy(area.adjusted(0, -110, 0, 0));
         const QString folder = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR", QDir::currentPath());
         QDir().mkpath(folder);

@@ -41,15 +41,20 @@ int countColour(const QImage &shot, QRgb colour, int top, int bottom)
     return n;
 }
 
-// The status bar: the band of one colour at the bottom of the window, its top row.
+// The status bar: the band of one colour at the bottom of the window, its top row. It is
+// read at the left edge and in the middle, the higher top counting: a widget at either place
+// (the quote field's combo box sits at the left edge) hides the band there.
 int statusBarTop(const QImage &shot, const QRect &window)
 {
-    const int x = window.left() + 3;
-    const QRgb bottom = shot.pixel(x, window.bottom() - 1);
-    int y = window.bottom() - 1;
-    while (y > window.top() && shot.pixel(x, y - 1) == bottom)
-        --y;
-    return y;
+    int top = window.bottom() - 1;
+    for (const int x : {window.left() + 3, window.center().x()}) {
+        const QRgb bottom = shot.pixel(x, window.bottom() - 1);
+        int y = window.bottom() - 1;
+        while (y > window.top() && shot.pixel(x, y - 1) == bottom)
+            --y;
+        top = qMin(top, y);
+    }
+    return top;
 }
 
 } // namespace
@@ -86,24 +91,43 @@ void tst_simulatedalerts::initTestCase()
 void tst_simulatedalerts::alertSetInTheDialogFiresOnAJump()
 {
     // The program is up and its GDAX feed follows BTC-USD.
-    QVERIFY(QTest::qWaitFor([&] { return m_desktop.exchange().gdaxTickerSubscribed(kProduct) || !m_desktop.program().isRunning(); }, 40000));
+    QVERIFY(QTest::qWaitFor([&] { return m_desktop.exchange().gdaxTickerSubscribed(kProduct) || !m_desktop.program().isRunning(); }, testsupport::scaledMs(40000)));
     QVERIFY(m_desktop.program().isRunning());
-    QTest::qWait(2000);
 
     // The tables below the charts are shown (the settings say so), the alert table their
-    // first page: its empty rows lie just above the status bar.
-    const QImage shot0 = m_desktop.grab();
-    const QRect window = e2e::windowArea(shot0);
-    QVERIFY(!window.isEmpty());
-    const int statusTop = statusBarTop(shot0, window);
-    QVERIFY2(statusTop > window.top() + window.height() / 2, qPrintable(QString::number(statusTop)));
+    // first page: its empty rows lie just above the status bar. The window is measured once
+    // it has settled (the same in two pictures a second apart, its status bar whole): a slow
+    // build lays it out well after the subscription.
+    QImage shot0;
+    QRect window;
+    int statusTop = -1;
+    const bool settled = QTest::qWaitFor([&] {
+        QTest::qWait(1000);
+        const QImage next = m_desktop.grab();
+        const QRect nextWindow = e2e::windowArea(next);
+        const int nextStatusTop = nextWindow.isEmpty() ? -1 : statusBarTop(next, nextWindow);
+        const bool same = !nextWindow.isEmpty() && nextWindow == window && nextStatusTop == statusTop;
+        shot0 = next;
+        window = nextWindow;
+        statusTop = nextStatusTop;
+        return same && statusTop > window.top() + window.height() / 2 && window.bottom() - statusTop >= 20;
+    }, testsupport::scaledMs(20000));
+    QVERIFY2(settled, qPrintable(QStringLiteral("window %1x%2, status bar from %3")
+                                     .arg(window.width()).arg(window.height()).arg(statusTop)));
     const QPoint inTable(window.center().x(), statusTop - 40);
     QImage shot;
 
-    // Right click, "Add Alarm".
+    // Right click, "Add Alarm" once the menu shows (keys sent before it does go to the table;
+    // a slow build takes seconds to open it).
     QVERIFY(m_desktop.xdotool({"mousemove", "--sync", QString::number(inTable.x()), QString::number(inTable.y())}));
     QVERIFY(m_desktop.xdotool({"click", "3"}));
-    QTest::qWait(500);
+    const QRect aroundClick = QRect(inTable - QPoint(150, 150), QSize(300, 300)) & shot0.rect();
+    QVERIFY2(QTest::qWaitFor([&] {
+        QTest::qWait(200);
+        shot = m_desktop.grab();
+        return !shot.isNull() && shot.size() == shot0.size() && e2e::changedPixels(shot0, shot, aroundClick) > 500;
+    }, testsupport::scaledMs(10000)), "the table's menu did not open");
+    QTest::qWait(300);
     QVERIFY(m_desktop.xdotool({"key", "Down", "Return"}));
     const QString dialog = m_desktop.findWindow(QStringLiteral("^Price Alert$"), 10000);
     if (dialog.isEmpty())
@@ -124,7 +148,7 @@ void tst_simulatedalerts::alertSetInTheDialogFiresOnAJump()
     QVERIFY(m_desktop.xdotool({"key", "Tab", "Tab"}));
     QVERIFY(m_desktop.xdotool({"type", "--delay", "20", "1"}));
     QVERIFY(m_desktop.xdotool({"key", "Return"}));
-    QVERIFY2(QTest::qWaitFor([&] { return m_desktop.findWindow(QStringLiteral("^Price Alert$"), 0).isEmpty(); }, 5000),
+    QVERIFY2(QTest::qWaitFor([&] { return m_desktop.findWindow(QStringLiteral("^Price Alert$"), 0).isEmpty(); }, testsupport::scaledMs(5000)),
              "the alert dialog stayed open");
 
     // Below the level nothing fires.
@@ -141,7 +165,7 @@ void tst_simulatedalerts::alertSetInTheDialogFiresOnAJump()
         statusRed = countColour(shot, kAlertRed, statusTop, window.bottom());
         rowRed = countColour(shot, kAlertRed, window.top(), statusTop - 1);
         return statusRed > window.width() * 10 && rowRed > 200;
-    }, 15000);
+    }, testsupport::scaledMs(15000));
     e2e::keepPicture(shot, QString::fromLatin1(fired ? "simulated-alert.png" : "simulated-alerts-failed.png"));
     QVERIFY2(fired, qPrintable(QStringLiteral("red pixels: status line %1, table %2").arg(statusRed).arg(rowRed)));
 }

@@ -265,7 +265,7 @@ void tst_simulateddrawing::drawAndAddAStudy()
     const bool drawn = QTest::qWaitFor([&] {
         lines = pixelsOf(m_desktop.grab(), tile, drawingPixel);
         return lines.size() >= 300;
-    }, 10000);
+    }, testsupport::scaledMs(10000));
     if (!drawn)
         e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-drawing-failed.png"));
     QVERIFY2(drawn, qPrintable(QStringLiteral("%1 pixels of the drawings' stroke").arg(lines.size())));
@@ -285,7 +285,7 @@ void tst_simulateddrawing::drawAndAddAStudy()
         const QImage shot = m_desktop.grab();
         m_tiles = e2e::chartTiles(shot);
         return m_tiles.size() == 3 && pixelsOf(shot, m_tiles.first(), studyPixel).size() >= 100;
-    }, 10000);
+    }, testsupport::scaledMs(10000));
     if (!shown)
         e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-drawing-failed.png"));
     QVERIFY2(shown, "no RSI pane on the left chart");
@@ -339,7 +339,7 @@ void tst_simulateddrawing::nextStartShowsThemAgain()
         after = pixelsOf(shot, m_tiles.first(), drawingPixel);
         overlap = overlapPercent(before, after, m_drawnTile.size(), &shift);
         return overlap >= 75;
-    }, 20000);
+    }, testsupport::scaledMs(20000));
     e2e::keepPicture(m_desktop.lastPicture(), back ? QStringLiteral("simulated-drawing-restored.png") : QStringLiteral("simulated-drawing-failed.png"));
     QVERIFY2(back, qPrintable(QStringLiteral("%1 % of %2 stroke pixels found again (now %3), at a shift of (%4, %5)")
                                   .arg(overlap).arg(before.size()).arg(after.size()).arg(shift.x()).arg(shift.y())));

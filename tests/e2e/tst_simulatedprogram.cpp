@@ -35,7 +35,7 @@ QJsonObject getJson(const QUrl &url)
 {
     QNetworkAccessManager network;
     std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(url)));
-    if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 5000))
+    if (!QTest::qWaitFor([&] { return reply->isFinished(); }, testsupport::scaledMs(5000)))
         return {};
     return QJsonDocument::fromJson(reply->readAll()).object();
 }
@@ -85,14 +85,14 @@ void tst_simulatedprogram::programRunsAgainstTheSimulator()
     program.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.process->setStandardOutputFile(QProcess::nullDevice());
     program.process->start(m_program, {});
-    QVERIFY2(program.process->waitForStarted(10000), qPrintable(program.process->errorString()));
+    QVERIFY2(program.process->waitForStarted(testsupport::scaledMs(10000)), qPrintable(program.process->errorString()));
 
     // The session logs in from the simulator's catalogue, and the default subscriptions
     // reach the GDAX feed, which subscribes its tickers there.
     LoopbackWebSocketServer *gdax = exchange.webSocket(QStringLiteral("gdax"));
     QVERIFY(QTest::qWaitFor([&] {
         return gdax->openConnectionCount() > 0 && exchange.gdaxTickerSubscribed(QStringLiteral("BTC-USD"));
-    }, 60000));
+    }, testsupport::scaledMs(60000)));
     QVERIFY(program.process->state() == QProcess::Running);
     QCOMPARE(exchange.http()->requestCount(QStringLiteral("/symbol_attributes.json")), 1);
     QCOMPARE(gdax->connection().requestUrl.host(), QStringLiteral("127.0.0.1"));
@@ -107,7 +107,7 @@ void tst_simulatedprogram::programRunsAgainstTheSimulator()
     QVERIFY(exchange.dropSockets(QStringLiteral("gdax")));
     QVERIFY(QTest::qWaitFor([&] {
         return gdax->connectionCount() > connections && exchange.gdaxTickerSubscribed(QStringLiteral("BTC-USD"));
-    }, 60000));
+    }, testsupport::scaledMs(60000)));
 
     QVERIFY(program.terminate(30000));
     QCOMPARE(program.process->exitStatus(), QProcess::NormalExit);
@@ -123,7 +123,7 @@ void tst_simulatedprogram::simulatorProgramPrintsItsSettings()
     Child simulator;
     simulator.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     simulator.process->start(m_simulator, {"--seed", "7", "--catalogue", m_catalogue, "--write-config", config});
-    QVERIFY(simulator.process->waitForStarted(10000));
+    QVERIFY(simulator.process->waitForStarted(testsupport::scaledMs(10000)));
     QHash<QString, QString> printed;
     QVERIFY(QTest::qWaitFor([&] {
         while (simulator.process->canReadLine()) {
@@ -131,7 +131,7 @@ void tst_simulatedprogram::simulatorProgramPrintsItsSettings()
             printed.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
         }
         return printed.contains(QStringLiteral("ready"));
-    }, 10000));
+    }, testsupport::scaledMs(10000)));
 
     QSettings written(config, QSettings::IniFormat);
     for (const char *key : {"exchanges/gdaxRestUrl", "exchanges/gdaxWebSocketUrl", "exchanges/cryptowatchUrl",

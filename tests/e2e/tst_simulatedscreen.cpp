@@ -107,7 +107,7 @@ QImage tst_simulatedscreen::steadyScreen()
         });
         previous = current;
         return steady;
-    }, 10000);
+    }, testsupport::scaledMs(10000));
     if (!settled)
         qWarning("the charts did not settle; a change after this may not be the price's doing");
     return current;
@@ -142,7 +142,7 @@ void tst_simulatedscreen::seeEveryChartMove(const QImage &before, int timeoutMs)
         for (int i = 0; i < 3; ++i)
             changed[i] = changedPixels(before, after, lastBarArea(m_tiles.at(i)));
         return std::all_of(changed.cbegin(), changed.cend(), [](int n) { return n >= kMovedPixels; });
-    }, timeoutMs);
+    }, testsupport::scaledMs(timeoutMs));
     if (!moved)
         e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-run-failed.png"));
     QVERIFY2(moved, qPrintable(QStringLiteral("changed pixels per chart: %1 %2 %3").arg(changed[0]).arg(changed[1]).arg(changed[2])));
@@ -205,7 +205,7 @@ void tst_simulatedscreen::followsPricesAfterTheSocketDrops()
     // subscribes anew, well within one turn of its watchdog.
     const cxfeed::FeedPolicy &policy = cxfeed::policies::Gdax;
     const int reconnectMs = policy.minSecondsBetweenConnects * 1000 + cxfeed::family::WatchdogIntervalMs;
-    QVERIFY(QTest::qWaitFor([&] { return subscribedSince(connections); }, reconnectMs + 5000));
+    QVERIFY(QTest::qWaitFor([&] { return subscribedSince(connections); }, testsupport::scaledMs(reconnectMs + 5000)));
     // The charts load again (they may have missed prices meanwhile), then follow the price.
     seeEveryChartWithBars(20000);
     if (!QTest::currentTestFailed())

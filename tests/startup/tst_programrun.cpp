@@ -57,13 +57,13 @@ bool tst_programrun::start(const QStringList &arguments, const QString &readyFil
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->setStandardOutputFile(QProcess::nullDevice());
     m_process->start(QStringLiteral(ORVANE_PROGRAM), arguments);
-    if (!m_process->waitForStarted(30000))
+    if (!m_process->waitForStarted(testsupport::scaledMs(30000)))
         return false;
     // The file appears once the program is far enough to take a termination request.
     QElapsedTimer waited;
     waited.start();
     while (!QFileInfo::exists(readyFile)) {
-        if (m_process->state() == QProcess::NotRunning || waited.hasExpired(60000))
+        if (m_process->state() == QProcess::NotRunning || waited.hasExpired(testsupport::scaledMs(60000)))
             return false;
         QTest::qWait(20);
     }
@@ -73,7 +73,7 @@ bool tst_programrun::start(const QStringList &arguments, const QString &readyFil
 bool tst_programrun::terminateAndWait()
 {
     m_process->terminate();
-    return m_process->waitForFinished(60000);
+    return m_process->waitForFinished(testsupport::scaledMs(60000));
 }
 
 void tst_programrun::startsAndExitsCleanly()

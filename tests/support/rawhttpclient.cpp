@@ -83,6 +83,11 @@ void RawHttpClient::stopReading()
 {
     m_reading = false;
     m_socket->setReadBufferSize(1);
+    // The system's receive buffer grows with the traffic up to tens of megabytes
+    // (net.ipv4.tcp_rmem); pinned small, the server's side fills after a few hundred
+    // kilobytes whatever the machine's settings, so a test of a server that lets such a
+    // client go does not depend on them (nor take minutes in a slow build).
+    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
 }
 
 QList<RawHttpReply> RawHttpClient::replies() const

@@ -54,7 +54,8 @@ public:
     QByteArray received() const { return m_received; }
     bool isDisconnected() const { return m_disconnected; }
     QTcpSocket *socket() const { return m_socket; }
-    // Stops reading what arrives (bytes stay with the system), as a client that never reads.
+    // Stops reading what arrives (bytes stay with the system, in a receive buffer pinned
+    // small), as a client that never reads.
     void stopReading();
 
     // Every reply in what arrived so far; the last may be incomplete.

@@ -270,8 +270,8 @@ void tst_httpserver::disconnectsReaderThatNeverReads()
     QSignalSpy done(response.data(), &QHttpResponse::done);
     const QByteArray piece(16 * 1024, 'x');
     qint64 written = 0;
-    // The system's socket buffers take some megabytes first; past them the program holds at
-    // most its limit before it lets the client go.
+    // The system's socket buffers take some hundred kilobytes first (the client's is pinned
+    // small); past them the program holds at most its limit before it lets the client go.
     while (response && done.isEmpty() && written < 256LL * 1024 * 1024) {
         response->write(piece);
         written += piece.size();

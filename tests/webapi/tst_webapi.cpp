@@ -723,12 +723,16 @@ void tst_webapi::streamDropsReaderThatNeverReads()
     QTRY_COMPARE(m_feed->priceSubscriptions("BTC-USD"), 1);
     c->stopReading();
     const PriceUpdate update(QStringLiteral("BTC-USD"), 43215.37, 43216.5, 0, 1516010400000, QuoteDelayStatus::RealTime);
-    // Well past what the system's socket buffers take; the program lets the client go
-    // once a megabyte waits for it.
+    // The program lets the client go once a megabyte waits for it, past the client's
+    // small receive buffer and the server's send buffer; the count only bounds a failure.
     for (int i = 0; i < 2000000 && m_feed->priceSubscriptions("BTC-USD") > 0; ++i) {
         m_feed->pushPrice(update);
-        if (i % 1000 == 0)
+        if (i % 1000 == 0) {
             QCoreApplication::processEvents();
+            // The dropped client's responder goes by deleteLater, which processEvents outside
+            // an event loop leaves waiting: without this the loop would run to its bound.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
     QTRY_COMPARE(m_feed->priceSubscriptions("BTC-USD"), 0);
 }
