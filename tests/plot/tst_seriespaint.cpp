@@ -109,6 +109,26 @@ struct Probe
     QColor color;
 };
 
+// A pane of the given width showing the curve over bars 0..lastBar and values 0..10, shown
+// and drawn once, so that its canvas keeps a backing store for strips; false if it never
+// showed.
+bool showDrawn(QwtPlot *pane, PlotCurve *curve, double lastBar, int width)
+{
+    pane->setAutoReplot(false);
+    pane->enableAxis(QwtPlot::yRight);
+    pane->setAxisScale(QwtPlot::yRight, 0, 10);
+    pane->setAxisScale(QwtPlot::xBottom, 0, lastBar);
+    pane->resize(width, kHeight);
+    curve->setAxes(QwtPlot::xBottom, QwtPlot::yRight);
+    curve->attach(pane);
+    pane->show();
+    if (!QTest::qWaitForWindowExposed(pane))
+        return false;
+    pane->replot();
+    pane->canvas()->grab();
+    return true;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Probe)
@@ -560,21 +580,11 @@ void tst_seriespaint::repaintStripsOfFarAwayValues()
 void tst_seriespaint::stripsAskedForBeforeAPaintAreAllDrawn()
 {
     QwtPlot pane;
-    pane.setAutoReplot(false);
-    pane.enableAxis(QwtPlot::yRight);
-    pane.setAxisScale(QwtPlot::yRight, 0, 10);
-    pane.setAxisScale(QwtPlot::xBottom, 0, 10);
-    pane.resize(kWidth, kHeight);
     auto *curve = new PlotCurve(QStringLiteral("line"));
-    curve->setAxes(QwtPlot::xBottom, QwtPlot::yRight);
     curve->setPen(QPen(Qt::yellow, 2));
     QVector<double> values{5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
     curve->setData(new LineData(values));
-    curve->attach(&pane);
-    pane.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&pane));
-    pane.replot();
-    pane.canvas()->grab();
+    QVERIFY(showDrawn(&pane, curve, 10, kWidth));
 
     // Two changes far apart, each with its strip, and one strip asked for twice.
     values[2] = 8;
@@ -621,13 +631,7 @@ void tst_seriespaint::liveTickStripsMatchAFullReplot()
     QFETCH(QBrush, brush);
 
     QwtPlot pane;
-    pane.setAutoReplot(false);
-    pane.enableAxis(QwtPlot::yRight);
-    pane.setAxisScale(QwtPlot::yRight, 0, 10);
-    pane.setAxisScale(QwtPlot::xBottom, 0, 64);
-    pane.resize(kWidth * 2, kHeight);
     auto *curve = new PlotCurve(QStringLiteral("line"));
-    curve->setAxes(QwtPlot::xBottom, QwtPlot::yRight);
     curve->setPen(pen);
     curve->setBrush(brush);
     curve->setBaseline(1.0);
@@ -635,11 +639,7 @@ void tst_seriespaint::liveTickStripsMatchAFullReplot()
     for (int i = 0; i <= 60; ++i)
         values.append(5.0 + 3.0 * std::sin(i * 0.7) + (i % 3) * 0.4);
     curve->setData(new LineData(values));
-    curve->attach(&pane);
-    pane.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&pane));
-    pane.replot();
-    pane.canvas()->grab();
+    QVERIFY(showDrawn(&pane, curve, 64, kWidth * 2));
 
     for (double last : {9.0, 2.5}) {
         values.last() = last;
