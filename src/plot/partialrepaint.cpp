@@ -35,43 +35,89 @@ const QPixmap *currentStore(const QwtPlotCanvas *canvas)
     return store;
 }
 
-void drawStrip(QwtPlot *pane, QwtPlotCanvas *canvas, QPixmap *store, const QRect &rect)
+// A dash pattern starts at the first point drawn, and a filled curve's area is one polygon
+// over the points drawn: such a curve is drawn over all its visible points, or its pixels
+// would shift.
+bool drawnWhole(const QwtPlotItem *item)
 {
-    // The store belongs to the canvas; redrawing a strip of it with the same scales and items
-    // leaves it as a full replot would have drawn it.
-    QPainter painter(store);
-    painter.setClipRect(rect);
-    painter.fillRect(rect, canvas->palette().brush(canvas->backgroundRole()));
+    const auto *curve = dynamic_cast<const QwtPlotCurve *>(item);
+    return curve
+           && ((curve->pen().style() != Qt::SolidLine && curve->pen().style() != Qt::NoPen)
+               || curve->brush().style() != Qt::NoBrush);
+}
+
+// Lines of a pixel or less go to the raster engine's own line drawer, whose dashes restart
+// where the device clips a line away: drawn on a strip-sized device they would not continue
+// the full replot's pattern.
+bool hasThinDashes(const QwtPlot *pane)
+{
+    for (const QwtPlotItem *item : pane->itemList()) {
+        const auto *curve = dynamic_cast<const QwtPlotCurve *>(item);
+        if (curve && curve->isVisible() && curve->pen().style() > Qt::SolidLine
+            && (curve->pen().isCosmetic() || curve->pen().widthF() <= 1.0))
+            return true;
+    }
+    return false;
+}
+
+void drawItems(QwtPlot *pane, QPainter *painter, const QRect &rect)
+{
     const ChartPane *chartPane = ChartPane::of(pane);
     if (chartPane && chartPane->plotItemEditor()->hasSelection()) {
         // Selection frames are the pane's own drawing on top of the items.
-        pane->drawCanvas(&painter);
+        pane->drawCanvas(painter);
         return;
     }
     // Series items draw only the samples inside the rectangle they are given: handed the
     // strip (with room, so that their own clipping ends outside the painter's clip), a curve
     // strokes a few segments instead of every visible one. Every other item keeps the whole
     // canvas for its layout (centred texts, lines across).
-    const QRectF canvasRect = canvas->contentsRect();
+    const QRectF canvasRect = pane->canvas()->contentsRect();
     const QRectF strip = QRectF(rect).adjusted(-10, -10, 10, 10);
     const QwtPlotItemList &items = pane->itemList();
     for (QwtPlotItem *item : items) {
         if (!item || !item->isVisible())
             continue;
-        painter.save();
+        painter->save();
         const bool antialiased = item->testRenderHint(QwtPlotItem::RenderAntialiased);
-        painter.setRenderHint(QPainter::Antialiasing, antialiased);
-        // A dash pattern starts at the first point drawn, and a filled curve's area is one
-        // polygon over the points drawn: either is drawn whole, or its pixels would shift.
-        const auto *curve = dynamic_cast<const QwtPlotCurve *>(item);
-        const bool whole = curve
-                           && ((curve->pen().style() != Qt::SolidLine && curve->pen().style() != Qt::NoPen)
-                               || curve->brush().style() != Qt::NoBrush);
-        const bool series = !whole && dynamic_cast<QwtPlotSeriesItem *>(item) != nullptr;
-        item->draw(&painter, pane->canvasMap(item->xAxis()), pane->canvasMap(item->yAxis()),
+        painter->setRenderHint(QPainter::Antialiasing, antialiased);
+        const bool series = !drawnWhole(item) && dynamic_cast<QwtPlotSeriesItem *>(item) != nullptr;
+        item->draw(painter, pane->canvasMap(item->xAxis()), pane->canvasMap(item->yAxis()),
                    series ? strip : canvasRect);
-        painter.restore();
+        painter->restore();
     }
+}
+
+void drawStrip(QwtPlot *pane, QwtPlotCanvas *canvas, QPixmap *store, const QRect &rect)
+{
+    // The store belongs to the canvas; redrawing a strip of it with the same scales and items
+    // leaves it as a full replot would have drawn it.
+    const QBrush background = canvas->palette().brush(canvas->backgroundRole());
+    if (hasThinDashes(pane)) {
+        QPainter painter(store);
+        painter.setClipRect(rect);
+        painter.fillRect(rect, background);
+        drawItems(pane, &painter, rect);
+        return;
+    }
+    // Drawn on a pixmap of the strip's size, shifted by whole pixels, and copied in. A curve
+    // drawn whole costs little there: Qt's dash stroker walks the whole line for the pattern's
+    // phase but strokes only the dashes on the device, and the rasterizer fills only the
+    // device's pixels, where on the store both would cover the whole width for a few columns.
+    const qreal ratio = store->devicePixelRatio();
+    QPixmap piece(rect.size() * ratio);
+    piece.setDevicePixelRatio(ratio);
+    if (store->hasAlphaChannel())
+        piece.fill(Qt::transparent);
+    {
+        QPainter painter(&piece);
+        painter.translate(-rect.topLeft());
+        painter.fillRect(rect, background);
+        drawItems(pane, &painter, rect);
+    }
+    QPainter painter(store);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(rect.topLeft(), piece);
 }
 
 // The strips asked for since the canvas last painted. Live prices come in batches, and each

@@ -84,6 +84,7 @@ QwtText QuoteScaleDraw::label(double value) const
 
 void QuoteScaleDraw::draw(QPainter *painter, const QPalette &palette) const
 {
+    const TagExtentScope sharedExtent(this, painter->font());
     QwtScaleDraw::draw(painter, palette);
     drawCurveTags(painter);
 

@@ -66,6 +66,7 @@ QwtText ScaleDraw::label(double value) const
 
 void ScaleDraw::draw(QPainter *painter, const QPalette &palette) const
 {
+    const TagExtentScope sharedExtent(this, painter->font());
     QwtScaleDraw::draw(painter, palette);
     drawCurveTags(painter);
     drawCursorTag(painter);
@@ -121,7 +122,7 @@ QRectF ScaleDraw::drawValueTag(QPainter *painter, double value, const QString &t
     // In label coordinates the text starts at x 0 and its top is at y 0; the box reaches
     // back to the backbone and spans the whole axis.
     const double backbone = tickLength(QwtScaleDiv::MajorTick) + spacing();
-    QRectF box(-backbone, 0.0, extent(painter->font()), tagHeight(painter, text));
+    QRectF box(-backbone, 0.0, tagExtent(painter->font()), tagHeight(painter, text));
     if (above && !above->isNull())
         box.moveTop(above->bottom() + 3.0);
 
@@ -143,6 +144,33 @@ QRectF ScaleDraw::drawValueTag(QPainter *painter, double value, const QString &t
 double ScaleDraw::tagHeight(const QPainter *painter, const QString &text)
 {
     return std::ceil(QwtText(text).textSize(painter->font()).height()) + 10.0;
+}
+
+ScaleDraw::TagExtentScope::TagExtentScope(const ScaleDraw *draw, const QFont &font)
+    : m_draw(draw)
+    , m_outer(!draw->m_extentShared)
+{
+    if (!m_outer)
+        return;
+    // Measured by the first tag that needs it: an axis without tags pays nothing.
+    draw->m_sharedExtentFont = font;
+    draw->m_sharedExtent = -1.0;
+    draw->m_extentShared = true;
+}
+
+ScaleDraw::TagExtentScope::~TagExtentScope()
+{
+    if (m_outer)
+        m_draw->m_extentShared = false;
+}
+
+double ScaleDraw::tagExtent(const QFont &font) const
+{
+    if (!m_extentShared || font != m_sharedExtentFont)
+        return extent(font);
+    if (m_sharedExtent < 0.0)
+        m_sharedExtent = extent(font);
+    return m_sharedExtent;
 }
 
 void ScaleDraw::drawCurveTags(QPainter *painter) const

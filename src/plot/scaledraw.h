@@ -5,6 +5,7 @@
 // curve of the pane that shows in the legend, and one for the value under the pointer.
 
 #include <QBrush>
+#include <QFont>
 #include <QPen>
 #include <QRectF>
 #include <QString>
@@ -53,6 +54,21 @@ protected:
     // The height of the box of a tag with text.
     static double tagHeight(const QPainter *painter, const QString &text);
 
+    // The tags drawn while one of these lives share one measure of the axis' extent, which
+    // measures every tick label; a live tick repaints the axis with a tag per curve.
+    class TagExtentScope
+    {
+    public:
+        TagExtentScope(const ScaleDraw *draw, const QFont &font);
+        ~TagExtentScope();
+        TagExtentScope(const TagExtentScope &) = delete;
+        TagExtentScope &operator=(const TagExtentScope &) = delete;
+
+    private:
+        const ScaleDraw *m_draw;
+        bool m_outer;
+    };
+
     // Values that are zero up to rounding noise, so that the axis never shows "-0.000" or
     // "0.000 K"-like artefacts of floating-point arithmetic.
     static double cleanZero(double value);
@@ -61,7 +77,12 @@ private:
     void keepInsideAxisWidget(const QPainter *painter, const QTransform &toAxis, QRectF *box,
                               double stackBelow) const;
 
+    double tagExtent(const QFont &font) const;
+
     QwtPlot *m_plot = nullptr;
+    mutable bool m_extentShared = false;
+    mutable QFont m_sharedExtentFont;
+    mutable double m_sharedExtent = 0.0;
     double m_cursorValue = 0.0;
     QBrush m_cursorBrush;
     QPen m_cursorPen;

@@ -1,6 +1,7 @@
 // What the bar and line items paint: each own style with its pens and brushes (probed at a
 // few pixels of a QImage), and that a paint visits only the visible part of a long series.
 
+#include <QBrush>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
@@ -20,6 +21,8 @@
 #include "plot/plotlevelsitem.h"
 #include "plot/plottradingcurve.h"
 #include "support/colorprobe.h"
+
+#include <cmath>
 
 namespace {
 
@@ -106,6 +109,26 @@ struct Probe
     QColor color;
 };
 
+// A pane of the given width showing the curve over bars 0..lastBar and values 0..10, shown
+// and drawn once, so that its canvas keeps a backing store for strips; false if it never
+// showed.
+bool showDrawn(QwtPlot *pane, PlotCurve *curve, double lastBar, int width)
+{
+    pane->setAutoReplot(false);
+    pane->enableAxis(QwtPlot::yRight);
+    pane->setAxisScale(QwtPlot::yRight, 0, 10);
+    pane->setAxisScale(QwtPlot::xBottom, 0, lastBar);
+    pane->resize(width, kHeight);
+    curve->setAxes(QwtPlot::xBottom, QwtPlot::yRight);
+    curve->attach(pane);
+    pane->show();
+    if (!QTest::qWaitForWindowExposed(pane))
+        return false;
+    pane->replot();
+    pane->canvas()->grab();
+    return true;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Probe)
@@ -136,6 +159,8 @@ private slots:
     void repaintStripsOfFarAwayValues_data();
     void repaintStripsOfFarAwayValues();
     void stripsAskedForBeforeAPaintAreAllDrawn();
+    void liveTickStripsMatchAFullReplot_data();
+    void liveTickStripsMatchAFullReplot();
 };
 
 void tst_seriespaint::curveStyles_data()
@@ -555,21 +580,11 @@ void tst_seriespaint::repaintStripsOfFarAwayValues()
 void tst_seriespaint::stripsAskedForBeforeAPaintAreAllDrawn()
 {
     QwtPlot pane;
-    pane.setAutoReplot(false);
-    pane.enableAxis(QwtPlot::yRight);
-    pane.setAxisScale(QwtPlot::yRight, 0, 10);
-    pane.setAxisScale(QwtPlot::xBottom, 0, 10);
-    pane.resize(kWidth, kHeight);
     auto *curve = new PlotCurve(QStringLiteral("line"));
-    curve->setAxes(QwtPlot::xBottom, QwtPlot::yRight);
     curve->setPen(QPen(Qt::yellow, 2));
     QVector<double> values{5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
     curve->setData(new LineData(values));
-    curve->attach(&pane);
-    pane.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&pane));
-    pane.replot();
-    pane.canvas()->grab();
+    QVERIFY(showDrawn(&pane, curve, 10, kWidth));
 
     // Two changes far apart, each with its strip, and one strip asked for twice.
     values[2] = 8;
@@ -580,6 +595,67 @@ void tst_seriespaint::stripsAskedForBeforeAPaintAreAllDrawn()
     const QImage strips = pane.canvas()->grab().toImage();
     pane.replot();
     QCOMPARE(strips, pane.canvas()->grab().toImage());
+}
+
+void tst_seriespaint::liveTickStripsMatchAFullReplot_data()
+{
+    QTest::addColumn<QPen>("pen");
+    QTest::addColumn<QBrush>("brush");
+
+    const QPen solid(QBrush(Qt::yellow), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    QPen dashed = solid;
+    dashed.setStyle(Qt::DashLine);
+    QPen dashDot = solid;
+    dashDot.setStyle(Qt::DashDotLine);
+    QPen onePixelDashed(Qt::cyan, 1.0, Qt::DashLine);
+    QPen cosmeticDashed(Qt::cyan, 0.0, Qt::DotLine);
+    QTest::newRow("solid") << solid << QBrush();
+    // Dashes run on along the whole line: the last bar's strip shows them where a full replot
+    // has them.
+    QTest::newRow("dashed") << dashed << QBrush();
+    QTest::newRow("dash-dot") << dashDot << QBrush();
+    QTest::newRow("one pixel dashed") << onePixelDashed << QBrush();
+    QTest::newRow("cosmetic dotted") << cosmeticDashed << QBrush();
+    // A filled curve is one area down to its baseline.
+    QTest::newRow("filled") << solid << QBrush(Qt::darkGreen);
+    QTest::newRow("dashed and filled") << dashed << QBrush(QColor(0, 128, 255, 128));
+}
+
+// A live tick changes the last bar of a long zig-zag line (many segments of different lengths,
+// so that a dash pattern's phase there depends on every segment before it) and asks for the
+// last bars' strip, twice before the canvas paints: the canvas then shows what a full replot
+// draws, pixel for pixel, whatever the curve's pen and brush.
+void tst_seriespaint::liveTickStripsMatchAFullReplot()
+{
+    QFETCH(QPen, pen);
+    QFETCH(QBrush, brush);
+
+    QwtPlot pane;
+    auto *curve = new PlotCurve(QStringLiteral("line"));
+    curve->setPen(pen);
+    curve->setBrush(brush);
+    curve->setBaseline(1.0);
+    QVector<double> values;
+    for (int i = 0; i <= 60; ++i)
+        values.append(5.0 + 3.0 * std::sin(i * 0.7) + (i % 3) * 0.4);
+    curve->setData(new LineData(values));
+    QVERIFY(showDrawn(&pane, curve, 64, kWidth * 2));
+
+    for (double last : {9.0, 2.5}) {
+        values.last() = last;
+        static_cast<LineData *>(curve->data())->setValues(values);
+        QVERIFY(partialrepaint::repaintCanvas(&pane, partialrepaint::barColumns(&pane, 59, 60)));
+    }
+    const QImage strips = pane.canvas()->grab().toImage();
+    pane.replot();
+    const QImage replotted = pane.canvas()->grab().toImage();
+    QCOMPARE(strips.size(), replotted.size());
+    int differing = 0;
+    for (int y = 0; y < strips.height(); ++y) {
+        for (int x = 0; x < strips.width(); ++x)
+            differing += strips.pixel(x, y) != replotted.pixel(x, y) ? 1 : 0;
+    }
+    QCOMPARE(differing, 0);
 }
 
 QTEST_MAIN(tst_seriespaint)
