@@ -244,6 +244,31 @@ void setUpFeed(FeedRig &rig, const QString &feed, const QString &symbol)
         rig.bitfinexFeed(feed);
 }
 
+// An hourly chart of the symbol on the rig's feed, through a mediator of its own.
+struct ChartRig
+{
+    ChartRig(FeedRig &rig, const QString &feed, const QString &symbol)
+    {
+        mediator.registerHandler(rig.handler.get(), fx::DataFeed(feed));
+        rig.catalogue->announce({feed});
+        chart.setBidAskSide(QuotationSide::Last);
+        chart.setInterval(QStringLiteral("H1"));
+        chart.setChartSymbol(fx::ChartSymbol(symbol, fx::DataFeed(feed)));
+    }
+
+    // Until the history is in (the reconnects wait on the driven clock).
+    bool waitLoaded(FeedRig &rig)
+    {
+        return QTest::qWaitFor([&] {
+            rig.clock.runDue();
+            return !chart.samples().isEmpty();
+        }, 10000);
+    }
+
+    cxdata::marketdata::PriceHistoryMediator mediator;
+    CandleStream chart{&mediator, [](DataIntervalType unit) { return unit == DataIntervalType::Hour ? 48 : 0; }};
+};
+
 } // namespace
 
 class tst_exchangechartstreams : public QObject
@@ -287,21 +312,11 @@ void tst_exchangechartstreams::chartLoadsAndFollowsTrades()
 
     FeedRig rig;
     setUpFeed(rig, feed, symbol);
-
-    cxdata::marketdata::PriceHistoryMediator mediator;
-    mediator.registerHandler(rig.handler.get(), fx::DataFeed(feed));
-    rig.catalogue->announce({feed});
-
-    CandleStream chart(&mediator, [](DataIntervalType unit) { return unit == DataIntervalType::Hour ? 48 : 0; });
-    chart.setBidAskSide(QuotationSide::Last);
-    chart.setInterval(QStringLiteral("H1"));
-    chart.setChartSymbol(fx::ChartSymbol(symbol, fx::DataFeed(feed)));
+    ChartRig charted(rig, feed, symbol);
+    CandleStream &chart = charted.chart;
 
     // The price subscription opens the feed's stream; the feed becomes ready and the chart asks.
-    QVERIFY(QTest::qWaitFor([&] {
-        rig.clock.runDue();
-        return !chart.samples().isEmpty();
-    }, 10000));
+    QVERIFY(charted.waitLoaded(rig));
     QCOMPARE(rig.stream.connectionCount(), 1);
     QVERIFY(rig.rest.requestCount(historyPath) >= 1);
 
@@ -342,20 +357,12 @@ void tst_exchangechartstreams::framesOfOneBatchReachTheMediatorAsOne()
 
     FeedRig rig;
     setUpFeed(rig, feed, symbol);
-    cxdata::marketdata::PriceHistoryMediator mediator;
-    mediator.registerHandler(rig.handler.get(), fx::DataFeed(feed));
-    rig.catalogue->announce({feed});
-    CandleStream chart(&mediator, [](DataIntervalType unit) { return unit == DataIntervalType::Hour ? 48 : 0; });
-    chart.setBidAskSide(QuotationSide::Last);
-    chart.setInterval(QStringLiteral("H1"));
-    chart.setChartSymbol(fx::ChartSymbol(symbol, fx::DataFeed(feed)));
-    QVERIFY(QTest::qWaitFor([&] {
-        rig.clock.runDue();
-        return !chart.samples().isEmpty();
-    }, 10000));
+    ChartRig charted(rig, feed, symbol);
+    CandleStream &chart = charted.chart;
+    QVERIFY(charted.waitLoaded(rig));
 
     QList<int> batches;
-    QObject::connect(&mediator, &cxdata::IPriceHistoryMediator::pricesUpdated,
+    QObject::connect(&charted.mediator, &cxdata::IPriceHistoryMediator::pricesUpdated,
                      [&](const fx::DataFeed &, const QVector<cxdata::marketdata::PriceUpdate> &prices) {
                          batches.append(prices.size());
                      });
