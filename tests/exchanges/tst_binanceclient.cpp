@@ -109,6 +109,8 @@ void tst_BinanceClient::framesThatAreNoTradeAreTrafficOnly_data()
     QTest::newRow("q not finite") << R"({"e":"aggTrade","E":1516010400000,"q":"nan","p":"1"})";
     QTest::newRow("q negative") << R"({"e":"aggTrade","E":1516010400000,"q":"-1","p":"1"})";
     QTest::newRow("no price") << R"({"e":"aggTrade","E":1516010400000,"q":"1"})";
+    QTest::newRow("price zero") << R"({"e":"aggTrade","E":1516010400000,"q":"1","p":"0"})";
+    QTest::newRow("price negative") << R"({"e":"aggTrade","E":1516010400000,"q":"1","p":"-5"})";
     QTest::newRow("E out of range") << R"({"e":"aggTrade","E":1e300,"q":"1","p":"1"})";
     QTest::newRow("E negative") << R"({"e":"aggTrade","E":-1516010400000,"q":"1","p":"1"})";
     QTest::newRow("E zero") << R"({"e":"aggTrade","E":0,"q":"1","p":"1"})";

@@ -235,6 +235,8 @@ void tst_GeminiClient::badEventsGiveNothing_data()
     QTest::newRow("amount not finite") << update(kTenOClock, {trade("100", "inf")});
     QTest::newRow("amount negative") << update(kTenOClock, {trade("100", "-0.5")});
     QTest::newRow("no price") << update(kTenOClock, {QJsonObject{{"type", "trade"}, {"amount", "0.5"}}});
+    QTest::newRow("price zero") << update(kTenOClock, {trade("0", "0.5")});
+    QTest::newRow("price negative") << update(kTenOClock, {trade("-100", "0.5")});
     QTest::newRow("trade without a time")
         << compact({{"type", "update"}, {"events", QJsonArray{trade("100", "0.5")}}});
     QTest::newRow("trade at a negative time") << update(-kTenOClock, {trade("100", "0.5")});

@@ -72,12 +72,12 @@ void GemWebSocketWorker::parseUpdate(const QJsonObject &message)
         if (type == QLatin1String("trade")) {
             bool ok = false;
             const double amount = decimal(event.value(QLatin1String("amount")), &ok);
-            // A trade without a readable amount (or a price the adapters could show) is
-            // not a trade one can chart; "nan" or a negative amount would spoil the
-            // volume of the whole minute.
+            // A trade without a readable amount (or a price above 0 the adapters could
+            // show) is not a trade one can chart; "nan" or a negative amount would spoil
+            // the volume of the whole minute.
             bool priceOk = false;
             const double price = decimal(event.value(QLatin1String("price")), &priceOk);
-            if (!timed || !ok || !priceOk || amount < 0.0)
+            if (!timed || !ok || !priceOk || price <= 0.0 || amount < 0.0)
                 continue;
             m_minuteVolume += amount;
             m_trades.append(TradeEvent{ts, price, amount, m_minuteVolume});
