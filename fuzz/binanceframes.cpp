@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     worker.flushBatches();
 
     for (const bncq::TradeEvent &trade : qAsConst(trades)) {
-        ORVANE_FUZZ_CHECK(trade.eventTime >= 1);
-        ORVANE_FUZZ_CHECK(std::isfinite(trade.quantity) && trade.quantity >= 0.0);
+        ORVANE_FUZZ_CHECK(trade.time >= 1);
+        ORVANE_FUZZ_CHECK(std::isfinite(trade.amount) && trade.amount >= 0.0);
         ORVANE_FUZZ_CHECK(std::isfinite(trade.price) && trade.price > 0.0);
         ORVANE_FUZZ_CHECK(std::isfinite(trade.minuteVolume) && trade.minuteVolume >= 0.0);
     }

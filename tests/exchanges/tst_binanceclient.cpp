@@ -93,9 +93,9 @@ void tst_BinanceClient::tradesCarryTheMinuteVolume()
     QCOMPARE(rig.trades.at(1).minuteVolume, 0.75);
     QCOMPARE(rig.trades.at(2).minuteVolume, 0.1);
     QVERIFY(qFuzzyCompare(rig.trades.at(3).minuteVolume, 0.3));
-    QCOMPARE(rig.trades.at(1).eventTime, kTenOClock + 40000);
+    QCOMPARE(rig.trades.at(1).time, kTenOClock + 40000);
     QCOMPARE(rig.trades.at(1).price, 0.01633102);
-    QCOMPARE(rig.trades.at(1).quantity, 0.25);
+    QCOMPARE(rig.trades.at(1).amount, 0.25);
 }
 
 void tst_BinanceClient::framesThatAreNoTradeAreTrafficOnly_data()
@@ -159,7 +159,11 @@ void tst_BinanceClient::oneStreamPerSymbolUnderTheSymbolAsGiven()
     client.setUrl(server.url(QStringLiteral("/")));
     QStringList symbols;
     connect(&client, &bncq::BinanceQt::lastTradeEvent,
-            [&](const QString &symbol, const bncq::TradeEvent &) { symbols.append(symbol); });
+            [&](const QString &symbol, const bncq::TradeEvent &trade) {
+                symbols.append(symbol);
+                // The record carries the stream's symbol as well.
+                QCOMPARE(trade.symbol, symbol);
+            });
 
     client.subscribeTrades(QStringLiteral("BTCUSDT"));
     client.subscribeTrades(QStringLiteral("BTCUSDT"));

@@ -288,7 +288,11 @@ void tst_GeminiClient::oneSocketPerSymbolAndNothingAfterUnsubscribe()
     connect(&client, &gemq::GeminiQt::connectionStateChanged,
             [&](const QString &symbol, gemq::ConnectionState state) { states.append({symbol, state}); });
     connect(&client, &gemq::GeminiQt::lastTradeEvent,
-            [&](const QString &symbol, const gemq::TradeEvent &) { trades.append(symbol); });
+            [&](const QString &symbol, const gemq::TradeEvent &trade) {
+                trades.append(symbol);
+                // The record carries the socket's symbol as well.
+                QCOMPARE(trade.symbol, symbol);
+            });
 
     client.subscribe(QStringLiteral("BTCUSD"));
     client.subscribe(QStringLiteral("BTCUSD"));

@@ -409,10 +409,10 @@ void tst_restcandlefeeds::binanceOneStreamPerSymbol()
 
     // A trade without a price that is a number gives no price; the rest of its batch does.
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    emit handler.binance()->tradeEvents("BTCUSDT", {bncq::TradeEvent{1516011630000, nan, 1.0, 1.0}});
+    emit handler.binance()->tradeEvents("BTCUSDT", {bncq::TradeEvent{"BTCUSDT", nan, 1.0, 1516011630000, 1.0}});
     QVERIFY(prices.isEmpty());
-    emit handler.binance()->tradeEvents("BTCUSDT", {bncq::TradeEvent{1516011630000, nan, 1.0, 1.0},
-                                                   bncq::TradeEvent{1516011630000, 250.5, 1.0, 1.0}});
+    emit handler.binance()->tradeEvents("BTCUSDT", {bncq::TradeEvent{"BTCUSDT", nan, 1.0, 1516011630000, 1.0},
+                                                   bncq::TradeEvent{"BTCUSDT", 250.5, 1.0, 1516011630000, 1.0}});
     QCOMPARE(prices.size(), 1);
     QCOMPARE(prices.constLast(), PriceUpdate("BTCUSDT", 250.5, 1.0, 1516011630000, cxdata::marketdata::QuoteDelayStatus::RealTime));
 

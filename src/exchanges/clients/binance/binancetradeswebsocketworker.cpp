@@ -10,8 +10,9 @@
 
 namespace bncq {
 
-BinanceTradesWebSocketWorker::BinanceTradesWebSocketWorker(cxdata::Clock *clock)
+BinanceTradesWebSocketWorker::BinanceTradesWebSocketWorker(cxdata::Clock *clock, const QString &symbol)
     : cxfeed::ParserWorkerBase(cxfeed::policies::Binance, clock)
+    , m_symbol(symbol)
 {
     qRegisterMetaType<TradeEvent>("bncq::TradeEvent");
     qRegisterMetaType<QVector<TradeEvent>>("QVector<bncq::TradeEvent>");
@@ -47,7 +48,7 @@ void BinanceTradesWebSocketWorker::parseFrame(const QByteArray &utf8)
     }
     // A late trade of an earlier minute counts into the current one.
     m_minuteVolume += quantity;
-    m_trades.append(TradeEvent{ms, price, quantity, m_minuteVolume});
+    m_trades.append(TradeEvent{m_symbol, price, quantity, ms, m_minuteVolume});
 }
 
 void BinanceTradesWebSocketWorker::flushBatches()

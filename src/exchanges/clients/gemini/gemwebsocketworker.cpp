@@ -24,8 +24,9 @@ double decimal(const QJsonValue &value, bool *ok)
 
 } // namespace
 
-GemWebSocketWorker::GemWebSocketWorker(cxdata::Clock *clock)
+GemWebSocketWorker::GemWebSocketWorker(cxdata::Clock *clock, const QString &symbol)
     : cxfeed::ParserWorkerBase(cxfeed::policies::Gemini, clock)
+    , m_symbol(symbol)
 {
     qRegisterMetaType<TradeEvent>("gemq::TradeEvent");
     qRegisterMetaType<QVector<TradeEvent>>("QVector<gemq::TradeEvent>");
@@ -80,7 +81,7 @@ void GemWebSocketWorker::parseUpdate(const QJsonObject &message)
             if (!timed || !ok || !priceOk || price <= 0.0 || amount < 0.0)
                 continue;
             m_minuteVolume += amount;
-            m_trades.append(TradeEvent{ts, price, amount, m_minuteVolume});
+            m_trades.append(TradeEvent{m_symbol, price, amount, ts, m_minuteVolume});
         } else if (type == QLatin1String("change")) {
             applyChange(event);
         }
