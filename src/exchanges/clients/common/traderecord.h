@@ -1,13 +1,13 @@
 #pragma once
 
-// One trade as the parser workers of the channel feeds (OKEx, HitBTC, Poloniex, Huobi) hand
-// it to the GUI thread: every value already read from the exchange's JSON, whether it came
-// as a number or as text, so nothing past the worker parses the frame again. A record is
-// only made from a trade with a usable time and price and an amount that is not negative;
-// anything else is dropped on the worker.
+// One trade as every feed's parser worker hands it to the GUI thread: every value already
+// read from the exchange's message, so nothing past the worker parses the frame again. A
+// record is only made from a trade with a usable time, a price above 0 and an amount that
+// is not negative; anything else is dropped on the worker.
 //
-// Each feed names it as its own `TradeEvent` (`okex::TradeEvent` and so on) and registers
-// that name for its queued connections; the record itself is the same for all of them.
+// Each feed names it as its own `TradeEvent` (`okex::TradeEvent`, `gemq::TradeEvent` and so
+// on) and registers that name for its queued connections; the record itself is the same for
+// all of them.
 
 #include <QJsonValue>
 #include <QMetaType>
