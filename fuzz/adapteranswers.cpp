@@ -18,6 +18,7 @@
 #include "exchanges/adapters/wex/wexpusherclient.h"
 #include "exchanges/clients/common/jsonnumber.h"
 #include "fuzzcheck.h"
+#include "handlerrig.h"
 
 namespace {
 
@@ -60,13 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString message = QString::fromUtf8(body);
     BitstampWorker bitstamp;
     QObject::connect(&bitstamp, &bstamp::BitstampTickWorker::tradeEvents, [](const QVector<bstamp::TradeEvent> &trades) {
-        for (const bstamp::TradeEvent &trade : trades) {
-            double amount = 0.0;
-            qint64 timeMs = 0;
-            ORVANE_FUZZ_CHECK(cxfeed::readNonNegative(trade.trade.value(QLatin1String("amount")), &amount));
-            ORVANE_FUZZ_CHECK(bstamp::tradeTimeMs(trade.trade.value(QLatin1String("timestamp")), &timeMs));
-            ORVANE_FUZZ_CHECK(trade.minuteVolume >= amount);
-        }
+        for (const bstamp::TradeEvent &trade : trades)
+            fuzzrig::checkTradeRecord(trade);
     });
     bitstamp.enqueueTextMessage(QStringLiteral("trade"), QStringLiteral("btcusd"), message);
     bitstamp.enqueueTextMessage(QStringLiteral("trade"), QStringLiteral("btcusd"), message);
@@ -74,9 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     WexWorker wexWorker;
     QObject::connect(&wexWorker, &wex::WexTickWorker::tradeEvents, [](const QVector<wex::TradeEvent> &trades) {
-        for (const wex::TradeEvent &trade : trades) {
-            ORVANE_FUZZ_CHECK(std::isfinite(trade.price) && std::isfinite(trade.amount) && trade.amount >= 0.0);
-        }
+        for (const wex::TradeEvent &trade : trades)
+            fuzzrig::checkTradeRecord(trade);
     });
     wexWorker.enqueueTextMessage(QStringLiteral("trades"), QStringLiteral("btc_usd"), message);
     wexWorker.flushQueue();

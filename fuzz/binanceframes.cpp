@@ -1,8 +1,8 @@
 // Binance aggregated-trade frames through a symbol stream's parser worker. Promises: a trade
 // record is an "aggTrade" message whose time is a number after 1970 and whose quantity and
-// price read as finite numbers, as text or numbers (the quantity not negative); its minute
-// volume is a finite, non-negative number. The records then run through the Binance handler
-// and its quote maker (handlerrig.h).
+// price read as finite numbers, as text or numbers (the quantity not negative, the price
+// above 0); its minute volume is a finite, non-negative number. The records then run
+// through the Binance handler and its quote maker (handlerrig.h).
 
 #include <QVector>
 
@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     worker.flushBatches();
 
     for (const bncq::TradeEvent &trade : qAsConst(trades)) {
-        ORVANE_FUZZ_CHECK(trade.eventTime >= 1);
-        ORVANE_FUZZ_CHECK(std::isfinite(trade.quantity) && trade.quantity >= 0.0);
-        ORVANE_FUZZ_CHECK(std::isfinite(trade.price));
+        ORVANE_FUZZ_CHECK(trade.time >= 1);
+        ORVANE_FUZZ_CHECK(std::isfinite(trade.amount) && trade.amount >= 0.0);
+        ORVANE_FUZZ_CHECK(std::isfinite(trade.price) && trade.price > 0.0);
         ORVANE_FUZZ_CHECK(std::isfinite(trade.minuteVolume) && trade.minuteVolume >= 0.0);
     }
 

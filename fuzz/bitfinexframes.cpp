@@ -1,11 +1,11 @@
 // Bitfinex websocket frames through the feed's parser worker, with a trades channel (17) and
-// a ticker channel (18) already confirmed. Promises: a trade record holds an id, a time, an
-// amount and a price as finite numbers, no trade id comes out twice, its minute volume is a
-// finite, non-negative number; a ticker record holds the bid, ask and last price as finite
-// numbers; records name the symbol and pair of their channel. The records then run through
-// the Bitfinex handler and its quote maker (handlerrig.h).
+// a ticker channel (18) already confirmed. Promises: a trade record is a usable shared trade
+// record (a time, a price above 0, an amount not below 0, a finite minute volume) naming the
+// symbol of its channel, and a frame repeated by the server gives its trades once; a ticker
+// record holds the bid, ask and last price as finite numbers and names the symbol and pair
+// of its channel. The records then run through the Bitfinex handler and its quote maker, in
+// batches as the client hands them on (handlerrig.h).
 
-#include <QSet>
 #include <QSharedPointer>
 #include <QVector>
 
@@ -53,16 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         worker.enqueueTextMessage(QString::fromUtf8(frame));
     worker.flushBatches();
 
-    QSet<qint64> ids;
     for (const bfnx::TradeEvent &trade : qAsConst(trades)) {
-        ORVANE_FUZZ_CHECK(trade.symbol == QLatin1String("tBTCUSD") && trade.pair == QLatin1String("BTCUSD"));
-        for (int i = 0; i < 4; ++i)
-            ORVANE_FUZZ_CHECK(finiteNumber(trade.data.at(i)));
-        const qint64 id = qint64(trade.data.at(0).toDouble());
-        ORVANE_FUZZ_CHECK(!ids.contains(id));
-        ids.insert(id);
-        ORVANE_FUZZ_CHECK(std::isfinite(trade.minuteVolume) && trade.minuteVolume >= 0.0);
+        ORVANE_FUZZ_CHECK(trade.symbol == QLatin1String("tBTCUSD"));
+        fuzzrig::checkTradeRecord(trade);
     }
+    // The frame once gives as many trades as the frame three times.
+    Worker once(map);
+    int onceCount = 0;
+    QObject::connect(&once, &bfnx::BitfinexWebSocketWorker::tradeEvents,
+                     [&](const QVector<bfnx::TradeEvent> &batch) { onceCount += batch.size(); });
+    once.enqueueTextMessage(QString::fromUtf8(frame));
+    once.flushBatches();
+    ORVANE_FUZZ_CHECK(onceCount == trades.size());
     for (const bfnx::TickerEvent &ticker : qAsConst(tickers)) {
         ORVANE_FUZZ_CHECK(ticker.symbol == QLatin1String("tETHUSD") && ticker.pair == QLatin1String("ETHUSD"));
         ORVANE_FUZZ_CHECK(finiteNumber(ticker.data.at(0)) && finiteNumber(ticker.data.at(2))
@@ -78,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return new bfnx::BitfinexPriceHistoryHandler(log, new bfnx::BitfinexApiClient(log, config, owner),
                                                          QStringLiteral("BITFINEX"), provider, owner);
         })->client();
+    fuzzrig::deliver(client, &bfnx::BitfinexApiClient::tradeEvents, trades, QStringLiteral("tBTCUSD"));
     fuzzrig::deliver(client, &bfnx::BitfinexApiClient::lastTradeEvent, trades, QStringLiteral("tBTCUSD"));
+    fuzzrig::deliver(client, &bfnx::BitfinexApiClient::tickerEvents, tickers, QStringLiteral("tBTCUSD"));
     fuzzrig::deliver(client, &bfnx::BitfinexApiClient::tickerEvent, tickers, QStringLiteral("tBTCUSD"));
     return 0;
 }

@@ -1,5 +1,5 @@
 // Gemini market-data frames through a symbol socket's parser worker. Promises: a trade
-// record carries a readable, non-negative amount and a readable price, its minute volume is
+// record carries a readable, non-negative amount and a price above 0, its minute volume is
 // a finite, non-negative number; the book keeps each side strictly ordered (bids highest
 // first, asks lowest first) with finite, positive sizes; a best bid/ask report holds the
 // first level of each side and a usable time. The records then run through the Gemini handler
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     for (const gemq::TradeEvent &trade : qAsConst(trades)) {
         ORVANE_FUZZ_CHECK(std::isfinite(trade.amount) && trade.amount >= 0.0);
-        ORVANE_FUZZ_CHECK(std::isfinite(trade.price));
+        ORVANE_FUZZ_CHECK(std::isfinite(trade.price) && trade.price > 0.0);
         ORVANE_FUZZ_CHECK(trade.time >= 1);
         ORVANE_FUZZ_CHECK(std::isfinite(trade.minuteVolume) && trade.minuteVolume >= 0.0);
     }

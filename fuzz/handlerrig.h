@@ -18,6 +18,7 @@
 
 #include "core/log.h"
 #include "exchanges/clients/common/jsonnumber.h"
+#include "exchanges/clients/common/traderecord.h"
 #include "fuzzcheck.h"
 #include "marketdata/ipricehistoryhandler.h"
 #include "marketdata/isymbolrecordprovider.h"
@@ -37,6 +38,15 @@ inline void checkPriceUpdate(const cxdata::marketdata::PriceUpdate &update)
     ORVANE_FUZZ_CHECK(std::isfinite(update.bid) && std::isfinite(update.ask) && std::isfinite(update.volume));
 }
 
+// What every trade record a channel feed's worker hands over promises.
+inline void checkTradeRecord(const cxfeed::TradeRecord &trade)
+{
+    ORVANE_FUZZ_CHECK(cxfeed::isUsableTimeMs(trade.time));
+    ORVANE_FUZZ_CHECK(std::isfinite(trade.price) && trade.price > 0.0);
+    ORVANE_FUZZ_CHECK(std::isfinite(trade.amount) && trade.amount >= 0.0);
+    ORVANE_FUZZ_CHECK(std::isfinite(trade.minuteVolume) && trade.minuteVolume >= trade.amount);
+}
+
 // The handler made by make(log, provider, owner), subscribed to symbol. Held for the life of
 // the process, like the application object.
 template<typename Handler, typename Make>
@@ -50,6 +60,12 @@ Handler *handler(const QString &symbol, Make make)
         QObject::connect(h, &cxdata::IPriceHistoryHandler::priceUpdated,
                          [](cxdata::IPriceHistoryHandler *, const cxdata::marketdata::PriceUpdate &update) {
                              checkPriceUpdate(update);
+                         });
+        QObject::connect(h, &cxdata::IPriceHistoryHandler::pricesUpdated,
+                         [](cxdata::IPriceHistoryHandler *, const QVector<cxdata::marketdata::PriceUpdate> &updates) {
+                             ORVANE_FUZZ_CHECK(!updates.isEmpty());
+                             for (const cxdata::marketdata::PriceUpdate &update : updates)
+                                 checkPriceUpdate(update);
                          });
         h->subscribePrices(symbol);
         h->subscribeQuotes(symbol, 1);

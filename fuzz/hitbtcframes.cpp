@@ -46,10 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     for (const hitb::TradeEvent &trade : qAsConst(trades)) {
         ORVANE_FUZZ_CHECK(!trade.symbol.isEmpty());
-        ORVANE_FUZZ_CHECK(trade.time >= 0);
-        double price = 0.0;
-        ORVANE_FUZZ_CHECK(cxfeed::readDecimal(trade.data.value(QStringLiteral("price")), &price) && price > 0.0);
-        ORVANE_FUZZ_CHECK(std::isfinite(trade.minuteVolume) && trade.minuteVolume >= 0.0);
+        fuzzrig::checkTradeRecord(trade);
     }
     for (const hitb::TickerEvent &ticker : qAsConst(tickers)) {
         ORVANE_FUZZ_CHECK(!ticker.symbol.isEmpty());
@@ -61,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzzrig::handlerOn<hitb::HitBtcPriceHistoryHandler, hitb::HitBtcApiClient>(QStringLiteral("HITBTC"),
                                                                                   QStringLiteral("ETHBTC"))->hitbtc();
     fuzzrig::deliver(client, &hitb::HitBtcQt::tradeEvents, trades, QStringLiteral("ETHBTC"));
+    fuzzrig::deliver(client, &hitb::HitBtcQt::tickerEvents, tickers, QStringLiteral("ETHBTC"));
     fuzzrig::deliver(client, &hitb::HitBtcQt::tickerEvent, tickers, QStringLiteral("ETHBTC"));
     return 0;
 }

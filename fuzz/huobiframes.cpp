@@ -73,10 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     for (const huobi::TradeEvent &trade : qAsConst(trades)) {
         ORVANE_FUZZ_CHECK(trade.symbol == QLatin1String("btcusdt"));
-        ORVANE_FUZZ_CHECK(trade.time >= 0);
-        ORVANE_FUZZ_CHECK(std::isfinite(trade.price) && trade.price > 0.0);
-        ORVANE_FUZZ_CHECK(std::isfinite(trade.amount) && trade.amount >= 0.0);
-        ORVANE_FUZZ_CHECK(std::isfinite(trade.minuteVolume) && trade.minuteVolume >= 0.0);
+        fuzzrig::checkTradeRecord(trade);
     }
     for (const huobi::TickerEvent &ticker : qAsConst(tickers)) {
         ORVANE_FUZZ_CHECK(ticker.symbol == QLatin1String("btcusdt"));
@@ -87,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzzrig::handlerOn<huobi::HuobiPriceHistoryHandler, huobi::HuobiApiClient>(QStringLiteral("HUOBI"),
                                                                                   QStringLiteral("btcusdt"))->huobi();
     fuzzrig::deliver(client, &huobi::HuobiQt::tradeEvents, trades, QStringLiteral("btcusdt"));
+    fuzzrig::deliver(client, &huobi::HuobiQt::tickerEvents, tickers, QStringLiteral("btcusdt"));
     fuzzrig::deliver(client, &huobi::HuobiQt::tickerEvent, tickers, QStringLiteral("btcusdt"));
     return 0;
 }

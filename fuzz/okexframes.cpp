@@ -51,10 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     constexpr qint64 day = 24 * 3600 * 1000;
     for (const okex::TradeEvent &trade : qAsConst(trades)) {
         ORVANE_FUZZ_CHECK(trade.symbol == QLatin1String("BTC_USDT"));
-        double price = 0.0;
-        ORVANE_FUZZ_CHECK(cxfeed::readDecimal(trade.data.at(1), &price) && price > 0.0);
+        fuzzrig::checkTradeRecord(trade);
         ORVANE_FUZZ_CHECK(trade.time > now - 2 * day && trade.time < now + day);
-        ORVANE_FUZZ_CHECK(std::isfinite(trade.minuteVolume) && trade.minuteVolume >= 0.0);
     }
     for (const okex::TickerEvent &ticker : qAsConst(tickers))
         ORVANE_FUZZ_CHECK(ticker.symbol == QLatin1String("BTC_USDT"));
@@ -63,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzzrig::handlerOn<okex::OkexPriceHistoryHandler, okex::OkexApiClient>(QStringLiteral("OKEX"),
                                                                               QStringLiteral("BTC_USDT"))->okex();
     fuzzrig::deliver(client, &okex::OkexQt::tradeEvents, trades, QStringLiteral("BTC_USDT"));
+    fuzzrig::deliver(client, &okex::OkexQt::tickerEvents, tickers, QStringLiteral("BTC_USDT"));
     fuzzrig::deliver(client, &okex::OkexQt::tickerEvent, tickers, QStringLiteral("BTC_USDT"));
     return 0;
 }

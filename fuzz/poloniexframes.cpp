@@ -53,10 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ORVANE_FUZZ_CHECK(!pair.isEmpty());
     for (const polo::TradeEvent &trade : qAsConst(trades)) {
         ORVANE_FUZZ_CHECK(trade.symbol == QLatin1String("BTC_XMR"));
-        ORVANE_FUZZ_CHECK(trade.time >= 0 && trade.time % 1000 == 0);
-        double price = 0.0;
-        ORVANE_FUZZ_CHECK(cxfeed::readDecimal(trade.data.at(3), &price) && price > 0.0);
-        ORVANE_FUZZ_CHECK(std::isfinite(trade.minuteVolume) && trade.minuteVolume >= 0.0);
+        fuzzrig::checkTradeRecord(trade);
+        ORVANE_FUZZ_CHECK(trade.time % 1000 == 0);
     }
     for (const polo::TickerEvent &ticker : qAsConst(tickers))
         ORVANE_FUZZ_CHECK(ticker.symbol == QLatin1String("BTC_XMR"));
@@ -65,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzzrig::handlerOn<polo::PoloniexPriceHistoryHandler, polo::PoloniexApiClient>(QStringLiteral("POLONIEX"),
                                                                                        QStringLiteral("BTC_XMR"))->poloniex();
     fuzzrig::deliver(client, &polo::PoloniexQt::tradeEvents, trades, QStringLiteral("BTC_XMR"));
+    fuzzrig::deliver(client, &polo::PoloniexQt::tickerEvents, tickers, QStringLiteral("BTC_XMR"));
     fuzzrig::deliver(client, &polo::PoloniexQt::tickerEvent, tickers, QStringLiteral("BTC_XMR"));
     return 0;
 }

@@ -93,9 +93,9 @@ void tst_BinanceClient::tradesCarryTheMinuteVolume()
     QCOMPARE(rig.trades.at(1).minuteVolume, 0.75);
     QCOMPARE(rig.trades.at(2).minuteVolume, 0.1);
     QVERIFY(qFuzzyCompare(rig.trades.at(3).minuteVolume, 0.3));
-    QCOMPARE(rig.trades.at(1).eventTime, kTenOClock + 40000);
+    QCOMPARE(rig.trades.at(1).time, kTenOClock + 40000);
     QCOMPARE(rig.trades.at(1).price, 0.01633102);
-    QCOMPARE(rig.trades.at(1).quantity, 0.25);
+    QCOMPARE(rig.trades.at(1).amount, 0.25);
 }
 
 void tst_BinanceClient::framesThatAreNoTradeAreTrafficOnly_data()
@@ -109,6 +109,8 @@ void tst_BinanceClient::framesThatAreNoTradeAreTrafficOnly_data()
     QTest::newRow("q not finite") << R"({"e":"aggTrade","E":1516010400000,"q":"nan","p":"1"})";
     QTest::newRow("q negative") << R"({"e":"aggTrade","E":1516010400000,"q":"-1","p":"1"})";
     QTest::newRow("no price") << R"({"e":"aggTrade","E":1516010400000,"q":"1"})";
+    QTest::newRow("price zero") << R"({"e":"aggTrade","E":1516010400000,"q":"1","p":"0"})";
+    QTest::newRow("price negative") << R"({"e":"aggTrade","E":1516010400000,"q":"1","p":"-5"})";
     QTest::newRow("E out of range") << R"({"e":"aggTrade","E":1e300,"q":"1","p":"1"})";
     QTest::newRow("E negative") << R"({"e":"aggTrade","E":-1516010400000,"q":"1","p":"1"})";
     QTest::newRow("E zero") << R"({"e":"aggTrade","E":0,"q":"1","p":"1"})";
@@ -157,7 +159,11 @@ void tst_BinanceClient::oneStreamPerSymbolUnderTheSymbolAsGiven()
     client.setUrl(server.url(QStringLiteral("/")));
     QStringList symbols;
     connect(&client, &bncq::BinanceQt::lastTradeEvent,
-            [&](const QString &symbol, const bncq::TradeEvent &) { symbols.append(symbol); });
+            [&](const QString &symbol, const bncq::TradeEvent &trade) {
+                symbols.append(symbol);
+                // The record carries the stream's symbol as well.
+                QCOMPARE(trade.symbol, symbol);
+            });
 
     client.subscribeTrades(QStringLiteral("BTCUSDT"));
     client.subscribeTrades(QStringLiteral("BTCUSDT"));

@@ -142,8 +142,11 @@ void tst_BitfinexClient::eachTradeCountedOnce()
     rig.flush();
     QCOMPARE(rig.volumes(), (QList<double>{0.5, 0.75, 0.875, 0.1}));
     QCOMPARE(rig.trades.at(1).symbol, QStringLiteral("tBTCUSD"));
-    QCOMPARE(rig.trades.at(1).pair, QStringLiteral("BTCUSD"));
-    QCOMPARE(rig.trades.at(1).data.at(2).toDouble(), -0.25);
+    // The sign of the amount is the side.
+    QCOMPARE(rig.trades.at(1).amount, 0.25);
+    QCOMPARE(rig.trades.at(1).side, cxfeed::TradeSide::Sell);
+    QCOMPARE(rig.trades.at(0).side, cxfeed::TradeSide::Buy);
+    QCOMPARE(rig.trades.at(1).time, kTenOClock + 20000);
 }
 
 void tst_BitfinexClient::channelFrames_data()

@@ -23,9 +23,13 @@
 #include "exchanges/adapters/poloniex/poloniexpricehistoryhandler.h"
 #include "exchanges/adapters/okex/okexpricehistoryhandler.h"
 #include "exchanges/clients/hitbtc/hitbtcqt.h"
+#include "exchanges/clients/hitbtc/hitbtcwebsocketfeedworker.h"
 #include "exchanges/clients/huobi/huobiqt.h"
+#include "exchanges/clients/huobi/huobiwebsocketfeedworker.h"
 #include "exchanges/clients/okex/okexqt.h"
+#include "exchanges/clients/okex/okexwebsocketfeedworker.h"
 #include "exchanges/clients/poloniex/poloniexqt.h"
+#include "exchanges/clients/poloniex/poloniexwebsocketfeedworker.h"
 #include "marketdata/marketdatametatypes.h"
 #include "support/drivenclock.h"
 #include "support/fakesymbolrecordprovider.h"
@@ -59,7 +63,52 @@ struct FeedCase
     std::function<QObject *(IPriceHistoryHandler *)> streamFeed;
     // Emits a ticker of the symbol, built from string fields, as the client would.
     std::function<void(IPriceHistoryHandler *, const QString &symbol, const QJsonObject &fields)> ticker;
+    // One trade of the symbol at 10:00:01 UTC, a buy, in the exchange's own frame, through a
+    // parser worker of the feed running on the test's clock: the records it hands over.
+    std::function<QVector<cxfeed::TradeRecord>(const QJsonValue &price, const QJsonValue &amount)> parseTrade;
+    // Emits a batch of trades as the client hands its worker's batch on.
+    std::function<void(IPriceHistoryHandler *, const QVector<cxfeed::TradeRecord> &)> trades;
 };
+
+constexpr qint64 kTradeTime = 1516010401000; // 2018-01-15 10:00:01 UTC
+
+// An array holding one array: a braced list of one array would be read as its copy by some
+// compilers.
+QJsonArray listOf(const QJsonArray &element)
+{
+    QJsonArray list;
+    list.append(element);
+    return list;
+}
+
+QByteArray compact(const QJsonValue &value)
+{
+    return value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                           : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+}
+
+// A ticker as a client hands it on: in its batch of one, then on its own.
+template<typename Client, typename Ticker>
+void emitTicker(Client *client, const Ticker &ticker)
+{
+    emit client->tickerEvents(QVector<Ticker>{ticker});
+    emit client->tickerEvent(ticker);
+}
+
+// The frames through the worker, flushed once; the records of its trade batches.
+// The worker runs on the clock that was current when it was made.
+template<typename Worker>
+QVector<cxfeed::TradeRecord> parsedTrades(Worker &worker, DrivenClock &clock, const QList<QJsonValue> &frames)
+{
+    QVector<cxfeed::TradeRecord> trades;
+    QObject::connect(&worker, &Worker::tradeEvents,
+                     [&trades](const QVector<cxfeed::TradeRecord> &batch) { trades += batch; });
+    worker.start();
+    for (const QJsonValue &frame : frames)
+        worker.enqueueTextMessage(QString::fromUtf8(compact(frame)));
+    clock.advance(cxfeed::family::FlushIntervalMs);
+    return trades;
+}
 
 QSharedPointer<kestal::Log> log()
 {
@@ -107,7 +156,20 @@ FeedCase okexCase()
     c.tickerMark = QStringLiteral("_ticker\"");
     bindHandler<okex::OkexPriceHistoryHandler, okex::OkexApiClient>(c, &okex::OkexPriceHistoryHandler::okex);
     c.ticker = [](IPriceHistoryHandler *h, const QString &symbol, const QJsonObject &fields) {
-        emit static_cast<okex::OkexPriceHistoryHandler *>(h)->okex()->tickerEvent(okex::TickerEvent{symbol, fields});
+        emitTicker(static_cast<okex::OkexPriceHistoryHandler *>(h)->okex(), okex::TickerEvent{symbol, fields});
+    };
+    c.parseTrade = [](const QJsonValue &price, const QJsonValue &amount) {
+        okex::SubscriptionMapPtr map(new okex::SubscriptionMap);
+        map->insert(QStringLiteral("ok_sub_spot_btc_usdt_deals"), QStringLiteral("btc_usdt"), okex::DealsChannel);
+        DrivenClock clock;
+        okex::OkexWebSocketFeedWorker worker(map);
+        // 10:00:01 UTC is 18:00:01 in the exchange's zone.
+        return parsedTrades(worker, clock, {QJsonArray{QJsonObject{
+                                        {"channel", "ok_sub_spot_btc_usdt_deals"},
+                                        {"data", listOf(QJsonArray{"1", price, amount, "18:00:01", "bid"})}}}});
+    };
+    c.trades = [](IPriceHistoryHandler *h, const QVector<cxfeed::TradeRecord> &trades) {
+        emit static_cast<okex::OkexPriceHistoryHandler *>(h)->okex()->tradeEvents(trades);
     };
     return c;
 }
@@ -124,8 +186,20 @@ FeedCase hitbtcCase()
     c.monthSupported = true;
     bindHandler<hitb::HitBtcPriceHistoryHandler, hitb::HitBtcApiClient>(c, &hitb::HitBtcPriceHistoryHandler::hitbtc);
     c.ticker = [](IPriceHistoryHandler *h, const QString &symbol, const QJsonObject &fields) {
-        emit static_cast<hitb::HitBtcPriceHistoryHandler *>(h)->hitbtc()->tickerEvent(
-            hitb::TickerEvent{symbol, fields, 1516010400000});
+        emitTicker(static_cast<hitb::HitBtcPriceHistoryHandler *>(h)->hitbtc(),
+                   hitb::TickerEvent{symbol, fields, 1516010400000});
+    };
+    c.parseTrade = [](const QJsonValue &price, const QJsonValue &amount) {
+        DrivenClock clock;
+        hitb::HitBtcWebSocketFeedWorker worker;
+        const QJsonObject trade{{"id", 1}, {"price", price}, {"quantity", amount}, {"side", "buy"},
+                                {"timestamp", "2018-01-15T10:00:01.000Z"}};
+        return parsedTrades(worker, clock, {QJsonObject{{"jsonrpc", "2.0"}, {"method", "updateTrades"},
+                                                 {"params", QJsonObject{{"symbol", "ETHBTC"},
+                                                                        {"data", QJsonArray{trade}}}}}});
+    };
+    c.trades = [](IPriceHistoryHandler *h, const QVector<cxfeed::TradeRecord> &trades) {
+        emit static_cast<hitb::HitBtcPriceHistoryHandler *>(h)->hitbtc()->tradeEvents(trades);
     };
     return c;
 }
@@ -148,8 +222,21 @@ FeedCase poloniexCase()
     c.tickerMark = QStringLiteral("1002");
     bindHandler<polo::PoloniexPriceHistoryHandler, polo::PoloniexApiClient>(c, &polo::PoloniexPriceHistoryHandler::poloniex);
     c.ticker = [](IPriceHistoryHandler *h, const QString &symbol, const QJsonObject &fields) {
-        emit static_cast<polo::PoloniexPriceHistoryHandler *>(h)->poloniex()->tickerEvent(
-            polo::TickerEvent{symbol, poloniexTicker(fields), 1516010400000});
+        emitTicker(static_cast<polo::PoloniexPriceHistoryHandler *>(h)->poloniex(),
+                   polo::TickerEvent{symbol, poloniexTicker(fields), 1516010400000});
+    };
+    c.parseTrade = [](const QJsonValue &price, const QJsonValue &amount) {
+        polo::SubscriptionListsPtr lists(new polo::SubscriptionLists);
+        lists->addTradePair(QStringLiteral("BTC_ETH"));
+        DrivenClock clock;
+        polo::PoloniexWebSocketFeedWorker worker(lists);
+        // The pair channel names its pair first; its trades carry seconds and 1 for a buy.
+        return parsedTrades(worker, clock, {QJsonArray{148, 1, listOf(QJsonArray{"i", QJsonObject{{"currencyPair", "BTC_ETH"}}})},
+                                            QJsonArray{148, 2, listOf(QJsonArray{"t", "1", 1, price, amount,
+                                                                                 double(kTradeTime / 1000)})}});
+    };
+    c.trades = [](IPriceHistoryHandler *h, const QVector<cxfeed::TradeRecord> &trades) {
+        emit static_cast<polo::PoloniexPriceHistoryHandler *>(h)->poloniex()->tradeEvents(trades);
     };
     return c;
 }
@@ -165,8 +252,21 @@ FeedCase huobiCase()
     c.tickerMark = QStringLiteral(".detail\"");
     bindHandler<huobi::HuobiPriceHistoryHandler, huobi::HuobiApiClient>(c, &huobi::HuobiPriceHistoryHandler::huobi);
     c.ticker = [](IPriceHistoryHandler *h, const QString &symbol, const QJsonObject &fields) {
-        emit static_cast<huobi::HuobiPriceHistoryHandler *>(h)->huobi()->tickerEvent(
-            huobi::TickerEvent{symbol, fields, 1516010400000});
+        emitTicker(static_cast<huobi::HuobiPriceHistoryHandler *>(h)->huobi(),
+                   huobi::TickerEvent{symbol, fields, 1516010400000});
+    };
+    c.parseTrade = [](const QJsonValue &price, const QJsonValue &amount) {
+        huobi::SubscriptionMapPtr map(new huobi::SubscriptionMap);
+        map->insert(QStringLiteral("market.btcusdt.trade.detail"), QStringLiteral("btcusdt"), huobi::TradeDetailTopic);
+        DrivenClock clock;
+        huobi::HuobiWebSocketFeedWorker worker(map);
+        const QJsonObject trade{{"id", 1}, {"price", price}, {"amount", amount}, {"direction", "buy"},
+                                {"ts", double(kTradeTime)}};
+        return parsedTrades(worker, clock, {QJsonObject{{"ch", "market.btcusdt.trade.detail"}, {"ts", double(kTradeTime)},
+                                                 {"tick", QJsonObject{{"id", 1}, {"data", QJsonArray{trade}}}}}});
+    };
+    c.trades = [](IPriceHistoryHandler *h, const QVector<cxfeed::TradeRecord> &trades) {
+        emit static_cast<huobi::HuobiPriceHistoryHandler *>(h)->huobi()->tradeEvents(trades);
     };
     return c;
 }
@@ -242,6 +342,8 @@ private slots:
     void tickerTimes();
     void changePercent_data();
     void changePercent();
+    void workerTradeRecords_data();
+    void workerTradeRecords();
 };
 
 void tst_channelhandlers::initTestCase()
@@ -396,6 +498,61 @@ void tst_channelhandlers::changePercent()
     QVERIFY(!rig.quotes.at(1).changedFields.contains(QuoteField::ChangePercent));
     QVERIFY(qFuzzyCompare(rig.quotes.at(1).values.value(QuoteField::ChangePercent).toDouble(), expected));
     QVERIFY(rig.prices.isEmpty()); // quotes alone give no price updates
+}
+
+void tst_channelhandlers::workerTradeRecords_data()
+{
+    QTest::addColumn<QString>("feed");
+    QTest::addColumn<QJsonValue>("price");
+    QTest::addColumn<QJsonValue>("amount");
+    QTest::addColumn<bool>("kept");
+
+    for (const char *feed : {"OKEX", "HITBTC", "POLONIEX", "HUOBI"}) {
+        const auto row = [feed](const char *what) -> QTestData & {
+            return QTest::newRow((QByteArray(feed) + ": " + what).constData());
+        };
+        // Exchanges write the same field as text in one message and as a number in the next.
+        row("text") << feed << QJsonValue("5000.5") << QJsonValue("0.25") << true;
+        row("numbers") << feed << QJsonValue(5000.5) << QJsonValue(0.25) << true;
+        row("zero price") << feed << QJsonValue("0") << QJsonValue("0.25") << false;
+        row("unreadable price") << feed << QJsonValue("n/a") << QJsonValue(0.25) << false;
+        row("negative amount") << feed << QJsonValue(5000.5) << QJsonValue("-0.25") << false;
+    }
+}
+
+void tst_channelhandlers::workerTradeRecords()
+{
+    QFETCH(QString, feed);
+    QFETCH(QJsonValue, price);
+    QFETCH(QJsonValue, amount);
+    QFETCH(bool, kept);
+
+    Rig rig(feed);
+    const QVector<cxfeed::TradeRecord> trades = rig.c.parseTrade(price, amount);
+    if (!kept) {
+        QVERIFY(trades.isEmpty());
+        return;
+    }
+    QCOMPARE(trades.size(), 1);
+    const cxfeed::TradeRecord &trade = trades.at(0);
+    QCOMPARE(trade.price, 5000.5);
+    QCOMPARE(trade.amount, 0.25);
+    QCOMPARE(trade.minuteVolume, 0.25);
+    QCOMPARE(trade.time, kTradeTime);
+    QCOMPARE(trade.side, cxfeed::TradeSide::Buy);
+
+    // The handler takes the values as they are: one batch of prices, nothing read again.
+    rig.handler->subscribePrices(rig.c.symbol);
+    QSignalSpy batches(rig.handler, &IPriceHistoryHandler::pricesUpdated);
+    QVector<cxfeed::TradeRecord> batch = trades;
+    batch[0].symbol = rig.c.symbol;
+    rig.c.trades(rig.handler, batch);
+    QCOMPARE(batches.size(), 1);
+    QCOMPARE(rig.prices.size(), 1);
+    QCOMPARE(rig.prices.at(0).symbol, rig.c.symbol);
+    QCOMPARE(rig.prices.at(0).bid, 5000.5);
+    QCOMPARE(rig.prices.at(0).volume, 0.25);
+    QCOMPARE(rig.prices.at(0).timestamp, kTradeTime);
 }
 
 QTEST_MAIN(tst_channelhandlers)

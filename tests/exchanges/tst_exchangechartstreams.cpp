@@ -78,6 +78,10 @@ struct FeedRig
     std::unique_ptr<QObject> client;
     std::unique_ptr<cxdata::IPriceHistoryHandler> handler;
     std::function<bool(double price, double amount)> trade;
+    // One trade frame into the feed's worker without its batch going out; flush() sends the
+    // batch. Not set for feeds whose trades enter after the client's framing.
+    std::function<bool(double price, double amount)> send;
+    void flush() { clock.advance(cxfeed::family::FlushIntervalMs); }
 
     void pusherFeed(const QString &feed, const QString &symbol, const QString &channel, const QString &event)
     {
@@ -106,17 +110,15 @@ struct FeedRig
         pusherClient->setCluster(QString());
         static_cast<bstamp::PusherPriceHistoryHandler *>(handler.get())->cryptowatch()->setBaseUrl(rest.url(QString()).toString());
 
-        trade = [this, pusherClient, channel, event](double price, double amount) {
+        send = [this, pusherClient, channel, event](double price, double amount) {
             const QString data = event == QLatin1String("trades")
                 ? compact(QJsonArray{QJsonValue(QJsonArray{"buy", QString::number(price), QString::number(amount)})})
                 : compact(QJsonObject{{"price", price}, {"amount", amount}, {"timestamp", QString::number(kNow + 1)}});
             QSignalSpy forwarded(pusherClient, &bstamp::PusherTradeClient::lastTradeEvent2);
-            if (!stream.sendText(compact(QJsonObject{{"event", event}, {"channel", channel}, {"data", data}}))
-                || !QTest::qWaitFor([&] { return forwarded.count() == 1; }, 5000) || !syncWorkerOf(pusherClient))
-                return false;
-            clock.advance(bstamp::PusherTradeClient::kBatchIntervalMs);
-            return true;
+            return stream.sendText(compact(QJsonObject{{"event", event}, {"channel", channel}, {"data", data}}))
+                && QTest::qWaitFor([&] { return forwarded.count() == 1; }, 5000) && syncWorkerOf(pusherClient);
         };
+        trade = sendAndFlush();
     }
 
     void bitfinexFeed(const QString &feed)
@@ -141,14 +143,12 @@ struct FeedRig
         client.reset(bitfinexClient);
         handler = std::make_unique<bfnx::BitfinexPriceHistoryHandler>(QSharedPointer<kestal::Log>(), bitfinexClient, feed,
                                                                       catalogue);
-        trade = [this, bitfinexClient](double price, double amount) {
+        send = [this, bitfinexClient](double price, double amount) {
             static qint64 id = 100;
             const QString frame = compact(QJsonArray{17, "te", QJsonArray{double(++id), double((kNow + 1) * 1000), amount, price}});
-            if (!feedtest::deliver(stream, bitfinexClient->webSocketFeed(), frame.toUtf8()))
-                return false;
-            clock.advance(cxfeed::family::FlushIntervalMs);
-            return true;
+            return feedtest::deliver(stream, bitfinexClient->webSocketFeed(), frame.toUtf8());
         };
+        trade = sendAndFlush();
     }
 
     void binanceFeed()
@@ -161,15 +161,13 @@ struct FeedRig
         auto *binanceHandler = new bncq::BinancePriceHistoryHandler({}, binanceClient, "BINANCE", catalogue);
         handler.reset(binanceHandler);
         binanceHandler->binance()->setUrl(stream.url(QString()));
-        trade = [this, binanceHandler](double price, double amount) {
+        send = [this, binanceHandler](double price, double amount) {
             const QJsonObject message{{"e", "aggTrade"}, {"E", double((kNow + 1) * 1000)}, {"s", "BTCUSDT"},
                                       {"p", QString::number(price)}, {"q", QString::number(amount)},
                                       {"T", double((kNow + 1) * 1000)}};
-            if (!feedtest::deliver(stream, binanceHandler->binance(), compact(message).toUtf8()))
-                return false;
-            clock.advance(cxfeed::family::FlushIntervalMs);
-            return true;
+            return feedtest::deliver(stream, binanceHandler->binance(), compact(message).toUtf8());
         };
+        trade = sendAndFlush();
     }
 
     // A feed of the trades/ticker channel family with its history from Cryptowatch. Its live
@@ -194,12 +192,81 @@ struct FeedRig
         };
     }
 
+    std::function<bool(double, double)> sendAndFlush()
+    {
+        return [this](double price, double amount) {
+            if (!send(price, amount))
+                return false;
+            flush();
+            return true;
+        };
+    }
+
     ~FeedRig()
     {
         // The handler goes before the client it was lent.
         handler.reset();
         client.reset();
     }
+};
+
+// The feed's client and handler on the rig's loopback services.
+void setUpFeed(FeedRig &rig, const QString &feed, const QString &symbol)
+{
+    if (feed == QLatin1String("BITSTAMP"))
+        rig.pusherFeed(feed, symbol, "live_trades", "trade");
+    else if (feed == QLatin1String("WEX"))
+        rig.pusherFeed(feed, symbol, "btc_usd.trades", "trades");
+    else if (feed == QLatin1String("BINANCE"))
+        rig.binanceFeed();
+    // The channel feeds' handlers take the trades as the client hands a worker's batch on.
+    else if (feed == QLatin1String("OKEX"))
+        rig.channelFeed<okex::OkexPriceHistoryHandler, okex::OkexApiClient, okex::OkexQt>(
+            feed, symbol, &okex::OkexPriceHistoryHandler::okex, [symbol](okex::OkexQt *okexQt, double price, double amount) {
+                emit okexQt->tradeEvents(QVector<okex::TradeEvent>{okex::TradeEvent{symbol, price, amount, (kNow + 1) * 1000, amount}});
+            });
+    else if (feed == QLatin1String("HITBTC"))
+        rig.channelFeed<hitb::HitBtcPriceHistoryHandler, hitb::HitBtcApiClient, hitb::HitBtcQt>(
+            feed, symbol, &hitb::HitBtcPriceHistoryHandler::hitbtc, [symbol](hitb::HitBtcQt *hitbtc, double price, double amount) {
+                emit hitbtc->tradeEvents(QVector<hitb::TradeEvent>{hitb::TradeEvent{symbol, price, amount, (kNow + 1) * 1000, amount}});
+            });
+    else if (feed == QLatin1String("POLONIEX"))
+        rig.channelFeed<polo::PoloniexPriceHistoryHandler, polo::PoloniexApiClient, polo::PoloniexQt>(
+            feed, symbol, &polo::PoloniexPriceHistoryHandler::poloniex, [symbol](polo::PoloniexQt *poloniex, double price, double amount) {
+                emit poloniex->tradeEvents(QVector<polo::TradeEvent>{polo::TradeEvent{symbol, price, amount, (kNow + 1) * 1000, amount}});
+            });
+    else if (feed == QLatin1String("HUOBI"))
+        rig.channelFeed<huobi::HuobiPriceHistoryHandler, huobi::HuobiApiClient, huobi::HuobiQt>(
+            feed, symbol, &huobi::HuobiPriceHistoryHandler::huobi, [symbol](huobi::HuobiQt *huobiQt, double price, double amount) {
+                emit huobiQt->tradeEvents(QVector<huobi::TradeEvent>{huobi::TradeEvent{symbol, price, amount, (kNow + 1) * 1000, amount}});
+            });
+    else
+        rig.bitfinexFeed(feed);
+}
+
+// An hourly chart of the symbol on the rig's feed, through a mediator of its own.
+struct ChartRig
+{
+    ChartRig(FeedRig &rig, const QString &feed, const QString &symbol)
+    {
+        mediator.registerHandler(rig.handler.get(), fx::DataFeed(feed));
+        rig.catalogue->announce({feed});
+        chart.setBidAskSide(QuotationSide::Last);
+        chart.setInterval(QStringLiteral("H1"));
+        chart.setChartSymbol(fx::ChartSymbol(symbol, fx::DataFeed(feed)));
+    }
+
+    // Until the history is in (the reconnects wait on the driven clock).
+    bool waitLoaded(FeedRig &rig)
+    {
+        return QTest::qWaitFor([&] {
+            rig.clock.runDue();
+            return !chart.samples().isEmpty();
+        }, 10000);
+    }
+
+    cxdata::marketdata::PriceHistoryMediator mediator;
+    CandleStream chart{&mediator, [](DataIntervalType unit) { return unit == DataIntervalType::Hour ? 48 : 0; }};
 };
 
 } // namespace
@@ -212,6 +279,8 @@ private slots:
     void initTestCase();
     void chartLoadsAndFollowsTrades_data();
     void chartLoadsAndFollowsTrades();
+    void framesOfOneBatchReachTheMediatorAsOne_data();
+    void framesOfOneBatchReachTheMediatorAsOne();
 };
 
 void tst_exchangechartstreams::initTestCase()
@@ -242,56 +311,12 @@ void tst_exchangechartstreams::chartLoadsAndFollowsTrades()
     QFETCH(QString, historyPath);
 
     FeedRig rig;
-    if (feed == QLatin1String("BITSTAMP"))
-        rig.pusherFeed(feed, symbol, "live_trades", "trade");
-    else if (feed == QLatin1String("WEX"))
-        rig.pusherFeed(feed, symbol, "btc_usd.trades", "trades");
-    else if (feed == QLatin1String("BINANCE"))
-        rig.binanceFeed();
-    // The channel feeds' handlers take the trades as the client hands a worker's batch on.
-    else if (feed == QLatin1String("OKEX"))
-        rig.channelFeed<okex::OkexPriceHistoryHandler, okex::OkexApiClient, okex::OkexQt>(
-            feed, symbol, &okex::OkexPriceHistoryHandler::okex, [symbol](okex::OkexQt *okexQt, double price, double amount) {
-                emit okexQt->tradeEvents(QVector<okex::TradeEvent>{okex::TradeEvent{
-                    symbol, QJsonArray{"1", QString::number(price), QString::number(amount), "18:20:31", "bid"},
-                    (kNow + 1) * 1000, amount}});
-            });
-    else if (feed == QLatin1String("HITBTC"))
-        rig.channelFeed<hitb::HitBtcPriceHistoryHandler, hitb::HitBtcApiClient, hitb::HitBtcQt>(
-            feed, symbol, &hitb::HitBtcPriceHistoryHandler::hitbtc, [symbol](hitb::HitBtcQt *hitbtc, double price, double amount) {
-                emit hitbtc->tradeEvents(QVector<hitb::TradeEvent>{hitb::TradeEvent{
-                    symbol, QJsonObject{{"price", QString::number(price)}, {"quantity", QString::number(amount)}},
-                    (kNow + 1) * 1000, amount}});
-            });
-    else if (feed == QLatin1String("POLONIEX"))
-        rig.channelFeed<polo::PoloniexPriceHistoryHandler, polo::PoloniexApiClient, polo::PoloniexQt>(
-            feed, symbol, &polo::PoloniexPriceHistoryHandler::poloniex, [symbol](polo::PoloniexQt *poloniex, double price, double amount) {
-                emit poloniex->tradeEvents(QVector<polo::TradeEvent>{polo::TradeEvent{
-                    symbol, QJsonArray{"t", "1", 1, QString::number(price), QString::number(amount), double(kNow + 1)},
-                    (kNow + 1) * 1000, amount}});
-            });
-    else if (feed == QLatin1String("HUOBI"))
-        rig.channelFeed<huobi::HuobiPriceHistoryHandler, huobi::HuobiApiClient, huobi::HuobiQt>(
-            feed, symbol, &huobi::HuobiPriceHistoryHandler::huobi, [symbol](huobi::HuobiQt *huobiQt, double price, double amount) {
-                emit huobiQt->tradeEvents(QVector<huobi::TradeEvent>{huobi::TradeEvent{symbol, price, amount, (kNow + 1) * 1000, amount}});
-            });
-    else
-        rig.bitfinexFeed(feed);
-
-    cxdata::marketdata::PriceHistoryMediator mediator;
-    mediator.registerHandler(rig.handler.get(), fx::DataFeed(feed));
-    rig.catalogue->announce({feed});
-
-    CandleStream chart(&mediator, [](DataIntervalType unit) { return unit == DataIntervalType::Hour ? 48 : 0; });
-    chart.setBidAskSide(QuotationSide::Last);
-    chart.setInterval(QStringLiteral("H1"));
-    chart.setChartSymbol(fx::ChartSymbol(symbol, fx::DataFeed(feed)));
+    setUpFeed(rig, feed, symbol);
+    ChartRig charted(rig, feed, symbol);
+    CandleStream &chart = charted.chart;
 
     // The price subscription opens the feed's stream; the feed becomes ready and the chart asks.
-    QVERIFY(QTest::qWaitFor([&] {
-        rig.clock.runDue();
-        return !chart.samples().isEmpty();
-    }, 10000));
+    QVERIFY(charted.waitLoaded(rig));
     QCOMPARE(rig.stream.connectionCount(), 1);
     QVERIFY(rig.rest.requestCount(historyPath) >= 1);
 
@@ -313,6 +338,41 @@ void tst_exchangechartstreams::chartLoadsAndFollowsTrades()
     QTRY_COMPARE(chart.samples().close.constLast(), 249.0);
     QCOMPARE(chart.samples().high.constLast(), 250.5);
     QCOMPARE(chart.samples().timestamp.constLast(), double(kHour * 1000));
+}
+
+void tst_exchangechartstreams::framesOfOneBatchReachTheMediatorAsOne_data()
+{
+    QTest::addColumn<QString>("feed");
+    QTest::addColumn<QString>("symbol");
+    QTest::newRow("BITSTAMP") << "BITSTAMP" << "btcusd";
+    QTest::newRow("WEX") << "WEX" << "btc_usd";
+    QTest::newRow("BITFINEX") << "BITFINEX" << "tBTCUSD";
+    QTest::newRow("BINANCE") << "BINANCE" << "BTCUSDT";
+}
+
+void tst_exchangechartstreams::framesOfOneBatchReachTheMediatorAsOne()
+{
+    QFETCH(QString, feed);
+    QFETCH(QString, symbol);
+
+    FeedRig rig;
+    setUpFeed(rig, feed, symbol);
+    ChartRig charted(rig, feed, symbol);
+    CandleStream &chart = charted.chart;
+    QVERIFY(charted.waitLoaded(rig));
+
+    QList<int> batches;
+    QObject::connect(&charted.mediator, &cxdata::IPriceHistoryMediator::pricesUpdated,
+                     [&](const fx::DataFeed &, const QVector<cxdata::marketdata::PriceUpdate> &prices) {
+                         batches.append(prices.size());
+                     });
+    // Five frames within one 250 ms batch of the worker: one delivery of five prices.
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(rig.send(250.0 + i, 0.25));
+    QVERIFY(batches.isEmpty());
+    rig.flush();
+    QTRY_COMPARE(batches, QList<int>{5});
+    QTRY_COMPARE(chart.samples().close.constLast(), 254.0);
 }
 
 QTEST_GUILESS_MAIN(tst_exchangechartstreams)

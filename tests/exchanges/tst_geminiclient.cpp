@@ -235,6 +235,8 @@ void tst_GeminiClient::badEventsGiveNothing_data()
     QTest::newRow("amount not finite") << update(kTenOClock, {trade("100", "inf")});
     QTest::newRow("amount negative") << update(kTenOClock, {trade("100", "-0.5")});
     QTest::newRow("no price") << update(kTenOClock, {QJsonObject{{"type", "trade"}, {"amount", "0.5"}}});
+    QTest::newRow("price zero") << update(kTenOClock, {trade("0", "0.5")});
+    QTest::newRow("price negative") << update(kTenOClock, {trade("-100", "0.5")});
     QTest::newRow("trade without a time")
         << compact({{"type", "update"}, {"events", QJsonArray{trade("100", "0.5")}}});
     QTest::newRow("trade at a negative time") << update(-kTenOClock, {trade("100", "0.5")});
@@ -286,7 +288,11 @@ void tst_GeminiClient::oneSocketPerSymbolAndNothingAfterUnsubscribe()
     connect(&client, &gemq::GeminiQt::connectionStateChanged,
             [&](const QString &symbol, gemq::ConnectionState state) { states.append({symbol, state}); });
     connect(&client, &gemq::GeminiQt::lastTradeEvent,
-            [&](const QString &symbol, const gemq::TradeEvent &) { trades.append(symbol); });
+            [&](const QString &symbol, const gemq::TradeEvent &trade) {
+                trades.append(symbol);
+                // The record carries the socket's symbol as well.
+                QCOMPARE(trade.symbol, symbol);
+            });
 
     client.subscribe(QStringLiteral("BTCUSD"));
     client.subscribe(QStringLiteral("BTCUSD"));

@@ -211,7 +211,7 @@ void tst_HitBtcClient::tradeNotifications()
     QList<double> gotVolumes;
     for (const hitb::TradeEvent &trade : qAsConst(h.trades)) {
         QCOMPARE(trade.symbol, QStringLiteral("ETHBTC"));
-        QCOMPARE(trade.data.value("price").toString(), QStringLiteral("0.054656"));
+        QCOMPARE(trade.price, 0.054656);
         gotTimes << trade.time;
         gotVolumes << trade.minuteVolume;
     }

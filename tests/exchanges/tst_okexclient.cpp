@@ -133,7 +133,7 @@ void tst_OkexClient::dealsSubscriptionAndRecords()
     clock.advance(cxfeed::family::FlushIntervalMs);
     QCOMPARE(trades.size(), 2);
     QCOMPARE(trades.at(0).symbol, QStringLiteral("BTC_USDT"));
-    QCOMPARE(trades.at(0).data.at(1).toString(), QStringLiteral("8550.01"));
+    QCOMPARE(trades.at(0).price, 8550.01);
     QCOMPARE(trades.at(1).time, china(10, 0, 2).toMSecsSinceEpoch());
     QCOMPARE(trades.at(1).minuteVolume, 0.75);
     QCOMPARE(tickers.size(), 1);

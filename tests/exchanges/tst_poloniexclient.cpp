@@ -181,7 +181,7 @@ void tst_PoloniexClient::trades()
     // The fraction of a second is dropped before the time becomes milliseconds.
     QCOMPARE(times, (QList<qint64>{1516010461000, 1516010490000, 1516010520000}));
     QCOMPARE(volumes, (QList<double>{0.5, 0.75, 2}));
-    QCOMPARE(h.trades.at(0).data.at(3).toString(), QStringLiteral("0.05567134"));
+    QCOMPARE(h.trades.at(0).price, 0.05567134);
 }
 
 void tst_PoloniexClient::pairRenamedOnItsChannel()

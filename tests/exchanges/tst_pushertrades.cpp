@@ -195,7 +195,7 @@ void tst_pushertrades::spellingsOfOnePairShareTheChannel()
     service.pointAt(&client);
     QStringList pairs;
     connect(&client, &bstamp::BitstampApiClient::lastTradeEvent,
-            [&](const bstamp::TradeEvent &t) { pairs.append(t.currencyPair); });
+            [&](const bstamp::TradeEvent &t) { pairs.append(t.symbol); });
     client.subscribe("btcusd");
     QVERIFY(service.waitChannels(0, 1));
     client.subscribe("BTCUSD");
@@ -274,8 +274,8 @@ void tst_pushertrades::tradesComeInOneBatchWithMinuteVolumes()
 
     const QString minute = QString::number(kTenOClock + 5);
     const QString nextMinute = QString::number(kTenOClock + 61);
-    // Without a time, or with a negative amount, there is no trade; an amount written as text
-    // counts like a number.
+    // Without a time, or with a negative amount, there is no trade; numbers written as text
+    // count like numbers.
     const QStringList messages{bitstampTrade(100.0, minute, 0.5), bitstampTrade(101.0, minute, 0.25),
                                bitstampTrade(102.0, nextMinute, 1.0), bitstampTrade(103.0, minute, 0.125),
                                R"({"price":104,"amount":0.5})", bitstampTrade(104.0, minute, -0.5),
@@ -291,8 +291,8 @@ void tst_pushertrades::tradesComeInOneBatchWithMinuteVolumes()
     QList<double> prices;
     QList<double> volumes;
     for (const bstamp::TradeEvent &trade : qAsConst(trades)) {
-        QCOMPARE(trade.currencyPair, QStringLiteral("BTCUSD"));
-        prices.append(trade.trade.value("price").toDouble());
+        QCOMPARE(trade.symbol, QStringLiteral("BTCUSD"));
+        prices.append(trade.price);
         volumes.append(trade.minuteVolume);
     }
     QCOMPARE(prices, (QList<double>{100, 101, 102, 103, 104}));
@@ -326,71 +326,75 @@ void tst_pushertrades::wexMessageReader()
     QCOMPARE(trades.constFirst().price, 100.5);
     QCOMPARE(trades.constFirst().amount, 0.2);
     QCOMPARE(trades.constFirst().minuteVolume, 0.2);
-    QVERIFY(trades.constFirst().isBuy);
-    QCOMPARE(trades.constFirst().time, kTenOClock + 12);
+    QCOMPARE(trades.constFirst().side, cxfeed::TradeSide::Buy);
+    QCOMPARE(trades.constFirst().time, (kTenOClock + 12) * 1000);
 }
 
 void tst_pushertrades::bitstampLivePricesAndQuotes_data()
 {
     QTest::addColumn<QJsonValue>("price");
     QTest::addColumn<QString>("timestamp");
-    QTest::addColumn<bool>("priced");
-    QTest::addColumn<qint64>("time"); // -1: no price update (it would stand at 1970), the quote takes the price
-    QTest::newRow("number, fraction of a second dropped") << QJsonValue(9475.5) << "100.9" << true << qint64(100000);
-    QTest::newRow("price as text") << QJsonValue("9475.5") << "100" << false << qint64(0);
-    QTest::newRow("no timestamp") << QJsonValue(9475.5) << "" << true << qint64(-1);
-    QTest::newRow("timestamp out of range") << QJsonValue(9475.5) << "1e300" << true << qint64(-1);
-    QTest::newRow("timestamp negative") << QJsonValue(9475.5) << "-100" << true << qint64(-1);
+    QTest::addColumn<qint64>("time"); // -1: the worker drops the trade (no price, no quote)
+    QTest::newRow("number, fraction of a second dropped") << QJsonValue(9475.5) << "100.9" << qint64(100000);
+    QTest::newRow("price as text") << QJsonValue("9475.5") << "100" << qint64(100000);
+    QTest::newRow("price not a number") << QJsonValue("n/a") << "100" << qint64(-1);
+    QTest::newRow("price zero") << QJsonValue(0) << "100" << qint64(-1);
+    QTest::newRow("no timestamp") << QJsonValue(9475.5) << "" << qint64(-1);
+    QTest::newRow("timestamp out of range") << QJsonValue(9475.5) << "1e300" << qint64(-1);
+    QTest::newRow("timestamp negative") << QJsonValue(9475.5) << "-100" << qint64(-1);
 }
 
 void tst_pushertrades::bitstampLivePricesAndQuotes()
 {
     QFETCH(QJsonValue, price);
     QFETCH(QString, timestamp);
-    QFETCH(bool, priced);
     QFETCH(qint64, time);
 
+    Service service;
     QSharedPointer<FakeSymbolRecordProvider> provider(new FakeSymbolRecordProvider);
     bstamp::BitstampApiClient client{QSharedPointer<kestal::Log>()};
+    service.pointAt(&client);
     bstamp::BitstampPriceHistoryHandler handler(QSharedPointer<kestal::Log>(), &client, "BITSTAMP", provider);
     QStringList order;
     QList<PriceUpdate> prices;
     QList<QuoteUpdate> quotes;
-    connect(&handler, &IPriceHistoryHandler::priceUpdated, [&](IPriceHistoryHandler *, const PriceUpdate &u) {
-        prices.append(u);
-        order.append("price");
-    });
+    connect(&handler, &IPriceHistoryHandler::pricesUpdated,
+            [&](IPriceHistoryHandler *, const QVector<PriceUpdate> &batch) {
+                prices += batch.toList();
+                order.append("prices");
+            });
     connect(&handler, &IPriceHistoryHandler::quoteUpdated, [&](IPriceHistoryHandler *, const QuoteUpdate &u) {
         quotes.append(u);
         order.append("quote");
     });
     handler.subscribePrices("btcusd");
     handler.subscribeQuotes("btcusd", 7);
+    client.subscribe("btcusd");
+    QVERIFY(service.waitChannels(0, 1));
 
     QJsonObject trade{{"price", price}, {"amount", 0.5}};
     if (!timestamp.isEmpty())
         trade.insert("timestamp", timestamp);
-    emit client.lastTradeEvent(bstamp::TradeEvent{"btcusd", trade, 1.5});
+    QVERIFY(service.deliver(&client, channelEvent("live_trades", "trade", json(trade))));
+    service.flush();
 
-    if (priced && time < 0) {
-        QCOMPARE(order, QStringList{"quote"});
-        QVERIFY(quotes.constFirst().changedFields.contains(cxdata::marketdata::QuoteField::Last));
-    } else if (priced) {
-        QCOMPARE(order, (QStringList{"price", "quote"}));
-        const PriceUpdate update = prices.constFirst();
-        QCOMPARE(update, PriceUpdate("btcusd", 9475.5, 1.5, time, cxdata::marketdata::QuoteDelayStatus::RealTime));
-        QVERIFY(quotes.constFirst().changedFields.contains(cxdata::marketdata::QuoteField::Last));
+    if (time < 0) {
+        QVERIFY(order.isEmpty());
     } else {
-        // The quote is still marked real time, once.
-        QCOMPARE(order, QStringList{"quote"});
-        QCOMPARE(quotes.constFirst().changedFields,
-                 cxdata::marketdata::QuoteFieldSet{cxdata::marketdata::QuoteField::Delayed});
+        // The batch's prices before the quote maker takes the trade.
+        QCOMPARE(order, (QStringList{"prices", "quote"}));
+        QCOMPARE(prices.constFirst(),
+                 PriceUpdate("btcusd", 9475.5, 0.5, time, cxdata::marketdata::QuoteDelayStatus::RealTime));
+        QVERIFY(quotes.constFirst().changedFields.contains(cxdata::marketdata::QuoteField::Last));
     }
 
     // Quote owners alone get quotes, no prices.
-    emit client.lastTradeEvent(bstamp::TradeEvent{"ethusd", trade, 1.0});
+    const bstamp::TradeEvent other{"ethusd", 9475.5, 0.5, 100000, 1.0};
+    emit client.tradeEvents({other});
+    emit client.lastTradeEvent(other);
     handler.subscribeQuotes("ethusd", 7);
-    emit client.lastTradeEvent(bstamp::TradeEvent{"ethusd", trade, 1.0});
+    emit client.tradeEvents({other});
+    emit client.lastTradeEvent(other);
     QCOMPARE(quotes.constLast().symbol, QStringLiteral("ethusd"));
     QVERIFY(std::none_of(prices.cbegin(), prices.cend(), [](const PriceUpdate &u) { return u.symbol == "ethusd"; }));
 }
@@ -404,10 +408,10 @@ void tst_pushertrades::wexTradesOfOneMessageShareTheirTime()
     wex::WexPusherClient client{QSharedPointer<kestal::Log>()};
     service.pointAt(&client);
     wex::WexPriceHistoryHandler handler(QSharedPointer<kestal::Log>(), &client, "WEX", provider);
-    QList<PriceUpdate> prices;
+    QList<QVector<PriceUpdate>> batches;
     QList<QuoteUpdate> quotes;
-    connect(&handler, &IPriceHistoryHandler::priceUpdated,
-            [&](IPriceHistoryHandler *, const PriceUpdate &u) { prices.append(u); });
+    connect(&handler, &IPriceHistoryHandler::pricesUpdated,
+            [&](IPriceHistoryHandler *, const QVector<PriceUpdate> &batch) { batches.append(batch); });
     connect(&handler, &IPriceHistoryHandler::quoteUpdated,
             [&](IPriceHistoryHandler *, const QuoteUpdate &u) { quotes.append(u); });
     handler.subscribePrices("btc_usd");
@@ -415,17 +419,20 @@ void tst_pushertrades::wexTradesOfOneMessageShareTheirTime()
     provider->announce({"WEX"});
     QVERIFY(service.waitChannels(0, 1));
 
-    const QJsonArray message{QJsonArray{"buy", "0", "0.5"}, QJsonArray{"sell", "101", "0.25"}};
+    // A price of 0 would draw the chart to the floor: that entry is no trade.
+    const QJsonArray message{QJsonArray{"buy", "100", "0.5"}, QJsonArray{"buy", "0", "2"},
+                             QJsonArray{"sell", "101", "0.25"}};
     QVERIFY(service.deliver(&client, channelEvent("btc_usd.trades", "trades", json(message))));
     service.flush();
 
-    QCOMPARE(prices.size(), 2);
-    QCOMPARE(prices.at(0), PriceUpdate("btc_usd", 0.0, 0.5, (kTenOClock + 30) * 1000,
-                                       cxdata::marketdata::QuoteDelayStatus::RealTime));
-    QCOMPARE(prices.at(1), PriceUpdate("btc_usd", 101.0, 0.75, (kTenOClock + 30) * 1000,
-                                       cxdata::marketdata::QuoteDelayStatus::RealTime));
-    // A price of 0 into an empty cache changes no field but the real-time mark.
-    QCOMPARE(quotes.at(0).changedFields, cxdata::marketdata::QuoteFieldSet{cxdata::marketdata::QuoteField::Delayed});
+    // One batch for the message, both at the time it was read.
+    QCOMPARE(batches.size(), 1);
+    QCOMPARE(batches.at(0), (QVector<PriceUpdate>{
+                                PriceUpdate("btc_usd", 100.0, 0.5, (kTenOClock + 30) * 1000,
+                                            cxdata::marketdata::QuoteDelayStatus::RealTime),
+                                PriceUpdate("btc_usd", 101.0, 0.75, (kTenOClock + 30) * 1000,
+                                            cxdata::marketdata::QuoteDelayStatus::RealTime)}));
+    QCOMPARE(quotes.size(), 2);
     QCOMPARE(quotes.at(1).changedFields, cxdata::marketdata::QuoteFieldSet{cxdata::marketdata::QuoteField::Last});
 }
 

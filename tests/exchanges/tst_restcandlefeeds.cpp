@@ -290,10 +290,24 @@ void tst_restcandlefeeds::bitfinexHandlerChannelsAndQuotes()
         prices.append(u);
         order.append("price");
     });
+    connect(&handler, &IPriceHistoryHandler::pricesUpdated,
+            [&](IPriceHistoryHandler *, const QVector<PriceUpdate> &batch) {
+                prices += batch.toList();
+                order.append(QStringLiteral("prices %1").arg(batch.size()));
+            });
     connect(&handler, &IPriceHistoryHandler::quoteUpdated, [&](IPriceHistoryHandler *, const QuoteUpdate &u) {
         quotes.append(u);
         order.append("quote");
     });
+    // As the client hands its worker's batches on.
+    const auto ticker1 = [&](const bfnx::TickerEvent &ticker) {
+        emit rig.client.tickerEvent(ticker);
+        emit rig.client.tickerEvents({ticker});
+    };
+    const auto trade1 = [&](const bfnx::TradeEvent &trade) {
+        emit rig.client.tradeEvents({trade});
+        emit rig.client.lastTradeEvent(trade);
+    };
 
     // A chart listens to trades, a quote owner to the ticker.
     handler.subscribePrices(kBtc);
@@ -307,8 +321,8 @@ void tst_restcandlefeeds::bitfinexHandlerChannelsAndQuotes()
     QCOMPARE(handler.tickerChannelCount(kBtc), 1);
 
     const QJsonArray ticker{9000.5, 1.0, 9001.5, 2.0, 110.0, 0.0123, 9001.0, 500.0, 9100.0, 8900.0};
-    emit rig.client.tickerEvent(bfnx::TickerEvent{kBtc, "BTCUSD", ticker});
-    QCOMPARE(order, (QStringList{"quote", "price", "price"}));
+    ticker1(bfnx::TickerEvent{kBtc, "BTCUSD", ticker});
+    QCOMPARE(order, (QStringList{"quote", "prices 2"}));
     const QuoteUpdate first = quotes.constFirst();
     QCOMPARE(first.values.value(QuoteField::ChangePercent).toDouble(0.0), 1.23);
     QCOMPARE(first.values.value(QuoteField::Last).toDouble(0.0), 9001.0);
@@ -323,17 +337,13 @@ void tst_restcandlefeeds::bitfinexHandlerChannelsAndQuotes()
     // The same ticker again changes nothing; a change that is no number keeps its field.
     QJsonArray odd = ticker;
     odd[5] = QStringLiteral("n/a");
-    emit rig.client.tickerEvent(bfnx::TickerEvent{kBtc, "BTCUSD", odd});
+    ticker1(bfnx::TickerEvent{kBtc, "BTCUSD", odd});
     QVERIFY(quotes.constLast().changedFields.isEmpty());
     QCOMPARE(quotes.constLast().values.value(QuoteField::ChangePercent).toDouble(0.0), 1.23);
 
-    // Trades: price at entry 3, time at entry 1.
-    emit rig.client.lastTradeEvent(bfnx::TradeEvent{kBtc, "BTCUSD", QJsonArray{1, 1516010430123.0, 0.5, 9002.0}, 0.75});
+    // Trades come read: their price, time and minute volume go on as they are.
+    trade1(bfnx::TradeEvent{kBtc, 9002.0, 0.5, 1516010430123, 0.75});
     QCOMPARE(prices.constLast(), PriceUpdate(kBtc, 9002.0, 0.75, 1516010430123, cxdata::marketdata::QuoteDelayStatus::RealTime));
-    emit rig.client.lastTradeEvent(bfnx::TradeEvent{kBtc, "BTCUSD", QJsonArray{1, 1516010430123.0, 0.5, "9002"}, 0.75});
-    QCOMPARE(prices.size(), 5);
-    // A trade without a time after 1970 gives no price.
-    emit rig.client.lastTradeEvent(bfnx::TradeEvent{kBtc, "BTCUSD", QJsonArray{2, -1516010430123.0, 0.5, 9003.0}, 0.75});
     QCOMPARE(prices.size(), 5);
 
     QVERIFY(handler.isIntervalSupported(10800));
@@ -399,10 +409,10 @@ void tst_restcandlefeeds::binanceOneStreamPerSymbol()
 
     // A trade without a price that is a number gives no price; the rest of its batch does.
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    emit handler.binance()->tradeEvents("BTCUSDT", {bncq::TradeEvent{1516011630000, nan, 1.0, 1.0}});
+    emit handler.binance()->tradeEvents("BTCUSDT", {bncq::TradeEvent{"BTCUSDT", nan, 1.0, 1516011630000, 1.0}});
     QVERIFY(prices.isEmpty());
-    emit handler.binance()->tradeEvents("BTCUSDT", {bncq::TradeEvent{1516011630000, nan, 1.0, 1.0},
-                                                   bncq::TradeEvent{1516011630000, 250.5, 1.0, 1.0}});
+    emit handler.binance()->tradeEvents("BTCUSDT", {bncq::TradeEvent{"BTCUSDT", nan, 1.0, 1516011630000, 1.0},
+                                                   bncq::TradeEvent{"BTCUSDT", 250.5, 1.0, 1516011630000, 1.0}});
     QCOMPARE(prices.size(), 1);
     QCOMPARE(prices.constLast(), PriceUpdate("BTCUSDT", 250.5, 1.0, 1516011630000, cxdata::marketdata::QuoteDelayStatus::RealTime));
 

@@ -93,7 +93,7 @@ QString BinancePriceHistoryHandler::nextRequestId()
 
 void BinancePriceHistoryHandler::publishTrades(const QString &symbol, const QVector<TradeEvent> &trades)
 {
-    publishSymbolTrades(symbol, trades, &tradePrice, &TradeEvent::eventTime);
+    publishSymbolTrades(symbol, trades, &tradePrice, &TradeEvent::time);
     for (const TradeEvent &trade : trades)
         m_quoteMaker->onTrade(symbol, trade);
 }

@@ -20,7 +20,9 @@ BitfinexApiClient::BitfinexApiClient(QSharedPointer<kestal::Log> log, const Bitf
                                                                                      : cxfeed::policies::Bitfinex)),
       m_network(new QNetworkAccessManager(this))
 {
+    connect(m_webSocketFeed, &WebSocketFeed::tradeEvents, this, &BitfinexApiClient::tradeEvents);
     connect(m_webSocketFeed, &WebSocketFeed::lastTradeEvent, this, &BitfinexApiClient::lastTradeEvent);
+    connect(m_webSocketFeed, &WebSocketFeed::tickerEvents, this, &BitfinexApiClient::tickerEvents);
     connect(m_webSocketFeed, &WebSocketFeed::tickerEvent, this, &BitfinexApiClient::tickerEvent);
     connect(m_webSocketFeed, &WebSocketFeed::connectionStateChanged, this, &BitfinexApiClient::connectionStateChanged);
 }

@@ -77,6 +77,10 @@ public:
 signals:
     void lastTradeEvent(bfnx::TradeEvent trade);
     void tickerEvent(bfnx::TickerEvent ticker);
+    // The stream's records as one batch each: trades just before lastTradeEvent of each,
+    // tickers just after tickerEvent of each.
+    void tradeEvents(QVector<bfnx::TradeEvent> trades);
+    void tickerEvents(QVector<bfnx::TickerEvent> tickers);
     void connectionStateChanged(bfnx::ConnectionState newState, bfnx::ConnectionState oldState);
 
 private:

@@ -13,9 +13,7 @@
 namespace bfnx {
 namespace {
 
-// Trade entries: [id, time ms, amount, price].
-constexpr int kTradeTime = 1;
-constexpr int kTradePrice = 3;
+// Ticker entries: the bid at 0, the ask at 2, the last price at 6.
 constexpr int kTickerLastPrice = 6;
 
 } // namespace
@@ -31,10 +29,11 @@ BitfinexPriceHistoryHandler::BitfinexPriceHistoryHandler(QSharedPointer<kestal::
     m_cryptowatch = new cwch::CryptowatchQt(this);
     connect(m_quoteMaker, &cxdata::QuoteMaker::quoteUpdated, this,
             [this](const cxdata::marketdata::QuoteUpdate &quote) { emit quoteUpdated(this, quote); });
-    connect(m_client, &BitfinexApiClient::lastTradeEvent, this, &BitfinexPriceHistoryHandler::publishTrade);
-    // A ticker updates the quote before it gives a price.
+    // A batch of trades gives one batch of prices, and so does a batch of tickers, which the
+    // client hands on after the quote maker took each of its tickers.
+    connect(m_client, &BitfinexApiClient::tradeEvents, this, &BitfinexPriceHistoryHandler::publishTradeRecords);
     connect(m_client, &BitfinexApiClient::tickerEvent, m_quoteMaker, &BitfinexQuoteMaker::onTicker);
-    connect(m_client, &BitfinexApiClient::tickerEvent, this, &BitfinexPriceHistoryHandler::publishTicker);
+    connect(m_client, &BitfinexApiClient::tickerEvents, this, &BitfinexPriceHistoryHandler::publishTickers);
     connect(m_client, &BitfinexApiClient::connectionStateChanged, this, [this] {
         updateChartSessionState();
         logWebSocketState();
@@ -99,34 +98,30 @@ QString BitfinexPriceHistoryHandler::nextRequestId()
     return QStringLiteral("bfnx_") + QString::number(++m_requestCounter);
 }
 
-void BitfinexPriceHistoryHandler::publishTrade(const TradeEvent &trade)
+void BitfinexPriceHistoryHandler::publishTickers(const QVector<TickerEvent> &tickers)
 {
-    double price = 0.0;
-    if (!hasPriceSubscription(trade.symbol) || !arrayNumber(trade.data, kTradePrice, &price))
-        return;
-    qint64 timestamp = 0;
-    if (!cxfeed::readTimeMs(trade.data.at(kTradeTime), 1, &timestamp))
-        return;
-    emit priceUpdated(this, cxdata::marketdata::PriceUpdate(trade.symbol, price, trade.minuteVolume, timestamp,
-                                                            cxdata::marketdata::QuoteDelayStatus::RealTime));
-}
-
-void BitfinexPriceHistoryHandler::publishTicker(const TickerEvent &ticker)
-{
-    double bid = 0.0;
-    double ask = 0.0;
-    if (!hasPriceSubscription(ticker.symbol) || !arrayNumber(ticker.data, 0, &bid) || !arrayNumber(ticker.data, 2, &ask))
-        return;
-    // The ticker carries no time of its own; it is stamped when it arrives. Its last price is
-    // a field of its own: the bid is never passed off as the last trade.
+    // A ticker carries no time of its own; the batch is stamped when it arrives. Each ticker
+    // gives its best bid and ask, then its last price, a field of its own: the bid is never
+    // passed off as the last trade.
     const qint64 now = cxdata::Clock::instance()->currentMSecsSinceEpoch();
-    emit priceUpdated(this, cxdata::marketdata::PriceUpdate(ticker.symbol, bid, ask, 0.0, now,
-                                                            cxdata::marketdata::QuoteDelayStatus::RealTime));
-    double last = 0.0;
-    if (arrayNumber(ticker.data, kTickerLastPrice, &last) && last > 0.0) {
-        emit priceUpdated(this, cxdata::marketdata::PriceUpdate(ticker.symbol, last, 0.0, now,
-                                                                cxdata::marketdata::QuoteDelayStatus::RealTime));
+    QVector<cxdata::marketdata::PriceUpdate> prices;
+    prices.reserve(2 * tickers.size());
+    for (const TickerEvent &ticker : tickers) {
+        double bid = 0.0;
+        double ask = 0.0;
+        if (!hasPriceSubscription(ticker.symbol) || !arrayNumber(ticker.data, 0, &bid)
+            || !arrayNumber(ticker.data, 2, &ask))
+            continue;
+        prices.append(cxdata::marketdata::PriceUpdate(ticker.symbol, bid, ask, 0.0, now,
+                                                      cxdata::marketdata::QuoteDelayStatus::RealTime));
+        double last = 0.0;
+        if (arrayNumber(ticker.data, kTickerLastPrice, &last) && last > 0.0) {
+            prices.append(cxdata::marketdata::PriceUpdate(ticker.symbol, last, 0.0, now,
+                                                          cxdata::marketdata::QuoteDelayStatus::RealTime));
+        }
     }
+    if (!prices.isEmpty())
+        emit pricesUpdated(this, prices);
 }
 
 void BitfinexPriceHistoryHandler::logWebSocketState()

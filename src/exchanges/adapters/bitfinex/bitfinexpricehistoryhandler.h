@@ -44,8 +44,7 @@ protected:
     QString nextRequestId() override;
 
 private:
-    void publishTrade(const bfnx::TradeEvent &trade);
-    void publishTicker(const bfnx::TickerEvent &ticker);
+    void publishTickers(const QVector<bfnx::TickerEvent> &tickers);
     void logWebSocketState();
 
     BitfinexApiClient *m_client;

@@ -1,6 +1,7 @@
 #include "exchanges/adapters/bitstamp/bitstampapiclient.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 
 #include "exchanges/clients/common/jsonnumber.h"
@@ -23,14 +24,21 @@ void BitstampTickWorker::enqueueTextMessage(QString event, QString currencyPair,
     if (!document.isObject())
         return;
     const QJsonObject trade = document.object();
-    // A trade without its time would stand at 1970, and a negative amount would take volume
-    // away; the amount comes as a number or as text.
-    qint64 timeMs = 0;
-    double amount = 0.0;
-    if (!tradeTimeMs(trade.value(QLatin1String("timestamp")), &timeMs)
-        || !cxfeed::readNonNegative(trade.value(QLatin1String("amount")), &amount))
+    // A trade without its time would stand at 1970, one without a price above 0 would draw a
+    // spike to the floor, and a negative amount would take volume away; the numbers come as
+    // numbers or as text. "type" is 0 for a buy and 1 for a sell.
+    TradeEvent record;
+    if (!tradeTimeMs(trade.value(QLatin1String("timestamp")), &record.time)
+        || !cxfeed::readTradeValues(trade.value(QLatin1String("price")), trade.value(QLatin1String("amount")),
+                                    &record.price, &record.amount))
         return;
-    m_queue.append(TradeEvent{currencyPair, trade, addToMinute(currencyPair, timeMs, amount)});
+    record.symbol = currencyPair;
+    const QJsonValue type = trade.value(QLatin1String("type"));
+    record.side = type == QJsonValue(0) ? cxfeed::TradeSide::Buy
+               : type == QJsonValue(1) ? cxfeed::TradeSide::Sell
+                                       : cxfeed::TradeSide::Unknown;
+    record.minuteVolume = addToMinute(currencyPair, record.time, record.amount);
+    m_queue.append(record);
 }
 
 void BitstampTickWorker::flushQueue()
@@ -60,6 +68,7 @@ QString BitstampApiClient::channelName(const QString &pair) const
 
 void BitstampApiClient::onTradeEventsReceived(QVector<TradeEvent> trades)
 {
+    emit tradeEvents(trades);
     for (const TradeEvent &trade : qAsConst(trades))
         emit lastTradeEvent(trade);
 }

@@ -46,6 +46,9 @@ public:
 
 signals:
     void lastTradeEvent(bstamp::TradeEvent trade);
+    // The same trades as one batch, as the worker handed them over, before lastTradeEvent
+    // goes out for each: the feed's handler takes them so.
+    void tradeEvents(QVector<bstamp::TradeEvent> trades);
 
 private slots:
     void onTradeEventsReceived(QVector<bstamp::TradeEvent> trades);

@@ -20,8 +20,6 @@ public:
                        cxdata::IPriceHistoryHandler *handler, QObject *parent = nullptr);
     ~BitstampQuoteMaker() override;
 
-    void onTrade(const bstamp::TradeEvent &trade);
-
 private:
     BitstampApiClient *m_client;
 };
@@ -38,14 +36,8 @@ public:
     BitstampApiClient *client() const { return m_client; }
 
 private:
-    void publishTrade(const bstamp::TradeEvent &trade);
-
     BitstampApiClient *m_client;
     BitstampQuoteMaker *m_bitstampQuoteMaker;
 };
-
-// "price" of the trade when it is a JSON number (the exchange writes it so; a text form is
-// not taken for a price).
-bool tradePrice(const TradeEvent &trade, double *price);
 
 } // namespace bstamp

@@ -13,14 +13,13 @@ PusherQuoteMaker::PusherQuoteMaker(QSharedPointer<kestal::Log> log, cxdata::IPri
 
 PusherQuoteMaker::~PusherQuoteMaker() = default;
 
-void PusherQuoteMaker::onTradePrice(const QString &pair, const double *price)
+void PusherQuoteMaker::onTrade(const cxfeed::TradeRecord &trade)
 {
-    cxdata::marketdata::Quote *quote = subscribedQuote(pair);
+    cxdata::marketdata::Quote *quote = subscribedQuote(trade.symbol);
     if (!quote)
         return;
     cxdata::marketdata::QuoteFieldSet changed;
-    if (price)
-        applyPrice(*quote, cxdata::marketdata::QuoteField::Last, *price, changed);
+    applyPrice(*quote, cxdata::marketdata::QuoteField::Last, trade.price, changed);
     markRealTime(*quote, changed);
     publish(*quote, changed);
 }
@@ -107,15 +106,6 @@ cxdata::AbstractCandleDownloader *PusherPriceHistoryHandler::createDownloader(
 QString PusherPriceHistoryHandler::nextRequestId()
 {
     return m_requestIdPrefix + QString::number(++m_requestCounter);
-}
-
-void PusherPriceHistoryHandler::publishTradePrice(const QString &pair, double price, double minuteVolume,
-                                                  qint64 timestampMs)
-{
-    if (!hasPriceSubscription(pair))
-        return;
-    emit priceUpdated(this, cxdata::marketdata::PriceUpdate(pair, price, minuteVolume, timestampMs,
-                                                            cxdata::marketdata::QuoteDelayStatus::RealTime));
 }
 
 void PusherPriceHistoryHandler::logWebSocketState()

@@ -2,8 +2,9 @@
 
 // The feeds whose live data are the trades of a Pusher trade client (BITSTAMP, WEX): one
 // counted Pusher channel per currency pair for every price, quote and watch-list user,
-// history from Cryptowatch only, the feed ready while the trade client is Active. A member
-// adds its trade records' reading, its request id prefix and its log text.
+// history from Cryptowatch only, the feed ready while the trade client is Active. Both trade
+// clients hand over the shared trade record, read on their workers; a member wires its
+// client's batches and trades and gives its request id prefix and its log text.
 
 #include "exchanges/adapters/bitstamp/pushertradeclient.h"
 #include "exchanges/adapters/common/exchangepricehistoryhandler.h"
@@ -24,9 +25,8 @@ public:
     PusherQuoteMaker(QSharedPointer<kestal::Log> log, cxdata::IPriceHistoryHandler *handler, QObject *parent = nullptr);
     ~PusherQuoteMaker() override;
 
-protected:
-    // A trade of the pair; price is null when the trade carries none that can be read.
-    void onTradePrice(const QString &pair, const double *price);
+    // One trade of a pair (its symbol): its price becomes the last price.
+    void onTrade(const cxfeed::TradeRecord &trade);
 
 private:
     QSharedPointer<kestal::Log> m_log;
@@ -60,9 +60,6 @@ protected:
     cxdata::AbstractCandleDownloader *createDownloader(const cxdata::SymbolHistorySource &source,
                                                        const cxdata::PriceHistoryRequest &request) override;
     QString nextRequestId() override;
-
-    // The trade form of a live price for a pair with price subscriptions.
-    void publishTradePrice(const QString &pair, double price, double minuteVolume, qint64 timestampMs);
 
 private:
     void logWebSocketState();

@@ -1,23 +1,15 @@
 #pragma once
 
-// One Bitstamp trade as the trade client hands it over: the pair it was subscribed under,
-// the decoded trade message, and the pair's volume in the trade's minute up to this trade.
+// One Bitstamp trade as the trade client hands it over: the shared trade record, its symbol
+// the pair it was subscribed under, every value read on the client's worker ("price" and
+// "amount" as numbers or text, "timestamp" seconds as text), with the pair's volume in the
+// trade's minute up to this trade. "bstamp::TradeEvent" and "QVector<bstamp::TradeEvent>"
+// are registered by the worker.
 
-#include <QJsonObject>
-#include <QMetaType>
-#include <QString>
-#include <QVector>
+#include "exchanges/clients/common/traderecord.h"
 
 namespace bstamp {
 
-struct TradeEvent
-{
-    QString currencyPair;
-    QJsonObject trade;        // "price" a number, "amount" a number, "timestamp" seconds as text
-    double minuteVolume = 0.0;
-};
+using TradeEvent = cxfeed::TradeRecord;
 
 } // namespace bstamp
-
-Q_DECLARE_METATYPE(bstamp::TradeEvent)
-Q_DECLARE_METATYPE(QVector<bstamp::TradeEvent>)

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include "exchanges/clients/common/traderecord.h"
 #include "marketdata/chartsymbol.h"
 #include "marketdata/ipricehistoryhandler.h"
 #include "marketdata/isymbolrecordprovider.h"
@@ -113,6 +114,17 @@ protected:
         }
         if (!prices.isEmpty())
             emit pricesUpdated(this, prices);
+    }
+
+    // Trades of the shared record form, read on the client's worker: each goes on in the
+    // trade form at its time, with its minute volume.
+    void publishTradeRecords(const QVector<cxfeed::TradeRecord> &trades)
+    {
+        publishTradePrices(trades, [](const cxfeed::TradeRecord &trade, marketdata::PriceUpdate *update) {
+            *update = marketdata::PriceUpdate(trade.symbol, trade.price, trade.minuteVolume, trade.time,
+                                              marketdata::QuoteDelayStatus::RealTime);
+            return true;
+        });
     }
 
     // The batch of one symbol's stream: each trade whose price `tradePrice` reads goes on in

@@ -2,18 +2,17 @@
 
 // A channel feed whose one websocket client speaks the same subscription words for every
 // exchange (OKEx, HitBTC, Poloniex, Huobi): the client, its quote maker, its own candle
-// downloader reading from the client, and Cryptowatch as the other history source. Everything
+// downloader reading from the client, and Cryptowatch as the other history source. Trades
+// arrive as the shared cxfeed::TradeRecord, read on the client's worker. Everything
 // but reading the exchange's records is written here once; an exchange gives its reader, a
 // struct naming its types and its figures:
 //
-//   using Socket, Downloader, QuoteMaker, ApiClient, Trade, Ticker;
+//   using Socket, Downloader, QuoteMaker, ApiClient, Ticker;
 //   static const char *const dataFeed;        // its history source in the catalogue, also
 //                                              // the log's prefix ("OKEX")
 //   static const char *const requestIdPrefix; // keeps one feed's request ids apart ("okex_")
 //   static const char *const timeZoneId;      // where its days close ("UTC+08:00")
 //   static bool isIntervalSupported(int seconds);
-//   // The trade's price; false when the record has no usable one.
-//   static bool tradePrice(const Trade &, double *price);
 //   // The ticker's best bid and ask and its time; false when any is unusable.
 //   static bool bidAsk(const Ticker &, double *bid, double *ask, qint64 *time);
 //
@@ -50,21 +49,12 @@ public:
         setTimeZoneId(QByteArray(Reader::timeZoneId));
         QObject::connect(m_quoteMaker, &QuoteMaker::quoteUpdated, this,
                          [this](const marketdata::QuoteUpdate &quote) { emit quoteUpdated(this, quote); });
-        // A batch of trades gives one batch of prices; one ticker gives the handler's price
-        // update before the quote maker's.
-        QObject::connect(m_socket, &Socket::tradeEvents, this, [this](const QVector<typename Reader::Trade> &trades) {
-            publishTradePrices(trades, [](const typename Reader::Trade &trade, marketdata::PriceUpdate *update) {
-                double price = 0.0;
-                if (!Reader::tradePrice(trade, &price))
-                    return false;
-                *update = marketdata::PriceUpdate(trade.symbol, price, trade.minuteVolume, trade.time,
-                                                  marketdata::QuoteDelayStatus::RealTime);
-                return true;
-            });
-        });
-        QObject::connect(m_socket, &Socket::tickerEvent, this, [this](const typename Reader::Ticker &ticker) {
-            publishBidAsk(ticker);
-        });
+        // A batch of trades gives one batch of prices, and so does a batch of tickers, whose
+        // prices go out before the quote maker takes each ticker.
+        QObject::connect(m_socket, &Socket::tradeEvents, this,
+                         [this](const QVector<cxfeed::TradeRecord> &trades) { publishTradeRecords(trades); });
+        QObject::connect(m_socket, &Socket::tickerEvents, this,
+                         [this](const QVector<typename Reader::Ticker> &tickers) { publishBidAsks(tickers); });
         QObject::connect(m_socket, &Socket::tickerEvent, m_quoteMaker, &Reader::QuoteMaker::onTicker);
         QObject::connect(m_socket, &Socket::connectionStateChanged, this, [this] {
             updateChartSessionState();
@@ -102,15 +92,18 @@ protected:
     QString nextRequestId() override { return m_requestIdPrefix + QString::number(++m_requestCounter); }
 
 private:
-    void publishBidAsk(const typename Reader::Ticker &ticker)
+    // The best bid and ask of each ticker that has usable ones and a time.
+    void publishBidAsks(const QVector<typename Reader::Ticker> &tickers)
     {
-        double bid = 0.0;
-        double ask = 0.0;
-        qint64 time = 0;
-        if (!hasPriceSubscription(ticker.symbol) || !Reader::bidAsk(ticker, &bid, &ask, &time))
-            return;
-        emit priceUpdated(this, marketdata::PriceUpdate(ticker.symbol, bid, ask, 0.0, time,
-                                                        marketdata::QuoteDelayStatus::None));
+        publishTradePrices(tickers, [](const typename Reader::Ticker &ticker, marketdata::PriceUpdate *update) {
+            double bid = 0.0;
+            double ask = 0.0;
+            qint64 time = 0;
+            if (!Reader::bidAsk(ticker, &bid, &ask, &time))
+                return false;
+            *update = marketdata::PriceUpdate(ticker.symbol, bid, ask, 0.0, time, marketdata::QuoteDelayStatus::None);
+            return true;
+        });
     }
 
     Socket *m_socket;

@@ -20,11 +20,6 @@ bool HitBtcReader::isIntervalSupported(int seconds)
     }
 }
 
-bool HitBtcReader::tradePrice(const TradeEvent &trade, double *price)
-{
-    return cxdata::priceFromText(trade.data.value(QLatin1String("price")), price);
-}
-
 bool HitBtcReader::bidAsk(const TickerEvent &ticker, double *bid, double *ask, qint64 *time)
 {
     *time = ticker.time;

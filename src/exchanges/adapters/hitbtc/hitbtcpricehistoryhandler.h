@@ -22,14 +22,12 @@ struct HitBtcReader
     using Downloader = HitBtcCandleDownloader;
     using QuoteMaker = HitBtcQuoteMaker;
     using ApiClient = HitBtcApiClient;
-    using Trade = TradeEvent;
     using Ticker = TickerEvent;
     static constexpr const char *dataFeed = "HITBTC";
     static constexpr const char *requestIdPrefix = "hitbtc_";
     static constexpr const char *timeZoneId = "UTC";
 
     static bool isIntervalSupported(int seconds);
-    static bool tradePrice(const TradeEvent &trade, double *price);
     static bool bidAsk(const TickerEvent &ticker, double *bid, double *ask, qint64 *time);
 };
 

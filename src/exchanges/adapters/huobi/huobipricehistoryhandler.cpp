@@ -20,12 +20,6 @@ bool HuobiReader::isIntervalSupported(int seconds)
     return isCommonExchangeInterval(seconds);
 }
 
-bool HuobiReader::tradePrice(const TradeEvent &trade, double *price)
-{
-    *price = trade.price;
-    return std::isfinite(trade.price);
-}
-
 bool HuobiReader::bidAsk(const TickerEvent &ticker, double *bid, double *ask, qint64 *time)
 {
     // The detail topic often has no best prices at all; no bid/ask then, rather than zeros.

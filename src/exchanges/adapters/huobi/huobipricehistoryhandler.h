@@ -23,14 +23,12 @@ struct HuobiReader
     using Downloader = HuobiCandleDownloader;
     using QuoteMaker = HuobiQuoteMaker;
     using ApiClient = HuobiApiClient;
-    using Trade = TradeEvent;
     using Ticker = TickerEvent;
     static constexpr const char *dataFeed = "HUOBI";
     static constexpr const char *requestIdPrefix = "huobi_";
     static constexpr const char *timeZoneId = "UTC+08:00";
 
     static bool isIntervalSupported(int seconds);
-    static bool tradePrice(const TradeEvent &trade, double *price);
     static bool bidAsk(const TickerEvent &ticker, double *bid, double *ask, qint64 *time);
 };
 

@@ -18,11 +18,6 @@ bool OkexReader::isIntervalSupported(int seconds)
     return isCommonExchangeInterval(seconds);
 }
 
-bool OkexReader::tradePrice(const TradeEvent &trade, double *price)
-{
-    return cxfeed::readDecimal(trade.data.at(1), price);
-}
-
 bool OkexReader::bidAsk(const TickerEvent &ticker, double *bid, double *ask, qint64 *time)
 {
     // Without a usable time the quote would stand at 1970; text and numbers both count.

@@ -22,14 +22,12 @@ struct OkexReader
     using Downloader = OkexCandleDownloader;
     using QuoteMaker = OkexQuoteMaker;
     using ApiClient = OkexApiClient;
-    using Trade = TradeEvent;
     using Ticker = TickerEvent;
     static constexpr const char *dataFeed = "OKEX";
     static constexpr const char *requestIdPrefix = "okex_";
     static constexpr const char *timeZoneId = "UTC+08:00";
 
     static bool isIntervalSupported(int seconds);
-    static bool tradePrice(const TradeEvent &trade, double *price);
     static bool bidAsk(const TickerEvent &ticker, double *bid, double *ask, qint64 *time);
 };
 

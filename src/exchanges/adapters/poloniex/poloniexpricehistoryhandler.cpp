@@ -17,11 +17,6 @@ bool PoloniexReader::isIntervalSupported(int seconds)
     return isCommonExchangeInterval(seconds);
 }
 
-bool PoloniexReader::tradePrice(const TradeEvent &trade, double *price)
-{
-    return cxdata::priceFromText(trade.data.at(3), price);
-}
-
 bool PoloniexReader::bidAsk(const TickerEvent &ticker, double *bid, double *ask, qint64 *time)
 {
     *time = ticker.time;

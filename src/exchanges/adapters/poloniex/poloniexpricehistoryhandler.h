@@ -22,14 +22,12 @@ struct PoloniexReader
     using Downloader = PoloniexCandleDownloader;
     using QuoteMaker = PoloniexQuoteMaker;
     using ApiClient = PoloniexApiClient;
-    using Trade = TradeEvent;
     using Ticker = TickerEvent;
     static constexpr const char *dataFeed = "POLONIEX";
     static constexpr const char *requestIdPrefix = "poloniex_";
     static constexpr const char *timeZoneId = "UTC";
 
     static bool isIntervalSupported(int seconds);
-    static bool tradePrice(const TradeEvent &trade, double *price);
     static bool bidAsk(const TickerEvent &ticker, double *bid, double *ask, qint64 *time);
 };
 

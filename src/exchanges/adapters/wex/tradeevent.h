@@ -1,25 +1,14 @@
 #pragma once
 
-// One WEX trade as the trade client hands it over. WEX stamps nothing: the time is when the
-// message was read, the same for every trade of one message.
+// One WEX trade as the trade client hands it over: the shared trade record, its symbol the
+// pair it was subscribed under. WEX stamps nothing: the time is when the message was read,
+// in whole seconds (as milliseconds), the same for every trade of one message. "wex::TradeEvent"
+// and "QVector<wex::TradeEvent>" are registered by the worker.
 
-#include <QMetaType>
-#include <QString>
-#include <QVector>
+#include "exchanges/clients/common/traderecord.h"
 
 namespace wex {
 
-struct TradeEvent
-{
-    QString currencyPair;
-    double price = 0.0;
-    double amount = 0.0;
-    qint64 time = 0;          // whole seconds since the epoch, UTC
-    double minuteVolume = 0.0;
-    bool isBuy = false;
-};
+using TradeEvent = cxfeed::TradeRecord;
 
 } // namespace wex
-
-Q_DECLARE_METATYPE(wex::TradeEvent)
-Q_DECLARE_METATYPE(QVector<wex::TradeEvent>)

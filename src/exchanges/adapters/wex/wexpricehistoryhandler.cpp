@@ -12,11 +12,6 @@ WexQuoteMaker::WexQuoteMaker(QSharedPointer<kestal::Log> log, WexPusherClient *c
 
 WexQuoteMaker::~WexQuoteMaker() = default;
 
-void WexQuoteMaker::onTrade(const TradeEvent &trade)
-{
-    onTradePrice(trade.currencyPair, &trade.price);
-}
-
 WexPriceHistoryHandler::WexPriceHistoryHandler(QSharedPointer<kestal::Log> log, WexPusherClient *client,
         const QString &feedName, QSharedPointer<cxdata::ISymbolRecordProvider> symbolRecordProvider, QObject *parent)
     : bstamp::PusherPriceHistoryHandler(log, client, feedName, QStringLiteral("wex_"), QStringLiteral("WEX"),
@@ -25,15 +20,11 @@ WexPriceHistoryHandler::WexPriceHistoryHandler(QSharedPointer<kestal::Log> log, 
       m_wexQuoteMaker(new WexQuoteMaker(log, client, this, this))
 {
     setQuoteMaker(m_wexQuoteMaker);
-    connect(m_client, &WexPusherClient::lastTradeEvent, this, &WexPriceHistoryHandler::publishTrade);
+    // A batch of trades gives one batch of prices, before the quote maker takes each trade.
+    connect(m_client, &WexPusherClient::tradeEvents, this, &WexPriceHistoryHandler::publishTradeRecords);
     connect(m_client, &WexPusherClient::lastTradeEvent, m_wexQuoteMaker, &WexQuoteMaker::onTrade);
 }
 
 WexPriceHistoryHandler::~WexPriceHistoryHandler() = default;
-
-void WexPriceHistoryHandler::publishTrade(const TradeEvent &trade)
-{
-    publishTradePrice(trade.currencyPair, trade.price, trade.minuteVolume, trade.time * 1000);
-}
 
 } // namespace wex

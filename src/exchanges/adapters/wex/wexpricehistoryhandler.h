@@ -19,8 +19,6 @@ public:
                   QObject *parent = nullptr);
     ~WexQuoteMaker() override;
 
-    void onTrade(const wex::TradeEvent &trade);
-
 private:
     WexPusherClient *m_client;
 };
@@ -37,8 +35,6 @@ public:
     WexPusherClient *client() const { return m_client; }
 
 private:
-    void publishTrade(const wex::TradeEvent &trade);
-
     WexPusherClient *m_client;
     WexQuoteMaker *m_wexQuoteMaker;
 };

@@ -41,13 +41,17 @@ void WexTickWorker::enqueueTextMessage(QString event, QString currencyPair, QStr
     for (const QJsonValue &value : entries) {
         const QJsonArray entry = value.toArray();
         const QString type = entry.at(0).toString();
-        double price = 0.0;
-        double amount = 0.0;
-        // A negative amount would take volume away from the minute.
-        if (type.isEmpty() || !textNumber(entry.at(1), &price) || !textNumber(entry.at(2), &amount) || amount < 0.0)
+        TradeEvent trade;
+        // A price of 0 or below would draw a spike to the floor; a negative amount would take
+        // volume away from the minute.
+        if (type.isEmpty() || !textNumber(entry.at(1), &trade.price) || trade.price <= 0.0
+            || !textNumber(entry.at(2), &trade.amount) || trade.amount < 0.0)
             continue;
-        const double volume = addToMinute(currencyPair, seconds * 1000, amount);
-        m_queue.append(TradeEvent{currencyPair, price, amount, seconds, volume, type == QLatin1String("buy")});
+        trade.symbol = currencyPair;
+        trade.time = seconds * 1000;
+        trade.side = cxfeed::tradeSide(type);
+        trade.minuteVolume = addToMinute(currencyPair, trade.time, trade.amount);
+        m_queue.append(trade);
     }
 }
 
@@ -77,6 +81,7 @@ QString WexPusherClient::channelName(const QString &pair) const
 
 void WexPusherClient::onTradeEventsReceived(QVector<TradeEvent> trades)
 {
+    emit tradeEvents(trades);
     for (const TradeEvent &trade : qAsConst(trades))
         emit lastTradeEvent(trade);
 }

@@ -47,6 +47,9 @@ public:
 
 signals:
     void lastTradeEvent(wex::TradeEvent trade);
+    // The same trades as one batch, as the worker handed them over, before lastTradeEvent
+    // goes out for each: the feed's handler takes them so.
+    void tradeEvents(QVector<wex::TradeEvent> trades);
 
 private slots:
     void onTradeEventsReceived(QVector<wex::TradeEvent> trades);

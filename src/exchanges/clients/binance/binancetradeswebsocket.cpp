@@ -30,7 +30,7 @@ BinanceTradesWebSocket::BinanceTradesWebSocket(const QString &symbol, QObject *p
     qRegisterMetaType<bncq::ConnectionState>("bncq::ConnectionState");
     if (!baseUrl.isEmpty())
         setUrl(baseUrl);
-    auto *worker = new BinanceTradesWebSocketWorker(this->clock());
+    auto *worker = new BinanceTradesWebSocketWorker(this->clock(), m_symbol);
     connect(worker, &BinanceTradesWebSocketWorker::tradeEvents, this, &BinanceTradesWebSocket::onTradeEventsReceived);
     startWorkerThread(worker);
 }

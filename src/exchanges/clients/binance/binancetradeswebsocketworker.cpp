@@ -10,8 +10,9 @@
 
 namespace bncq {
 
-BinanceTradesWebSocketWorker::BinanceTradesWebSocketWorker(cxdata::Clock *clock)
+BinanceTradesWebSocketWorker::BinanceTradesWebSocketWorker(cxdata::Clock *clock, const QString &symbol)
     : cxfeed::ParserWorkerBase(cxfeed::policies::Binance, clock)
+    , m_symbol(symbol)
 {
     qRegisterMetaType<TradeEvent>("bncq::TradeEvent");
     qRegisterMetaType<QVector<TradeEvent>>("QVector<bncq::TradeEvent>");
@@ -28,15 +29,15 @@ void BinanceTradesWebSocketWorker::parseFrame(const QByteArray &utf8)
     if (message.value(QLatin1String("e")).toString() != QLatin1String("aggTrade"))
         return;
 
-    // A trade without its time, a readable quantity or a price is no trade to chart; "nan"
-    // or a negative quantity would spoil the volume of the whole minute.
-    // A time at or before 1970 is no trade time either.
+    // A trade without its time, a readable quantity or a price above 0 is no trade to chart
+    // (a price of 0 would draw a spike to the floor); "nan" or a negative quantity would
+    // spoil the volume of the whole minute. A time at or before 1970 is no trade time either.
     qint64 ms = 0;
     double quantity = 0.0;
     double price = 0.0;
     if (!message.value(QLatin1String("E")).isDouble() || !cxfeed::readTimeMs(message.value(QLatin1String("E")), 1, &ms)
         || !cxfeed::readNonNegative(message.value(QLatin1String("q")), &quantity)
-        || !cxfeed::readDecimal(message.value(QLatin1String("p")), &price))
+        || !cxfeed::readDecimal(message.value(QLatin1String("p")), &price) || price <= 0.0)
         return;
 
     const qint64 minute = cxfeed::MinuteVolumeTable::minuteStart(ms);
@@ -47,7 +48,7 @@ void BinanceTradesWebSocketWorker::parseFrame(const QByteArray &utf8)
     }
     // A late trade of an earlier minute counts into the current one.
     m_minuteVolume += quantity;
-    m_trades.append(TradeEvent{ms, price, quantity, m_minuteVolume});
+    m_trades.append(TradeEvent{m_symbol, price, quantity, ms, m_minuteVolume});
 }
 
 void BinanceTradesWebSocketWorker::flushBatches()

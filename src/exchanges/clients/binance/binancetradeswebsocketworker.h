@@ -16,7 +16,9 @@ class BinanceTradesWebSocketWorker : public cxfeed::ParserWorkerBase
     Q_OBJECT
 
 public:
-    explicit BinanceTradesWebSocketWorker(cxdata::Clock *clock = cxdata::Clock::instance());
+    // symbol: the stream's, which its trade records carry.
+    explicit BinanceTradesWebSocketWorker(cxdata::Clock *clock = cxdata::Clock::instance(),
+                                          const QString &symbol = QString());
     ~BinanceTradesWebSocketWorker() override;
 
 signals:
@@ -31,6 +33,7 @@ private:
     bool m_hasMinute = false;
     double m_minuteVolume = 0.0;
     QVector<TradeEvent> m_trades;
+    QString m_symbol;
 };
 
 } // namespace bncq

@@ -1,23 +1,15 @@
 #pragma once
 
-// One aggregated trade of a Binance symbol stream, with the symbol's traded quantity within
-// the minute of the trade (this trade included). The worker reads the numbers once, on its
-// own thread, so the GUI thread converts no text.
+// One aggregated trade of a Binance symbol stream: the shared trade record, every value read
+// once on the stream's worker ("E" the time, "p" the price, "q" the quantity as the amount),
+// with the symbol's traded quantity within the minute of the trade, this trade included.
+// Its symbol is the stream's. "bncq::TradeEvent" and "QVector<bncq::TradeEvent>" are
+// registered by the worker.
 
-#include <QMetaType>
-#include <QVector>
+#include "exchanges/clients/common/traderecord.h"
 
 namespace bncq {
 
-struct TradeEvent
-{
-    qint64 eventTime = 0;      // "E", milliseconds since the epoch, UTC
-    double price = 0.0;        // "p", a finite number
-    double quantity = 0.0;     // "q", finite and not negative
-    double minuteVolume = 0.0;
-};
+using TradeEvent = cxfeed::TradeRecord;
 
 } // namespace bncq
-
-Q_DECLARE_METATYPE(bncq::TradeEvent)
-Q_DECLARE_METATYPE(QVector<bncq::TradeEvent>)

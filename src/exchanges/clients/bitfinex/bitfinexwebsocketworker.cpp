@@ -68,7 +68,7 @@ void BitfinexWebSocketWorker::parseChannelMessage(const QJsonArray &message)
     if (channel.channel == QLatin1String("trades")) {
         const QString kind = second.toString();
         if ((kind == QLatin1String("te") || kind == QLatin1String("tu")) && message.at(2).isArray())
-            appendTrade(channel, message.at(2).toArray());
+            appendChannelTrade(channel, message.at(2).toArray());
     } else if (channel.channel == QLatin1String("ticker")) {
         const QJsonArray ticker = second.toArray();
         // The adapters read the bid, the ask and the last price; a ticker without them as
@@ -79,10 +79,11 @@ void BitfinexWebSocketWorker::parseChannelMessage(const QJsonArray &message)
     }
 }
 
-void BitfinexWebSocketWorker::appendTrade(const SubscriptionMap::Channel &channel, const QJsonArray &trade)
+void BitfinexWebSocketWorker::appendChannelTrade(const SubscriptionMap::Channel &channel, const QJsonArray &trade)
 {
     // [id, time ms, signed amount, price]: a trade missing any of them as a number cannot be
-    // charted, and would otherwise count into some minute as nothing or as "nan".
+    // charted, and would otherwise count into some minute as nothing or as "nan"; one
+    // without a price above 0 would draw a spike to the floor.
     qint64 tradeId = 0;
     qint64 ms = 0;
     if (!cxfeed::readWholeNumber(trade.at(0), &tradeId) || !trade.at(1).isDouble()
@@ -92,9 +93,11 @@ void BitfinexWebSocketWorker::appendTrade(const SubscriptionMap::Channel &channe
     if (isRepeatedTrade(channel.symbol, tradeId))
         return;
 
-    const qint64 minute = cxfeed::MinuteVolumeTable::minuteStart(ms);
-    const double volume = m_minuteVolumes.add(channel.symbol, minute, std::abs(trade.at(2).toDouble()));
-    m_trades.append(TradeEvent{channel.symbol, channel.pair, trade, volume});
+    const double signedAmount = trade.at(2).toDouble();
+    appendTrade(channel.symbol, trade.at(3), QJsonValue(std::abs(signedAmount)), ms,
+                signedAmount > 0.0   ? cxfeed::TradeSide::Buy
+                : signedAmount < 0.0 ? cxfeed::TradeSide::Sell
+                                     : cxfeed::TradeSide::Unknown);
 }
 
 bool BitfinexWebSocketWorker::isRepeatedTrade(const QString &symbol, qint64 tradeId)

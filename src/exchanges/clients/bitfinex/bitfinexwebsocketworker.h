@@ -44,7 +44,7 @@ protected:
 private:
     void parseEvent(const QJsonObject &event);
     void parseChannelMessage(const QJsonArray &message);
-    void appendTrade(const SubscriptionMap::Channel &channel, const QJsonArray &trade);
+    void appendChannelTrade(const SubscriptionMap::Channel &channel, const QJsonArray &trade);
     bool isRepeatedTrade(const QString &symbol, qint64 tradeId);
 
     struct SeenTrades

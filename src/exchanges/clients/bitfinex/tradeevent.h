@@ -1,22 +1,21 @@
 #pragma once
 
 // The records of the Bitfinex stream: trades with the symbol's traded size within the
-// trade's minute, and tickers, each with the symbol and pair of its channel.
+// trade's minute, and tickers with the symbol and pair of their channel.
 
 #include <QJsonArray>
 #include <QMetaType>
 #include <QString>
 #include <QVector>
 
+#include "exchanges/clients/common/traderecord.h"
+
 namespace bfnx {
 
-struct TradeEvent
-{
-    QString symbol;
-    QString pair;
-    QJsonArray data;           // [id, time ms, signed amount, price]
-    double minuteVolume = 0.0;
-};
+// A trade: the shared trade record with the channel's symbol ("tBTCUSD"), its price, its
+// amount without the sign, its time, and the side the sign gives (above 0 a buy, below a
+// sell). "bfnx::TradeEvent" and "QVector<bfnx::TradeEvent>" are registered by the worker.
+using TradeEvent = cxfeed::TradeRecord;
 
 struct TickerEvent
 {
@@ -27,7 +26,5 @@ struct TickerEvent
 
 } // namespace bfnx
 
-Q_DECLARE_METATYPE(bfnx::TradeEvent)
-Q_DECLARE_METATYPE(QVector<bfnx::TradeEvent>)
 Q_DECLARE_METATYPE(bfnx::TickerEvent)
 Q_DECLARE_METATYPE(QVector<bfnx::TickerEvent>)

@@ -99,6 +99,7 @@ void WebSocketFeed::announceConnectionState(cxfeed::ConnectionState newState, cx
 
 void WebSocketFeed::onTradeEventsReceived(QVector<TradeEvent> trades)
 {
+    emit tradeEvents(trades);
     for (const TradeEvent &trade : qAsConst(trades))
         emit lastTradeEvent(trade);
 }
@@ -107,6 +108,7 @@ void WebSocketFeed::onTickerEventsReceived(QVector<TickerEvent> tickers)
 {
     for (const TickerEvent &ticker : qAsConst(tickers))
         emit tickerEvent(ticker);
+    emit tickerEvents(tickers);
 }
 
 } // namespace bfnx

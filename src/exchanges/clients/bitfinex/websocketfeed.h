@@ -46,6 +46,11 @@ public:
 signals:
     void lastTradeEvent(bfnx::TradeEvent trade);
     void tickerEvent(bfnx::TickerEvent ticker);
+    // The same records as one batch each, as the worker handed them over: the feed's handler
+    // takes them so. Trades go before lastTradeEvent of each; tickers after tickerEvent of
+    // each, since the quote maker takes a ticker before the handler gives its prices.
+    void tradeEvents(QVector<bfnx::TradeEvent> trades);
+    void tickerEvents(QVector<bfnx::TickerEvent> tickers);
     void connectionStateChanged(bfnx::ConnectionState newState, bfnx::ConnectionState oldState);
 
 private slots:

@@ -3,8 +3,8 @@
 // The client object an exchange's adapter holds around the member's stream feed. What it
 // passes through to the feed, and the REST access of the members that have one, are the same
 // for every such client; the client keeps its own requests and declares its own
-// `lastTradeEvent`, `tradeEvents` (a batch), `tickerEvent` and `connectionStateChanged`
-// signals, whose argument types carry its namespace.
+// `lastTradeEvent`, `tradeEvents` (a batch), `tickerEvent`, `tickerEvents` (a batch) and
+// `connectionStateChanged` signals, whose argument types carry its namespace.
 //
 // Derived is the client itself; Feed the member's stream feed.
 
@@ -44,6 +44,7 @@ protected:
         auto *self = static_cast<Derived *>(this);
         connect(m_feed, &Feed::tradeEvents, self, &Derived::tradeEvents);
         connect(m_feed, &Feed::lastTradeEvent, self, &Derived::lastTradeEvent);
+        connect(m_feed, &Feed::tickerEvents, self, &Derived::tickerEvents);
         connect(m_feed, &Feed::tickerEvent, self, &Derived::tickerEvent);
         connect(m_feed, &Feed::connectionStateChanged, self, &Derived::connectionStateChanged);
     }

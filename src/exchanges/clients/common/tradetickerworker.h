@@ -13,6 +13,7 @@
 
 #include "exchanges/clients/common/minutevolume.h"
 #include "exchanges/clients/common/parserworkerbase.h"
+#include "exchanges/clients/common/traderecord.h"
 
 namespace cxfeed {
 
@@ -43,6 +44,23 @@ protected:
             batch.swap(m_tickers);
             emit self->tickerEvents(batch);
         }
+    }
+
+    // For members whose trades are the shared TradeRecord: the trade joins the batch with its
+    // minute volume when its time, price and amount are usable (both JSON forms read), and
+    // is dropped otherwise. True when it joined.
+    bool appendTrade(const QString &symbol, const QJsonValue &price, const QJsonValue &amount, qint64 time,
+                     TradeSide side = TradeSide::Unknown)
+    {
+        TradeRecord trade;
+        if (!isUsableTimeMs(time) || !readTradeValues(price, amount, &trade.price, &trade.amount))
+            return false;
+        trade.symbol = symbol;
+        trade.time = time;
+        trade.side = side;
+        trade.minuteVolume = m_minuteVolumes.add(symbol, MinuteVolumeTable::minuteStart(time), trade.amount);
+        m_trades.append(trade);
+        return true;
     }
 
     QVector<Trade> m_trades;

@@ -20,7 +20,7 @@ GemWebSocket::GemWebSocket(const QString &symbol, QObject *parent, const QUrl &b
     qRegisterMetaType<gemq::ConnectionState>("gemq::ConnectionState");
     if (!baseUrl.isEmpty())
         setUrl(baseUrl);
-    auto *worker = new GemWebSocketWorker(this->clock());
+    auto *worker = new GemWebSocketWorker(this->clock(), m_symbol);
     connect(worker, &GemWebSocketWorker::tradeEvents, this, &GemWebSocket::onTradeEventsReceived);
     connect(worker, &GemWebSocketWorker::bidAskUpdate, this, &GemWebSocket::onBidAskUpdateReceived);
     startWorkerThread(worker);

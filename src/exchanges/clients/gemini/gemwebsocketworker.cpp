@@ -24,8 +24,9 @@ double decimal(const QJsonValue &value, bool *ok)
 
 } // namespace
 
-GemWebSocketWorker::GemWebSocketWorker(cxdata::Clock *clock)
+GemWebSocketWorker::GemWebSocketWorker(cxdata::Clock *clock, const QString &symbol)
     : cxfeed::ParserWorkerBase(cxfeed::policies::Gemini, clock)
+    , m_symbol(symbol)
 {
     qRegisterMetaType<TradeEvent>("gemq::TradeEvent");
     qRegisterMetaType<QVector<TradeEvent>>("QVector<gemq::TradeEvent>");
@@ -72,15 +73,15 @@ void GemWebSocketWorker::parseUpdate(const QJsonObject &message)
         if (type == QLatin1String("trade")) {
             bool ok = false;
             const double amount = decimal(event.value(QLatin1String("amount")), &ok);
-            // A trade without a readable amount (or a price the adapters could show) is
-            // not a trade one can chart; "nan" or a negative amount would spoil the
-            // volume of the whole minute.
+            // A trade without a readable amount (or a price above 0 the adapters could
+            // show) is not a trade one can chart; "nan" or a negative amount would spoil
+            // the volume of the whole minute.
             bool priceOk = false;
             const double price = decimal(event.value(QLatin1String("price")), &priceOk);
-            if (!timed || !ok || !priceOk || amount < 0.0)
+            if (!timed || !ok || !priceOk || price <= 0.0 || amount < 0.0)
                 continue;
             m_minuteVolume += amount;
-            m_trades.append(TradeEvent{ts, price, amount, m_minuteVolume});
+            m_trades.append(TradeEvent{m_symbol, price, amount, ts, m_minuteVolume});
         } else if (type == QLatin1String("change")) {
             applyChange(event);
         }

@@ -24,7 +24,8 @@ class GemWebSocketWorker : public cxfeed::ParserWorkerBase
 public:
     using Level = QPair<double, double>; // price, size
 
-    explicit GemWebSocketWorker(cxdata::Clock *clock = cxdata::Clock::instance());
+    // symbol: the socket's, which its trade records carry.
+    explicit GemWebSocketWorker(cxdata::Clock *clock = cxdata::Clock::instance(), const QString &symbol = QString());
     ~GemWebSocketWorker() override;
 
     // The book as it stands: bids highest first, asks lowest first.
@@ -50,6 +51,7 @@ private:
     bool m_hasMinute = false;
     double m_minuteVolume = 0.0;
     QVector<TradeEvent> m_trades;
+    QString m_symbol;
     QVector<Level> m_bids;
     QVector<Level> m_asks;
     qint64 m_lastUpdateTime = 0;

@@ -46,6 +46,8 @@ signals:
     // The stream's trades as one batch, just before its lastTradeEvent signals.
     void tradeEvents(QVector<hitb::TradeEvent> trades);
     void tickerEvent(hitb::TickerEvent ticker);
+    // The stream's tickers as one batch, just before its tickerEvent signals.
+    void tickerEvents(QVector<hitb::TickerEvent> tickers);
     void connectionStateChanged(hitb::ConnectionState newState, hitb::ConnectionState oldState);
 };
 

@@ -108,6 +108,7 @@ void HitBtcWebSocketFeed::onTradeEventsReceived(QVector<TradeEvent> trades)
 
 void HitBtcWebSocketFeed::onTickerEventsReceived(QVector<TickerEvent> tickers)
 {
+    emit tickerEvents(tickers);
     for (const TickerEvent &ticker : qAsConst(tickers))
         emit tickerEvent(ticker);
 }

@@ -44,6 +44,9 @@ signals:
     // goes out for each: the feed's handler takes them so.
     void tradeEvents(QVector<hitb::TradeEvent> trades);
     void tickerEvent(hitb::TickerEvent ticker);
+    // The same tickers as one batch, as the worker handed them over, before tickerEvent goes
+    // out for each: the feed's handler takes their best bid and ask so.
+    void tickerEvents(QVector<hitb::TickerEvent> tickers);
     void connectionStateChanged(hitb::ConnectionState newState, hitb::ConnectionState oldState);
 
 private slots:

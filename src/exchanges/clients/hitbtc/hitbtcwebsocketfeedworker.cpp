@@ -1,4 +1,3 @@
-#include "exchanges/clients/common/jsonnumber.h"
 #include "exchanges/clients/hitbtc/hitbtcwebsocketfeedworker.h"
 
 #include <QDateTime>
@@ -46,21 +45,11 @@ void HitBtcWebSocketFeedWorker::appendTrades(const QJsonObject &params)
         return;
     const QJsonArray data = params.value(QLatin1String("data")).toArray();
     for (const QJsonValue &value : data) {
+        // A trade without a usable time or price would draw a spike to 1970 or to zero.
         const QJsonObject trade = value.toObject();
-        const qint64 time = isoMSecs(trade.value(QLatin1String("timestamp")));
-        double price = 0.0;
-        double quantity = 0.0;
-        // A trade without a usable time or price would draw a spike to 1970 or to zero; a
-        // negative quantity would take volume away. Numbers come as text or as numbers.
-        if (time < 0 || !cxfeed::readDecimal(trade.value(QLatin1String("price")), &price) || price <= 0.0
-            || !cxfeed::readNonNegative(trade.value(QLatin1String("quantity")), &quantity))
-            continue;
-        TradeEvent event;
-        event.symbol = symbol;
-        event.data = trade;
-        event.time = time;
-        event.minuteVolume = m_minuteVolumes.add(symbol, cxfeed::MinuteVolumeTable::minuteStart(time), quantity);
-        m_trades.append(event);
+        appendTrade(symbol, trade.value(QLatin1String("price")), trade.value(QLatin1String("quantity")),
+                    isoMSecs(trade.value(QLatin1String("timestamp"))),
+                    cxfeed::tradeSide(trade.value(QLatin1String("side")).toString()));
     }
 }
 

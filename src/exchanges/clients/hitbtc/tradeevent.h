@@ -7,16 +7,13 @@
 #include <QString>
 #include <QVector>
 
+#include "exchanges/clients/common/traderecord.h"
+
 namespace hitb {
 
-// One trade of an "updateTrades" or "snapshotTrades" notification.
-struct TradeEvent
-{
-    QString symbol;            // the notification's params "symbol"
-    QJsonObject data;          // the trade as received; the adapters read its "price"
-    qint64 time = 0;           // its "timestamp", milliseconds since the epoch
-    double minuteVolume = 0.0; // the symbol's quantity traded in this trade's minute, this one included
-};
+// The shared trade record under this feed's name; "hitb::TradeEvent" and
+// "QVector<hitb::TradeEvent>" are registered by the worker.
+using TradeEvent = cxfeed::TradeRecord;
 
 // One "ticker" notification.
 struct TickerEvent
@@ -28,7 +25,5 @@ struct TickerEvent
 
 } // namespace hitb
 
-Q_DECLARE_METATYPE(hitb::TradeEvent)
 Q_DECLARE_METATYPE(hitb::TickerEvent)
-Q_DECLARE_METATYPE(QVector<hitb::TradeEvent>)
 Q_DECLARE_METATYPE(QVector<hitb::TickerEvent>)

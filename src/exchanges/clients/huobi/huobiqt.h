@@ -33,6 +33,8 @@ signals:
     // The stream's trades as one batch, just before its lastTradeEvent signals.
     void tradeEvents(QVector<huobi::TradeEvent> trades);
     void tickerEvent(huobi::TickerEvent ticker);
+    // The stream's tickers as one batch, just before its tickerEvent signals.
+    void tickerEvents(QVector<huobi::TickerEvent> tickers);
     void connectionStateChanged(huobi::ConnectionState newState, huobi::ConnectionState oldState);
 
 private:

@@ -196,6 +196,7 @@ void HuobiWebSocketFeed::onTradeEventsReceived(QVector<TradeEvent> trades)
 
 void HuobiWebSocketFeed::onTickerEventsReceived(QVector<TickerEvent> tickers)
 {
+    emit tickerEvents(tickers);
     for (const TickerEvent &ticker : qAsConst(tickers))
         emit tickerEvent(ticker);
 }

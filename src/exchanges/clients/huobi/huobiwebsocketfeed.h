@@ -65,6 +65,9 @@ signals:
     // goes out for each: the feed's handler takes them so.
     void tradeEvents(QVector<huobi::TradeEvent> trades);
     void tickerEvent(huobi::TickerEvent ticker);
+    // The same tickers as one batch, as the worker handed them over, before tickerEvent goes
+    // out for each: the feed's handler takes their best bid and ask so.
+    void tickerEvents(QVector<huobi::TickerEvent> tickers);
     void connectionStateChanged(huobi::ConnectionState newState, huobi::ConnectionState oldState);
     void functionResult(QString reqId, QJsonObject responseObj);
 

@@ -69,22 +69,11 @@ void HuobiWebSocketFeedWorker::appendTrades(const QString &symbol, const QJsonOb
 {
     const QJsonArray data = message.value(QLatin1String("tick")).toObject().value(QLatin1String("data")).toArray();
     for (const QJsonValue &value : data) {
+        // A trade without its time or price would draw a spike to zero or to 1970.
         const QJsonObject trade = value.toObject();
-        const qint64 time = msecsValue(trade.value(QLatin1String("ts")));
-        double price = 0.0;
-        double amount = 0.0;
-        // A trade without its time or price would draw a spike to zero or to 1970; a negative
-        // amount would take volume away. Numbers come as text or as numbers.
-        if (time < 0 || !cxfeed::readDecimal(trade.value(QLatin1String("price")), &price) || price <= 0.0
-            || !cxfeed::readNonNegative(trade.value(QLatin1String("amount")), &amount))
-            continue;
-        TradeEvent event;
-        event.symbol = symbol;
-        event.price = price;
-        event.amount = amount;
-        event.time = time;
-        event.minuteVolume = m_minuteVolumes.add(symbol, cxfeed::MinuteVolumeTable::minuteStart(time), event.amount);
-        m_trades.append(event);
+        appendTrade(symbol, trade.value(QLatin1String("price")), trade.value(QLatin1String("amount")),
+                    msecsValue(trade.value(QLatin1String("ts"))),
+                    cxfeed::tradeSide(trade.value(QLatin1String("direction")).toString()));
     }
 }
 

@@ -7,17 +7,13 @@
 #include <QString>
 #include <QVector>
 
+#include "exchanges/clients/common/traderecord.h"
+
 namespace huobi {
 
-// One trade of a "market.<symbol>.trade.detail" message.
-struct TradeEvent
-{
-    QString symbol; // as subscribed
-    double price = 0.0;
-    double amount = 0.0;
-    qint64 time = 0;           // the trade's "ts", milliseconds since the epoch
-    double minuteVolume = 0.0; // the symbol's amount traded in the trade's minute, this one included
-};
+// The shared trade record under this feed's name; "huobi::TradeEvent" and
+// "QVector<huobi::TradeEvent>" are registered by the worker.
+using TradeEvent = cxfeed::TradeRecord;
 
 // One "market.<symbol>.detail" message.
 struct TickerEvent
@@ -29,7 +25,5 @@ struct TickerEvent
 
 } // namespace huobi
 
-Q_DECLARE_METATYPE(huobi::TradeEvent)
 Q_DECLARE_METATYPE(huobi::TickerEvent)
-Q_DECLARE_METATYPE(QVector<huobi::TradeEvent>)
 Q_DECLARE_METATYPE(QVector<huobi::TickerEvent>)

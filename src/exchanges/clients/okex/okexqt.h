@@ -68,6 +68,8 @@ signals:
     // The stream's trades as one batch, just before its lastTradeEvent signals.
     void tradeEvents(QVector<okex::TradeEvent> trades);
     void tickerEvent(okex::TickerEvent ticker);
+    // The stream's tickers as one batch, just before its tickerEvent signals.
+    void tickerEvents(QVector<okex::TickerEvent> tickers);
     void connectionStateChanged(okex::ConnectionState newState, okex::ConnectionState oldState);
 };
 

@@ -121,6 +121,7 @@ void OkexWebSocketFeed::onTradeEventsReceived(QVector<TradeEvent> trades)
 
 void OkexWebSocketFeed::onTickerEventsReceived(QVector<TickerEvent> tickers)
 {
+    emit tickerEvents(tickers);
     for (const TickerEvent &ticker : qAsConst(tickers))
         emit tickerEvent(ticker);
 }

@@ -48,6 +48,9 @@ signals:
     // goes out for each: the feed's handler takes them so.
     void tradeEvents(QVector<okex::TradeEvent> trades);
     void tickerEvent(okex::TickerEvent ticker);
+    // The same tickers as one batch, as the worker handed them over, before tickerEvent goes
+    // out for each: the feed's handler takes their best bid and ask so.
+    void tickerEvents(QVector<okex::TickerEvent> tickers);
     void connectionStateChanged(okex::ConnectionState newState, okex::ConnectionState oldState);
 
 private slots:

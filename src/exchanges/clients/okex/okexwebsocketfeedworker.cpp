@@ -4,7 +4,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "exchanges/clients/common/jsonnumber.h"
 
 namespace okex {
 namespace {
@@ -91,21 +90,14 @@ void OkexWebSocketFeedWorker::appendDeals(const QString &symbol, const QJsonArra
 {
     const qint64 now = clock()->currentMSecsSinceEpoch();
     for (const QJsonValue &value : deals) {
+        // [id, price, amount, "hh:mm:ss", "bid" (a buy) or "ask" (a sell)]; a deal without a
+        // usable time or price would draw a spike to another day or to zero.
         const QJsonArray deal = value.toArray();
-        const qint64 time = dealTime(deal.at(3).toString(), now);
-        double price = 0.0;
-        double amount = 0.0;
-        // A deal without a usable time or price would draw a spike to another day or to zero;
-        // one with a negative amount would take volume away.
-        if (time < 0 || !cxfeed::readDecimal(deal.at(1), &price) || price <= 0.0
-            || !cxfeed::readNonNegative(deal.at(2), &amount))
-            continue;
-        TradeEvent event;
-        event.symbol = symbol;
-        event.data = deal;
-        event.time = time;
-        event.minuteVolume = m_minuteVolumes.add(symbol, cxfeed::MinuteVolumeTable::minuteStart(time), amount);
-        m_trades.append(event);
+        const QString side = deal.at(4).toString();
+        appendTrade(symbol, deal.at(1), deal.at(2), dealTime(deal.at(3).toString(), now),
+                    side == QLatin1String("bid")   ? cxfeed::TradeSide::Buy
+                    : side == QLatin1String("ask") ? cxfeed::TradeSide::Sell
+                                                   : cxfeed::TradeSide::Unknown);
     }
 }
 

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVector>
 
+#include "exchanges/clients/common/traderecord.h"
+
 namespace okex {
 
 // One ticker message.
@@ -17,18 +19,11 @@ struct TickerEvent
     QJsonObject data; // the message's "data" ("buy", "sell", "last", "change", "timestamp")
 };
 
-// One deal: [id, price, amount, "hh:mm:ss" in UTC+08:00, side].
-struct TradeEvent
-{
-    QString symbol;
-    QJsonArray data;           // the deal as received; the adapters read the price (position 1)
-    qint64 time = 0;           // the deal's date and time of day, milliseconds since the epoch
-    double minuteVolume = 0.0; // the symbol's amount traded in the deal's minute, this one included
-};
+// The shared trade record under this feed's name; "okex::TradeEvent" and
+// "QVector<okex::TradeEvent>" are registered by the worker.
+using TradeEvent = cxfeed::TradeRecord;
 
 } // namespace okex
 
 Q_DECLARE_METATYPE(okex::TickerEvent)
-Q_DECLARE_METATYPE(okex::TradeEvent)
 Q_DECLARE_METATYPE(QVector<okex::TickerEvent>)
-Q_DECLARE_METATYPE(QVector<okex::TradeEvent>)

@@ -54,6 +54,8 @@ signals:
     // The stream's trades as one batch, just before its lastTradeEvent signals.
     void tradeEvents(QVector<polo::TradeEvent> trades);
     void tickerEvent(polo::TickerEvent ticker);
+    // The stream's tickers as one batch, just before its tickerEvent signals.
+    void tickerEvents(QVector<polo::TickerEvent> tickers);
     void connectionStateChanged(polo::ConnectionState newState, polo::ConnectionState oldState);
 
 private:

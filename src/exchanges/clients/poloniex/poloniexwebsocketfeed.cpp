@@ -113,6 +113,7 @@ void PoloniexWebSocketFeed::onTradeEventsReceived(QVector<TradeEvent> trades)
 
 void PoloniexWebSocketFeed::onTickerEventsReceived(QVector<TickerEvent> tickers)
 {
+    emit tickerEvents(tickers);
     for (const TickerEvent &ticker : qAsConst(tickers))
         emit tickerEvent(ticker);
 }

@@ -42,6 +42,9 @@ signals:
     // goes out for each: the feed's handler takes them so.
     void tradeEvents(QVector<polo::TradeEvent> trades);
     void tickerEvent(polo::TickerEvent ticker);
+    // The same tickers as one batch, as the worker handed them over, before tickerEvent goes
+    // out for each: the feed's handler takes their best bid and ask so.
+    void tickerEvents(QVector<polo::TickerEvent> tickers);
     void connectionStateChanged(polo::ConnectionState newState, polo::ConnectionState oldState);
 
 private slots:

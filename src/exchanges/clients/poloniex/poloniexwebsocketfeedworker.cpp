@@ -23,6 +23,15 @@ int idValue(const QJsonValue &value)
     return int(number);
 }
 
+// A trade's side: 1 (a buy) or 0 (a sell), as a number or as text.
+cxfeed::TradeSide tradeSide(const QJsonValue &value)
+{
+    double side = -1.0;
+    if (!cxfeed::readDecimal(value, &side))
+        return cxfeed::TradeSide::Unknown;
+    return side == 1.0 ? cxfeed::TradeSide::Buy : side == 0.0 ? cxfeed::TradeSide::Sell : cxfeed::TradeSide::Unknown;
+}
+
 } // namespace
 
 PoloniexWebSocketFeedWorker::PoloniexWebSocketFeedWorker(SubscriptionListsPtr subscriptions, cxdata::Clock *clock)
@@ -85,28 +94,20 @@ void PoloniexWebSocketFeedWorker::parsePairUpdates(int channelId, const QJsonArr
         } else if (type == QLatin1String("t")) {
             const QString pair = m_pairNames.value(channelId);
             if (!pair.isEmpty() && m_subscriptions->hasTradePair(pair))
-                appendTrade(pair, update);
+                appendPairTrade(pair, update);
         }
     }
 }
 
-void PoloniexWebSocketFeedWorker::appendTrade(const QString &pair, const QJsonArray &update)
+void PoloniexWebSocketFeedWorker::appendPairTrade(const QString &pair, const QJsonArray &update)
 {
     // A trade without its time cannot be placed on any chart, and one without a price would
-    // draw a spike to zero.
+    // draw a spike to zero. A fraction of a second is dropped before the time becomes
+    // milliseconds. The side is 1 for a buy and 0 for a sell.
     qint64 time = 0;
-    double price = 0.0;
-    double amount = 0.0;
-    // A fraction of a second is dropped before the time becomes milliseconds.
-    if (!cxfeed::readTimeMs(update.at(5), 1000, &time, cxfeed::TimeFraction::Truncated) || !cxfeed::readDecimal(update.at(3), &price) || price <= 0.0
-        || !cxfeed::readNonNegative(update.at(4), &amount))
+    if (!cxfeed::readTimeMs(update.at(5), 1000, &time, cxfeed::TimeFraction::Truncated))
         return;
-    TradeEvent event;
-    event.symbol = pair;
-    event.data = update;
-    event.time = time;
-    event.minuteVolume = m_minuteVolumes.add(pair, cxfeed::MinuteVolumeTable::minuteStart(time), amount);
-    m_trades.append(event);
+    appendTrade(pair, update.at(3), update.at(4), time, tradeSide(update.at(2)));
 }
 
 } // namespace polo

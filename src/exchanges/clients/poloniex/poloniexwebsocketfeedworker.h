@@ -36,7 +36,7 @@ protected:
 private:
     void parseTicker(const QJsonArray &ticker);
     void parsePairUpdates(int channelId, const QJsonArray &updates);
-    void appendTrade(const QString &pair, const QJsonArray &update);
+    void appendPairTrade(const QString &pair, const QJsonArray &update);
 
     SubscriptionListsPtr m_subscriptions;
     QHash<int, QString> m_pairNames; // channel id (= ticker pair id) to pair name

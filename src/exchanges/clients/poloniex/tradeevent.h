@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVector>
 
+#include "exchanges/clients/common/traderecord.h"
+
 namespace polo {
 
 // One entry of the ticker channel 1002: [pair id, last, lowest ask, highest bid, change, ...].
@@ -17,18 +19,11 @@ struct TickerEvent
     qint64 time = 0; // when it was parsed, milliseconds since the epoch
 };
 
-// One trade update of a pair channel: ["t", id, side, price, amount, seconds since the epoch].
-struct TradeEvent
-{
-    QString symbol;
-    QJsonArray data;           // the update as received; the adapters read the price (position 3)
-    qint64 time = 0;           // the trade time in whole seconds, as milliseconds
-    double minuteVolume = 0.0; // the pair's amount traded in the trade's minute, this one included
-};
+// The shared trade record under this feed's name; "polo::TradeEvent" and
+// "QVector<polo::TradeEvent>" are registered by the worker.
+using TradeEvent = cxfeed::TradeRecord;
 
 } // namespace polo
 
 Q_DECLARE_METATYPE(polo::TickerEvent)
-Q_DECLARE_METATYPE(polo::TradeEvent)
 Q_DECLARE_METATYPE(QVector<polo::TickerEvent>)
-Q_DECLARE_METATYPE(QVector<polo::TradeEvent>)
