@@ -79,8 +79,9 @@ struct DemoFixture
     }
 
     // Moves the walk to utcMs on the session's thread; true once the move and the table
-    // updates it makes are done. The broker's clock is set before those updates, so a test
-    // that waited on it alone could read a trade before its stop and limit.
+    // updates it makes are done. The broker's clock steps second by second through the move
+    // and reaches utcMs before the tables are updated, so a test that waited on it alone
+    // could read the history half-way or a trade before its stop and limit.
     bool advanceTo(qint64 utcMs)
     {
         auto done = std::make_shared<std::atomic<bool>>(false);
@@ -387,8 +388,8 @@ void TestDemoBroker::historyFollowsTheWalk()
     QVector<SnapshotBar> bars;
     QByteArray error;
     // The walk starts at the settings' start, so a fresh broker has no history before it.
-    f.session_()->post([&] { f.broker->advanceTo(f.broker->now() + kHourMs); });
-    QTRY_VERIFY(f.broker->now() > shippedSettings().startMs);
+    QVERIFY(f.advanceTo(f.broker->now() + kHourMs));
+    QVERIFY(f.broker->now() > shippedSettings().startMs);
     QVERIFY(f.broker->history(parameters, &bars, &error));
     QCOMPARE(bars.size(), 30);
     for (int i = 1; i < bars.size(); ++i)
