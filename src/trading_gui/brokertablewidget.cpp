@@ -80,9 +80,14 @@ void BrokerTableWidget::countRowsInTitle(const QString &pattern)
 
 void BrokerTableWidget::tablesLoaded()
 {
-    // Bound again: the view keeps nothing of a previous session's layout.
+    // Bound again: the view keeps nothing of a previous session's layout. Setting the same
+    // model keeps the header's moved sections, though, and the layout moves columns relative
+    // to each other: from the logical order again, or each login would shift them further.
     m_proxy->setSourceModel(sourceModel());
     m_view->setModel(m_proxy);
+    QHeaderView *header = m_view->horizontalHeader();
+    for (int logical = 0; logical < header->count(); ++logical)
+        header->moveSection(header->visualIndex(logical), logical);
     hideColumns();
     layoutColumns();
 }

@@ -7,11 +7,14 @@
 #include <QStringList>
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 #include "platform/forexconnect/demobroker.h"
 #include "platform/forexconnect/forexconnect.h"
 #include "shippeddemo.h"
+#include "support/testtime.h"
 
 using namespace o2gstandin;
 
@@ -75,12 +78,25 @@ struct DemoFixture
         return request->getRequestID();
     }
 
+    // Moves the walk to utcMs on the session's thread; true once the move and the table
+    // updates it makes are done. The broker's clock steps second by second through the move
+    // and reaches utcMs before the tables are updated, so a test that waited on it alone
+    // could read the history half-way or a trade before its stop and limit.
+    bool advanceTo(qint64 utcMs)
+    {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        session_()->post([this, utcMs, done] {
+            broker->advanceTo(utcMs);
+            done->store(true);
+        });
+        return QTest::qWaitFor([&] { return done->load(); }, testsupport::scaledMs(5000));
+    }
+
     // Moves the walk an hour at a time until the condition holds or the time runs out.
     bool advanceUntil(qint64 limitMs, const std::function<bool()> &done)
     {
         for (qint64 t = broker->now() + kHourMs; t <= limitMs; t += kHourMs) {
-            session_()->post([this, t] { broker->advanceTo(t); });
-            if (!QTest::qWaitFor([this, t] { return broker->now() == t; }, 5000))
+            if (!advanceTo(t))
                 return false;
             if (done())
                 return true;
@@ -101,8 +117,7 @@ struct DemoFixture
         }
         if (peak == broker->now())
             return true;
-        session_()->post([this, peak] { broker->advanceTo(peak); });
-        return QTest::qWaitFor([this, peak] { return broker->now() == peak; }, 5000);
+        return advanceTo(peak);
     }
 
     double balance(const QByteArray &account)
@@ -297,8 +312,8 @@ void TestDemoBroker::marketOrderPegsAreSignedOffsets()
 
     // Fifty pips are far beyond what EUR/USD moves in a minute: the trade is still open.
     const qint64 later = f.broker->now() + 60 * 1000;
-    f.session_()->post([&f, later] { f.broker->advanceTo(later); });
-    QTRY_COMPARE(f.broker->now(), later);
+    QVERIFY(f.advanceTo(later));
+    QCOMPARE(f.broker->now(), later);
     QCOMPARE(f.rows(TradesTable).size(), 1);
     QVERIFY(f.rows(ClosedTradesTable).isEmpty());
 }
@@ -373,8 +388,8 @@ void TestDemoBroker::historyFollowsTheWalk()
     QVector<SnapshotBar> bars;
     QByteArray error;
     // The walk starts at the settings' start, so a fresh broker has no history before it.
-    f.session_()->post([&] { f.broker->advanceTo(f.broker->now() + kHourMs); });
-    QTRY_VERIFY(f.broker->now() > shippedSettings().startMs);
+    QVERIFY(f.advanceTo(f.broker->now() + kHourMs));
+    QVERIFY(f.broker->now() > shippedSettings().startMs);
     QVERIFY(f.broker->history(parameters, &bars, &error));
     QCOMPARE(bars.size(), 30);
     for (int i = 1; i < bars.size(); ++i)

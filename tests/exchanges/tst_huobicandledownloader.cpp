@@ -17,6 +17,7 @@
 #include "support/drivenclock.h"
 #include "support/feedtestsupport.h"
 #include "support/loopbackwebsocketserver.h"
+#include "support/testtime.h"
 
 using cxdata::AbstractCandleDownloader;
 using cxdata::PriceHistoryRequest;
@@ -113,6 +114,9 @@ void tst_huobicandledownloader::cleanup()
 {
     m_client.reset();
     m_server.reset();
+    // A request still waiting (a failed row) leaves its response to deleteLater; it and its
+    // reply timer go before the clock the timer was armed on.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_clock.reset();
 }
 
@@ -167,7 +171,7 @@ void tst_huobicandledownloader::requests()
     auto d = downloader(historyRequest(interval, lastDate, count));
     QSignalSpy finished(d.get(), &AbstractCandleDownloader::finished);
     d->run();
-    QVERIFY(QTest::qWaitFor([&] { return finished.count() >= 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return finished.count() >= 1; }, testsupport::scaledMs(5000)));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(d->errorKind(), 0);
 

@@ -5,6 +5,7 @@
 
 #include "marketdata/abstractcandledownloader.h"
 #include "support/loopbackhttpserver.h"
+#include "support/testtime.h"
 
 namespace candlerequests {
 
@@ -37,7 +38,7 @@ bool runToFinish(cxdata::AbstractCandleDownloader *downloader, QSignalSpy &finis
     downloader->run();
     if (server && server->requestCount() != 0)
         return false;
-    return QTest::qWaitFor([&] { return finished.count() >= 1; }, 5000) && finished.count() == 1;
+    return QTest::qWaitFor([&] { return finished.count() >= 1; }, testsupport::scaledMs(5000)) && finished.count() == 1;
 }
 
 } // namespace candlerequests

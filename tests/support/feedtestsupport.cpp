@@ -7,6 +7,7 @@
 #include <QWebSocket>
 
 #include "support/loopbackwebsocketserver.h"
+#include "support/testtime.h"
 #include "support/workersync.h"
 
 namespace feedtest {
@@ -30,7 +31,7 @@ bool deliver(LoopbackWebSocketServer &server, QObject *feed, const QByteArray &p
     QSignalSpy text(socket, &QWebSocket::textMessageReceived);
     QSignalSpy binary(socket, &QWebSocket::binaryMessageReceived);
     const bool sent = gzip ? server.sendGzipBinary(payload) : server.sendText(QString::fromUtf8(payload));
-    if (!sent || !QTest::qWaitFor([&] { return text.count() + binary.count() == 1; }, 5000))
+    if (!sent || !QTest::qWaitFor([&] { return text.count() + binary.count() == 1; }, testsupport::scaledMs(5000)))
         return false;
     syncWorker(feed);
     return true;
@@ -38,7 +39,7 @@ bool deliver(LoopbackWebSocketServer &server, QObject *feed, const QByteArray &p
 
 bool waitTextFrames(LoopbackWebSocketServer &server, int connection, int count)
 {
-    return QTest::qWaitFor([&] { return server.textFrames(connection).size() >= count; }, 5000);
+    return QTest::qWaitFor([&] { return server.textFrames(connection).size() >= count; }, testsupport::scaledMs(5000));
 }
 
 bool waitConnected(LoopbackWebSocketServer &server, QObject *feed, int connection)
@@ -46,7 +47,7 @@ bool waitConnected(LoopbackWebSocketServer &server, QObject *feed, int connectio
     QWebSocket *socket = socketOf(feed);
     const bool ok = QTest::qWaitFor([&] {
         return server.currentConnectionId() == connection && socket->state() == QAbstractSocket::ConnectedState;
-    }, 5000);
+    }, testsupport::scaledMs(5000));
     syncWorker(feed);
     return ok;
 }

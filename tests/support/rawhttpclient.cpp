@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include "support/testtime.h"
+
 QByteArray RawHttpReply::header(const QByteArray &name) const
 {
     for (const auto &h : headers) {
@@ -61,7 +63,7 @@ void RawHttpClient::disconnectFromServer()
 
 bool RawHttpClient::waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
-    return QTest::qWaitFor(condition, timeoutMs);
+    return QTest::qWaitFor(condition, testsupport::scaledMs(timeoutMs));
 }
 
 bool RawHttpClient::waitForReplies(int n, int timeoutMs)

@@ -45,7 +45,8 @@ public:
     void get(const QByteArray &target, const QByteArray &extraHeaders = QByteArray());
     void disconnectFromServer();
 
-    // Waits on the event loop until the condition holds or the time is up.
+    // Waits on the event loop until the condition holds or the time (stretched in a slower
+    // build: testsupport::scaledMs) is up.
     bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000);
     // Waits until the n-th reply (from 1) is complete.
     bool waitForReplies(int n, int timeoutMs = 5000);

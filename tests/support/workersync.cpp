@@ -7,9 +7,13 @@
 #include <QTest>
 #include <QThread>
 
+#include "support/testtime.h"
+
 bool syncWorkerThread(QThread *thread)
 {
-    if (!thread || !QTest::qWaitFor([thread] { return QAbstractEventDispatcher::instance(thread) != nullptr; }, 5000))
+    if (!thread
+        || !QTest::qWaitFor([thread] { return QAbstractEventDispatcher::instance(thread) != nullptr; },
+                            testsupport::scaledMs(5000)))
         return false;
     if (!QMetaObject::invokeMethod(QAbstractEventDispatcher::instance(thread), [] {}, Qt::BlockingQueuedConnection))
         return false;

@@ -41,6 +41,15 @@ QStringList column(const QAbstractItemModel *model, int column)
     return values;
 }
 
+// The logical column at each visual position.
+QVector<int> visualOrder(const QHeaderView *header)
+{
+    QVector<int> order;
+    for (int visual = 0; visual < header->count(); ++visual)
+        order << header->logicalIndex(visual);
+    return order;
+}
+
 RowData closedTrade(const QByteArray &id)
 {
     return RowData(ClosedTradesTable, {{IO2GClosedTradeRow::TradeID, id},
@@ -144,6 +153,12 @@ void tst_tradeblotter::orderTableListsEntryOrdersOnly()
         QVERIFY2(widget.tableView()->isColumnHidden(hidden), qPrintable(QString::number(hidden)));
     for (int shownColumn : {0, 2, 7, 11, 13, 14, 16, 32, 35, 36, 39})
         QVERIFY2(!widget.tableView()->isColumnHidden(shownColumn), qPrintable(QString::number(shownColumn)));
+
+    // The tables load again at each login: the columns stand where they stood.
+    const QVector<int> before = visualOrder(header);
+    emit rig.facade->tablesLoaded();
+    QCOMPARE(visualOrder(header), before);
+    QCOMPARE(header->visualIndex(2), header->visualIndex(11) + 1);
 }
 
 void tst_tradeblotter::orderMenu()
