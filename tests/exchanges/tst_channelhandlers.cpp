@@ -156,7 +156,10 @@ FeedCase okexCase()
     c.tickerMark = QStringLiteral("_ticker\"");
     bindHandler<okex::OkexPriceHistoryHandler, okex::OkexApiClient>(c, &okex::OkexPriceHistoryHandler::okex);
     c.ticker = [](IPriceHistoryHandler *h, const QString &symbol, const QJsonObject &fields) {
-        emitTicker(static_cast<okex::OkexPriceHistoryHandler *>(h)->okex(), okex::TickerEvent{symbol, fields});
+        // The handler sees what the worker makes of the message, or nothing when it drops it.
+        okex::TickerEvent ticker;
+        if (okex::readTicker(symbol, fields, &ticker))
+            emitTicker(static_cast<okex::OkexPriceHistoryHandler *>(h)->okex(), ticker);
     };
     c.parseTrade = [](const QJsonValue &price, const QJsonValue &amount) {
         okex::SubscriptionMapPtr map(new okex::SubscriptionMap);

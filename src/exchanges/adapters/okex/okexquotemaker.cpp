@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "exchanges/clients/common/jsonnumber.h"
 
 namespace okex {
 
@@ -21,18 +20,16 @@ void OkexQuoteMaker::onTicker(const TickerEvent &ticker)
         return;
     namespace QuoteField = cxdata::marketdata::QuoteField;
     cxdata::marketdata::QuoteFieldSet changed;
-    double last = 0.0;
-    double value = 0.0;
-    const bool hasLast = cxfeed::readDecimal(ticker.data.value(QLatin1String("last")), &last);
-    if (hasLast)
-        applyPrice(*quote, QuoteField::Last, last, changed);
-    if (cxfeed::readDecimal(ticker.data.value(QLatin1String("buy")), &value))
-        applyPrice(*quote, QuoteField::Bid, value, changed);
-    if (cxfeed::readDecimal(ticker.data.value(QLatin1String("sell")), &value))
-        applyPrice(*quote, QuoteField::Ask, value, changed);
+    // The worker left not-a-number where the ticker had no usable value.
+    if (std::isfinite(ticker.last))
+        applyPrice(*quote, QuoteField::Last, ticker.last, changed);
+    if (std::isfinite(ticker.bid))
+        applyPrice(*quote, QuoteField::Bid, ticker.bid, changed);
+    if (std::isfinite(ticker.ask))
+        applyPrice(*quote, QuoteField::Ask, ticker.ask, changed);
     // A last price of 0 has no percentage; applyPrice leaves the field for a non-finite one.
-    if (hasLast && last != 0.0 && cxfeed::readDecimal(ticker.data.value(QLatin1String("change")), &value))
-        applyPrice(*quote, QuoteField::ChangePercent, value / last * 100.0, changed);
+    if (std::isfinite(ticker.last) && ticker.last != 0.0 && std::isfinite(ticker.change))
+        applyPrice(*quote, QuoteField::ChangePercent, ticker.change / ticker.last * 100.0, changed);
     markRealTime(*quote, changed);
     publish(*quote, changed);
 }
