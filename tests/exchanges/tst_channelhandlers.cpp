@@ -189,8 +189,13 @@ FeedCase hitbtcCase()
     c.monthSupported = true;
     bindHandler<hitb::HitBtcPriceHistoryHandler, hitb::HitBtcApiClient>(c, &hitb::HitBtcPriceHistoryHandler::hitbtc);
     c.ticker = [](IPriceHistoryHandler *h, const QString &symbol, const QJsonObject &fields) {
-        emitTicker(static_cast<hitb::HitBtcPriceHistoryHandler *>(h)->hitbtc(),
-                   hitb::TickerEvent{symbol, fields, 1516010400000});
+        // The handler sees what the worker makes of the notification, or nothing when it drops it.
+        QJsonObject params = fields;
+        params.insert(QStringLiteral("symbol"), symbol);
+        params.insert(QStringLiteral("timestamp"), QStringLiteral("2018-01-15T10:00:00.000Z"));
+        hitb::TickerEvent ticker;
+        if (hitb::readTicker(params, &ticker))
+            emitTicker(static_cast<hitb::HitBtcPriceHistoryHandler *>(h)->hitbtc(), ticker);
     };
     c.parseTrade = [](const QJsonValue &price, const QJsonValue &amount) {
         DrivenClock clock;

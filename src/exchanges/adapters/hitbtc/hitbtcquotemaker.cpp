@@ -20,18 +20,16 @@ void HitBtcQuoteMaker::onTicker(const TickerEvent &ticker)
         return;
     namespace QuoteField = cxdata::marketdata::QuoteField;
     cxdata::marketdata::QuoteFieldSet changed;
-    double last = 0.0;
-    double value = 0.0;
-    const bool hasLast = cxdata::priceFromText(ticker.data.value(QLatin1String("last")), &last);
-    if (hasLast)
-        applyPrice(*quote, QuoteField::Last, last, changed);
-    if (cxdata::priceFromText(ticker.data.value(QLatin1String("bid")), &value))
-        applyPrice(*quote, QuoteField::Bid, value, changed);
-    if (cxdata::priceFromText(ticker.data.value(QLatin1String("ask")), &value))
-        applyPrice(*quote, QuoteField::Ask, value, changed);
+    // The worker left not-a-number where the ticker had no usable value.
+    if (std::isfinite(ticker.last))
+        applyPrice(*quote, QuoteField::Last, ticker.last, changed);
+    if (std::isfinite(ticker.bid))
+        applyPrice(*quote, QuoteField::Bid, ticker.bid, changed);
+    if (std::isfinite(ticker.ask))
+        applyPrice(*quote, QuoteField::Ask, ticker.ask, changed);
     // A last price of 0 has no percentage; applyPrice leaves the field for a non-finite one.
-    if (hasLast && last != 0.0 && cxdata::priceFromText(ticker.data.value(QLatin1String("open")), &value))
-        applyPrice(*quote, QuoteField::ChangePercent, (last - value) / last * 100.0, changed);
+    if (std::isfinite(ticker.last) && ticker.last != 0.0 && std::isfinite(ticker.open))
+        applyPrice(*quote, QuoteField::ChangePercent, (ticker.last - ticker.open) / ticker.last * 100.0, changed);
     markRealTime(*quote, changed);
     publish(*quote, changed);
 }
