@@ -230,8 +230,10 @@ FeedCase poloniexCase()
     c.tickerMark = QStringLiteral("1002");
     bindHandler<polo::PoloniexPriceHistoryHandler, polo::PoloniexApiClient>(c, &polo::PoloniexPriceHistoryHandler::poloniex);
     c.ticker = [](IPriceHistoryHandler *h, const QString &symbol, const QJsonObject &fields) {
-        emitTicker(static_cast<polo::PoloniexPriceHistoryHandler *>(h)->poloniex(),
-                   polo::TickerEvent{symbol, poloniexTicker(fields), 1516010400000});
+        // The handler sees what the worker makes of the entry, or nothing when it drops it.
+        polo::TickerEvent ticker;
+        if (polo::readTicker(symbol, poloniexTicker(fields), 1516010400000, &ticker))
+            emitTicker(static_cast<polo::PoloniexPriceHistoryHandler *>(h)->poloniex(), ticker);
     };
     c.parseTrade = [](const QJsonValue &price, const QJsonValue &amount) {
         polo::SubscriptionListsPtr lists(new polo::SubscriptionLists);

@@ -20,15 +20,15 @@ void PoloniexQuoteMaker::onTicker(const TickerEvent &ticker)
         return;
     namespace QuoteField = cxdata::marketdata::QuoteField;
     cxdata::marketdata::QuoteFieldSet changed;
-    double value = 0.0;
-    if (cxdata::priceFromText(ticker.data.at(1), &value))
-        applyPrice(*quote, QuoteField::Last, value, changed);
-    if (cxdata::priceFromText(ticker.data.at(3), &value))
-        applyPrice(*quote, QuoteField::Bid, value, changed);
-    if (cxdata::priceFromText(ticker.data.at(2), &value))
-        applyPrice(*quote, QuoteField::Ask, value, changed);
-    if (cxdata::priceFromText(ticker.data.at(4), &value))
-        applyPrice(*quote, QuoteField::ChangePercent, value * 100.0, changed);
+    // The worker left not-a-number where the ticker had no usable value.
+    if (std::isfinite(ticker.last))
+        applyPrice(*quote, QuoteField::Last, ticker.last, changed);
+    if (std::isfinite(ticker.bid))
+        applyPrice(*quote, QuoteField::Bid, ticker.bid, changed);
+    if (std::isfinite(ticker.ask))
+        applyPrice(*quote, QuoteField::Ask, ticker.ask, changed);
+    if (std::isfinite(ticker.change))
+        applyPrice(*quote, QuoteField::ChangePercent, ticker.change * 100.0, changed);
     markRealTime(*quote, changed);
     publish(*quote, changed);
 }
