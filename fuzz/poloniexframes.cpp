@@ -2,8 +2,8 @@
 // trades and tickers. The worker learns pair names from the input itself ("i" updates).
 // Promises: records name a subscribed pair; a trade carries a usable time and price and a
 // finite, non-negative minute volume; a ticker a usable last, bid or ask; a pair reported as
-// discovered has a name. The records
-// then run through the Poloniex handler and its quote maker (handlerrig.h).
+// discovered has a name. The records then run through the Poloniex handler and its quote
+// maker (handlerrig.h).
 
 #include <QStringList>
 #include <QVector>

@@ -276,9 +276,7 @@ void tst_HitBtcClient::tickerRecords()
     if (!kept)
         return;
     QCOMPARE(h.tickers.at(0).time, QDateTime(QDate(2018, 1, 15), QTime(10, 0, 5, 123), Qt::UTC).toMSecsSinceEpoch());
-    QCOMPARE(qIsNaN(h.tickers.at(0).ask), qIsNaN(ask));
-    if (!qIsNaN(ask))
-        QCOMPARE(h.tickers.at(0).ask, ask);
+    QVERIFY(feedtest::sameOrNone(h.tickers.at(0).ask, ask));
 }
 
 void tst_HitBtcClient::candlesRequest_data()

@@ -289,12 +289,8 @@ void tst_OkexClient::tickerRecords()
         return;
     const okex::TickerEvent &ticker = h.tickers.at(0);
     QCOMPARE(ticker.symbol, QStringLiteral("BTC_USDT"));
-    QCOMPARE(qIsNaN(ticker.bid), qIsNaN(bid));
-    if (!qIsNaN(bid))
-        QCOMPARE(ticker.bid, bid);
-    QCOMPARE(qIsNaN(ticker.change), qIsNaN(change));
-    if (!qIsNaN(change))
-        QCOMPARE(ticker.change, change);
+    QVERIFY(feedtest::sameOrNone(ticker.bid, bid));
+    QVERIFY(feedtest::sameOrNone(ticker.change, change));
     QCOMPARE(ticker.time, time);
 }
 

@@ -187,12 +187,8 @@ void tst_PoloniexClient::tickerRecords()
         return;
     QCOMPARE(ticker.symbol, QStringLiteral("BTC_ETH"));
     QCOMPARE(ticker.time, qint64(1516010400000));
-    QCOMPARE(qIsNaN(ticker.bid), qIsNaN(bid));
-    if (!qIsNaN(bid))
-        QCOMPARE(ticker.bid, bid);
-    QCOMPARE(qIsNaN(ticker.change), qIsNaN(change));
-    if (!qIsNaN(change))
-        QCOMPARE(ticker.change, change);
+    QVERIFY(feedtest::sameOrNone(ticker.bid, bid));
+    QVERIFY(feedtest::sameOrNone(ticker.change, change));
 }
 
 void tst_PoloniexClient::trades()

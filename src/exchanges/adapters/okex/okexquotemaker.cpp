@@ -1,8 +1,5 @@
 #include "exchanges/adapters/okex/okexquotemaker.h"
 
-#include <cmath>
-
-
 namespace okex {
 
 OkexQuoteMaker::OkexQuoteMaker(QSharedPointer<kestal::Log> log, OkexApiClient *apiClient,
@@ -20,15 +17,12 @@ void OkexQuoteMaker::onTicker(const TickerEvent &ticker)
         return;
     namespace QuoteField = cxdata::marketdata::QuoteField;
     cxdata::marketdata::QuoteFieldSet changed;
-    // The worker left not-a-number where the ticker had no usable value.
-    if (std::isfinite(ticker.last))
-        applyPrice(*quote, QuoteField::Last, ticker.last, changed);
-    if (std::isfinite(ticker.bid))
-        applyPrice(*quote, QuoteField::Bid, ticker.bid, changed);
-    if (std::isfinite(ticker.ask))
-        applyPrice(*quote, QuoteField::Ask, ticker.ask, changed);
-    // A last price of 0 has no percentage; applyPrice leaves the field for a non-finite one.
-    if (std::isfinite(ticker.last) && ticker.last != 0.0 && std::isfinite(ticker.change))
+    // What the ticker lacked is not-a-number, which applyPrice leaves alone.
+    applyPrice(*quote, QuoteField::Last, ticker.last, changed);
+    applyPrice(*quote, QuoteField::Bid, ticker.bid, changed);
+    applyPrice(*quote, QuoteField::Ask, ticker.ask, changed);
+    // A last price of 0 has no percentage.
+    if (ticker.last != 0.0)
         applyPrice(*quote, QuoteField::ChangePercent, ticker.change / ticker.last * 100.0, changed);
     markRealTime(*quote, changed);
     publish(*quote, changed);

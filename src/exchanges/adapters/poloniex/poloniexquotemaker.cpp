@@ -1,8 +1,5 @@
 #include "exchanges/adapters/poloniex/poloniexquotemaker.h"
 
-#include <cmath>
-
-
 namespace polo {
 
 PoloniexQuoteMaker::PoloniexQuoteMaker(QSharedPointer<kestal::Log> log, PoloniexApiClient *apiClient,
@@ -20,15 +17,11 @@ void PoloniexQuoteMaker::onTicker(const TickerEvent &ticker)
         return;
     namespace QuoteField = cxdata::marketdata::QuoteField;
     cxdata::marketdata::QuoteFieldSet changed;
-    // The worker left not-a-number where the ticker had no usable value.
-    if (std::isfinite(ticker.last))
-        applyPrice(*quote, QuoteField::Last, ticker.last, changed);
-    if (std::isfinite(ticker.bid))
-        applyPrice(*quote, QuoteField::Bid, ticker.bid, changed);
-    if (std::isfinite(ticker.ask))
-        applyPrice(*quote, QuoteField::Ask, ticker.ask, changed);
-    if (std::isfinite(ticker.change))
-        applyPrice(*quote, QuoteField::ChangePercent, ticker.change * 100.0, changed);
+    // What the ticker lacked is not-a-number, which applyPrice leaves alone.
+    applyPrice(*quote, QuoteField::Last, ticker.last, changed);
+    applyPrice(*quote, QuoteField::Bid, ticker.bid, changed);
+    applyPrice(*quote, QuoteField::Ask, ticker.ask, changed);
+    applyPrice(*quote, QuoteField::ChangePercent, ticker.change * 100.0, changed);
     markRealTime(*quote, changed);
     publish(*quote, changed);
 }
