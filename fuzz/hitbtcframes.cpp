@@ -1,9 +1,8 @@
 // HitBTC websocket frames through the feed's parser worker.
 // Promises: a trade record names its symbol and carries a usable time and price and a finite,
-// non-negative minute volume; a ticker record names its symbol and carries a usable time. The
-// records then run through the HitBTC handler and its quote maker (handlerrig.h). The
-// records of the symbol ETHBTC then run through the HitBTC handler and its quote maker
-// (handlerrig.h).
+// non-negative minute volume; a ticker record names its symbol and carries a usable time and
+// a usable last, bid or ask. The records of the symbol ETHBTC then run through the HitBTC
+// handler and its quote maker (handlerrig.h).
 
 #include <QVector>
 
@@ -51,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const hitb::TickerEvent &ticker : qAsConst(tickers)) {
         ORVANE_FUZZ_CHECK(!ticker.symbol.isEmpty());
         ORVANE_FUZZ_CHECK(ticker.time >= 0);
+        ORVANE_FUZZ_CHECK(std::isfinite(ticker.last) || std::isfinite(ticker.bid) || std::isfinite(ticker.ask));
     }
 
     // Every symbol the input names is routed as the one the handler follows.

@@ -2,8 +2,8 @@
 // holds the ticker and deals channels of one symbol.
 // Promises: records carry the symbol as subscribed; a deal carries a usable price, a time
 // within a day of the worker's clock and a finite, non-negative minute volume; a ticker
-// carries its data object. The records then run through the OKEx handler and its quote maker
-// (handlerrig.h).
+// carries a usable last, bid or ask, and a usable time or none. The records then run through
+// the OKEx handler and its quote maker (handlerrig.h).
 
 #include <QVector>
 
@@ -54,8 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzzrig::checkTradeRecord(trade);
         ORVANE_FUZZ_CHECK(trade.time > now - 2 * day && trade.time < now + day);
     }
-    for (const okex::TickerEvent &ticker : qAsConst(tickers))
+    for (const okex::TickerEvent &ticker : qAsConst(tickers)) {
         ORVANE_FUZZ_CHECK(ticker.symbol == QLatin1String("BTC_USDT"));
+        // A record has a price, and its time is usable or absent.
+        ORVANE_FUZZ_CHECK(std::isfinite(ticker.last) || std::isfinite(ticker.bid) || std::isfinite(ticker.ask));
+        ORVANE_FUZZ_CHECK(ticker.time == 0 || cxfeed::isUsableTimeMs(ticker.time));
+    }
 
     okex::OkexQt *client =
         fuzzrig::handlerOn<okex::OkexPriceHistoryHandler, okex::OkexApiClient>(QStringLiteral("OKEX"),

@@ -1,8 +1,9 @@
 // Poloniex websocket frames through the feed's parser worker, with one pair subscribed for
 // trades and tickers. The worker learns pair names from the input itself ("i" updates).
 // Promises: records name a subscribed pair; a trade carries a usable time and price and a
-// finite, non-negative minute volume; a pair reported as discovered has a name. The records
-// then run through the Poloniex handler and its quote maker (handlerrig.h).
+// finite, non-negative minute volume; a ticker a usable last, bid or ask; a pair reported as
+// discovered has a name. The records then run through the Poloniex handler and its quote
+// maker (handlerrig.h).
 
 #include <QStringList>
 #include <QVector>
@@ -56,8 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzzrig::checkTradeRecord(trade);
         ORVANE_FUZZ_CHECK(trade.time % 1000 == 0);
     }
-    for (const polo::TickerEvent &ticker : qAsConst(tickers))
+    for (const polo::TickerEvent &ticker : qAsConst(tickers)) {
         ORVANE_FUZZ_CHECK(ticker.symbol == QLatin1String("BTC_XMR"));
+        ORVANE_FUZZ_CHECK(std::isfinite(ticker.last) || std::isfinite(ticker.bid) || std::isfinite(ticker.ask));
+    }
 
     polo::PoloniexQt *client =
         fuzzrig::handlerOn<polo::PoloniexPriceHistoryHandler, polo::PoloniexApiClient>(QStringLiteral("POLONIEX"),

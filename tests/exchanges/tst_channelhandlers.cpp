@@ -156,7 +156,10 @@ FeedCase okexCase()
     c.tickerMark = QStringLiteral("_ticker\"");
     bindHandler<okex::OkexPriceHistoryHandler, okex::OkexApiClient>(c, &okex::OkexPriceHistoryHandler::okex);
     c.ticker = [](IPriceHistoryHandler *h, const QString &symbol, const QJsonObject &fields) {
-        emitTicker(static_cast<okex::OkexPriceHistoryHandler *>(h)->okex(), okex::TickerEvent{symbol, fields});
+        // The handler sees what the worker makes of the message, or nothing when it drops it.
+        okex::TickerEvent ticker;
+        if (okex::readTicker(symbol, fields, &ticker))
+            emitTicker(static_cast<okex::OkexPriceHistoryHandler *>(h)->okex(), ticker);
     };
     c.parseTrade = [](const QJsonValue &price, const QJsonValue &amount) {
         okex::SubscriptionMapPtr map(new okex::SubscriptionMap);
@@ -186,8 +189,13 @@ FeedCase hitbtcCase()
     c.monthSupported = true;
     bindHandler<hitb::HitBtcPriceHistoryHandler, hitb::HitBtcApiClient>(c, &hitb::HitBtcPriceHistoryHandler::hitbtc);
     c.ticker = [](IPriceHistoryHandler *h, const QString &symbol, const QJsonObject &fields) {
-        emitTicker(static_cast<hitb::HitBtcPriceHistoryHandler *>(h)->hitbtc(),
-                   hitb::TickerEvent{symbol, fields, 1516010400000});
+        // The handler sees what the worker makes of the notification, or nothing when it drops it.
+        QJsonObject params = fields;
+        params.insert(QStringLiteral("symbol"), symbol);
+        params.insert(QStringLiteral("timestamp"), QStringLiteral("2018-01-15T10:00:00.000Z"));
+        hitb::TickerEvent ticker;
+        if (hitb::readTicker(params, &ticker))
+            emitTicker(static_cast<hitb::HitBtcPriceHistoryHandler *>(h)->hitbtc(), ticker);
     };
     c.parseTrade = [](const QJsonValue &price, const QJsonValue &amount) {
         DrivenClock clock;
@@ -222,8 +230,10 @@ FeedCase poloniexCase()
     c.tickerMark = QStringLiteral("1002");
     bindHandler<polo::PoloniexPriceHistoryHandler, polo::PoloniexApiClient>(c, &polo::PoloniexPriceHistoryHandler::poloniex);
     c.ticker = [](IPriceHistoryHandler *h, const QString &symbol, const QJsonObject &fields) {
-        emitTicker(static_cast<polo::PoloniexPriceHistoryHandler *>(h)->poloniex(),
-                   polo::TickerEvent{symbol, poloniexTicker(fields), 1516010400000});
+        // The handler sees what the worker makes of the entry, or nothing when it drops it.
+        polo::TickerEvent ticker;
+        if (polo::readTicker(symbol, poloniexTicker(fields), 1516010400000, &ticker))
+            emitTicker(static_cast<polo::PoloniexPriceHistoryHandler *>(h)->poloniex(), ticker);
     };
     c.parseTrade = [](const QJsonValue &price, const QJsonValue &amount) {
         polo::SubscriptionListsPtr lists(new polo::SubscriptionLists);

@@ -93,6 +93,8 @@ private slots:
     void tradeNotifications_data();
     void tradeNotifications();
     void tickerAndRepliesAndBatchOrder();
+    void tickerRecords_data();
+    void tickerRecords();
     void candlesRequest_data();
     void candlesRequest();
     void candlesRequestReachesTheServer();
@@ -237,12 +239,44 @@ void tst_HitBtcClient::tickerAndRepliesAndBatchOrder()
     QCOMPARE(h.trades.size(), 1);
     QCOMPARE(h.tickers.size(), 1);
     QCOMPARE(h.tickers.at(0).symbol, QStringLiteral("ETHBTC"));
-    QCOMPARE(h.tickers.at(0).data.value("bid").toString(), QStringLiteral("0.054463"));
+    QCOMPARE(h.tickers.at(0).bid, 0.054463);
+    QCOMPARE(h.tickers.at(0).open, 0.057133);
     QCOMPARE(h.tickers.at(0).time, QDateTime(QDate(2018, 1, 15), QTime(10, 0, 5, 123), Qt::UTC).toMSecsSinceEpoch());
 
     // Nothing new: no batch at all.
     h.clock.advance(cxfeed::family::FlushIntervalMs);
     QCOMPARE(h.order.size(), 2);
+}
+
+void tst_HitBtcClient::tickerRecords_data()
+{
+    QTest::addColumn<QString>("params");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<double>("ask"); // NaN: none
+
+    const QString stamp = R"("symbol":"ETHBTC","timestamp":"2018-01-15T10:00:05.123Z")";
+    QTest::newRow("text") << stamp + R"(,"bid":"0.054463","ask":"0.054464","last":"0.054463","open":"0.057")" << true
+                          << 0.054464;
+    QTest::newRow("numbers") << stamp + R"(,"bid":0.054463,"ask":0.054464,"last":0.054463,"open":0.057)" << true
+                             << 0.054464;
+    QTest::newRow("last only") << stamp + R"(,"last":"0.054463","ask":null)" << true << qQNaN();
+    QTest::newRow("no price: dropped") << stamp + R"(,"bid":"n/a","open":"0.057")" << false << qQNaN();
+    QTest::newRow("no time: dropped") << R"("symbol":"ETHBTC","bid":"0.054463","ask":"0.054464")" << false << qQNaN();
+}
+
+void tst_HitBtcClient::tickerRecords()
+{
+    QFETCH(QString, params);
+    QFETCH(bool, kept);
+    QFETCH(double, ask);
+
+    WorkerHarness h;
+    h.parse(QStringLiteral(R"({"jsonrpc":"2.0","method":"ticker","params":{%1}})").arg(params).toUtf8());
+    QCOMPARE(h.tickers.size(), kept ? 1 : 0);
+    if (!kept)
+        return;
+    QCOMPARE(h.tickers.at(0).time, QDateTime(QDate(2018, 1, 15), QTime(10, 0, 5, 123), Qt::UTC).toMSecsSinceEpoch());
+    QVERIFY(feedtest::sameOrNone(h.tickers.at(0).ask, ask));
 }
 
 void tst_HitBtcClient::candlesRequest_data()

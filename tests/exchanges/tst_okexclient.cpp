@@ -91,6 +91,8 @@ private slots:
     void minuteVolumes();
     void framesWithoutRecords_data();
     void framesWithoutRecords();
+    void tickerRecords_data();
+    void tickerRecords();
     void klineRequest_data();
     void klineRequest();
     void klineRows_data();
@@ -138,7 +140,8 @@ void tst_OkexClient::dealsSubscriptionAndRecords()
     QCOMPARE(trades.at(1).minuteVolume, 0.75);
     QCOMPARE(tickers.size(), 1);
     QCOMPARE(tickers.at(0).symbol, QStringLiteral("BTC_USDT"));
-    QCOMPARE(tickers.at(0).data.value("last").toString(), QStringLiteral("8550.01"));
+    QCOMPARE(tickers.at(0).last, 8550.01);
+    QCOMPARE(tickers.at(0).time, qint64(1516010400123));
 
     // Keep-alive every 30 s while subscribed.
     clock.advanceSeconds(30);
@@ -249,6 +252,46 @@ void tst_OkexClient::framesWithoutRecords()
     // Still traffic.
     h.clock.advance(cxfeed::family::HeartbeatIntervalMs);
     QCOMPARE(h.heartbeats, 1);
+}
+
+void tst_OkexClient::tickerRecords_data()
+{
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<double>("bid"); // NaN: none
+    QTest::addColumn<double>("change");
+    QTest::addColumn<qint64>("time");
+
+    const double none = qQNaN();
+    // OKEx writes the same field as text in one message and as a number in the next.
+    QTest::newRow("text") << R"({"buy":"8549.9","sell":"8550.01","last":"8550.01","change":"-12.3","timestamp":"1516010400123"})"
+                          << true << 8549.9 << -12.3 << qint64(1516010400123);
+    QTest::newRow("numbers") << R"({"buy":8549.9,"sell":8550.01,"last":8550.01,"change":-12.3,"timestamp":1516010400123})"
+                             << true << 8549.9 << -12.3 << qint64(1516010400123);
+    QTest::newRow("no time: a quote only") << R"({"buy":"8549.9","last":"8550.01","timestamp":-5})" << true << 8549.9
+                                          << none << qint64(0);
+    QTest::newRow("no price: dropped") << R"({"buy":"n/a","sell":null,"change":"1","timestamp":1516010400123})"
+                                       << false << none << none << qint64(0);
+}
+
+void tst_OkexClient::tickerRecords()
+{
+    QFETCH(QString, data);
+    QFETCH(bool, kept);
+    QFETCH(double, bid);
+    QFETCH(double, change);
+    QFETCH(qint64, time);
+
+    WorkerHarness h;
+    h.parse(QStringLiteral(R"([{"channel":"%1","data":%2}])").arg(kTickerChannel, data).toUtf8());
+    QCOMPARE(h.tickers.size(), kept ? 1 : 0);
+    if (!kept)
+        return;
+    const okex::TickerEvent &ticker = h.tickers.at(0);
+    QCOMPARE(ticker.symbol, QStringLiteral("BTC_USDT"));
+    QVERIFY(feedtest::sameOrNone(ticker.bid, bid));
+    QVERIFY(feedtest::sameOrNone(ticker.change, change));
+    QCOMPARE(ticker.time, time);
 }
 
 void tst_OkexClient::klineRequest_data()

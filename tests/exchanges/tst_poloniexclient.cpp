@@ -2,6 +2,7 @@
 // ticker channel with the pair ids learnt from the pair channels, the subscription lists,
 // trades with their minute volumes, and the REST requests.
 
+#include <QJsonArray>
 #include <QNetworkReply>
 #include <QtTest>
 
@@ -87,6 +88,8 @@ private slots:
     void defaultAddresses();
     void tickerOfAnUntradedPair();
     void tickerSubscriptionsWhileConnected();
+    void tickerRecords_data();
+    void tickerRecords();
     void trades();
     void pairRenamedOnItsChannel();
     void chartDataRequest_data();
@@ -126,7 +129,7 @@ void tst_PoloniexClient::tickerOfAnUntradedPair()
     h.flush();
     QCOMPARE(h.tickers.size(), 2);
     QCOMPARE(h.tickers.at(0).symbol, QStringLiteral("BTC_ETH"));
-    QCOMPARE(h.tickers.at(0).data.at(1).toString(), QStringLiteral("0.03320000"));
+    QCOMPARE(h.tickers.at(0).last, 0.0332);
     QCOMPARE(h.tickers.at(0).time, h.clock.currentMSecsSinceEpoch() - cxfeed::family::FlushIntervalMs);
 }
 
@@ -154,6 +157,38 @@ void tst_PoloniexClient::tickerSubscriptionsWhileConnected()
     h.client->unsubscribeTrades("BTC_XMR");
     QVERIFY(feedtest::waitTextFrames(h.server, 0, 6));
     QCOMPARE(h.frames().at(5), pairCommand("unsubscribe", "BTC_XMR"));
+}
+
+void tst_PoloniexClient::tickerRecords_data()
+{
+    QTest::addColumn<QJsonArray>("entry");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<double>("bid"); // NaN: none
+    QTest::addColumn<double>("change");
+
+    QTest::newRow("text") << QJsonArray{148, "0.0332", "0.0333", "0.0331", "0.0123", "0", "0", 0} << true << 0.0331
+                          << 0.0123;
+    QTest::newRow("numbers") << QJsonArray{148, 0.0332, 0.0333, 0.0331, 0.0123, 0, 0, 0} << true << 0.0331 << 0.0123;
+    QTest::newRow("ask only") << QJsonArray{148, "n/a", "0.0333", QJsonValue(), "x"} << true << qQNaN() << qQNaN();
+    QTest::newRow("no price: dropped") << QJsonArray{148, "n/a", QJsonValue(), "", "0.0123"} << false << qQNaN()
+                                       << qQNaN();
+}
+
+void tst_PoloniexClient::tickerRecords()
+{
+    QFETCH(QJsonArray, entry);
+    QFETCH(bool, kept);
+    QFETCH(double, bid);
+    QFETCH(double, change);
+
+    polo::TickerEvent ticker;
+    QCOMPARE(polo::readTicker("BTC_ETH", entry, 1516010400000, &ticker), kept);
+    if (!kept)
+        return;
+    QCOMPARE(ticker.symbol, QStringLiteral("BTC_ETH"));
+    QCOMPARE(ticker.time, qint64(1516010400000));
+    QVERIFY(feedtest::sameOrNone(ticker.bid, bid));
+    QVERIFY(feedtest::sameOrNone(ticker.change, change));
 }
 
 void tst_PoloniexClient::trades()

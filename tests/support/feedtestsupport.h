@@ -32,4 +32,10 @@ bool waitTextFrames(LoopbackWebSocketServer &server, int connection, int count);
 // connected, then lets the worker start its timers.
 bool waitConnected(LoopbackWebSocketServer &server, QObject *feed, int connection);
 
+// Whether a converted value is the expected one, not-a-number standing for "none".
+inline bool sameOrNone(double value, double expected)
+{
+    return value != value ? expected != expected : value == expected;
+}
+
 } // namespace feedtest

@@ -1,5 +1,7 @@
 #include "exchanges/adapters/hitbtc/hitbtcpricehistoryhandler.h"
 
+#include <cmath>
+
 namespace hitb {
 
 HitBtcPriceHistoryHandler::HitBtcPriceHistoryHandler(QSharedPointer<kestal::Log> log, HitBtcApiClient *client,
@@ -22,9 +24,12 @@ bool HitBtcReader::isIntervalSupported(int seconds)
 
 bool HitBtcReader::bidAsk(const TickerEvent &ticker, double *bid, double *ask, qint64 *time)
 {
+    if (!std::isfinite(ticker.bid) || !std::isfinite(ticker.ask))
+        return false;
+    *bid = ticker.bid;
+    *ask = ticker.ask;
     *time = ticker.time;
-    return cxdata::priceFromText(ticker.data.value(QLatin1String("bid")), bid)
-        && cxdata::priceFromText(ticker.data.value(QLatin1String("ask")), ask);
+    return true;
 }
 
 } // namespace hitb

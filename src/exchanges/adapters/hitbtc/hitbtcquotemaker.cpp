@@ -1,8 +1,5 @@
 #include "exchanges/adapters/hitbtc/hitbtcquotemaker.h"
 
-#include <cmath>
-
-
 namespace hitb {
 
 HitBtcQuoteMaker::HitBtcQuoteMaker(QSharedPointer<kestal::Log> log, HitBtcApiClient *apiClient,
@@ -20,18 +17,13 @@ void HitBtcQuoteMaker::onTicker(const TickerEvent &ticker)
         return;
     namespace QuoteField = cxdata::marketdata::QuoteField;
     cxdata::marketdata::QuoteFieldSet changed;
-    double last = 0.0;
-    double value = 0.0;
-    const bool hasLast = cxdata::priceFromText(ticker.data.value(QLatin1String("last")), &last);
-    if (hasLast)
-        applyPrice(*quote, QuoteField::Last, last, changed);
-    if (cxdata::priceFromText(ticker.data.value(QLatin1String("bid")), &value))
-        applyPrice(*quote, QuoteField::Bid, value, changed);
-    if (cxdata::priceFromText(ticker.data.value(QLatin1String("ask")), &value))
-        applyPrice(*quote, QuoteField::Ask, value, changed);
-    // A last price of 0 has no percentage; applyPrice leaves the field for a non-finite one.
-    if (hasLast && last != 0.0 && cxdata::priceFromText(ticker.data.value(QLatin1String("open")), &value))
-        applyPrice(*quote, QuoteField::ChangePercent, (last - value) / last * 100.0, changed);
+    // What the ticker lacked is not-a-number, which applyPrice leaves alone.
+    applyPrice(*quote, QuoteField::Last, ticker.last, changed);
+    applyPrice(*quote, QuoteField::Bid, ticker.bid, changed);
+    applyPrice(*quote, QuoteField::Ask, ticker.ask, changed);
+    // A last price of 0 has no percentage.
+    if (ticker.last != 0.0)
+        applyPrice(*quote, QuoteField::ChangePercent, (ticker.last - ticker.open) / ticker.last * 100.0, changed);
     markRealTime(*quote, changed);
     publish(*quote, changed);
 }

@@ -1,5 +1,7 @@
 #include "exchanges/adapters/okex/okexpricehistoryhandler.h"
 
+#include <cmath>
+
 #include "exchanges/adapters/common/intervalmapping.h"
 #include "exchanges/clients/common/jsonnumber.h"
 
@@ -20,10 +22,13 @@ bool OkexReader::isIntervalSupported(int seconds)
 
 bool OkexReader::bidAsk(const TickerEvent &ticker, double *bid, double *ask, qint64 *time)
 {
-    // Without a usable time the quote would stand at 1970; text and numbers both count.
-    return cxfeed::readDecimal(ticker.data.value(QLatin1String("buy")), bid)
-        && cxfeed::readDecimal(ticker.data.value(QLatin1String("sell")), ask)
-        && cxfeed::readTimeMs(ticker.data.value(QLatin1String("timestamp")), 1, time, cxfeed::TimeFraction::Truncated);
+    // Without a usable time the quote would stand at 1970.
+    if (!std::isfinite(ticker.bid) || !std::isfinite(ticker.ask) || !cxfeed::isUsableTimeMs(ticker.time))
+        return false;
+    *bid = ticker.bid;
+    *ask = ticker.ask;
+    *time = ticker.time;
+    return true;
 }
 
 } // namespace okex

@@ -1,9 +1,5 @@
 #include "exchanges/adapters/okex/okexquotemaker.h"
 
-#include <cmath>
-
-#include "exchanges/clients/common/jsonnumber.h"
-
 namespace okex {
 
 OkexQuoteMaker::OkexQuoteMaker(QSharedPointer<kestal::Log> log, OkexApiClient *apiClient,
@@ -21,18 +17,13 @@ void OkexQuoteMaker::onTicker(const TickerEvent &ticker)
         return;
     namespace QuoteField = cxdata::marketdata::QuoteField;
     cxdata::marketdata::QuoteFieldSet changed;
-    double last = 0.0;
-    double value = 0.0;
-    const bool hasLast = cxfeed::readDecimal(ticker.data.value(QLatin1String("last")), &last);
-    if (hasLast)
-        applyPrice(*quote, QuoteField::Last, last, changed);
-    if (cxfeed::readDecimal(ticker.data.value(QLatin1String("buy")), &value))
-        applyPrice(*quote, QuoteField::Bid, value, changed);
-    if (cxfeed::readDecimal(ticker.data.value(QLatin1String("sell")), &value))
-        applyPrice(*quote, QuoteField::Ask, value, changed);
-    // A last price of 0 has no percentage; applyPrice leaves the field for a non-finite one.
-    if (hasLast && last != 0.0 && cxfeed::readDecimal(ticker.data.value(QLatin1String("change")), &value))
-        applyPrice(*quote, QuoteField::ChangePercent, value / last * 100.0, changed);
+    // What the ticker lacked is not-a-number, which applyPrice leaves alone.
+    applyPrice(*quote, QuoteField::Last, ticker.last, changed);
+    applyPrice(*quote, QuoteField::Bid, ticker.bid, changed);
+    applyPrice(*quote, QuoteField::Ask, ticker.ask, changed);
+    // A last price of 0 has no percentage.
+    if (ticker.last != 0.0)
+        applyPrice(*quote, QuoteField::ChangePercent, ticker.change / ticker.last * 100.0, changed);
     markRealTime(*quote, changed);
     publish(*quote, changed);
 }

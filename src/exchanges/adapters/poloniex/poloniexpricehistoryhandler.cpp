@@ -1,5 +1,7 @@
 #include "exchanges/adapters/poloniex/poloniexpricehistoryhandler.h"
 
+#include <cmath>
+
 #include "exchanges/adapters/common/intervalmapping.h"
 
 namespace polo {
@@ -19,8 +21,12 @@ bool PoloniexReader::isIntervalSupported(int seconds)
 
 bool PoloniexReader::bidAsk(const TickerEvent &ticker, double *bid, double *ask, qint64 *time)
 {
+    if (!std::isfinite(ticker.bid) || !std::isfinite(ticker.ask))
+        return false;
+    *bid = ticker.bid;
+    *ask = ticker.ask;
     *time = ticker.time;
-    return cxdata::priceFromText(ticker.data.at(3), bid) && cxdata::priceFromText(ticker.data.at(2), ask);
+    return true;
 }
 
 } // namespace polo

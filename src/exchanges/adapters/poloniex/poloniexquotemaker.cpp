@@ -1,8 +1,5 @@
 #include "exchanges/adapters/poloniex/poloniexquotemaker.h"
 
-#include <cmath>
-
-
 namespace polo {
 
 PoloniexQuoteMaker::PoloniexQuoteMaker(QSharedPointer<kestal::Log> log, PoloniexApiClient *apiClient,
@@ -20,15 +17,11 @@ void PoloniexQuoteMaker::onTicker(const TickerEvent &ticker)
         return;
     namespace QuoteField = cxdata::marketdata::QuoteField;
     cxdata::marketdata::QuoteFieldSet changed;
-    double value = 0.0;
-    if (cxdata::priceFromText(ticker.data.at(1), &value))
-        applyPrice(*quote, QuoteField::Last, value, changed);
-    if (cxdata::priceFromText(ticker.data.at(3), &value))
-        applyPrice(*quote, QuoteField::Bid, value, changed);
-    if (cxdata::priceFromText(ticker.data.at(2), &value))
-        applyPrice(*quote, QuoteField::Ask, value, changed);
-    if (cxdata::priceFromText(ticker.data.at(4), &value))
-        applyPrice(*quote, QuoteField::ChangePercent, value * 100.0, changed);
+    // What the ticker lacked is not-a-number, which applyPrice leaves alone.
+    applyPrice(*quote, QuoteField::Last, ticker.last, changed);
+    applyPrice(*quote, QuoteField::Bid, ticker.bid, changed);
+    applyPrice(*quote, QuoteField::Ask, ticker.ask, changed);
+    applyPrice(*quote, QuoteField::ChangePercent, ticker.change * 100.0, changed);
     markRealTime(*quote, changed);
     publish(*quote, changed);
 }

@@ -55,11 +55,26 @@ void HitBtcWebSocketFeedWorker::appendTrades(const QJsonObject &params)
 
 void HitBtcWebSocketFeedWorker::appendTicker(const QJsonObject &params)
 {
-    const QString symbol = params.value(QLatin1String("symbol")).toString();
-    const qint64 time = isoMSecs(params.value(QLatin1String("timestamp")));
-    if (symbol.isEmpty() || time < 0)
-        return;
-    m_tickers.append(TickerEvent{symbol, params, time});
+    TickerEvent ticker;
+    if (readTicker(params, &ticker))
+        m_tickers.append(ticker);
+}
+
+bool readTicker(const QJsonObject &params, TickerEvent *ticker)
+{
+    TickerEvent record;
+    record.symbol = params.value(QLatin1String("symbol")).toString();
+    record.time = isoMSecs(params.value(QLatin1String("timestamp")));
+    if (record.symbol.isEmpty() || record.time < 0)
+        return false;
+    const bool hasLast = cxfeed::readDecimal(params.value(QLatin1String("last")), &record.last);
+    const bool hasBid = cxfeed::readDecimal(params.value(QLatin1String("bid")), &record.bid);
+    const bool hasAsk = cxfeed::readDecimal(params.value(QLatin1String("ask")), &record.ask);
+    if (!hasLast && !hasBid && !hasAsk)
+        return false;
+    cxfeed::readDecimal(params.value(QLatin1String("open")), &record.open);
+    *ticker = record;
+    return true;
 }
 
 } // namespace hitb

@@ -33,4 +33,8 @@ private:
     void appendTicker(const QJsonObject &params);
 };
 
+// The record of a "ticker" notification's params; false when it has no symbol, no usable time
+// or no usable last, bid or ask (the worker drops it).
+bool readTicker(const QJsonObject &params, TickerEvent *ticker);
+
 } // namespace hitb

@@ -2,10 +2,11 @@
 
 // Records of the HitBTC stream, handed from the parser worker to the GUI thread in batches.
 
-#include <QJsonObject>
 #include <QMetaType>
 #include <QString>
 #include <QVector>
+
+#include <limits>
 
 #include "exchanges/clients/common/traderecord.h"
 
@@ -15,12 +16,17 @@ namespace hitb {
 // "QVector<hitb::TradeEvent>" are registered by the worker.
 using TradeEvent = cxfeed::TradeRecord;
 
-// One "ticker" notification.
+// One "ticker" notification, its values read on the worker (text or number). Not-a-number
+// where the notification has no usable value; a ticker without a symbol, a usable time or any
+// usable price is not made.
 struct TickerEvent
 {
-    QString symbol;   // the params "symbol"
-    QJsonObject data; // the whole params object ("bid", "ask", "open", ... read by name)
-    qint64 time = 0;  // the params "timestamp", milliseconds since the epoch
+    QString symbol;  // the params "symbol"
+    double last = std::numeric_limits<double>::quiet_NaN(); // "last"
+    double bid = std::numeric_limits<double>::quiet_NaN();  // "bid"
+    double ask = std::numeric_limits<double>::quiet_NaN();  // "ask"
+    double open = std::numeric_limits<double>::quiet_NaN(); // "open", the day's first price
+    qint64 time = 0; // the params "timestamp", milliseconds since the epoch
 };
 
 } // namespace hitb

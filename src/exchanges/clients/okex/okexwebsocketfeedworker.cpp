@@ -53,6 +53,25 @@ qint64 dealTime(const QString &timeOfDay, qint64 nowMSecs)
     return day * kDayMs + time - kZoneOffsetMs;
 }
 
+bool readTicker(const QString &symbol, const QJsonObject &data, TickerEvent *ticker)
+{
+    TickerEvent record;
+    record.symbol = symbol;
+    const bool hasLast = cxfeed::readDecimal(data.value(QLatin1String("last")), &record.last);
+    const bool hasBid = cxfeed::readDecimal(data.value(QLatin1String("buy")), &record.bid);
+    const bool hasAsk = cxfeed::readDecimal(data.value(QLatin1String("sell")), &record.ask);
+    if (!hasLast && !hasBid && !hasAsk)
+        return false;
+    cxfeed::readDecimal(data.value(QLatin1String("change")), &record.change);
+    // OKEx writes the time as a number or as text; without one the quote still counts, but
+    // no bid/ask update may stand at 1970.
+    qint64 time = 0;
+    if (cxfeed::readTimeMs(data.value(QLatin1String("timestamp")), 1, &time, cxfeed::TimeFraction::Truncated))
+        record.time = time;
+    *ticker = record;
+    return true;
+}
+
 OkexWebSocketFeedWorker::OkexWebSocketFeedWorker(SubscriptionMapPtr subscriptions, cxdata::Clock *clock)
     : TradeTickerWorker(cxfeed::policies::Okex, clock, "okex::TradeEvent", "okex::TickerEvent")
     , m_subscriptions(std::move(subscriptions))
@@ -78,8 +97,9 @@ void OkexWebSocketFeedWorker::parseFrame(const QByteArray &utf8)
         const QJsonValue data = element.value(QLatin1String("data"));
         if (kind == TickerChannel) {
             // Without its data a ticker has no price at all.
-            if (data.isObject())
-                m_tickers.append(TickerEvent{symbol, data.toObject()});
+            TickerEvent ticker;
+            if (data.isObject() && readTicker(symbol, data.toObject(), &ticker))
+                m_tickers.append(ticker);
         } else if (kind == DealsChannel) {
             appendDeals(symbol, data.toArray());
         }

@@ -5,6 +5,7 @@
 // subscription map to the symbol as subscribed. Deals carry only a time of day in UTC+08:00,
 // so their date is rebuilt from the current day there.
 
+#include <QJsonObject>
 #include <QVector>
 
 #include "exchanges/clients/common/tradetickerworker.h"
@@ -38,5 +39,9 @@ private:
 // today there, or yesterday when a deal stamped after noon arrives before noon. -1 when the
 // stamp is no time of day.
 qint64 dealTime(const QString &timeOfDay, qint64 nowMSecs);
+
+// The record of a ticker message's "data" for `symbol`; false when it holds no usable last,
+// bid or ask (the worker drops it).
+bool readTicker(const QString &symbol, const QJsonObject &data, TickerEvent *ticker);
 
 } // namespace okex

@@ -71,7 +71,24 @@ void PoloniexWebSocketFeedWorker::parseTicker(const QJsonArray &ticker)
     const QString pair = m_pairNames.value(idValue(ticker.at(0)));
     if (pair.isEmpty() || !m_subscriptions->hasTickerPair(pair))
         return;
-    m_tickers.append(TickerEvent{pair, ticker, clock()->currentMSecsSinceEpoch()});
+    TickerEvent record;
+    if (readTicker(pair, ticker, clock()->currentMSecsSinceEpoch(), &record))
+        m_tickers.append(record);
+}
+
+bool readTicker(const QString &pair, const QJsonArray &entry, qint64 time, TickerEvent *ticker)
+{
+    TickerEvent record;
+    record.symbol = pair;
+    record.time = time;
+    const bool hasLast = cxfeed::readDecimal(entry.at(1), &record.last);
+    const bool hasAsk = cxfeed::readDecimal(entry.at(2), &record.ask);
+    const bool hasBid = cxfeed::readDecimal(entry.at(3), &record.bid);
+    if (!hasLast && !hasBid && !hasAsk)
+        return false;
+    cxfeed::readDecimal(entry.at(4), &record.change);
+    *ticker = record;
+    return true;
 }
 
 void PoloniexWebSocketFeedWorker::parsePairUpdates(int channelId, const QJsonArray &updates)

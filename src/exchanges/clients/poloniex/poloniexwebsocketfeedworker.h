@@ -6,6 +6,7 @@
 // the first ("i") message of each pair channel and keeps them for as long as it lives.
 
 #include <QHash>
+#include <QJsonArray>
 #include <QVector>
 
 #include "exchanges/clients/common/tradetickerworker.h"
@@ -41,5 +42,9 @@ private:
     SubscriptionListsPtr m_subscriptions;
     QHash<int, QString> m_pairNames; // channel id (= ticker pair id) to pair name
 };
+
+// The record of a ticker entry of `pair` parsed at `time`; false when it holds no usable last,
+// bid or ask (the worker drops it).
+bool readTicker(const QString &pair, const QJsonArray &entry, qint64 time, TickerEvent *ticker);
 
 } // namespace polo
