@@ -86,7 +86,7 @@ public:
     // why when it did not start.
     bool startProgram(QString *why)
     {
-        m_orvane.process = std::make_unique<QProcess>();
+        m_orvane.process = std::make_unique<DiesWithTest>();
         QProcess *process = m_orvane.process.get();
         QProcessEnvironment env = freshHome(m_home->path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));

@@ -14,13 +14,24 @@
 #include <csignal>
 #include <memory>
 
+#include <sys/prctl.h>
+
 #include "support/testtime.h"
 
 namespace e2e {
 
+// A process the kernel ends when the test process ends, however it ends: a fatal time-out
+// skips every destructor, and a display or program left running would keep the test's error
+// output open, so CTest would wait for it without end.
+class DiesWithTest : public QProcess
+{
+protected:
+    void setupChildProcess() override { ::prctl(PR_SET_PDEATHSIG, SIGKILL); }
+};
+
 struct Child
 {
-    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    std::unique_ptr<QProcess> process = std::make_unique<DiesWithTest>();
 
     Child() = default;
     Child(const Child &) = delete;

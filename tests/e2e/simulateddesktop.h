@@ -60,7 +60,7 @@ public:
     // The program on the display (again, after it ended); false with why when it did not start.
     bool startProgram(QString *why)
     {
-        m_orvane.process = std::make_unique<QProcess>();
+        m_orvane.process = std::make_unique<DiesWithTest>();
         if (startOnDisplay(m_orvane, m_program, m_home->path(), m_displayName))
             return true;
         *why = m_orvane.process->errorString();
