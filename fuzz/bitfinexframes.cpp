@@ -2,8 +2,9 @@
 // a ticker channel (18) already confirmed. Promises: a trade record is a usable shared trade
 // record (a time, a price above 0, an amount not below 0, a finite minute volume) naming the
 // symbol of its channel, and a frame repeated by the server gives its trades once; a ticker
-// record holds the bid, ask and last price as finite numbers and names the symbol and pair
-// of its channel. The records then run through the Bitfinex handler and its quote maker, in
+// record holds the bid, ask and last price as finite numbers (read from numbers or text), a
+// change that is finite or not-a-number and a usable time, and names the symbol and pair of
+// its channel. The records then run through the Bitfinex handler and its quote maker, in
 // batches as the client hands them on (handlerrig.h).
 
 #include <QSharedPointer>
@@ -26,11 +27,6 @@ public:
     using bfnx::BitfinexWebSocketWorker::BitfinexWebSocketWorker;
     using bfnx::BitfinexWebSocketWorker::flushBatches;
 };
-
-bool finiteNumber(const QJsonValue &value)
-{
-    return value.isDouble() && std::isfinite(value.toDouble());
-}
 
 } // namespace
 
@@ -67,8 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ORVANE_FUZZ_CHECK(onceCount == trades.size());
     for (const bfnx::TickerEvent &ticker : qAsConst(tickers)) {
         ORVANE_FUZZ_CHECK(ticker.symbol == QLatin1String("tETHUSD") && ticker.pair == QLatin1String("ETHUSD"));
-        ORVANE_FUZZ_CHECK(finiteNumber(ticker.data.at(0)) && finiteNumber(ticker.data.at(2))
-                          && finiteNumber(ticker.data.at(6)));
+        ORVANE_FUZZ_CHECK(std::isfinite(ticker.bid) && std::isfinite(ticker.ask) && std::isfinite(ticker.last));
+        ORVANE_FUZZ_CHECK(std::isnan(ticker.change) || std::isfinite(ticker.change));
+        ORVANE_FUZZ_CHECK(cxfeed::isUsableTimeMs(ticker.time));
     }
 
     // Both channels' records are routed as the symbol the handler follows. The address is

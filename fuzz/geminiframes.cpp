@@ -2,8 +2,9 @@
 // record carries a readable, non-negative amount and a price above 0, its minute volume is
 // a finite, non-negative number; the book keeps each side strictly ordered (bids highest
 // first, asks lowest first) with finite, positive sizes; a best bid/ask report holds the
-// first level of each side and a usable time. The records then run through the Gemini handler
-// and its quote maker (handlerrig.h).
+// first level of each side and a usable time; the flush's one batch holds exactly those trades
+// and that report. The batch then runs through the Gemini handler and its quote maker
+// (handlerrig.h).
 
 #include <QVector>
 
@@ -47,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                      [&](const QVector<gemq::TradeEvent> &batch) { trades += batch; });
     QObject::connect(&worker, &gemq::GemWebSocketWorker::bidAskUpdate,
                      [&](const cxdata::marketdata::BidAskUpdate &quote) { quotes.append(quote); });
+    QVector<gemq::UpdateBatch> batches;
+    QObject::connect(&worker, &gemq::GemWebSocketWorker::updateBatch,
+                     [&](const gemq::UpdateBatch &batch) { batches.append(batch); });
     // Twice: the second update of a minute adds to the first, and changes the same levels.
     worker.enqueueTextMessage(QString::fromUtf8(frame));
     worker.enqueueTextMessage(QString::fromUtf8(frame));
@@ -67,13 +71,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ORVANE_FUZZ_CHECK(quote.ask == worker.asks().constFirst().first);
         ORVANE_FUZZ_CHECK(quote.time >= 1);
     }
+    // One flush, one batch: the same trades and the same report, or nothing at all.
+    ORVANE_FUZZ_CHECK(batches.size() == (trades.isEmpty() && quotes.isEmpty() ? 0 : 1));
+    for (const gemq::UpdateBatch &batch : qAsConst(batches)) {
+        ORVANE_FUZZ_CHECK(batch.trades.size() == trades.size());
+        ORVANE_FUZZ_CHECK(batch.hasBidAsk == !quotes.isEmpty());
+        if (batch.hasBidAsk)
+            ORVANE_FUZZ_CHECK(batch.bidAsk.bid == quotes.constFirst().bid && batch.bidAsk.ask == quotes.constFirst().ask
+                              && batch.bidAsk.time == quotes.constFirst().time);
+    }
 
     gemq::GeminiQt *client = fuzzrig::handler<gemq::GemPriceHistoryHandler>(
         QStringLiteral("btcusd"), [](const auto &log, const auto &provider, QObject *owner) {
             return new gemq::GemPriceHistoryHandler(log, QStringLiteral("GEMINI"), provider, owner);
         })->gemini();
-    emit client->tradeEvents(QStringLiteral("btcusd"), trades);
-    for (const cxdata::marketdata::BidAskUpdate &quote : qAsConst(quotes))
-        emit client->bidAskUpdate(QStringLiteral("btcusd"), quote);
+    for (const gemq::UpdateBatch &batch : qAsConst(batches))
+        emit client->updateBatch(QStringLiteral("btcusd"), batch);
     return 0;
 }

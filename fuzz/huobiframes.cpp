@@ -1,7 +1,8 @@
 // Huobi websocket frames through the feed's parser worker: the input as a binary frame as it
 // stands (mostly not gzip: dropped), and gzip-compressed as the exchange sends it.
 // Promises: records name the subscribed symbol; a trade carries a usable time and price and
-// finite, non-negative amount and minute volume; a reply is reported with the id it carries;
+// finite, non-negative amount and minute volume; a ticker a usable time, a usable last, bid or
+// ask and a usable time of its tick or none; a reply is reported with the id it carries;
 // a ping is echoed only with a value a 64-bit integer holds. The records then run through the
 // Huobi handler and its quote maker (handlerrig.h).
 
@@ -77,7 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     for (const huobi::TickerEvent &ticker : qAsConst(tickers)) {
         ORVANE_FUZZ_CHECK(ticker.symbol == QLatin1String("btcusdt"));
-        ORVANE_FUZZ_CHECK(ticker.time >= 0);
+        ORVANE_FUZZ_CHECK(cxfeed::isUsableTimeMs(ticker.time));
+        ORVANE_FUZZ_CHECK(std::isfinite(ticker.last) || std::isfinite(ticker.bid) || std::isfinite(ticker.ask));
+        ORVANE_FUZZ_CHECK(ticker.tickTime == 0 || cxfeed::isUsableTimeMs(ticker.tickTime));
+        ORVANE_FUZZ_CHECK(std::isnan(ticker.changePercent) || std::isfinite(ticker.changePercent));
     }
 
     huobi::HuobiQt *client =

@@ -174,6 +174,12 @@ void tst_BitfinexClient::channelFrames_data()
     QTest::newRow("channel id beyond int") << "[4294967313,\"te\",[1,1516010400000,0.5,1]]" << 0 << 0;
     QTest::newRow("ticker not an array") << "[18,\"hb\"]" << 0 << 0;
     QTest::newRow("ticker fields strings") << "[18,[\"a\",1,\"b\",1,1,1,\"c\",1,1,1]]" << 0 << 0;
+    // Numbers written as text count as the numbers they hold; without a last price a ticker
+    // has nothing to show.
+    QTest::newRow("ticker fields as text")
+        << "[18,[\"13560\",10.5,\"13561\",12.1,-120,\"-0.01\",\"13560.5\",21000.2,13900,13400]]" << 0 << 1;
+    QTest::newRow("ticker without last price") << "[18,[13560,10.5,13561,12.1,-120,-0.01,null,21000.2]]" << 0 << 0;
+    QTest::newRow("ticker too short") << "[18,[13560,10.5,13561]]" << 0 << 0;
     QTest::newRow("truncated") << "[17,\"te\",[1,15160" << 0 << 0;
     QTest::newRow("not JSON") << "hello" << 0 << 0;
 }
@@ -188,8 +194,17 @@ void tst_BitfinexClient::channelFrames()
     rig.flush();
     QCOMPARE(rig.trades.size(), trades);
     QCOMPARE(rig.tickers.size(), tickers);
-    if (tickers)
-        QCOMPARE(rig.tickers.at(0).data.at(6).toDouble(), 13560.5);
+    if (tickers) {
+        // Read on the worker: the ticker stands at the time it was read.
+        const bfnx::TickerEvent &ticker = rig.tickers.at(0);
+        QCOMPARE(ticker.symbol, QStringLiteral("tBTCUSD"));
+        QCOMPARE(ticker.pair, QStringLiteral("BTCUSD"));
+        QCOMPARE(ticker.bid, 13560.0);
+        QCOMPARE(ticker.ask, 13561.0);
+        QCOMPARE(ticker.last, 13560.5);
+        QCOMPARE(ticker.change, -0.01);
+        QCOMPARE(ticker.time, rig.clock.currentMSecsSinceEpoch() - cxfeed::family::FlushIntervalMs);
+    }
 }
 
 void tst_BitfinexClient::unsubscribeAfterRemovalKeepsAReusedId()

@@ -262,8 +262,10 @@ FeedCase huobiCase()
     c.tickerMark = QStringLiteral(".detail\"");
     bindHandler<huobi::HuobiPriceHistoryHandler, huobi::HuobiApiClient>(c, &huobi::HuobiPriceHistoryHandler::huobi);
     c.ticker = [](IPriceHistoryHandler *h, const QString &symbol, const QJsonObject &fields) {
-        emitTicker(static_cast<huobi::HuobiPriceHistoryHandler *>(h)->huobi(),
-                   huobi::TickerEvent{symbol, fields, 1516010400000});
+        // The handler sees what the worker makes of the message, or nothing when it drops it.
+        huobi::TickerEvent ticker;
+        if (huobi::readTicker(symbol, QJsonObject{{"ts", 1516010400000.0}, {"tick", fields}}, &ticker))
+            emitTicker(static_cast<huobi::HuobiPriceHistoryHandler *>(h)->huobi(), ticker);
     };
     c.parseTrade = [](const QJsonValue &price, const QJsonValue &amount) {
         huobi::SubscriptionMapPtr map(new huobi::SubscriptionMap);

@@ -56,9 +56,12 @@ struct WorkerRig
     GemWebSocketWorker worker;
     QList<gemq::TradeEvent> trades;
     QList<BidAskUpdate> quotes;
+    QList<gemq::UpdateBatch> batches;
 
     WorkerRig()
     {
+        QObject::connect(&worker, &GemWebSocketWorker::updateBatch,
+                         [this](const gemq::UpdateBatch &batch) { batches.append(batch); });
         QObject::connect(&worker, &GemWebSocketWorker::tradeEvents,
                          [this](const QVector<gemq::TradeEvent> &batch) { trades += batch.toList(); });
         QObject::connect(&worker, &GemWebSocketWorker::bidAskUpdate,
@@ -223,6 +226,23 @@ void tst_GeminiClient::tradeAndChangeInOneUpdate()
     QCOMPARE(rig.quotes.size(), 1);
     QCOMPARE(rig.quotes.at(0).ask, 13560.02);
     QCOMPARE(rig.quotes.at(0).time, qint64(1516010440123));
+    // The flush hands both over in one batch as well: the trade, then the bid/ask.
+    QCOMPARE(rig.batches.size(), 1);
+    QCOMPARE(rig.batches.at(0).trades.size(), 1);
+    QCOMPARE(rig.batches.at(0).trades.at(0).price, 13560.01);
+    QVERIFY(rig.batches.at(0).hasBidAsk);
+    QCOMPARE(rig.batches.at(0).bidAsk.bid, rig.quotes.at(0).bid);
+    QCOMPARE(rig.batches.at(0).bidAsk.ask, 13560.02);
+    QCOMPARE(rig.batches.at(0).bidAsk.time, qint64(1516010440123));
+
+    // A flush with nothing new sends no batch; one with trades alone a batch without bid/ask.
+    rig.flush();
+    QCOMPARE(rig.batches.size(), 1);
+    rig.feed(update(1516010441000, {trade("13560.5", "1")}));
+    rig.flush();
+    QCOMPARE(rig.batches.size(), 2);
+    QCOMPARE(rig.batches.at(1).trades.size(), 1);
+    QVERIFY(!rig.batches.at(1).hasBidAsk);
 }
 
 void tst_GeminiClient::badEventsGiveNothing_data()

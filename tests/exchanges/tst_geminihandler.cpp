@@ -124,6 +124,7 @@ private slots:
     void requestIdsAndHistorySource();
     void symbolsShareOneSocket();
     void bidAskAndTradesGivePricesThenQuotes();
+    void tradesAndBookChangeGiveOneBatchOfPrices();
 };
 
 void tst_geminihandler::initTestCase()
@@ -225,6 +226,37 @@ void tst_geminihandler::bidAskAndTradesGivePricesThenQuotes()
     QCOMPARE(trade.volume, 0.5);
     QCOMPARE(trade.timestamp, kTenOClock);
     QCOMPARE(rig.quotes.constLast().changedFields, (cxdata::marketdata::QuoteFieldSet{2, 11}));
+}
+
+void tst_geminihandler::tradesAndBookChangeGiveOneBatchOfPrices()
+{
+    Rig rig;
+    rig.ready();
+    rig.handler->subscribeQuotes(kBtc, 1);
+    QVERIFY(rig.waitReady());
+    QList<QVector<PriceUpdate>> batches;
+    QSignalSpy single(rig.handler.get(), &IPriceHistoryHandler::priceUpdated);
+    QObject::connect(rig.handler.get(), &IPriceHistoryHandler::pricesUpdated,
+                     [&](IPriceHistoryHandler *, const QVector<PriceUpdate> &batch) { batches.append(batch); });
+
+    // Two trades and a book change in one update: the trades' prices and the bid/ask go out in
+    // one batch, in that order, before the quotes (trade by trade, the bid/ask last).
+    QVERIFY(rig.deliver(update({QJsonObject{{"type", "trade"}, {"price", "100.5"}, {"amount", "0.5"}},
+                                change("bid", "100"), change("ask", "101"),
+                                QJsonObject{{"type", "trade"}, {"price", "100.25"}, {"amount", "0.25"}}}),
+                        6));
+    QCOMPARE(rig.order, (QStringList{"price", "price", "price", "quote", "quote", "quote"}));
+    QCOMPARE(single.count(), 0);
+    QCOMPARE(batches.size(), 1);
+    const QVector<PriceUpdate> &prices = batches.at(0);
+    QCOMPARE(prices.size(), 3);
+    QCOMPARE(prices.at(0), PriceUpdate(kBtc, 100.5, 0.5, kTenOClock, cxdata::marketdata::QuoteDelayStatus::RealTime));
+    QCOMPARE(prices.at(1), PriceUpdate(kBtc, 100.25, 0.75, kTenOClock, cxdata::marketdata::QuoteDelayStatus::RealTime));
+    QCOMPARE(prices.at(2),
+             PriceUpdate(kBtc, 100.0, 101.0, 0.0, kTenOClock, cxdata::marketdata::QuoteDelayStatus::RealTime));
+    QCOMPARE(rig.quotes.at(0).changedFields, (cxdata::marketdata::QuoteFieldSet{2, 11}));
+    QCOMPARE(rig.quotes.at(1).value(2).toDouble(), 100.25);
+    QCOMPARE(rig.quotes.at(2).changedFields, (cxdata::marketdata::QuoteFieldSet{0, 1}));
 }
 
 QTEST_GUILESS_MAIN(tst_geminihandler)

@@ -77,6 +77,8 @@ private slots:
     void unansweredRequestFailsAfterTheTimeOut();
     void pingsAreAnsweredOnlyWhileSubscribed();
     void tradesAndTickers();
+    void tickerRecords_data();
+    void tickerRecords();
     void droppedFrames_data();
     void droppedFrames();
 };
@@ -248,8 +250,69 @@ void tst_HuobiClient::tradesAndTickers()
     QCOMPARE(trades.at(0).minuteVolume, 0.5);
     QCOMPARE(trades.at(1).minuteVolume, 0.75);
     QCOMPARE(tickers.size(), 1);
-    QCOMPARE(tickers.at(0).tick.value("close").toDouble(), 13560.5);
+    QCOMPARE(tickers.at(0).last, 13560.5);
     QCOMPARE(tickers.at(0).time, Q_INT64_C(1516010461500));
+}
+
+void tst_HuobiClient::tickerRecords_data()
+{
+    QTest::addColumn<QString>("message"); // "ts" and "tick" of a detail message
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<double>("last"); // NaN: none
+    QTest::addColumn<double>("bid");
+    QTest::addColumn<double>("changePercent");
+    QTest::addColumn<qint64>("tickTime");
+
+    const double none = qQNaN();
+    // Huobi's fields come as numbers and as text.
+    QTest::newRow("numbers")
+        << R"("ts":1516010461500,"tick":{"close":13560.5,"buy":13560.1,"sell":13560.9,"last":13500,"change":135,"timestamp":1516010461400})"
+        << true << 13560.5 << 13560.1 << 1.0 << qint64(1516010461400);
+    QTest::newRow("text")
+        << R"("ts":"1516010461500","tick":{"close":"13560.5","buy":"13560.1","sell":"13560.9","last":"13500","change":"135","timestamp":"1516010461400"})"
+        << true << 13560.5 << 13560.1 << 1.0 << qint64(1516010461400);
+    QTest::newRow("no tick time, day's last 0: a quote only")
+        << R"("ts":1516010461500,"tick":{"buy":"13560.1","last":"0","change":"5","timestamp":-1})"
+        << true << none << 13560.1 << none << qint64(0);
+    QTest::newRow("no price: dropped")
+        << R"("ts":1516010461500,"tick":{"close":"n/a","buy":null,"last":"13500","change":"135","timestamp":1516010461400})"
+        << false << none << none << none << qint64(0);
+    QTest::newRow("no message time: dropped")
+        << R"("ts":1e19,"tick":{"close":13560.5,"buy":13560.1,"sell":13560.9})"
+        << false << none << none << none << qint64(0);
+}
+
+void tst_HuobiClient::tickerRecords()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, kept);
+    QFETCH(double, last);
+    QFETCH(double, bid);
+    QFETCH(double, changePercent);
+    QFETCH(qint64, tickTime);
+
+    DrivenClock clock;
+    huobi::SubscriptionMapPtr map(new huobi::SubscriptionMap);
+    map->insert(QStringLiteral("market.btcusdt.detail"), QStringLiteral("btcusdt"), huobi::DetailTopic);
+    huobi::HuobiWebSocketFeedWorker worker(map);
+    QVector<huobi::TickerEvent> tickers;
+    connect(&worker, &huobi::HuobiWebSocketFeedWorker::tickerEvents,
+            [&](const QVector<huobi::TickerEvent> &batch) { tickers += batch; });
+    worker.start();
+    worker.enqueueBinaryMessage(LoopbackWebSocketServer::gzipCompress(
+        QStringLiteral(R"({"ch":"market.btcusdt.detail",%1})").arg(message).toUtf8()));
+    clock.advance(cxfeed::family::FlushIntervalMs);
+
+    QCOMPARE(tickers.size(), kept ? 1 : 0);
+    if (!kept)
+        return;
+    const huobi::TickerEvent &ticker = tickers.at(0);
+    QCOMPARE(ticker.symbol, QStringLiteral("btcusdt"));
+    QCOMPARE(ticker.time, Q_INT64_C(1516010461500));
+    QVERIFY(feedtest::sameOrNone(ticker.last, last));
+    QVERIFY(feedtest::sameOrNone(ticker.bid, bid));
+    QVERIFY(feedtest::sameOrNone(ticker.changePercent, changePercent));
+    QCOMPARE(ticker.tickTime, tickTime);
 }
 
 void tst_HuobiClient::droppedFrames_data()

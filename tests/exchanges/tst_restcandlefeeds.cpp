@@ -20,6 +20,7 @@
 #include "exchanges/adapters/bitfinex/bitfinexcandledownloader.h"
 #include "exchanges/adapters/bitfinex/bitfinexpricehistoryhandler.h"
 #include "exchanges/clients/binance/binanceqt.h"
+#include "exchanges/clients/bitfinex/bitfinexwebsocketworker.h"
 #include "exchanges/clients/bitfinex/websocketfeed.h"
 #include "marketdata/marketdatametatypes.h"
 #include "support/handlerprices.h"
@@ -300,7 +301,12 @@ void tst_restcandlefeeds::bitfinexHandlerChannelsAndQuotes()
         order.append("quote");
     });
     // As the client hands its worker's batches on.
-    const auto ticker1 = [&](const bfnx::TickerEvent &ticker) {
+    // As the client hands its worker's batches on: the worker reads the ticker at the clock's
+    // time (or drops it).
+    const auto ticker1 = [&](const QJsonArray &values) {
+        bfnx::TickerEvent ticker;
+        if (!bfnx::readTicker(kBtc, "BTCUSD", values, rig.clock.currentMSecsSinceEpoch(), &ticker))
+            return;
         emit rig.client.tickerEvent(ticker);
         emit rig.client.tickerEvents({ticker});
     };
@@ -321,7 +327,7 @@ void tst_restcandlefeeds::bitfinexHandlerChannelsAndQuotes()
     QCOMPARE(handler.tickerChannelCount(kBtc), 1);
 
     const QJsonArray ticker{9000.5, 1.0, 9001.5, 2.0, 110.0, 0.0123, 9001.0, 500.0, 9100.0, 8900.0};
-    ticker1(bfnx::TickerEvent{kBtc, "BTCUSD", ticker});
+    ticker1(ticker);
     QCOMPARE(order, (QStringList{"quote", "prices 2"}));
     const QuoteUpdate first = quotes.constFirst();
     QCOMPARE(first.values.value(QuoteField::ChangePercent).toDouble(0.0), 1.23);
@@ -337,7 +343,7 @@ void tst_restcandlefeeds::bitfinexHandlerChannelsAndQuotes()
     // The same ticker again changes nothing; a change that is no number keeps its field.
     QJsonArray odd = ticker;
     odd[5] = QStringLiteral("n/a");
-    ticker1(bfnx::TickerEvent{kBtc, "BTCUSD", odd});
+    ticker1(odd);
     QVERIFY(quotes.constLast().changedFields.isEmpty());
     QCOMPARE(quotes.constLast().values.value(QuoteField::ChangePercent).toDouble(0.0), 1.23);
 

@@ -1,9 +1,7 @@
-#include "exchanges/clients/common/jsonnumber.h"
 #include "exchanges/adapters/bitfinex/bitfinexpricehistoryhandler.h"
 
 #include <cmath>
 
-#include "core/clock.h"
 #include "exchanges/adapters/bitfinex/bitfinexapiclient.h"
 #include "exchanges/adapters/bitfinex/bitfinexcandledownloader.h"
 #include "exchanges/adapters/bitfinex/bitfinexquotemaker.h"
@@ -11,12 +9,6 @@
 #include "exchanges/clients/cryptowatch/cryptowatchqt.h"
 
 namespace bfnx {
-namespace {
-
-// Ticker entries: the bid at 0, the ask at 2, the last price at 6.
-constexpr int kTickerLastPrice = 6;
-
-} // namespace
 
 BitfinexPriceHistoryHandler::BitfinexPriceHistoryHandler(QSharedPointer<kestal::Log> log, BitfinexApiClient *client,
         const QString &feedName, QSharedPointer<cxdata::ISymbolRecordProvider> symbolRecordProvider, QObject *parent)
@@ -100,23 +92,18 @@ QString BitfinexPriceHistoryHandler::nextRequestId()
 
 void BitfinexPriceHistoryHandler::publishTickers(const QVector<TickerEvent> &tickers)
 {
-    // A ticker carries no time of its own; the batch is stamped when it arrives. Each ticker
-    // gives its best bid and ask, then its last price, a field of its own: the bid is never
-    // passed off as the last trade.
-    const qint64 now = cxdata::Clock::instance()->currentMSecsSinceEpoch();
+    // Each ticker gives its best bid and ask, then its last price, a field of its own: the bid
+    // is never passed off as the last trade. Both stand at the time the worker read the
+    // ticker, which carries none of its own.
     QVector<cxdata::marketdata::PriceUpdate> prices;
     prices.reserve(2 * tickers.size());
     for (const TickerEvent &ticker : tickers) {
-        double bid = 0.0;
-        double ask = 0.0;
-        if (!hasPriceSubscription(ticker.symbol) || !arrayNumber(ticker.data, 0, &bid)
-            || !arrayNumber(ticker.data, 2, &ask))
+        if (!hasPriceSubscription(ticker.symbol) || !std::isfinite(ticker.bid) || !std::isfinite(ticker.ask))
             continue;
-        prices.append(cxdata::marketdata::PriceUpdate(ticker.symbol, bid, ask, 0.0, now,
+        prices.append(cxdata::marketdata::PriceUpdate(ticker.symbol, ticker.bid, ticker.ask, 0.0, ticker.time,
                                                       cxdata::marketdata::QuoteDelayStatus::RealTime));
-        double last = 0.0;
-        if (arrayNumber(ticker.data, kTickerLastPrice, &last) && last > 0.0) {
-            prices.append(cxdata::marketdata::PriceUpdate(ticker.symbol, last, 0.0, now,
+        if (ticker.last > 0.0 && std::isfinite(ticker.last)) {
+            prices.append(cxdata::marketdata::PriceUpdate(ticker.symbol, ticker.last, 0.0, ticker.time,
                                                           cxdata::marketdata::QuoteDelayStatus::RealTime));
         }
     }

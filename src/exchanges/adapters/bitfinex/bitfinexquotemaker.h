@@ -30,7 +30,4 @@ private:
     BitfinexApiClient *m_client;
 };
 
-// Entry `index` of a ticker or trade array when it is a finite JSON number.
-bool arrayNumber(const QJsonArray &values, int index, double *number);
-
 } // namespace bfnx

@@ -1,6 +1,5 @@
 #include "exchanges/adapters/common/quotemaker.h"
 
-#include <QJsonValue>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -9,18 +8,6 @@
 #include "marketdata/ipricehistoryhandler.h"
 
 namespace cxdata {
-
-bool priceFromText(const QJsonValue &value, double *price)
-{
-    if (!value.isString())
-        return false;
-    bool ok = false;
-    const double number = value.toString().toDouble(&ok);
-    if (!ok || !std::isfinite(number))
-        return false;
-    *price = number;
-    return true;
-}
 
 using marketdata::Quote;
 using marketdata::QuoteFieldId;

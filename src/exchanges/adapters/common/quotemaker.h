@@ -15,15 +15,9 @@
 #include "marketdata/getquotesreply.h"
 #include "marketdata/quoteupdate.h"
 
-class QJsonValue;
-
 namespace cxdata {
 
 class IPriceHistoryHandler;
-
-// A price that an exchange writes as a JSON string ("8550.01"): true and the value when the
-// string holds a finite number. "nan", "inf", numbers and anything else are no price.
-bool priceFromText(const QJsonValue &value, double *price);
 
 class QuoteMaker : public QObject
 {

@@ -13,17 +13,23 @@
 //   static const char *const requestIdPrefix; // keeps one feed's request ids apart ("okex_")
 //   static const char *const timeZoneId;      // where its days close ("UTC+08:00")
 //   static bool isIntervalSupported(int seconds);
-//   // The ticker's best bid and ask and its time; false when any is unusable.
-//   static bool bidAsk(const Ticker &, double *bid, double *ask, qint64 *time);
+//   // The time a ticker's bid/ask update carries (0 or any unusable time: no update).
+//   static qint64 bidAskTime(const Ticker &);
+//
+// Tickers are typed records read on the client's worker: `symbol`, and `bid` and `ask` as
+// not-a-number where the exchange sent no usable value.
 //
 // The template carries no Q_OBJECT of its own (moc cannot read a template), so the
 // exchange's class gives the meta-object.
 
 #include <QSharedPointer>
 
+#include <cmath>
+
 #include "exchanges/adapters/common/channelpricehistoryhandler.h"
 #include "exchanges/adapters/common/gemcandledownloader.h"
 #include "exchanges/adapters/common/quotemaker.h"
+#include "exchanges/clients/common/jsonnumber.h"
 #include "exchanges/clients/cryptowatch/cryptowatchqt.h"
 #include "marketdata/priceupdate.h"
 
@@ -92,16 +98,17 @@ protected:
     QString nextRequestId() override { return m_requestIdPrefix + QString::number(++m_requestCounter); }
 
 private:
-    // The best bid and ask of each ticker that has usable ones and a time.
+    // The best bid and ask of each ticker that has usable ones and a time: without a usable
+    // time the quote would stand at 1970, and the detail of some exchanges often has no best
+    // prices at all (no bid/ask then, rather than zeros).
     void publishBidAsks(const QVector<typename Reader::Ticker> &tickers)
     {
         publishTradePrices(tickers, [](const typename Reader::Ticker &ticker, marketdata::PriceUpdate *update) {
-            double bid = 0.0;
-            double ask = 0.0;
-            qint64 time = 0;
-            if (!Reader::bidAsk(ticker, &bid, &ask, &time))
+            const qint64 time = Reader::bidAskTime(ticker);
+            if (!std::isfinite(ticker.bid) || !std::isfinite(ticker.ask) || !cxfeed::isUsableTimeMs(time))
                 return false;
-            *update = marketdata::PriceUpdate(ticker.symbol, bid, ask, 0.0, time, marketdata::QuoteDelayStatus::None);
+            *update = marketdata::PriceUpdate(ticker.symbol, ticker.bid, ticker.ask, 0.0, time,
+                                              marketdata::QuoteDelayStatus::None);
             return true;
         });
     }

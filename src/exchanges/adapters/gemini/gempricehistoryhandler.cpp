@@ -18,10 +18,8 @@ GemPriceHistoryHandler::GemPriceHistoryHandler(QSharedPointer<kestal::Log> log, 
     connect(m_quoteMaker, &cxdata::QuoteMaker::quoteUpdated, this,
             [this](const cxdata::marketdata::QuoteUpdate &quote) { emit quoteUpdated(this, quote); });
     // The handler's own price updates come before the quote maker's, for trades and quotes.
-    // Trades come as the socket's batch.
-    connect(m_gemini, &GeminiQt::tradeEvents, this, &GemPriceHistoryHandler::publishTrades);
-    connect(m_gemini, &GeminiQt::bidAskUpdate, this, &GemPriceHistoryHandler::publishBidAsk);
-    connect(m_gemini, &GeminiQt::bidAskUpdate, m_quoteMaker, &GemQuoteMaker::onBidAsk);
+    // Trades and the best bid/ask come together as the socket's batch.
+    connect(m_gemini, &GeminiQt::updateBatch, this, &GemPriceHistoryHandler::publishBatch);
     connect(m_gemini, &GeminiQt::connectionStateChanged, this, [this] { updateChartSessionState(); });
     connect(m_gemini, &GeminiQt::connectionStateChanged, this, &GemPriceHistoryHandler::logConnectionStateChanged);
 }
@@ -86,19 +84,28 @@ void GemPriceHistoryHandler::logConnectionStateChanged(QString symbol, Connectio
     logInfo(tr("GEMINI: WebSocket: %1: %2").arg(symbol, connectionStateName(int(state))));
 }
 
-void GemPriceHistoryHandler::publishTrades(const QString &symbol, const QVector<TradeEvent> &trades)
+void GemPriceHistoryHandler::publishBatch(const QString &symbol, const UpdateBatch &batch)
 {
-    publishSymbolTrades(symbol, trades, &tradePrice, &TradeEvent::time);
-    for (const TradeEvent &trade : trades)
+    if (hasPriceSubscription(symbol)) {
+        QVector<cxdata::marketdata::PriceUpdate> prices;
+        prices.reserve(batch.trades.size() + 1);
+        for (const TradeEvent &trade : batch.trades) {
+            double price = 0.0;
+            if (tradePrice(trade, &price))
+                prices.append(cxdata::marketdata::PriceUpdate(symbol, price, trade.minuteVolume, trade.time,
+                                                              cxdata::marketdata::QuoteDelayStatus::RealTime));
+        }
+        if (batch.hasBidAsk)
+            prices.append(cxdata::marketdata::PriceUpdate(symbol, batch.bidAsk.bid, batch.bidAsk.ask, 0.0,
+                                                          batch.bidAsk.time,
+                                                          cxdata::marketdata::QuoteDelayStatus::RealTime));
+        if (!prices.isEmpty())
+            emit pricesUpdated(this, prices);
+    }
+    for (const TradeEvent &trade : batch.trades)
         m_quoteMaker->onTrade(symbol, trade);
-}
-
-void GemPriceHistoryHandler::publishBidAsk(const QString &symbol, const cxdata::marketdata::BidAskUpdate &update)
-{
-    if (!hasPriceSubscription(symbol))
-        return;
-    emit priceUpdated(this, cxdata::marketdata::PriceUpdate(symbol, update.bid, update.ask, 0.0, update.time,
-                                                            cxdata::marketdata::QuoteDelayStatus::RealTime));
+    if (batch.hasBidAsk)
+        m_quoteMaker->onBidAsk(symbol, batch.bidAsk);
 }
 
 } // namespace gemq

@@ -7,7 +7,6 @@
 #include "exchanges/adapters/common/exchangepricehistoryhandler.h"
 #include "exchanges/clients/gemini/connectionstate.h"
 #include "exchanges/clients/gemini/tradeevent.h"
-#include "marketdata/bidaskupdate.h"
 
 namespace cwch {
 class CryptowatchQt;
@@ -49,9 +48,9 @@ private slots:
     void logConnectionStateChanged(QString symbol, gemq::ConnectionState state);
 
 private:
-    // A socket's batch of trades: one batch of prices, then the quotes trade by trade.
-    void publishTrades(const QString &symbol, const QVector<gemq::TradeEvent> &trades);
-    void publishBidAsk(const QString &symbol, const cxdata::marketdata::BidAskUpdate &update);
+    // A socket's flush: one batch of prices (its trades, then its best bid and ask), then the
+    // quotes trade by trade and the bid/ask last.
+    void publishBatch(const QString &symbol, const gemq::UpdateBatch &batch);
 
     GeminiQt *m_gemini;
     GemQuoteMaker *m_quoteMaker;

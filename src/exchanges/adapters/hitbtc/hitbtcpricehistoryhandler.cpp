@@ -1,7 +1,5 @@
 #include "exchanges/adapters/hitbtc/hitbtcpricehistoryhandler.h"
 
-#include <cmath>
-
 namespace hitb {
 
 HitBtcPriceHistoryHandler::HitBtcPriceHistoryHandler(QSharedPointer<kestal::Log> log, HitBtcApiClient *client,
@@ -20,16 +18,6 @@ bool HitBtcReader::isIntervalSupported(int seconds)
     default:
         return false;
     }
-}
-
-bool HitBtcReader::bidAsk(const TickerEvent &ticker, double *bid, double *ask, qint64 *time)
-{
-    if (!std::isfinite(ticker.bid) || !std::isfinite(ticker.ask))
-        return false;
-    *bid = ticker.bid;
-    *ask = ticker.ask;
-    *time = ticker.time;
-    return true;
 }
 
 } // namespace hitb

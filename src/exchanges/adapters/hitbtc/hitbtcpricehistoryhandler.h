@@ -28,7 +28,7 @@ struct HitBtcReader
     static constexpr const char *timeZoneId = "UTC";
 
     static bool isIntervalSupported(int seconds);
-    static bool bidAsk(const TickerEvent &ticker, double *bid, double *ask, qint64 *time);
+    static qint64 bidAskTime(const TickerEvent &ticker) { return ticker.time; }
 };
 
 using HitBtcChannelBase = cxdata::SocketChannelPriceHistoryHandler<HitBtcReader>;

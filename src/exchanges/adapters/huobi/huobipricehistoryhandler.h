@@ -29,7 +29,8 @@ struct HuobiReader
     static constexpr const char *timeZoneId = "UTC+08:00";
 
     static bool isIntervalSupported(int seconds);
-    static bool bidAsk(const TickerEvent &ticker, double *bid, double *ask, qint64 *time);
+    // A bid/ask update carries the tick's own time, not the message's.
+    static qint64 bidAskTime(const TickerEvent &ticker) { return ticker.tickTime; }
 };
 
 using HuobiChannelBase = cxdata::SocketChannelPriceHistoryHandler<HuobiReader>;

@@ -1,7 +1,8 @@
 #pragma once
 
-// Quotes of the OKEX feed, all from the ticker channel: last, bid ("buy"), ask ("sell") and
-// the day's change, which OKEx gives as an amount and a quote board shows in percent.
+// Quotes of the HUOBI feed, all from the detail topic: last ("close"), bid ("buy"), ask
+// ("sell") and the day's change, which Huobi gives as an amount and a quote board shows in
+// percent.
 
 #include <QSharedPointer>
 

@@ -1,9 +1,6 @@
 #include "exchanges/adapters/okex/okexpricehistoryhandler.h"
 
-#include <cmath>
-
 #include "exchanges/adapters/common/intervalmapping.h"
-#include "exchanges/clients/common/jsonnumber.h"
 
 namespace okex {
 
@@ -18,17 +15,6 @@ OkexPriceHistoryHandler::~OkexPriceHistoryHandler() = default;
 bool OkexReader::isIntervalSupported(int seconds)
 {
     return isCommonExchangeInterval(seconds);
-}
-
-bool OkexReader::bidAsk(const TickerEvent &ticker, double *bid, double *ask, qint64 *time)
-{
-    // Without a usable time the quote would stand at 1970.
-    if (!std::isfinite(ticker.bid) || !std::isfinite(ticker.ask) || !cxfeed::isUsableTimeMs(ticker.time))
-        return false;
-    *bid = ticker.bid;
-    *ask = ticker.ask;
-    *time = ticker.time;
-    return true;
 }
 
 } // namespace okex

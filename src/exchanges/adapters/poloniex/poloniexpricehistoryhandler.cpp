@@ -1,7 +1,5 @@
 #include "exchanges/adapters/poloniex/poloniexpricehistoryhandler.h"
 
-#include <cmath>
-
 #include "exchanges/adapters/common/intervalmapping.h"
 
 namespace polo {
@@ -17,16 +15,6 @@ PoloniexPriceHistoryHandler::~PoloniexPriceHistoryHandler() = default;
 bool PoloniexReader::isIntervalSupported(int seconds)
 {
     return isCommonExchangeInterval(seconds);
-}
-
-bool PoloniexReader::bidAsk(const TickerEvent &ticker, double *bid, double *ask, qint64 *time)
-{
-    if (!std::isfinite(ticker.bid) || !std::isfinite(ticker.ask))
-        return false;
-    *bid = ticker.bid;
-    *ask = ticker.ask;
-    *time = ticker.time;
-    return true;
 }
 
 } // namespace polo

@@ -70,13 +70,28 @@ void BitfinexWebSocketWorker::parseChannelMessage(const QJsonArray &message)
         if ((kind == QLatin1String("te") || kind == QLatin1String("tu")) && message.at(2).isArray())
             appendChannelTrade(channel, message.at(2).toArray());
     } else if (channel.channel == QLatin1String("ticker")) {
-        const QJsonArray ticker = second.toArray();
-        // The adapters read the bid, the ask and the last price; a ticker without them as
-        // numbers has nothing to show.
-        if (second.isArray() && isFiniteNumber(ticker.at(0)) && isFiniteNumber(ticker.at(2))
-            && isFiniteNumber(ticker.at(6)))
-            m_tickers.append(TickerEvent{channel.symbol, channel.pair, ticker});
+        TickerEvent ticker;
+        if (second.isArray()
+            && readTicker(channel.symbol, channel.pair, second.toArray(), clock()->currentMSecsSinceEpoch(), &ticker))
+            m_tickers.append(ticker);
     }
+}
+
+bool readTicker(const QString &symbol, const QString &pair, const QJsonArray &values, qint64 time,
+                TickerEvent *ticker)
+{
+    // Ticker entries: the bid at 0, the ask at 2, the day's change as a fraction at 5, the last
+    // price at 6. A ticker without its bid, ask and last price has nothing to show.
+    TickerEvent record;
+    if (!cxfeed::readDecimal(values.at(0), &record.bid) || !cxfeed::readDecimal(values.at(2), &record.ask)
+        || !cxfeed::readDecimal(values.at(6), &record.last))
+        return false;
+    cxfeed::readDecimal(values.at(5), &record.change);
+    record.symbol = symbol;
+    record.pair = pair;
+    record.time = time;
+    *ticker = record;
+    return true;
 }
 
 void BitfinexWebSocketWorker::appendChannelTrade(const SubscriptionMap::Channel &channel, const QJsonArray &trade)

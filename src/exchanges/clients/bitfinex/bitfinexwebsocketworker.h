@@ -57,4 +57,9 @@ private:
     QHash<QString, SeenTrades> m_seenTrades;
 };
 
+// The record of a ticker array of the channel's `symbol` and `pair`, read at `time`; false
+// when the array holds no usable bid, ask or last price (the worker drops it).
+bool readTicker(const QString &symbol, const QString &pair, const QJsonArray &values, qint64 time,
+                TickerEvent *ticker);
+
 } // namespace bfnx

@@ -3,10 +3,11 @@
 // The records of the Bitfinex stream: trades with the symbol's traded size within the
 // trade's minute, and tickers with the symbol and pair of their channel.
 
-#include <QJsonArray>
 #include <QMetaType>
 #include <QString>
 #include <QVector>
+
+#include <limits>
 
 #include "exchanges/clients/common/traderecord.h"
 
@@ -17,11 +18,19 @@ namespace bfnx {
 // sell). "bfnx::TradeEvent" and "QVector<bfnx::TradeEvent>" are registered by the worker.
 using TradeEvent = cxfeed::TradeRecord;
 
+// A ticker [bid, bid size, ask, ask size, daily change, daily change relative, last price,
+// volume, high, low], its values read on the worker (number or text). A ticker without a
+// usable bid, ask and last price is not made; a change that is no number is not-a-number.
 struct TickerEvent
 {
     QString symbol;
     QString pair;
-    QJsonArray data;           // the adapters read the bid at 0, the ask at 2, the last price at 6
+    double bid = std::numeric_limits<double>::quiet_NaN();    // entry 0
+    double ask = std::numeric_limits<double>::quiet_NaN();    // entry 2
+    double change = std::numeric_limits<double>::quiet_NaN(); // entry 5, the day's change as a fraction
+    double last = std::numeric_limits<double>::quiet_NaN();   // entry 6, the last traded price
+    // The ticker has no time of its own: when the worker read it, milliseconds since the epoch.
+    qint64 time = 0;
 };
 
 } // namespace bfnx

@@ -32,7 +32,7 @@ void GeminiQt::subscribe(const QString &symbol)
     if (m_sockets.contains(symbol))
         return;
     auto *socket = new GemWebSocket(symbol, nullptr, m_url);
-    connect(socket, &GemWebSocket::tradeEvents, this, &GeminiQt::tradeEvents);
+    connect(socket, &GemWebSocket::updateBatch, this, &GeminiQt::updateBatch);
     connect(socket, &GemWebSocket::lastTradeEvent, this, &GeminiQt::lastTradeEvent);
     connect(socket, &GemWebSocket::bidAskUpdate, this, &GeminiQt::bidAskUpdate);
     connect(socket, &GemWebSocket::connectionStateChanged2, this, &GeminiQt::onSocketConnectionStateChanged);

@@ -41,8 +41,9 @@ public:
 
 signals:
     void lastTradeEvent(QString symbol, gemq::TradeEvent trade);
-    // A symbol socket's trades as one batch, just before its lastTradeEvent signals.
-    void tradeEvents(QString symbol, QVector<gemq::TradeEvent> trades);
+    // A symbol socket's flush, trades and best bid/ask together, just before its
+    // lastTradeEvent and bidAskUpdate signals.
+    void updateBatch(QString symbol, gemq::UpdateBatch batch);
     void bidAskUpdate(QString symbol, cxdata::marketdata::BidAskUpdate update);
     void connectionStateChanged(QString symbol, gemq::ConnectionState state);
 

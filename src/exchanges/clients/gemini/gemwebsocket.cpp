@@ -21,8 +21,8 @@ GemWebSocket::GemWebSocket(const QString &symbol, QObject *parent, const QUrl &b
     if (!baseUrl.isEmpty())
         setUrl(baseUrl);
     auto *worker = new GemWebSocketWorker(this->clock(), m_symbol);
-    connect(worker, &GemWebSocketWorker::tradeEvents, this, &GemWebSocket::onTradeEventsReceived);
-    connect(worker, &GemWebSocketWorker::bidAskUpdate, this, &GemWebSocket::onBidAskUpdateReceived);
+    // One crossing per flush: the trades and the bid/ask come over together.
+    connect(worker, &GemWebSocketWorker::updateBatch, this, &GemWebSocket::onUpdateBatchReceived);
     startWorkerThread(worker);
 }
 
@@ -39,16 +39,18 @@ void GemWebSocket::announceConnectionState(cxfeed::ConnectionState newState, cxf
     emit connectionStateChanged2(m_symbol);
 }
 
-void GemWebSocket::onTradeEventsReceived(QVector<TradeEvent> trades)
+void GemWebSocket::onUpdateBatchReceived(UpdateBatch batch)
 {
-    emit tradeEvents(m_symbol, trades);
-    for (const TradeEvent &trade : qAsConst(trades))
-        emit lastTradeEvent(m_symbol, trade);
+    emit updateBatch(m_symbol, batch);
+    onTradeEventsReceived(batch.trades);
+    if (batch.hasBidAsk)
+        emit bidAskUpdate(m_symbol, batch.bidAsk);
 }
 
-void GemWebSocket::onBidAskUpdateReceived(cxdata::marketdata::BidAskUpdate update)
+void GemWebSocket::onTradeEventsReceived(QVector<TradeEvent> trades)
 {
-    emit bidAskUpdate(m_symbol, update);
+    for (const TradeEvent &trade : qAsConst(trades))
+        emit lastTradeEvent(m_symbol, trade);
 }
 
 } // namespace gemq

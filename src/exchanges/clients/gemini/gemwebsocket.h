@@ -45,13 +45,14 @@ signals:
     void lastTradeEvent(QString symbol, gemq::TradeEvent trade);
     void bidAskUpdate(QString symbol, cxdata::marketdata::BidAskUpdate update);
     void connectionStateChanged2(QString symbol);
-    // The same trades as one batch, as the worker handed them over, before lastTradeEvent
-    // goes out for each: the feed's handler takes them so.
-    void tradeEvents(QString symbol, QVector<gemq::TradeEvent> trades);
+    // The worker's batch as it handed it over, trades and best bid/ask together, before
+    // lastTradeEvent goes out for each trade and bidAskUpdate for the bid/ask: the feed's
+    // handler takes it so.
+    void updateBatch(QString symbol, gemq::UpdateBatch batch);
 
 private slots:
+    void onUpdateBatchReceived(gemq::UpdateBatch batch);
     void onTradeEventsReceived(QVector<gemq::TradeEvent> trades);
-    void onBidAskUpdateReceived(cxdata::marketdata::BidAskUpdate update);
 
 protected:
     bool isSubscribed() const override { return true; }

@@ -31,6 +31,7 @@ GemWebSocketWorker::GemWebSocketWorker(cxdata::Clock *clock, const QString &symb
     qRegisterMetaType<TradeEvent>("gemq::TradeEvent");
     qRegisterMetaType<QVector<TradeEvent>>("QVector<gemq::TradeEvent>");
     qRegisterMetaType<cxdata::marketdata::BidAskUpdate>("cxdata::marketdata::BidAskUpdate");
+    qRegisterMetaType<UpdateBatch>("gemq::UpdateBatch");
 }
 
 GemWebSocketWorker::~GemWebSocketWorker() = default;
@@ -128,20 +129,23 @@ void GemWebSocketWorker::applyChange(const QJsonObject &change)
 
 void GemWebSocketWorker::flushBatches()
 {
-    if (!m_trades.isEmpty()) {
-        QVector<TradeEvent> batch;
-        batch.swap(m_trades);
-        emit tradeEvents(batch);
-    }
+    UpdateBatch batch;
+    batch.trades.swap(m_trades);
+    if (!batch.trades.isEmpty())
+        emit tradeEvents(batch.trades);
     // Until an update brings a time the best prices would stand at 1970.
-    if (m_bids.isEmpty() || m_asks.isEmpty() || m_lastUpdateTime <= 0)
-        return;
-    const double bid = m_bids.constFirst().first;
-    const double ask = m_asks.constFirst().first;
-    if (samePrice(bid, m_lastReported.bid) && samePrice(ask, m_lastReported.ask))
-        return;
-    m_lastReported = cxdata::marketdata::BidAskUpdate{bid, ask, m_lastUpdateTime};
-    emit bidAskUpdate(m_lastReported);
+    if (!m_bids.isEmpty() && !m_asks.isEmpty() && m_lastUpdateTime > 0) {
+        const double bid = m_bids.constFirst().first;
+        const double ask = m_asks.constFirst().first;
+        if (!samePrice(bid, m_lastReported.bid) || !samePrice(ask, m_lastReported.ask)) {
+            m_lastReported = cxdata::marketdata::BidAskUpdate{bid, ask, m_lastUpdateTime};
+            batch.hasBidAsk = true;
+            batch.bidAsk = m_lastReported;
+            emit bidAskUpdate(m_lastReported);
+        }
+    }
+    if (!batch.trades.isEmpty() || batch.hasBidAsk)
+        emit updateBatch(batch);
 }
 
 } // namespace gemq

@@ -2,7 +2,9 @@
 
 // Parses one Gemini symbol stream on its socket's worker thread: "update" messages give
 // trades (with the minute volume) and order-book changes; the book's best bid and ask are
-// reported at each 250 ms flush, and only when they moved. The exchange's own "heartbeat"
+// reported at each 250 ms flush, and only when they moved. Each flush hands its trades and
+// its bid/ask over together in one batch (updateBatch), after the separate tradeEvents and
+// bidAskUpdate signals; the socket takes the batch. The exchange's own "heartbeat"
 // messages are this member's only traffic reports: trades alone do not keep the watchdog
 // quiet.
 
@@ -38,6 +40,8 @@ public:
 signals:
     void tradeEvents(QVector<gemq::TradeEvent> trades);
     void bidAskUpdate(cxdata::marketdata::BidAskUpdate update);
+    // The flush's trades and moved bid/ask together; not sent when there is neither.
+    void updateBatch(gemq::UpdateBatch batch);
 
 protected:
     void parseFrame(const QByteArray &utf8) override;

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cmath>
 
 #include "exchanges/clients/common/jsonnumber.h"
 
@@ -57,12 +58,41 @@ void HuobiWebSocketFeedWorker::parseFrame(const QByteArray &utf8)
     if (kind == TradeDetailTopic) {
         appendTrades(symbol, message);
     } else if (kind == DetailTopic) {
-        const qint64 time = msecsValue(message.value(QLatin1String("ts")));
-        const QJsonValue tick = message.value(QLatin1String("tick"));
-        // Without its tick a ticker has no price at all.
-        if (tick.isObject() && time >= 0)
-            m_tickers.append(TickerEvent{symbol, tick.toObject(), time});
+        TickerEvent ticker;
+        if (readTicker(symbol, message, &ticker))
+            m_tickers.append(ticker);
     }
+}
+
+bool readTicker(const QString &symbol, const QJsonObject &message, TickerEvent *ticker)
+{
+    TickerEvent record;
+    record.symbol = symbol;
+    record.time = msecsValue(message.value(QLatin1String("ts")));
+    // Without its tick a ticker has no price at all.
+    const QJsonValue tickValue = message.value(QLatin1String("tick"));
+    if (record.time < 0 || !tickValue.isObject())
+        return false;
+    const QJsonObject tick = tickValue.toObject();
+    const bool hasLast = cxfeed::readDecimal(tick.value(QLatin1String("close")), &record.last);
+    const bool hasBid = cxfeed::readDecimal(tick.value(QLatin1String("buy")), &record.bid);
+    const bool hasAsk = cxfeed::readDecimal(tick.value(QLatin1String("sell")), &record.ask);
+    if (!hasLast && !hasBid && !hasAsk)
+        return false;
+    // A day's last price of 0 has no percentage.
+    double dayLast = 0.0;
+    double change = 0.0;
+    if (cxfeed::readDecimal(tick.value(QLatin1String("last")), &dayLast) && dayLast != 0.0
+        && cxfeed::readDecimal(tick.value(QLatin1String("change")), &change)
+        && std::isfinite(change / dayLast * 100.0))
+        record.changePercent = change / dayLast * 100.0;
+    // Without a usable time of its own the tick still makes a quote, but no bid/ask update may
+    // stand at 1970.
+    const qint64 tickTime = msecsValue(tick.value(QLatin1String("timestamp")));
+    if (tickTime > 0)
+        record.tickTime = tickTime;
+    *ticker = record;
+    return true;
 }
 
 void HuobiWebSocketFeedWorker::appendTrades(const QString &symbol, const QJsonObject &message)

@@ -38,4 +38,8 @@ private:
     SubscriptionMapPtr m_subscriptions;
 };
 
+// The record of a detail message (its "ts" and "tick") for `symbol`; false when the message has
+// no usable time or its tick no usable last, bid or ask (the worker drops it).
+bool readTicker(const QString &symbol, const QJsonObject &message, TickerEvent *ticker);
+
 } // namespace huobi

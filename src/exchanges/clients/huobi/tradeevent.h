@@ -2,10 +2,11 @@
 
 // Records of the Huobi stream, handed from the parser worker to the GUI thread in batches.
 
-#include <QJsonObject>
 #include <QMetaType>
 #include <QString>
 #include <QVector>
+
+#include <limits>
 
 #include "exchanges/clients/common/traderecord.h"
 
@@ -15,12 +16,20 @@ namespace huobi {
 // "QVector<huobi::TradeEvent>" are registered by the worker.
 using TradeEvent = cxfeed::TradeRecord;
 
-// One "market.<symbol>.detail" message.
+// One "market.<symbol>.detail" message, its values read on the worker (text or number).
+// Not-a-number where the tick has no usable value; a message without a usable "ts" or without
+// any usable last, bid or ask is not made.
 struct TickerEvent
 {
-    QString symbol;   // as subscribed
-    QJsonObject tick; // the message's "tick" ("close" is the last price)
-    qint64 time = 0;  // the message's "ts", milliseconds since the epoch
+    QString symbol; // as subscribed
+    double last = std::numeric_limits<double>::quiet_NaN(); // the tick's "close"
+    double bid = std::numeric_limits<double>::quiet_NaN();  // the tick's "buy"
+    double ask = std::numeric_limits<double>::quiet_NaN();  // the tick's "sell"
+    // The tick's "change" against its "last", in percent; not-a-number unless both are usable
+    // and "last" is not 0.
+    double changePercent = std::numeric_limits<double>::quiet_NaN();
+    qint64 tickTime = 0; // the tick's "timestamp" in milliseconds; 0 without a usable one (no bid/ask update)
+    qint64 time = 0;     // the message's "ts", milliseconds since the epoch
 };
 
 } // namespace huobi
