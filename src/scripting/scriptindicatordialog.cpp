@@ -40,25 +40,49 @@ ScriptIndicatorDialog::ScriptIndicatorDialog(QString program, QString fileName, 
     helpLayout->addWidget(m_textBrowser);
     m_form.tabWidget->addTab(m_helpTab, tr("Help"));
 
-    m_engine = new QJSEngine;
     QString help;
     QString name;
     {
-        ScriptTimeLimit limit(m_engine, scriptRunTimeLimitMs());
-        m_engine->evaluate(program, fileName, 1);
-        m_obj = m_engine->globalObject().property(QStringLiteral("obj"));
-        QJSValue info = m_obj.property(QStringLiteral("info"));
-        QJSValue helpFunction = m_obj.property(QStringLiteral("help"));
-        name = m_obj.property(QStringLiteral("name")).toString();
+        // Everything the dialog shows is read here, while the limit lasts: the entries and the
+        // names are the script's objects, and any property of one may be a getter or a proxy
+        // trap that never returns. Read later, outside a limit, such a study froze the program
+        // the moment its dialog opened.
+        QJSEngine engine;
+        ScriptTimeLimit limit(&engine, scriptRunTimeLimitMs());
+        engine.evaluate(program, fileName, 1);
+        const QJSValue obj = engine.globalObject().property(QStringLiteral("obj"));
+        QJSValue info = obj.property(QStringLiteral("info"));
+        QJSValue helpFunction = obj.property(QStringLiteral("help"));
+        name = obj.property(QStringLiteral("name")).toString();
         help = helpFunction.call().toString();
         if (info.isCallable())
             info.call();
-        m_curveCount = lengthOf(m_obj.property(QStringLiteral("curves")));
-        m_parameterCount = lengthOf(m_obj.property(QStringLiteral("parameters")));
+        m_curveCount = lengthOf(obj.property(QStringLiteral("curves")));
+        const QJSValue entries = obj.property(QStringLiteral("parameters"));
+        m_parameterCount = lengthOf(entries);
+        for (int i = 0; i < m_parameterCount && !limit.expired(); ++i) {
+            const QJSValue entry = entries.property(quint32(i));
+            Parameter parameter;
+            parameter.name = entry.property(QStringLiteral("name")).toString();
+            const QJSValue fallback = entry.property(QStringLiteral("defaultValue"));
+            parameter.defaultText = fallback.toString();
+            parameter.defaultValue = fallback.toVariant();
+            const QJSValue current = entry.property(QStringLiteral("value"));
+            parameter.hasValue = !current.isUndefined() && !current.isNull();
+            if (parameter.hasValue)
+                parameter.value = current.toVariant();
+            m_parameters.append(parameter);
+        }
+        const QJSValue names = obj.property(QStringLiteral("outputNames"));
+        const int nameCount = qMin(lengthOf(names), m_curveCount);
+        for (int i = 0; i < nameCount && !limit.expired(); ++i)
+            m_outputNames.append(names.property(quint32(i)).toString());
         if (limit.expired()) {
             // An endless script defines nothing the dialog can trust.
             help = name = QStringLiteral("undefined");
             m_curveCount = m_parameterCount = 0;
+            m_parameters.clear();
+            m_outputNames.clear();
         }
     }
     setWindowTitle(name);
@@ -67,29 +91,17 @@ ScriptIndicatorDialog::ScriptIndicatorDialog(QString program, QString fileName, 
     m_model = new ScriptOptInputModel(this);
     m_form.optInputTableView->setModel(m_model);
     m_form.optInputTableView->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    for (int i = 0; i < m_parameterCount; ++i) {
-        const QJSValue entry = parameterEntry(i);
-        m_model->addParameter(entry.property(QStringLiteral("name")).toString(),
-                              entry.property(QStringLiteral("defaultValue")).toString());
-    }
+    for (const Parameter &parameter : qAsConst(m_parameters))
+        m_model->addParameter(parameter.name, parameter.defaultText);
     m_form.priceSource->setEnabled(false);
     setDefaultProperties();
 }
 
-ScriptIndicatorDialog::~ScriptIndicatorDialog()
-{
-    delete m_engine;
-}
-
-QJSValue ScriptIndicatorDialog::parameterEntry(int i) const
-{
-    return m_obj.property(QStringLiteral("parameters")).property(quint32(i));
-}
+ScriptIndicatorDialog::~ScriptIndicatorDialog() = default;
 
 QString ScriptIndicatorDialog::outputName(int i) const
 {
-    const QJSValue names = m_obj.property(QStringLiteral("outputNames"));
-    return i < lengthOf(names) ? names.property(quint32(i)).toString() : QString();
+    return m_outputNames.value(i);
 }
 
 QStringList ScriptIndicatorDialog::curveTitles() const
@@ -102,9 +114,8 @@ QStringList ScriptIndicatorDialog::curveTitles() const
 
 void ScriptIndicatorDialog::setDefaultProperties()
 {
-    for (int i = 0; i < m_parameterCount; ++i)
-        m_model->setData(m_model->index(i, 1), parameterEntry(i).property(QStringLiteral("defaultValue")).toVariant(),
-                         Qt::EditRole);
+    for (int i = 0; i < m_parameters.size(); ++i)
+        m_model->setData(m_model->index(i, 1), m_parameters.at(i).defaultValue, Qt::EditRole);
     m_form.showDefaults(curveTitles());
 }
 
@@ -115,18 +126,12 @@ void ScriptIndicatorDialog::setAttributes(cxta::IndicatorAttributes *attributes)
     m_attributes = attributes;
     const cxta::IndicatorParameters parameters = attributes->parameters();
     if (!parameters.isEmpty()) {
-        for (int i = 0; i < m_parameterCount; ++i) {
+        for (int i = 0; i < m_parameters.size(); ++i) {
             const QString key = QString::number(i);
-            QVariant value;
-            if (parameters.contains(key)) {
-                value = parameters.value(key);
-            } else {
-                const QJSValue entry = parameterEntry(i);
-                const QJSValue current = entry.property(QStringLiteral("value"));
-                value = current.isUndefined() || current.isNull()
-                            ? entry.property(QStringLiteral("defaultValue")).toVariant()
-                            : current.toVariant();
-            }
+            const Parameter &parameter = m_parameters.at(i);
+            const QVariant value = parameters.contains(key) ? parameters.value(key)
+                                   : parameter.hasValue    ? parameter.value
+                                                           : parameter.defaultValue;
             m_model->setData(m_model->index(i, 1), value, Qt::EditRole);
         }
     }

@@ -9,14 +9,16 @@
 //
 // The study text runs once more here, in an engine of the dialog's own without the study
 // globals, only to read its name, inputs, curves and help; like every run of user code it has
-// the script time limit.
+// the script time limit. All of that is read at once, within the limit; the engine goes with
+// the constructor.
 
-#include <QJSValue>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
 
 #include "studies/studyattributesdialog.h"
 
-class QJSEngine;
 class QTextBrowser;
 class ScriptOptInputModel;
 
@@ -51,12 +53,21 @@ private:
     // Element i of the study's "outputNames", or an empty text.
     QString outputName(int i) const;
     QStringList curveTitles() const;
-    QJSValue parameterEntry(int i) const;
+
+    // An entry of the study's "parameters" as read at construction.
+    struct Parameter
+    {
+        QString name;
+        QString defaultText;
+        QVariant defaultValue;
+        QVariant value;
+        bool hasValue = false; // "value" was neither undefined nor null
+    };
 
     QWidget *m_helpTab = nullptr;
     QTextBrowser *m_textBrowser = nullptr;
-    QJSEngine *m_engine = nullptr;
-    QJSValue m_obj;
+    QVector<Parameter> m_parameters;
+    QStringList m_outputNames; // "outputNames", at most one per curve
     QString m_program;
     QString m_fileName;
     int m_curveCount = 0;

@@ -2,6 +2,7 @@
 // against a golden file, and how answers, refusals and bad sides are reported.
 
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -198,14 +199,27 @@ void TestOrderRequests::marginRefreshCleansUpAfterItself()
     }
 
     Rig rig;
+    const auto waiters = [&rig] { return rig.facade->client()->findChildren<UpdateMarginRequirements *>().size(); };
     const int before = o2gstandin::liveObjectCount();
     UpdateMarginRequirements::start(rig.facade->client());
     rig.backend->setReply(ScriptedBackend::Reply::Fail, "Margin service down");
     UpdateMarginRequirements::start(rig.facade->client());
+    QCOMPARE(waiters(), 2);
     QTRY_COMPARE(rig.backend->commands().size(), 2);
     QCOMPARE(describe(rig.backend->commands().at(0)), QStringLiteral("1=UpdateMarginRequirements"));
-    // Both the answered and the failed request end and give back every library object.
+    // Both the answered and the failed request end and give back every library object and
+    // their waiters (the objects may be back before the last answer is delivered here).
     QTRY_COMPARE(o2gstandin::liveObjectCount(), before);
+    QTRY_COMPARE(waiters(), 0);
+
+    // A request that is never answered: its waiter goes with the session.
+    rig.backend->setReply(ScriptedBackend::Reply::Never);
+    UpdateMarginRequirements::start(rig.facade->client());
+    QTRY_COMPARE(rig.backend->commands().size(), 3);
+    QCOMPARE(waiters(), 1);
+    QPointer<UpdateMarginRequirements> unanswered = rig.facade->client()->findChild<UpdateMarginRequirements *>();
+    rig.facade.reset();
+    QVERIFY(unanswered.isNull());
 }
 
 QTEST_MAIN(TestOrderRequests)

@@ -1,11 +1,12 @@
 // The script study dialog and its inputs model, offscreen: defaults read from the study,
 // attributes shown and written back, Restore Defaults, the edit mode's buttons and Apply,
-// and a study text that defines nothing.
+// a study text that defines nothing, and one whose entries never finish being read.
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -14,6 +15,7 @@
 
 #include <memory>
 
+#include "app/facade/appcore.h"
 #include "scripting/scriptindicatordialog.h"
 #include "scripting/scriptoptinputmodel.h"
 #include "studies/indicatorattributes.h"
@@ -69,6 +71,8 @@ private slots:
     void restoreDefaultsKeepsTheAxis();
     void editModeButtonsAndApply();
     void studyWithoutObject();
+    void endlessEntriesStopAtTheLimit_data();
+    void endlessEntriesStopAtTheLimit();
     void modelEditsValuesOnly();
 };
 
@@ -228,6 +232,47 @@ void tst_ScriptIndicatorDialog::studyWithoutObject()
     // Without attributes there is nothing to write into.
     Dialog bare = dialogOf();
     QCOMPARE(bare->updatedAttributes(), nullptr);
+}
+
+void tst_ScriptIndicatorDialog::endlessEntriesStopAtTheLimit_data()
+{
+    QTest::addColumn<QString>("entries");
+    // Every part of the study the dialog reads after its top level: each one a getter (or a
+    // conversion to text) that never returns. Read outside the time limit, each froze the
+    // dialog; so did a list of parameters longer than it could read.
+    const QString endless = QStringLiteral("get %1() { for (;;) {} }");
+    QTest::newRow("parameter name") << QStringLiteral("parameters: [{ %1 }]").arg(endless.arg("name"));
+    QTest::newRow("parameter default")
+        << QStringLiteral("parameters: [{ name: 'a', %1 }]").arg(endless.arg("defaultValue"));
+    QTest::newRow("parameter value") << QStringLiteral("parameters: [{ name: 'a', %1 }]").arg(endless.arg("value"));
+    QTest::newRow("default's text")
+        << QStringLiteral("parameters: [{ name: 'a', defaultValue: { toString: function () { for (;;) {} } } }]");
+    QTest::newRow("output name") << QStringLiteral("outputNames: (function () { var n = ['a']; Object.defineProperty("
+                                                   "n, 0, { get: function () { for (;;) {} } }); return n; })()");
+    QTest::newRow("many parameters") << QStringLiteral("parameters: (function () { var p = [{ name: 'a' }];"
+                                                       " p.length = 2147483647; return p; })()");
+}
+
+void tst_ScriptIndicatorDialog::endlessEntriesStopAtTheLimit()
+{
+    QFETCH(QString, entries);
+    QSettings(AppCore::settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("scripting/timeLimitSeconds"), 0.2);
+    const QString program
+        = QStringLiteral("var obj = { name: 'Stuck', curves: [{}], outputNames: ['Line'], %1 };").arg(entries);
+    Dialog dialog = dialogOf(program);
+    cxta::IndicatorAttributes attributes;
+    cxta::IndicatorParameters stored;
+    stored.append(QStringLiteral("7"), 1); // not the first entry's: its own value is asked for
+    attributes.setParameters(stored);
+    dialog->setAttributes(&attributes);
+    QSettings(AppCore::settingsFile(), QSettings::IniFormat).remove(QStringLiteral("scripting/timeLimitSeconds"));
+
+    // A study that never finishes describing itself defines nothing the dialog can trust.
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("undefined"));
+    QCOMPARE(dialog->optInputModel()->rowCount(), 0);
+    QCOMPARE(dialog->parameterCount(), 0);
+    QVERIFY(dialog->form().curveStyles->curveStyles().isEmpty());
+    QCOMPARE(dialog->updatedAttributes(), &attributes);
 }
 
 void tst_ScriptIndicatorDialog::modelEditsValuesOnly()

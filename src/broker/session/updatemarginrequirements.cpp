@@ -17,6 +17,9 @@ void UpdateMarginRequirements::start(SessionClient *client)
         return;
     auto *waiter = new UpdateMarginRequirements(client);
     corvexa::forexconnect::AbstractReply *reply = client->sendRequest(request);
+    // A request that never ends (the session closed first) leaves its reply to the session;
+    // the waiter goes with the reply rather than being lost.
+    waiter->setParent(reply);
     connect(reply, &corvexa::forexconnect::AbstractReply::completed, waiter,
             &UpdateMarginRequirements::onRequestCompleted);
     connect(reply, &corvexa::forexconnect::AbstractReply::failed, waiter, &UpdateMarginRequirements::onRequestFailed);

@@ -2,7 +2,8 @@
 
 // Asks the broker for the account's current margin requirements (they change with the
 // subscribed instruments) and lets the library take them over from the answer. One object per
-// request; it deletes itself once the answer or the failure has arrived.
+// request; it deletes itself once the answer or the failure has arrived, and goes with the
+// request's reply when neither ever comes.
 
 #include <QByteArray>
 #include <QObject>
