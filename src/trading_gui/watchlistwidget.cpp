@@ -28,7 +28,7 @@
 #include "broker/session/offertableproxymodel.h"
 #include "broker/session/qforexconnect.h"
 #include "core/clock.h"
-#include "core/headerstatecheck.h"
+#include "core/widgetstatecheck.h"
 #include "core/inifilecheck.h"
 #include "marketdata/symbollist.h"
 #include "trading_gui/watchlistfile.h"
@@ -658,7 +658,7 @@ void WatchListWidget::readSettings(QSettings &settings)
     if (isNumber)
         linkSymbol()->setChannel(channel);
     // The workspace file may come from someone else: a state claiming more columns than its
-    // bytes hold is left alone rather than handed to Qt (see core/headerstatecheck.h).
+    // bytes hold is left alone rather than handed to Qt (see core/widgetstatecheck.h).
     const QByteArray columns = settings.value(QStringLiteral("columns")).toByteArray();
     if (cxdata::headerStateIsSound(columns))
         m_table->horizontalHeader()->restoreState(columns);

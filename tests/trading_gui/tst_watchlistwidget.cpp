@@ -17,7 +17,7 @@
 
 #include <memory>
 
-#include "core/headerstatecheck.h"
+#include "core/widgetstatecheck.h"
 #include "trading_gui/watchlistfile.h"
 #include "trading_gui/watchlistwidget.h"
 #include "tradingbroker.h"
