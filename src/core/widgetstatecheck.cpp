@@ -26,29 +26,31 @@ bool listFits(QDataStream &in, qint64 size, qint64 bytesPerItem, bool bits = fal
     return true;
 }
 
+// Reads the marker and version both widgets write first; false when Qt would refuse the
+// state there (no marker), so nothing after them matters.
+bool markedState(QDataStream &in, qint32 *version)
+{
+    in.setVersion(QDataStream::Qt_5_0);
+    qint32 marker = 0;
+    in >> marker >> *version;
+    return in.status() == QDataStream::Ok && marker == kVersionMarker;
+}
+
 } // namespace
 
 bool splitterStateIsSound(const QByteArray &state)
 {
     QDataStream in(state);
-    in.setVersion(QDataStream::Qt_5_0);
-    qint32 marker = 0;
     qint32 version = 0;
-    in >> marker >> version;
-    if (in.status() != QDataStream::Ok || marker != kVersionMarker)
-        return true;
     // The sizes of the panes, ints.
-    return listFits(in, state.size(), 4);
+    return !markedState(in, &version) || listFits(in, state.size(), 4);
 }
 
 bool headerStateIsSound(const QByteArray &state)
 {
     QDataStream in(state);
-    in.setVersion(QDataStream::Qt_5_0);
-    qint32 marker = 0;
     qint32 version = 0;
-    in >> marker >> version;
-    if (in.status() != QDataStream::Ok || marker != kVersionMarker || version != kHeaderVersion)
+    if (!markedState(in, &version) || version != kHeaderVersion)
         return true;
     const qint64 size = state.size();
     qint32 orientation = 0;
