@@ -21,6 +21,7 @@
 #include "chart/chartfilename.h"
 #include "chart/chartstudyrestore.h"
 #include "chart/datatipwidget.h"
+#include "core/widgetstatecheck.h"
 #include "widgets/linksymbol.h"
 #include "drawings/plotitemrecords.h"
 #include "marketdata/datarange.h"
@@ -275,8 +276,11 @@ void QTAChartChart::readEarlySettings(QSettings &settings)
 
 void QTAChartChart::readSettings(QSettings &settings)
 {
-    if (settings.contains(QStringLiteral("splitterSizes")))
-        m_splitter->restoreState(settings.value(QStringLiteral("splitterSizes")).toByteArray());
+    // A chart file may come from someone else: a state claiming more panes than its bytes hold
+    // is left alone rather than handed to Qt (see core/widgetstatecheck.h).
+    const QByteArray splitterSizes = settings.value(QStringLiteral("splitterSizes")).toByteArray();
+    if (settings.contains(QStringLiteral("splitterSizes")) && cxdata::splitterStateIsSound(splitterSizes))
+        m_splitter->restoreState(splitterSizes);
     m_splitter->setHandleWidth(1);
     setShowToolbar(settings.value(QStringLiteral("toolbar"), true).toBool());
 

@@ -28,6 +28,7 @@
 #include "broker/session/offertableproxymodel.h"
 #include "broker/session/qforexconnect.h"
 #include "core/clock.h"
+#include "core/widgetstatecheck.h"
 #include "core/inifilecheck.h"
 #include "marketdata/symbollist.h"
 #include "trading_gui/watchlistfile.h"
@@ -656,7 +657,11 @@ void WatchListWidget::readSettings(QSettings &settings)
     const int channel = settings.value(QStringLiteral("symbolLink")).toInt(&isNumber);
     if (isNumber)
         linkSymbol()->setChannel(channel);
-    m_table->horizontalHeader()->restoreState(settings.value(QStringLiteral("columns")).toByteArray());
+    // The workspace file may come from someone else: a state claiming more columns than its
+    // bytes hold is left alone rather than handed to Qt (see core/widgetstatecheck.h).
+    const QByteArray columns = settings.value(QStringLiteral("columns")).toByteArray();
+    if (cxdata::headerStateIsSound(columns))
+        m_table->horizontalHeader()->restoreState(columns);
     settings.endGroup();
     const bool toolbar = settings.value(QStringLiteral("toolbar"), true).toBool();
     m_toolBar->setVisible(toolbar);

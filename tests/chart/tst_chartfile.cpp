@@ -323,6 +323,14 @@ void tst_chartfile::damagedFileIsRefused()
     QVERIFY(read.chart->pricePlot()->drawings().isEmpty());
     QImage image(320, 200, QImage::Format_ARGB32_Premultiplied);
     static_cast<QWidget *>(read.chart)->render(&image);
+
+    // The panes' splitter state claiming 2^29 heights: Qt's reader would make room for all of
+    // them (4 GB) and end the program. The state is left alone; the chart opens.
+    const QString claiming = path(QStringLiteral("002eurusd-H1.chart"));
+    QVERIFY(QFile::copy(QFINDTESTDATA("../../fuzz/corpus/fuzz_chart_files/splitter-claims-sizes.chart"), claiming));
+    Chart opened;
+    QSettings claimed(claiming, QSettings::IniFormat);
+    QVERIFY(openChartFile(claimed, opened.chart, nullptr));
 }
 
 void tst_chartfile::onlyChartGroupOpensWithDefaults()

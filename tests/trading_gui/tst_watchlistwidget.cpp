@@ -17,6 +17,7 @@
 
 #include <memory>
 
+#include "core/widgetstatecheck.h"
 #include "trading_gui/watchlistfile.h"
 #include "trading_gui/watchlistwidget.h"
 #include "tradingbroker.h"
@@ -387,6 +388,25 @@ void tst_watchlistwidget::workspaceFileRoundTrip()
     QWidget other;
     auto *refused = new WatchListWidget(m_broker->facade.get(), &other);
     QVERIFY(!refused->readWorkspaceFile(path));
+
+    // Columns whose saved state claims far more sections than its bytes hold: Qt's reader
+    // would reserve room for all of them (gigabytes) and end the program. The state is left
+    // alone and the rest of the file read.
+    QByteArray columns = window->tableView()->horizontalHeader()->saveState();
+    QVERIFY(cxdata::headerStateIsSound(columns));
+    QByteArray claiming = columns;
+    claiming[21] = char(0x40); // the visual indices, the first list: 2^30 of them, 4 GB
+    QVERIFY(!cxdata::headerStateIsSound(claiming));
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        settings.clear();
+        settings.setValue(QStringLiteral("watchlist/filename"), QStringLiteral("Aaa"));
+        settings.setValue(QStringLiteral("watchlist/columns"), claiming);
+    }
+    QWidget third;
+    auto *claimed = new WatchListWidget(m_broker->facade.get(), &third);
+    QVERIFY(claimed->readWorkspaceFile(path));
+    QVERIFY(!claimed->tableView()->isColumnHidden(3));
 }
 
 void tst_watchlistwidget::selectionFollowsTheLink()
