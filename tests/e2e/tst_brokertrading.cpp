@@ -22,7 +22,9 @@
 // A failing step keeps a picture of the screen ("broker-trading-failed-<step>.png").
 
 #include <QDir>
+#include <QDateTime>
 #include <QImage>
+#include <QJsonDocument>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -30,8 +32,10 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 #include "e2e/brokerdesktop.h"
+#include "platform/forexconnect/demobroker.h"
 
 namespace {
 
@@ -46,9 +50,42 @@ const QRgb kStopLine = qRgb(0xff, 0x5a, 0x5a);
 const QRgb kClosedBuy = qRgb(0x00, 0xff, 0x00);
 const QRgb kBuyCell = qRgb(0x00, 0x00, 0xff);
 
-// One account, nothing traded yet.
+// The m15 chart fits its value axis to the bars it shows, and the stop goes kStopPips under
+// the entry: when the walk sits near the lowest bar of the last hours, that line falls below
+// the pane, and whether it does depended on the hour the test ran. The walk is a function of
+// the clock and the seed, so a seed is chosen for which the price stays well clear of the
+// lowest bid of the last three hours (all shown at m15) for the minutes the test trades.
+bool chooseSeedWithRoomBelow(QJsonObject *root)
+{
+    const QByteArray eurUsd("1");
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const double room = (kStopPips + 10) * kPoint;
+    const qint64 first = qint64(root->value(QStringLiteral("seed")).toDouble(1));
+    for (qint64 seed = first; seed < first + 500; ++seed) {
+        root->insert(QStringLiteral("seed"), double(seed));
+        o2gstandin::DemoSettings settings;
+        QString why;
+        if (!o2gstandin::parseDemoSettings(QJsonDocument(*root).toJson(), &settings, &why))
+            return false;
+        const o2gstandin::DemoBroker walk(settings, false);
+        double lowest = std::numeric_limits<double>::max();
+        for (qint64 t = now - 3 * 3600000; t <= now; t += 30000)
+            lowest = qMin(lowest, walk.bidAt(eurUsd, t));
+        bool clear = true;
+        for (qint64 t = now; clear && t <= now + 10 * 60000; t += 5000)
+            clear = walk.askAt(eurUsd, t) - room >= lowest;
+        if (clear)
+            return true;
+    }
+    return false;
+}
+
+// One account, nothing traded yet, and room under the price for the stop line.
 bool describeEmptyAccount(QJsonObject *root)
 {
+    if (!chooseSeedWithRoomBelow(root))
+        return false;
+
     QJsonArray accounts = root->value(QStringLiteral("accounts")).toArray();
     if (accounts.isEmpty())
         return false;
