@@ -124,7 +124,7 @@ void tst_rssfeedreaderwindow::filterAndEscape()
     window.show();
     QVERIFY(window.feedData()->readDocument(fixture("links.xml")));
     QAbstractItemModel *shown = window.listView()->model();
-    QCOMPARE(shown->rowCount(), 4);
+    QCOMPARE(shown->rowCount(), 5);
 
     QToolBar *filterBar = toolBar(&window, "Filter");
     QVERIFY(filterBar->isHidden());
