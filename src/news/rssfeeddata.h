@@ -35,6 +35,8 @@ public:
     QString title() const { return m_title; }
     const QVector<QVariantHash> &items() const { return m_items; }
     QTimer *refreshTimer() const { return m_timer; }
+    // Its size cap and time-out are those of the feed's requests.
+    news::FeedFetcher *fetcher() const { return m_fetcher; }
 
     // Reads a feed document: the first reading when there are no items yet, else a
     // refresh that inserts the new items on top. False when it is no RSS document.
