@@ -36,6 +36,11 @@ LoopbackHttpServer::Response rss(const QByteArray &body)
     return LoopbackHttpServer::Response::text(body).withHeader("Content-Type", "application/rss+xml");
 }
 
+QByteArray rssItems(const QStringList &items)
+{
+    return "<rss><channel><title>T</title>" + items.join(QString()).toUtf8() + "</channel></rss>";
+}
+
 // A feed of two items padded to about `size` bytes, larger than what the network layer
 // buffers at a time.
 QByteArray paddedFeed(int size)
@@ -65,6 +70,8 @@ class tst_rssfeed : public QObject
 private slots:
     void firstReading();
     void refreshInsertsNewItemsOnTop();
+    void refreshComparesWholeItems_data();
+    void refreshComparesWholeItems();
     void notRss_data();
     void notRss();
     void brokenAfterChannelKeepsItemsRead();
@@ -126,6 +133,42 @@ void tst_rssfeed::refreshInsertsNewItemsOnTop()
     QCOMPARE(titles(feed), QStringList({"Fourth item", "Third item", "Second <b>item</b>", "First item"}));
     QVERIFY(titleChanged.isEmpty());
     QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Fourth item"));
+}
+
+void tst_rssfeed::refreshComparesWholeItems_data()
+{
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("refresh");
+    QTest::addColumn<QStringList>("titles");
+    const QString a = "<item><title>A</title><link>http://127.0.0.1/a</link></item>";
+    QTest::newRow("same names and texts in another order")
+        << QStringList{a} << QStringList{"<item><link>http://127.0.0.1/a</link><title>A</title></item>", a}
+        << QStringList{"A"};
+    QTest::newRow("changed description is new")
+        << QStringList{"<item><title>A</title><description>1</description></item>"}
+        << QStringList{"<item><title>A</title><description>2</description></item>",
+                       "<item><title>A</title><description>1</description></item>"}
+        << QStringList{"A", "A"};
+    QTest::newRow("one more element is new")
+        << QStringList{a} << QStringList{"<item><title>A</title><link>http://127.0.0.1/a</link><guid>g</guid></item>", a}
+        << QStringList{"A", "A"};
+    QTest::newRow("a new item repeated stops at its copy")
+        << QStringList{"<item><title>X</title></item>"}
+        << QStringList{"<item><title>N</title></item>", "<item><title>N</title></item>",
+                       "<item><title>M</title></item>", "<item><title>X</title></item>"}
+        << QStringList{"N", "X"};
+}
+
+// Which items a refresh takes as new: equal means the same names with the same texts.
+void tst_rssfeed::refreshComparesWholeItems()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, refresh);
+    QFETCH(QStringList, titles);
+    RssFeedData feed;
+    QVERIFY(feed.readDocument(rssItems(first)));
+    QVERIFY(feed.readDocument(rssItems(refresh)));
+    QCOMPARE(::titles(feed), titles);
 }
 
 void tst_rssfeed::notRss_data()
