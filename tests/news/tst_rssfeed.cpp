@@ -302,7 +302,6 @@ void tst_rssfeed::answerOfLeftAddressDropped()
 {
     QFETCH(QString, path);
     LoopbackHttpServer server;
-    // The old address answers a moment late, after the user has moved on.
     LoopbackHttpServer::Response a = rss(fixture("channel.xml"));
     server.setRoute("/a", a.delayedBy(100));
     LoopbackHttpServer::Response moved = LoopbackHttpServer::Response::withStatus(302).withHeader("Location", "/a");
@@ -313,13 +312,15 @@ void tst_rssfeed::answerOfLeftAddressDropped()
     QSignalSpy replies(&manager, &QNetworkAccessManager::finished);
     RssFeedData feed;
     feed.setNetworkAccessManager(&manager);
-    feed.setUrl(server.url(path));
-    feed.fetch();
-    QTRY_COMPARE(server.requestCount(path), 1);
-
     QSignalSpy titleChanged(&feed, &RssFeedData::feedTitleChanged);
     QSignalSpy fetched(&feed, &RssFeedData::dataFetched);
-    feed.setUrl(server.url("/c"));
+    // The user moves on as soon as the old address has been asked, before it answers.
+    connect(&server, &LoopbackHttpServer::requestReceived, &feed, [&](const LoopbackHttpServer::Request &request) {
+        if (request.path == path)
+            feed.setUrl(server.url("/c"));
+    });
+    feed.setUrl(server.url(path));
+    feed.fetch();
     // The old request has ended, dropped or answered; a redirect's next step is queued.
     QTRY_COMPARE(replies.size(), 1);
     QCoreApplication::processEvents();
