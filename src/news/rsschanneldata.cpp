@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
 #include <QTextCodec>
 #include <QTextStream>
 #include <QTimer>
@@ -70,6 +71,15 @@ void RssChannelData::setItemUrl(int row, const QString &url)
 
 void RssChannelData::readChannels(QTextStream &stream)
 {
+    // The channels listed, by title and address as they compare (their saved text): a
+    // line is looked up here, not in a walk of the list, so a long list reads in linear
+    // time. Neither text holds a tab, which makes the joined key unambiguous.
+    const auto key = [](const QString &title, const QString &url) { return title + QLatin1Char('\t') + url; };
+    QSet<QString> known;
+    known.reserve(m_items.size());
+    for (const QVariantHash &item : qAsConst(m_items))
+        known.insert(key(fieldText(item.value(kTitle)), fieldText(item.value(kUrl))));
+
     const QString text = stream.readAll();
     for (QStringRef line : text.splitRef(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
@@ -83,15 +93,13 @@ void RssChannelData::readChannels(QTextStream &stream)
         // A carriage return or blank before a further field is no part of the address (a
         // CRLF list with a third column); kept, it would be lost at the next read of the file.
         const QString url = fields.at(1).trimmed().toString();
-        const bool known = std::any_of(m_items.cbegin(), m_items.cend(), [&](const QVariantHash &item) {
-            return fieldText(item.value(kTitle)) == title && fieldText(item.value(kUrl)) == url;
-        });
-        if (known)
+        if (known.contains(key(title, url)))
             continue;
         QVariantHash item;
         item.insert(kTitle, title);
         item.insert(kUrl, url);
         m_items.append(item);
+        known.insert(key(fieldText(title), fieldText(url)));
         emit itemAdded(item);
     }
 }

@@ -28,6 +28,8 @@ public:
     // A redirect replaces it for the later downloads of the process.
     void setUrl(const QUrl &url);
     QUrl url() const;
+    // Its size cap and time-out are those of the list's requests.
+    news::FeedFetcher *fetcher() const { return m_fetcher; }
 
     // The address of "news/channelListUrl" in the settings file, empty when not http(s).
     static QUrl urlSetting(const QString &settingsFile);

@@ -70,6 +70,7 @@ void RssFeedData::setUrl(const QUrl &url)
         return;
     m_fetcher->setUrl(url);
     m_items.clear();
+    m_known.clear();
     m_title.clear();
     emit feedUrlChanged(url);
 }
@@ -135,6 +136,7 @@ void RssFeedData::readFirst(QXmlStreamReader &xml)
         if (xml.isStartElement() && xml.qualifiedName() == QLatin1String("item")) {
             const QVariantHash item = readItem(xml);
             m_items.append(item);
+            m_known.insert(item);
             emit itemAdded(item);
         } else if (xml.isStartElement() && xml.qualifiedName() == QLatin1String("title")) {
             // Every title outside the items counts; the last one read (a channel image's
@@ -156,12 +158,25 @@ void RssFeedData::readRefresh(QXmlStreamReader &xml)
             continue;
         const QVariantHash item = readItem(xml);
         // The feed lists its newest items first: the first known one ends the new ones.
-        if (m_items.contains(item))
+        if (m_known.count(item) > 0)
             break;
         m_items.insert(row, item);
+        m_known.insert(item);
         emit itemInserted(row, item);
         ++row;
     }
+}
+
+std::size_t RssFeedData::ItemHash::operator()(const QVariantHash &item) const
+{
+    // Items hold texts only (readItem makes them), so a value's text is what it compares.
+    quint64 sum = quint64(item.size());
+    for (auto it = item.cbegin(); it != item.cend(); ++it) {
+        quint64 entry = (quint64(qHash(it.key())) << 32) | qHash(it.value().toString());
+        entry *= Q_UINT64_C(0x9e3779b97f4a7c15);
+        sum += entry ^ (entry >> 29);
+    }
+    return std::size_t(sum);
 }
 
 void RssFeedData::setTitle(const QString &title)

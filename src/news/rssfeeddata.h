@@ -11,6 +11,8 @@
 #include <QVariantHash>
 #include <QVector>
 
+#include <unordered_set>
+
 class QNetworkAccessManager;
 class QTimer;
 class QXmlStreamReader;
@@ -35,6 +37,8 @@ public:
     QString title() const { return m_title; }
     const QVector<QVariantHash> &items() const { return m_items; }
     QTimer *refreshTimer() const { return m_timer; }
+    // Its size cap and time-out are those of the feed's requests.
+    news::FeedFetcher *fetcher() const { return m_fetcher; }
 
     // Reads a feed document: the first reading when there are no items yet, else a
     // refresh that inserts the new items on top. False when it is no RSS document.
@@ -65,7 +69,16 @@ private:
     void readFirst(QXmlStreamReader &xml);
     void readRefresh(QXmlStreamReader &xml);
 
+    // Order-independent over an item's names and texts, so equal items hash alike.
+    struct ItemHash
+    {
+        std::size_t operator()(const QVariantHash &item) const;
+    };
+
     QVector<QVariantHash> m_items;
+    // The same items as a set: a refresh asks for every new item whether the list holds it
+    // already, which a walk of the list made quadratic in the number of new items.
+    std::unordered_set<QVariantHash, ItemHash> m_known;
     QString m_title;
     // Holds the address; a redirect replaces it without feedUrlChanged.
     news::FeedFetcher *m_fetcher = nullptr;

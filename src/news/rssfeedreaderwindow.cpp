@@ -39,14 +39,13 @@ RssFeedReaderWindow::UrlOpener &urlOpener()
     return opener;
 }
 
+// Web pages only: a mail link would open the mail program with whatever address and text
+// the feed chose.
 bool isOpenableLink(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid())
-        return false;
-    if (scheme == QLatin1String("mailto"))
-        return !url.path().isEmpty();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+           && !url.host().isEmpty();
 }
 
 } // namespace

@@ -38,7 +38,7 @@ public:
     static RssChannelModel *sharedChannelModel();
 
     // How links are opened (the desktop's handler unless replaced); it is only ever given
-    // http, https and mailto addresses.
+    // http and https addresses.
     using UrlOpener = std::function<bool(const QUrl &)>;
     static void setUrlOpener(UrlOpener opener);
 

@@ -6,6 +6,7 @@
 #include <QTextStream>
 #include <QtTest>
 
+#include "news/feedfetch.h"
 #include "news/rsschanneldata.h"
 #include "news/rsschanneldownloader.h"
 #include "news/rsschannelmodel.h"
@@ -47,6 +48,7 @@ private slots:
     void redirects_data();
     void redirects();
     void errorStatusNotMerged();
+    void oversizedListNotMerged();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -231,6 +233,26 @@ void tst_rsschannels::errorStatusNotMerged()
     data.downloader()->fetch();
     QTRY_COMPARE(failed.size(), 1);
     QVERIFY(failed.at(0).at(0).toString().contains("500"));
+    QVERIFY(data.items().isEmpty());
+}
+
+void tst_rsschannels::oversizedListNotMerged()
+{
+    LoopbackHttpServer server;
+    QByteArray list;
+    for (int i = 0; list.size() <= 1000; ++i)
+        list += "C" + QByteArray::number(i) + "\thttp://c/" + QByteArray::number(i) + "\n";
+    server.setRoute("/feeds.tab", LoopbackHttpServer::Response::text(list));
+    QNetworkAccessManager manager;
+    RssChannelData data;
+    QSignalSpy failed(data.downloader(), &RssChannelDownloader::failed);
+    QCOMPARE(data.downloader()->fetcher()->maxBodySize(), news::FeedFetcher::kMaxBodySize);
+    data.downloader()->fetcher()->setMaxBodySize(1000);
+    data.downloader()->setNetworkAccessManager(&manager);
+    data.downloader()->setUrl(server.url("/feeds.tab"));
+    data.downloader()->fetch();
+    QTRY_COMPARE(failed.size(), 1);
+    QVERIFY2(failed.at(0).at(0).toString().contains("larger than"), qPrintable(failed.at(0).at(0).toString()));
     QVERIFY(data.items().isEmpty());
 }
 

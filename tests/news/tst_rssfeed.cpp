@@ -1,14 +1,18 @@
 // One feed: reading RSS documents (first reading, refresh, documents that are no RSS) and
-// fetching them from a loopback server (errors, redirects, addresses that are not fetched),
-// with the model over the items.
+// fetching them from a loopback server (errors, redirects, addresses that are not fetched,
+// answers too large or too slow, answers of an address left meanwhile), with the model over
+// the items.
 
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
+#include "news/feedfetch.h"
 #include "news/rssfeeddata.h"
 #include "news/rssfeedmodel.h"
+#include "support/drivenclock.h"
 #include "support/loopbackhttpserver.h"
 #include "support/testfiles.h"
 
@@ -32,6 +36,31 @@ LoopbackHttpServer::Response rss(const QByteArray &body)
     return LoopbackHttpServer::Response::text(body).withHeader("Content-Type", "application/rss+xml");
 }
 
+QByteArray rssItems(const QStringList &items)
+{
+    return "<rss><channel><title>T</title>" + items.join(QString()).toUtf8() + "</channel></rss>";
+}
+
+// A feed of two items padded to about `size` bytes, larger than what the network layer
+// buffers at a time.
+QByteArray paddedFeed(int size)
+{
+    QByteArray body = "<rss><channel><title>Big</title><item><title>one</title></item><!-- ";
+    body += QByteArray(qMax(0, size - 120), 'x');
+    body += " --><item><title>two</title></item></channel></rss>";
+    return body;
+}
+
+QByteArray chunked(const QByteArray &body)
+{
+    QByteArray out;
+    for (int at = 0; at < body.size(); at += 65536) {
+        const QByteArray chunk = body.mid(at, 65536);
+        out += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
 } // namespace
 
 class tst_rssfeed : public QObject
@@ -41,6 +70,8 @@ class tst_rssfeed : public QObject
 private slots:
     void firstReading();
     void refreshInsertsNewItemsOnTop();
+    void refreshComparesWholeItems_data();
+    void refreshComparesWholeItems();
     void notRss_data();
     void notRss();
     void brokenAfterChannelKeepsItemsRead();
@@ -49,6 +80,11 @@ private slots:
     void failures_data();
     void failures();
     void redirectKeepsItemsAndUrl();
+    void answerOfLeftAddressDropped_data();
+    void answerOfLeftAddressDropped();
+    void bodySizeCapped_data();
+    void bodySizeCapped();
+    void stalledAnswerTimesOut();
 };
 
 void tst_rssfeed::firstReading()
@@ -97,6 +133,42 @@ void tst_rssfeed::refreshInsertsNewItemsOnTop()
     QCOMPARE(titles(feed), QStringList({"Fourth item", "Third item", "Second <b>item</b>", "First item"}));
     QVERIFY(titleChanged.isEmpty());
     QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Fourth item"));
+}
+
+void tst_rssfeed::refreshComparesWholeItems_data()
+{
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("refresh");
+    QTest::addColumn<QStringList>("titles");
+    const QString a = "<item><title>A</title><link>http://127.0.0.1/a</link></item>";
+    QTest::newRow("same names and texts in another order")
+        << QStringList{a} << QStringList{"<item><link>http://127.0.0.1/a</link><title>A</title></item>", a}
+        << QStringList{"A"};
+    QTest::newRow("changed description is new")
+        << QStringList{"<item><title>A</title><description>1</description></item>"}
+        << QStringList{"<item><title>A</title><description>2</description></item>",
+                       "<item><title>A</title><description>1</description></item>"}
+        << QStringList{"A", "A"};
+    QTest::newRow("one more element is new")
+        << QStringList{a} << QStringList{"<item><title>A</title><link>http://127.0.0.1/a</link><guid>g</guid></item>", a}
+        << QStringList{"A", "A"};
+    QTest::newRow("a new item repeated stops at its copy")
+        << QStringList{"<item><title>X</title></item>"}
+        << QStringList{"<item><title>N</title></item>", "<item><title>N</title></item>",
+                       "<item><title>M</title></item>", "<item><title>X</title></item>"}
+        << QStringList{"N", "X"};
+}
+
+// Which items a refresh takes as new: equal means the same names with the same texts.
+void tst_rssfeed::refreshComparesWholeItems()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, refresh);
+    QFETCH(QStringList, titles);
+    RssFeedData feed;
+    QVERIFY(feed.readDocument(rssItems(first)));
+    QVERIFY(feed.readDocument(rssItems(refresh)));
+    QCOMPARE(::titles(feed), titles);
 }
 
 void tst_rssfeed::notRss_data()
@@ -214,6 +286,118 @@ void tst_rssfeed::redirectKeepsItemsAndUrl()
     QCOMPARE(feed.url(), server.url("/new"));
     QVERIFY(urlChanged.isEmpty());
     QCOMPARE(feed.items().size(), 2);
+}
+
+void tst_rssfeed::answerOfLeftAddressDropped_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("feed") << "/a";
+    QTest::newRow("redirect") << "/moved";
+}
+
+// The user switched feeds while the old address was still being asked: its answer, or its
+// redirect, must not be read into the new feed (nor give it its title, which the news window
+// would save as the new channel's name).
+void tst_rssfeed::answerOfLeftAddressDropped()
+{
+    QFETCH(QString, path);
+    LoopbackHttpServer server;
+    LoopbackHttpServer::Response a = rss(fixture("channel.xml"));
+    server.setRoute("/a", a.delayedBy(100));
+    LoopbackHttpServer::Response moved = LoopbackHttpServer::Response::withStatus(302).withHeader("Location", "/a");
+    server.setRoute("/moved", moved.delayedBy(100));
+    server.setRoute("/c", rss(fixture("links.xml")));
+    QNetworkAccessManager manager;
+    qRegisterMetaType<QNetworkReply *>();
+    QSignalSpy replies(&manager, &QNetworkAccessManager::finished);
+    RssFeedData feed;
+    feed.setNetworkAccessManager(&manager);
+    QSignalSpy titleChanged(&feed, &RssFeedData::feedTitleChanged);
+    QSignalSpy fetched(&feed, &RssFeedData::dataFetched);
+    // The user moves on as soon as the old address has been asked, before it answers.
+    connect(&server, &LoopbackHttpServer::requestReceived, &feed, [&](const LoopbackHttpServer::Request &request) {
+        if (request.path == path)
+            feed.setUrl(server.url("/c"));
+    });
+    feed.setUrl(server.url(path));
+    feed.fetch();
+    // The old request has ended, dropped or answered; a redirect's next step is queued.
+    QTRY_COMPARE(replies.size(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(feed.url(), server.url("/c"));
+    QVERIFY(feed.items().isEmpty());
+    QVERIFY(titleChanged.isEmpty());
+    QVERIFY(fetched.isEmpty());
+
+    feed.fetch();
+    QVERIFY(fetched.wait());
+    QCOMPARE(feed.title(), QStringLiteral("Links"));
+    QCOMPARE(titles(feed).first(), QStringLiteral("web"));
+    QCOMPARE(server.requestCount("/a"), path == "/a" ? 1 : 0);
+}
+
+void tst_rssfeed::bodySizeCapped_data()
+{
+    QTest::addColumn<bool>("chunkedBody");
+    QTest::addColumn<int>("excess"); // bytes of the body over the cap
+    QTest::newRow("declared length over the cap") << false << 1;
+    QTest::newRow("chunked body over the cap") << true << 1;
+    QTest::newRow("declared length at the cap") << false << 0;
+    QTest::newRow("chunked body at the cap") << true << 0;
+}
+
+void tst_rssfeed::bodySizeCapped()
+{
+    QFETCH(bool, chunkedBody);
+    QFETCH(int, excess);
+    const QByteArray body = paddedFeed(600 * 1024);
+    LoopbackHttpServer server;
+    server.setRoute("/feed", chunkedBody ? rss(chunked(body)).withHeader("Transfer-Encoding", "chunked") : rss(body));
+    QNetworkAccessManager manager;
+    RssFeedData feed;
+    QCOMPARE(feed.fetcher()->maxBodySize(), news::FeedFetcher::kMaxBodySize);
+    feed.fetcher()->setMaxBodySize(body.size() - excess);
+    feed.setNetworkAccessManager(&manager);
+    feed.setUrl(server.url("/feed"));
+    QSignalSpy failed(&feed, &RssFeedData::fetchFailed);
+    QSignalSpy fetched(&feed, &RssFeedData::dataFetched);
+    feed.fetch();
+    if (excess > 0) {
+        QTRY_COMPARE(failed.size(), 1);
+        QVERIFY2(failed.at(0).at(0).toString().contains("larger than"), qPrintable(failed.at(0).at(0).toString()));
+        QVERIFY(feed.items().isEmpty());
+        QVERIFY(fetched.isEmpty());
+        // The next refresh still comes.
+        QVERIFY(feed.refreshTimer()->isActive());
+    } else {
+        QTRY_COMPARE(fetched.size(), 1);
+        QCOMPARE(titles(feed), QStringList({"one", "two"}));
+        QVERIFY(failed.isEmpty());
+    }
+}
+
+void tst_rssfeed::stalledAnswerTimesOut()
+{
+    DrivenClock clock;
+    LoopbackHttpServer server;
+    LoopbackHttpServer::Response slow = rss(fixture("channel.xml"));
+    server.setRoute("/stall", slow.delayedBy(10 * 60 * 1000));
+    QNetworkAccessManager manager;
+    RssFeedData feed;
+    QCOMPARE(feed.fetcher()->transferTimeout(), news::FeedFetcher::kTransferTimeoutMs);
+    feed.fetcher()->setTransferTimeout(5000);
+    feed.setNetworkAccessManager(&manager);
+    feed.setUrl(server.url("/stall"));
+    QSignalSpy failed(&feed, &RssFeedData::fetchFailed);
+    feed.fetch();
+    QTRY_COMPARE(server.requestCount("/stall"), 1);
+    clock.advance(4999);
+    QVERIFY(failed.isEmpty());
+    clock.advance(1);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.at(0).at(0).toString().contains("within 5 seconds"), qPrintable(failed.at(0).at(0).toString()));
+    QVERIFY(feed.items().isEmpty());
+    QVERIFY(feed.refreshTimer()->isActive());
 }
 
 QTEST_MAIN(tst_rssfeed)

@@ -20,6 +20,7 @@
 #include "news/rssfeedmodel.h"
 #include "news/rssfeedreaderwindow.h"
 #include "news/rssitemdelegate.h"
+#include "support/loopbackhttpserver.h"
 #include "support/testfiles.h"
 
 namespace {
@@ -47,6 +48,7 @@ private slots:
     void filterAndEscape();
     void activationOpensOnlyWebLinks();
     void itemHtmlEscapesTitleAndDate();
+    void leftFeedsAnswerDoesNotRenameChannel();
 
 private:
     QList<QUrl> m_opened;
@@ -124,7 +126,7 @@ void tst_rssfeedreaderwindow::filterAndEscape()
     window.show();
     QVERIFY(window.feedData()->readDocument(fixture("links.xml")));
     QAbstractItemModel *shown = window.listView()->model();
-    QCOMPARE(shown->rowCount(), 4);
+    QCOMPARE(shown->rowCount(), 5);
 
     QToolBar *filterBar = toolBar(&window, "Filter");
     QVERIFY(filterBar->isHidden());
@@ -183,6 +185,41 @@ void tst_rssfeedreaderwindow::itemHtmlEscapesTitleAndDate()
     QVERIFY(active.contains("Second &lt;b&gt;item&lt;/b&gt;"));
     // Without a description the selected item keeps the plain form.
     QCOMPARE(RssItemDelegate::itemHtml(model.index(1, 0), true), RssItemDelegate::itemHtml(model.index(1, 0), false));
+}
+
+// The user picks channel A, then channel C before A has answered. A's answer must not be read
+// as C's feed, whose title would then be saved as C's name in "feeds.tab".
+void tst_rssfeedreaderwindow::leftFeedsAnswerDoesNotRenameChannel()
+{
+    LoopbackHttpServer server;
+    LoopbackHttpServer::Response a = LoopbackHttpServer::Response::text(fixture("channel.xml"));
+    server.setRoute("/a", a.delayedBy(100));
+    LoopbackHttpServer::Response c = LoopbackHttpServer::Response::text(fixture("links.xml"));
+    server.setRoute("/c", c.delayedBy(300));
+    RssChannelData *channels = RssFeedReaderWindow::sharedChannelData();
+    const int rowA = channels->addItem(server.url("/a"));
+    channels->setItemTitle(rowA, "A");
+    const int rowC = channels->addItem(server.url("/c"));
+    channels->setItemTitle(rowC, "C");
+
+    RssFeedReaderWindow window;
+    QTRY_COMPARE(window.channelBox()->count(), channels->items().size());
+    connect(&server, &LoopbackHttpServer::requestReceived, &window, [&](const LoopbackHttpServer::Request &request) {
+        if (request.path == QLatin1String("/a"))
+            window.channelBox()->setCurrentIndex(rowC);
+    });
+    window.channelBox()->setCurrentIndex(rowA);
+    QTRY_COMPARE(window.feedData()->title(), QString("Links"));
+    QCOMPARE(window.feedData()->url(), server.url("/c"));
+    QCOMPARE(window.feedData()->items().size(), 5);
+    const QByteArray saved = readFile(AppCore::settingsFile(QStringLiteral("feeds.tab")));
+    QVERIFY2(saved.contains("Links\t" + server.url("/c").toString().toUtf8()), saved.constData());
+    QVERIFY(!saved.contains("Market Wire"));
+    QCOMPARE(channels->items().at(rowA).value("title").toString(), QStringLiteral("A"));
+
+    channels->removeItem(rowC);
+    channels->removeItem(rowA);
+    channels->save();
 }
 
 QTEST_MAIN(tst_rssfeedreaderwindow)
