@@ -168,10 +168,13 @@ bool openChartFile(QSettings &settings, QTAChartChart *chart, ITradingSession *b
     settings.beginGroup(QStringLiteral("chart"));
     const QString interval = settings.value(QStringLiteral("interval")).toString();
     chart->setInterval(interval.isEmpty() ? QStringLiteral("m5") : interval);
-    chart->setSymbol(settings.value(QStringLiteral("symbol")).toString());
+    // Symbol and feed in one step: one set after the other would subscribe the file's symbol
+    // on the chart's old feed for a moment, and that feed's socket would hear of it.
+    chart->setChartSymbol(
+        fx::ChartSymbol(settings.value(QStringLiteral("symbol")).toString(),
+                        fx::DataFeed(settings.value(QStringLiteral("dataFeed"), QStringLiteral("FXCM")).toString())));
     chart->linkSymbol()->setChannel(settings.value(QStringLiteral("symbolLink"), 0).toInt());
     chart->setIntervalChannel(settings.value(QStringLiteral("intervalLink"), 0).toInt());
-    chart->setDataFeed(fx::DataFeed(settings.value(QStringLiteral("dataFeed"), QStringLiteral("FXCM")).toString()));
     settings.endGroup();
     chart->readEarlySettings(settings);
     settings.beginGroup(QStringLiteral("indicators"));

@@ -51,13 +51,21 @@ void QTAChartChart::dropEvent(QDropEvent *event)
     if (first.isEmpty())
         return;
     const fx::ChartSymbol dropped = fx::ChartSymbol::fromString(first);
-    if (!dropped.dataFeed.isEmpty())
-        m_stream->setDataFeed(dropped.dataFeed);
-    if (AppCore::brokerType() == BrokerType::Fxcm
-        && !OfferColumnsProxyModel::findRowByText(m_session ? m_session->offerModel() : nullptr,
-                                                  OfferColumnsProxyModel::Instrument, dropped.symbol)
-                .isValid())
+    const bool known = AppCore::brokerType() != BrokerType::Fxcm
+        || OfferColumnsProxyModel::findRowByText(m_session ? m_session->offerModel() : nullptr,
+                                                 OfferColumnsProxyModel::Instrument, dropped.symbol)
+               .isValid();
+    // Feed and symbol in one step, so the new feed never subscribes the old feed's symbol.
+    if (!known) {
+        if (!dropped.dataFeed.isEmpty())
+            m_stream->setDataFeed(dropped.dataFeed);
         return;
+    }
+    if (!dropped.dataFeed.isEmpty()) {
+        m_stream->setChartSymbol(dropped);
+        event->acceptProposedAction();
+        return;
+    }
     setSymbol(dropped.symbol);
     event->acceptProposedAction();
 }

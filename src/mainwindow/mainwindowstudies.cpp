@@ -345,26 +345,30 @@ void MainWindowStudies::runScriptFromFile(QString fileName)
     }
 
     QJSEngine engine;
-    const QJSValue definition = engine.evaluate(QStringLiteral("function run() { %1 }").arg(program), QString(), 1);
-    QJSValue run = engine.globalObject().property(QStringLiteral("run"));
     ScriptOrvaneObject *orvane = installApplicationGlobals(&engine, m_window->forexConnect());
     connect(orvane, &ScriptOrvaneObject::scriptOutput, m_window,
             [window = m_window](const QString &text) { window->addLogText(text); });
 
-    // A script that does not parse leaves no run to call; its error is the result.
-    const QJSValue failure = run.isError() ? run : definition.isError() ? definition : QJSValue();
-    if (failure.isError()) {
-        fail(QStringLiteral("Script exception: ") + name + QLatin1Char(':') + failure.toString());
-        return;
-    }
-
     QJSValue result;
+    QJSValue failure;
     bool interrupted = false;
     {
-        // As every run of user code: an endless script must not freeze the program.
+        // As every run of user code: an endless script must not freeze the program. A file
+        // that closes the run wrapper's brace has code that runs while the wrapper is defined,
+        // so the limit starts before that first evaluation.
         ScriptTimeLimit limit(&engine, scriptRunTimeLimitMs());
-        result = run.call();
+        const QJSValue definition =
+            engine.evaluate(QStringLiteral("function run() { %1 }").arg(program), QString(), 1);
+        QJSValue run = engine.globalObject().property(QStringLiteral("run"));
+        // A script that does not parse leaves no run to call; its error is the result.
+        failure = run.isError() ? run : definition.isError() ? definition : QJSValue();
+        if (!failure.isError() && !limit.expired())
+            result = run.call();
         interrupted = limit.expired();
+    }
+    if (!interrupted && failure.isError()) {
+        fail(QStringLiteral("Script exception: ") + name + QLatin1Char(':') + failure.toString());
+        return;
     }
     if (interrupted) {
         fail(QStringLiteral("Script: ") + name + QStringLiteral(": ") + OrvaneMainWindow::tr("Script interrupted"));

@@ -113,16 +113,14 @@ void CandleStream::setDataFeed(fx::DataFeed arg)
 {
     if (arg == m_dataFeed)
         return;
+    const fx::DataFeed oldFeed = m_dataFeed;
+    m_dataFeed = arg;
+    if (!m_settingChartSymbol)
+        moveSubscription(oldFeed, m_symbol);
     if (m_mediator) {
-        // Only real subscriptions are made, so every unsubscribe matches one.
-        if (!m_dataFeed.isEmpty() && !m_symbol.isEmpty())
-            m_mediator->unsubscribePrices(m_dataFeed, m_symbol);
-        if (!arg.isEmpty() && !m_symbol.isEmpty())
-            m_mediator->subscribePrices(arg, m_symbol);
         m_openPriceCandlesMode = m_mediator->isBrokerFeed(arg) ? OpenPriceCandlesMode::PreviousClose
                                                                : OpenPriceCandlesMode::FirstPrice;
     }
-    m_dataFeed = arg;
     emit dataFeedChanged(m_dataFeed);
     emit chartSymbolChanged(chartSymbol());
 }
@@ -131,13 +129,10 @@ void CandleStream::setSymbol(QString arg)
 {
     if (arg == m_symbol)
         return;
-    if (m_mediator && !m_dataFeed.isEmpty()) {
-        if (!m_symbol.isEmpty())
-            m_mediator->unsubscribePrices(m_dataFeed, m_symbol);
-        if (!arg.isEmpty())
-            m_mediator->subscribePrices(m_dataFeed, arg);
-    }
+    const QString oldSymbol = m_symbol;
     m_symbol = arg;
+    if (!m_settingChartSymbol)
+        moveSubscription(m_dataFeed, oldSymbol);
     if (!m_symbolName.isEmpty()) {
         m_symbolName.clear();
         emit symbolNameChanged(m_symbolName);
@@ -148,8 +143,27 @@ void CandleStream::setSymbol(QString arg)
 
 void CandleStream::setChartSymbol(fx::ChartSymbol arg)
 {
+    // Feed and symbol change together: set one at a time, the stream would for a moment hold
+    // the old symbol on the new feed, and that feed would subscribe and unsubscribe a symbol
+    // of another exchange on its socket.
+    const fx::DataFeed oldFeed = m_dataFeed;
+    const QString oldSymbol = m_symbol;
+    m_settingChartSymbol = true;
     setDataFeed(arg.dataFeed);
     setSymbol(arg.symbol);
+    m_settingChartSymbol = false;
+    moveSubscription(oldFeed, oldSymbol);
+}
+
+void CandleStream::moveSubscription(const fx::DataFeed &oldFeed, const QString &oldSymbol)
+{
+    if (!m_mediator || (oldFeed == m_dataFeed && oldSymbol == m_symbol))
+        return;
+    // Only real subscriptions are made, so every unsubscribe matches one.
+    if (!oldFeed.isEmpty() && !oldSymbol.isEmpty())
+        m_mediator->unsubscribePrices(oldFeed, oldSymbol);
+    if (!m_dataFeed.isEmpty() && !m_symbol.isEmpty())
+        m_mediator->subscribePrices(m_dataFeed, m_symbol);
 }
 
 void CandleStream::setSymbolName(QString arg)

@@ -196,6 +196,9 @@ private:
     // After a failed or refused load: nothing more will come to merge the held-back prices
     // after, so they are applied now and live prices flow again.
     void stopQueueingUnlessLoading();
+    // Moves the live-price subscription from the given pair to the stream's current one; a
+    // pair without feed or symbol holds none.
+    void moveSubscription(const fx::DataFeed &oldFeed, const QString &oldSymbol);
 
     QPointer<cxdata::IPriceHistoryMediator> m_mediator;
     BarCountSource m_barCounts;
@@ -238,6 +241,9 @@ private:
     bool m_lastBarPending = false;
     double m_lastBarVolume = 0.0;
     bool m_gapRequestQueued = false;
+    // Set while setChartSymbol changes feed and symbol: the subscription moves once, from the
+    // old pair to the new, so no feed is asked about the other feed's symbol.
+    bool m_settingChartSymbol = false;
     QString m_dataStatusText;
     QString m_historyError;
     cxdata::marketdata::QuoteDelayStatus m_delayStatus = cxdata::marketdata::QuoteDelayStatus::None;

@@ -151,6 +151,51 @@ void ReportPlot::setGroupedCurve(const QList<RowValue> &values)
         setCurveSymbol(true);
     }
     setCurveSamples(m_xSamples, m_ySamples);
+    fitPeriodAxis(periods(values));
+}
+
+QList<QDateTime> ReportPlot::periods(const QList<RowValue> &values) const
+{
+    QList<QDateTime> starts;
+    if (m_grouping == 0)
+        return starts;
+    for (const RowValue &value : values) {
+        const QDateTime start = periodStart(value.time);
+        if (!starts.contains(start))
+            starts.append(start);
+        if (starts.size() > 1)
+            break;
+    }
+    return starts;
+}
+
+void ReportPlot::fitPeriodAxis(const QList<QDateTime> &starts)
+{
+    // The automatic scale spreads a range of no width by half its value on either side: one
+    // period alone, milliseconds since 1970, would stand on an axis of eighty years. The axis
+    // shows the period before and after it instead.
+    if (starts.size() != 1 || !starts.constFirst().isValid()) {
+        setAxisAutoScale(QwtPlot::xBottom, true);
+        return;
+    }
+    const QDateTime start = starts.constFirst();
+    QDateTime before = start;
+    QDateTime after = start;
+    switch (m_grouping) {
+    case QwtDate::Day:
+        before = start.addDays(-1);
+        after = start.addDays(1);
+        break;
+    case QwtDate::Month:
+        before = start.addMonths(-1);
+        after = start.addMonths(1);
+        break;
+    default:
+        before = start.addDays(-7);
+        after = start.addDays(7);
+        break;
+    }
+    setAxisScale(QwtPlot::xBottom, QwtDate::toDouble(before), QwtDate::toDouble(after));
 }
 
 void ReportPlot::setDateAxis()

@@ -84,6 +84,11 @@ protected:
     // row's value so the curve starts where the statement does.
     void setGroupedCurve(const QList<RowValue> &values);
     void setDateAxis();
+    // The first two distinct period starts of the values (none for grouping "Trade").
+    QList<QDateTime> periods(const QList<RowValue> &values) const;
+    // One period alone gets an axis from the period before it to the one after; anything else
+    // scales automatically.
+    void fitPeriodAxis(const QList<QDateTime> &starts);
     void setPlainAxis();
     void setCurveSymbol(bool dots);
     // A box bar of one colour with a plain frame of that width.

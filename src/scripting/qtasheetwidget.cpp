@@ -188,8 +188,12 @@ void QTASheetWidget::writeCsv(QString fileName)
         if (failed.constFirst() == sheetfile::tabPath(fileName))
             return;
     }
-    // What the user wrote is theirs to run.
-    m_allowedFiles.insert(fileKey(fileName));
+    // What the user wrote is theirs to run, but a save writes back a sheet read from a file
+    // too: one whose formulas the user declined to run stays unagreed, under any name.
+    if (m_sheet->formulasEnabled())
+        m_allowedFiles.insert(fileKey(fileName));
+    else
+        m_allowedFiles.remove(fileKey(fileName));
     m_filePath = fileName;
     updateWindowTitle();
 }

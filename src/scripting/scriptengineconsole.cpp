@@ -123,16 +123,25 @@ void ScriptEngineConsole::createActions()
 void ScriptEngineConsole::setForexConnect(QObject *forexConnect)
 {
     m_forexConnect = qobject_cast<QForexConnect *>(forexConnect);
-    m_executeAction->setEnabled(m_forexConnect
-                                && m_forexConnect->sessionState() == cxdata::session::SessionState::Connected);
-    if (!m_forexConnect)
-        return;
-    connect(m_forexConnect, &QForexConnect::tablesLoaded, this, &ScriptEngineConsole::tablesLoaded);
-    connect(m_forexConnect, &QForexConnect::updateSessionStatusChanged, this,
-            &ScriptEngineConsole::setConnectionStatus);
+    m_sessionState = m_forexConnect ? m_forexConnect->sessionState() : cxdata::session::SessionState::Disconnected;
+    // The application object installs the table globals at once when the tables are there.
+    m_tablesReady = m_forexConnect && m_forexConnect->isTablesLoaded();
+    if (m_forexConnect) {
+        // The application object first: it installs the globals on tablesLoaded, and this
+        // console's slot, connected after it, runs after it and only then enables Execute.
+        ScriptOrvaneObject *orvane = installApplicationGlobals(m_engine, m_forexConnect);
+        connect(orvane, &ScriptOrvaneObject::scriptOutput, this, &ScriptEngineConsole::slotScriptOutput);
+        connect(m_forexConnect, &QForexConnect::tablesLoaded, this, &ScriptEngineConsole::tablesLoaded);
+        connect(m_forexConnect, &QForexConnect::updateSessionStatusChanged, this,
+                &ScriptEngineConsole::setConnectionStatus);
+    }
+    updateExecute();
+}
 
-    ScriptOrvaneObject *orvane = installApplicationGlobals(m_engine, m_forexConnect);
-    connect(orvane, &ScriptOrvaneObject::scriptOutput, this, &ScriptEngineConsole::slotScriptOutput);
+void ScriptEngineConsole::updateExecute()
+{
+    m_executeAction->setEnabled(m_forexConnect && m_tablesReady
+                                && m_sessionState == cxdata::session::SessionState::Connected);
 }
 
 QStringList ScriptEngineConsole::account() const
@@ -153,11 +162,17 @@ void ScriptEngineConsole::debug(QString msg)
 
 void ScriptEngineConsole::tablesLoaded()
 {
+    m_tablesReady = true;
+    updateExecute();
 }
 
 void ScriptEngineConsole::setConnectionStatus(cxdata::session::SessionState status)
 {
-    m_executeAction->setEnabled(status == cxdata::session::SessionState::Connected);
+    m_sessionState = status;
+    // A new login loads the tables again; until then the scripts would find the old rows.
+    if (status == cxdata::session::SessionState::Disconnected)
+        m_tablesReady = false;
+    updateExecute();
 }
 
 void ScriptEngineConsole::evaluate()

@@ -82,6 +82,10 @@ private:
     static QString scriptsFolder();
 
     QPointer<QForexConnect> m_forexConnect;
+    // Execute waits for the session's tables: a script run before them finds no OfferTable.
+    bool m_tablesReady = false;
+    cxdata::session::SessionState m_sessionState = cxdata::session::SessionState::Disconnected;
+    void updateExecute();
     QJSEngine *m_engine = nullptr;
     QJSEdit *m_editor = nullptr;
     QTextEdit *m_output = nullptr;

@@ -1,12 +1,15 @@
 #include "scripting/scriptindicatorplot.h"
 
+#include <QColor>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QSettings>
 #include <QTextStream>
 
+#include <qwt_plot_textlabel.h>
 #include <qwt_scale_div.h>
+#include <qwt_text.h>
 
 #include <cmath>
 #include <limits>
@@ -92,9 +95,18 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(const QString &filePath, QString progra
         reportInterrupted(tr("while it was loaded"));
     applyDescription(description);
 
+    m_notice = new QwtPlotTextLabel;
+    m_notice->setZ(92);
+    if (!description.errorText.isEmpty()) {
+        // The study goes on with what the file defined before the error; the pane keeps saying so.
+        m_loadError = errorMessage(description.errorText);
+        setNotice(m_loadError, true);
+    }
+
     if (!attributes)
         attributes = new cxta::IndicatorAttributes;
     setAttributes(attributes);
+    m_constructed = true;
 }
 
 ScriptIndicatorPlot::~ScriptIndicatorPlot()
@@ -105,6 +117,8 @@ ScriptIndicatorPlot::~ScriptIndicatorPlot()
     disconnect(m_engine, nullptr, this, nullptr);
     m_engine->deleteLater();
     m_engine = nullptr;
+    // Detaches it from whichever pane shows it, the price pane included.
+    delete m_notice;
 }
 
 void ScriptIndicatorPlot::applyDescription(const ScriptStudyDescription &description)
@@ -226,6 +240,46 @@ void ScriptIndicatorPlot::reportInterrupted(const QString &where)
     emit scriptOutput(message);
 }
 
+QString ScriptIndicatorPlot::errorMessage(const QString &errorText) const
+{
+    return m_filePath.isEmpty() ? tr("Returned %1").arg(errorText) : tr("%1 returned %2").arg(m_filePath, errorText);
+}
+
+QString ScriptIndicatorPlot::notice() const
+{
+    return m_notice && m_notice->plot() ? m_notice->text().text() : QString();
+}
+
+void ScriptIndicatorPlot::setNotice(const QString &text, bool log)
+{
+    if (log && !text.isEmpty() && text != m_loggedNotice) {
+        if (const QSharedPointer<kestal::Log> appLog = AppCore::log())
+            appLog->error(text);
+        m_loggedNotice = text;
+    }
+    if (text.isEmpty()) {
+        m_loggedNotice.clear();
+        if (m_notice->plot())
+            m_notice->detach();
+        return;
+    }
+    QwtText label(text, QwtText::PlainText);
+    label.setRenderFlags(Qt::AlignCenter | Qt::TextWordWrap);
+    label.setColor(QColor(221, 0, 0));
+    m_notice->setText(label);
+    placeNotice();
+}
+
+void ScriptIndicatorPlot::placeNotice()
+{
+    if (!m_notice || m_notice->text().isEmpty())
+        return;
+    // An overlay's curves are drawn on the price pane: the text goes where the curves are.
+    QwtPlot *pane = curves().isEmpty() || !curves().constFirst()->plot() ? this : curves().constFirst()->plot();
+    if (m_notice->plot() != pane)
+        m_notice->attach(pane);
+}
+
 void ScriptIndicatorPlot::applyPens()
 {
     const QVector<QPen> pens = m_attributes ? cxta::attributePens(*m_attributes) : QVector<QPen>();
@@ -255,6 +309,11 @@ void ScriptIndicatorPlot::setAttributes(cxta::IndicatorAttributes *attributes)
 void ScriptIndicatorPlot::setParameters(cxta::IndicatorParameters parameters)
 {
     m_parameters = parameters;
+    // New parameters (the study dialog's OK) are the user's word to try a stopped study again.
+    if (m_constructed && m_stopped) {
+        m_stopped = false;
+        setNotice(m_loadError, false);
+    }
     // Ahead of any run asked for after this.
     ScriptStudyEngine *engine = m_engine;
     QMetaObject::invokeMethod(
@@ -346,7 +405,7 @@ void ScriptIndicatorPlot::calculate()
 
 bool ScriptIndicatorPlot::updateAll()
 {
-    if (!isEnabled() || size() == 0)
+    if (!isEnabled() || size() == 0 || m_stopped)
         return true;
     // exec hands back whole series, any value of which may differ after a tick: every run
     // computes and shows everything.
@@ -368,12 +427,25 @@ void ScriptIndicatorPlot::applyResult(ScriptStudyResult result)
     if (m_interrupted) {
         m_lastValues.clear();
         reportInterrupted(tr("in exec"));
+        m_stopped = true;
+        m_pending.reset();
+        const QString name = m_filePath.isEmpty() ? tr("The study") : QFileInfo(m_filePath).fileName();
+        setNotice(tr("%1 is stopped: it did not finish within %2 s.\nIt runs again when its parameters are set "
+                     "(Edit Study).")
+                      .arg(name)
+                      .arg(m_timeLimitMs / 1000.0),
+                  false);
     } else {
         m_lastValues = result.rows;
-        if (!result.errorText.isEmpty())
-            emit scriptOutput(m_filePath.isEmpty() ? tr("Returned %1").arg(result.errorText)
-                                                   : tr("%1 returned %2").arg(m_filePath, result.errorText));
+        if (!result.errorText.isEmpty()) {
+            const QString message = errorMessage(result.errorText);
+            emit scriptOutput(message);
+            setNotice(message, true);
+        } else if (result.ran) {
+            setNotice(m_loadError, false);
+        }
     }
+    placeNotice();
     QwtPlot *pane = curves().isEmpty() ? nullptr : curves().constFirst()->plot();
     changeCurvesOn(pane, 0, [this, &result] {
         if (m_interrupted)

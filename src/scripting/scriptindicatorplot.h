@@ -29,7 +29,13 @@
 // Every run of the file's code has the script time limit (scripttimelimit.h). An exec that
 // does not return within it is interrupted, the curves are emptied and the log names the
 // file, so an endless loop in a study costs one limit's wait of the study thread, not the
-// program.
+// program. The study then stays stopped, and says so on its pane, until its parameters are
+// set again (the study dialog's OK): running it on the next tick would only hold the study
+// thread for another limit, tick after tick.
+//
+// An error the file's top level, "info" or exec throws is shown on the pane and logged (once
+// until the text changes), not only told to the Study Editor: a study on a chart has no other
+// place to say why it draws nothing.
 
 #include <QPointer>
 #include <QString>
@@ -43,6 +49,7 @@
 #include "studies/indicatorattributes.h"
 
 class QForexConnect;
+class QwtPlotTextLabel;
 class ScriptStudyEngine;
 class ScriptStudyDrawings;
 class ScriptStudyLink;
@@ -87,6 +94,13 @@ public:
     QVector<QVector<double>> lastValues() const { return m_lastValues; }
     // Whether the last exec was stopped at the time limit.
     bool lastRunInterrupted() const { return m_interrupted; }
+    // Whether the study is stopped after an exec was interrupted: it runs no more until its
+    // parameters are set again.
+    bool isStopped() const { return m_stopped; }
+    // The text shown on the pane (an error or the stop); empty when none is shown.
+    QString notice() const;
+    // The item that shows it, attached to the pane that draws the curves while shown.
+    QwtPlotTextLabel *noticeItem() const { return m_notice; }
     // Whether a run is under way on the study thread, and whether another waits for it.
     bool isRunning() const { return m_running; }
     bool hasPendingRun() const { return m_pending != nullptr; }
@@ -131,6 +145,11 @@ private:
     void showValues(const QVector<QVector<double>> &rows);
     void clearCurves();
     void reportInterrupted(const QString &where);
+    // Shows the text on the pane the curves are drawn on (none: hides it); logs it as an
+    // error when asked and it differs from the last text logged.
+    void setNotice(const QString &text, bool log);
+    void placeNotice();
+    QString errorMessage(const QString &errorText) const;
 
     QString m_filePath;
     QString m_program;
@@ -146,5 +165,10 @@ private:
     qint64 m_lastExecNs = 0;
     bool m_running = false;
     bool m_interrupted = false;
+    bool m_stopped = false;
+    bool m_constructed = false;
+    QwtPlotTextLabel *m_notice = nullptr;
+    QString m_loggedNotice;
+    QString m_loadError; // what the top level threw, shown while exec has nothing to say
     cxta::IndicatorParameters m_parameters;
 };

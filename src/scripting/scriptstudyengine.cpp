@@ -263,12 +263,19 @@ ScriptStudyDescription ScriptStudyEngine::load(const ScriptStudyLoad &load)
 
     // The study's own debug, after the application object's.
     m_engine->evaluate(kPrelude, QString(), 1);
-    const bool ran = runLimited([this, &load](const ScriptTimeLimit &) {
-        m_engine->evaluate(load.program, load.filePath, 1);
+    const bool ran = runLimited([this, &load, &description](const ScriptTimeLimit &) {
+        const QJSValue top = m_engine->evaluate(load.program, load.filePath, 1);
+        if (top.isError())
+            description.errorText = top.toString();
         QJSValue info = m_engine->globalObject().property(QStringLiteral("obj")).property(QStringLiteral("info"));
-        if (info.isCallable())
-            info.call();
+        if (info.isCallable()) {
+            const QJSValue answer = info.call();
+            if (answer.isError() && description.errorText.isEmpty())
+                description.errorText = answer.toString();
+        }
     });
+    if (!ran)
+        description.errorText.clear();
     // Reading "obj" may call the script's getters: a limit of its own, so a script stopped at
     // the limit above still gets described.
     const bool described

@@ -93,6 +93,7 @@ struct ScriptStudyDescription
 
     bool answered = false;    // the study thread ran the load and answered in time
     bool interrupted = false; // the top level (or the reading of "obj") was stopped at the time limit
+    QString errorText;        // the top level or "info" threw an Error: its text
     QString name;
     bool hasOverlay = false; // "overlay" was a boolean
     bool overlay = false;

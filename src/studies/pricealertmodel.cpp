@@ -198,6 +198,10 @@ QModelIndex PriceAlertModel::insertAlarm(int beforeRow, PriceAlertItem *item)
     const int row = qBound(0, beforeRow, m_items.size());
     item->y2 = finiteLevel(item->y2);
     item->y3 = finiteLevel(item->y3);
+    // A spent alert never fires again, so it may not look armed: one that fired before a
+    // restart (or was saved with no repeats left) shows triggered, as the evaluation holds it.
+    if (item->repeat <= 0)
+        item->status = 1;
     beginInsertRows(QModelIndex(), row, row);
     m_items.insert(row, item);
     rowsChanged();
@@ -279,7 +283,8 @@ void PriceAlertModel::moveLevel(int column, const PriceAlertId &id, double value
     if (level == value)
         return;
     level = value;
-    if (item->status == 1) {
+    // Moving a level arms the alert again only when it has fires left.
+    if (item->status == 1 && item->repeat > 0) {
         item->status = 0;
         emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
     } else {

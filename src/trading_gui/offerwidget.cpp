@@ -289,6 +289,49 @@ bool OfferWidget::isColumnHidden(int column) const
 void OfferWidget::setColumnHidden(int column, bool hidden)
 {
     m_table->setColumnHidden(column, hidden);
+    updateGeometry();
+}
+
+QSize OfferWidget::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    int left = 0;
+    int right = 0;
+    if (layout())
+        layout()->getContentsMargins(&left, nullptr, &right, nullptr);
+    const int columns = columnsWidth();
+    if (columns > 0)
+        hint.setWidth(std::max(hint.width(), columns + left + right));
+    return hint;
+}
+
+int OfferWidget::columnsWidth() const
+{
+    const QAbstractItemModel *model = m_table->model();
+    if (!model)
+        return 0;
+    int width = 0;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (m_table->isColumnHidden(column))
+            continue;
+        switch (column) {
+        case SymbolColumn:
+            width += symbolColumnWidth();
+            break;
+        case BidColumn:
+        case AskColumn:
+        case LastColumn:
+        case PercentColumn:
+            width += priceColumnWidth();
+            break;
+        default:
+            width += std::max(static_cast<const QAbstractItemView *>(m_table)->sizeHintForColumn(column),
+                              m_table->horizontalHeader()->sectionSizeHint(column));
+            break;
+        }
+    }
+    // The vertical scroll bar appears once the rows fill the panel; the columns keep their room.
+    return width + 2 * m_table->frameWidth() + m_table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_table);
 }
 
 void OfferWidget::hideColumns()
@@ -319,6 +362,7 @@ void OfferWidget::sizeColumns()
     m_table->setColumnWidth(SymbolColumn, symbolColumnWidth());
     for (int column : {BidColumn, AskColumn, LastColumn, PercentColumn})
         m_table->setColumnWidth(column, priceColumnWidth());
+    updateGeometry();
 }
 
 void OfferWidget::widenSymbolColumn()
@@ -329,6 +373,7 @@ void OfferWidget::widenSymbolColumn()
     const int wanted = symbolColumnWidth();
     if (m_table->columnWidth(SymbolColumn) < wanted) {
         m_table->setColumnWidth(SymbolColumn, wanted);
+        updateGeometry();
     }
 }
 

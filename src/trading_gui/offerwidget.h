@@ -67,6 +67,10 @@ public:
     bool isColumnHidden(int column) const;
     void setColumnHidden(int column, bool hidden);
 
+    // Wide enough for the columns shown at their sized widths: a splitter that gives the panel
+    // its hint shows every column whole.
+    QSize sizeHint() const override;
+
     TableView *tableView() const { return m_table; }
     LineEdit *filterLine() const { return m_filter; }
     PresentBestBidOfferTableModel *presentationModel() const { return m_presentation; }
@@ -106,6 +110,8 @@ private:
     bool delayColorsWanted() const;
     int priceColumnWidth() const;
     int symbolColumnWidth() const;
+    // The width the shown columns need, with the table's frame and scroll bar; 0 without a model.
+    int columnsWidth() const;
     void widenSymbolColumn();
     void createTickets();
     void deleteTickets();

@@ -98,6 +98,7 @@ private slots:
     void facadeShutdownSkipsLogoutWhenNotConnected();
     void facadeTimeframeSizeIsCached();
     void facadeReportsTablesLoaded();
+    void statusEightAnnouncesTheTables();
     void facadeLogsInToDemoBroker();
     void facadeAnswersSessionQueries();
     void reportLanguageCodes_data();
@@ -230,6 +231,21 @@ void TestBrokerSession::facadeReportsTablesLoaded()
     QCOMPARE(records->messages(), (QStringList{"Connecting", "Connected", "Disconnecting", "Disconnected"}));
 }
 
+// A session whose password is due for a change (status 8) works: its tables are announced,
+// not held back until a status 3 that never comes.
+void TestBrokerSession::statusEightAnnouncesTheTables()
+{
+    BackendScope scope;
+    QForexConnect facade(nullptr);
+    scope.backend->setLoginStatuses({1, 8});
+    QSignalSpy tables(&facade, &QForexConnect::tablesLoaded);
+    QTest::ignoreMessage(QtWarningMsg, "IO2GSessionStatus::ConnectedWithNeedToChangePassword");
+    facade.login();
+    QTRY_COMPARE(tables.count(), 1);
+    QCOMPARE(facade.sessionState(), SessionState::Connected);
+    QVERIFY(facade.isTablesLoaded());
+}
+
 void TestBrokerSession::facadeLogsInToDemoBroker()
 {
     setBackendFactory([] { return std::make_unique<DemoBroker>(shippedDemoSettings(), false); });
@@ -353,11 +369,19 @@ void TestBrokerSession::nestedLoginIsDropped()
     BackendScope scope;
     SessionClient client(nullptr);
     client.profile()->setPassword(QString::fromUtf8(client.encryptPassword("s3cret")));
-    // Runs while the password is being decrypted inside the next login.
-    QMetaObject::invokeMethod(&client, "login", Qt::QueuedConnection);
+    // Runs while the password is being decrypted inside the next login: the decryption serves
+    // the events already waiting at least once, however fast it is.
+    bool nestedRan = false;
+    QMetaObject::invokeMethod(
+        &client,
+        [&client, &nestedRan] {
+            client.login();
+            nestedRan = true;
+        },
+        Qt::QueuedConnection);
     client.login();
+    QVERIFY(nestedRan);
     QTRY_COMPARE(client.libraryStatus(), IO2GSessionStatus::Connected);
-    QTest::qWait(50);
     QCOMPARE(scope.backend->logins().size(), 1);
 }
 

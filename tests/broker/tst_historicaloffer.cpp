@@ -53,6 +53,9 @@ class HistoryBackend : public ScriptedBackend
 {
 public:
     std::atomic<int> cap{1000000};
+    // A broker that answers a range with the bars of the range up to the cap, whatever the
+    // row count asked.
+    std::atomic<bool> ignoresRowCount{false};
 
     bool history(const SnapshotParameters &parameters, QVector<SnapshotBar> *bars, QByteArray *error) override
     {
@@ -67,7 +70,8 @@ public:
         const qint64 step = stepOf(parameters.timeframe);
         const qint64 to = parameters.to > 0 ? oleTimeToMSecs(parameters.to) : kNewest;
         const qint64 from = parameters.from > 0 ? oleTimeToMSecs(parameters.from) : 0;
-        const int wanted = qMin(parameters.maxRows > 0 ? parameters.maxRows : 300, cap.load());
+        const int rows = ignoresRowCount ? cap.load() : parameters.maxRows;
+        const int wanted = qMin(rows > 0 ? rows : 300, cap.load());
         for (qint64 t = to - to % step; bars->size() < wanted && t >= from; t -= step) {
             if (!parameters.includeWeekends && adjustForWeekend(t, kBrokerDayStartOffset, kBrokerDayStartFlag))
                 continue;
@@ -168,6 +172,7 @@ private slots:
     void replyConnectsUnderBothNames();
     void pagesWithContinuationIds();
     void emptyRangeStepsBackAnHour();
+    void rangeAnsweredBeyondItsCountPagesOn();
     void noBarsFails();
     void cancelWhilePreparingStillReplies();
     void dailyBars_data();
@@ -317,6 +322,29 @@ void TestHistoricalOffer::emptyRangeStepsBackAnHour()
     QCOMPARE(asked.size(), 3);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(oleTimeToMSecs(asked[i].to), kNewest - i * 3600 * 1000);
+}
+
+// A range with a count smaller than what the broker answered: the count is used up, not
+// negative, and the range goes on by dates in chunks of the range size.
+void TestHistoricalOffer::rangeAnsweredBeyondItsCountPagesOn()
+{
+    Broker broker;
+    QVERIFY(broker.login());
+    broker.backend->ignoresRowCount = true;
+    broker.backend->cap = 60;
+    QSignalSpy finished(broker.history(), &HistoricalOffer::requestFinished);
+    fxc::HistoricalPriceRequest record = request(QStringLiteral("H1"), 30);
+    record.to = QDateTime::fromMSecsSinceEpoch(kNewest, Qt::UTC);
+    record.from = record.to.addSecs(-200 * 3600);
+    broker.history()->requestPriceHistory(record);
+    QTRY_VERIFY(finished.count() >= 2);
+    QCOMPARE(replyAt(finished, 0).samples.size(), 60);
+    QVERIFY(!replyAt(finished, 0).continuationId.isEmpty());
+    const auto asked = broker.backend->asked();
+    QVERIFY(asked.size() >= 2);
+    QCOMPARE(asked[0].maxRows, 30);
+    QCOMPARE(asked[1].maxRows, 10080);
+    QCOMPARE(oleTimeToMSecs(asked[1].to), qint64(replyAt(finished, 0).samples.timestamp.first()));
 }
 
 void TestHistoricalOffer::noBarsFails()

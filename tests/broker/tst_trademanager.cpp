@@ -107,6 +107,8 @@ private slots:
     void closeTradeByIdAndAmount();
     void flattenSendsBatchBeforeDeletions();
     void stopAndLimitMoves();
+    void ratesThatAreNoPriceSendNothing_data();
+    void ratesThatAreNoPriceSendNothing();
     void pipMoveRate_data();
     void pipMoveRate();
     void cleanupTestCase() { QTRY_COMPARE(o2gstandin::liveObjectCount(), 0); }
@@ -233,6 +235,40 @@ void TestTradeManager::stopAndLimitMoves()
                                            "1=CreateOrder 22=L 2=A1 3=1 4=T1 5=S 6=i1000 7=d1.2032",
                                            "1=EditOrder 14=O2 2=A1 7=d1.201 6=i2000",
                                            "1=EditOrder 14=O2 2=A1 7=d1.1 6=i2000"}));
+}
+
+void TestTradeManager::ratesThatAreNoPriceSendNothing_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::newRow("zero") << 0.0;
+    QTest::newRow("negative") << -1.1;
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity();
+}
+
+// A typed or computed rate that is no price reaches the broker neither as a new stop or
+// limit nor as an edit of the one there is; break-even on a trade opened at 0 neither.
+void TestTradeManager::ratesThatAreNoPriceSendNothing()
+{
+    QFETCH(double, rate);
+    const RowData unpriced(TradesTable, {{IO2GTradeRow::TradeID, QByteArray("T3")},
+                                         {IO2GTradeRow::AccountID, QByteArray("A1")},
+                                         {IO2GTradeRow::OfferID, QByteArray("1")},
+                                         {IO2GTradeRow::Amount, 1000},
+                                         {IO2GTradeRow::BuySell, QByteArray("B")},
+                                         {IO2GTradeRow::OpenRate, 0.0}});
+    Rig rig(kBook + QVector<RowData>{trade("T1", "1", "B", 1000), trade("T2", "1", "S", 2000), order("O2", "S", "T2"),
+                                     unpriced});
+    const O2G2Ptr<IO2GTradeTableRow> fresh(rig.manager()->findTradeTableRow("T1"));
+    const O2G2Ptr<IO2GTradeTableRow> edited(rig.manager()->findTradeTableRow("T2"));
+    const O2G2Ptr<IO2GTradeTableRow> atZero(rig.manager()->findTradeTableRow("T3"));
+    QVERIFY(fresh && edited && atZero);
+    for (const QByteArray type : {QByteArray("S"), QByteArray("L")}) {
+        rig.manager()->moveStopLimitOrderRate(fresh, rate, type);
+        rig.manager()->moveStopLimitOrderRate(edited, rate, type);
+    }
+    rig.manager()->breakEvenStop(atZero);
+    QCOMPARE(rig.settledCommands(), QStringList());
 }
 
 void TestTradeManager::pipMoveRate_data()

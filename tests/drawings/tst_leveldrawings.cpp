@@ -81,6 +81,9 @@ private Q_SLOTS:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
     void fibLevelsAndLabels();
     void fibReverseAndSameBar();
+    void fibPaintsLabelsLeftAndExtendsRight_data();
+    void fibPaintsLabelsLeftAndExtendsRight();
+    void fibHitsOnlyItsDiagonal();
     void gannShowsOnlyTheHalf();
     void parametersRoundTrip();
     void parametersThatChangeNothing_data();
@@ -136,6 +139,49 @@ void tst_leveldrawings::fibReverseAndSameBar()
     QVERIFY(fib->isReversed());
     QCOMPARE(levelPrices(*fib).first(), 1.0);
     QCOMPARE(levelPrices(*fib).last(), 2.0);
+}
+
+void tst_leveldrawings::fibPaintsLabelsLeftAndExtendsRight_data()
+{
+    QTest::addColumn<QPointF>("anchor1");
+    QTest::addColumn<QPointF>("anchor2");
+    QTest::newRow("anchor 1 left") << QPointF(10, 8.0) << QPointF(30, 2.0);
+    QTest::newRow("anchor 1 right") << QPointF(30, 2.0) << QPointF(10, 8.0);
+}
+
+// One level at the middle of the move (price 5, pixel row 250) between bars 10 and 30
+// (pixels 100 and 300): its label sits above the line's left end whichever anchor is there,
+// and the line runs on to the right border, never to the left of the move.
+void tst_leveldrawings::fibPaintsLabelsLeftAndExtendsRight()
+{
+    QFETCH(QPointF, anchor1);
+    QFETCH(QPointF, anchor2);
+    auto fib = placed<Fib>({anchor1, anchor2});
+    fib->setLevels(levelsOf({0.5}));
+    fib->setPen(QPen(Qt::red, 3));
+    const QImage image = paint(*fib);
+
+    QVERIFY(countPixels(image, Qt::red, QRect(390, 245, 10, 10)) > 0);
+    QVERIFY(countPixels(image, Qt::red, QRect(200, 245, 10, 10)) > 0);
+    QCOMPARE(countPixels(image, Qt::red, QRect(0, 240, 95, 20)), 0);
+    // The label "50.0 (5)" in the pen's colour, raised above the line at its left end.
+    const auto reddish = [](QColor c) { return c.red() > 150 && c.green() < 120 && c.blue() < 120; };
+    QVERIFY(countPixels(image, QRect(100, 225, 50, 20), reddish) > 0);
+    QCOMPARE(countPixels(image, QRect(260, 225, 100, 20), reddish), 0);
+}
+
+// Only the diagonal is a hit target: a point on a level line far from it is no hit.
+void tst_leveldrawings::fibHitsOnlyItsDiagonal()
+{
+    auto fib = placed<Fib>({{10, 8.0}, {30, 2.0}});
+    // The diagonal runs from (100, 100) to (300, 400) in pixels; level 0 lies on row 400
+    // (price 2) from bar 10, level 1 on row 100 (price 8) to bar 30.
+    QVERIFY(fib->hitTest(QPointF(200, 250), kX, kY));
+    QVERIFY(fib->hitTest(QPointF(203, 250), kX, kY));
+    QVERIFY(!fib->hitTest(QPointF(120, 400), kX, kY));
+    QVERIFY(!fib->hitTest(QPointF(280, 100), kX, kY));
+    QVERIFY(!fib->hitTest(QPointF(150, 250), kX, kY));
+    QVERIFY(!fib->hitTest(QPointF(200, 270), kX, kY));
 }
 
 void tst_leveldrawings::gannShowsOnlyTheHalf()

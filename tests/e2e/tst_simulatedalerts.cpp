@@ -3,7 +3,8 @@
 // the alert is set in the "Price Alert" dialog opened from the alert table, on GDAX BTC-USD
 // above the current price; it stays quiet while the price walks below it, and fires when the
 // simulated price jumps over it: the status line turns to the alert colour and the alert's
-// row in the table turns red (a triggered alert, "T"). After SIGTERM "alarms.ini" holds it.
+// row in the table turns red (a triggered alert, "T"). After SIGTERM "alarms.ini" holds it,
+// and the program started again shows it still triggered.
 //
 // The status line's alert colour and a triggered row share one red (#DD0000), which nothing
 // else on the first-start screen shows.
@@ -67,6 +68,7 @@ private slots:
     void initTestCase();
     void alertSetInTheDialogFiresOnAJump();
     void quitKeepsTheAlertInTheAlarmFile();
+    void aRestartShowsTheSpentAlertTriggered();
     void cleanupTestCase();
 
 private:
@@ -187,6 +189,41 @@ void tst_simulatedalerts::quitKeepsTheAlertInTheAlarmFile()
     QCOMPARE(alarms.value(QStringLiteral("y2")).toDouble(), m_level);
     QCOMPARE(alarms.value(QStringLiteral("repeat")).toInt(), 0);
     QCOMPARE(alarms.value(QStringLiteral("id")).toByteArray().size(), 32);
+}
+
+// Started again on that alarm file: the spent alert comes back as it was saved, triggered
+// (its row red), and does not fire again while the price stays above its level.
+void tst_simulatedalerts::aRestartShowsTheSpentAlertTriggered()
+{
+    QString why;
+    QVERIFY2(m_desktop.startProgram(&why), qPrintable(why));
+    QVERIFY(QTest::qWaitFor([&] { return m_desktop.exchange().gdaxTickerSubscribed(kProduct) || !m_desktop.program().isRunning(); }, testsupport::scaledMs(40000)));
+    QVERIFY(m_desktop.program().isRunning());
+
+    QImage shot;
+    QRect window;
+    int statusTop = -1;
+    int rowRed = 0;
+    const bool shown = QTest::qWaitFor([&] {
+        QTest::qWait(1000);
+        shot = m_desktop.grab();
+        window = e2e::windowArea(shot);
+        if (window.isEmpty())
+            return false;
+        statusTop = statusBarTop(shot, window);
+        if (statusTop <= window.top() + window.height() / 2 || window.bottom() - statusTop < 20)
+            return false;
+        rowRed = countColour(shot, kAlertRed, window.top(), statusTop - 1);
+        return rowRed > 200;
+    }, testsupport::scaledMs(30000));
+    e2e::keepPicture(shot, QString::fromLatin1(shown ? "simulated-alert-restarted.png" : "simulated-alerts-failed.png"));
+    QVERIFY2(shown, qPrintable(QStringLiteral("red pixels in the table: %1").arg(rowRed)));
+
+    // Prices keep coming above the level: a spent alert stays quiet.
+    QTest::qWait(3000);
+    shot = m_desktop.grab();
+    QCOMPARE(countColour(shot, kAlertRed, statusTop, window.bottom()), 0);
+    QVERIFY(m_desktop.program().terminate(30000));
 }
 
 void tst_simulatedalerts::cleanupTestCase()

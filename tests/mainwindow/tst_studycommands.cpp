@@ -71,6 +71,7 @@ private slots:
     void scriptMenusListTheirFoldersWithoutRegardToCase();
     void scriptRunsAreReported_data();
     void scriptRunsAreReported();
+    void endlessScriptRunIsInterrupted_data();
     void endlessScriptRunIsInterrupted();
     void customStudiesGoOnTheActiveChart();
 
@@ -296,11 +297,21 @@ void tst_StudyCommands::scriptRunsAreReported()
     QVERIFY(m_log->records.first().second.startsWith(message));
 }
 
+void tst_StudyCommands::endlessScriptRunIsInterrupted_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("in run") << QByteArray("while (true) {}");
+    // A file that closes the run wrapper itself has top-level code, run while the wrapper is
+    // defined: the limit must already hold then.
+    QTest::newRow("top level after a closed wrapper") << QByteArray("} while (true) { ");
+}
+
 void tst_StudyCommands::endlessScriptRunIsInterrupted()
 {
+    QFETCH(QByteArray, body);
     QSettings(AppCore::settingsFile(), QSettings::IniFormat).setValue("scripting/timeLimitSeconds", 0.2);
     const QString path = scripts() + QStringLiteral("/loop.js");
-    writeFile(path, "while (true) {}");
+    writeFile(path, body);
 
     QVERIFY(QMetaObject::invokeMethod(m_window, "runScriptFromFile", Q_ARG(QString, path)));
 

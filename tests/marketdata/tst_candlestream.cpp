@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -38,6 +39,7 @@ private slots:
     void attributesSetScheduleAndDigits_data();
     void attributesSetScheduleAndDigits();
     void subscriptionsFollowSymbolAndFeed();
+    void chartSymbolMovesTheSubscriptionInOneStep();
 
     void sameBarPriceUpdatesLastBarInPlace();
     void nextBarPriceAppends_data();
@@ -220,6 +222,40 @@ void tst_candlestream::subscriptionsFollowSymbolAndFeed()
     const QString pending = other.pendingRequestIds().constFirst();
     stream.reset();
     QCOMPARE(other.cancelledIds(), QStringList{pending});
+    QCOMPARE(other.totalPriceSubscriptions(), 0);
+}
+
+// A chart switched from one exchange's symbol to another's: each feed hears only of its own
+// symbol, so no socket is sent a subscription or an unsubscription of the other's.
+void tst_candlestream::chartSymbolMovesTheSubscriptionInOneStep()
+{
+    Rig rig;
+    FakeFeedHandler other(fx::DataFeed("OTHER"));
+    rig.mediator.registerHandler(&other, other.feed());
+
+    auto stream = rig.newStream();
+    stream->setInterval(QStringLiteral("m5"));
+    stream->setChartSymbol(fx::ChartSymbol(QStringLiteral("btcusd"), other.feed()));
+    QCOMPARE(other.priceSubscriptions(QStringLiteral("btcusd")), 1);
+    rig.feed.clearCalls();
+    other.clearCalls();
+
+    QSignalSpy chartSymbol(stream.get(), &CandleStream::chartSymbolChanged);
+    stream->setChartSymbol(fx::ChartSymbol(kSymbol, rig.feed.feed()));
+    const auto priceCalls = [](const FakeFeedHandler &handler) {
+        return handler.calls().filter(QRegularExpression(QStringLiteral("^(un)?subscribePrices ")));
+    };
+    QCOMPARE(priceCalls(other), QStringList{QStringLiteral("unsubscribePrices btcusd")});
+    QCOMPARE(priceCalls(rig.feed), QStringList{QStringLiteral("subscribePrices ") + kSymbol});
+    QCOMPARE(other.totalPriceSubscriptions(), 0);
+    QCOMPARE(rig.feed.priceSubscriptions(kSymbol), 1);
+    QCOMPARE(chartSymbol.last().at(0).value<fx::ChartSymbol>(), fx::ChartSymbol(kSymbol, rig.feed.feed()));
+
+    // Feed alone and symbol alone still move the one subscription.
+    stream->setChartSymbol(fx::ChartSymbol(kSymbol, other.feed()));
+    QCOMPARE(rig.feed.totalPriceSubscriptions(), 0);
+    QCOMPARE(other.priceSubscriptions(kSymbol), 1);
+    stream.reset();
     QCOMPARE(other.totalPriceSubscriptions(), 0);
 }
 

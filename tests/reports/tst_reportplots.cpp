@@ -8,6 +8,7 @@
 #include <qwt_plot_barchart.h>
 #include <qwt_plot_curve.h>
 #include <qwt_plot_multi_barchart.h>
+#include <qwt_scale_div.h>
 #include <qwt_text.h>
 
 #include "reports/accountactivityplot.h"
@@ -118,6 +119,8 @@ class tst_reportplots : public QObject
 private slots:
     void accountActivityByTrade();
     void accountActivityByWeek();
+    void onePeriodStandsOnItsOwnSpan_data();
+    void onePeriodStandsOnItsOwnSpan();
     void cumulativeProfit_data();
     void cumulativeProfit();
     void durationProfit_data();
@@ -158,6 +161,43 @@ void tst_reportplots::accountActivityByWeek()
     // Weeks start on Monday (1 and 8 January 2018); the first point shows the first row's balance.
     QCOMPARE(curvePoints(plot), Points({{ms(utc(2018, 1, 1)), 100}, {ms(utc(2018, 1, 8)), 90}}));
     QVERIFY(titleText(plot).startsWith("Account Activity (Week)<br>"));
+}
+
+void tst_reportplots::onePeriodStandsOnItsOwnSpan_data()
+{
+    QTest::addColumn<int>("grouping");
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<QDateTime>("till");
+    QTest::newRow("Day") << 4 << utc(2018, 1, 2) << utc(2018, 1, 4);
+    QTest::newRow("Week") << 5 << utc(2017, 12, 25) << utc(2018, 1, 8);
+    QTest::newRow("Month") << 6 << utc(2017, 12, 1) << utc(2018, 2, 1);
+}
+
+// A statement whose rows fall in one period gives one point: the axis shows the periods
+// around it, not decades; a second period brings the automatic scale back.
+void tst_reportplots::onePeriodStandsOnItsOwnSpan()
+{
+    QFETCH(int, grouping);
+    QFETCH(QDateTime, from);
+    QFETCH(QDateTime, till);
+    QFCReport report;
+    deliver(report, "account_activity", kActivity, {{utc(2018, 1, 3, 9), 1, 0, 100, 2}});
+    AccountActivityPlot plot(&report);
+    plot.setGrouping(grouping);
+    plot.calculate();
+    plot.updateAxes();
+    QCOMPARE(curvePoints(plot).size(), 1);
+    const QwtScaleDiv &axis = plot.axisScaleDiv(QwtPlot::xBottom);
+    QCOMPARE(axis.lowerBound(), ms(from));
+    QCOMPARE(axis.upperBound(), ms(till));
+
+    deliver(report, "account_activity", kActivity,
+            {{utc(2018, 1, 3, 9), 1, 0, 100, 2}, {utc(2018, 6, 3, 9), 3, 20, 120, 2}});
+    plot.calculate();
+    plot.updateAxes();
+    QVERIFY(plot.axisAutoScale(QwtPlot::xBottom));
+    QVERIFY(plot.axisScaleDiv(QwtPlot::xBottom).upperBound() - plot.axisScaleDiv(QwtPlot::xBottom).lowerBound()
+            < ms(utc(2019, 1, 1)) - ms(utc(2017, 1, 1)));
 }
 
 void tst_reportplots::cumulativeProfit_data()

@@ -48,10 +48,13 @@ struct ScriptedBroker
             QTRY_VERIFY(!facade->isConnected());
         }
     }
+    // Returns once the tables are loaded and announced: what listens to tablesLoaded (the
+    // script globals) has them.
     void login()
     {
+        QSignalSpy announced(facade.get(), &QForexConnect::tablesLoaded);
         facade->login();
-        QTRY_VERIFY(facade->isTablesLoaded());
+        QTRY_VERIFY(facade->isTablesLoaded() && !announced.isEmpty());
     }
     // The commands sent so far, once expected of them arrived (or, for none, after queued
     // sends had the time to run).

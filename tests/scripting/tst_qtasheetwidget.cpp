@@ -33,6 +33,7 @@ private slots:
     void titleNamesTheChosenFile();
     void openedSheetRunsNothingBeforeConsent();
     void consentIsAskedOncePerFile();
+    void savingADeclinedSheetTrustsNothing();
     void plainSheetOpensWithoutAsking();
     void unstorableFormulasRefuseSaving();
     void sheetScriptDefinesFunctions();
@@ -155,6 +156,38 @@ void tst_qtasheetwidget::consentIsAskedOncePerFile()
     // A new sheet is the user's own.
     m_window->sheet()->setFormulaAt(0, 0, QStringLiteral("=6*7"));
     QCOMPARE(shown(0, 0), QStringLiteral("42"));
+}
+
+// Saving writes back what was read; a sheet the user declined to run is no more theirs after
+// a save, under its own name or another (one agreed to before included).
+void tst_qtasheetwidget::savingADeclinedSheetTrustsNothing()
+{
+    writeCountingSheet(path("sent"));
+    writeCountingSheet(path("mine"));
+    m_window->readCsv(path("mine.tab"));
+    answer(QMessageBox::Yes);
+    QCOMPARE(global("runs").toInt(), 1);
+
+    m_window->readCsv(path("sent.tab"));
+    answer(QMessageBox::No);
+    m_window->writeCsv(path("sent.tab"));
+    m_window->writeCsv(path("mine.tab"));
+    for (const char *name : {"sent.tab", "mine.tab"}) {
+        m_window->readCsv(path(name));
+        QVERIFY2(m_window->runQuestion(), name);
+        QCOMPARE(shown(0, 0), QStringLiteral("=count()"));
+        QCOMPARE(global("runs").toInt(), 1);
+        answer(QMessageBox::No);
+    }
+
+    // Once agreed, saving keeps the file agreed.
+    m_window->calculateAction()->trigger();
+    answer(QMessageBox::Yes);
+    QCOMPARE(global("runs").toInt(), 2);
+    m_window->writeCsv(path("mine.tab"));
+    m_window->readCsv(path("mine.tab"));
+    QVERIFY(!m_window->runQuestion());
+    QCOMPARE(global("runs").toInt(), 3);
 }
 
 void tst_qtasheetwidget::plainSheetOpensWithoutAsking()

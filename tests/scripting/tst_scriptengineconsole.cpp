@@ -32,6 +32,7 @@ private slots:
     void executeFollowsTheSession_data();
     void executeFollowsTheSession();
     void libraryStatusEightEnablesExecute();
+    void executeWaitsForTheTableGlobals();
     void runShowsTheResult_data();
     void runShowsTheResult();
     void syntaxErrorRunsNothing();
@@ -69,6 +70,7 @@ void tst_scriptengineconsole::connect()
 {
     m_console->setForexConnect(m_session.get());
     emit m_session->updateSessionStatusChanged(SessionState::Connected);
+    emit m_session->tablesLoaded();
 }
 
 QString tst_scriptengineconsole::run(const QString &script)
@@ -97,6 +99,7 @@ void tst_scriptengineconsole::executeFollowsTheSession()
     m_console->setForexConnect(m_session.get());
     QVERIFY(!m_console->executeAction()->isEnabled()); // the session starts disconnected
     emit m_session->updateSessionStatusChanged(SessionState::Connected);
+    emit m_session->tablesLoaded();
     emit m_session->updateSessionStatusChanged(SessionState(state));
     QCOMPARE(m_console->executeAction()->isEnabled(), enabled);
     QCOMPARE(m_console->account(), QStringList{"Offline"});
@@ -115,6 +118,27 @@ void tst_scriptengineconsole::libraryStatusEightEnablesExecute()
     ScriptEngineConsole late;
     late.setForexConnect(broker.facade.get());
     QVERIFY(late.executeAction()->isEnabled());
+}
+
+// Connected comes before the tables: a script run then would find no OfferTable, so Execute
+// waits for the tables, whose globals are installed by the time it is enabled.
+void tst_scriptengineconsole::executeWaitsForTheTableGlobals()
+{
+    m_console->setForexConnect(m_session.get());
+    emit m_session->updateSessionStatusChanged(SessionState::Connected);
+    QVERIFY(!m_console->executeAction()->isEnabled());
+    QCOMPARE(run(QStringLiteral("return typeof OfferTable")), QString());
+
+    emit m_session->tablesLoaded();
+    QVERIFY(m_console->executeAction()->isEnabled());
+    QCOMPARE(run(QStringLiteral("return typeof OfferTable + ' ' + typeof TradeTable")), QStringLiteral("object object"));
+
+    // A new login waits for its tables again.
+    emit m_session->updateSessionStatusChanged(SessionState::Disconnected);
+    emit m_session->updateSessionStatusChanged(SessionState::Connected);
+    QVERIFY(!m_console->executeAction()->isEnabled());
+    emit m_session->tablesLoaded();
+    QVERIFY(m_console->executeAction()->isEnabled());
 }
 
 void tst_scriptengineconsole::runShowsTheResult_data()

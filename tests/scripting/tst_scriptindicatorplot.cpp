@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <qwt_plot_marker.h>
+#include <qwt_plot_textlabel.h>
 #include <qwt_scale_div.h>
 
 #include <memory>
@@ -143,6 +144,8 @@ private slots:
     void resultsOfTheWrongShape();
     void errorsAreReported_data();
     void errorsAreReported();
+    void errorsShowOnThePaneAndInTheLog_data();
+    void errorsShowOnThePaneAndInTheLog();
     void defaultPensFromTheSwatches();
     void storedPensAndCurveStyles();
     void noStudyObject();
@@ -272,6 +275,42 @@ void tst_ScriptIndicatorPlot::errorsAreReported()
     // A failing exec leaves the curves as they were: empty.
     if (study->curveCount() > 0)
         QCOMPARE(curve(*study, 0)->dataSize(), size_t(0));
+}
+
+void tst_ScriptIndicatorPlot::errorsShowOnThePaneAndInTheLog_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("notice");
+
+    QTest::newRow("exec throws")
+        << QStringLiteral("var obj = { curves: [{}], exec: function () { throw new Error('oops'); } };")
+        << QStringLiteral("%1 returned Error: oops");
+    QTest::newRow("top level throws after obj")
+        << QStringLiteral("var obj = { curves: [{}], exec: function () { return [[1]]; } }; throw new Error('top');")
+        << QStringLiteral("%1 returned Error: top");
+    QTest::newRow("info throws")
+        << QStringLiteral("var obj = { curves: [{}], info: function () { null.x; }, exec: function () { return [[1]]; } };")
+        << QStringLiteral("%1 returned TypeError: Cannot read property 'x' of null");
+}
+
+// A study on a chart has no Study Editor to show its errors: the pane shows them and the log
+// keeps them, once however many ticks repeat them.
+void tst_ScriptIndicatorPlot::errorsShowOnThePaneAndInTheLog()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, notice);
+    const LimitedStudies limited(5);
+    const QString path = fixture("basic.js");
+    notice = notice.arg(path);
+
+    Study study = studyOf(path, program);
+    study->setSamples(bars(5));
+    for (int tick = 0; tick < 3; ++tick)
+        QVERIFY(runAndWait(*study));
+    QCOMPARE(study->notice(), notice);
+    QCOMPARE(study->noticeItem()->plot(), static_cast<QwtPlot *>(study.get()));
+    QCOMPARE(limited.loneError(), notice);
+    QVERIFY(!study->isStopped());
 }
 
 void tst_ScriptIndicatorPlot::defaultPensFromTheSwatches()
@@ -524,11 +563,23 @@ void tst_ScriptIndicatorPlot::endlessExecIsInterrupted()
     QCOMPARE(curve(*study, 0)->dataSize(), size_t(0));
     QVERIFY2(limited.loneError().contains(path), qPrintable(limited.loneError()));
 
-    // The engine is usable again once the script lets it.
+    // The study stays stopped, and its pane says so: the next tick runs nothing, so a stuck
+    // study does not hold the study thread for a limit on every tick.
+    QVERIFY(study->isStopped());
+    QVERIFY2(study->notice().contains(QStringLiteral("stopped")), qPrintable(study->notice()));
+    QCOMPARE(study->noticeItem()->plot(), static_cast<QwtPlot *>(study.get()));
     evaluateIn(*study, QStringLiteral("stuck = false;"));
+    study->updateAll();
+    QVERIFY(!study->isRunning());
+    QVERIFY(study->isStopped());
+
+    // New parameters (the study dialog's OK) run it again, and the engine is usable again.
+    study->setParameters(study->parameters());
+    QVERIFY(!study->isStopped());
     QVERIFY(runAndWait(*study));
     QVERIFY(!study->lastRunInterrupted());
     QCOMPARE(curve(*study, 0)->dataSize(), size_t(2));
+    QCOMPARE(study->notice(), QString());
 }
 
 void tst_ScriptIndicatorPlot::ticksDuringARunCoalesce()

@@ -108,6 +108,7 @@ private slots:
     void evaluation_data();
     void evaluation();
     void repeatCountsDownThenTheAlertIsSkipped();
+    void aSpentAlertStaysTriggeredAcrossARestart();
     void triggeredIsAnnouncedBeforeUpdated();
     void handlersMayChangeTheRowsDuringAPass();
     void alertText_data();
@@ -437,14 +438,77 @@ void tst_pricealertmodel::repeatCountsDownThenTheAlertIsSkipped()
     QCOMPARE(event.y2, 100.0);
     QCOMPARE(event.condition, 0);
 
-    // Moving a level makes it wait again without giving back a fire; a level that is not a
-    // number is refused.
+    // Moving a level gives back no fire, so a spent alert stays triggered rather than look
+    // armed; a level that is not a number is refused.
     model.moveY2(item->id, NaN);
     QCOMPARE(item->y2, 100.0);
     model.moveY2(item->id, 104.0);
-    QCOMPARE(model.index(0, PriceAlertModel::StatusColumn).data().toString(), QStringLiteral("W"));
+    QCOMPARE(item->y2, 104.0);
+    QCOMPARE(model.index(0, PriceAlertModel::StatusColumn).data().toString(), QStringLiteral("T"));
     emit feeds.mediator.priceUpdated(fx::DataFeed("GDAX"), PriceUpdate("BTC-USD", 105, 106, 1, 0, QuoteDelayStatus::None));
     QCOMPARE(triggered.count(), 2);
+
+    // One with fires left waits again after the move, and does fire.
+    PriceAlertItem *twice = alert(QStringLiteral("ETH-USD"));
+    twice->repeat = 2;
+    twice->y2 = 10;
+    model.addAlarm(twice);
+    emit feeds.mediator.priceUpdated(fx::DataFeed("GDAX"), PriceUpdate("ETH-USD", 11, 12, 1, 0, QuoteDelayStatus::None));
+    QCOMPARE(model.index(1, PriceAlertModel::StatusColumn).data().toString(), QStringLiteral("T"));
+    model.moveY2(twice->id, 20.0);
+    QCOMPARE(model.index(1, PriceAlertModel::StatusColumn).data().toString(), QStringLiteral("W"));
+    emit feeds.mediator.priceUpdated(fx::DataFeed("GDAX"), PriceUpdate("ETH-USD", 21, 22, 1, 0, QuoteDelayStatus::None));
+    QCOMPARE(triggered.count(), 4);
+}
+
+// An alert that fired its last time is saved with no repeats left; after a restart the table
+// shows it triggered, as the evaluation holds it, while one with fires left is truly armed.
+void tst_pricealertmodel::aSpentAlertStaysTriggeredAcrossARestart()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("alarms.ini"));
+    {
+        QSettings file(path, QSettings::IniFormat);
+        for (const QString &symbol : {QStringLiteral("BTC-USD"), QStringLiteral("ETH-USD")}) {
+            file.beginGroup(QString::number(symbol == QLatin1String("BTC-USD") ? 0 : 1));
+            file.setValue(QStringLiteral("id"), createPriceAlertId());
+            file.setValue(QStringLiteral("enabled"), true);
+            file.setValue(QStringLiteral("y1"), 3);
+            file.setValue(QStringLiteral("symbol"), QStringLiteral("GDAX:") + symbol);
+            file.setValue(QStringLiteral("condition"), 0);
+            file.setValue(QStringLiteral("y2"), 100.0);
+            file.setValue(QStringLiteral("repeat"), symbol == QLatin1String("BTC-USD") ? 1 : 2);
+            file.endGroup();
+        }
+    }
+
+    Feeds feeds;
+    {
+        PriceAlertModel before(&feeds.mediator);
+        before.loadAlarms(path);
+        QCOMPARE(before.rowCount(), 2);
+        for (const char *symbol : {"BTC-USD", "ETH-USD"})
+            emit feeds.mediator.priceUpdated(fx::DataFeed("GDAX"), PriceUpdate(symbol, 101, 102, 1, 0, QuoteDelayStatus::None));
+        QCOMPARE(before.index(0, PriceAlertModel::RepeatColumn).data().toInt(), 0);
+        QCOMPARE(before.index(1, PriceAlertModel::RepeatColumn).data().toInt(), 1);
+        QVERIFY(before.saveAlarms(path));
+    }
+
+    PriceAlertModel after(&feeds.mediator);
+    after.loadAlarms(path);
+    QCOMPARE(after.rowCount(), 2);
+    QCOMPARE(after.index(0, PriceAlertModel::StatusColumn).data().toString(), QStringLiteral("T"));
+    QCOMPARE(after.index(0, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(221, 0, 0));
+    QCOMPARE(after.index(1, PriceAlertModel::StatusColumn).data().toString(), QStringLiteral("W"));
+
+    QSignalSpy triggered(&after, &PriceAlertModel::priceAlertTriggered);
+    for (const char *symbol : {"BTC-USD", "ETH-USD"})
+        emit feeds.mediator.priceUpdated(fx::DataFeed("GDAX"), PriceUpdate(symbol, 103, 104, 1, 0, QuoteDelayStatus::None));
+    QCOMPARE(triggered.count(), 1);
+    QCOMPARE(triggered.at(0).at(0).value<PriceAlertEvent>().symbol, QStringLiteral("ETH-USD"));
+    QCOMPARE(after.index(0, PriceAlertModel::StatusColumn).data().toString(), QStringLiteral("T"));
+    QCOMPARE(after.index(1, PriceAlertModel::StatusColumn).data().toString(), QStringLiteral("T"));
 }
 
 void tst_pricealertmodel::triggeredIsAnnouncedBeforeUpdated()

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void integerOutputFillsOnlyIntegers();
     void refusesRunsBeyondTheBoundInput_data();
     void refusesRunsBeyondTheBoundInput();
+    void refusesARunWithAnInputLeftFromTheLastRun();
     void badOptionalValueFailsWithTaLibTexts();
 };
 
@@ -345,6 +346,34 @@ void TestTaLibFunction::refusesRunsBeyondTheBoundInput()
     QVERIFY(!ema->errorString().isEmpty());
     // The binding still holds: a run inside it succeeds.
     QVERIFY(ema->exec(0, 49));
+}
+
+// Each run binds its inputs anew: TA-Lib still holds the pointer of the last run's second
+// input, 50 values long, and a run over 5,000 values bound on the first input alone would
+// read that one far past its end.
+void TestTaLibFunction::refusesARunWithAnInputLeftFromTheLastRun()
+{
+    auto correl = function(QStringLiteral("CORREL"));
+    QCOMPARE(correl->funcInfo().inputCount(), 2);
+    const QVector<double> shortA = walk(50);
+    const QVector<double> shortB = walk(50, 90.0);
+    correl->setInputReal(0, shortA);
+    correl->setInputReal(1, shortB);
+    QVERIFY2(correl->exec(), qPrintable(correl->errorString()));
+
+    const QVector<double> longA = walk(5000);
+    correl->setInputReal(0, longA);
+    QCOMPARE(correl->inputSize(), 5000);
+    QVERIFY(!correl->exec());
+    QCOMPARE(correl->retCode(), int(TA_INPUT_NOT_ALL_INITIALIZE));
+    QVERIFY(!correl->exec(0, 49));
+    QCOMPARE(correl->retCode(), int(TA_INPUT_NOT_ALL_INITIALIZE));
+
+    // Both bound again: the run goes through.
+    const QVector<double> longB = walk(5000, 90.0);
+    correl->setInputReal(1, longB);
+    QVERIFY2(correl->exec(), qPrintable(correl->errorString()));
+    QCOMPARE(correl->outBegIdx() + correl->outNbElement(), 5000);
 }
 
 void TestTaLibFunction::badOptionalValueFailsWithTaLibTexts()

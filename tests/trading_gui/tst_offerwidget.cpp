@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -107,6 +108,7 @@ private slots:
     void contextMenuRemovesTheSymbol();
     void symbolCellShowsTheDelay_data();
     void symbolCellShowsTheDelay();
+    void firstLayoutShowsWholeColumns_data();
     void firstLayoutShowsWholeColumns();
     void emptySpaceMenu();
     void pagesByBrokerType_data();
@@ -286,6 +288,13 @@ void tst_offerwidget::symbolCellShowsTheDelay()
     AppCore::setBrokerType(BrokerType::Crypto);
 }
 
+void tst_offerwidget::firstLayoutShowsWholeColumns_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("1008 px") << 1008;
+    QTest::newRow("1600 px") << 1600;
+}
+
 void tst_offerwidget::firstLayoutShowsWholeColumns()
 {
     // The panel beside a workspace that takes every spare pixel, as in the main window, with
@@ -302,7 +311,8 @@ void tst_offerwidget::firstLayoutShowsWholeColumns()
     panel->setModel(model);
     panel->setColumnHidden(1, true); // the data feed, hidden on a first start
     splitter.addWidget(panel);
-    splitter.resize(1008, 600);
+    QFETCH(int, width);
+    splitter.resize(width, 600);
     splitter.show();
     QVERIFY(QTest::qWaitForWindowExposed(&splitter));
     m_gdax->addToInternalWatchlist(QStringLiteral("LTC-USD"));
@@ -326,6 +336,16 @@ void tst_offerwidget::firstLayoutShowsWholeColumns()
     // The price columns keep their width however narrow the panel: it scrolls instead.
     for (int column : {2, 3, 4})
         QCOMPARE(table->columnWidth(column), table->fontMetrics().horizontalAdvance(QStringLiteral("mmm.mmmm")));
+    // The splitter gives the panel its hint, which holds every shown column whole: none is cut
+    // off at the panel's edge, and nothing scrolls.
+    for (int column = 0; column < table->model()->columnCount(); ++column) {
+        if (table->isColumnHidden(column))
+            continue;
+        const int end = table->columnViewportPosition(column) + table->columnWidth(column);
+        QVERIFY2(end <= table->viewport()->width(),
+                 qPrintable(QStringLiteral("column %1 ends at %2 of %3").arg(column).arg(end).arg(table->viewport()->width())));
+    }
+    QVERIFY(!table->horizontalScrollBar()->isVisible());
 }
 
 std::unique_ptr<OfferWidget> tst_offerwidget::brokerPanel(QForexConnect *facade)

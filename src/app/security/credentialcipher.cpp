@@ -96,9 +96,13 @@ QByteArray runWhileProcessingEvents(const Operation &operation)
         return operation();
     }
     // Spinning keeps the window painted and timers and sockets served; user input stays
-    // queued so the user cannot start another action in the middle of this one.
-    while (task.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    // queued so the user cannot start another action in the middle of this one. The events
+    // already waiting are served at least once, however fast the work: what a caller guards
+    // against during the work (a second login, say) then meets the guard every time, not
+    // only when the work happens to be slow.
+    do {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    } while (task.wait_for(std::chrono::seconds(0)) != std::future_status::ready);
     return task.get();
 }
 
