@@ -68,6 +68,7 @@ private slots:
     void unknownPathsAnswer404();
     void knownPathIsCountedAndAnyMethodServed();
     void secondStartDoesNothing();
+    void foreignHostIsRefused();
     void environmentPortWins();
     void missingDataSource_data();
     void missingDataSource();
@@ -220,6 +221,24 @@ void tst_webapi::knownPathIsCountedAndAnyMethodServed()
     QVERIFY(m_clients.back()->waitForReplies(1));
     QCOMPARE(m_clients.back()->replies().at(0).status, 200);
     QCOMPARE(events("WebQuery_Request").mid(before), QStringList{"/v1/prices|"});
+}
+
+void tst_webapi::foreignHostIsRefused()
+{
+    const QByteArray port = QByteArray::number(m_server->serverPort());
+    const int before = events("WebQuery_Request").size();
+    m_clients.push_back(client());
+    RawHttpClient *page = m_clients.back().get();
+    // What a browser sends for a page whose name was made to resolve to 127.0.0.1.
+    page->send("GET /v1/candles?instrument=BTC-USD HTTP/1.1\r\nHost: attacker.example:" + port + "\r\n\r\n");
+    QVERIFY(page->waitForReplies(1));
+    QCOMPARE(page->replies().at(0).status, 403);
+    QVERIFY(page->replies().at(0).body.isEmpty());
+    QVERIFY(m_feed->requests().isEmpty());
+    QCOMPARE(events("WebQuery_Request").size(), before);
+
+    const RawHttpReply local = fetch("/v1/prices");
+    QCOMPARE(local.status, 200);
 }
 
 void tst_webapi::secondStartDoesNothing()

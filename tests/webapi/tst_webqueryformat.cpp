@@ -2,6 +2,7 @@
 // strings, times and steps as JSON text, the query reader, the date-time header and the
 // chunk framing.
 
+#include <QHostInfo>
 #include <QtTest>
 
 #include <cmath>
@@ -38,6 +39,8 @@ private slots:
     void environmentPort();
     void listenAddress_data();
     void listenAddress();
+    void acceptedHosts_data();
+    void acceptedHosts();
 };
 
 void tst_webqueryformat::numbers_data()
@@ -247,6 +250,40 @@ void tst_webqueryformat::listenAddress()
     QFETCH(QString, setting);
     QFETCH(QString, address);
     QCOMPARE(listenAddressFromSetting(setting).toString(), address);
+}
+
+void tst_webqueryformat::acceptedHosts_data()
+{
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("accepted");
+    const QByteArray machine = QHostInfo::localHostName().toLatin1();
+    QTest::newRow("loopback") << QByteArray("127.0.0.1:5000") << 5000 << true;
+    QTest::newRow("other loopback") << QByteArray("127.3.4.5:5000") << 5000 << true;
+    QTest::newRow("localhost") << QByteArray("LocalHost:5000") << 5000 << true;
+    QTest::newRow("localhost with dot") << QByteArray("localhost.:5000") << 5000 << true;
+    QTest::newRow("IPv6 loopback") << QByteArray("[::1]:5000") << 5000 << true;
+    QTest::newRow("this machine") << machine + ":5000" << 5000 << !machine.isEmpty();
+    QTest::newRow("no port on 80") << QByteArray("localhost") << 80 << true;
+    QTest::newRow("rebound name") << QByteArray("attacker.example:5000") << 5000 << false;
+    QTest::newRow("name ending in localhost") << QByteArray("evil-localhost:5000") << 5000 << false;
+    QTest::newRow("other port") << QByteArray("127.0.0.1:5001") << 5000 << false;
+    QTest::newRow("no port") << QByteArray("127.0.0.1") << 5000 << false;
+    QTest::newRow("empty port") << QByteArray("127.0.0.1:") << 5000 << false;
+    QTest::newRow("signed port") << QByteArray("127.0.0.1:+5000") << 5000 << false;
+    QTest::newRow("IPv6 without brackets") << QByteArray("::1") << 5000 << false;
+    QTest::newRow("unclosed bracket") << QByteArray("[::1:5000") << 5000 << false;
+    QTest::newRow("two values") << QByteArray("localhost:5000, attacker.example:5000") << 5000 << false;
+    QTest::newRow("empty") << QByteArray() << 5000 << false;
+    QTest::newRow("foreign address") << QByteArray("203.0.113.9:5000") << 5000 << false;
+}
+
+void tst_webqueryformat::acceptedHosts()
+{
+    QFETCH(QByteArray, host);
+    QFETCH(int, port);
+    QFETCH(bool, accepted);
+    QCOMPARE(isAcceptedHost(host, quint16(port)), accepted);
 }
 
 QTEST_GUILESS_MAIN(tst_webqueryformat)
