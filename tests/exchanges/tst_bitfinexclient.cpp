@@ -115,8 +115,13 @@ void tst_BitfinexClient::subscribedEventsFillTheMap()
     QVERIFY(rig.map->chanIdOf(QStringLiteral("tBTCUSD"), QStringLiteral("ticker"), &chanId));
     QCOMPARE(chanId, 18);
 
-    // Other channels and other events leave it alone.
+    // Other channels and other events leave it alone, as do confirmations without a symbol.
     rig.feed(subscribed(19, "book", "tBTCUSD", "BTCUSD"));
+    rig.feed(R"({"event":"subscribed","channel":"trades","chanId":30,"pair":"BTCUSD"})");
+    rig.feed(R"({"event":"subscribed","channel":"ticker","chanId":31,"symbol":7,"pair":"BTCUSD"})");
+    rig.feed(R"({"event":"subscribed","channel":"ticker","chanId":32,"symbol":"","pair":"BTCUSD"})");
+    for (int id : {30, 31, 32})
+        QVERIFY(!rig.map->lookup(id, &channel));
     rig.feed(R"({"event":"info","version":2})");
     QVERIFY(!rig.map->lookup(19, &channel));
     QVERIFY(!rig.map->chanIdOf(QStringLiteral("tBTCUSD"), QStringLiteral("book"), &chanId));
@@ -180,6 +185,8 @@ void tst_BitfinexClient::channelFrames_data()
         << "[18,[\"13560\",10.5,\"13561\",12.1,-120,\"-0.01\",\"13560.5\",21000.2,13900,13400]]" << 0 << 1;
     QTest::newRow("ticker without last price") << "[18,[13560,10.5,13561,12.1,-120,-0.01,null,21000.2]]" << 0 << 0;
     QTest::newRow("ticker too short") << "[18,[13560,10.5,13561]]" << 0 << 0;
+    // Nine entries: the volume would stand where the last price belongs.
+    QTest::newRow("ticker of nine entries") << "[18,[13560,10.5,13561,12.1,-0.01,13560.5,21000.2,13900,13400]]" << 0 << 0;
     QTest::newRow("truncated") << "[17,\"te\",[1,15160" << 0 << 0;
     QTest::newRow("not JSON") << "hello" << 0 << 0;
 }

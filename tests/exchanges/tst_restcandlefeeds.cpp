@@ -118,6 +118,7 @@ private slots:
     void bitfinexFailures_data();
     void bitfinexFailures();
     void bitfinexNetworkErrorOnALaterStage();
+    void bitfinexErrorAnswerWithStatus200();
     void bitfinexReader();
     void binanceRequestAndReader();
     void bitfinexHandlerChannelsAndQuotes();
@@ -230,6 +231,19 @@ void tst_restcandlefeeds::bitfinexNetworkErrorOnALaterStage()
     QVERIFY(downloader.response().samples.isEmpty());
     QCOMPARE(stagesAsked(rig.rest).constFirst(), QStringLiteral("1D|10"));
     QCOMPARE(rig.rest.requestCount(bitfinexPath("1m")), 0);
+}
+
+void tst_restcandlefeeds::bitfinexErrorAnswerWithStatus200()
+{
+    BitfinexRig rig;
+    rig.rest.setRoute(bitfinexPath("1D"), LoopbackHttpServer::Response::json(R"(["error",10020,"time frame: invalid"])"));
+    bfnx::BitfinexCandleDownloader downloader({}, &rig.client, historyRequest(kBtc, "D1", 10));
+    QVERIFY(runToEnd(downloader));
+
+    QCOMPARE(downloader.errorKind(), int(AbstractCandleDownloader::RequestError));
+    QCOMPARE(downloader.errorText(), QStringLiteral("BITFINEX: error: 10020 time frame: invalid"));
+    QVERIFY(downloader.response().samples.isEmpty());
+    QCOMPARE(rig.rest.requestCount(bitfinexPath("1h")), 0);
 }
 
 void tst_restcandlefeeds::bitfinexReader()
