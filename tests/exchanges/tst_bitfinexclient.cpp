@@ -174,6 +174,11 @@ void tst_BitfinexClient::channelFrames_data()
     QTest::newRow("trade id out of range") << "[17,\"te\",[1e300,1516010400000,0.5,1]]" << 0 << 0;
     QTest::newRow("trade time negative") << "[17,\"te\",[1,-1516010400000,0.5,1]]" << 0 << 0;
     QTest::newRow("trade time zero") << "[17,\"te\",[1,0,0.5,1]]" << 0 << 0;
+    // Live trades stand near the clock (10:00 on 2018-01-15 here), within a day either way.
+    QTest::newRow("trade 2 s after 1970") << "[17,\"te\",[1,2000,0.5,1]]" << 0 << 0;
+    QTest::newRow("trade two days late") << tradeFrame(17, "te", 1, kTenOClock - 2 * 86400000LL, 1) << 0 << 0;
+    QTest::newRow("trade two days ahead") << tradeFrame(17, "te", 1, kTenOClock + 2 * 86400000LL, 1) << 0 << 0;
+    QTest::newRow("trade an hour late") << tradeFrame(17, "te", 1, kTenOClock - 3600000LL, 1) << 1 << 0;
     QTest::newRow("trade time fractional") << "[17,\"te\",[1,1516010400000.5,0.5,1]]" << 0 << 0;
     QTest::newRow("channel id out of range") << "[1e300,\"te\",[1,1516010400000,0.5,1]]" << 0 << 0;
     QTest::newRow("channel id beyond int") << "[4294967313,\"te\",[1,1516010400000,0.5,1]]" << 0 << 0;
