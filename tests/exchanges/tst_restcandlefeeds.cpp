@@ -115,6 +115,7 @@ private slots:
     void bitfinexStages_data();
     void bitfinexStages();
     void bitfinexTopUpStartsBeforeTheNewestCandle();
+    void previousCloseModeKeepsTheCount();
     void bitfinexFailures_data();
     void bitfinexFailures();
     void bitfinexNetworkErrorOnALaterStage();
@@ -167,6 +168,23 @@ void tst_restcandlefeeds::bitfinexStages()
     QCOMPARE(response.delayStatus, cxdata::marketdata::QuoteDelayStatus::Delayed);
     for (int i = 1; i < response.samples.size(); ++i)
         QVERIFY(response.samples.timestamp.at(i) > response.samples.timestamp.at(i - 1));
+}
+
+void tst_restcandlefeeds::previousCloseModeKeepsTheCount()
+{
+    // Each bar opens at the close of the one before; the oldest fetched has none before it
+    // and goes, so one bar more is fetched and the answer holds the count asked for.
+    BitfinexRig rig;
+    cxdata::PriceHistoryRequest request = historyRequest(kBtc, "H1", 20, at(kNow - 3600));
+    request.openPriceCandlesMode = cxdata::marketdata::OpenPriceCandlesMode::PreviousClose;
+    bfnx::BitfinexCandleDownloader downloader({}, &rig.client, request);
+    QVERIFY(runToEnd(downloader));
+
+    QCOMPARE(stagesAsked(rig.rest), QStringList{"1h|21"});
+    const TACandles samples = downloader.response().samples;
+    QCOMPARE(samples.size(), 20);
+    for (int i = 1; i < samples.size(); ++i)
+        QCOMPARE(samples.open.at(i), samples.close.at(i - 1));
 }
 
 void tst_restcandlefeeds::bitfinexTopUpStartsBeforeTheNewestCandle()
