@@ -33,6 +33,8 @@ private slots:
     void queryTimes_data();
     void queryTimes();
     void formatTimes();
+    void wholeMilliseconds_data();
+    void wholeMilliseconds();
     void chunks();
     void intervals();
     void environmentPort_data();
@@ -195,6 +197,26 @@ void tst_webqueryformat::formatTimes()
         QCOMPARE(formatDateTime(msecs, DateTimeFormat::Iso),
                  QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC).toString("yyyy-MM-dd'T'hh:mm:ss.zzz'Z'").toLatin1());
     }
+}
+
+void tst_webqueryformat::wholeMilliseconds_data()
+{
+    QTest::addColumn<double>("time");
+    QTest::addColumn<qint64>("ms");
+    QTest::newRow("fraction cut") << 1516010400000.9 << qint64(1516010400000);
+    QTest::newRow("before 1970") << -1500.5 << qint64(-1500);
+    // A feed's double that no 64-bit count holds is no time at all.
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << qint64(0);
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << qint64(0);
+    QTest::newRow("1e308") << 1e308 << qint64(0);
+    QTest::newRow("-2^63") << -9223372036854775808.0 << qint64(0);
+}
+
+void tst_webqueryformat::wholeMilliseconds()
+{
+    QFETCH(double, time);
+    QFETCH(qint64, ms);
+    QCOMPARE(cxapi::web::wholeMilliseconds(time), ms);
 }
 
 void tst_webqueryformat::chunks()
