@@ -67,7 +67,8 @@ qint64 timeCandles(quint16 port)
     QByteArray received;
     QElapsedTimer timer;
     timer.start();
-    socket.write("GET /v1/candles?instrument=BTC-USD&count=5000 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    socket.write("GET /v1/candles?instrument=BTC-USD&count=5000 HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
+                 + "\r\n\r\n");
     while (!received.endsWith("\r\n0\r\n\r\n") && timer.elapsed() < 10000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         received += socket.readAll();

@@ -88,7 +88,10 @@ function(orvane_sanitizer_environment out_var)
     set(env
       # allocator_may_return_null: an allocation larger than memory must fail as the C
       # library's allocator fails it (a null return the caller checks), not stop the test.
-      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0:allocator_may_return_null=1"
+      # malloc_context_size: the leak suppressions name a Qt function at the top of the
+      # allocating stack (QJsonDocument::fromJson), which a nested document puts far from
+      # the allocation; the default 30 frames would cut it off. 255 is the most kept.
+      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0:malloc_context_size=255:allocator_may_return_null=1"
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizers/lsan-qt.supp:print_suppressions=0"
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
       # Under a real X display the xcb plug-in would load Mesa's GLX driver, which keeps

@@ -18,6 +18,9 @@
 static constexpr qint64 kReadBufferBytes = 64 * 1024;
 // The request line's method, spaces, version and line end, counted against the header limit.
 static constexpr int kRequestLineOverhead = 16;
+// Numbers the moments connections begin to wait for a request; all connections live on one
+// thread.
+static quint64 s_waitCounter = 0;
 
 struct QHttpConnection::Parser
 {
@@ -68,6 +71,7 @@ QHttpConnection::QHttpConnection(QIODevice *device, const Limits &limits, QObjec
         return 0;
     };
 
+    startWaiting();
     m_idleTimer->setSingleShot(true);
     connect(m_idleTimer, &QTimer::timeout, this, [this] {
         if (!m_active)
@@ -261,10 +265,16 @@ void QHttpConnection::responseFinished(QHttpResponse *response)
         closeGracefully();
         return;
     }
+    startWaiting();
     if (m_limits.idleTimeoutMs > 0)
         m_idleTimer->start(m_limits.idleTimeoutMs);
     // The next pipelined request is read on a later turn, outside the caller's stack.
     QTimer::singleShot(0, this, &QHttpConnection::process);
+}
+
+void QHttpConnection::startWaiting()
+{
+    m_waitingSince = ++s_waitCounter;
 }
 
 void QHttpConnection::closeGracefully()

@@ -38,6 +38,11 @@ public:
     // Ends the connection at once, as a client that leaves does: an open response is done.
     void abort() { closeNow(); }
     bool isClosing() const { return m_closing; }
+    // Open and without a request in hand: nothing arrived yet, a request still coming in, or
+    // an answered keep-alive connection idle before its next request.
+    bool isWaitingForRequest() const { return !m_active && !m_closing; }
+    // Orders waiting connections: smaller means it began to wait earlier.
+    quint64 waitingSince() const { return m_waitingSince; }
     // Whether the current request allows the connection to stay open after its response.
     bool keepAlive() const { return m_keepAlive; }
 
@@ -68,6 +73,7 @@ private:
     void writeBytes(const QByteArray &data);
     void responseFinished(QHttpResponse *response);
 
+    void startWaiting();
     void closeGracefully();
     void closeNow();
     void connectionLost();
@@ -85,4 +91,5 @@ private:
     bool m_closing = false;
     bool m_lost = false;
     int m_headerBytes = 0;
+    quint64 m_waitingSince = 0;
 };

@@ -3,6 +3,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 #include "platform/httpserver/qhttpconnection.h"
 #include "platform/httpserver/qhttprequest.h"
 #include "platform/httpserver/qhttpresponse.h"
@@ -47,13 +49,34 @@ quint16 QHttpServer::serverPort() const
 void QHttpServer::acceptConnections()
 {
     while (QTcpSocket *socket = m_tcpServer->nextPendingConnection()) {
-        if (m_connectionCount >= m_maxConnections) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
+        makeRoom();
         addConnection(socket);
     }
+}
+
+int QHttpServer::waitingConnectionCount() const
+{
+    int count = 0;
+    for (QHttpConnection *connection : findChildren<QHttpConnection *>(QString(), Qt::FindDirectChildrenOnly))
+        count += connection->isWaitingForRequest() ? 1 : 0;
+    return count;
+}
+
+void QHttpServer::makeRoom()
+{
+    QList<QHttpConnection *> waiting;
+    for (QHttpConnection *connection : findChildren<QHttpConnection *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (connection->isWaitingForRequest())
+            waiting.append(connection);
+    }
+    if (waiting.size() < std::max(m_maxConnections, 1))
+        return;
+    std::sort(waiting.begin(), waiting.end(), [](const QHttpConnection *a, const QHttpConnection *b) {
+        return a->waitingSince() < b->waitingSince();
+    });
+    const int excess = waiting.size() - std::max(m_maxConnections, 1) + 1;
+    for (int i = 0; i < excess; ++i)
+        waiting.at(i)->abort();
 }
 
 QHttpConnection *QHttpServer::addConnection(QIODevice *device)

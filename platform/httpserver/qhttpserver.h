@@ -5,9 +5,12 @@
 // emits done().
 //
 // It guards itself against clients that would make it hold resources: headers beyond a size
-// limit are refused with 431, connections beyond a count are closed at once, a connection
-// that sends no complete request in time is closed, and a client that reads its answer too
-// slowly for the bytes waiting in the program to stay under a limit is disconnected.
+// limit are refused with 431, a connection that sends no complete request in time is closed,
+// and a client that reads its answer too slowly for the bytes waiting in the program to stay
+// under a limit is disconnected. Only connections without a request in hand count against the
+// connection limit: when a newcomer finds it reached, the one that has waited longest is
+// closed to make room, so clients that open connections and send nothing cannot lock others
+// out, and open streams and requests being answered are never cut for a newcomer.
 
 #include <QHostAddress>
 #include <QObject>
@@ -40,10 +43,13 @@ public:
     // the connection takes the device over.
     QHttpConnection *addConnection(QIODevice *device);
     int connectionCount() const { return m_connectionCount; }
+    // Connections open without a request in hand (those the connection limit counts).
+    int waitingConnectionCount() const;
 
     // Limits; each applies to connections made afterwards.
     void setMaxHeaderBytes(int bytes) { m_maxHeaderBytes = bytes; }
     int maxHeaderBytes() const { return m_maxHeaderBytes; }
+    // The most connections waiting for a request at once.
     void setMaxConnections(int count) { m_maxConnections = count; }
     int maxConnections() const { return m_maxConnections; }
     void setIdleTimeout(int ms) { m_idleTimeoutMs = ms; }
@@ -56,6 +62,8 @@ signals:
 
 private:
     void acceptConnections();
+    // Closes the longest-waiting connections until a newcomer fits under the limit.
+    void makeRoom();
 
     QTcpServer *m_tcpServer = nullptr;
     int m_connectionCount = 0;

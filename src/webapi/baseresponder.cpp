@@ -19,7 +19,7 @@ int completeBars(const TACandles &samples)
 
 void appendCandle(QByteArray &json, const TACandles &samples, int i, DateTimeFormat format)
 {
-    json += "{\"time\":\"" + formatDateTime(qint64(samples.timestamp.at(i)), format) + "\",\"open\":";
+    json += "{\"time\":\"" + formatDateTime(wholeMilliseconds(samples.timestamp.at(i)), format) + "\",\"open\":";
     appendJsonNumber(json, samples.open.at(i));
     json += ",\"high\":";
     appendJsonNumber(json, samples.high.at(i));
@@ -95,7 +95,7 @@ void CandleResponder::appendChunks(QByteArray &out, const cxdata::PriceHistoryRe
     for (int i = bars - 1; i >= 0; --i) {
         json.clear();
         appendCandle(json, samples, i, dateTimeFormat());
-        const qint64 lastBarTime = qint64(answer.lastBarTime);
+        const qint64 lastBarTime = wholeMilliseconds(answer.lastBarTime);
         if (i == bars - 1 && lastBarTime != 0) {
             json += ",\"lastBarTime\":\"" + formatDateTime(lastBarTime, dateTimeFormat()) + '"';
             if (answer.lastBarVolume != 0.0) {
@@ -114,7 +114,7 @@ void TickResponder::appendChunks(QByteArray &out, const cxdata::PriceHistoryResp
     const int ticks = std::min({samples.high.size(), samples.low.size(), samples.timestamp.size()});
     QByteArray json;
     for (int i = ticks - 1; i >= 0; --i) {
-        json = "{\"time\":\"" + formatDateTime(qint64(samples.timestamp.at(i)), dateTimeFormat()) + "\",\"bid\":";
+        json = "{\"time\":\"" + formatDateTime(wholeMilliseconds(samples.timestamp.at(i)), dateTimeFormat()) + "\",\"bid\":";
         appendJsonNumber(json, samples.high.at(i));
         json += ",\"ask\":";
         appendJsonNumber(json, samples.low.at(i));

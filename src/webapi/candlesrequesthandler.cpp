@@ -1,6 +1,7 @@
 #include "webapi/candlesrequesthandler.h"
 
 #include "marketdata/ipricehistorymediator.h"
+#include "marketdata/symbolattributes.h"
 #include "platform/httpserver/qhttprequest.h"
 #include "platform/httpserver/qhttpresponse.h"
 #include "webapi/baseresponder.h"
@@ -20,6 +21,43 @@ int countArgument(const QueryArguments &query, int defaultCount)
     if (!ok || count <= 0)
         return defaultCount;
     return int(std::min<qint64>(count, CandlesRequestHandler::kMaxCount));
+}
+
+QString sideName(QuotationSide side)
+{
+    switch (side) {
+    case QuotationSide::Bid: return QStringLiteral("bid");
+    case QuotationSide::Ask: return QStringLiteral("ask");
+    case QuotationSide::Mid: return QStringLiteral("mid");
+    case QuotationSide::Last: return QStringLiteral("last");
+    }
+    return QString();
+}
+
+// The side to ask the default feed for. A feed that names the sides it serves for the
+// instrument and lacks the one asked for: without a field it gets one it serves (last, when
+// it has it), and a field it cannot serve is refused here, with the reason, instead of
+// failing later in the feed. False after the error reply was written.
+bool chooseSide(cxdata::IPriceHistoryMediator *source, const QString &instrument, bool fieldGiven,
+                QuotationSide *side, QHttpResponse *response)
+{
+    const fx::DataFeed feed = source->defaultDataFeed();
+    cxdata::marketdata::SymbolAttributes attributes;
+    if (!source->getSymbolAttributes(feed, instrument, attributes) || attributes.supportedSides.isEmpty()
+        || attributes.supportedSides.contains(*side))
+        return true;
+    if (!fieldGiven) {
+        *side = attributes.supportedSides.contains(QuotationSide::Last) ? QuotationSide::Last
+                                                                        : attributes.supportedSides.constFirst();
+        return true;
+    }
+    QStringList served;
+    for (QuotationSide s : qAsConst(attributes.supportedSides))
+        served.append(sideName(s));
+    writeErrorReply(response, errors::kMalformedArgument, 400,
+                    errors::malformedArgument(QStringLiteral("field")) + QStringLiteral(" (%1 serves %2 only for %3)")
+                        .arg(feed.name(), served.join(QStringLiteral(", ")), instrument));
+    return false;
 }
 
 void writeMalformed(QHttpResponse *response, const QString &name)
@@ -45,7 +83,8 @@ void processHistoryRequest(HistoryKind kind, cxdata::IPriceHistoryMediator *sour
 
     QuotationSide side = QuotationSide::Bid;
     bool fieldValid = true;
-    if (candles && query.contains(QStringLiteral("field"))) {
+    const bool fieldGiven = candles && query.contains(QStringLiteral("field"));
+    if (fieldGiven) {
         const QString field = query.value(QStringLiteral("field"));
         if (field == QLatin1String("ask"))
             side = QuotationSide::Ask;
@@ -78,6 +117,8 @@ void processHistoryRequest(HistoryKind kind, cxdata::IPriceHistoryMediator *sour
         writeErrorReply(response, errors::kStartAfterEnd, 400, QStringLiteral("Start date is greater than end date."));
         return;
     }
+    if (!chooseSide(source, instrument, fieldGiven, &side, response))
+        return;
 
     cxdata::PriceHistoryRequest historyRequest;
     historyRequest.symbol = instrument;

@@ -202,6 +202,15 @@ QByteArray formatDateTime(qint64 msecs, DateTimeFormat format)
     return isoText(msecs);
 }
 
+qint64 wholeMilliseconds(double msecs)
+{
+    // 2^63 is exact as a double; everything strictly inside converts without overflow.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!(msecs > -kLimit && msecs < kLimit))
+        return 0;
+    return qint64(msecs);
+}
+
 QString decodeSlashes(QString name)
 {
     return name.replace(QLatin1String("%2F"), QLatin1String("/"));

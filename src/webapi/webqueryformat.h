@@ -47,6 +47,9 @@ DateTimeFormat acceptDateTimeFormat(const QHttpRequest *request);
 // A null time when the key is absent or its value is no time of the format.
 QDateTime queryDateTime(const QueryArguments &query, const QString &key, DateTimeFormat format);
 QByteArray formatDateTime(qint64 msecs, DateTimeFormat format);
+// A feed's time in milliseconds held as a double, truncated to whole milliseconds; 0 (no
+// time) for one that no 64-bit count holds: not a number, infinite or beyond its range.
+qint64 wholeMilliseconds(double msecs);
 QStringList decodeSlashes(const QStringList &names);
 QString decodeSlashes(QString name);
 // "true" or "false" in any letter case; nothing for every other value.

@@ -81,21 +81,22 @@ void tst_simulatedwebapi::programAnswersWebApi()
     QVERIFY(QJsonDocument::fromJson(instruments.replies().at(0).body).object().value("instruments").isArray());
 
     // Candles of GDAX BTC-USD, newest first, priced as the simulator's walk. The exchange
-    // keeps traded prices only, so the bid side is refused with the feed's own text.
+    // keeps traded prices only: the bid side is refused with the reason, and a request
+    // without a field gets the traded prices, as many candles as asked for.
     RawHttpClient bids;
     QVERIFY(bids.connectTo(port));
-    bids.get("/v1/candles?instrument=BTC-USD&interval=60&count=20");
+    bids.get("/v1/candles?instrument=BTC-USD&interval=60&count=20&field=bid");
     QVERIFY(bids.waitForReplies(1, 30000));
-    QCOMPARE(bids.replies().at(0).status, 502);
+    QCOMPARE(bids.replies().at(0).status, 400);
     QCOMPARE(QJsonDocument::fromJson(bids.replies().at(0).body).object().value("message").toString(),
-             QStringLiteral("GDAX has support for Last history only"));
+             QStringLiteral("Invalid or malformed argument: field (GDAX serves last only for BTC-USD)"));
     RawHttpClient candles;
     QVERIFY(candles.connectTo(port));
-    candles.get("/v1/candles?instrument=BTC-USD&interval=60&count=20&field=last", "X-Accept-Datetime-Format: UNIX\r\n");
+    candles.get("/v1/candles?instrument=BTC-USD&interval=60&count=20", "X-Accept-Datetime-Format: UNIX\r\n");
     QVERIFY(candles.waitForReplies(1, 30000));
     const RawHttpReply answer = candles.replies().at(0);
     QVERIFY2(answer.status == 200, answer.body.constData());
-    QVERIFY2(answer.chunks.size() >= 10, answer.head.constData());
+    QCOMPARE(answer.chunks.size(), 20);
     qint64 previous = std::numeric_limits<qint64>::max();
     for (int i = 1; i < answer.chunks.size(); ++i) { // the newest bar may still be forming
         const QJsonObject bar = QJsonDocument::fromJson(answer.chunks.at(i)).object();

@@ -115,8 +115,13 @@ void tst_BitfinexClient::subscribedEventsFillTheMap()
     QVERIFY(rig.map->chanIdOf(QStringLiteral("tBTCUSD"), QStringLiteral("ticker"), &chanId));
     QCOMPARE(chanId, 18);
 
-    // Other channels and other events leave it alone.
+    // Other channels and other events leave it alone, as do confirmations without a symbol.
     rig.feed(subscribed(19, "book", "tBTCUSD", "BTCUSD"));
+    rig.feed(R"({"event":"subscribed","channel":"trades","chanId":30,"pair":"BTCUSD"})");
+    rig.feed(R"({"event":"subscribed","channel":"ticker","chanId":31,"symbol":7,"pair":"BTCUSD"})");
+    rig.feed(R"({"event":"subscribed","channel":"ticker","chanId":32,"symbol":"","pair":"BTCUSD"})");
+    for (int id : {30, 31, 32})
+        QVERIFY(!rig.map->lookup(id, &channel));
     rig.feed(R"({"event":"info","version":2})");
     QVERIFY(!rig.map->lookup(19, &channel));
     QVERIFY(!rig.map->chanIdOf(QStringLiteral("tBTCUSD"), QStringLiteral("book"), &chanId));
@@ -169,6 +174,11 @@ void tst_BitfinexClient::channelFrames_data()
     QTest::newRow("trade id out of range") << "[17,\"te\",[1e300,1516010400000,0.5,1]]" << 0 << 0;
     QTest::newRow("trade time negative") << "[17,\"te\",[1,-1516010400000,0.5,1]]" << 0 << 0;
     QTest::newRow("trade time zero") << "[17,\"te\",[1,0,0.5,1]]" << 0 << 0;
+    // Live trades stand near the clock (10:00 on 2018-01-15 here), within a day either way.
+    QTest::newRow("trade 2 s after 1970") << "[17,\"te\",[1,2000,0.5,1]]" << 0 << 0;
+    QTest::newRow("trade two days late") << tradeFrame(17, "te", 1, kTenOClock - 2 * 86400000LL, 1) << 0 << 0;
+    QTest::newRow("trade two days ahead") << tradeFrame(17, "te", 1, kTenOClock + 2 * 86400000LL, 1) << 0 << 0;
+    QTest::newRow("trade an hour late") << tradeFrame(17, "te", 1, kTenOClock - 3600000LL, 1) << 1 << 0;
     QTest::newRow("trade time fractional") << "[17,\"te\",[1,1516010400000.5,0.5,1]]" << 0 << 0;
     QTest::newRow("channel id out of range") << "[1e300,\"te\",[1,1516010400000,0.5,1]]" << 0 << 0;
     QTest::newRow("channel id beyond int") << "[4294967313,\"te\",[1,1516010400000,0.5,1]]" << 0 << 0;
@@ -180,6 +190,8 @@ void tst_BitfinexClient::channelFrames_data()
         << "[18,[\"13560\",10.5,\"13561\",12.1,-120,\"-0.01\",\"13560.5\",21000.2,13900,13400]]" << 0 << 1;
     QTest::newRow("ticker without last price") << "[18,[13560,10.5,13561,12.1,-120,-0.01,null,21000.2]]" << 0 << 0;
     QTest::newRow("ticker too short") << "[18,[13560,10.5,13561]]" << 0 << 0;
+    // Nine entries: the volume would stand where the last price belongs.
+    QTest::newRow("ticker of nine entries") << "[18,[13560,10.5,13561,12.1,-0.01,13560.5,21000.2,13900,13400]]" << 0 << 0;
     QTest::newRow("truncated") << "[17,\"te\",[1,15160" << 0 << 0;
     QTest::newRow("not JSON") << "hello" << 0 << 0;
 }

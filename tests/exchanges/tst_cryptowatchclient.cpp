@@ -167,6 +167,9 @@ void tst_cryptowatchclient::rows_data()
     QTest::newRow("close below low") << QByteArray("[3600, 1, 2, 0.5, 0.4, 10, 0]") << false;
     QTest::newRow("price as text") << QByteArray("[3600, \"1\", 2, 0.5, 1.5, 10, 0]") << false;
     QTest::newRow("volume missing") << QByteArray("[3600, 1, 2, 0.5, 1.5]") << false;
+    QTest::newRow("six entries") << QByteArray("[3600, 1, 2, 0.5, 1.5, 10]") << true;
+    QTest::newRow("quote volume not a number") << QByteArray("[3600, 1, 2, 0.5, 1.5, 10, null]") << true;
+    QTest::newRow("volume not a number") << QByteArray("[3600, 1, 2, 0.5, 1.5, null, 0]") << false;
     QTest::newRow("time as text") << QByteArray("[\"3600\", 1, 2, 0.5, 1.5, 10]") << false;
     QTest::newRow("time beyond any date") << QByteArray("[1e300, 1, 2, 0.5, 1.5, 10]") << false;
     QTest::newRow("not a row") << QByteArray("{\"t\": 3600}") << false;
@@ -182,7 +185,8 @@ void tst_cryptowatchclient::rows()
     QVERIFY(outcome.candles.contains(60));
     QCOMPARE(outcome.candles.value(60).size(), kept ? 1 : 0);
     QCOMPARE(outcome.droppedRows, kept ? 0 : 1);
-    if (QTest::currentDataTag() == QByteArray("candle")) {
+    const QByteArray tag = QTest::currentDataTag();
+    if (tag == "candle" || tag == "six entries") {
         const cwch::OhlcCandle candle = outcome.candles.value(60).first();
         QCOMPARE(candle.closeTime, qint64(3600));
         QCOMPARE(candle.open, 1.0);
@@ -190,6 +194,7 @@ void tst_cryptowatchclient::rows()
         QCOMPARE(candle.low, 0.5);
         QCOMPARE(candle.close, 1.5);
         QCOMPARE(candle.volume, 10.0);
+        QCOMPARE(candle.hasQuoteVolume, tag == "candle");
     }
 }
 

@@ -220,11 +220,20 @@ void tst_gdaxhandler::channelsAreCountedPerProduct()
              (QStringList{frame("unsubscribe", "ticker"), frame("unsubscribe", "heartbeat")}));
     QCOMPARE(rig.handler->channelCount(QStringLiteral("ticker"), kBtc), 0);
 
-    // A surplus unsubscribe still tells the exchange.
+    // Only what was subscribed is unsubscribed: not a surplus release, not products the
+    // catalogue does not know (a price stream may name a thousand of them).
+    rig.handler->unsubscribePrices(kBtc);
     rig.handler->unsubscribePrices(QStringLiteral("ETH-USD"));
+    for (int i = 0; i < 50; ++i)
+        rig.handler->subscribePrices(QStringLiteral("NOPE-%1").arg(i));
+    for (int i = 0; i < 50; ++i)
+        rig.handler->unsubscribePrices(QStringLiteral("NOPE-%1").arg(i));
+    QCOMPARE(rig.framesAfterQuiet().size(), 4);
+
+    // A product subscribed again goes out once more.
+    rig.handler->subscribePrices(kBtc);
     QVERIFY(rig.waitFrames(6));
-    QCOMPARE(rig.stream.textFrames(0).mid(4), (QStringList{frame("unsubscribe", "ticker", "ETH-USD"),
-                                                           frame("unsubscribe", "heartbeat", "ETH-USD")}));
+    QCOMPARE(rig.framesAfterQuiet().mid(4), (QStringList{frame("subscribe", "ticker"), frame("subscribe", "heartbeat")}));
 }
 
 void tst_gdaxhandler::catalogueReleasesWaitingSubscriptions()

@@ -88,7 +88,7 @@ private slots:
     void repliesFinishOnlyForTheirOwnId();
 
     void cancelAbortsASentRequest();
-    void cancelLeavesAWaitingRequestAlone();
+    void cancelDropsAWaitingRequest();
 
 private:
     // Fires the queue's zero-delay timer: sends what the rate limit allows now.
@@ -474,16 +474,29 @@ void tst_gdaxrestclient::cancelAbortsASentRequest()
     m_client->cancelRequest(QStringLiteral("gdax_999"));
 }
 
-void tst_gdaxrestclient::cancelLeavesAWaitingRequestAlone()
+void tst_gdaxrestclient::cancelDropsAWaitingRequest()
 {
-    m_server->setRoute(kCandlesPath, Response::json("[[60,1,2,1,2,3]]"));
-    const ReplyPtr reply = m_client->requestPriceHistory(candleRequest());
-    m_client->cancelRequest(reply->requestId());
+    // A client that left had three requests waiting; they must not hold the rate limit.
+    QList<ReplyPtr> replies;
+    for (int i = 0; i < 4; ++i)
+        replies.append(m_client->requestPriceHistory(candleRequest()));
+    for (int i = 0; i < 3; ++i)
+        m_client->cancelRequest(replies.at(i)->requestId());
+    QCOMPARE(m_client->requestQueue()->pendingCount(), 1);
     sendDue();
 
-    QTRY_VERIFY(reply->isFinished());
-    QCOMPARE(reply->errorText(), QString());
-    QCOMPARE(reply->response().candles.size(), 1);
+    QTRY_VERIFY(replies.at(3)->isFinished());
+    QCOMPARE(replies.at(3)->errorText(), QString());
+    QCOMPARE(m_server->requestCount(), 1);
+    for (int i = 0; i < 3; ++i) {
+        QTRY_VERIFY(replies.at(i)->isFinished());
+        QVERIFY2(replies.at(i)->errorText().contains(QLatin1String("cancelled")), qPrintable(replies.at(i)->errorText()));
+        QVERIFY(!m_client->candleDownloader()->isPending(replies.at(i)->requestId()));
+    }
+    // The next request goes out at once: the window holds one send, not four.
+    const ReplyPtr next = request(candleRequest());
+    QTRY_VERIFY(next->isFinished());
+    QCOMPARE(m_server->requestCount(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_gdaxrestclient)

@@ -115,9 +115,11 @@ private slots:
     void bitfinexStages_data();
     void bitfinexStages();
     void bitfinexTopUpStartsBeforeTheNewestCandle();
+    void previousCloseModeKeepsTheCount();
     void bitfinexFailures_data();
     void bitfinexFailures();
     void bitfinexNetworkErrorOnALaterStage();
+    void bitfinexErrorAnswerWithStatus200();
     void bitfinexReader();
     void binanceRequestAndReader();
     void bitfinexHandlerChannelsAndQuotes();
@@ -166,6 +168,23 @@ void tst_restcandlefeeds::bitfinexStages()
     QCOMPARE(response.delayStatus, cxdata::marketdata::QuoteDelayStatus::Delayed);
     for (int i = 1; i < response.samples.size(); ++i)
         QVERIFY(response.samples.timestamp.at(i) > response.samples.timestamp.at(i - 1));
+}
+
+void tst_restcandlefeeds::previousCloseModeKeepsTheCount()
+{
+    // Each bar opens at the close of the one before; the oldest fetched has none before it
+    // and goes, so one bar more is fetched and the answer holds the count asked for.
+    BitfinexRig rig;
+    cxdata::PriceHistoryRequest request = historyRequest(kBtc, "H1", 20, at(kNow - 3600));
+    request.openPriceCandlesMode = cxdata::marketdata::OpenPriceCandlesMode::PreviousClose;
+    bfnx::BitfinexCandleDownloader downloader({}, &rig.client, request);
+    QVERIFY(runToEnd(downloader));
+
+    QCOMPARE(stagesAsked(rig.rest), QStringList{"1h|21"});
+    const TACandles samples = downloader.response().samples;
+    QCOMPARE(samples.size(), 20);
+    for (int i = 1; i < samples.size(); ++i)
+        QCOMPARE(samples.open.at(i), samples.close.at(i - 1));
 }
 
 void tst_restcandlefeeds::bitfinexTopUpStartsBeforeTheNewestCandle()
@@ -230,6 +249,19 @@ void tst_restcandlefeeds::bitfinexNetworkErrorOnALaterStage()
     QVERIFY(downloader.response().samples.isEmpty());
     QCOMPARE(stagesAsked(rig.rest).constFirst(), QStringLiteral("1D|10"));
     QCOMPARE(rig.rest.requestCount(bitfinexPath("1m")), 0);
+}
+
+void tst_restcandlefeeds::bitfinexErrorAnswerWithStatus200()
+{
+    BitfinexRig rig;
+    rig.rest.setRoute(bitfinexPath("1D"), LoopbackHttpServer::Response::json(R"(["error",10020,"time frame: invalid"])"));
+    bfnx::BitfinexCandleDownloader downloader({}, &rig.client, historyRequest(kBtc, "D1", 10));
+    QVERIFY(runToEnd(downloader));
+
+    QCOMPARE(downloader.errorKind(), int(AbstractCandleDownloader::RequestError));
+    QCOMPARE(downloader.errorText(), QStringLiteral("BITFINEX: error: 10020 time frame: invalid"));
+    QVERIFY(downloader.response().samples.isEmpty());
+    QCOMPARE(rig.rest.requestCount(bitfinexPath("1h")), 0);
 }
 
 void tst_restcandlefeeds::bitfinexReader()

@@ -53,7 +53,8 @@ void RawHttpClient::send(const QByteArray &bytes)
 
 void RawHttpClient::get(const QByteArray &target, const QByteArray &extraHeaders)
 {
-    send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n");
+    send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_socket->peerPort()) + "\r\n"
+         + extraHeaders + "\r\n");
 }
 
 void RawHttpClient::disconnectFromServer()

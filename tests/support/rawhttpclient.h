@@ -41,7 +41,7 @@ public:
     // Connects to 127.0.0.1:port and waits until the socket is connected.
     bool connectTo(quint16 port, int timeoutMs = 5000);
     void send(const QByteArray &bytes);
-    // "GET <target> HTTP/1.1" with a Host header, the extra header lines and the blank line.
+    // "GET <target> HTTP/1.1" with a Host header naming 127.0.0.1 and the port, the extra header lines and the blank line.
     void get(const QByteArray &target, const QByteArray &extraHeaders = QByteArray());
     void disconnectFromServer();
 

@@ -30,7 +30,7 @@ private slots:
     void refusesMalformedRequest();
 
     void refusesOversizedHeaders();
-    void closesConnectionsBeyondLimit();
+    void closesLongestWaitingBeyondLimit();
     void closesIdleConnection();
     void disconnectsReaderThatNeverReads();
 
@@ -212,29 +212,53 @@ void tst_httpserver::refusesOversizedHeaders()
     QCOMPARE(fits->replies().at(0).status, 200);
 }
 
-void tst_httpserver::closesConnectionsBeyondLimit()
+void tst_httpserver::closesLongestWaitingBeyondLimit()
 {
-    std::vector<std::unique_ptr<RawHttpClient>> clients;
-    for (int i = 0; i < QHttpServer::kDefaultMaxConnections; ++i) {
-        clients.push_back(connectClient());
-        QVERIFY(clients.back());
+    m_server->setMaxConnections(3);
+    // Open responses and answered requests do not count, and are never closed for a newcomer.
+    std::vector<std::unique_ptr<RawHttpClient>> streams;
+    for (int i = 0; i < 4; ++i) {
+        streams.push_back(connectClient());
+        QVERIFY(streams.back());
+        streams.back()->get("/open");
+        QTRY_COMPARE(m_open.size(), i + 1);
     }
-    QTRY_COMPARE(m_server->connectionCount(), QHttpServer::kDefaultMaxConnections);
-    auto extra = connectClient();
-    QVERIFY(extra);
-    extra->get("/x");
-    QVERIFY(extra->waitForDisconnected());
-    QVERIFY(extra->received().isEmpty());
+    // Holders that send nothing, or never finish their request, admitted one after another.
+    std::vector<std::unique_ptr<RawHttpClient>> holders;
+    for (int i = 0; i < 3; ++i) {
+        holders.push_back(connectClient());
+        QVERIFY(holders.back());
+        if (i == 1)
+            holders.back()->send("GET /x HTTP/1.1\r\nX-Slow: ");
+        QTRY_COMPARE(m_server->waitingConnectionCount(), i + 1);
+    }
+    QCOMPARE(m_server->connectionCount(), 7);
 
-    // The admitted ones are still served; one leaving makes room.
-    clients.front()->get("/x");
-    QVERIFY(clients.front()->waitForReplies(1));
-    clients.back()->disconnectFromServer();
-    QTRY_COMPARE(m_server->connectionCount(), QHttpServer::kDefaultMaxConnections - 1);
-    auto next = connectClient();
-    QVERIFY(next);
-    next->get("/x");
-    QVERIFY(next->waitForReplies(1));
+    // A newcomer is served; the holder that waited longest makes room for it.
+    auto newcomer = connectClient();
+    QVERIFY(newcomer);
+    newcomer->get("/x");
+    QVERIFY(newcomer->waitForReplies(1));
+    QCOMPARE(newcomer->replies().at(0).status, 200);
+    QVERIFY(holders.at(0)->waitForDisconnected());
+    QVERIFY(holders.at(0)->received().isEmpty());
+
+    // The newcomer, answered and kept alive, waits again from now: the next to go is the
+    // slow holder, then the silent one after it.
+    auto second = connectClient();
+    QVERIFY(second);
+    QVERIFY(holders.at(1)->waitForDisconnected());
+    auto third = connectClient();
+    QVERIFY(third);
+    QVERIFY(holders.at(2)->waitForDisconnected());
+    QVERIFY(!newcomer->isDisconnected());
+    third->get("/x");
+    QVERIFY(third->waitForReplies(1));
+    for (const auto &stream : streams)
+        QVERIFY(!stream->isDisconnected());
+    QCOMPARE(m_open.size(), 4);
+    for (const QPointer<QHttpResponse> &open : qAsConst(m_open))
+        QVERIFY(open);
 }
 
 void tst_httpserver::closesIdleConnection()

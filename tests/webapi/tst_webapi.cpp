@@ -13,6 +13,7 @@
 #include "app/telemetry/googleanalytics.h"
 #include "app/telemetry/googleanalyticsprivate.h"
 #include "marketdata/pricehistorymediator.h"
+#include "marketdata/symbolattributes.h"
 #include "support/drivenclock.h"
 #include "support/fakefeedhandler.h"
 #include "support/rawhttpclient.h"
@@ -68,6 +69,7 @@ private slots:
     void unknownPathsAnswer404();
     void knownPathIsCountedAndAnyMethodServed();
     void secondStartDoesNothing();
+    void foreignHostIsRefused();
     void environmentPortWins();
     void missingDataSource_data();
     void missingDataSource();
@@ -85,6 +87,8 @@ private slots:
     void historyArgumentChecks();
     void historyRequestFields_data();
     void historyRequestFields();
+    void lastOnlyFeedSides_data();
+    void lastOnlyFeedSides();
     void refusedRequestIsUnavailable();
     void candlesInTwoParts();
     void lastBarFieldsOnNewestCandle();
@@ -220,6 +224,24 @@ void tst_webapi::knownPathIsCountedAndAnyMethodServed()
     QVERIFY(m_clients.back()->waitForReplies(1));
     QCOMPARE(m_clients.back()->replies().at(0).status, 200);
     QCOMPARE(events("WebQuery_Request").mid(before), QStringList{"/v1/prices|"});
+}
+
+void tst_webapi::foreignHostIsRefused()
+{
+    const QByteArray port = QByteArray::number(m_server->serverPort());
+    const int before = events("WebQuery_Request").size();
+    m_clients.push_back(client());
+    RawHttpClient *page = m_clients.back().get();
+    // What a browser sends for a page whose name was made to resolve to 127.0.0.1.
+    page->send("GET /v1/candles?instrument=BTC-USD HTTP/1.1\r\nHost: attacker.example:" + port + "\r\n\r\n");
+    QVERIFY(page->waitForReplies(1));
+    QCOMPARE(page->replies().at(0).status, 403);
+    QVERIFY(page->replies().at(0).body.isEmpty());
+    QVERIFY(m_feed->requests().isEmpty());
+    QCOMPARE(events("WebQuery_Request").size(), before);
+
+    const RawHttpReply local = fetch("/v1/prices");
+    QCOMPARE(local.status, 200);
 }
 
 void tst_webapi::secondStartDoesNothing()
@@ -455,6 +477,42 @@ void tst_webapi::historyRequestFields()
     QCOMPARE(int(request.openPriceCandlesMode), 1);
     QVERIFY(request.firstDate.isNull());
     QVERIFY(request.lastDate.isNull());
+}
+
+void tst_webapi::lastOnlyFeedSides_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("side"); // asked of the feed; -1: nothing asked
+    QTest::newRow("candles without field") << QByteArray("/v1/candles?instrument=BTC-USD") << 200 << 3;
+    QTest::newRow("candles of last") << QByteArray("/v1/candles?instrument=BTC-USD&field=last") << 200 << 3;
+    QTest::newRow("candles of bid") << QByteArray("/v1/candles?instrument=BTC-USD&field=bid") << 400 << -1;
+    QTest::newRow("candles of mid") << QByteArray("/v1/candles?instrument=BTC-USD&field=mid") << 400 << -1;
+    QTest::newRow("ticks") << QByteArray("/v1/ticks?instrument=BTC-USD") << 200 << 3;
+    // A symbol the feed says nothing about keeps the documented default.
+    QTest::newRow("unknown symbol") << QByteArray("/v1/candles?instrument=ETH-USD") << 200 << 0;
+}
+
+void tst_webapi::lastOnlyFeedSides()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(int, status);
+    QFETCH(int, side);
+    cxdata::marketdata::SymbolAttributes attributes;
+    attributes.supportedSides = {QuotationSide::Last};
+    m_feed->setSymbolAttributes(QStringLiteral("BTC-USD"), attributes);
+    m_feed->setResponder([](const cxdata::PriceHistoryRequest &) { return cxdata::PriceHistoryResponse(); });
+
+    const RawHttpReply reply = fetch(target);
+    QCOMPARE(reply.status, status);
+    if (side < 0) {
+        QVERIFY(m_feed->requests().isEmpty());
+        QCOMPARE(object(reply.body).value("code").toInt(), 1);
+        QCOMPARE(object(reply.body).value("message").toString(),
+                 QStringLiteral("Invalid or malformed argument: field (GDAX serves last only for BTC-USD)"));
+        return;
+    }
+    QCOMPARE(int(m_feed->requests().last().request.side), side);
 }
 
 void tst_webapi::refusedRequestIsUnavailable()

@@ -2,6 +2,7 @@
 // strings, times and steps as JSON text, the query reader, the date-time header and the
 // chunk framing.
 
+#include <QHostInfo>
 #include <QtTest>
 
 #include <cmath>
@@ -32,12 +33,16 @@ private slots:
     void queryTimes_data();
     void queryTimes();
     void formatTimes();
+    void wholeMilliseconds_data();
+    void wholeMilliseconds();
     void chunks();
     void intervals();
     void environmentPort_data();
     void environmentPort();
     void listenAddress_data();
     void listenAddress();
+    void acceptedHosts_data();
+    void acceptedHosts();
 };
 
 void tst_webqueryformat::numbers_data()
@@ -194,6 +199,26 @@ void tst_webqueryformat::formatTimes()
     }
 }
 
+void tst_webqueryformat::wholeMilliseconds_data()
+{
+    QTest::addColumn<double>("time");
+    QTest::addColumn<qint64>("ms");
+    QTest::newRow("fraction cut") << 1516010400000.9 << qint64(1516010400000);
+    QTest::newRow("before 1970") << -1500.5 << qint64(-1500);
+    // A feed's double that no 64-bit count holds is no time at all.
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << qint64(0);
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << qint64(0);
+    QTest::newRow("1e308") << 1e308 << qint64(0);
+    QTest::newRow("-2^63") << -9223372036854775808.0 << qint64(0);
+}
+
+void tst_webqueryformat::wholeMilliseconds()
+{
+    QFETCH(double, time);
+    QFETCH(qint64, ms);
+    QCOMPARE(cxapi::web::wholeMilliseconds(time), ms);
+}
+
 void tst_webqueryformat::chunks()
 {
     QCOMPARE(chunk("{\"a\"}"), QByteArray("7\r\n{\"a\"}\r\n\r\n"));
@@ -247,6 +272,40 @@ void tst_webqueryformat::listenAddress()
     QFETCH(QString, setting);
     QFETCH(QString, address);
     QCOMPARE(listenAddressFromSetting(setting).toString(), address);
+}
+
+void tst_webqueryformat::acceptedHosts_data()
+{
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("accepted");
+    const QByteArray machine = QHostInfo::localHostName().toLatin1();
+    QTest::newRow("loopback") << QByteArray("127.0.0.1:5000") << 5000 << true;
+    QTest::newRow("other loopback") << QByteArray("127.3.4.5:5000") << 5000 << true;
+    QTest::newRow("localhost") << QByteArray("LocalHost:5000") << 5000 << true;
+    QTest::newRow("localhost with dot") << QByteArray("localhost.:5000") << 5000 << true;
+    QTest::newRow("IPv6 loopback") << QByteArray("[::1]:5000") << 5000 << true;
+    QTest::newRow("this machine") << machine + ":5000" << 5000 << !machine.isEmpty();
+    QTest::newRow("no port on 80") << QByteArray("localhost") << 80 << true;
+    QTest::newRow("rebound name") << QByteArray("attacker.example:5000") << 5000 << false;
+    QTest::newRow("name ending in localhost") << QByteArray("evil-localhost:5000") << 5000 << false;
+    QTest::newRow("other port") << QByteArray("127.0.0.1:5001") << 5000 << false;
+    QTest::newRow("no port") << QByteArray("127.0.0.1") << 5000 << false;
+    QTest::newRow("empty port") << QByteArray("127.0.0.1:") << 5000 << false;
+    QTest::newRow("signed port") << QByteArray("127.0.0.1:+5000") << 5000 << false;
+    QTest::newRow("IPv6 without brackets") << QByteArray("::1") << 5000 << false;
+    QTest::newRow("unclosed bracket") << QByteArray("[::1:5000") << 5000 << false;
+    QTest::newRow("two values") << QByteArray("localhost:5000, attacker.example:5000") << 5000 << false;
+    QTest::newRow("empty") << QByteArray() << 5000 << false;
+    QTest::newRow("foreign address") << QByteArray("203.0.113.9:5000") << 5000 << false;
+}
+
+void tst_webqueryformat::acceptedHosts()
+{
+    QFETCH(QByteArray, host);
+    QFETCH(int, port);
+    QFETCH(bool, accepted);
+    QCOMPARE(isAcceptedHost(host, quint16(port)), accepted);
 }
 
 QTEST_GUILESS_MAIN(tst_webqueryformat)

@@ -1,6 +1,8 @@
 #include "exchanges/adapters/bitfinex/bitfinexcandledownloader.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -43,6 +45,36 @@ QNetworkReply *BitfinexCandleDownloader::send(const StageRequest &stage)
 QVector<ExchangeCandle> BitfinexCandleDownloader::parseCandles(const QJsonArray &rows) const
 {
     return readCandles(rows);
+}
+
+QString BitfinexCandleDownloader::errorAnswerText(const QJsonDocument &document)
+{
+    const QJsonArray answer = document.array();
+    if (answer.isEmpty() || answer.at(0).toString() != QLatin1String("error"))
+        return QString();
+    QStringList parts;
+    for (int i = 1; i < answer.size(); ++i) {
+        const QJsonValue part = answer.at(i);
+        if (part.isString())
+            parts.append(part.toString());
+        else if (part.isDouble())
+            parts.append(QString::number(part.toDouble(), 'g', 17));
+    }
+    // The exchange's own words go to the user through the chart's error line: kept short.
+    constexpr int kTextLimit = 256;
+    const QString text = parts.join(QLatin1Char(' ')).left(kTextLimit);
+    return text.isEmpty() ? QStringLiteral("error") : text;
+}
+
+void BitfinexCandleDownloader::onDocument(Stage stage, const QJsonDocument &document)
+{
+    const QString error = errorAnswerText(document);
+    if (error.isEmpty()) {
+        RestCandleDownloader::onDocument(stage, document);
+        return;
+    }
+    fail(RequestError, sourceName() + QStringLiteral(": error: ") + error);
+    assembleResponse();
 }
 
 QVector<ExchangeCandle> BitfinexCandleDownloader::readCandles(const QJsonArray &rows)

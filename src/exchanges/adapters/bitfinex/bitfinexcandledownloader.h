@@ -28,12 +28,18 @@ public:
     // [time, open, close, high, low, volume] rows into candles in time order; a row that is
     // no array or has no time is no candle.
     static QVector<ExchangeCandle> readCandles(const QJsonArray &rows);
+    // The exchange's error answer, ["error", code, message], as one text ("10020 time frame:
+    // invalid"); empty for any other document.
+    static QString errorAnswerText(const QJsonDocument &document);
 
 protected:
     QVector<IntervalCode> codes() const override;
     QString unmappedIntervalText() const override;
     QNetworkReply *send(const StageRequest &request) override;
     QVector<ExchangeCandle> parseCandles(const QJsonArray &rows) const override;
+    // The exchange also answers errors with status 200; such an answer is a failure, not an
+    // empty history.
+    void onDocument(Stage stage, const QJsonDocument &document) override;
 
 private:
     QSharedPointer<kestal::Log> m_log;

@@ -2,11 +2,18 @@
 
 #include "marketdata/timeframes.h"
 
+#include <limits>
+
 namespace cxdata {
 
 StagedCandleDownloader::StagedCandleDownloader(const PriceHistoryRequest &request, QObject *parent, Clock *clock)
-    : AbstractCandleDownloader(parent), m_request(request), m_clock(clock ? clock : Clock::instance())
+    : AbstractCandleDownloader(parent), m_request(request), m_asked(request), m_clock(clock ? clock : Clock::instance())
 {
+    // The assembly drops the oldest bar when each bar opens at the close of the one before
+    // (that bar has no close before it); fetching one bar more keeps the count asked for.
+    if (m_request.openPriceCandlesMode == marketdata::OpenPriceCandlesMode::PreviousClose && m_request.count > 0
+        && m_request.count < std::numeric_limits<int>::max())
+        ++m_request.count;
 }
 
 StagedCandleDownloader::~StagedCandleDownloader() = default;

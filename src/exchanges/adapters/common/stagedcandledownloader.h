@@ -40,7 +40,11 @@ public:
     PriceHistoryResponse response() const override { return m_response; }
     void abort() override;
 
+    // The request as the source fetches it: with the open-price mode that drops the oldest
+    // bar, one bar more than asked, so that the answer still holds the count asked for.
     const PriceHistoryRequest &request() const { return m_request; }
+    // The request as it was asked.
+    const PriceHistoryRequest &askedRequest() const { return m_asked; }
     marketdata::DataIntervalType unit() const { return m_unit; }
     int count() const { return m_count; }
     const IntervalMapping &mapping() const { return m_mapping; }
@@ -94,7 +98,7 @@ protected:
     {
         if (errorKind() == NoError)
             m_response.samples =
-                candles::assembleBars(main, hourly, minute, resample(), m_unit, m_count, m_request, m_zoneOffsetMs);
+                candles::assembleBars(main, hourly, minute, resample(), m_unit, m_count, m_asked, m_zoneOffsetMs);
         m_response.delayStatus = delayStatus;
         if (!minute.isEmpty()) {
             m_response.lastBarTime = double(minute.constLast().time * CandleTraits<Candle>::msPerUnit);
@@ -111,6 +115,7 @@ protected:
 
 private:
     PriceHistoryRequest m_request;
+    PriceHistoryRequest m_asked;
     PriceHistoryResponse m_response;
     Clock *m_clock;
     IntervalMapping m_mapping;

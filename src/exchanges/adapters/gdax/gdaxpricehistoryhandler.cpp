@@ -86,9 +86,22 @@ void GdaxPriceHistoryHandler::updateChannelSubscription(cxdata::SubscriptionCoun
         // A product the catalogue does not know yet is only counted; the catalogue's arrival
         // subscribes it.
         if (table.add(product) && isKnownSymbol(product))
-            m_webSocketFeed->subscribe(channelName, QJsonArray{product});
+            sendChannelChange(channelName, product, true);
     } else if (table.remove(product)) {
-        m_webSocketFeed->unsubscribe(channelName, QJsonArray{product});
+        sendChannelChange(channelName, product, false);
+    }
+}
+
+void GdaxPriceHistoryHandler::sendChannelChange(const QString &channel, const QString &product, bool subscribe)
+{
+    QSet<QString> &sent = m_sentChannels[channel];
+    if (subscribe) {
+        if (sent.contains(product))
+            return;
+        sent.insert(product);
+        m_webSocketFeed->subscribe(channel, QJsonArray{product});
+    } else if (sent.remove(product)) {
+        m_webSocketFeed->unsubscribe(channel, QJsonArray{product});
     }
 }
 
@@ -97,12 +110,12 @@ void GdaxPriceHistoryHandler::subscribeCountedSymbols()
     const QStringList tickers = m_tickerChannelCounts.keys();
     for (const QString &product : tickers) {
         if (isKnownSymbol(product))
-            m_webSocketFeed->subscribe(QLatin1String(channels::Ticker), QJsonArray{product});
+            sendChannelChange(QLatin1String(channels::Ticker), product, true);
     }
     const QStringList heartbeats = m_heartbeatChannelCounts.keys();
     for (const QString &product : heartbeats) {
         if (isKnownSymbol(product))
-            m_webSocketFeed->subscribe(QLatin1String(channels::Heartbeat), QJsonArray{product});
+            sendChannelChange(QLatin1String(channels::Heartbeat), product, true);
     }
 }
 

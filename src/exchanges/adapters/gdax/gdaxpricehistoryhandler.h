@@ -8,6 +8,9 @@
 // counts once in each channel table, and a channel goes to the exchange only for products
 // the catalogue knows - the others wait for the catalogue.
 
+#include <QHash>
+#include <QSet>
+
 #include "exchanges/adapters/common/exchangepricehistoryhandler.h"
 #include "exchanges/clients/gdax/tickerevent.h"
 #include "exchanges/clients/gdax/websocketfeed.h"
@@ -61,6 +64,9 @@ private:
     void updateChannelSubscription(cxdata::SubscriptionCounts &table, const char *channel, const QString &product,
                                    bool add);
     void logWebSocketState(WebSocketFeed::ConnectionState newState);
+    // Sends a subscribe or unsubscribe of one product's channel when it changes what the
+    // exchange was told: never twice the same, never an unsubscribe of what was not sent.
+    void sendChannelChange(const QString &channel, const QString &product, bool subscribe);
 
     Client *m_client;
     cwch::CryptowatchQt *m_cryptowatch;
@@ -68,6 +74,8 @@ private:
     GdaxQuoteMaker *m_quoteMaker;
     cxdata::SubscriptionCounts m_tickerChannelCounts;
     cxdata::SubscriptionCounts m_heartbeatChannelCounts;
+    // Per channel, the products a subscribe was sent for and no unsubscribe since.
+    QHash<QString, QSet<QString>> m_sentChannels;
 };
 
 } // namespace gdax

@@ -31,11 +31,12 @@ void BinanceTradesWebSocketWorker::parseFrame(const QByteArray &utf8)
 
     // A trade without its time, a readable quantity or a price above 0 is no trade to chart
     // (a price of 0 would draw a spike to the floor); "nan" or a negative quantity would
-    // spoil the volume of the whole minute. A time at or before 1970 is no trade time either.
+    // spoil the volume of the whole minute. A time far from the clock is no live trade time either.
     qint64 ms = 0;
     double quantity = 0.0;
     double price = 0.0;
     if (!message.value(QLatin1String("E")).isDouble() || !cxfeed::readTimeMs(message.value(QLatin1String("E")), 1, &ms)
+        || !cxfeed::isLiveTimeMs(ms, clock()->currentMSecsSinceEpoch())
         || !cxfeed::readNonNegative(message.value(QLatin1String("q")), &quantity)
         || !cxfeed::readDecimal(message.value(QLatin1String("p")), &price) || price <= 0.0)
         return;

@@ -49,8 +49,11 @@ void BitfinexWebSocketWorker::parseEvent(const QJsonObject &event)
     const QJsonValue id = event.value(QLatin1String("chanId"));
     if (!id.isUndefined() && (!cxfeed::readWholeNumber(id, &chanId) || chanId < INT_MIN || chanId > INT_MAX))
         return;
-    m_map->insert(int(chanId), channel, event.value(QLatin1String("symbol")).toString(),
-                  event.value(QLatin1String("pair")).toString());
+    // Records are routed by the symbol: a confirmation without one names no subscription.
+    const QString symbol = event.value(QLatin1String("symbol")).toString();
+    if (symbol.isEmpty())
+        return;
+    m_map->insert(int(chanId), channel, symbol, event.value(QLatin1String("pair")).toString());
 }
 
 void BitfinexWebSocketWorker::parseChannelMessage(const QJsonArray &message)
@@ -81,7 +84,11 @@ bool readTicker(const QString &symbol, const QString &pair, const QJsonArray &va
                 TickerEvent *ticker)
 {
     // Ticker entries: the bid at 0, the ask at 2, the day's change as a fraction at 5, the last
-    // price at 6. A ticker without its bid, ask and last price has nothing to show.
+    // price at 6, then volume, high and low. Entries are known only by position, so a ticker
+    // short of any of them would put its volume where its last price belongs. A ticker without
+    // its bid, ask and last price has nothing to show.
+    if (values.size() < kTickerEntries)
+        return false;
     TickerEvent record;
     if (!cxfeed::readDecimal(values.at(0), &record.bid) || !cxfeed::readDecimal(values.at(2), &record.ask)
         || !cxfeed::readDecimal(values.at(6), &record.last))

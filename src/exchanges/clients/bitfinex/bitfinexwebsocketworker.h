@@ -57,8 +57,13 @@ private:
     QHash<QString, SeenTrades> m_seenTrades;
 };
 
+// The entries of a ticker array: bid, bid size, ask, ask size, change, relative change, last
+// price, volume, high, low.
+constexpr int kTickerEntries = 10;
+
 // The record of a ticker array of the channel's `symbol` and `pair`, read at `time`; false
-// when the array holds no usable bid, ask or last price (the worker drops it).
+// when the array is short of entries or holds no usable bid, ask or last price (the worker
+// drops it).
 bool readTicker(const QString &symbol, const QString &pair, const QJsonArray &values, qint64 time,
                 TickerEvent *ticker);
 

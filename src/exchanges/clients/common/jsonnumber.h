@@ -28,6 +28,18 @@ inline bool isUsableTimeMs(qint64 ms)
     return ms >= 1 && ms <= kLatestTimeMs;
 }
 
+// How far the time of a live trade or ticker may lie from the clock. A stream carries what
+// happens now: a little late after a reconnect, or off by a clock set to the wrong zone, but
+// never a trade two seconds after 1970 or years ahead, which would open bars nowhere near the
+// chart's last one.
+constexpr qint64 kLiveTimeToleranceMs = 24LL * 60 * 60 * 1000;
+
+// Whether a live time is usable and within the tolerance of now.
+inline bool isLiveTimeMs(qint64 ms, qint64 nowMs)
+{
+    return isUsableTimeMs(ms) && ms >= nowMs - kLiveTimeToleranceMs && ms <= nowMs + kLiveTimeToleranceMs;
+}
+
 // The checked conversion: true and the value truncated toward zero when d is finite and
 // inside the range of qint64.
 inline bool toWholeInt64(double d, qint64 *out)

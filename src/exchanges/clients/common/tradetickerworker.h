@@ -47,13 +47,14 @@ protected:
     }
 
     // For members whose trades are the shared TradeRecord: the trade joins the batch with its
-    // minute volume when its time, price and amount are usable (both JSON forms read), and
-    // is dropped otherwise. True when it joined.
+    // minute volume when its time (near the clock), price and amount are usable (both JSON
+    // forms read), and is dropped otherwise. True when it joined.
     bool appendTrade(const QString &symbol, const QJsonValue &price, const QJsonValue &amount, qint64 time,
                      TradeSide side = TradeSide::Unknown)
     {
         TradeRecord trade;
-        if (!isUsableTimeMs(time) || !readTradeValues(price, amount, &trade.price, &trade.amount))
+        if (!isLiveTimeMs(time, clock()->currentMSecsSinceEpoch())
+            || !readTradeValues(price, amount, &trade.price, &trade.amount))
             return false;
         trade.symbol = symbol;
         trade.time = time;

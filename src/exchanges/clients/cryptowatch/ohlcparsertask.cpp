@@ -15,18 +15,19 @@
 namespace cwch {
 namespace {
 
-// A row is close time, open, high, low, close, volume and quote volume. A shorter row has lost
-// an element, and reading it by position would take the quote volume for the volume.
-constexpr int kRowLength = 7;
+// A row is close time, open, high, low, close and volume, then the quote volume, which
+// older answers and the shortest rows leave out: the first six make the candle.
+constexpr int kCandleEntries = 6;
+constexpr int kQuoteVolumeEntry = 6;
 
 bool toCandle(const QJsonValue &value, OhlcCandle *candle)
 {
     if (!value.isArray())
         return false;
     const QJsonArray row = value.toArray();
-    if (row.size() < kRowLength)
+    if (row.size() < kCandleEntries)
         return false;
-    for (int i = 0; i < kRowLength; ++i) {
+    for (int i = 0; i < kCandleEntries; ++i) {
         if (!row.at(i).isDouble())
             return false;
     }
@@ -41,6 +42,10 @@ bool toCandle(const QJsonValue &value, OhlcCandle *candle)
     c.low = row.at(3).toDouble();
     c.close = row.at(4).toDouble();
     c.volume = row.at(5).toDouble();
+    if (row.size() > kQuoteVolumeEntry && row.at(kQuoteVolumeEntry).isDouble()) {
+        c.hasQuoteVolume = true;
+        c.quoteVolume = row.at(kQuoteVolumeEntry).toDouble();
+    }
     // An unfilled or inconsistent row would draw a spike to zero or a bar outside its range.
     if (c.close == 0.0)
         return false;

@@ -23,6 +23,9 @@ struct OhlcCandle
     double low = 0.0;
     double close = 0.0;
     double volume = 0.0;
+    // The seventh entry, the volume in the quote currency, when the row has it as a number.
+    bool hasQuoteVolume = false;
+    double quoteVolume = 0.0;
 };
 
 // Period in seconds to that period's candles, in the order received.

@@ -8,6 +8,7 @@
 #include "exchanges/clients/common/resturl.h"
 #include "exchanges/clients/gdax/avreply.h"
 #include "exchanges/clients/gdax/client.h"
+#include "exchanges/clients/gdax/requestqueue.h"
 
 namespace gdax {
 namespace {
@@ -69,7 +70,17 @@ void CandleDownloader::cancelRequest(const QString &requestId)
     const auto it = m_pending.constFind(requestId);
     if (it == m_pending.constEnd() || !it->reply)
         return;
-    if (QNetworkReply *networkReply = it->reply->networkReply())
+    AVReply *reply = it->reply.data();
+    if (reply->queue() && reply->queue()->remove(reply)) {
+        reply->disconnect(this);
+        if (IexJsonDocumentParser *parser = it->parser.data()) {
+            parser->hasError = true;
+            parser->errorText = QStringLiteral("cancelled before it was sent");
+            parser->startParsing();
+        }
+        return;
+    }
+    if (QNetworkReply *networkReply = reply->networkReply())
         networkReply->abort();
 }
 

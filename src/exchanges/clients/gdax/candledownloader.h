@@ -37,8 +37,9 @@ public:
     static QNetworkRequest createCandlesRequest(const QString &restBaseUrl, const CandleRequest &request);
 
     void requestCandles(const QString &requestId, const CandleRequest &request);
-    // Aborts the network reply of a pending request that was already sent; the request then
-    // fails through the usual path. A request still waiting in the queue runs normally.
+    // Aborts the network reply of a pending request that was already sent, or takes one still
+    // waiting in the queue out unsent (it would hold the rate limit for nobody); either way
+    // the request then fails through the usual path.
     void cancelRequest(const QString &requestId);
 
     bool isPending(const QString &requestId) const { return m_pending.contains(requestId); }

@@ -54,8 +54,8 @@ void GdaxJsonDocumentParserWorker::appendTicker(const QJsonObject &ticker)
     event.ticker = ticker;
     event.product = product;
     const QDateTime time = QDateTime::fromString(ticker.value(QLatin1String("time")).toString(), Qt::ISODateWithMs);
-    // A time before 1970 or past what a quote can carry is no time at all.
-    if (time.isValid() && cxfeed::isUsableTimeMs(time.toMSecsSinceEpoch())) {
+    // A time far from the clock (before 1970, or past what a quote can carry) is no live time.
+    if (time.isValid() && cxfeed::isLiveTimeMs(time.toMSecsSinceEpoch(), clock()->currentMSecsSinceEpoch())) {
         event.hasTime = true;
         event.time = time.toMSecsSinceEpoch();
     }

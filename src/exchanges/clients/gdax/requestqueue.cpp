@@ -57,6 +57,16 @@ void RequestQueue::requeue(AVReply *reply)
         startQueueTimer(0);
 }
 
+bool RequestQueue::remove(AVReply *reply)
+{
+    const auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                                 [reply](const Pending &pending) { return pending.reply == reply; });
+    if (it == m_pending.end())
+        return false;
+    m_pending.erase(it);
+    return true;
+}
+
 void RequestQueue::onReplyDestroyed(QObject *reply)
 {
     m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),

@@ -40,6 +40,10 @@ public:
     // Appends reply to the waiting requests; sending starts from the event loop.
     void enqueue(AVReply *reply);
 
+    // Takes a waiting reply out unsent, so a request nobody wants any more does not use up
+    // the rate limit; false when it is not waiting (sent already, or never queued here).
+    bool remove(AVReply *reply);
+
     int pendingCount() const { return m_pending.size(); }
     // The waiting replies, next to be sent first.
     QVector<AVReply *> pendingReplies() const;

@@ -59,7 +59,8 @@ void GemWebSocketWorker::parseUpdate(const QJsonObject &message)
     // The first update of a connection carries no time; one that is no usable number
     // counts as that. Its book changes still build the book, but its trades stand nowhere.
     qint64 ts = 0;
-    const bool timed = cxfeed::readTimeMs(message.value(QLatin1String("timestampms")), 1, &ts);
+    const bool timed = cxfeed::readTimeMs(message.value(QLatin1String("timestampms")), 1, &ts)
+        && cxfeed::isLiveTimeMs(ts, clock()->currentMSecsSinceEpoch());
     const qint64 minute = cxfeed::MinuteVolumeTable::minuteStart(ts);
     if (!m_hasMinute || m_currentMinute < minute) {
         m_hasMinute = true;
