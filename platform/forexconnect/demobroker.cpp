@@ -1088,6 +1088,11 @@ void DemoBroker::command(const O2G2Ptr<Request> &request)
             order->rate = map->number(7);
         if (map->has(6) && map->number(6) > 0)
             order->amount = static_cast<int>(map->number(6));
+        // An entry order's own stop and limit, as rates; 0 removes them.
+        if (map->has(8))
+            order->attached.stopRate = map->number(8), order->attached.stopPips = 0;
+        if (map->has(9))
+            order->attached.limitRate = map->number(9), order->attached.limitPips = 0;
         updates.append({OrdersTable, UpdateChange, orderRow(*order)});
         if (m_trades.contains(order->tradeId))
             updates.append({TradesTable, UpdateChange, tradeRow(m_trades[order->tradeId])});

@@ -8,13 +8,16 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
+#include <QStringList>
 #include <QVBoxLayout>
+#include <QVector>
 
 #include <cmath>
 
 #include "app/facade/appcore.h"
 #include "broker/session/orderrequestmanager.h"
 #include "broker/session/qforexconnect.h"
+#include "broker/trading/amountbounds.h"
 #include "marketdata/tradingrecords.h"
 #include "trading_gui/basketmodel.h"
 
@@ -196,14 +199,34 @@ void BasketEntryDialog::sendBasket(int side)
     const QByteArray accountId = m_accounts->currentText().toLatin1();
     if (accountId.isEmpty())
         return;
+    struct Order
+    {
+        QByteArray offerId;
+        int units;
+        cxdata::trading::BuySell buySell;
+        int stop;
+        int limit;
+    };
+    QVector<Order> orders;
     QStringList notOffered;
+    QStringList refused;
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const auto cell = [this, row](int column) { return m_model->index(row, column).data(); };
-        bool isNumber = false;
-        const double amount = numberOf(cell(BasketModel::Amount), &isNumber);
-        if (!isNumber || amount == 0)
-            continue;
         const QByteArray symbol = cell(BasketModel::Symbol).toByteArray();
+        // An empty amount or 0 leaves the pair out of the basket; any other amount must be one
+        // the broker takes, or nothing of the basket is sent.
+        const QVariant typed = m_model->index(row, BasketModel::Amount).data(BasketModel::TypedRole);
+        bool isNumber = false;
+        const double amount = numberOf(typed, &isNumber);
+        if (typed.toString().trimmed().isEmpty() || (isNumber && amount == 0))
+            continue;
+        int units = 0;
+        const QString refusal =
+            AmountBounds::of(m_forexConnect->session(), symbol, accountId).refusal(typed, 1000.0, &units);
+        if (!refusal.isEmpty()) {
+            refused << QStringLiteral("%1: %2").arg(QString::fromLatin1(symbol), refusal);
+            continue;
+        }
         const QByteArray rowSide = cell(BasketModel::Side).toByteArray();
         const double stopPips = numberOf(cell(BasketModel::StopPips));
         const double limitPips = numberOf(cell(BasketModel::LimitPips));
@@ -221,17 +244,22 @@ void BasketEntryDialog::sendBasket(int side)
         else
             buySell = rowSide == "B" ? cxdata::trading::Sell : cxdata::trading::Buy;
         const int sign = buySell == cxdata::trading::Buy ? 1 : -1;
-        const int stop = wholePips(-sign * stopPips);
-        const int limit = wholePips(sign * limitPips);
-        const double units = std::trunc(qMin(std::fabs(amount) * 1000.0, 2.0e9));
-
-        OrderRequestManager *orders = m_forexConnect->orderRequestManager();
+        orders.append({offerId, units, buySell, wholePips(-sign * stopPips), wholePips(sign * limitPips)});
+    }
+    if (!refused.isEmpty()) {
+        m_notOffered->setText(refused.join(QLatin1Char('\n')));
+        m_notOffered->show();
+        return;
+    }
+    OrderRequestManager *manager = m_forexConnect->orderRequestManager();
+    for (const Order &order : qAsConst(orders)) {
         // A peg of 0 pips would put the stop or limit at the market and close the trade at
         // once: an order without either goes without pegs.
-        if (stop == 0 && limit == 0)
-            orders->createTrueMarketOrder(offerId, accountId, int(units), buySell, 0.0, 0.0);
+        if (order.stop == 0 && order.limit == 0)
+            manager->createTrueMarketOrder(order.offerId, accountId, order.units, order.buySell, 0.0, 0.0);
         else
-            orders->createTrueMarketOrder(offerId, accountId, int(units), buySell, stop, limit);
+            manager->createTrueMarketOrder(order.offerId, accountId, order.units, order.buySell, order.stop,
+                                           order.limit);
     }
     if (!notOffered.isEmpty()) {
         m_notOffered->setText(tr("Not sent, the broker does not offer: %1").arg(notOffered.join(QStringLiteral(", "))));

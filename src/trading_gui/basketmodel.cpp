@@ -28,6 +28,8 @@ QVariant BasketModel::data(const QModelIndex &index, int role) const
         if (index.column() == Amount)
             return qint64(row.value(Amount).toDouble());
         return row.value(index.column());
+    case TypedRole:
+        return row.value(index.column());
     case Qt::TextAlignmentRole:
         if (index.column() == Symbol)
             return int(Qt::AlignLeft | Qt::AlignVCenter);

@@ -16,6 +16,8 @@ class BasketModel : public QAbstractTableModel
 
 public:
     enum Column { Symbol, Side, Amount, StopPips, LimitPips, ColumnCount };
+    // A cell as the user gave it, unconverted (the display shows the amount as a whole number).
+    static constexpr int TypedRole = Qt::UserRole;
 
     explicit BasketModel(QObject *parent = nullptr);
 

@@ -9,10 +9,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <limits>
 
 #include "broker/session/ordertableproxymodel.h"
 #include "broker/session/qforexconnect.h"
+#include "broker/trading/amountbounds.h"
+#include "trading_gui/wrongsidecheck.h"
 
 using corvexa::forexconnect::Offer;
 using corvexa::forexconnect::Order;
@@ -138,8 +141,10 @@ void EditEntryOrderDialog::updateWidgetAttributes()
         const int minimum = settings->getMinQuantity(instrument.constData(), account);
         const int maximum = settings->getMaxQuantity(instrument.constData(), account);
         const int step = settings->getBaseUnitSize(instrument.constData(), account);
+        // From 0, not from the minimum: an amount typed below it stays as typed and OK refuses
+        // it with the reason, where the field would silently put the order's amount back.
         if (minimum >= 0 && maximum >= minimum)
-            m_amount->setRange(minimum, maximum);
+            m_amount->setRange(0, maximum);
         if (step > 0)
             m_amount->setSingleStep(step);
     }
@@ -184,15 +189,35 @@ void EditEntryOrderDialog::accept()
 {
     if (hasPendingRequests())
         return;
-    beginRequest();
     const QByteArray orderId = m_orderId->currentText().toLatin1();
-    if (!findOrder(orderId)) {
+    const Order *order = findOrder(orderId);
+    if (!order) {
+        beginRequest();
         failBeforeSending(tr("The order %1 is no longer open.").arg(QString::fromLatin1(orderId)));
         return;
     }
     const double amount = m_amount->value();
-    const int wholeAmount = int(qBound<qint64>(0, qRound64(amount), std::numeric_limits<int>::max()));
+    const double rate = m_rate->value();
+    const AmountBounds bounds = AmountBounds::of(forexConnect() ? forexConnect()->session() : nullptr,
+                                                 order->instrument, order->accountId);
+    const QString refusal = bounds.refusal(amount);
+    if (!refusal.isEmpty()) {
+        setErrorString(refusal);
+        return;
+    }
+    // A limit entry waits for a better price, a stop entry for a worse one.
+    if (const Offer *offer = findOffer(order->offerId)) {
+        const QString problem = wrongside::problem(order->type == "SE" ? wrongside::Rate::StopEntry
+                                                                       : wrongside::Rate::LimitEntry,
+                                                   order->buySell == "B", rate, {offer->bid, offer->ask, 0.0},
+                                                   offer->digits, locale());
+        if ((order->type == "LE" || order->type == "SE")
+            && !wrongside::confirmed(this, problem.isEmpty() ? QStringList() : QStringList{problem}))
+            return;
+    }
+    beginRequest();
+    const int wholeAmount = int(std::trunc(amount));
     sendParameters({Parameter::textValue(1, "EditOrder"), Parameter::textValue(14, orderId),
-                    Parameter::textValue(2, m_accountId), Parameter::realValue(7, m_rate->value()),
+                    Parameter::textValue(2, m_accountId), Parameter::realValue(7, rate),
                     Parameter::integerValue(6, wholeAmount)});
 }

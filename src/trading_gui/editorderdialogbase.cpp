@@ -12,6 +12,7 @@
 #include "broker/session/responsemanager.h"
 #include "broker/session/rowstores.h"
 #include "broker/session/sessionclient.h"
+#include "broker/trading/amountbounds.h"
 
 using corvexa::forexconnect::Offer;
 using corvexa::forexconnect::Order;
@@ -96,26 +97,7 @@ O2G2Ptr<IO2GTradingSettingsProvider> EditOrderDialogBase::tradingSettings() cons
 
 O2G2Ptr<IO2GAccountRow> EditOrderDialogBase::accountRow(const QByteArray &accountId) const
 {
-    IO2GSession *session = m_forexConnect ? m_forexConnect->session() : nullptr;
-    if (!session || accountId.isEmpty())
-        return {};
-    // The accounts as the login brought them, when the login loads them by default.
-    const O2G2Ptr<IO2GLoginRules> rules(session->getLoginRules());
-    const O2G2Ptr<IO2GResponseReaderFactory> readers(session->getResponseReaderFactory());
-    if (rules && readers && rules->isTableLoadedByDefault(AccountsTable)) {
-        const O2G2Ptr<IO2GResponse> response(rules->getTableRefreshResponse(AccountsTable));
-        const O2G2Ptr<IO2GAccountsTableResponseReader> reader(response ? readers->createAccountsTableReader(response)
-                                                                       : nullptr);
-        for (int i = 0; reader && i < reader->size(); ++i) {
-            O2G2Ptr<IO2GAccountRow> row(reader->getRow(i));
-            if (row && accountId == row->getAccountID())
-                return row;
-        }
-    }
-    const O2G2Ptr<IO2GTableManager> manager(session->getTableManager());
-    const O2G2Ptr<IO2GTable> accounts(manager ? manager->getTable(AccountsTable) : nullptr);
-    return O2G2Ptr<IO2GAccountRow>(
-        accounts ? static_cast<IO2GAccountRow *>(accounts->findRow(accountId.constData())) : nullptr);
+    return brokerAccountRow(m_forexConnect ? m_forexConnect->session() : nullptr, accountId);
 }
 
 int EditOrderDialogBase::selectEntryRow(QComboBox *combo, QWidget *inputs, const QString &id)

@@ -21,6 +21,7 @@
 #include "broker/session/offertableproxymodel.h"
 #include "broker/session/orderrequestmanager.h"
 #include "broker/session/qforexconnect.h"
+#include "broker/trading/amountbounds.h"
 #include "core/inisave.h"
 #include "marketdata/symbollist.h"
 #include "trading_gui/quotebutton.h"
@@ -184,6 +185,13 @@ void MiniOrderTicket::buildForm()
     m_riskLabel->setObjectName(QStringLiteral("riskLabel"));
     m_riskLabel->setWordWrap(true);
     layout->addWidget(m_riskLabel);
+    m_errorLabel = new QLabel(this);
+    m_errorLabel->setObjectName(QStringLiteral("errorLabel"));
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_errorLabel->setStyleSheet(QStringLiteral("color: rgb(255, 48, 18)"));
+    m_errorLabel->hide();
+    layout->addWidget(m_errorLabel);
 
     for (QLabel *label : {m_high, m_low, m_lastUpdateTime, m_lastUpdateDate, m_riskLabel})
         label->setFont(scaledFont(0.8, 8));
@@ -344,10 +352,16 @@ void MiniOrderTicket::sendMarketOrder(cxdata::trading::BuySell side)
     const bool buy = side == cxdata::trading::Buy;
     const int stop = buy ? -m_stopLossPips->value() : m_stopLossPips->value();
     const int limit = buy ? m_takeProfitPips->value() : -m_takeProfitPips->value();
-    const int amount = m_amount->value() * 1000;
-    if (amount == 0 || !m_forexConnect->isConnected())
-        return;
     const QByteArray accountId = m_accounts->currentText().toLatin1();
+    const double units = double(m_amount->value()) * 1000.0;
+    const QString refusal =
+        AmountBounds::of(m_forexConnect->session(), cell(m_offerRow, Offer::instrument).toString().toLatin1(), accountId)
+            .refusal(units);
+    m_errorLabel->setText(refusal);
+    m_errorLabel->setVisible(!refusal.isEmpty());
+    if (!refusal.isEmpty() || !m_forexConnect->isConnected())
+        return;
+    const int amount = int(units);
     OrderRequestManager *orders = m_forexConnect->orderRequestManager();
     // A peg of 0 pips is no stop (or limit) at all: the order request manager leaves it out.
     if (m_rangePips->value() == 0) {

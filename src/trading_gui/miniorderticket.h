@@ -105,4 +105,5 @@ private:
     QSpinBox *m_rangePips = nullptr;
     LinkSymbolComboBox *m_linkSymbolCombo = nullptr;
     QLabel *m_riskLabel = nullptr;
+    QLabel *m_errorLabel = nullptr; // why an order was not sent
 };

@@ -19,7 +19,9 @@
 #include "broker/session/offertableproxymodel.h"
 #include "broker/session/orderrequestmanager.h"
 #include "broker/session/qforexconnect.h"
+#include "broker/trading/amountbounds.h"
 #include "trading_gui/ticketmath.h"
+#include "trading_gui/wrongsidecheck.h"
 #include "widgets/scaledfont.h"
 
 namespace {
@@ -337,7 +339,9 @@ void OrderTicketWidget::tablesLoaded()
     updateAccountModelIndex();
     const int step = int(cell(m_accountRow, Account::baseUnitSize).toDouble() * 0.001);
     m_amount->setSingleStep(step);
-    m_amount->setMinimum(step);
+    // 0 stays in the field as typed, so that sending refuses it with the reason instead of a
+    // spin box putting back the previous amount; the broker's bounds are checked on sending.
+    m_amount->setMinimum(0);
     m_amount->setValue(step);
     updateRiskLabel();
 }
@@ -487,7 +491,18 @@ void OrderTicketWidget::createOrder()
         m_useLimit->isChecked() && m_limitRate->value() != m_rate->value() ? m_limitRate->value() : 0.0;
     const int orderType = currentOrderType();
     const QByteArray accountId = m_account->currentText().toLatin1();
-    const int amount = m_amount->value() * 1000;
+    const double units = double(m_amount->value()) * 1000.0;
+    const QString refusal =
+        AmountBounds::of(m_forexConnect->session(), cell(m_offerRow, Offer::instrument).toString().toLatin1(), accountId)
+            .refusal(units);
+    if (!refusal.isEmpty()) {
+        showError(refusal);
+        return;
+    }
+    const int amount = int(units);
+    if (!wrongside::confirmed(this, wrongSideProblems(side == cxdata::trading::Buy, orderType, stopRate, limitRate))
+        || !m_forexConnect || !m_forexConnect->orderRequestManager())
+        return;
     const QByteArray timeInForce = m_expiry->currentData().toString().toLatin1();
     QDateTime expiry;
     if (timeInForce == "GTD")
@@ -513,6 +528,30 @@ void OrderTicketWidget::createOrder()
     }
     showError(QString());
     emit orderSent();
+}
+
+QStringList OrderTicketWidget::wrongSideProblems(bool buy, int orderType, double stopRate, double limitRate) const
+{
+    wrongside::Reference reference;
+    if (m_offerRow.isValid()) {
+        reference.bid = cell(m_offerRow, Offer::bid).toDouble();
+        reference.ask = cell(m_offerRow, Offer::ask).toDouble();
+    }
+    QStringList problems;
+    const auto add = [&problems](const QString &problem) {
+        if (!problem.isEmpty())
+            problems << problem;
+    };
+    if (orderType != cxdata::trading::MarketOrder) {
+        // The entry rate against the market; its stop and limit against the entry rate.
+        add(wrongside::problem(orderType == cxdata::trading::StopEntryOrder ? wrongside::Rate::StopEntry
+                                                                           : wrongside::Rate::LimitEntry,
+                               buy, m_rate->value(), reference, m_digits, locale()));
+        reference.entryRate = m_rate->value();
+    }
+    add(wrongside::problem(wrongside::Rate::Stop, buy, stopRate, reference, m_digits, locale()));
+    add(wrongside::problem(wrongside::Rate::Limit, buy, limitRate, reference, m_digits, locale()));
+    return problems;
 }
 
 void OrderTicketWidget::on_symbolBig_clicked()

@@ -17,6 +17,7 @@
 #include <QModelIndex>
 #include <QPersistentModelIndex>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include "marketdata/chartsymbol.h"
@@ -89,6 +90,9 @@ private:
     QByteArray m_offerId;
     QPersistentModelIndex m_accountRow;
     QPersistentModelIndex m_offerRow;
+    // What a stop, limit or entry rate of the order would do at once, one sentence each.
+    QStringList wrongSideProblems(bool buy, int orderType, double stopRate, double limitRate) const;
+
     int m_digits = 0;
     int m_pipDecimals = 0;
     double m_pointSize = 0;

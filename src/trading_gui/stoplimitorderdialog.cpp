@@ -18,6 +18,7 @@
 #include "broker/session/qforexconnect.h"
 #include "broker/session/trademanager.h"
 #include "broker/session/tradetableproxymodel.h"
+#include "trading_gui/wrongsidecheck.h"
 
 using corvexa::forexconnect::Offer;
 using corvexa::forexconnect::Order;
@@ -196,7 +197,8 @@ StopLimitOrderDialog::Target StopLimitOrderDialog::target(const QByteArray &id) 
     if (m_subject == Subject::EntryOrder) {
         if (const Order *order = findOrder(id)) {
             found = Target{true,         order->accountId,  order->tradeId, order->offerId,
-                           order->buySell, order->instrument, order->amount,  order->rate};
+                           order->buySell, order->instrument, order->amount,  order->rate,
+                           m_kind == Kind::Stop ? order->stop : order->limit};
         }
     } else if (const corvexa::forexconnect::Trade *trade = findTrade(id)) {
         found = Target{true,         trade->accountId,  trade->tradeId, trade->offerId,
@@ -271,13 +273,22 @@ void StopLimitOrderDialog::updateStopLimitOrderMappers()
     m_pipCondition->setText((m_kind == Kind::Stop ? QStringLiteral("< ") : QStringLiteral("> "))
                             + locale().toString(0.0, 'f', 1));
 
-    m_group->setChecked(existing != nullptr);
+    const bool own = !existing && m_subject == Subject::EntryOrder;
+    const bool hasOwn = own && current.ownRate > 0 && std::isfinite(current.ownRate);
+    // The broker keeps no trailing of an entry order's own stop that the order's form could change.
+    if (m_trailingType)
+        m_trailingType->setEnabled(!own);
+    m_group->setChecked(existing != nullptr || hasOwn);
     if (!existing) {
         m_existingOrderId.clear();
-        m_rate->setValue(0);
         if (m_trailingType) {
             m_trailingType->setCurrentIndex(kTrailNone);
             onTrailMethodChanged();
+        }
+        m_rate->setValue(0);
+        if (hasOwn) {
+            m_inPrice->setChecked(true);
+            m_rate->setValue(current.ownRate);
         }
         return;
     }
@@ -398,22 +409,77 @@ bool StopLimitOrderDialog::addPrice(OrderRequestManager::Parameters &parameters,
     return true;
 }
 
+double StopLimitOrderDialog::rateToSend(const Target &target) const
+{
+    if (!m_inPips->isChecked())
+        return m_rate->value();
+    if (m_subject == Subject::EntryOrder)
+        return pipsUsable() ? TradeManager::rateFromPips(m_baseRate, m_pips->value(), m_pipSize, !isSell()) : 0.0;
+    const Offer *offer = findOfferByInstrument(target.instrument);
+    const double pointSize = offer ? offer->pointSize : 0.0;
+    return TradeManager::rateFromPips(target.baseRate, m_pips->value(), pointSize, target.side == "B");
+}
+
+bool StopLimitOrderDialog::wrongSideConfirmed(const Target &target)
+{
+    if (!m_group->isChecked())
+        return true;
+    const Offer *offer = findOffer(target.offerId);
+    wrongside::Reference reference;
+    if (m_subject == Subject::EntryOrder) {
+        reference.entryRate = target.baseRate;
+    } else if (offer) {
+        reference.bid = offer->bid;
+        reference.ask = offer->ask;
+    }
+    const QString problem =
+        wrongside::problem(m_kind == Kind::Stop ? wrongside::Rate::Stop : wrongside::Rate::Limit, target.side == "B",
+                           rateToSend(target), reference, offer ? offer->digits : 0, locale());
+    return wrongside::confirmed(this, problem.isEmpty() ? QStringList() : QStringList{problem});
+}
+
+void StopLimitOrderDialog::acceptOwnOfEntryOrder(const Target &target)
+{
+    // The entry order's own stop or limit changes with the order: its id, and the rate (0 removes it).
+    double rate = 0.0;
+    if (m_group->isChecked()) {
+        rate = rateToSend(target);
+        if (!(rate > 0) || !std::isfinite(rate)) {
+            failBeforeSending(m_inPips->isChecked()
+                                  ? text("There is no pip size for the order's instrument, so its pips cannot be "
+                                         "turned into a rate. Give the rate instead.")
+                                  : text("Give a rate above 0."));
+            return;
+        }
+    }
+    sendParameters({Parameter::textValue(1, "EditOrder"), Parameter::textValue(14, currentId()),
+                    Parameter::textValue(2, target.accountId),
+                    Parameter::realValue(m_kind == Kind::Stop ? 8 : 9, rate)});
+}
+
 void StopLimitOrderDialog::accept()
 {
     if (hasPendingRequests())
         return;
-    beginRequest();
     const Target current = target(currentId());
     const bool stop = m_kind == Kind::Stop;
-    if (!m_group->isChecked() && m_existingOrderId.isEmpty()) {
+    const bool hadOwn = current.ownRate > 0 && std::isfinite(current.ownRate);
+    if (!m_group->isChecked() && m_existingOrderId.isEmpty() && !(ownOfEntryOrder() && hadOwn)) {
         // Nothing to delete: nothing is sent.
         done(QDialog::Rejected);
         return;
     }
+    if (current.found && !wrongSideConfirmed(current))
+        return;
+    beginRequest();
     if (!current.found) {
         failBeforeSending(text(m_subject == Subject::EntryOrder ? "The order %1 is no longer open."
                                                                 : "The trade %1 is no longer open.")
                               .arg(QString::fromLatin1(currentId())));
+        return;
+    }
+    if (ownOfEntryOrder()) {
+        acceptOwnOfEntryOrder(current);
         return;
     }
     OrderRequestManager::Parameters parameters;

@@ -7,8 +7,16 @@
 // limit the order or trade already has and sends "EditOrder" for it, "CreateOrder" when there
 // is none, or "DeleteOrder" when the group is unchecked.
 //
-// The entry-order dialogs send pips as a peg offset; the position dialogs turn them into a
-// rate when OK is pressed. Pips and rates are converted only while the pip size of the
+// An entry order's stop or limit is the order's own: it is prefilled from the order's row and
+// sent as an "EditOrder" of the entry order with the stop (or limit) rate, a rate of 0
+// removing it; pips are turned into that rate from the entry rate. Only a stop or limit the
+// broker keeps as an order of its own (a primary or contingent order of the entry order) is
+// edited or deleted by its own id, pips then going as a peg offset. The entry order has no
+// trade yet, so nothing is ever created for a trade id of it. The position dialogs turn pips
+// into a rate when OK is pressed.
+//
+// A rate on the wrong side (of the market for a trade, of the entry rate for an entry order)
+// is sent only after the user says so (wrongside::confirmed). Pips and rates are converted only while the pip size of the
 // selected order's own offer is known and above 0 (never with another order's), so no inf or
 // NaN reaches a field or a request; a position whose offer is missing sends nothing and says
 // which instrument lacks one.
@@ -66,6 +74,7 @@ private:
         QByteArray instrument;
         int amount = 0;
         double baseRate = 0.0;
+        double ownRate = 0.0; // an entry order's own stop or limit; 0 when it has none
     };
 
     int trailStep() const;
@@ -79,6 +88,12 @@ private:
     bool isSell() const { return m_buySell == "S"; }
     // The price parameters of an edit or a create; false with the reason when there is none.
     bool addPrice(OrderRequestManager::Parameters &parameters, const Target &target, QString *error) const;
+    // The rate the stop or limit goes to: the rate field, or the pips from the base rate.
+    double rateToSend(const Target &target) const;
+    // The stop or limit is the entry order's own (no order of its own at the broker).
+    bool ownOfEntryOrder() const { return m_subject == Subject::EntryOrder && m_existingOrderId.isEmpty(); }
+    bool wrongSideConfirmed(const Target &target);
+    void acceptOwnOfEntryOrder(const Target &target);
 
     const Kind m_kind;
     const Subject m_subject;

@@ -209,6 +209,8 @@ void TradeTableWidget::addPipMenus(QMenu *menu, const QModelIndex &trade)
         auto *action = new QAction(text, submenu);
         action->setProperty("tradeId", in.tradeId);
         action->setProperty("pips", pips);
+        if (rate)
+            action->setProperty("rate", *rate);
         action->setEnabled(rate.has_value() && (fromMarket || !wrongSide(type, *rate)));
         connect(action, &QAction::triggered, m_commands, slot);
         submenu->addAction(action);

@@ -1,12 +1,16 @@
 #include "trading_gui/tradingcommandactions.h"
 
 #include <QAction>
+#include <QLocale>
 #include <QMetaType>
+#include <QStringList>
+#include <QWidget>
 
 #include <cmath>
 
 #include "broker/session/qforexconnect.h"
 #include "broker/session/trademanager.h"
+#include "trading_gui/wrongsidecheck.h"
 
 namespace {
 
@@ -133,33 +137,48 @@ void TradingCommandActions::breakEvenStop()
     withOpenTrade([](TradeManager *manager, IO2GTradeRow *trade) { manager->breakEvenStop(trade); });
 }
 
-void TradingCommandActions::movePips(PipMove move)
+void TradingCommandActions::movePips(PipMove move, const QByteArray &orderType)
 {
     const QAction *action = sendingAction();
     double pips = 0;
     if (!action || !finiteNumber(action->property("pips"), &pips))
         return;
-    withOpenTrade([move, pips](TradeManager *manager, IO2GTradeRow *trade) { (manager->*move)(trade, pips); });
+    // A menu shows each entry with its rate, made when the menu opened; that very rate is the
+    // one sent, not one made again from a market that has moved since.
+    double rate = 0;
+    if (!finiteNumber(action->property("rate"), &rate) || rate <= 0) {
+        withOpenTrade([move, pips](TradeManager *manager, IO2GTradeRow *trade) { (manager->*move)(trade, pips); });
+        return;
+    }
+    withOpenTrade([this, rate, orderType](TradeManager *manager, IO2GTradeRow *trade) {
+        const bool buy = QByteArray(trade->getBuySell()) == "B";
+        const O2G2Ptr<IO2GOfferTableRow> offer(manager->findOfferTableRow(QByteArray(trade->getOfferID())));
+        const wrongside::Reference market{offer ? offer->getBid() : 0.0, offer ? offer->getAsk() : 0.0, 0.0};
+        const QString problem = wrongside::problem(orderType == "S" ? wrongside::Rate::Stop : wrongside::Rate::Limit,
+                                                   buy, rate, market, offer ? offer->getDigits() : 0, QLocale());
+        if (wrongside::confirmed(qobject_cast<QWidget *>(parent()), problem.isEmpty() ? QStringList() : QStringList{problem}))
+            manager->moveStopLimitOrderRate(trade, rate, orderType);
+    });
 }
 
 void TradingCommandActions::moveStopFromMarket()
 {
-    movePips(&TradeManager::moveStopFromMarketInPips);
+    movePips(&TradeManager::moveStopFromMarketInPips, "S");
 }
 
 void TradingCommandActions::moveLimitFromMarket()
 {
-    movePips(&TradeManager::moveLimitFromMarketInPips);
+    movePips(&TradeManager::moveLimitFromMarketInPips, "L");
 }
 
 void TradingCommandActions::moveStopFromEntry()
 {
-    movePips(&TradeManager::moveStopFromEntryInPips);
+    movePips(&TradeManager::moveStopFromEntryInPips, "S");
 }
 
 void TradingCommandActions::moveLimitFromEntry()
 {
-    movePips(&TradeManager::moveLimitFromEntryInPips);
+    movePips(&TradeManager::moveLimitFromEntryInPips, "L");
 }
 
 void TradingCommandActions::deleteOrder()

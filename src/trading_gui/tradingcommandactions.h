@@ -57,8 +57,9 @@ private:
     // Runs the command on the open trade the sending action names ("tradeId"); the row is
     // held for the command only. Nothing runs when the trade has closed meanwhile.
     void withOpenTrade(const std::function<void(TradeManager *, IO2GTradeRow *)> &command);
-    // Runs the move on the open trade the action names, with its finite "pips".
-    void movePips(PipMove move);
+    // Runs the move on the open trade the action names: to its "rate" when it carries one (the
+    // rate its label shows; a rate past the market is asked about first), else by its "pips".
+    void movePips(PipMove move, const QByteArray &orderType);
 
     QPointer<QForexConnect> m_forexConnect;
 };

@@ -120,11 +120,18 @@ void tst_basketentrydialog::ordersSent_data()
                                    << QStringList{order(4, "B", 5000, "17=M 15=d-20 18=O 16=d40")} << QString();
     QTest::newRow("pegs of a sell") << "USD Basket" << pegs << false
                                     << QStringList{order(4, "S", 5000, "17=M 15=d20 18=O 16=d-40")} << QString();
-    QTest::newRow("negative amount, fractional stop")
-        << "USD Basket" << Cells{{}, {-3, 12.7, none}} << true
-        << QStringList{order(2, "S", 3000, "17=M 15=d12")} << QString();
-    QTest::newRow("amount no number") << "USD Basket" << Cells{{"ten", none, none}, {"2.9", "x", "y"}} << true
-                                      << QStringList{order(2, "S", 2000)} << QString();
+    QTest::newRow("fractional stop") << "USD Basket" << Cells{{}, {3, 12.7, none}} << true
+                                     << QStringList{order(2, "S", 3000, "17=M 15=d12")} << QString();
+    // An amount the broker cannot take stops the whole basket, with the reason.
+    QTest::newRow("negative amount") << "USD Basket" << Cells{{}, {-3, 12.7, none}, {2, none, none}} << true
+                                     << QStringList() << "EUR/USD: The amount -3,000 is not above 0. Nothing was sent.";
+    QTest::newRow("amount no number")
+        << "USD Basket" << Cells{{"ten", none, none}, {2, "x", "y"}} << true << QStringList()
+        << "AUD/USD: The amount \"ten\" is not a number. Nothing was sent.";
+    QTest::newRow("amount above the maximum")
+        << "USD Basket" << Cells{{60000, none, none}} << true << QStringList()
+        << "AUD/USD: The amount 60,000,000 is above the broker's maximum of 50,000,000 for this instrument and account. "
+           "Nothing was sent.";
     QTest::newRow("pairs not offered")
         << "GBP Basket" << Cells{{1, none, none}, {1, none, none}, {1, none, none}, {1, none, none}} << true
         << QStringList{order(5, "S", 1000), order(3, "B", 1000)} << "GBP/AUD, GBP/JPY";

@@ -22,6 +22,7 @@
 #include "broker/session/ordertableproxymodel.h"
 #include "broker/session/tradetableproxymodel.h"
 #include "brokerdialogrig.h"
+#include "wrongsideanswers.h"
 #include "platform/forexconnect/standinsession.h"
 #include "trading_gui/editpositionstoporderdialog.h"
 #include "trading_gui/editstoporderdialog.h"
@@ -58,6 +59,8 @@ struct OrderRow
     double pegOffset = 0;
     QByteArray contingentId = QByteArray();
     int contingencyType = 0;
+    double stop = 0; // an entry order's own stop and limit
+    double limit = 0;
 };
 
 RowData order(const OrderRow &o)
@@ -76,6 +79,8 @@ RowData order(const OrderRow &o)
                                  {IO2GOrderRow::PegOffset, o.pegOffset},
                                  {IO2GOrderRow::ContingentOrderID, o.contingentId},
                                  {IO2GOrderRow::ContingencyType, o.contingencyType},
+                                 {IO2GOrderRow::Stop, o.stop},
+                                 {IO2GOrderRow::Limit, o.limit},
                                  {IO2GOrderRow::WorkingIndicator, true}});
 }
 
@@ -113,6 +118,7 @@ QVector<RowData> book()
             order({"E7", "SE", "B", "1", 1.1}),
             order({"X7", "SE", "S", "1", 1.096, {}, {}, 0, {}, 0, "E7", 1}),
             order({"E8", "SE", "B", "2", 1.1}),
+            order({"E9", "LE", "B", "1", 1.1, {}, {}, 0, {}, 0, {}, 0, 1.097, 1.104}),
             trade("T1", "B"),
             trade("T2", "S"),
             trade("T3", "B"),
@@ -185,6 +191,10 @@ private slots:
     void entryOrderFailureAndForeignReplies();
     void factorySlotsMakeTheirDialogs_data();
     void factorySlotsMakeTheirDialogs();
+    void wrongSideIsAskedFirst_data();
+    void wrongSideIsAskedFirst();
+    void entryOrderAmountOutsideTheBrokersBounds_data();
+    void entryOrderAmountOutsideTheBrokersBounds();
 
 private:
     // The dialog of that kind ("stop", "limit", "position stop", "position limit") for the id,
@@ -197,6 +207,7 @@ private:
     BrokerDialogRig *m_rig = nullptr;
     std::shared_ptr<FxcmBrokerWidgetFactory> m_factory;
     QWidget m_window;
+    WrongSideAnswers m_answers;
     int m_seen = 0;
 };
 
@@ -206,7 +217,7 @@ void TestEditOrderDialogs::initTestCase()
     m_rig->backend->setTableRows(book());
     m_rig->facade->login();
     QTRY_VERIFY(m_rig->facade->isTablesLoaded());
-    QTRY_COMPARE(m_rig->facade->orderModel()->rowCount(), 15);
+    QTRY_COMPARE(m_rig->facade->orderModel()->rowCount(), 16);
     QTRY_COMPARE(m_rig->facade->tradeModel()->rowCount(), 5);
     m_factory = std::make_shared<FxcmBrokerWidgetFactory>(m_rig->facade.get());
     standIn()->setSystemProperties({{"BASE_CRNCY", "USD"}});
@@ -308,6 +319,8 @@ void TestEditOrderDialogs::existingStopOrLimitOpensAsItIs_data()
     QTest::newRow("contingent SE of another type") << "stop" << "E7" << false << false << "0.00000" << 0.0 << "None"
                                                    << 0.0;
     QTest::newRow("rate limit") << "limit" << "E3" << true << false << "1.10500" << 50.0 << "" << 0.0;
+    QTest::newRow("entry order's own stop") << "stop" << "E9" << true << false << "1.09700" << -30.0 << "None" << 0.0;
+    QTest::newRow("entry order's own limit") << "limit" << "E9" << true << false << "1.10400" << 40.0 << "" << 0.0;
     QTest::newRow("pegged limit of a trade") << "position limit" << "T3" << true << true << "1.10200" << 20.0 << ""
                                              << 0.0;
 }
@@ -343,13 +356,17 @@ void TestEditOrderDialogs::okSendsOneRequest_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("expected");
     QTest::newRow("new stop in pips, buy entry")
-        << "stop" << "E1" << "pips:-20" << "1=CreateOrder 22=S 38=EUR/USD 2=A1 4=T100 5=S 6=i10000 20=O 19=d-20 11=i0";
+        << "stop" << "E1" << "pips:-20" << "1=EditOrder 14=E1 2=A1 8=d1.098";
     QTest::newRow("new stop in pips, sell entry")
-        << "stop" << "E2" << "pips:-20" << "1=CreateOrder 22=S 38=EUR/USD 2=A1 4=T200 5=B 6=i10000 20=O 19=d20 11=i0";
-    QTest::newRow("new stop as a rate") << "stop" << "E1" << "rate:1.098"
-                                        << "1=CreateOrder 22=S 38=EUR/USD 2=A1 4=T100 5=S 6=i10000 7=d1.098 11=i0";
-    QTest::newRow("new limit in pips") << "limit" << "E1" << "pips:20"
-                                       << "1=CreateOrder 22=L 38=EUR/USD 2=A1 4=T100 5=S 6=i10000 20=O 19=d20";
+        << "stop" << "E2" << "pips:-20" << "1=EditOrder 14=E2 2=A1 8=d1.102";
+    QTest::newRow("new stop as a rate") << "stop" << "E1" << "rate:1.098" << "1=EditOrder 14=E1 2=A1 8=d1.098";
+    QTest::newRow("new limit in pips") << "limit" << "E1" << "pips:20" << "1=EditOrder 14=E1 2=A1 9=d1.102";
+    // The entry order's own stop and limit (on its row, no order of their own) change with it.
+    QTest::newRow("own stop of an entry order moved") << "stop" << "E9" << "rate:1.0965"
+                                                      << "1=EditOrder 14=E9 2=A1 8=d1.0965";
+    QTest::newRow("own stop of an entry order kept") << "stop" << "E9" << "keep" << "1=EditOrder 14=E9 2=A1 8=d1.097";
+    QTest::newRow("own limit of an entry order removed") << "limit" << "E9" << "uncheck"
+                                                         << "1=EditOrder 14=E9 2=A1 9=d0";
     QTest::newRow("existing dynamic stop kept") << "stop" << "E3" << "keep" << "1=EditOrder 14=S3 2=A1 7=d1.095 11=i1";
     QTest::newRow("existing stop made fixed 10.5")
         << "stop" << "E3" << "fixed:10.5" << "1=EditOrder 14=S3 2=A1 7=d1.095 11=i10";
@@ -434,8 +451,7 @@ void TestEditOrderDialogs::noPipSizeNoInfinity_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("expected"); // the request, or empty when nothing may be sent
     QTest::addColumn<QString>("named");    // what the error names when nothing is sent
-    QTest::newRow("entry stop: a peg needs no pip size")
-        << "stop" << "E8" << "1=CreateOrder 22=S 38=XAU/USD 2=A1 4= 5=S 6=i10000 20=O 19=d-20 11=i0" << QString();
+    QTest::newRow("entry stop: no rate can be made") << "stop" << "E8" << QString() << "pip size";
     QTest::newRow("trade stop: no rate can be made") << "position stop" << "T8" << QString() << "XAU/USD";
     QTest::newRow("trade stop: no offer at all") << "position stop" << "T9" << QString() << "offer 9";
 }
@@ -570,7 +586,7 @@ void TestEditOrderDialogs::entryOrderFieldsFollowTheOrder()
     QCOMPARE(current.amount->value(), 10000.0);
     QCOMPARE(current.rate->text(), QStringLiteral("1.10000"));
     // The broker's trading settings and the offer bound the fields.
-    QCOMPARE(current.amount->minimum(), 1000.0);
+    QCOMPARE(current.amount->minimum(), 0.0); // below the broker's minimum OK refuses it
     QCOMPARE(current.amount->maximum(), 50000000.0);
     QCOMPARE(current.amount->singleStep(), 1000.0);
     QCOMPARE(current.rate->maximum(), 3 * 1.1003);
@@ -624,18 +640,18 @@ void TestEditOrderDialogs::entryOrderOkSendsEditAndCloses()
     auto *amount = child<QDoubleSpinBox>(dialog, "amount");
     auto *rate = child<QDoubleSpinBox>(dialog, "rate");
     amount->setValue(20000);
-    rate->setValue(1.0995);
+    rate->setValue(1.1045);
     dialog->show();
     QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
     QVERIFY(!child<QFrame>(dialog, "frame")->isEnabled());
-    QCOMPARE(newCommands(1), QStringList{"1=EditOrder 14=E1 2=A1 7=d1.0995 6=i20000"});
+    QCOMPARE(newCommands(1), QStringList{"1=EditOrder 14=E1 2=A1 7=d1.1045 6=i20000"});
     QTRY_VERIFY(dialog.isNull());
 }
 
 void TestEditOrderDialogs::entryOrderFailureAndForeignReplies()
 {
     m_rig->backend->setReply(ScriptedBackend::Reply::Fail, "Rate is too far from the market");
-    EntryForm form(m_factory->createEditEntryOrderDialog(QStringLiteral("A1"), QStringLiteral("E1"), 0.0, &m_window));
+    EntryForm form(m_factory->createEditEntryOrderDialog(QStringLiteral("A1"), QStringLiteral("E3"), 0.0, &m_window));
     form.ok();
     QTRY_COMPARE(form.error->text(), QStringLiteral("Rate is too far from the market"));
     QVERIFY(!form.error->isHidden());
@@ -702,6 +718,103 @@ void TestEditOrderDialogs::factorySlotsMakeTheirDialogs()
     QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
     QVERIFY(!dialog->isVisible());
     QCOMPARE(child<QComboBox>(dialog.get(), "orderId")->currentText(), id);
+}
+
+void TestEditOrderDialogs::wrongSideIsAskedFirst_data()
+{
+    // The offer's bid is 1.10010 and its ask 1.10030; the entry orders wait at 1.10000.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("stop of a buy trade above the bid")
+        << "position stop" << "T1" << 1.101
+        << "The stop 1.10100 is above the bid 1.10010: the trade would close at once. Send anyway?"
+        << "1=CreateOrder 22=S 38=EUR/USD 2=A1 4=T1 5=S 6=i10000 7=d1.101 11=i0";
+    QTest::newRow("stop of a sell trade below the ask")
+        << "position stop" << "T2" << 1.1
+        << "The stop 1.10000 is below the ask 1.10030: the trade would close at once. Send anyway?"
+        << "1=CreateOrder 22=S 38=EUR/USD 2=A1 4=T2 5=B 6=i10000 7=d1.1 11=i0";
+    QTest::newRow("limit of a buy trade below the bid")
+        << "position limit" << "T1" << 1.0995
+        << "The limit 1.09950 is below the bid 1.10010: the trade would close at once. Send anyway?"
+        << "1=CreateOrder 22=L 38=EUR/USD 2=A1 4=T1 5=S 6=i10000 7=d1.0995";
+    QTest::newRow("stop of a buy entry order above its rate")
+        << "stop" << "E1" << 1.1005
+        << "The stop 1.10050 is above the entry rate 1.10000: the trade would close as soon as it opens. Send anyway?"
+        << "1=EditOrder 14=E1 2=A1 8=d1.1005";
+    QTest::newRow("limit of a sell entry order above its rate")
+        << "limit" << "E2" << 1.1005
+        << "The limit 1.10050 is above the entry rate 1.10000: the trade would close as soon as it opens. Send "
+           "anyway?"
+        << "1=EditOrder 14=E2 2=A1 9=d1.1005";
+    QTest::newRow("buy limit entry above the ask")
+        << "entry" << "E3" << 1.1005
+        << "The limit entry rate 1.10050 is above the ask 1.10030: the order would fill at once. Send anyway?"
+        << "1=EditOrder 14=E3 2=A1 7=d1.1005 6=i10000";
+    QTest::newRow("sell stop entry above the bid")
+        << "entry" << "E2" << 1.1005
+        << "The stop entry rate 1.10050 is above the bid 1.10010: the order would fill at once. Send anyway?"
+        << "1=EditOrder 14=E2 2=A1 7=d1.1005 6=i10000";
+}
+
+// A rate past the market (or the entry rate) goes only after a Yes; No keeps the dialog as it
+// was, nothing sent.
+void TestEditOrderDialogs::wrongSideIsAskedFirst()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, id);
+    QFETCH(double, rate);
+    QFETCH(QString, question);
+    QFETCH(QString, sent);
+    const bool entry = kind == QLatin1String("entry");
+    QPointer<QDialog> dialog(entry ? m_factory->createEditEntryOrderDialog(QStringLiteral("A1"), id, rate, &m_window)
+                                   : open(kind, id, rate));
+    if (!entry)
+        Form(dialog, prefixOf(kind)).group->setChecked(true);
+    auto *ok = child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok);
+    m_answers.takeQuestions();
+    m_answers.answer(false);
+    ok->click();
+    QCOMPARE(m_answers.takeQuestions(), QStringList{question});
+    QCOMPARE(settledNewCommands(), QStringList());
+    QVERIFY(ok->isEnabled());
+    QVERIFY(child<QProgressBar>(dialog, "progressBar")->isHidden());
+
+    m_answers.answer(true);
+    ok->click();
+    QCOMPARE(m_answers.takeQuestions(), QStringList{question});
+    QCOMPARE(newCommands(1), QStringList{sent});
+    QTRY_VERIFY(dialog.isNull());
+    m_answers.answer(false);
+}
+
+void TestEditOrderDialogs::entryOrderAmountOutsideTheBrokersBounds_data()
+{
+    // The broker takes 1,000 to 50,000,000 units of EUR/USD in lots of 1,000.
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("0") << 0.0 << "The amount 0 is not above 0. Nothing was sent.";
+    QTest::newRow("below the minimum")
+        << 500.0 << "The amount 500 is below the broker's minimum of 1,000 for this instrument and account. "
+                    "Nothing was sent.";
+    QTest::newRow("not whole lots")
+        << 1500.0 << "The amount 1,500 is not a multiple of the broker's base unit of 1,000. Nothing was sent.";
+}
+
+void TestEditOrderDialogs::entryOrderAmountOutsideTheBrokersBounds()
+{
+    QFETCH(double, amount);
+    QFETCH(QString, reason);
+    EntryForm form(m_factory->createEditEntryOrderDialog(QStringLiteral("A1"), QStringLiteral("E3"), 0.0, &m_window));
+    form.amount->setValue(amount);
+    QCOMPARE(form.amount->value(), amount); // kept as typed, not put back to the order's amount
+    form.ok();
+    QCOMPARE(settledNewCommands(), QStringList());
+    QCOMPARE(form.error->text(), reason);
+    QVERIFY(!form.error->isHidden());
+    QVERIFY(form.inputsEnabled());
 }
 
 QTEST_MAIN(TestEditOrderDialogs)

@@ -148,15 +148,17 @@ void tst_miniorderticket::sendsNothing_data()
 {
     QTest::addColumn<int>("amount");
     QTest::addColumn<bool>("connected");
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("amount 0") << 0 << true;
-    QTest::newRow("disconnected") << 1 << false;
+    QTest::newRow("amount 0") << 0 << true << "The amount 0 is not above 0. Nothing was sent.";
+    QTest::newRow("disconnected") << 1 << false << QString();
 }
 
 void tst_miniorderticket::sendsNothing()
 {
     QFETCH(int, amount);
     QFETCH(bool, connected);
+    QFETCH(QString, reason);
 
     TicketRig rig;
     MiniOrderTicket ticket(rig.facade.get());
@@ -168,6 +170,9 @@ void tst_miniorderticket::sendsNothing()
     child<QPushButton>(&ticket, "buyAtMarketPushButton")->click();
     child<QPushButton>(&ticket, "sellAtMarketPushButton")->click();
     QCOMPARE(rig.commands(0), QStringList());
+    QLabel *error = child<QLabel>(&ticket, "errorLabel");
+    QCOMPARE(error->isHidden(), reason.isEmpty());
+    QCOMPARE(error->text(), reason);
 }
 
 void tst_miniorderticket::closedOfferDisablesTheButtons()

@@ -18,6 +18,7 @@
 #include "marketdata/tradingrecords.h"
 #include "brokerdialogrig.h"
 #include "ticketrig.h"
+#include "wrongsideanswers.h"
 #include "trading_gui/orderticketwidget.h"
 
 namespace {
@@ -45,6 +46,10 @@ private slots:
     void requestsSent_data();
     void requestsSent();
     void refusedOrderKeepsTheTicket();
+    void amountOutsideTheBrokersBounds_data();
+    void amountOutsideTheBrokersBounds();
+    void wrongSideIsAskedFirst_data();
+    void wrongSideIsAskedFirst();
     void escapeClosesOrRejects();
 };
 
@@ -78,7 +83,9 @@ void tst_orderticket::newTicketShowsTheFirstOffer()
     TicketRig larger(10000);
     OrderTicketWidget second(larger.facade.get());
     QCOMPARE(child<QSpinBox>(&second, "amount")->value(), 10);
-    QCOMPARE(child<QSpinBox>(&second, "amount")->minimum(), 10);
+    QCOMPARE(child<QSpinBox>(&second, "amount")->singleStep(), 10);
+    // 0 stays as typed (sending refuses it), never put back to the previous amount.
+    QCOMPARE(child<QSpinBox>(&second, "amount")->minimum(), 0);
 
     // Choosing a symbol in the combo box takes its offer.
     QComboBox *symbols = child<QComboBox>(&ticket, "symbol");
@@ -255,6 +262,99 @@ void tst_orderticket::refusedOrderKeepsTheTicket()
     QTRY_VERIFY(!child<QPushButton>(&ticket, "longBtn")->isEnabled());
     QVERIFY(QMetaObject::invokeMethod(child<QPushButton>(&ticket, "longBtn"), "clicked"));
     QCOMPARE(sent.count(), 0);
+}
+
+void tst_orderticket::amountOutsideTheBrokersBounds_data()
+{
+    // The broker takes 1 K to 50,000 K of EUR/USD on the account.
+    QTest::addColumn<int>("amount");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("0") << 0 << "The amount 0 is not above 0. Nothing was sent.";
+    QTest::newRow("above the maximum")
+        << 147300
+        << "The amount 147,300,000 is above the broker's maximum of 50,000,000 for this instrument and account. "
+           "Nothing was sent.";
+}
+
+// The amount as typed is checked, never one the field put back in its place.
+void tst_orderticket::amountOutsideTheBrokersBounds()
+{
+    QFETCH(int, amount);
+    QFETCH(QString, reason);
+    TicketRig rig;
+    OrderTicketWidget ticket(rig.facade.get());
+    ticket.setLocale(QLocale::c());
+    auto *field = child<QSpinBox>(&ticket, "amount");
+    field->setValue(5);
+    field->setValue(amount);
+    QCOMPARE(field->value(), amount);
+    QSignalSpy sent(&ticket, &OrderTicketWidget::orderSent);
+    child<QPushButton>(&ticket, "shortBtn")->click();
+    QCOMPARE(rig.commands(0), QStringList());
+    QCOMPARE(sent.count(), 0);
+    QLabel *error = child<QLabel>(&ticket, "errorLabel");
+    QVERIFY(!error->isHidden());
+    QCOMPARE(error->text(), reason);
+}
+
+void tst_orderticket::wrongSideIsAskedFirst_data()
+{
+    // EUR/USD stands at 1.10500 / 1.10520.
+    QTest::addColumn<int>("orderType");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<double>("level");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("market buy, stop above the bid")
+        << 1 << "longBtn" << 0.0 << "useStopLoss" << 1.106
+        << "The stop 1.10600 is above the bid 1.10500: the trade would close at once. Send anyway?"
+        << "1=CreateOrder 22=OM 2=A1 3=1 5=B 6=i1000 8=d1.106 12=IOC";
+    QTest::newRow("market sell, limit above the ask")
+        << 1 << "shortBtn" << 0.0 << "useLimit" << 1.106
+        << "The limit 1.10600 is above the ask 1.10520: the trade would close at once. Send anyway?"
+        << "1=CreateOrder 22=OM 2=A1 3=1 5=S 6=i1000 9=d1.106 12=IOC";
+    QTest::newRow("buy limit entry above the ask")
+        << 2 << "longBtn" << 1.106 << "" << 0.0
+        << "The limit entry rate 1.10600 is above the ask 1.10520: the order would fill at once. Send anyway?"
+        << "1=CreateOrder 22=LE 2=A1 3=1 5=B 7=d1.106 6=i1000 12=GTC";
+    QTest::newRow("sell stop entry, stop below its rate")
+        << 3 << "shortBtn" << 1.1 << "useStopLoss" << 1.099
+        << "The stop 1.09900 is below the entry rate 1.10000: the trade would close as soon as it opens. Send "
+           "anyway?"
+        << "1=CreateOrder 22=SE 2=A1 3=1 5=S 7=d1.1 6=i1000 12=GTC 8=d1.099";
+}
+
+// A rate past the market goes only after a Yes to the question that names it.
+void tst_orderticket::wrongSideIsAskedFirst()
+{
+    QFETCH(int, orderType);
+    QFETCH(QString, button);
+    QFETCH(double, rate);
+    QFETCH(QString, box);
+    QFETCH(double, level);
+    QFETCH(QString, question);
+    QFETCH(QString, command);
+    WrongSideAnswers answers;
+    TicketRig rig;
+    OrderTicketWidget ticket(rig.facade.get());
+    ticket.setLocale(QLocale::c());
+    ticket.setOrderType(cxdata::trading::OrderType(orderType));
+    if (rate > 0)
+        child<QDoubleSpinBox>(&ticket, "rate")->setValue(rate);
+    if (!box.isEmpty()) {
+        child<QCheckBox>(&ticket, box.toLatin1().constData())->setChecked(true);
+        child<QDoubleSpinBox>(&ticket, box == QLatin1String("useLimit") ? "limitRate" : "stopRate")->setValue(level);
+    }
+    QPushButton *send = child<QPushButton>(&ticket, button.toLatin1().constData());
+    send->click();
+    QCOMPARE(answers.takeQuestions(), QStringList{question});
+    QCOMPARE(rig.commands(0), QStringList());
+    answers.answer(true);
+    send->click();
+    QCOMPARE(answers.takeQuestions(), QStringList{question});
+    QCOMPARE(rig.commands(1), QStringList{command});
 }
 
 void tst_orderticket::escapeClosesOrRejects()

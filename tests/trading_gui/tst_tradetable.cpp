@@ -11,8 +11,10 @@
 
 #include <memory>
 
+#include "broker/session/offertableproxymodel.h"
 #include "broker/session/tradetableproxymodel.h"
 #include "trading_gui/tradetablewidget.h"
+#include "wrongsideanswers.h"
 #include "tradingrig.h"
 #include "widgets/tableview.h"
 
@@ -97,6 +99,7 @@ private slots:
     void pipMenus_data();
     void pipMenus();
     void pipEntrySendsItsLabel();
+    void marketEntrySendsTheRateItShowed();
     void menuCommands();
     void closeCell();
     void layoutAndTitle();
@@ -175,6 +178,31 @@ void tst_tradetable::pipMenus()
     QMenu *pips = submenu(menu.get(), title);
     QVERIFY(pips);
     QCOMPARE(entries(pips), expected);
+}
+
+// The market moves between the menu's opening and the click: the rate sent is still the one
+// the label showed. One the market has passed by then is asked about first.
+void tst_tradetable::marketEntrySendsTheRateItShowed()
+{
+    WrongSideAnswers answers;
+    TradeTable table(book(1.1029, 1.103));
+    QTRY_COMPARE(table.widget->tableView()->model()->rowCount(), 1);
+    const std::unique_ptr<QMenu> menu = table.menuOf("T1");
+    table.rig.push(OffersTable, UpdateChange, offer("1", "EUR/USD", 1.1039, 1.104, 0.0001, 5));
+    QTRY_COMPARE(table.rig.facade->offerTableModel()->index(0, 4).data().toDouble(), 1.104);
+    entry(submenu(menu.get(), "Change Stop to Market"), "Minus 10 Pips ~ 1.102")->trigger();
+    entry(submenu(menu.get(), "Change Limit to Market"), "Plus 10 Pips ~ 1.104")->trigger();
+    QCOMPARE(table.rig.commands(2), (QStringList{"1=CreateOrder 22=S 2=A1 3=1 4=T1 5=S 6=i1000 7=d1.102",
+                                                 "1=CreateOrder 22=L 2=A1 3=1 4=T1 5=S 6=i1000 7=d1.104"}));
+    QCOMPARE(answers.takeQuestions(), QStringList());
+
+    // The price falls below the stop of the label: No sends nothing.
+    table.rig.push(OffersTable, UpdateChange, offer("1", "EUR/USD", 1.1015, 1.1016, 0.0001, 5));
+    QTRY_COMPARE(table.rig.facade->offerTableModel()->index(0, 3).data().toDouble(), 1.1015);
+    entry(submenu(menu.get(), "Change Stop to Market"), "Minus 5 Pips ~ 1.1025")->trigger();
+    QCOMPARE(answers.takeQuestions(),
+             QStringList{"The stop 1.10250 is above the bid 1.10150: the trade would close at once. Send anyway?"});
+    QCOMPARE(table.rig.commands(0).size(), 2);
 }
 
 void tst_tradetable::pipEntrySendsItsLabel()
