@@ -6,6 +6,7 @@
 
 #include "chart/qtachartchart.h"
 #include "core/inifilecheck.h"
+#include "core/penbrushcheck.h"
 #include "plot/ichimokustudy.h"
 #include "plot/indicatorplot.h"
 #include "plot/macdplot.h"
@@ -35,8 +36,16 @@ QPen storedPen(QSettings &settings)
         if (ok)
             color.setAlphaF(qBound(0.0, opacity, 1.0));
     }
-    return QPen(color, settings.value(QStringLiteral("width"), 2).toInt(), Qt::SolidLine, Qt::SquareCap,
-                Qt::BevelJoin);
+    const QPen pen(color, settings.value(QStringLiteral("width"), 2).toInt(), Qt::SolidLine, Qt::SquareCap,
+                   Qt::BevelJoin);
+    // A width from a file a user was sent is bounded as every pen from outside is.
+    QStringList mended;
+    const QPen sound = cxdata::soundPen(pen, &mended);
+    if (!mended.isEmpty()) {
+        qWarning("Study pen %s: unusable %s replaced", qPrintable(settings.group()),
+                 qPrintable(mended.join(QStringLiteral(", "))));
+    }
+    return sound;
 }
 
 StoredStudy readStudy(QSettings &settings, const QString &group)

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/penbrushcheck.h"
 #include "drawings/drawinggeometry.h"
 #include "drawings/plotitemeditor.h"
 #include "marketdata/tacandles.h"
@@ -246,8 +247,15 @@ bool AbstractDrawing::fromMap(const QVariantMap &map, const TACandles &candles)
                  map.value(QStringLiteral("drawingType")).toInt());
         return false;
     }
-    setPen(map.value(QStringLiteral("pen")).value<QPen>());
-    setBrush(map.value(QStringLiteral("brush")).value<QBrush>());
+    // Records come from files and the clipboard: a value Qt cannot paint soundly is replaced,
+    // and the rest of the drawing kept.
+    QStringList mended;
+    setPen(cxdata::soundPen(map.value(QStringLiteral("pen")).value<QPen>(), &mended));
+    setBrush(cxdata::soundBrush(map.value(QStringLiteral("brush")).value<QBrush>(), &mended));
+    if (!mended.isEmpty()) {
+        qWarning("Drawing record of type %d: unusable %s replaced", map.value(QStringLiteral("drawingType")).toInt(),
+                 qPrintable(mended.join(QStringLiteral(", "))));
+    }
     m_options = loadedDrawingOptions(map.value(QStringLiteral("drawingOptions")).toInt());
     itemChanged();
     m_chartSymbol = map.value(QStringLiteral("chartSymbol")).toString();

@@ -1,9 +1,12 @@
 #include "drawings/drawingclipboard.h"
 
+#include "core/penbrushcheck.h"
 #include "core/variantstreamwalk.h"
 
+#include <QBrush>
 #include <QDataStream>
 #include <QMetaType>
+#include <QPen>
 #include <QPointF>
 
 #include <cmath>
@@ -54,10 +57,21 @@ bool hasFinitePoints(const QVariantMap &record)
     return true;
 }
 
+// A pen or brush with a number that is not finite is no drawing's style (the drawing reads
+// what else may be unsound in them, styles out of Qt's ranges included, and replaces it).
+bool hasFiniteStyle(const QVariantMap &record)
+{
+    const QVariant pen = record.value(QStringLiteral("pen"));
+    const QVariant brush = record.value(QStringLiteral("brush"));
+    return (pen.userType() != QMetaType::QPen || cxdata::hasFiniteNumbers(pen.value<QPen>()))
+           && (brush.userType() != QMetaType::QBrush || cxdata::hasFiniteNumbers(brush.value<QBrush>()));
+}
+
 bool isDrawingRecord(const QVariantMap &record)
 {
     const int format = record.value(QStringLiteral("rtti")).toInt();
-    return (format == kClipboardFormat || format == kChartFileFormat) && hasFinitePoints(record);
+    return (format == kClipboardFormat || format == kChartFileFormat) && hasFinitePoints(record)
+           && hasFiniteStyle(record);
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 // reserve room for a forged count up front), allows only the value types a drawing record
 // is made of, and bounds the nesting. Bytes that fail any check, or that Qt then cannot
 // decode cleanly, give no records at all. Of the decoded maps only drawing records are
-// kept: "rtti" 1100 or 5 (the chart-file form, times in seconds) with finite points.
+// kept: "rtti" 1100 or 5 (the chart-file form, times in seconds) with finite points, and
+// pens and brushes that hold only finite numbers; the drawing bounds and replaces the rest
+// of what Qt cannot paint soundly (core/penbrushcheck.h).
 
 #include <QByteArray>
 #include <QString>

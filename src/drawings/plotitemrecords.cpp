@@ -13,6 +13,7 @@
 #include <qwt_symbol.h>
 #include <qwt_text.h>
 
+#include "core/penbrushcheck.h"
 #include "drawings/abstractdrawing.h"
 #include "drawings/drawingfactory.h"
 #include "drawings/plotitemeditor.h"
@@ -63,6 +64,27 @@ void applyZ(QSettings &settings, QTAChartPlot *pane, QwtPlotItem *item)
         editor->setItemZ(item, z);
     else
         item->setZ(z);
+}
+
+// Records come from files a user may be sent: a pen or brush value Qt cannot paint soundly
+// is replaced (core/penbrushcheck.h), the names of what was replaced gathered for the
+// record's one warning, and the rest of the item kept.
+QPen readPen(QSettings &settings, const QString &key, QStringList *mended)
+{
+    return cxdata::soundPen(settings.value(key).value<QPen>(), mended);
+}
+
+QBrush readBrush(QSettings &settings, const QString &key, QStringList *mended)
+{
+    return cxdata::soundBrush(settings.value(key).value<QBrush>(), mended);
+}
+
+void warnMended(const QSettings &settings, const QStringList &mended)
+{
+    if (!mended.isEmpty()) {
+        qWarning("Chart file item %s: unusable %s replaced", qPrintable(settings.group()),
+                 qPrintable(mended.join(QStringLiteral(", "))));
+    }
 }
 
 void writeDrawingMap(QSettings &settings, const QVariantMap &map)
@@ -140,10 +162,12 @@ void restoreDrawingRecord(QSettings &settings, QTAChartPlot *pane, DrawingFactor
 
 void restoreTextLabel(QSettings &settings, QTAChartPlot *pane, DrawingFactory *factory)
 {
+    QStringList mended;
     PlotTextLabel *label = factory->createTextLabel(
         settings.value(QStringLiteral("p1")).toPointF(), settings.value(QStringLiteral("text")).toString(),
-        settings.value(QStringLiteral("font")).value<QFont>(), settings.value(QStringLiteral("pen")).value<QPen>(),
-        settings.value(QStringLiteral("brush")).value<QBrush>(), true);
+        settings.value(QStringLiteral("font")).value<QFont>(), readPen(settings, QStringLiteral("pen"), &mended),
+        readBrush(settings, QStringLiteral("brush"), &mended), true);
+    warnMended(settings, mended);
     applyZ(settings, pane, label);
     label->setChartSymbol(settings.value(QStringLiteral("chartSymbol")).toString());
     pane->addDrawing(label);
@@ -198,8 +222,10 @@ void restoreShape(QSettings &settings, QTAChartPlot *pane)
     auto *shape = new PlotShapeItem;
     shape->setPath(path, time1, time2, pane->candles());
     shape->setAxes(QwtPlot::xBottom, QwtPlot::yRight);
-    shape->setPen(settings.value(QStringLiteral("pen")).value<QPen>());
-    shape->setBrush(settings.value(QStringLiteral("brush")).value<QBrush>());
+    QStringList mended;
+    shape->setPen(readPen(settings, QStringLiteral("pen"), &mended));
+    shape->setBrush(readBrush(settings, QStringLiteral("brush"), &mended));
+    warnMended(settings, mended);
     shape->attach(pane);
     applyZ(settings, pane, shape);
     pane->addDrawing(shape);
@@ -210,21 +236,29 @@ void restorePlotMarker(QSettings &settings, QTAChartPlot *pane, DrawingFactory *
     const QPointF point = settings.value(QStringLiteral("p1")).toPointF();
     const double time = settings.value(QStringLiteral("x1")).toDouble() * 1000.0;
     const int lineStyle = settings.value(QStringLiteral("lineStyle"), 0).toInt();
-    const QPen linePen = settings.value(QStringLiteral("linePen")).value<QPen>();
-    const int symbolStyle = settings.value(QStringLiteral("symbolStyle"), -1).toInt();
+    QStringList mended;
+    const QPen linePen = readPen(settings, QStringLiteral("linePen"), &mended);
+    int symbolStyle = settings.value(QStringLiteral("symbolStyle"), -1).toInt();
+    // A number no QwtSymbol::Style names is no symbol this program makes (and beyond the
+    // enum's range undefined): such a marker is read as one without a symbol.
+    if (symbolStyle < QwtSymbol::NoSymbol || symbolStyle > QwtSymbol::SvgDocument) {
+        mended << QStringLiteral("symbol style");
+        symbolStyle = -1;
+    }
     PlotMarker *marker = nullptr;
     if (symbolStyle == -1) {
         marker = factory->createTextMarker(point, time, settings.value(QStringLiteral("labelText")).toString(),
                                            settings.value(QStringLiteral("labelFont")).value<QFont>(),
-                                           settings.value(QStringLiteral("labelPen")).value<QPen>(),
-                                           settings.value(QStringLiteral("labelBrush")).value<QBrush>());
+                                           readPen(settings, QStringLiteral("labelPen"), &mended),
+                                           readBrush(settings, QStringLiteral("labelBrush"), &mended));
     } else {
         auto *symbol = new QwtSymbol(QwtSymbol::Style(symbolStyle),
-                                     settings.value(QStringLiteral("symbolBrush")).value<QBrush>(),
-                                     settings.value(QStringLiteral("symbolPen")).value<QPen>(),
+                                     readBrush(settings, QStringLiteral("symbolBrush"), &mended),
+                                     readPen(settings, QStringLiteral("symbolPen"), &mended),
                                      settings.value(QStringLiteral("symbolSize")).toSize());
         marker = factory->createSymbolMarker(point, time, symbol);
     }
+    warnMended(settings, mended);
     if (lineStyle >= QwtPlotMarker::NoLine && lineStyle <= QwtPlotMarker::Cross)
         marker->setLineStyle(QwtPlotMarker::LineStyle(lineStyle));
     marker->setLinePen(linePen);
@@ -238,7 +272,13 @@ void restoreMarkerRecord(QSettings &settings, QTAChartPlot *pane, DrawingFactory
     const int lineStyle = settings.value(QStringLiteral("lineStyle"), 0).toInt();
     const QString symbol = settings.value(QStringLiteral("chartSymbol")).toString();
     QPointF point = settings.value(QStringLiteral("p1")).toPointF();
-    const QPen pen = settings.value(QStringLiteral("linePen")).value<QPen>();
+    if (lineStyle != QwtPlotMarker::HLine && lineStyle != QwtPlotMarker::VLine) {
+        restorePlotMarker(settings, pane, factory);
+        return;
+    }
+    QStringList mended;
+    const QPen pen = readPen(settings, QStringLiteral("linePen"), &mended);
+    warnMended(settings, mended);
     if (lineStyle == QwtPlotMarker::HLine) {
         drawingobjects::AbstractDrawing *line = factory->createHLine(point, pen);
         line->setChartSymbol(symbol);
@@ -252,8 +292,6 @@ void restoreMarkerRecord(QSettings &settings, QTAChartPlot *pane, DrawingFactory
         line->setPoints(QVariantMap{{QStringLiteral("p1"), point}}, candles ? *candles : TACandles());
         applyZ(settings, pane, line);
         pane->addDrawing(line);
-    } else {
-        restorePlotMarker(settings, pane, factory);
     }
 }
 

@@ -10,12 +10,11 @@
 #include <functional>
 
 #include "core/inifilecheck.h"
+#include "core/penbrushcheck.h"
 
 namespace {
 
 constexpr int kVersion = 1;
-// Wider strokes than this are no line style but a typing error, and cost a lot to paint.
-constexpr double kMaxPenWidth = 100.0;
 
 // One part of a preset as name/value pairs, whichever form it came from.
 using Lookup = std::function<QVariant(const char *key)>;
@@ -50,8 +49,7 @@ std::optional<QPen> readPen(const Lookup &part)
     if (!color.isValid() || !readNumber(part("style"), &style) || !readNumber(part("width"), &width))
         return std::nullopt;
     // Custom dashes need a pattern a preset does not carry.
-    if (style < Qt::NoPen || style > Qt::DashDotDotLine || style != std::floor(style) || width < 0.0
-        || width > kMaxPenWidth)
+    if (!cxdata::isKnownPenStyle(style) || style == Qt::CustomDashLine || !cxdata::isSoundPenWidth(width))
         return std::nullopt;
     return QPen(QBrush(color), width, static_cast<Qt::PenStyle>(int(style)), Qt::SquareCap, Qt::BevelJoin);
 }
@@ -63,7 +61,7 @@ std::optional<QBrush> readBrush(const Lookup &part)
     if (!color.isValid() || !readNumber(part("style"), &style))
         return std::nullopt;
     // Gradients and textures need more than a colour.
-    if (style < Qt::NoBrush || style > Qt::DiagCrossPattern || style != std::floor(style))
+    if (!cxdata::isKnownBrushStyle(style) || style > Qt::DiagCrossPattern)
         return std::nullopt;
     return QBrush(color, static_cast<Qt::BrushStyle>(int(style)));
 }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -497,6 +498,17 @@ void tst_chartfile::studyEntryEncoding()
     QCOMPARE(read.first().pens.at(1).color(), QColor(Qt::blue));
     QCOMPARE(read.first().pens.at(1).width(), 3);
     QCOMPARE(read.first().pens.at(1).capStyle(), Qt::SquareCap);
+
+    // Widths from a file a user was sent are bounded as every pen from outside is.
+    settings.setValue(QStringLiteral("indicators/000/pens/000/width"), 100000);
+    settings.setValue(QStringLiteral("indicators/000/pens/001/width"), -3);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Study pen .*000: unusable pen width replaced"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Study pen .*001: unusable pen width replaced"));
+    settings.beginGroup(QStringLiteral("indicators"));
+    const QVector<StoredStudy> bounded = readStoredStudies(settings);
+    settings.endGroup();
+    QCOMPARE(bounded.first().pens.at(0).widthF(), 100.0);
+    QCOMPARE(bounded.first().pens.at(1).widthF(), 1.0);
 }
 
 // A study the build cannot recreate must not hand its drawings to the next pane.

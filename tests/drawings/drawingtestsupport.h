@@ -3,7 +3,12 @@
 // What the drawing tests share: hourly bars from a fixed time to place drawings on, and
 // scale maps to turn plot positions into canvas pixels without a pane.
 
+#include <QBrush>
+#include <QDataStream>
+#include <QPen>
 #include <QSharedPointer>
+#include <QTransform>
+#include <QVector>
 
 #include <qwt_scale_map.h>
 
@@ -34,6 +39,45 @@ inline QwtScaleMap scaleMap(double s1, double s2, double p1, double p2)
     map.setScaleInterval(s1, s2);
     map.setPaintInterval(p1, p2);
     return map;
+}
+
+// A brush as a stream from outside holds it, which Qt's setters cannot make: any style
+// number, any transform.
+inline void writeBrush(QDataStream &out, quint8 style, const QColor &color, const QTransform &transform)
+{
+    out << style << color << transform;
+}
+
+inline QBrush streamedBrush(quint8 style, const QColor &color = QColor(200, 100, 50, 80),
+                            const QTransform &transform = QTransform())
+{
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        writeBrush(out, style, color, transform);
+    }
+    QDataStream in(bytes);
+    QBrush brush;
+    in >> brush;
+    return brush;
+}
+
+// A pen the same way: the style bits (style, cap and join as Qt packs them), width, dash
+// pattern and offset as given.
+inline QPen streamedPen(quint16 styleBits, double width, const QVector<double> &pattern = {}, double offset = 0.0,
+                        quint8 brushStyle = Qt::SolidPattern)
+{
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << styleBits << false << width;
+        writeBrush(out, brushStyle, QColor(30, 90, 200), QTransform());
+        out << 2.0 << pattern << offset << false;
+    }
+    QDataStream in(bytes);
+    QPen pen;
+    in >> pen;
+    return pen;
 }
 
 } // namespace drawingtest

@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 
+#include "core/penbrushcheck.h"
 #include "drawings/abstractdrawing.h"
 #include "drawings/drawinggeometry.h"
 #include "drawings/drawingtools.h"
@@ -76,6 +77,8 @@ private Q_SLOTS:
     void damagedAnchorsAreRefused_data();
     void damagedAnchorsAreRefused();
     void listIntoFixedAnchorsChangesNoAnchor();
+    void recordPensAndBrushesAreMadeSound_data();
+    void recordPensAndBrushesAreMadeSound();
 };
 
 void tst_drawingbase::derivedHandles()
@@ -416,6 +419,104 @@ void tst_drawingbase::listIntoFixedAnchorsChangesNoAnchor()
     QCOMPARE(drawing.point1(), QPointF(10, 1.0));
     // The derived handles are recomputed all the same.
     QCOMPARE(drawing.handles().at(4).barIndex, 15.0);
+}
+
+void tst_drawingbase::recordPensAndBrushesAreMadeSound_data()
+{
+    QTest::addColumn<QPen>("pen");
+    QTest::addColumn<QBrush>("brush");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<int>("join");
+    QTest::addColumn<int>("penBrushStyle");
+    QTest::addColumn<int>("brushStyle");
+    QTest::addColumn<bool>("replaced");
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const QBrush dense(Qt::red, Qt::Dense4Pattern);
+    const int square = Qt::SquareCap;
+    const int bevel = Qt::BevelJoin;
+    QTest::newRow("sound dashed pen kept")
+        << QPen(QBrush(Qt::blue), 3, Qt::DashDotLine, Qt::RoundCap, Qt::MiterJoin) << dense << 3.0
+        << int(Qt::DashDotLine) << int(Qt::RoundCap) << int(Qt::MiterJoin) << 1 << 5 << false;
+    QTest::newRow("sound custom dashes kept")
+        << streamedPen(Qt::CustomDashLine | Qt::FlatCap | Qt::BevelJoin, 2, {1, 3}, 2) << dense << 2.0
+        << int(Qt::CustomDashLine) << int(Qt::FlatCap) << bevel << 1 << 5 << false;
+    // A pasted trend line that froze the program at its first paint.
+    QTest::newRow("offset far beyond a huge gap")
+        << streamedPen(Qt::DashLine | Qt::SquareCap | Qt::BevelJoin, 1, {4, 4.3e30}, 1.17e93) << QBrush() << 1.0
+        << int(Qt::CustomDashLine) << square << bevel << 1 << 0 << true;
+    QTest::newRow("offset of 10^12 pen widths")
+        << streamedPen(Qt::DashLine | Qt::SquareCap | Qt::BevelJoin, 2, {4, 4}, 1e12) << QBrush() << 2.0
+        << int(Qt::CustomDashLine) << square << bevel << 1 << 0 << true;
+    QTest::newRow("NaN width with dashes")
+        << streamedPen(Qt::CustomDashLine | Qt::SquareCap | Qt::BevelJoin, nan, {2, 2}) << QBrush() << 1.0
+        << int(Qt::CustomDashLine) << square << bevel << 1 << 0 << true;
+    QTest::newRow("dashed pen 131072 wide")
+        << streamedPen(Qt::DashLine | Qt::SquareCap | Qt::BevelJoin, 131072) << QBrush() << cxdata::kMaxPenWidth
+        << int(Qt::DashLine) << square << bevel << 1 << 0 << true;
+    QTest::newRow("negative width") << streamedPen(Qt::SolidLine | Qt::SquareCap | Qt::BevelJoin, -4) << QBrush()
+                                    << 1.0 << int(Qt::SolidLine) << square << bevel << 1 << 0 << true;
+    QTest::newRow("infinite dash falls back to the named style")
+        << streamedPen(Qt::CustomDashLine | Qt::SquareCap | Qt::BevelJoin, 2, {2, inf}) << QBrush() << 2.0
+        << int(Qt::DashLine) << square << bevel << 1 << 0 << true;
+    QTest::newRow("pen, cap and join styles out of range")
+        << streamedPen(9 | 0x30 | 0xc0, 2) << QBrush() << 2.0 << int(Qt::SolidLine) << square << bevel << 1 << 0
+        << true;
+    QTest::newRow("pen brush style 152") << streamedPen(Qt::SolidLine | Qt::SquareCap | Qt::BevelJoin, 2, {}, 0, 152)
+                                         << QBrush() << 2.0 << int(Qt::SolidLine) << square << bevel << 1 << 0 << true;
+    QTest::newRow("brush style 152") << QPen(Qt::blue) << streamedBrush(152) << 1.0 << int(Qt::SolidLine) << square
+                                     << bevel << 1 << 0 << true;
+    QTest::newRow("brush style 30") << QPen(Qt::blue) << streamedBrush(30) << 1.0 << int(Qt::SolidLine) << square
+                                    << bevel << 1 << 0 << true;
+    QTest::newRow("brush with an infinite transform")
+        << QPen(Qt::blue) << streamedBrush(Qt::Dense4Pattern, Qt::red, QTransform(inf, 0, 0, 1, 0, 0)) << 1.0
+        << int(Qt::SolidLine) << square << bevel << 1 << 5 << true;
+}
+
+// Records come from files and the clipboard: what Qt cannot paint soundly (or not in a
+// reasonable time) is replaced with one warning, and the rest of the drawing kept.
+void tst_drawingbase::recordPensAndBrushesAreMadeSound()
+{
+    QFETCH(QPen, pen);
+    QFETCH(QBrush, brush);
+    QFETCH(bool, replaced);
+    const TACandles bars = *hourlyBars(40);
+    BoxDrawing drawing(2, true);
+    if (replaced)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Drawing record of type 0: unusable .* replaced"));
+    const QVariantMap points{{"p1", QPointF(kFirstBar + 10 * kHour, 1.0)}, {"p2", QPointF(kFirstBar + 20 * kHour, 2.0)}};
+    QVERIFY(drawing.fromMap({{"rtti", 1100}, {"drawingType", 0}, {"pen", pen}, {"brush", brush}, {"points", points},
+                             {"drawingOptions", 0x8}, {"chartSymbol", "EUR/USD"}},
+                            bars));
+    QCOMPARE(drawing.point2(), QPointF(20, 2.0));
+    QCOMPARE(drawing.drawingOptions(), 0x8);
+    QCOMPARE(drawing.chartSymbol(), QStringLiteral("EUR/USD"));
+
+    const QPen read = drawing.pen();
+    QTEST(read.widthF(), "width");
+    QTEST(int(read.style()), "style");
+    QTEST(int(read.capStyle()), "cap");
+    QTEST(int(read.joinStyle()), "join");
+    QTEST(cxdata::storedBrushStyle(read.brush()), "penBrushStyle");
+    QTEST(cxdata::storedBrushStyle(drawing.brush()), "brushStyle");
+    double length = 0;
+    for (double dash : read.dashPattern()) {
+        QVERIFY(dash >= 0 && dash <= cxdata::kMaxDashLength);
+        length += dash;
+    }
+    QVERIFY(read.dashOffset() >= 0 && (read.dashOffset() < length || read.dashOffset() == 0));
+    // What was read is sound as it stands: saved and read again, it is kept.
+    QStringList again;
+    QCOMPARE(cxdata::soundPen(read, &again), read);
+    cxdata::soundBrush(drawing.brush(), &again);
+    QCOMPARE(again, QStringList());
+    if (!replaced) {
+        QCOMPARE(read, pen);
+        QCOMPARE(drawing.brush(), brush);
+    }
 }
 
 QTEST_MAIN(tst_drawingbase)

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QRadialGradient>
 #include <QConicalGradient>
 #include <QFont>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/penbrushcheck.h"
 #include "drawingtestsupport.h"
 #include "drawings/abstractdrawing.h"
 #include "drawings/drawingclipboard.h"
@@ -126,6 +128,8 @@ private Q_SLOTS:
     void unsoundBytesPasteNothing_data();
     void unsoundBytesPasteNothing();
     void onlyDrawingRecordsAreKept();
+    void pastedPensAndBrushesAreSound_data();
+    void pastedPensAndBrushesAreSound();
     void walkFollowsQtsForm_data();
     void walkFollowsQtsForm();
     void itemPointerInAVariant();
@@ -378,6 +382,59 @@ void tst_drawingcommands::onlyDrawingRecordsAreKept()
     const QVector<QVariantMap> records = drawingclipboard::read(
         drawingclipboard::write({marker, notANumber, kept, infinite, noPoints, noRtti, chartFile}));
     QCOMPARE(records, QVector<QVariantMap>({kept, chartFile}));
+}
+
+void tst_drawingcommands::pastedPensAndBrushesAreSound_data()
+{
+    QTest::addColumn<QPen>("pen");
+    QTest::addColumn<QBrush>("brush");
+    QTest::addColumn<int>("pasted");
+    QTest::addColumn<bool>("replaced");
+
+    using drawingtest::streamedBrush;
+    using drawingtest::streamedPen;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const int dashed = Qt::DashLine | Qt::SquareCap | Qt::BevelJoin;
+    QTest::newRow("sound") << QPen(Qt::blue, 2, Qt::DotLine) << QBrush(Qt::red) << 1 << false;
+    // A payload any program could put there; its first paint never ended.
+    QTest::newRow("dash offset far beyond the pattern")
+        << streamedPen(dashed, 1, {4, 4.3e30}, 1.17e93) << QBrush() << 1 << true;
+    QTest::newRow("dashed pen 131072 wide") << streamedPen(dashed, 131072) << QBrush() << 1 << true;
+    QTest::newRow("styles out of range") << streamedPen(9 | 0x30 | 0xc0, 2, {}, 0, 152) << streamedBrush(152) << 1
+                                         << true;
+    // Numbers that are not finite are no drawing's style: such a record is not pasted.
+    QTest::newRow("NaN width") << streamedPen(dashed, nan, {2, 2}) << QBrush() << 0 << false;
+    QTest::newRow("infinite dash offset") << streamedPen(dashed, 1, {2, 2}, inf) << QBrush() << 0 << false;
+    QTest::newRow("brush with a NaN transform")
+        << QPen(Qt::blue) << streamedBrush(Qt::SolidPattern, Qt::red, QTransform(nan, 0, 0, 1, 0, 0)) << 0 << false;
+}
+
+void tst_drawingcommands::pastedPensAndBrushesAreSound()
+{
+    QFETCH(QPen, pen);
+    QFETCH(QBrush, brush);
+    QFETCH(bool, replaced);
+    Fixture f;
+    QVariantMap record = trendRecord(kClipboardForm, drawingtest::kFirstBar, 1.0);
+    record.insert(QStringLiteral("pen"), pen);
+    record.insert(QStringLiteral("brush"), brush);
+    putOnClipboard(drawingclipboard::write({record}));
+    if (replaced)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unusable .* replaced"));
+    PasteDrawingsCommand(&f.pane).redo();
+    QTEST(f.pane.drawings().size(), "pasted");
+    for (QwtPlotItem *item : f.pane.drawings()) {
+        auto *drawing = static_cast<AbstractDrawing *>(item);
+        QStringList mended;
+        cxdata::soundPen(drawing->pen(), &mended);
+        cxdata::soundBrush(drawing->brush(), &mended);
+        QCOMPARE(mended, QStringList());
+        // The first paint, which never ended for the offset's payload.
+        QImage image(600, 400, QImage::Format_ARGB32_Premultiplied);
+        f.pane.resize(image.size());
+        f.pane.render(&image);
+    }
 }
 
 void tst_drawingcommands::walkFollowsQtsForm_data()

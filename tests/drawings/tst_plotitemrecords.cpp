@@ -3,6 +3,7 @@
 // the same order, with line drawings passing through their marker form.
 
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSharedPointer>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 
 #include <memory>
 
+#include "core/penbrushcheck.h"
 #include "drawings/abstractdrawing.h"
 #include "drawings/drawingfactory.h"
 #include "drawings/drawingtools.h"
@@ -20,6 +22,7 @@
 #include "drawings/plotitemrecords.h"
 #include "drawings/plotshapeitem.h"
 #include "drawings/plottextlabel.h"
+#include "drawings/drawingtestsupport.h"
 #include "marketdata/tacandles.h"
 #include "plot/plotitemtypes.h"
 #include "plot/plotmarker.h"
@@ -97,6 +100,8 @@ private slots:
     void olderAndUnknownRecords();
     void savingAgainDropsOldRecords();
     void symbolMarkerKeepsItsSymbol();
+    void unsoundStylesInAChartFile_data();
+    void unsoundStylesInAChartFile();
 
 private:
     QString file(const QString &name) const { return m_dir.filePath(name); }
@@ -314,6 +319,95 @@ void tst_plotitemrecords::symbolMarkerKeepsItsSymbol()
     QCOMPARE(restored->symbol()->brush(), QBrush(Qt::red));
     QCOMPARE(restored->value(), QPointF(7, 1.4));
     QCOMPARE(restored->chartSymbol(), kSymbol);
+}
+
+void tst_plotitemrecords::unsoundStylesInAChartFile_data()
+{
+    QTest::addColumn<QVariantMap>("record");
+    QTest::addColumn<QString>("kind");
+
+    using drawingtest::streamedBrush;
+    using drawingtest::streamedPen;
+    const QVariantMap points{{"p1", QPointF((kFirstBar + 2 * kHour) / 1000.0, 1.05)},
+                             {"p2", QPointF((kFirstBar + 9 * kHour) / 1000.0, 1.2)}};
+    // Files keep pens and brushes in Qt 4's stream form: a style byte (for pens with the cap
+    // and join bits), a width byte, a colour.
+    QTest::newRow("zone brush style 152")
+        << QVariantMap{{"rtti", 5}, {"drawingType", 38}, {"points", points}, {"pen", QPen(Qt::blue)},
+                       {"brush", streamedBrush(152)}}
+        << "1100:hzone";
+    QTest::newRow("zone pen join 0xc0")
+        << QVariantMap{{"rtti", 5}, {"drawingType", 38}, {"points", points}, {"pen", streamedPen(Qt::SolidLine | 0xc0, 2)},
+                       {"brush", QBrush(Qt::red)}}
+        << "1100:hzone";
+    QTest::newRow("text label brush style 152")
+        << QVariantMap{{"rtti", 15}, {"p1", QPointF(4, 1.1)}, {"text", "label"}, {"pen", QPen(Qt::black)},
+                       {"brush", streamedBrush(200)}}
+        << "1105";
+    QTest::newRow("shape pen cap 0x30")
+        << QVariantMap{{"rtti", 14}, {"shape/0000/type", 0}, {"shape/0000/point", QPointF(-1, 1)},
+                       {"shape/0001/type", 1}, {"shape/0001/point", QPointF(-3, 1.2)},
+                       {"pen", streamedPen(Qt::DashLine | 0x30, 1)}, {"brush", streamedBrush(99)}}
+        << "1106";
+    QTest::newRow("text marker label brush style 152")
+        << QVariantMap{{"rtti", 4}, {"p1", QPointF(3, 1.1)}, {"labelText", "note"}, {"labelBrush", streamedBrush(152)}}
+        << "1101";
+    QTest::newRow("symbol marker style 5000")
+        << QVariantMap{{"rtti", 4}, {"p1", QPointF(3, 1.1)}, {"symbolStyle", 5000}, {"symbolBrush", streamedBrush(152)},
+                       {"symbolSize", QSize(9, 9)}}
+        << "1101";
+    QTest::newRow("symbol marker brush style 152")
+        << QVariantMap{{"rtti", 4}, {"p1", QPointF(3, 1.1)}, {"symbolStyle", 1}, {"symbolBrush", streamedBrush(152)},
+                       {"symbolPen", streamedPen(0xff, 1)}, {"symbolSize", QSize(9, 9)}}
+        << "1101";
+    QTest::newRow("horizontal line pen style 15")
+        << QVariantMap{{"rtti", 4}, {"lineStyle", 1}, {"p1", QPointF(0, 1.2)}, {"linePen", streamedPen(0x0f, 1)}}
+        << "1100:hline";
+}
+
+// A value out of Qt's ranges becomes the default with one warning; the item is kept.
+void tst_plotitemrecords::unsoundStylesInAChartFile()
+{
+    QFETCH(QVariantMap, record);
+    QFETCH(QString, kind);
+    const QString path = file(QStringLiteral("styles.chart"));
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        for (auto it = record.constBegin(); it != record.constEnd(); ++it)
+            settings.setValue(QStringLiteral("drawings/000/") + it.key(), it.value());
+    }
+    QSettings settings(path, QSettings::IniFormat);
+    Pane pane;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unusable .* replaced"));
+    plotitemrecords::restorePlotItems(settings, pane.plot.get());
+    QCOMPARE(kinds(*pane.plot), QStringList({kind}));
+
+    QwtPlotItem *item = pane.plot->drawings().first();
+    QVector<QPen> pens;
+    QVector<QBrush> brushes;
+    if (auto *drawing = dynamic_cast<drawingobjects::AbstractDrawing *>(item)) {
+        pens << drawing->pen();
+        brushes << drawing->brush();
+    } else if (auto *label = dynamic_cast<PlotTextLabel *>(item)) {
+        pens << label->pen();
+        brushes << label->brush();
+    } else if (auto *shape = dynamic_cast<PlotShapeItem *>(item)) {
+        pens << shape->pen();
+        brushes << shape->brush();
+    } else if (auto *marker = dynamic_cast<PlotMarker *>(item)) {
+        pens << marker->linePen();
+        brushes << marker->label().backgroundBrush();
+        if (const QwtSymbol *symbol = marker->symbol()) {
+            pens << symbol->pen();
+            brushes << symbol->brush();
+        }
+    }
+    QStringList mended;
+    for (const QPen &pen : qAsConst(pens))
+        cxdata::soundPen(pen, &mended);
+    for (const QBrush &brush : qAsConst(brushes))
+        cxdata::soundBrush(brush, &mended);
+    QCOMPARE(mended, QStringList());
 }
 
 QTEST_MAIN(tst_plotitemrecords)
