@@ -1,12 +1,19 @@
-// The demo broker's description file, which a user may edit or be sent, and the broker's OLE
-// dates read from the same bytes.
+// The demo broker's description file, which a user may edit or be sent, the broker's OLE
+// dates and the requests of the demo's control, read from the same bytes.
 //
-// Input: the whole input as the description (JSON); its first 8 bytes also as an OLE date.
+// Input: the whole input as the description (JSON) and as a control request's target; its
+// first 8 bytes also as an OLE date.
 // Promises: a description that is taken has accounts and offers with ids and positive prices,
-// and a starting book of known offers with amounts and ordered times;
+// and a starting book of known offers with amounts and ordered times; its walk gives every
+// offer a finite bid and an ask not below it at the start, an hour and a week on, and now;
+// a control request is refused with a reason and a 4xx status, or taken with one-line texts
+// of at most 200 bytes and a pause of at most an hour;
 // an OLE date the library splits builds back to a date that splits into the same record.
 
+#include <QDateTime>
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "fuzzcheck.h"
@@ -29,8 +36,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             ORVANE_FUZZ_CHECK(std::any_of(settings.offers.cbegin(), settings.offers.cend(),
                                           [&](const auto &offer) { return offer.id == entry.offerId; }));
         }
+        const o2gstandin::DemoBroker walk(settings, false);
+        const qint64 start = settings.startMs;
+        for (const qint64 at : {start, start + 3600000LL, start + 7 * 86400000LL, QDateTime::currentMSecsSinceEpoch()}) {
+            for (const auto &offer : settings.offers) {
+                const double bid = walk.bidAt(offer.id, at);
+                const double ask = walk.askAt(offer.id, at);
+                ORVANE_FUZZ_CHECK(std::isfinite(bid) && std::isfinite(ask) && ask >= bid);
+            }
+        }
     } else {
         ORVANE_FUZZ_CHECK(!error.isEmpty());
+    }
+
+    const o2gstandin::DemoControlRequest control = o2gstandin::parseDemoControl("GET", json);
+    if (control.kind == o2gstandin::DemoControlRequest::Invalid) {
+        ORVANE_FUZZ_CHECK(!control.error.isEmpty() && control.status >= 400 && control.status < 500);
+    } else {
+        ORVANE_FUZZ_CHECK(control.status == 200 && control.ms >= 0 && control.ms <= o2gstandin::kDemoControlMaxMs);
+        for (const QByteArray &text : {control.text, control.account}) {
+            ORVANE_FUZZ_CHECK(text.size() <= o2gstandin::kDemoControlMaxText && !text.contains('\n')
+                              && !text.contains('\r'));
+        }
     }
 
     double ole = 0.0;

@@ -27,6 +27,18 @@ constexpr qint64 kHourMs = 60 * kMinuteMs;
 constexpr qint64 kDayMs = 24 * kHourMs;
 // A jump in time (a suspended program) is walked one second at a time up to this many steps.
 constexpr int kMaxStepsPerAdvance = 3600;
+// The walk sums one step per hour from its start to the moment asked, so a start decades back
+// costs seconds and hundreds of megabytes at the first price; none before this is taken.
+constexpr qint64 kEarliestStartMs = 946684800000; // 2000-01-01T00:00:00Z
+// A seed is a whole number a JSON number holds exactly.
+constexpr double kLargestSeed = 9007199254740992.0; // 2^53
+// An hourly move beyond this is a slip (5.003 for 0.003), not a market.
+constexpr double kMaxVolatility = 0.05;
+// Prices and spreads beyond this are no instrument's.
+constexpr double kMaxPrice = 1e9;
+// The walk's exponent stays within this, so a price is finite however long the walk runs (a
+// sane volatility never comes near it).
+constexpr double kMaxLevel = 50.0;
 
 quint64 splitmix(quint64 x)
 {
@@ -196,7 +208,7 @@ public:
         const double fraction = static_cast<double>(sinceStart % kHourMs) / kHourMs;
         const double level = sum(offer, hour) * (1.0 - fraction) + sum(offer, hour + 1) * fraction;
         const double noise = 0.1 * o.volatility * normal(m_settings.seed, 1000 + offer, sinceStart / (5 * kSecondMs));
-        return o.price * std::exp(level + noise);
+        return o.price * std::exp(qBound(-kMaxLevel, level + noise, kMaxLevel));
     }
 
 private:
@@ -228,10 +240,19 @@ bool parseDemoSettings(const QByteArray &json, DemoSettings *settings, QString *
     const QJsonObject root = document.object();
     DemoSettings parsed;
     parsed.name = root.value(QStringLiteral("name")).toString(QStringLiteral("Demo broker"));
-    parsed.seed = static_cast<quint64>(root.value(QStringLiteral("seed")).toDouble(1));
+    const double seed = root.value(QStringLiteral("seed")).toDouble(1);
+    if (!(seed >= 0 && seed <= kLargestSeed) || seed != std::floor(seed)) {
+        *error = QStringLiteral("\"seed\" is not a whole number from 0 to 2^53");
+        return false;
+    }
+    parsed.seed = static_cast<quint64>(seed);
     const QDateTime start = QDateTime::fromString(root.value(QStringLiteral("start")).toString(), Qt::ISODate);
     if (!start.isValid()) {
         *error = QStringLiteral("\"start\" is not an ISO date-time");
+        return false;
+    }
+    if (start.toMSecsSinceEpoch() < kEarliestStartMs) {
+        *error = QStringLiteral("\"start\" is before 2000-01-01");
         return false;
     }
     parsed.startMs = start.toMSecsSinceEpoch();
@@ -242,6 +263,12 @@ bool parseDemoSettings(const QByteArray &json, DemoSettings *settings, QString *
         return false;
     }
     parsed.statementPort = static_cast<quint16>(statementPort);
+    const int controlPort = root.value(QStringLiteral("controlPort")).toInt(-1);
+    if (controlPort < -1 || controlPort > 65535) {
+        *error = QStringLiteral("\"controlPort\" is not a port number");
+        return false;
+    }
+    parsed.controlPort = controlPort;
     const QJsonArray accounts = root.value(QStringLiteral("accounts")).toArray();
     for (const QJsonValue &value : accounts) {
         const QJsonObject object = value.toObject();
@@ -273,6 +300,11 @@ bool parseDemoSettings(const QByteArray &json, DemoSettings *settings, QString *
         if (offer.id.isEmpty() || offer.instrument.isEmpty() || !(offer.price > 0) || !(offer.pointSize > 0)
             || !(offer.spread >= 0) || !(offer.volatility >= 0) || !std::isfinite(offer.pipCost)) {
             *error = QStringLiteral("offer %1 lacks an id, instrument, price or point size")
+                         .arg(QString::fromUtf8(offer.instrument));
+            return false;
+        }
+        if (offer.price > kMaxPrice || offer.spread > kMaxPrice || offer.volatility > kMaxVolatility) {
+            *error = QStringLiteral("offer %1 has a price or spread above 1e9 or a volatility above 0.05 an hour")
                          .arg(QString::fromUtf8(offer.instrument));
             return false;
         }
@@ -368,6 +400,8 @@ void DemoBroker::stop()
     delete m_timer;
     m_timer = nullptr;
     m_statements.reset();
+    m_control.reset();
+    m_context.reset();
 }
 
 void DemoBroker::tick()
@@ -412,6 +446,7 @@ void DemoBroker::login(const QByteArray &user, const QByteArray &password, const
         session()->setStatus(IO2GSessionStatus::Disconnected);
         return;
     }
+    openControl();
     // There is no real server behind this one; a login meant for another connection says so.
     if (connection.compare("Demo", Qt::CaseInsensitive) != 0) {
         session()->failLogin("This demo broker has the Demo connection only");
@@ -442,8 +477,13 @@ void DemoBroker::connectSession()
     openStatements();
     session()->setSystemProperties({{"BASE_CRNCY", "USD"}, {"SERVER_NAME", m_settings.name.toUtf8()}});
     session()->setServerTime(toOle(m_now));
-    for (const DemoOffer &offer : qAsConst(m_settings.offers))
+    QMap<QByteArray, double> margins;
+    for (const DemoOffer &offer : qAsConst(m_settings.offers)) {
         session()->setMarketStatus(offer.instrument, 1);
+        // The figure the trades' used margin is charged at.
+        margins.insert(offer.instrument, offer.marginPer1000);
+    }
+    session()->setMarginRequirements(margins);
     session()->setStatus(IO2GSessionStatus::Connected);
     m_connected = true;
 
@@ -485,6 +525,8 @@ void DemoBroker::connectSession()
     session()->announceTables(TablesLoaded);
     if (m_timer)
         m_timer->start(m_settings.tickMs);
+    ++m_logins;
+    qInfo("Demo broker: session connected (login %d)", m_logins);
 }
 
 // The first login finds the accounts already trading (a position, a closed trade, an entry
@@ -712,8 +754,11 @@ void DemoBroker::refreshAccount(const QByteArray &accountId, QVector<TableUpdate
     row.set(IO2GAccountRow::M2MEquity, balance);
     row.set(IO2GAccountRow::UsedMargin, margin);
     row.set(IO2GAccountRow::UsedMargin3, margin);
-    row.set(IO2GAccountRow::MarginCallFlag, QByteArray(equity < margin ? "Y" : "N"));
-    row.set(IO2GAccountRow::LastMarginCallDate, 0.0);
+    // A call the control made stands until the account trades again.
+    const bool called = m_marginCalled.contains(accountId) || equity < margin;
+    row.set(IO2GAccountRow::MarginCallFlag, QByteArray(called ? "Y" : "N"));
+    row.set(IO2GAccountRow::LastMarginCallDate,
+            m_lastMarginCall.contains(accountId) ? toOle(m_lastMarginCall.value(accountId)) : 0.0);
     row.set(IO2GAccountRow::MaintenanceType, QByteArray("Y"));
     row.set(IO2GAccountRow::AmountLimit, 0);
     row.set(IO2GAccountRow::BaseUnitSize, 1000);
@@ -761,8 +806,9 @@ void DemoBroker::refreshSummary(const QByteArray &offerId, QVector<TableUpdate> 
     row.set(IO2GSummaryRow::SellNetPL, cents(sellPl));
     row.set(IO2GSummaryRow::SellAmount, sellAmount);
     row.set(IO2GSummaryRow::SellAvgOpen, sellAmount > 0 ? sellOpen / sellAmount : 0.0);
-    row.set(IO2GSummaryRow::BuyClose, bidAt(offerId, m_now));
-    row.set(IO2GSummaryRow::SellClose, askAt(offerId, m_now));
+    // Longs close by selling at the bid, shorts by buying at the ask.
+    row.set(IO2GSummaryRow::BuyClose, askAt(offerId, m_now));
+    row.set(IO2GSummaryRow::SellClose, bidAt(offerId, m_now));
     row.set(IO2GSummaryRow::BuyAvgOpen, buyAmount > 0 ? buyOpen / buyAmount : 0.0);
     row.set(IO2GSummaryRow::BuyAmount, buyAmount);
     row.set(IO2GSummaryRow::BuyNetPL, cents(buyPl));
@@ -800,6 +846,7 @@ QByteArray DemoBroker::openTrade(const QByteArray &accountId, const QByteArray &
     trade.openOrderId = orderId;
     trade.openRequestId = requestId;
     m_trades.insert(trade.id, trade);
+    m_marginCalled.remove(accountId);
     updates->append({TradesTable, UpdateInsert, tradeRow(trade)});
     addMessage(QByteArray(buy ? "Bought " : "Sold ") + QByteArray::number(amount) + ' '
                    + m_settings.offers[offerIndex(offerId)].instrument + " at "
@@ -967,6 +1014,20 @@ void DemoBroker::command(const O2G2Ptr<Request> &request)
     // What each command asked for, one line on the error output, so that a test of the whole
     // program can tell what reached the broker.
     qInfo("Demo broker: received %s", describeCommand(map).constData());
+    ++m_commands;
+    const auto refuse = [&](const QByteArray &error) {
+        qInfo("Demo broker: refused %s: %s", name.constData(), error.constData());
+        session()->fail(id, error);
+    };
+
+    // The control asked for the next order to be refused: any order, a batch with all its parts.
+    if (name == "CreateOrder" && m_refuseNext) {
+        m_refuseNext = false;
+        for (int i = 0; i < request->getChildrenCount(); ++i)
+            session()->fail(request->child(i)->id(), m_refusal);
+        refuse(m_refusal);
+        return;
+    }
 
     if (name == "CreateOrder" && request->getChildrenCount() > 0) {
         // Closing of net positions: one answer per child.
@@ -994,10 +1055,14 @@ void DemoBroker::command(const O2G2Ptr<Request> &request)
     const QByteArray accountId = map ? map->text(2) : QByteArray();
     const bool buy = map && map->text(5) == "B";
     const int amount = map ? static_cast<int>(map->number(6)) : 0;
-    const auto refuse = [&](const QByteArray &error) {
-        qInfo("Demo broker: refused %s: %s", name.constData(), error.constData());
-        session()->fail(id, error);
-    };
+    // The control asked for the next stop to be rejected: a stop order, or a stop moved.
+    const bool placesStop = (name == "CreateOrder" && type == "S")
+        || (name == "EditOrder" && m_orders.value(map ? map->text(14) : QByteArray()).type == "S");
+    if (placesStop && m_rejectNextStop) {
+        m_rejectNextStop = false;
+        refuse(m_stopRejection);
+        return;
+    }
 
     if (name == "ChangePassword") {
         // From now on the user logs in with the new password only (for this run).
@@ -1029,7 +1094,9 @@ void DemoBroker::command(const O2G2Ptr<Request> &request)
                 return;
             }
             const QByteArray tradeId = openTrade(accountId, offerId, buy, amount, orderId, id, &updates);
-            attachStopLimit(tradeId, stopLimitOf(map), id, &updates);
+            DemoStopLimit attached = stopLimitOf(map);
+            rejectAttachedStop(&attached, &updates);
+            attachStopLimit(tradeId, attached, id, &updates);
         } else if (type == "LE" || type == "SE") {
             DemoOrder order;
             order.id = orderId;
@@ -1043,6 +1110,7 @@ void DemoBroker::command(const O2G2Ptr<Request> &request)
             order.statusMs = m_now;
             // Kept on the order until it fills; the trade gets them then.
             order.attached = stopLimitOf(map);
+            rejectAttachedStop(&order.attached, &updates);
             m_orders.insert(order.id, order);
             updates.append({OrdersTable, UpdateInsert, orderRow(order)});
         } else if (type == "S" || type == "L") {
@@ -1118,6 +1186,11 @@ void DemoBroker::advanceTo(qint64 utcMs)
 {
     if (!m_connected || utcMs <= m_now)
         return;
+    // Silent prices: the market stands still (nothing fills), the server's clock goes on.
+    if (utcMs < m_silentUntil) {
+        session()->setServerTime(toOle(utcMs));
+        return;
+    }
     QVector<TableUpdate> updates;
     qint64 next = m_now + kSecondMs;
     if ((utcMs - m_now) / kSecondMs > kMaxStepsPerAdvance)
@@ -1244,6 +1317,141 @@ bool DemoBroker::history(const SnapshotParameters &parameters, QVector<SnapshotB
     bars->clear();
     for (int i = found.size() - 1; i >= 0; --i)
         bars->append(found[i]);
+    return true;
+}
+
+void DemoBroker::openControl()
+{
+    if (m_control || m_settings.controlPort < 0)
+        return;
+    m_control = std::make_unique<DemoControlServer>(
+        [this](const DemoControlRequest &request, QByteArray *body) { return control(request, body); });
+    const QByteArray address = m_control->open(static_cast<quint16>(m_settings.controlPort));
+    if (address.isEmpty()) {
+        qWarning("Demo broker: no control, port %d of 127.0.0.1 cannot be used", m_settings.controlPort);
+        m_control.reset();
+        return;
+    }
+    // The one way a test or a person learns a free port's number.
+    qInfo("Demo broker: control at %s", address.constData());
+}
+
+int DemoBroker::control(const DemoControlRequest &request, QByteArray *body)
+{
+    switch (request.kind) {
+    case DemoControlRequest::Invalid:
+        *body = request.error + '\n';
+        return request.status;
+    case DemoControlRequest::Drop:
+        return dropSession(request.ms, body);
+    case DemoControlRequest::MarginCall:
+        return callMargin(request.account, body);
+    case DemoControlRequest::State:
+        *body = controlState();
+        return 200;
+    case DemoControlRequest::Refuse:
+        m_refuseNext = true;
+        m_refusal = request.text.isEmpty() ? QByteArray("The demo broker refused the order") : request.text;
+        qInfo("Demo broker: the next order will be refused: %s", m_refusal.constData());
+        break;
+    case DemoControlRequest::RejectStop:
+        m_rejectNextStop = true;
+        m_stopRejection = request.text.isEmpty() ? QByteArray("The demo broker rejected the stop") : request.text;
+        qInfo("Demo broker: the next stop will be rejected: %s", m_stopRejection.constData());
+        break;
+    case DemoControlRequest::Silent:
+        m_silentUntil = request.ms > 0 ? m_now + request.ms : 0;
+        qInfo("Demo broker: prices silent for %lld ms", static_cast<long long>(request.ms));
+        break;
+    }
+    *body = "ok\n";
+    return 200;
+}
+
+// The session is lost as a network failure loses it: no logout, the statement address gone,
+// status 6, and status 0 once the library gives the session up (lostMs later). The program's
+// own guards log in again; a login while the session is lost connects as any other.
+int DemoBroker::dropSession(qint64 lostMs, QByteArray *body)
+{
+    if (!m_connected) {
+        *body = "The demo broker is not connected\n";
+        return 409;
+    }
+    qInfo("Demo broker: dropped the session");
+    if (m_timer)
+        m_timer->stop();
+    m_connected = false;
+    session()->setReportUrl(QByteArray());
+    if (m_statements)
+        m_statements->close();
+    session()->setStatus(IO2GSessionStatus::SessionLost);
+    const int drop = ++m_drops;
+    const auto giveUp = [this, drop] {
+        if (drop == m_drops && !m_connected && session()->getSessionStatus() == IO2GSessionStatus::SessionLost)
+            session()->setStatus(IO2GSessionStatus::Disconnected);
+    };
+    if (lostMs > 0) {
+        if (!m_context)
+            m_context = std::make_unique<QObject>();
+        QTimer::singleShot(static_cast<int>(lostMs), m_context.get(), giveUp);
+    } else {
+        giveUp();
+    }
+    *body = "ok\n";
+    return 200;
+}
+
+// A margin call as the broker makes it: every position of the account closes at market, the
+// account is flagged and a message says why.
+int DemoBroker::callMargin(const QByteArray &accountId, QByteArray *body)
+{
+    if (!m_balances.contains(accountId)) {
+        *body = "No such account\n";
+        return 404;
+    }
+    if (!m_connected) {
+        *body = "The demo broker is not connected\n";
+        return 409;
+    }
+    m_marginCalled.insert(accountId);
+    m_lastMarginCall.insert(accountId, m_now);
+    QVector<TableUpdate> updates;
+    int closed = 0;
+    for (const DemoTrade &trade : m_trades.values()) {
+        if (trade.accountId != accountId)
+            continue;
+        closeTrade(trade.id, trade.buy ? bidAt(trade.offerId, m_now) : askAt(trade.offerId, m_now),
+                   QByteArray::number(m_nextId++), QByteArray(), &updates);
+        ++closed;
+    }
+    addMessage("Margin call on account " + accountId + ": " + QByteArray::number(closed)
+                   + " open positions were closed at market",
+               &updates);
+    refreshAccount(accountId, &updates);
+    session()->applyUpdates(updates);
+    qInfo("Demo broker: margin call on %s, %d positions closed", accountId.constData(), closed);
+    *body = "ok\n";
+    return 200;
+}
+
+QByteArray DemoBroker::controlState() const
+{
+    const qint64 silent = qMax<qint64>(0, m_silentUntil - m_now);
+    return "{\"connected\":" + QByteArray(m_connected ? "true" : "false") + ",\"logins\":" + QByteArray::number(m_logins)
+        + ",\"commands\":" + QByteArray::number(m_commands) + ",\"openTrades\":" + QByteArray::number(m_trades.size())
+        + ",\"refuseNext\":" + (m_refuseNext ? "true" : "false") + ",\"rejectNextStop\":"
+        + (m_rejectNextStop ? "true" : "false") + ",\"silentMs\":" + QByteArray::number(silent) + "}\n";
+}
+
+bool DemoBroker::rejectAttachedStop(DemoStopLimit *attached, QVector<TableUpdate> *updates)
+{
+    if (!m_rejectNextStop || (attached->stopRate == 0.0 && attached->stopPips == 0.0))
+        return false;
+    m_rejectNextStop = false;
+    attached->stopRate = 0.0;
+    attached->stopPips = 0.0;
+    qInfo("Demo broker: rejected the stop of the order: %s", m_stopRejection.constData());
+    addMessage("Stop rejected: " + m_stopRejection, updates);
     return true;
 }
 

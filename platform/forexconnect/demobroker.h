@@ -19,12 +19,15 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
 #include <atomic>
 #include <memory>
 
+#include "platform/forexconnect/democontrol.h"
 #include "platform/forexconnect/demostatement.h"
 #include "platform/forexconnect/standinsession.h"
 
@@ -79,6 +82,7 @@ struct DemoSettings
     qint64 startMs = 0; // where the walk starts (UTC); history reaches back no further
     int tickMs = 500;   // how often live prices move in the program
     quint16 statementPort = 0; // where the statements are served on loopback (0: a free port)
+    int controlPort = -1;      // where the control listens on loopback (0: a free port; -1: no control)
     QVector<DemoAccount> accounts;
     QVector<DemoOffer> offers;
     QVector<DemoBookEntry> book;
@@ -160,6 +164,10 @@ public:
     // address answers it; false for an account the broker does not hold. Library thread.
     bool writeStatement(const StatementQuery &query, QByteArray *xml) const;
 
+    // Acts on a request of the control (democontrol.h); the HTTP status and the answer's body.
+    // Library thread.
+    int control(const DemoControlRequest &request, QByteArray *body);
+
 private:
     bool ensureSettings(QByteArray *error);
     void connectSession();
@@ -188,6 +196,13 @@ private:
     void refreshSummary(const QByteArray &offerId, QVector<TableUpdate> *updates);
     void addMessage(const QByteArray &text, QVector<TableUpdate> *updates);
     void openStatements();
+    void openControl();
+    int dropSession(qint64 lostMs, QByteArray *body);
+    int callMargin(const QByteArray &accountId, QByteArray *body);
+    QByteArray controlState() const;
+    // Takes the stop off an opening order when the control asked for the next stop to be
+    // rejected; true when it did.
+    bool rejectAttachedStop(DemoStopLimit *attached, QVector<TableUpdate> *updates);
     StatementTrade statementTrade(const DemoTrade &trade, double closeRate, qint64 closeMs) const;
 
     RowData offerRow(int index, qint64 utcMs, bool full) const;
@@ -218,6 +233,20 @@ private:
     // Passwords changed in this run ("ChangePassword"), by user; the logged-in user.
     QMap<QByteArray, QByteArray> m_passwords;
     QByteArray m_user;
+
+    // The control and the faults it asked for.
+    std::unique_ptr<DemoControlServer> m_control;
+    std::unique_ptr<QObject> m_context; // for timers of the library thread, gone with the broker
+    bool m_refuseNext = false;
+    QByteArray m_refusal;
+    bool m_rejectNextStop = false;
+    QByteArray m_stopRejection;
+    qint64 m_silentUntil = 0;           // prices stand still until this time of the walk
+    QSet<QByteArray> m_marginCalled;    // accounts called, until they open a trade again
+    QMap<QByteArray, qint64> m_lastMarginCall;
+    int m_drops = 0;
+    int m_logins = 0;
+    int m_commands = 0;
 };
 
 } // namespace o2gstandin

@@ -62,9 +62,9 @@ public:
     int getBaseUnitSize(const char *, IO2GAccountRow *) override { return owner()->baseUnitSize(); }
     int getMinQuantity(const char *, IO2GAccountRow *) override { return owner()->tradingLimits().minQuantity; }
     int getMaxQuantity(const char *, IO2GAccountRow *) override { return owner()->tradingLimits().maxQuantity; }
-    double getMarginRequirement(const char *, IO2GAccountRow *) override
+    double getMarginRequirement(const char *instrument, IO2GAccountRow *) override
     {
-        return owner()->tradingLimits().marginRequirement;
+        return owner()->marginRequirement(QByteArray(text(instrument)));
     }
     int getMinTrailingStep() override { return owner()->tradingLimits().minTrailingStep; }
     int getMaxTrailingStep() override { return owner()->tradingLimits().maxTrailingStep; }
@@ -567,6 +567,18 @@ TradingLimits StandInSession::tradingLimits() const
 {
     QMutexLocker lock(&m_mutex);
     return m_tradingLimits;
+}
+
+void StandInSession::setMarginRequirements(const QMap<QByteArray, double> &byInstrument)
+{
+    QMutexLocker lock(&m_mutex);
+    m_marginRequirements = byInstrument;
+}
+
+double StandInSession::marginRequirement(const QByteArray &instrument) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_marginRequirements.value(instrument, m_tradingLimits.marginRequirement);
 }
 
 void StandInSession::setRequestRefusal(const QByteArray &error)

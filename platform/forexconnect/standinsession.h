@@ -133,6 +133,11 @@ public:
     int baseUnitSize() const { return m_baseUnitSize; }
     void setTradingLimits(const TradingLimits &limits);
     TradingLimits tradingLimits() const;
+    // The margin per base unit of the instruments that have one of their own (the demo
+    // broker's offers, so that what the dialogs show is what an account is charged); the
+    // others take the trading limits' figure.
+    void setMarginRequirements(const QMap<QByteArray, double> &byInstrument);
+    double marginRequirement(const QByteArray &instrument) const;
     void setReportUrl(const QByteArray &url);
     // While not empty, the request factory refuses command requests with this text.
     void setRequestRefusal(const QByteArray &error);
@@ -163,6 +168,7 @@ private:
     QByteArray m_reportUrl;
     QByteArray m_requestRefusal;
     TradingLimits m_tradingLimits;
+    QMap<QByteArray, double> m_marginRequirements;
 
     std::atomic<int> m_status{IO2GSessionStatus::Disconnected};
     std::atomic<double> m_serverTime{0.0};

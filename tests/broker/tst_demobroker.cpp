@@ -14,6 +14,7 @@
 #include "platform/forexconnect/demobroker.h"
 #include "platform/forexconnect/forexconnect.h"
 #include "shippeddemo.h"
+#include "support/rawhttpclient.h"
 #include "support/testtime.h"
 
 using namespace o2gstandin;
@@ -120,6 +121,19 @@ struct DemoFixture
         return advanceTo(peak);
     }
 
+    // A request of the demo's control, acted on by the broker on its own thread; the HTTP
+    // status it answers (0 when it did not answer).
+    int control(const QByteArray &target)
+    {
+        auto status = std::make_shared<std::atomic<int>>(0);
+        session_()->post([this, target, status] {
+            QByteArray body;
+            status->store(broker->control(parseDemoControl("GET", target), &body));
+        });
+        (void)QTest::qWaitFor([&] { return status->load() != 0; }, testsupport::scaledMs(5000));
+        return status->load();
+    }
+
     double balance(const QByteArray &account)
     {
         return session_()->tables()->table(AccountsTable)->row(account).number(IO2GAccountRow::Balance);
@@ -177,6 +191,15 @@ private slots:
     void marketOrderPegsAreSignedOffsets();
     void historyFollowsTheWalk();
     void logsWhatItReceivedWithoutPasswords();
+    void summaryAndMarginAgreeWithTheTrade();
+    void controlRequestsAreRead_data();
+    void controlRequestsAreRead();
+    void controlRefusesTheNextOrderOnce();
+    void controlRejectsTheNextStop();
+    void controlCallsMargin();
+    void controlSilencesPrices();
+    void controlDropsTheSession();
+    void controlListensOnLoopbackWhenAsked();
 };
 
 void TestDemoBroker::shippedFileDescribesADemo()
@@ -198,6 +221,18 @@ void TestDemoBroker::badFilesAreRefused_data()
     QTest::newRow("no offers") << QByteArray(R"({"start":"2024-01-01T00:00:00Z","accounts":[{"id":"A","balance":1}]})");
     QTest::newRow("negative price") << QByteArray(
         R"({"start":"2024-01-01T00:00:00Z","accounts":[{"id":"A","balance":1}],"offers":[{"id":"1","instrument":"X","price":-1}]})");
+    // The walk sums a step per hour from its start: year 1 took seconds and gigabytes.
+    QTest::newRow("start in year 1") << QByteArray(
+        R"({"start":"0001-01-01T00:00:00Z","accounts":[{"id":"A","balance":1}],"offers":[{"id":"1","instrument":"X","price":1}]})");
+    // A seed no 64-bit integer holds, or a negative one, was an undefined conversion.
+    QTest::newRow("seed 1e30") << QByteArray(
+        R"({"seed":1e30,"start":"2024-01-01T00:00:00Z","accounts":[{"id":"A","balance":1}],"offers":[{"id":"1","instrument":"X","price":1}]})");
+    QTest::newRow("seed -1") << QByteArray(
+        R"({"seed":-1,"start":"2024-01-01T00:00:00Z","accounts":[{"id":"A","balance":1}],"offers":[{"id":"1","instrument":"X","price":1}]})");
+    // 5.003 for 0.003 an hour: infinite prices a few years on.
+    QTest::newRow("volatility 5.003") << QByteArray(
+        R"({"start":"2024-01-01T00:00:00Z","accounts":[{"id":"A","balance":1}],)"
+        R"("offers":[{"id":"1","instrument":"X","price":1,"volatility":5.003}]})");
 }
 
 void TestDemoBroker::badFilesAreRefused()
@@ -430,6 +465,245 @@ void TestDemoBroker::logsWhatItReceivedWithoutPasswords()
     QVERIFY(text.contains(QStringLiteral("Demo broker: closed trade %1 at ").arg(QString::fromLatin1(trade.id()))));
     QVERIFY(text.contains(QStringLiteral("Demo broker: refused DeleteOrder: Unknown order")));
     QVERIFY(!text.contains(QStringLiteral("s3cret-Pass")));
+}
+
+// The summary's closing prices are those a click on them closes at (longs sell at the bid,
+// shorts buy at the ask), and the margin the trading settings quote per base unit is the one
+// the trades are charged.
+void TestDemoBroker::summaryAndMarginAgreeWithTheTrade()
+{
+    DemoFixture f;
+    QVERIFY(f.login());
+    f.send({{1, "CreateOrder"}, {22, "OM"}, {2, "DEMO-1001"}, {3, "3"}, {5, "B"}, {6, 5000}});
+    QTRY_COMPARE(f.rows(SummaryTable).size(), 1);
+    const RowData summary = f.rows(SummaryTable).first();
+    QCOMPARE(summary.number(IO2GSummaryRow::SellClose), f.broker->bidAt("3", f.broker->now()));
+    QCOMPARE(summary.number(IO2GSummaryRow::BuyClose), f.broker->askAt("3", f.broker->now()));
+
+    O2G2Ptr<IO2GLoginRules> rules(f.session->getLoginRules());
+    O2G2Ptr<IO2GTradingSettingsProvider> settings(rules->getTradingSettingsProvider());
+    const double perUnit = settings->getMarginRequirement("GBP/USD", nullptr);
+    const int baseUnit = settings->getBaseUnitSize("GBP/USD", nullptr);
+    const RowData trade = f.rows(TradesTable).first();
+    QCOMPARE(trade.number(IO2GTradeRow::UsedMargin), 5000.0 / baseUnit * perUnit);
+    QCOMPARE(perUnit, 40.0); // GBP/USD of the shipped description
+    QCOMPARE(settings->getMarginRequirement("EUR/USD", nullptr), 33.0);
+}
+
+void TestDemoBroker::controlRequestsAreRead_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("argument");
+    using R = DemoControlRequest;
+    QTest::newRow("drop") << QByteArray("GET") << QByteArray("/control/drop") << int(R::Drop) << 200 << QByteArray();
+    QTest::newRow("drop lost a while") << QByteArray("GET") << QByteArray("/control/drop?ms=30000") << int(R::Drop) << 200
+                                       << QByteArray("30000");
+    QTest::newRow("refuse with a text") << QByteArray("GET") << QByteArray("/control/refuse?text=Market%20closed")
+                                        << int(R::Refuse) << 200 << QByteArray("Market closed");
+    QTest::newRow("reject a stop") << QByteArray("GET") << QByteArray("/control/rejectstop") << int(R::RejectStop) << 200
+                                   << QByteArray();
+    QTest::newRow("margin call") << QByteArray("GET") << QByteArray("/control/margincall?account=DEMO-1001")
+                                 << int(R::MarginCall) << 200 << QByteArray("DEMO-1001");
+    QTest::newRow("silent") << QByteArray("GET") << QByteArray("/control/silent?ms=60000") << int(R::Silent) << 200
+                            << QByteArray("60000");
+    QTest::newRow("state") << QByteArray("GET") << QByteArray("/control/state") << int(R::State) << 200 << QByteArray();
+    QTest::newRow("margin call without account") << QByteArray("GET") << QByteArray("/control/margincall")
+                                                 << int(R::Invalid) << 400 << QByteArray();
+    QTest::newRow("silent without ms") << QByteArray("GET") << QByteArray("/control/silent") << int(R::Invalid) << 400
+                                       << QByteArray();
+    QTest::newRow("silent negative") << QByteArray("GET") << QByteArray("/control/silent?ms=-1") << int(R::Invalid) << 400
+                                     << QByteArray();
+    QTest::newRow("silent over an hour") << QByteArray("GET") << QByteArray("/control/silent?ms=3600001")
+                                         << int(R::Invalid) << 400 << QByteArray();
+    // A text becomes a log line: a line break in it could forge another.
+    QTest::newRow("text of two lines") << QByteArray("GET") << QByteArray("/control/refuse?text=a%0ADemo%20broker")
+                                       << int(R::Invalid) << 400 << QByteArray();
+    QTest::newRow("text too long") << QByteArray("GET") << QByteArray("/control/refuse?text=" + QByteArray(201, 'x'))
+                                   << int(R::Invalid) << 400 << QByteArray();
+    QTest::newRow("unknown control") << QByteArray("GET") << QByteArray("/control/explode") << int(R::Invalid) << 404
+                                     << QByteArray();
+    QTest::newRow("other path") << QByteArray("GET") << QByteArray("/statement/drop") << int(R::Invalid) << 404
+                                << QByteArray();
+    QTest::newRow("post") << QByteArray("POST") << QByteArray("/control/drop") << int(R::Invalid) << 405 << QByteArray();
+}
+
+void TestDemoBroker::controlRequestsAreRead()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, target);
+    QFETCH(int, kind);
+    QFETCH(int, status);
+    QFETCH(QByteArray, argument);
+    const DemoControlRequest request = parseDemoControl(method, target);
+    QCOMPARE(int(request.kind), kind);
+    QCOMPARE(request.status, status);
+    QCOMPARE(request.error.isEmpty(), status == 200);
+    if (kind == DemoControlRequest::Refuse)
+        QCOMPARE(request.text, argument);
+    if (kind == DemoControlRequest::MarginCall)
+        QCOMPARE(request.account, argument);
+    if (!argument.isEmpty() && (kind == DemoControlRequest::Drop || kind == DemoControlRequest::Silent))
+        QCOMPARE(request.ms, argument.toLongLong());
+}
+
+// The next order is refused with the control's text, once: the one after it fills.
+void TestDemoBroker::controlRefusesTheNextOrderOnce()
+{
+    MessageLog log;
+    DemoFixture f;
+    QVERIFY(f.login());
+    QCOMPARE(f.control("/control/refuse?text=Market%20closed"), 200);
+    f.send({{1, "CreateOrder"}, {22, "OM"}, {2, "DEMO-1001"}, {3, "1"}, {5, "B"}, {6, 10000}});
+    QTRY_VERIFY(log.text().contains(QStringLiteral("Demo broker: refused CreateOrder: Market closed")));
+    QVERIFY(f.rows(TradesTable).isEmpty());
+    f.send({{1, "CreateOrder"}, {22, "OM"}, {2, "DEMO-1001"}, {3, "1"}, {5, "B"}, {6, 10000}});
+    QTRY_COMPARE(f.rows(TradesTable).size(), 1);
+    QCOMPARE(log.text().count(QStringLiteral("refused CreateOrder")), 1);
+}
+
+// The next stop is rejected: a stop order fails with the text; a stop sent with a market order
+// is left off the trade it opens, and a message says so.
+void TestDemoBroker::controlRejectsTheNextStop()
+{
+    MessageLog log;
+    DemoFixture f;
+    QVERIFY(f.login());
+    f.send({{1, "CreateOrder"}, {22, "OM"}, {2, "DEMO-1001"}, {3, "1"}, {5, "B"}, {6, 10000}});
+    QTRY_COMPARE(f.rows(TradesTable).size(), 1);
+    const RowData trade = f.rows(TradesTable).first();
+    const double stop = trade.number(IO2GTradeRow::OpenRate) - 0.0050;
+
+    QCOMPARE(f.control("/control/rejectstop?text=Stop%20too%20close"), 200);
+    f.send({{1, "CreateOrder"}, {22, "S"}, {2, "DEMO-1001"}, {3, "1"}, {4, trade.id()}, {5, "S"}, {6, 10000}, {7, stop}});
+    QTRY_VERIFY(log.text().contains(QStringLiteral("Demo broker: refused CreateOrder: Stop too close")));
+    QVERIFY(f.rows(OrdersTable).isEmpty());
+
+    QCOMPARE(f.control("/control/rejectstop?text=No%20stops%20today"), 200);
+    f.send({{1, "CreateOrder"}, {22, "OM"}, {2, "DEMO-1001"}, {3, "1"}, {5, "B"}, {6, 1000}, {15, -50.0}});
+    QTRY_COMPARE(f.rows(TradesTable).size(), 2);
+    QVERIFY(f.rows(OrdersTable).isEmpty());
+    QTRY_VERIFY(std::any_of(f.rows(MessagesTable).cbegin(), f.rows(MessagesTable).cend(), [](const RowData &row) {
+        return row.text(IO2GMessageRow::Text) == "Stop rejected: No stops today";
+    }));
+
+    // Only the next one: the stop asked for again is placed.
+    f.send({{1, "CreateOrder"}, {22, "S"}, {2, "DEMO-1001"}, {3, "1"}, {4, trade.id()}, {5, "S"}, {6, 10000}, {7, stop}});
+    QTRY_COMPARE(f.rows(OrdersTable).size(), 1);
+}
+
+// A margin call closes the account's positions at market (the other account keeps its own),
+// flags the account and leaves a message.
+void TestDemoBroker::controlCallsMargin()
+{
+    DemoFixture f;
+    QVERIFY(f.login());
+    f.send({{1, "CreateOrder"}, {22, "OM"}, {2, "DEMO-1001"}, {3, "1"}, {5, "B"}, {6, 10000}});
+    f.send({{1, "CreateOrder"}, {22, "OM"}, {2, "DEMO-1001"}, {3, "3"}, {5, "S"}, {6, 5000}});
+    f.send({{1, "CreateOrder"}, {22, "OM"}, {2, "DEMO-1002"}, {3, "1"}, {5, "B"}, {6, 1000}});
+    QTRY_COMPARE(f.rows(TradesTable).size(), 3);
+    QCOMPARE(f.control("/control/margincall?account=NO-SUCH"), 404);
+    QCOMPARE(f.control("/control/margincall?account=DEMO-1001"), 200);
+
+    QTRY_COMPARE(f.rows(TradesTable).size(), 1);
+    QCOMPARE(f.rows(TradesTable).first().text(IO2GTradeRow::AccountID), QByteArray("DEMO-1002"));
+    QCOMPARE(f.rows(ClosedTradesTable).size(), 2);
+    double pl = 0.0;
+    for (const RowData &closed : f.rows(ClosedTradesTable))
+        pl += closed.number(IO2GClosedTradeRow::GrossPL);
+    QCOMPARE(std::round(f.balance("DEMO-1001") * 100), std::round((50000.0 + pl) * 100));
+    const RowData account = f.session_()->tables()->table(AccountsTable)->row("DEMO-1001");
+    QCOMPARE(account.text(IO2GAccountRow::MarginCallFlag), QByteArray("Y"));
+    QVERIFY(account.number(IO2GAccountRow::LastMarginCallDate) > 0);
+    QCOMPARE(f.session_()->tables()->table(AccountsTable)->row("DEMO-1002").text(IO2GAccountRow::MarginCallFlag),
+             QByteArray("N"));
+    QVERIFY(std::any_of(f.rows(MessagesTable).cbegin(), f.rows(MessagesTable).cend(), [](const RowData &row) {
+        return row.text(IO2GMessageRow::Text).startsWith("Margin call on account DEMO-1001: 2 open positions");
+    }));
+}
+
+// Silent prices stand still while the server's clock goes on; then they follow the walk again.
+void TestDemoBroker::controlSilencesPrices()
+{
+    DemoFixture f;
+    QVERIFY(f.login());
+    const qint64 start = f.broker->now();
+    const double bid = f.rows(OffersTable).first().number(IO2GOfferRow::Bid);
+    QCOMPARE(f.control("/control/silent?ms=3600000"), 200);
+    QVERIFY(f.advanceTo(start + kHourMs / 2));
+    QCOMPARE(f.rows(OffersTable).first().number(IO2GOfferRow::Bid), bid);
+    QCOMPARE(f.broker->now(), start);
+    QTRY_VERIFY(f.session->getServerTime() > 0 && utcMsFromOle(f.session->getServerTime()) >= start + kHourMs / 2 - 1000);
+
+    QVERIFY(f.advanceTo(start + 3 * kHourMs));
+    QCOMPARE(f.broker->now(), start + 3 * kHourMs);
+    QCOMPARE(f.rows(OffersTable).first().number(IO2GOfferRow::Bid), f.broker->bidAt("1", start + 3 * kHourMs));
+}
+
+// A dropped session is lost (status 6), then given up (status 0) after the pause asked for;
+// the next login finds every table as it was.
+void TestDemoBroker::controlDropsTheSession()
+{
+    DemoFixture f;
+    QVERIFY(f.login());
+    f.send({{1, "CreateOrder"}, {22, "OM"}, {2, "DEMO-1001"}, {3, "1"}, {5, "B"}, {6, 10000}});
+    QTRY_COMPARE(f.rows(TradesTable).size(), 1);
+    const RowData trade = f.rows(TradesTable).first();
+    const double balance = f.balance("DEMO-1001");
+
+    QCOMPARE(f.control("/control/drop?ms=300"), 200);
+    QCOMPARE(f.session->getSessionStatus(), IO2GSessionStatus::SessionLost);
+    QTRY_COMPARE(f.session->getSessionStatus(), IO2GSessionStatus::Disconnected);
+    QVERIFY(f.rows(TradesTable).isEmpty());
+    QCOMPARE(f.control("/control/drop"), 409);
+
+    QVERIFY(f.login());
+    QTRY_COMPARE(f.rows(TradesTable).size(), 1);
+    QCOMPARE(f.rows(TradesTable).first().id(), trade.id());
+    QCOMPARE(f.rows(TradesTable).first().number(IO2GTradeRow::OpenRate), trade.number(IO2GTradeRow::OpenRate));
+    QCOMPARE(f.balance("DEMO-1001"), balance);
+    QCOMPARE(f.rows(ClosedTradesTable).size(), 0);
+
+    // A login while the session is lost connects, and the pause's end then changes nothing.
+    QCOMPARE(f.control("/control/drop?ms=300"), 200);
+    QVERIFY(f.login());
+    QTest::qWait(600);
+    QCOMPARE(f.session->getSessionStatus(), IO2GSessionStatus::Connected);
+}
+
+// The control listens on 127.0.0.1 only when the description asks, says where, and answers
+// its requests over HTTP.
+void TestDemoBroker::controlListensOnLoopbackWhenAsked()
+{
+    MessageLog log;
+    {
+        DemoFixture f;
+        QVERIFY(f.login());
+        QVERIFY(!log.text().contains(QStringLiteral("Demo broker: control at")));
+    }
+    DemoSettings settings = shippedSettings();
+    settings.controlPort = 0;
+    setBackendFactory([&] { return std::make_unique<DemoBroker>(settings, false); });
+    O2G2Ptr<IO2GSession> session(CO2GTransport::createSession());
+    setBackendFactory(nullptr);
+    session->login("demo", "x", "", "Demo");
+    QTRY_COMPARE(session->getSessionStatus(), IO2GSessionStatus::Connected);
+    const QRegularExpression address(QStringLiteral("Demo broker: control at http://127\\.0\\.0\\.1:(\\d+)/control/"));
+    QRegularExpressionMatch match;
+    QTRY_VERIFY((match = address.match(log.text())).hasMatch());
+
+    RawHttpClient client;
+    QVERIFY(client.connectTo(quint16(match.captured(1).toUInt())));
+    client.get("/control/state");
+    QVERIFY(client.waitForReplies(1));
+    QCOMPARE(client.replies().first().status, 200);
+    QVERIFY2(client.replies().first().body.contains("\"connected\":true"), client.replies().first().body.constData());
+    client.get("/control/margincall?account=NO-SUCH");
+    QVERIFY(client.waitForReplies(2));
+    QCOMPARE(client.replies().at(1).status, 404);
+    session.reset();
 }
 
 QTEST_GUILESS_MAIN(TestDemoBroker)
