@@ -259,6 +259,7 @@ void ScriptIndicatorPlot::setNotice(const QString &text, bool log)
     }
     if (text.isEmpty()) {
         m_loggedNotice.clear();
+        m_notice->setText(QwtText());
         if (m_notice->plot())
             m_notice->detach();
         return;
