@@ -98,8 +98,8 @@ private slots:
     void cells();
     void times_data();
     void times();
-    void cryptowatchRowsShorterThanTheFormatAreDropped_data();
-    void cryptowatchRowsShorterThanTheFormatAreDropped();
+    void cryptowatchRowsNeedTheirFirstSixNumbers_data();
+    void cryptowatchRowsNeedTheirFirstSixNumbers();
     void offGridRowJoinsTheBarHoldingItsTime();
 };
 
@@ -191,18 +191,21 @@ void tst_candlerows::times()
     QCOMPARE(candles.constFirst().time, kTenOClockMs);
 }
 
-void tst_candlerows::cryptowatchRowsShorterThanTheFormatAreDropped_data()
+void tst_candlerows::cryptowatchRowsNeedTheirFirstSixNumbers_data()
 {
     QTest::addColumn<QByteArray>("row");
     QTest::addColumn<bool>("read");
     QTest::newRow("whole row") << QByteArray("[3600,1,2,0.5,1.5,10,15]") << true;
-    QTest::newRow("volume element lost") << QByteArray("[3600,1,2,0.5,1.5,15]") << false;
-    QTest::newRow("quote volume not a number") << QByteArray("[3600,1,2,0.5,1.5,10,\"15\"]") << false;
+    // The quote volume in seventh place is not needed for a candle.
+    QTest::newRow("six entries") << QByteArray("[3600,1,2,0.5,1.5,10]") << true;
+    QTest::newRow("quote volume not a number") << QByteArray("[3600,1,2,0.5,1.5,10,\"15\"]") << true;
+    QTest::newRow("volume element lost") << QByteArray("[3600,1,2,0.5,1.5]") << false;
+    QTest::newRow("volume not a number") << QByteArray("[3600,1,2,0.5,1.5,\"10\",15]") << false;
     QTest::newRow("close time negative") << QByteArray("[-3600,1,2,0.5,1.5,10,15]") << false;
     QTest::newRow("close time fractional") << QByteArray("[3600.5,1,2,0.5,1.5,10,15]") << false;
 }
 
-void tst_candlerows::cryptowatchRowsShorterThanTheFormatAreDropped()
+void tst_candlerows::cryptowatchRowsNeedTheirFirstSixNumbers()
 {
     QFETCH(QByteArray, row);
     QFETCH(bool, read);
