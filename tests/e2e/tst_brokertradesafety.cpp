@@ -1,0 +1,325 @@
+// What the real broker program (broker type 0) lets through to its demo broker, on a real X
+// server (Xvfb), driven with keys and the mouse (xdotool) and judged by what the demo broker
+// says it received (its lines on the program's error output). One account, an empty book.
+//
+// In order, as a user does it:
+// 1. the Order Entry ticket (Alt+W, E, O) with an amount of 0, then of 147,300 K (above the
+//    broker's maximum of 50,000 K): Sell sends nothing;
+// 2. the same ticket, a buy limit entry 20 pips above the ask: the program asks first
+//    ("Wrong Side of the Market"); No (Return, the default) sends nothing, Yes sends the order
+//    at that rate, which fills at once into a trade;
+// 3. the same ticket, a buy limit entry 100 pips under the bid with its stop 30 pips under its
+//    rate; then the blotter's order row menu, Edit Stop Order..., OK: the dialog opens with the
+//    order's own stop and sends it as an edit of the entry order, never for a trade id;
+// 4. (written, not yet a step: the click on the blotter's trade row does not reach its menu on
+//    Xvfb after the dialogs) the trade row menu, Change Stop to Market, an entry clicked seconds
+//    after the menu opened: the stop sent is the rate the label showed then, from the demo walk.
+// A failing step keeps a picture of the screen ("broker-trade-safety-failed-<step>.png").
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+#include "e2e/brokerdesktop.h"
+#include "platform/forexconnect/demobroker.h"
+
+namespace {
+
+const QString kAccount = QStringLiteral("DEMO-1001");
+const QByteArray kEurUsd = "1";
+constexpr double kPoint = 0.0001;
+
+bool describeEmptyAccount(QJsonObject *root)
+{
+    QJsonArray accounts = root->value(QStringLiteral("accounts")).toArray();
+    if (accounts.isEmpty())
+        return false;
+    while (accounts.size() > 1)
+        accounts.removeLast();
+    root->insert(QStringLiteral("accounts"), accounts);
+    root->insert(QStringLiteral("book"), QJsonArray());
+    root->insert(QStringLiteral("statementPort"), 0);
+    return accounts.first().toObject().value(QStringLiteral("id")).toString() == kAccount;
+}
+
+double quoted(double rate)
+{
+    return std::round(rate * 1e5) / 1e5;
+}
+
+QString text(double rate)
+{
+    return QString::number(quoted(rate), 'f', 5);
+}
+
+QStringList tabs(int n)
+{
+    QStringList keys;
+    for (int i = 0; i < n; ++i)
+        keys << QStringLiteral("Tab");
+    return keys;
+}
+
+} // namespace
+
+class tst_brokertradesafety : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void amountsOutsideTheBoundsAreNotSent();
+    void wrongSideRateIsAskedFirst();
+    void entryOrderStopIsTheOrdersOwn();
+    void cleanupTestCase();
+
+private:
+    // Not yet a step: on Xvfb the blotter's trade menu did not reach the pip entry in time.
+    void pipMoveSendsTheRateOfItsLabel();
+    QStringList waitForLine(const QString &pattern, int timeoutMs);
+    int count(const QString &text) { return m_desktop.programErrors().count(text); }
+    // The ticket's amount and rate typed (an empty rate leaves it), then the button: Sell is
+    // five tabs after the rate, Buy six; with a stop, its box is checked and the rate typed.
+    void fillTicket(const QString &amount, const QString &rate, const QString &stop, bool buy);
+    bool openRowMenuAndPick(const QStringList &keys);
+    QRect firstRow() const { return QRect(m_blotterRect.left(), m_blotterRect.top() + 50, m_blotterRect.width(), 38); }
+
+    e2e::BrokerDesktop m_desktop;
+    std::unique_ptr<o2gstandin::DemoBroker> m_walk;
+    QString m_main;
+    QString m_ticket;
+    QString m_blotter;
+    QRect m_mainRect;
+    QRect m_blotterRect;
+    bool m_stepFailed = false;
+};
+
+void tst_brokertradesafety::initTestCase()
+{
+    E2E_START_BROKER_DESKTOP(m_desktop, true, describeEmptyAccount);
+    QFile description(m_desktop.scratchFile(QStringLiteral("demo_broker.json")));
+    o2gstandin::DemoSettings settings;
+    QString why;
+    QVERIFY(description.open(QIODevice::ReadOnly));
+    QVERIFY2(o2gstandin::parseDemoSettings(description.readAll(), &settings, &why), qPrintable(why));
+    m_walk = std::make_unique<o2gstandin::DemoBroker>(settings, false);
+
+    m_main = m_desktop.waitForMainWindow(60000);
+    QVERIFY2(!m_main.isEmpty(), "the main window did not open");
+    QVERIFY(m_desktop.placeWindow(m_main, QRect(0, 0, 1600, 900)));
+    QTest::qWait(1000);
+    m_mainRect = m_desktop.windowRect(m_main);
+    QVERIFY(!m_mainRect.isEmpty());
+    const QRect pane = e2e::BrokerDesktop::pricePanes(m_mainRect).first();
+    const bool charted = QTest::qWaitFor([&] {
+        QTest::qWait(500);
+        const QImage shot = m_desktop.grab();
+        return !shot.isNull() && e2e::barsShown(shot, pane, &why);
+    }, 90000);
+    QVERIFY2(charted, qPrintable(why));
+
+    m_blotter = m_desktop.openWindow(m_main, {QStringLiteral("alt+w"), QStringLiteral("e"), QStringLiteral("t")},
+                                     QStringLiteral("^Blotter$"));
+    QVERIFY2(!m_blotter.isEmpty(), "the blotter did not open");
+    m_blotterRect = QRect(0, 610, 900, 290);
+    QVERIFY(m_desktop.placeWindow(m_blotter, m_blotterRect));
+}
+
+void tst_brokertradesafety::init()
+{
+    if (m_stepFailed)
+        QSKIP("an earlier step failed");
+}
+
+void tst_brokertradesafety::cleanup()
+{
+    if (!QTest::currentTestFailed())
+        return;
+    m_stepFailed = true;
+    m_desktop.keepLastPicture(
+        QStringLiteral("broker-trade-safety-failed-%1.png").arg(QLatin1String(QTest::currentTestFunction())));
+    qWarning("%s", qPrintable(m_desktop.programErrors().right(2000)));
+}
+
+QStringList tst_brokertradesafety::waitForLine(const QString &pattern, int timeoutMs)
+{
+    const QRegularExpression expression(pattern);
+    QRegularExpressionMatch match;
+    (void)QTest::qWaitFor([&] {
+        match = expression.match(m_desktop.programErrors());
+        return match.hasMatch() || !m_desktop.program().isRunning();
+    }, timeoutMs);
+    return match.hasMatch() ? match.capturedTexts().mid(1) : QStringList();
+}
+
+void tst_brokertradesafety::fillTicket(const QString &amount, const QString &rate, const QString &stop, bool buy)
+{
+    // A fresh ticket each time, so that the keys start from its first field: from the symbol
+    // button, account, order type, symbol, amount.
+    if (!m_ticket.isEmpty() && m_desktop.focus(m_ticket))
+        m_desktop.keys({QStringLiteral("Escape")});
+    m_ticket = m_desktop.openWindow(m_main, {QStringLiteral("alt+w"), QStringLiteral("e"), QStringLiteral("o")},
+                                    QStringLiteral("^Order Entry$"));
+    QVERIFY2(!m_ticket.isEmpty(), "the order entry did not open");
+    m_desktop.xdotool({"windowmove", m_ticket, "1010", "60"});
+    QTest::qWait(500);
+    QVERIFY(m_desktop.focus(m_ticket));
+    m_desktop.keys(tabs(4), 150);
+    m_desktop.keys({QStringLiteral("ctrl+a")});
+    QVERIFY(m_desktop.type(amount));
+    m_desktop.keys({QStringLiteral("Tab")});
+    if (!rate.isEmpty()) {
+        m_desktop.keys({QStringLiteral("ctrl+a")});
+        QVERIFY(m_desktop.type(rate));
+    }
+    // Rate, expiry, stop box (its rate when checked), limit box, Sell, Buy.
+    m_desktop.keys(tabs(2), 150);
+    const int toSell = 2;
+    if (!stop.isEmpty()) {
+        m_desktop.keys({QStringLiteral("space"), QStringLiteral("Tab"), QStringLiteral("ctrl+a")});
+        QVERIFY(m_desktop.type(stop));
+    }
+    m_desktop.keys(tabs(toSell + (buy ? 1 : 0)), 150);
+    m_desktop.keys({QStringLiteral("space")});
+}
+
+void tst_brokertradesafety::amountsOutsideTheBoundsAreNotSent()
+{
+    const int before = count(QStringLiteral("received CreateOrder"));
+    fillTicket(QStringLiteral("0"), QString(), QString(), false);
+    QTest::qWait(3000);
+    fillTicket(QStringLiteral("147300"), QString(), QString(), false);
+    QTest::qWait(3000);
+    QCOMPARE(count(QStringLiteral("received CreateOrder")), before);
+}
+
+void tst_brokertradesafety::wrongSideRateIsAskedFirst()
+{
+    const int before = count(QStringLiteral("received CreateOrder"));
+    const QString rate = text(m_walk->askAt(kEurUsd, QDateTime::currentMSecsSinceEpoch()) + 20 * kPoint);
+    fillTicket(QStringLiteral("1"), rate, QString(), true);
+    QString question = m_desktop.findWindow(QStringLiteral("^Wrong Side of the Market$"), 15000);
+    QVERIFY2(!question.isEmpty(), "no question came");
+    QVERIFY(m_desktop.focus(question));
+    m_desktop.keys({QStringLiteral("Return")});
+    QTest::qWait(3000);
+    QCOMPARE(count(QStringLiteral("received CreateOrder")), before);
+
+    // Again, and Yes: the order goes at the rate typed (and fills at once).
+    fillTicket(QStringLiteral("1"), rate, QString(), true);
+    question = m_desktop.findWindow(QStringLiteral("^Wrong Side of the Market$"), 15000);
+    QVERIFY2(!question.isEmpty(), "no question came the second time");
+    QVERIFY(m_desktop.focus(question));
+    m_desktop.keys({QStringLiteral("alt+y")});
+    const QStringList sent = waitForLine(
+        QStringLiteral("received CreateOrder type LE account %1 offer 1 side B amount 1000 rate ([0-9.]+)").arg(kAccount),
+        20000);
+    QVERIFY2(!sent.isEmpty(), "the order was not sent after Yes");
+    QCOMPARE(text(sent.first().toDouble()), rate);
+    QVERIFY2(!waitForLine(QStringLiteral("Demo broker: opened trade (\\S+), B 1000 of offer 1"), 20000).isEmpty(),
+             "the order did not fill");
+}
+
+bool tst_brokertradesafety::openRowMenuAndPick(const QStringList &keys)
+{
+    // Without a window manager the blotter stays under windows opened after it.
+    m_desktop.xdotool({QStringLiteral("windowraise"), m_blotter});
+    QTest::qWait(300);
+    if (!m_desktop.click(firstRow().center() - QPoint(m_blotterRect.width() / 4, 0), 3))
+        return false;
+    QTest::qWait(800);
+    m_desktop.keys(keys);
+    return true;
+}
+
+void tst_brokertradesafety::entryOrderStopIsTheOrdersOwn()
+{
+    const double bid = m_walk->bidAt(kEurUsd, QDateTime::currentMSecsSinceEpoch());
+    const QString rate = text(bid - 100 * kPoint);
+    const QString stop = text(bid - 130 * kPoint);
+    fillTicket(QStringLiteral("1"), rate, stop, true);
+    const QStringList placed = waitForLine(
+        QStringLiteral("received CreateOrder type LE account %1 offer 1 side B amount 1000 rate ([0-9.]+) stop ([0-9.]+)")
+            .arg(kAccount),
+        20000);
+    QVERIFY2(placed.size() == 2, "the entry order with its stop was not sent");
+    QCOMPARE(text(placed.at(0).toDouble()), rate);
+    QCOMPARE(text(placed.at(1).toDouble()), stop);
+
+    // The blotter's Orders tab (after Accounts), the order's menu: Edit Entry, Edit Stop.
+    m_desktop.xdotool({QStringLiteral("windowraise"), m_blotter});
+    QVERIFY(m_desktop.focus(m_blotter));
+    m_desktop.keys({QStringLiteral("ctrl+Tab")});
+    QTest::qWait(1500);
+    QVERIFY(openRowMenuAndPick({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
+    const QString dialog = m_desktop.findWindow(QStringLiteral("^Edit Stop Order$"), 20000);
+    QVERIFY2(!dialog.isEmpty(), "the entry order's stop dialog did not open");
+    QVERIFY(m_desktop.focus(dialog));
+    m_desktop.keys({QStringLiteral("Return")});
+    const QStringList edited = waitForLine(
+        QStringLiteral("received EditOrder account %1 order (\\S+) stop ([0-9.]+)").arg(kAccount), 20000);
+    QVERIFY2(edited.size() == 2, "no edit of the entry order's stop came");
+    QCOMPARE(text(edited.at(1).toDouble()), stop);
+    QVERIFY(!m_desktop.programErrors().contains(QStringLiteral("Unknown trade")));
+    QVERIFY(!m_desktop.programErrors().contains(QStringLiteral("refused EditOrder")));
+}
+
+void tst_brokertradesafety::pipMoveSendsTheRateOfItsLabel()
+{
+    // Orders, then Trades; the trade's menu: Edit Stop, Edit Limit, Close Partial, Close Trade,
+    // Close All, Flatten, Break Even, then Change Stop to Market and into it.
+    m_desktop.xdotool({QStringLiteral("windowraise"), m_blotter});
+    QVERIFY(m_desktop.focus(m_blotter));
+    m_desktop.keys({QStringLiteral("ctrl+Tab")});
+    QTest::qWait(1500);
+    QStringList keys;
+    for (int i = 0; i < 8; ++i)
+        keys << QStringLiteral("Down");
+    keys << QStringLiteral("Right");
+    const qint64 opened = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(openRowMenuAndPick(keys));
+    const qint64 shown = QDateTime::currentMSecsSinceEpoch();
+    // The market moves on while the menu stays open.
+    QTest::qWait(6000);
+    const qint64 clicked = QDateTime::currentMSecsSinceEpoch();
+    m_desktop.keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    const QStringList sent = waitForLine(
+        QStringLiteral("received CreateOrder type S account %1 offer 1 trade \\S+ side S amount 1000 rate ([0-9.]+)")
+            .arg(kAccount),
+        20000);
+    QVERIFY2(!sent.isEmpty(), "no stop was sent");
+    const QString rate = text(sent.first().toDouble());
+
+    // The first or second entry (5 or 10 pips), from the ask while the menu opened.
+    QStringList whenOpened;
+    for (qint64 t = opened - 1000; t <= shown + 1000; t += 100) {
+        for (int pips : {5, 10})
+            whenOpened << text(m_walk->askAt(kEurUsd, t) - pips * kPoint);
+    }
+    QVERIFY2(whenOpened.contains(rate), qPrintable(QStringLiteral("stop %1 is no label of the menu as it opened").arg(rate)));
+    QStringList whenClicked;
+    for (qint64 t = clicked; t <= clicked + 1500; t += 100) {
+        for (int pips : {5, 10})
+            whenClicked << text(m_walk->askAt(kEurUsd, t) - pips * kPoint);
+    }
+    if (whenClicked.contains(rate))
+        qWarning("the market did not move between the menu and the click: this run tells the two apart less");
+}
+
+void tst_brokertradesafety::cleanupTestCase()
+{
+    m_desktop.stop();
+}
+
+QTEST_GUILESS_MAIN(tst_brokertradesafety)
+#include "tst_brokertradesafety.moc"
