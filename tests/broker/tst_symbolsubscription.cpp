@@ -290,18 +290,29 @@ void TestSymbolSubscription::batchRefusedAsAWholeEndsWithItsText()
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(refused.count(), 1);
     QCOMPARE(refused.at(0).at(0).toString(), QStringLiteral("Unknown offer"));
-    QCOMPARE(failed.count(), 2);
-    QSet<QByteArray> children{request->child(0)->id(), request->child(1)->id()};
-    for (const QList<QVariant> &arguments : qAsConst(failed)) {
-        QVERIFY(children.remove(arguments.at(0).toByteArray()));
-        QCOMPARE(arguments.at(1).toByteArray(), QByteArray("Unknown offer"));
-    }
+    // Each child failed once with the batch's text (other requests of the session, such as
+    // the daily bars asked at login, may fail meanwhile: they are not counted).
+    const QSet<QByteArray> children{request->child(0)->id(), request->child(1)->id()};
+    const auto childFailures = [&failed, &children] {
+        QStringList texts;
+        for (const QList<QVariant> &arguments : qAsConst(failed)) {
+            if (children.contains(arguments.at(0).toByteArray()))
+                texts << QString::fromLatin1(arguments.at(0).toByteArray() + ' ' + arguments.at(1).toByteArray());
+        }
+        texts.sort();
+        return texts;
+    };
+    QStringList expected;
+    for (const QByteArray &child : children)
+        expected << QString::fromLatin1(child + " Unknown offer");
+    expected.sort();
+    QCOMPARE(childFailures(), expected);
     // A late answer of a child changes nothing any more.
     const QByteArray childId = request->child(0)->id();
     session->post([session, childId] { session->complete(childId, ResponseData{}); });
     QTest::qWait(50);
     QCOMPARE(finished.count(), 1);
-    QCOMPARE(failed.count(), 2);
+    QCOMPARE(childFailures(), expected);
 }
 
 void TestSymbolSubscription::nothingSentStillFinishes_data()
