@@ -28,6 +28,8 @@ public slots:
     virtual void setFilterString(const QString &text) = 0;
 
 signals:
+    // Before finished(), when the broker refused some or all of the changes, with its text.
+    void applyFailed(QString error);
     void finished();
 };
 

@@ -32,6 +32,11 @@ struct PriceHistoryResponse
     double lastBarTime = 0.0;   // ms of the latest price that went into the last bar
     double lastBarVolume = 0.0; // volume of that price's minute, to continue the bar live
     marketdata::QuoteDelayStatus delayStatus = marketdata::QuoteDelayStatus::None;
+    // A stretch of the asked range this answer stepped over without bars, in ms (gapTo 0: none):
+    // the source has no bars there, or, with gapSkipped, bars there were left out by paging.
+    double gapFrom = 0.0;
+    double gapTo = 0.0;
+    bool gapSkipped = false;
 };
 
 } // namespace cxdata

@@ -13,6 +13,7 @@
 #include "broker/session/qforexconnect.h"
 #include "broker/session/responsemanager.h"
 #include "broker/session/sessionclient.h"
+#include "trading_gui/logindialog.h"
 
 ChangePasswordDialog::ChangePasswordDialog(QWidget *parent) : QDialog(parent)
 {
@@ -149,6 +150,8 @@ void ChangePasswordDialog::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2G
     if (m_forexConnect && m_forexConnect->client()) {
         const QByteArray stored = m_forexConnect->client()->encryptPassword(m_newPassword->text().toUtf8());
         m_forexConnect->setPassword(QString::fromLatin1(stored));
+        // A remembered old password would fail the next login from the login dialog.
+        LoginDialog::replaceRememberedPassword(m_forexConnect->username(), QString::fromLatin1(stored));
     }
     m_errorString->setText(tr("Your password was changed successfully."));
     canRejectDialog(true);

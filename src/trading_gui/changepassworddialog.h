@@ -2,8 +2,9 @@
 
 // Changes the password of the logged-in broker account: the three entries are checked against
 // each other and against the session's stored password, one "ChangePassword" request goes to
-// the broker, and on success the session profile keeps the new password (encrypted). Neither
-// the settings file nor the saved logins are written here, and no password is ever logged.
+// the broker, and on success the session profile keeps the new password (encrypted), and so
+// do the settings file and the saved logins where they remembered the old one (nowhere else).
+// No password is ever logged.
 
 #include <QByteArray>
 #include <QDialog>

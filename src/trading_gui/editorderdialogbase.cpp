@@ -141,7 +141,11 @@ void EditOrderDialogBase::sendParameters(const OrderRequestManager::Parameters &
         return;
     }
     const O2G2Ptr<IO2GValueMap> map(factory->createValueMap());
-    OrderRequestManager::writeParameters(map, parameters);
+    if (!OrderRequestManager::writeParameters(map, parameters)) {
+        m_errorText = OrderRequestManager::nonFiniteError(parameters).toLatin1();
+        failBeforeSending(QString::fromLatin1(m_errorText));
+        return;
+    }
     const O2G2Ptr<IO2GRequest> request(factory->createOrderRequest(map));
     if (!request) {
         m_errorText = QByteArray(factory->getLastError());

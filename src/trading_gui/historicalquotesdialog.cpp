@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 #include <QTextStream>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -269,7 +270,15 @@ void HistoricalQuotesDialog::download()
     m_first = first;
     m_last = last;
     m_oldestWritten = std::numeric_limits<double>::infinity();
+    m_newestWritten = -std::numeric_limits<double>::infinity();
+    m_brokerGaps.clear();
+    m_skippedInstants.clear();
+    m_rowsLeftOut = 0;
     m_includeWeekends = m_includeWeekendsBox->isChecked();
+    // Each batch as large as one answer of the broker holds for the interval.
+    const int rowLimit = m_forexConnect ? m_forexConnect->timeframeSize(m_interval) : -1;
+    if (rowLimit >= 0)
+        m_barCount = rowLimit;
 
     requestBatch(m_first, m_last);
 
@@ -309,8 +318,10 @@ void HistoricalQuotesDialog::onRequestFinished(const cxdata::PriceHistoryRespons
     if (m_requestId.isEmpty() || response.requestId != m_requestId)
         return;
 
+    noteGap(response);
     const TACandles &bars = response.samples;
     if (bars.isEmpty()) {
+        m_progressMessage->setText(progressText());
         if (response.continuationId.isEmpty()) {
             m_requestId.clear();
             emit downloadFinished();
@@ -345,18 +356,15 @@ void HistoricalQuotesDialog::onRequestFinished(const cxdata::PriceHistoryRespons
     while (highest >= 0 && bars.timestamp.at(highest) >= m_oldestWritten)
         --highest;
     QTextStream stream(&file);
-    historicalquotes::writeRows(bars, highest, 0, options, stream);
+    m_rowsLeftOut += historicalquotes::writeRows(bars, highest, 0, options, stream);
     stream.flush();
     file.close();
+    if (highest >= 0)
+        m_newestWritten = qMax(m_newestWritten, bars.timestamp.at(highest));
     m_oldestWritten = qMin(m_oldestWritten, oldestTime);
 
-    const Qt::TimeSpec spec = options.timeSpec;
-    const QLocale locale = this->locale();
-    m_progressMessage->setText(
-        tr("Received %1 to %2")
-            .arg(locale.toString(QDateTime::fromMSecsSinceEpoch(qint64(oldestTime), spec), QLocale::LongFormat),
-                 locale.toString(QDateTime::fromMSecsSinceEpoch(qint64(bars.timestamp.last()), spec),
-                                 QLocale::LongFormat)));
+    // The range the file holds, not the last batch's.
+    m_progressMessage->setText(progressText());
 
     m_last = oldest;
     if (m_first < m_last && bars.size() > 1) {
@@ -393,7 +401,50 @@ void HistoricalQuotesDialog::requestFailed(const QString &requestId, const QStri
 {
     if (m_requestId.isEmpty() || requestId != m_requestId)
         return;
-    fail(error);
+    // The rows written so far stay in the file: the status still says which.
+    const QString written = progressText();
+    fail(written.isEmpty() ? error : written + QLatin1Char(' ') + error);
+}
+
+void HistoricalQuotesDialog::noteGap(const cxdata::PriceHistoryResponse &response)
+{
+    if (response.gapTo <= 0.0)
+        return;
+    if (response.gapSkipped) {
+        m_skippedInstants.append(response.gapTo);
+        return;
+    }
+    // Paging steps back an hour at a time through a stretch without bars: one stretch.
+    if (!m_brokerGaps.isEmpty() && m_brokerGaps.last().first <= response.gapTo) {
+        m_brokerGaps.last().first = qMin(m_brokerGaps.last().first, response.gapFrom);
+        return;
+    }
+    m_brokerGaps.append({response.gapFrom, response.gapTo});
+}
+
+QString HistoricalQuotesDialog::timeText(double msecs) const
+{
+    return locale().toString(QDateTime::fromMSecsSinceEpoch(qint64(msecs), m_timeSpec == 1 ? Qt::UTC : Qt::LocalTime),
+                             QLocale::LongFormat);
+}
+
+QString HistoricalQuotesDialog::progressText() const
+{
+    QStringList parts;
+    if (m_newestWritten >= m_oldestWritten)
+        parts << tr("Received %1 to %2.").arg(timeText(m_oldestWritten), timeText(m_newestWritten));
+    constexpr int kGapsNamed = 3;
+    for (int i = 0; i < m_brokerGaps.size() && i < kGapsNamed; ++i)
+        parts << tr("No data from %1 to %2.").arg(timeText(m_brokerGaps.at(i).first), timeText(m_brokerGaps.at(i).second));
+    if (m_brokerGaps.size() > kGapsNamed)
+        parts << tr("No data in %n further stretch(es).", nullptr, m_brokerGaps.size() - kGapsNamed);
+    for (int i = 0; i < m_skippedInstants.size() && i < kGapsNamed; ++i)
+        parts << tr("Rows at %1 left out: more than one answer of the broker holds.").arg(timeText(m_skippedInstants.at(i)));
+    if (m_skippedInstants.size() > kGapsNamed)
+        parts << tr("Rows left out at %n further instant(s).", nullptr, m_skippedInstants.size() - kGapsNamed);
+    if (m_rowsLeftOut > 0)
+        parts << tr("%n row(s) without a valid price left out.", nullptr, m_rowsLeftOut);
+    return parts.join(QLatin1Char(' '));
 }
 
 void HistoricalQuotesDialog::stopDownload()

@@ -8,7 +8,9 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QPointer>
+#include <QPair>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 
@@ -74,6 +76,11 @@ private:
     void finish(const QString &continuationId);
     void fail(const QString &message);
     void setIdle();
+    // A stretch of the range the answer stepped over without bars, kept for the status.
+    void noteGap(const cxdata::PriceHistoryResponse &response);
+    // The range the file holds, then every stretch without rows and every row left out.
+    QString progressText() const;
+    QString timeText(double msecs) const;
 
     QPointer<QForexConnect> m_forexConnect;
     cxdata::IPriceHistoryMediator *m_mediator = nullptr;
@@ -110,6 +117,12 @@ private:
     QDateTime m_last;
     // Time of the oldest row written: a batch that repeats its boundary bar skips it.
     double m_oldestWritten = 0.0;
+    double m_newestWritten = 0.0;
+    // Stretches the broker has no bars in (ms, newest first, neighbours joined) and instants
+    // whose bars paging left out; rows left out for a NaN or infinite number.
+    QVector<QPair<double, double>> m_brokerGaps;
+    QVector<double> m_skippedInstants;
+    int m_rowsLeftOut = 0;
     bool m_includeWeekends = false;
     int m_fileFormat = 0;
     int m_barCount = 300;

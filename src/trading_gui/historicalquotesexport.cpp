@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QTextStream>
+#include <QVector>
 
 #include <cmath>
 
@@ -38,8 +39,31 @@ QString formatNumber(double value)
     return QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest);
 }
 
+namespace {
+
+// The numbers a row of the format shows: a bar whose row would show a NaN or infinite one
+// ("0" or "nan" to the importing program) gets no row at all.
+bool hasFiniteRow(const TACandles &bars, int index, const RowOptions &options)
+{
+    const bool tick = options.interval == kTickInterval;
+    QVector<double> shown{bars.timestamp.at(index), bars.volume.at(index), bars.close.at(index)};
+    if (!tick)
+        shown << bars.open.at(index) << bars.high.at(index) << bars.low.at(index);
+    else if (options.format == OwnCsv)
+        shown << bars.high.at(index) << bars.low.at(index);
+    for (const double value : qAsConst(shown)) {
+        if (!std::isfinite(value))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QString formatRow(const TACandles &bars, int index, const RowOptions &options)
 {
+    if (!hasFiniteRow(bars, index, options))
+        return QString();
     const bool tick = options.interval == kTickInterval;
     const double time = bars.timestamp.at(index);
     QStringList fields;
@@ -71,11 +95,18 @@ QString formatRow(const TACandles &bars, int index, const RowOptions &options)
     return fields.join(QLatin1Char(','));
 }
 
-void writeRows(const TACandles &bars, int highest, int lowest, const RowOptions &options, QTextStream &stream)
+int writeRows(const TACandles &bars, int highest, int lowest, const RowOptions &options, QTextStream &stream)
 {
+    int leftOut = 0;
     highest = qMin(highest, bars.size() - 1);
-    for (int index = highest; index >= qMax(0, lowest); --index)
-        stream << formatRow(bars, index, options) << '\n';
+    for (int index = highest; index >= qMax(0, lowest); --index) {
+        const QString row = formatRow(bars, index, options);
+        if (row.isEmpty())
+            ++leftOut;
+        else
+            stream << row << '\n';
+    }
+    return leftOut;
 }
 
 QString withoutUnsafeFileNameCharacters(const QString &text)

@@ -35,9 +35,11 @@ struct RowOptions
 QString formatNumber(double value);
 
 // Appends the rows of bars[highest] down to bars[lowest] (newest first), each ended by "\n".
-void writeRows(const TACandles &bars, int highest, int lowest, const RowOptions &options, QTextStream &stream);
+// A bar whose row would need a NaN or infinite number has no row; returns how many were left
+// out so.
+int writeRows(const TACandles &bars, int highest, int lowest, const RowOptions &options, QTextStream &stream);
 
-// One row, without its line end.
+// One row, without its line end; empty when a number it needs is NaN or infinite.
 QString formatRow(const TACandles &bars, int index, const RowOptions &options);
 
 // The name offered in the save dialog for a download of symbol at interval on a side

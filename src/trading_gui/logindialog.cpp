@@ -322,8 +322,56 @@ void LoginDialog::login()
     m_forexConnect->setConnection(m_connectionBox->currentText());
     m_forexConnect->setHost(m_hostEdit->text());
     m_forexConnect->login();
-    if (m_rememberLoginId->isChecked() || m_rememberPassword->isChecked())
-        saveLoginSettings(m_rememberLoginId->isChecked(), m_rememberPassword->isChecked());
+    // "Remember Password" keeps its tick while "Remember Login ID" is off and has it disabled:
+    // it counts only together with the login id.
+    const bool rememberLoginId = m_rememberLoginId->isChecked();
+    if (rememberLoginId)
+        saveLoginSettings(true, m_rememberPassword->isChecked());
+    else
+        forgetLastLogin();
+}
+
+void LoginDialog::forgetLastLogin()
+{
+    // Only what is there is cleared: a file that remembers nothing stays as it is.
+    QSettings settings(ownerOnlySettingsFile(), QSettings::IniFormat);
+    settings.beginGroup(kDataFeedGroup);
+    for (const QString &key : {QStringLiteral("username"), QStringLiteral("password")}) {
+        if (!settings.value(key).toString().isEmpty())
+            settings.setValue(key, QString());
+    }
+    if (settings.value(QStringLiteral("autologin")).toBool())
+        settings.setValue(QStringLiteral("autologin"), false);
+}
+
+void LoginDialog::forgetSavedPassword(const QString &loginId)
+{
+    if (loginId.isEmpty())
+        return;
+    QSettings accounts(ownerOnlySettingsFile(kAccountsFile), QSettings::IniFormat);
+    if (!accounts.childGroups().contains(loginId))
+        return;
+    accounts.beginGroup(loginId);
+    accounts.remove(QStringLiteral("password"));
+}
+
+void LoginDialog::replaceRememberedPassword(const QString &loginId, const QString &storedPassword)
+{
+    if (loginId.isEmpty() || storedPassword.isEmpty())
+        return;
+    {
+        QSettings settings(ownerOnlySettingsFile(), QSettings::IniFormat);
+        settings.beginGroup(kDataFeedGroup);
+        if (settings.value(QStringLiteral("username")).toString() == loginId
+            && !settings.value(QStringLiteral("password")).toString().isEmpty())
+            settings.setValue(QStringLiteral("password"), storedPassword);
+    }
+    QSettings accounts(ownerOnlySettingsFile(kAccountsFile), QSettings::IniFormat);
+    if (!accounts.childGroups().contains(loginId))
+        return;
+    accounts.beginGroup(loginId);
+    if (!accounts.value(QStringLiteral("password")).toString().isEmpty())
+        accounts.setValue(QStringLiteral("password"), storedPassword);
 }
 
 QString LoginDialog::password()
@@ -345,7 +393,9 @@ void LoginDialog::saveLoginSettings(bool saveLoginId, bool savePassword)
     settings.setValue(QStringLiteral("password"), savePassword ? m_forexConnect->password() : QString());
     settings.setValue(QStringLiteral("connection"), m_forexConnect->connection());
     settings.setValue(QStringLiteral("url"), m_forexConnect->host());
-    settings.setValue(QStringLiteral("autologin"), m_autoLogin->isChecked());
+    // A tick the box keeps while a Remember box is off (and it is disabled) is no automatic login.
+    settings.setValue(QStringLiteral("autologin"), m_autoLogin->isChecked() && m_rememberLoginId->isChecked()
+                                                       && m_rememberPassword->isChecked());
 }
 
 void LoginDialog::saveLoginSettings(bool saveLoginId)
@@ -360,9 +410,11 @@ void LoginDialog::saveLoginSettings()
 
 void LoginDialog::writeCurrentAccount()
 {
-    if (!m_rememberLoginId->isChecked())
-        return;
     const QString loginId = m_loginIdEdit->text();
+    if (!m_rememberLoginId->isChecked()) {
+        forgetSavedPassword(loginId);
+        return;
+    }
     // The group is named by the login id; an id QSettings cannot take as a group name would
     // land elsewhere or nowhere, and an empty one would write into the file's top level.
     if (loginId.isEmpty())

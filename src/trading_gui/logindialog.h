@@ -39,6 +39,12 @@ public:
     static QString practiceAccountUrl();
     static void setPracticeAccountUrl(const QString &url);
 
+    // After a change of the broker password: the new one (in the stored-credential form)
+    // replaces the old one wherever a password of this login id is remembered, the last login
+    // of "config.ini" and the saved login of "accounts.ini"; where none is remembered, none is
+    // written.
+    static void replaceRememberedPassword(const QString &loginId, const QString &storedPassword);
+
 signals:
     void loginFailed(QString errorString);
 
@@ -66,6 +72,10 @@ protected:
 
 private:
     QString password();
+    // A login that is not remembered leaves no login id, no password and no automatic login
+    // behind in "config.ini", and no password in a saved login of that id.
+    void forgetLastLogin();
+    void forgetSavedPassword(const QString &loginId);
     void setLoginFields(const QString &loginId, const QString &password, const QString &connection,
                         const QString &host);
     // A remembered password of an older version (plain Base64) is read once and stored again

@@ -74,6 +74,12 @@ OrderTicketWidget::OrderTicketWidget(QForexConnect *forexConnect, QWidget *paren
                 &OrderTicketWidget::sessionStatusChanged);
         connect(m_forexConnect->offerModel(), &QAbstractItemModel::dataChanged, this,
                 &OrderTicketWidget::offersDataChanged);
+        // A new login reloads the offers: the row the ticket showed is gone, its symbol's new
+        // row is the one to follow.
+        connect(m_forexConnect->offerModel(), &QAbstractItemModel::rowsInserted, this,
+                &OrderTicketWidget::followOfferRow);
+        connect(m_forexConnect->offerModel(), &QAbstractItemModel::modelReset, this,
+                &OrderTicketWidget::followOfferRow);
         connect(m_forexConnect, &ITradingSession::tablesLoaded, this, &OrderTicketWidget::tablesLoaded);
     }
 
@@ -304,10 +310,14 @@ void OrderTicketWidget::setOrderType(cxdata::trading::OrderType orderType)
 
 void OrderTicketWidget::setSymbol(QString symbol)
 {
-    if (symbol == m_symbol)
+    // The same symbol is taken again once its row is gone (the offers were reloaded), so that
+    // the ticket shows the live row and not the prices of the last session.
+    if (symbol == m_symbol && m_offerRow.isValid())
         return;
+    const bool changed = symbol != m_symbol;
     m_symbol = symbol;
-    emit symbolChanged(symbol);
+    if (changed)
+        emit symbolChanged(symbol);
     if (m_forexConnect)
         setOfferIndex(QModelIndex(m_forexConnect->offerTableModel()->findRowByInstrument(symbol)));
 }
@@ -328,6 +338,19 @@ void OrderTicketWidget::sessionStatusChanged(cxdata::session::SessionState statu
     enableInputs(status == cxdata::session::SessionState::Connected);
 }
 
+void OrderTicketWidget::followOfferRow()
+{
+    if (m_symbol.isEmpty() || m_offerRow.isValid() || !m_forexConnect)
+        return;
+    const QModelIndex row(m_forexConnect->offerTableModel()->findRowByInstrument(m_symbol));
+    if (!row.isValid())
+        return;
+    setOfferIndex(row);
+    // The row's time and, for an at-market ticket, its mid at once, not at the next price.
+    offersDataChanged(m_offerRow, m_offerRow);
+    updateRiskLabel();
+}
+
 void OrderTicketWidget::tablesLoaded()
 {
     m_account->setModelColumn(Account::accountId);
@@ -336,6 +359,8 @@ void OrderTicketWidget::tablesLoaded()
     m_symbolCombo->setModelColumn(Offer::instrument);
     if (m_symbol.isEmpty())
         setSymbol(QStringLiteral("EUR/USD"));
+    else
+        followOfferRow();
     updateAccountModelIndex();
     const int step = int(cell(m_accountRow, Account::baseUnitSize).toDouble() * 0.001);
     m_amount->setSingleStep(step);

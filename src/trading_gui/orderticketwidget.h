@@ -72,6 +72,7 @@ private slots:
     void updateExpiryDate();
     void updateAccountModelIndex();
     void on_symbolBig_clicked();
+    void followOfferRow();
 
 private:
     void buildForm();

@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -22,6 +23,13 @@ SymbolSubscriptionDialog::SymbolSubscriptionDialog(std::shared_ptr<IBrokerWidget
     m_buttonBox = new QDialogButtonBox(Qt::Horizontal, this);
     m_buttonBox->setObjectName(QStringLiteral("buttonBox"));
     m_buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
+    m_errorLabel = new QLabel(this);
+    m_errorLabel->setObjectName(QStringLiteral("errorString"));
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_errorLabel->hide();
+    m_form.layout->addWidget(m_errorLabel);
     m_form.layout->addWidget(m_progressBar);
     m_form.layout->addWidget(m_buttonBox);
     connect(m_buttonBox, &QDialogButtonBox::accepted, this, &SymbolSubscriptionDialog::accept);
@@ -37,6 +45,8 @@ SymbolSubscriptionDialog::SymbolSubscriptionDialog(std::shared_ptr<IBrokerWidget
     connect(m_buttonBox, &QDialogButtonBox::clicked, this, &SymbolSubscriptionDialog::onButtonBoxClicked);
     if (m_subscription) {
         connect(m_form.lineEdit, &QLineEdit::textChanged, m_subscription, &cxgui::ISymbolSubscription::setFilterString);
+        connect(m_subscription, &cxgui::ISymbolSubscription::applyFailed, this,
+                &SymbolSubscriptionDialog::onApplyFailed);
         connect(m_subscription, &cxgui::ISymbolSubscription::finished, this,
                 &SymbolSubscriptionDialog::onRequestFinished);
     }
@@ -47,6 +57,8 @@ SymbolSubscriptionDialog::~SymbolSubscriptionDialog() = default;
 
 void SymbolSubscriptionDialog::applyChanges()
 {
+    m_refusal.clear();
+    m_errorLabel->hide();
     m_progressBar->show();
     if (m_subscription)
         m_subscription->applyChanges();
@@ -67,8 +79,22 @@ void SymbolSubscriptionDialog::onButtonBoxClicked(QAbstractButton *button)
         applyChanges();
 }
 
+void SymbolSubscriptionDialog::onApplyFailed(const QString &error)
+{
+    m_refusal = error;
+}
+
 void SymbolSubscriptionDialog::onRequestFinished()
 {
+    if (!m_refusal.isEmpty()) {
+        // Closing now would hide why the list is not what the user asked for: the dialog stays,
+        // and a later OK decides again.
+        m_acceptPending = false;
+        m_progressBar->hide();
+        m_errorLabel->setText(tr("The broker refused the change: %1").arg(m_refusal));
+        m_errorLabel->show();
+        return;
+    }
     if (m_acceptPending)
         QDialog::accept();
     else

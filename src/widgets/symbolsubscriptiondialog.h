@@ -4,7 +4,8 @@
 // subscribes to and sends the changes. Apply sends and keeps the dialog open; OK sends and
 // closes once the broker has answered, or closes at once when nothing changed. Brokers answer
 // at their own pace: the crypto session before applyChanges() returns, the FXCM session later
-// (or never, when it cannot send, and then the busy bar stays until the user cancels).
+// (or never, when it cannot send, and then the busy bar stays until the user cancels). A
+// change the broker refuses ends the wait too: its text stays in the dialog, which stays open.
 
 #include <QDialog>
 
@@ -15,6 +16,7 @@
 class IBrokerWidgetFactory;
 class QAbstractButton;
 class QDialogButtonBox;
+class QLabel;
 class QProgressBar;
 
 namespace cxgui {
@@ -34,6 +36,7 @@ public:
     TableView *tableView() const { return m_form.tableView; }
     QProgressBar *progressBar() const { return m_progressBar; }
     QDialogButtonBox *buttonBox() const { return m_buttonBox; }
+    QLabel *errorLabel() const { return m_errorLabel; }
 
 public slots:
     virtual void applyChanges();
@@ -42,6 +45,7 @@ public slots:
 private slots:
     void onButtonBoxClicked(QAbstractButton *button);
     void onRequestFinished();
+    void onApplyFailed(const QString &error);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -51,7 +55,9 @@ private:
 
     cxgui::ISymbolSubscription *m_subscription = nullptr;
     bool m_acceptPending = false;
+    QString m_refusal;
     SymbolTableForm m_form;
     QProgressBar *m_progressBar;
+    QLabel *m_errorLabel;
     QDialogButtonBox *m_buttonBox;
 };

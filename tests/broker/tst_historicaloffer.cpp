@@ -56,6 +56,8 @@ public:
     // A broker that answers a range with the bars of the range up to the cap, whatever the
     // row count asked.
     std::atomic<bool> ignoresRowCount{false};
+    // Ticks sharing the newest instant (kNewest) of a tick history; 1 is a steady walk.
+    std::atomic<int> ticksAtNewest{1};
 
     bool history(const SnapshotParameters &parameters, QVector<SnapshotBar> *bars, QByteArray *error) override
     {
@@ -87,7 +89,9 @@ public:
             bar.askLow = bar.bidLow + 0.0002;
             bar.askClose = bar.bidClose + 0.0002;
             bar.volume = 1;
-            bars->prepend(bar);
+            const int copies = parameters.timeframe == "t1" && t == kNewest ? ticksAtNewest.load() : 1;
+            for (int i = 0; i < copies && bars->size() < wanted; ++i)
+                bars->prepend(bar);
         }
         return true;
     }
@@ -173,6 +177,8 @@ private slots:
     void pagesWithContinuationIds();
     void emptyRangeStepsBackAnHour();
     void rangeAnsweredBeyondItsCountPagesOn();
+    void rangePagesWithoutHoles();
+    void instantBeyondOneAnswerIsReported();
     void noBarsFails();
     void cancelWhilePreparingStillReplies();
     void dailyBars_data();
@@ -322,6 +328,78 @@ void TestHistoricalOffer::emptyRangeStepsBackAnHour()
     QCOMPARE(asked.size(), 3);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(oleTimeToMSecs(asked[i].to), kNewest - i * 3600 * 1000);
+    // Each empty reply names the hour the broker has no bars in.
+    for (int i = 0; i < 2; ++i) {
+        const auto reply = replyAt(finished, i);
+        QVERIFY(!reply.gapSkipped);
+        QCOMPARE(reply.gapTo, double(kNewest - i * 3600 * 1000));
+        QCOMPARE(reply.gapFrom, double(kNewest - (i + 1) * 3600 * 1000));
+    }
+}
+
+// A range pages by dates in whole chunks: almost six hours of ticks, the broker answering at
+// most 1,000 rows, arrive complete, each tick once, however the count of the first request runs
+// out (a chunk asking for the one repeated tick used to read as empty and step an hour back),
+// down to the range's first tick (the range is done only when its end has reached its start,
+// not within 86 seconds of it: here a chunk ends 50 seconds after the start).
+void TestHistoricalOffer::rangePagesWithoutHoles()
+{
+    Broker broker;
+    QVERIFY(broker.login());
+    broker.backend->cap = 1000;
+    QSignalSpy finished(broker.history(), &HistoricalOffer::requestFinished);
+    QSignalSpy failed(broker.history(), &HistoricalOffer::requestFailed);
+    fxc::HistoricalPriceRequest record = request(QStringLiteral("t1"), 300);
+    record.to = QDateTime::fromMSecsSinceEpoch(kNewest, Qt::UTC);
+    const int seconds = 300 - 1 + 21 * 999 + 50;
+    record.from = record.to.addSecs(-seconds);
+    broker.history()->requestPriceHistory(record);
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && replyAt(finished, finished.count() - 1).continuationId.isEmpty(),
+                             20000);
+    QCOMPARE(failed.count(), 0);
+    QSet<qint64> times;
+    int rows = 0;
+    for (int i = 0; i < finished.count(); ++i) {
+        const auto reply = replyAt(finished, i);
+        QCOMPARE(reply.gapTo, 0.0);
+        rows += reply.samples.size();
+        for (int bar = 0; bar < reply.samples.size(); ++bar)
+            times.insert(qint64(reply.samples.timestamp.at(bar)));
+    }
+    QCOMPARE(rows, seconds + 1);
+    QCOMPARE(times.size(), rows);
+    QVERIFY(times.contains(kNewest - seconds * 1000LL));
+}
+
+// More ticks at the range's end than one answer holds: paging cannot get past that instant by
+// date, so it steps back the least it can (not an hour) and the reply names the instant.
+void TestHistoricalOffer::instantBeyondOneAnswerIsReported()
+{
+    Broker broker;
+    QVERIFY(broker.login());
+    broker.backend->cap = 3;
+    broker.backend->ticksAtNewest = 5;
+    QSignalSpy finished(broker.history(), &HistoricalOffer::requestFinished);
+    fxc::HistoricalPriceRequest record = request(QStringLiteral("t1"), 3);
+    record.to = QDateTime::fromMSecsSinceEpoch(kNewest, Qt::UTC);
+    record.from = record.to.addSecs(-10);
+    broker.history()->requestPriceHistory(record);
+    QTRY_VERIFY(!finished.isEmpty() && replyAt(finished, finished.count() - 1).continuationId.isEmpty());
+    const auto first = replyAt(finished, 0);
+    QCOMPARE(first.samples.size(), 3);
+    QVERIFY(first.gapSkipped);
+    QCOMPARE(first.gapTo, double(kNewest));
+    QSet<qint64> older;
+    for (int i = 1; i < finished.count(); ++i) {
+        const auto reply = replyAt(finished, i);
+        QVERIFY(!reply.gapSkipped);
+        for (int bar = 0; bar < reply.samples.size(); ++bar)
+            older.insert(qint64(reply.samples.timestamp.at(bar)));
+    }
+    // Every second of the ten before it.
+    QCOMPARE(older.size(), 10);
+    QVERIFY(older.contains(kNewest - 10000));
+    QVERIFY(older.contains(kNewest - 1000));
 }
 
 // A range with a count smaller than what the broker answered: the count is used up, not

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 
 #include "broker/session/orderrequestmanager.h"
 #include "broker/session/qforexconnect.h"
@@ -81,6 +82,8 @@ private slots:
     void parameters();
     void completedAndFailedAnswers();
     void nothingIsSentWhenRefused();
+    void nonFiniteRatesAreRefused_data();
+    void nonFiniteRatesAreRefused();
     void marginRefreshCleansUpAfterItself();
 };
 
@@ -187,6 +190,60 @@ void TestOrderRequests::nothingIsSentWhenRefused()
     QCOMPARE(errors.at(2).at(0).toString(), QStringLiteral("Amount is below the minimum"));
     QTest::qWait(50);
     QVERIFY(rig.backend->commands().isEmpty());
+}
+
+void TestOrderRequests::nonFiniteRatesAreRefused_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QString>("error");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto row = [](const char *name, Operation operation, const char *error) {
+        QTest::newRow(name) << operation << QString::fromLatin1(error);
+    };
+    row("edit_nan", [nan](OrderRequestManager *m) { return m->editOrder("O1", "A1", 1000, nan); },
+        "invalid rate: nan is not a finite number");
+    row("entry_stop_inf", [inf](OrderRequestManager *m) {
+        return m->createEntryLimitStopOrder("1", "A1", 1000, 1.2, Buy, "LE", "GTC", inf);
+    }, "invalid stop rate: inf is not a finite number");
+    row("market_limit_minus_inf", [inf](OrderRequestManager *m) {
+        return m->createTrueMarketOrder("1", "A1", 1000, Sell, 0.0, -inf);
+    }, "invalid limit rate: -inf is not a finite number");
+    row("range_min_nan", [nan](OrderRequestManager *m) { return m->createRangeOrder("1", "A1", 1000, nan, 1.2, Buy); },
+        "invalid lowest rate: nan is not a finite number");
+    row("range_close_max_inf", [inf](OrderRequestManager *m) {
+        return m->createRangeCloseOrder("1", "A1", "T1", 1000, 1.1, inf, Buy);
+    }, "invalid highest rate: inf is not a finite number");
+    row("market_close_nan", [nan](OrderRequestManager *m) {
+        return m->createMarketCloseOrder("1", "A1", "T1", 1000, nan, Sell);
+    }, "invalid rate: nan is not a finite number");
+    row("stop_limit_nan", [nan](OrderRequestManager *m) {
+        return m->createStopLimitOrder("1", "A1", "T1", 1000, nan, Sell, "S");
+    }, "invalid rate: nan is not a finite number");
+}
+
+// Whatever the caller (a script's text turned into a number, a division by zero in a dialog),
+// no NaN or infinite number reaches a request: the operation sends nothing and says why.
+void TestOrderRequests::nonFiniteRatesAreRefused()
+{
+    QFETCH(Operation, operation);
+    QFETCH(QString, error);
+    Rig rig;
+    QSignalSpy errors(rig.facade.get(), &QForexConnect::orderRequestError);
+    QVERIFY(operation(rig.orders()).isEmpty());
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), error);
+    QTest::qWait(50);
+    QVERIFY(rig.backend->commands().isEmpty());
+
+    // The edit-order dialogs write their own maps through the same writer: it refuses too.
+    const OrderRequestManager::Parameters parameters{OrderRequestManager::Parameter::textValue(1, "EditOrder"),
+                                                     OrderRequestManager::Parameter::realValue(7, qQNaN())};
+    const O2G2Ptr<IO2GRequestFactory> factory(rig.facade->session()->getRequestFactory());
+    const O2G2Ptr<IO2GValueMap> map(factory->createValueMap());
+    QVERIFY(!OrderRequestManager::writeParameters(map, parameters));
+    QCOMPARE(map->size(), 0);
+    QCOMPARE(OrderRequestManager::nonFiniteError(parameters), QStringLiteral("invalid rate: nan is not a finite number"));
 }
 
 void TestOrderRequests::marginRefreshCleansUpAfterItself()

@@ -126,6 +126,7 @@ private slots:
     void checkStatesArePending();
     void applySendsOneRequestThenRefreshesMargins();
     void unsubscribingOnlyRefreshesNoMargins();
+    void batchRefusedAsAWholeEndsWithItsText();
     void nothingSentStillFinishes_data();
     void nothingSentStillFinishes();
     void cleanupTestCase() { QTRY_COMPARE(o2gstandin::liveObjectCount(), 0); }
@@ -263,6 +264,55 @@ void TestSymbolSubscription::unsubscribingOnlyRefreshesNoMargins()
     QCOMPARE(f.backend->commands().size(), 1);
     QCOMPARE(subscriptionOf(f.backend->commands().first().children.value(0)),
              (QByteArrayList{"1=SetSubscriptionStatus", "26=D", "3=4"}));
+}
+
+// A broker may refuse the whole batch with one answer under the batch's own id (no answer per
+// child): each child fails with that text, the refusal is told once, and the wait ends.
+void TestSymbolSubscription::batchRefusedAsAWholeEndsWithItsText()
+{
+    Fixture f;
+    QVERIFY(f.login());
+    f.backend->setReply(ScriptedBackend::Reply::Never);
+    SymbolSubscription subscription(f.facade.data());
+    QSignalSpy finished(&subscription, &SymbolSubscription::finished);
+    QSignalSpy refused(&subscription, &SymbolSubscription::applyFailed);
+    QVERIFY(setChecked(subscription.model(), "USD/JPY", Qt::Checked));
+    QVERIFY(setChecked(subscription.model(), "XAU/USD", Qt::Checked));
+    subscription.applyChanges();
+    QTRY_COMPARE(f.backend->held().size(), 1);
+
+    corvexa::forexconnect::ResponseManager *answers = f.facade->client()->responseManager();
+    QSignalSpy failed(answers, &corvexa::forexconnect::ResponseManager::requestFailed);
+    const O2G2Ptr<Request> request = f.backend->held().first();
+    auto *session = static_cast<StandInSession *>(f.facade->session());
+    const QByteArray batchId = request->id();
+    session->post([session, batchId] { session->fail(batchId, "Unknown offer"); });
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.at(0).at(0).toString(), QStringLiteral("Unknown offer"));
+    // Each child failed once with the batch's text (other requests of the session, such as
+    // the daily bars asked at login, may fail meanwhile: they are not counted).
+    const QSet<QByteArray> children{request->child(0)->id(), request->child(1)->id()};
+    const auto childFailures = [&failed, &children] {
+        QStringList texts;
+        for (const QList<QVariant> &arguments : qAsConst(failed)) {
+            if (children.contains(arguments.at(0).toByteArray()))
+                texts << QString::fromLatin1(arguments.at(0).toByteArray() + ' ' + arguments.at(1).toByteArray());
+        }
+        texts.sort();
+        return texts;
+    };
+    QStringList expected;
+    for (const QByteArray &child : children)
+        expected << QString::fromLatin1(child + " Unknown offer");
+    expected.sort();
+    QCOMPARE(childFailures(), expected);
+    // A late answer of a child changes nothing any more.
+    const QByteArray childId = request->child(0)->id();
+    session->post([session, childId] { session->complete(childId, ResponseData{}); });
+    QTest::qWait(50);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(childFailures(), expected);
 }
 
 void TestSymbolSubscription::nothingSentStillFinishes_data()

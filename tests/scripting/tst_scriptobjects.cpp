@@ -29,6 +29,8 @@ private slots:
     void orderCommands();
     void sideOtherThanBuyOrSellSendsNothing_data();
     void sideOtherThanBuyOrSellSendsNothing();
+    void nonFiniteRateSendsNothing_data();
+    void nonFiniteRateSendsNothing();
     void globalsAppearWhenTablesLoad();
     void globalsAtOnceWhenTablesAreLoaded();
     void debugPreludeEmitsTheText();
@@ -112,6 +114,33 @@ void tst_ScriptObjects::sideOtherThanBuyOrSellSendsNothing()
     QVERIFY(result.isError());
     QCOMPARE(result.errorType(), QJSValue::TypeError);
     QVERIFY2(result.toString().contains(QLatin1String("\"B\" or \"S\"")), qPrintable(result.toString()));
+    QCOMPARE(rig.commands(0), QStringList());
+}
+
+void tst_ScriptObjects::nonFiniteRateSendsNothing_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::newRow("NaN rate") << "Order.editOrder('O1', 'A1', 1000, NaN)";
+    QTest::newRow("text rate") << "Order.editOrder('O1', 'A1', 1000, 'abc')";
+    QTest::newRow("infinite stop") << "Order.createEntryLimitStopOrder('AUD/USD', 'A1', 1000, 1.2, 'B', 'LE', Infinity, 0, 'GTC')";
+}
+
+// A script's rate that is no finite number never reaches the broker: the order request
+// builder refuses it and says why.
+void tst_ScriptObjects::nonFiniteRateSendsNothing()
+{
+    QFETCH(QString, script);
+    ScriptedBroker rig;
+    rig.login();
+    QJSEngine engine;
+    installApplicationGlobals(&engine, rig.facade.get());
+    QSignalSpy refused(rig.facade.get(), &QForexConnect::orderRequestError);
+
+    const QJSValue result = engine.evaluate(script);
+    QVERIFY2(!result.isError(), qPrintable(result.toString()));
+    QCOMPARE(refused.count(), 1);
+    QVERIFY2(refused.at(0).at(0).toString().contains(QLatin1String("is not a finite number")),
+             qPrintable(refused.at(0).at(0).toString()));
     QCOMPARE(rig.commands(0), QStringList());
 }
 

@@ -92,6 +92,12 @@ void FakeSymbolSubscription::finishRequest()
     emit finished();
 }
 
+void FakeSymbolSubscription::refuseRequest(const QString &error)
+{
+    emit applyFailed(error);
+    emit finished();
+}
+
 void FakeSymbolSubscription::setFilterString(const QString &text)
 {
     m_filter->setFilterFixedString(text);

@@ -52,6 +52,8 @@ public:
     int applied() const { return m_applied; }
     // Ends the request applyChanges() started (Answer::Later).
     void finishRequest();
+    // Ends it as a broker that refuses the changes: nothing is taken over.
+    void refuseRequest(const QString &error);
 
 private:
     QStandardItemModel *m_source;

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QtTest>
 
 #include "app/facade/applicationtitle.h"
@@ -89,6 +90,7 @@ private slots:
     void refusedEntriesSendNothing_data();
     void refusedEntriesSendNothing();
     void validChangeSendsOnceAndKeepsNewPassword();
+    void changedPasswordReplacesRememberedOne();
     void brokerRefusalAllowsAnotherTry();
     void showPasswordNeverRevealsCurrent();
     void logoutDialogFontAndTitle_data();
@@ -175,6 +177,63 @@ void TestBrokerDialogs::validChangeSendsOnceAndKeepsNewPassword()
     }
     QVERIFY(rig.filesHolding(kNew).isEmpty());
     QVERIFY(rig.filesHolding(kCurrent).isEmpty());
+}
+
+// Where the old password was remembered (the last login, alice's saved login) the new one
+// takes its place, encrypted; nothing is remembered where nothing was, and other saved logins
+// stay. The next login from the dialog sends the new password.
+void TestBrokerDialogs::changedPasswordReplacesRememberedOne()
+{
+    BrokerDialogRig rig;
+    logIn(rig);
+    const QString configFile = AppCore::settingsFile();
+    const QString accountsFile = AppCore::settingsFile(QStringLiteral("accounts.ini"));
+    {
+        QSettings config(configFile, QSettings::IniFormat);
+        config.setValue(QStringLiteral("dataFeed/username"), QStringLiteral("alice"));
+        config.setValue(QStringLiteral("dataFeed/password"), rig.stored(kCurrent));
+        QSettings accounts(accountsFile, QSettings::IniFormat);
+        accounts.setValue(QStringLiteral("alice/loginId"), QStringLiteral("alice"));
+        accounts.setValue(QStringLiteral("alice/password"), rig.stored(kCurrent));
+        accounts.setValue(QStringLiteral("bob/loginId"), QStringLiteral("bob"));
+        accounts.setValue(QStringLiteral("bob/password"), rig.stored(kCurrent));
+        accounts.setValue(QStringLiteral("alice2/loginId"), QStringLiteral("alice2"));
+    }
+    PasswordForm form;
+    form.dialog.setForexConnect(rig.facade.get());
+    form.fill(kCurrent, kNew, kNew);
+    form.ok();
+    QTRY_COMPARE(form.error->text(), QStringLiteral("Your password was changed successfully."));
+
+    QSettings config(configFile, QSettings::IniFormat);
+    const QString remembered = config.value(QStringLiteral("dataFeed/password")).toString();
+    QVERIFY(isCipherStoredForm(remembered.toLatin1()));
+    QCOMPARE(rig.plain(remembered), kNew);
+    QSettings accounts(accountsFile, QSettings::IniFormat);
+    QCOMPARE(rig.plain(accounts.value(QStringLiteral("alice/password")).toString()), kNew);
+    QCOMPARE(rig.plain(accounts.value(QStringLiteral("bob/password")).toString()), kCurrent);
+    QVERIFY(!accounts.contains(QStringLiteral("alice2/password")));
+    QVERIFY(rig.filesHolding(kNew).isEmpty());
+
+    rig.facade->logout();
+    QTRY_VERIFY(!rig.facade->isConnected());
+    LoginDialog login(rig.facade.get());
+    login.login();
+    QCOMPARE(rig.plain(rig.facade->password()), kNew);
+
+    // Nothing remembered: nothing written.
+    {
+        QSettings cleared(configFile, QSettings::IniFormat);
+        cleared.setValue(QStringLiteral("dataFeed/password"), QString());
+    }
+    QTRY_VERIFY(rig.facade->isConnected());
+    PasswordForm again;
+    again.dialog.setForexConnect(rig.facade.get());
+    again.fill(kNew, kCurrent, kCurrent);
+    again.ok();
+    QTRY_COMPARE(again.error->text(), QStringLiteral("Your password was changed successfully."));
+    QCOMPARE(QSettings(configFile, QSettings::IniFormat).value(QStringLiteral("dataFeed/password")).toString(),
+             QString());
 }
 
 void TestBrokerDialogs::brokerRefusalAllowsAnotherTry()

@@ -14,6 +14,7 @@
 #include <QTimeEdit>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 #include "marketdata/marketdatametatypes.h"
@@ -77,6 +78,7 @@ private slots:
     void destroyingCancelsPendingRequest();
     void existingFileReplaced();
     void sideFollowsTheFeed();
+    void statusNamesTheFileRangeGapsAndLeftOutRows();
 
 private:
     HistoricalQuotesDialog *makeDialog();
@@ -376,6 +378,58 @@ void tst_historicalquotesdialog::sideFollowsTheFeed()
     QMetaObject::invokeMethod(dialog, "stopDownload");
     startDownload(dialog, m_path);
     QCOMPARE(m_feed->requests().at(1).request.side, QuotationSide::Ask);
+}
+
+// The status names the range the file holds (not the last batch's), every stretch the broker
+// has no bars in, every instant whose bars paging left out, and rows without a valid price,
+// which are not written.
+void tst_historicalquotesdialog::statusNamesTheFileRangeGapsAndLeftOutRows()
+{
+    HistoricalQuotesDialog *dialog = makeDialog();
+    QSignalSpy finished(dialog, &HistoricalQuotesDialog::downloadFinished);
+    startDownload(dialog, m_path);
+    const auto at = [](int minute) { return double(kBarTime + minute * kMinute); };
+    const auto reply = [](const QString &id, const TACandles &bars, const QString &next) {
+        cxdata::PriceHistoryResponse response;
+        response.requestId = id;
+        response.samples = bars;
+        response.continuationId = next;
+        return response;
+    };
+    m_feed->finishRequest(reply(m_feed->requests().at(0).id, minuteBars({100, 101, 102}), QStringLiteral("c1")));
+    // Two empty answers an hour apart: one stretch without data.
+    cxdata::PriceHistoryResponse empty = reply(QStringLiteral("c1"), TACandles(), QStringLiteral("c2"));
+    empty.gapFrom = at(70);
+    empty.gapTo = at(100);
+    m_feed->finishRequest(empty);
+    empty = reply(QStringLiteral("c2"), TACandles(), QStringLiteral("c3"));
+    empty.gapFrom = at(45);
+    empty.gapTo = at(70);
+    m_feed->finishRequest(empty);
+    TACandles withNan = minuteBars({40, 41, 42});
+    withNan.close[1] = std::numeric_limits<double>::quiet_NaN();
+    cxdata::PriceHistoryResponse skipped = reply(QStringLiteral("c3"), withNan, QStringLiteral("c4"));
+    skipped.gapFrom = skipped.gapTo = at(43);
+    skipped.gapSkipped = true;
+    m_feed->finishRequest(skipped);
+    m_feed->finishRequest(reply(QStringLiteral("c4"), minuteBars({10}), QString()));
+    QCOMPARE(finished.size(), 1);
+
+    QStringList times;
+    for (const QString &row : fileRows()) {
+        QVERIFY2(!row.contains(QLatin1String("nan"), Qt::CaseInsensitive), qPrintable(row));
+        times << row.section(QLatin1Char(','), 0, 0).right(8);
+    }
+    QCOMPARE(times, QStringList({"11:57:00", "11:56:00", "11:55:00", "10:57:00", "10:55:00", "10:25:00"}));
+    const QString status = dialog->findChild<QLabel *>(QStringLiteral("progressMessage"))->text();
+    const auto text = [dialog](double msecs) {
+        return dialog->locale().toString(QDateTime::fromMSecsSinceEpoch(qint64(msecs), Qt::UTC), QLocale::LongFormat);
+    };
+    const QString expected = QStringLiteral("Received %1 to %2. No data from %3 to %4. Rows at %5 left out: more "
+                                            "than one answer of the broker holds. 1 row(s) without a valid price "
+                                            "left out.")
+                                 .arg(text(at(10)), text(at(102)), text(at(45)), text(at(100)), text(at(43)));
+    QCOMPARE(status, expected);
 }
 
 QTEST_MAIN(tst_historicalquotesdialog)

@@ -48,6 +48,7 @@ private slots:
     void autoLoginNeedsBothRememberBoxes();
     void rememberLoginIdOnly();
     void neitherRememberedLeavesSettings();
+    void loginIdNotRememberedForgetsThePassword();
     void rememberedPasswordIsNeverInClear();
     void plainBase64PasswordIsStoredEncrypted();
     void savedLogins();
@@ -170,6 +171,47 @@ void TestLoginDialog::neitherRememberedLeavesSettings()
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), contents);
     QVERIFY(QSettings(accountsFile(), QSettings::IniFormat).childGroups().isEmpty());
+}
+
+// Unticking "Remember Login ID" disables "Remember Password" but leaves its tick: the login
+// that follows remembers no password, neither as the last login nor in its saved login.
+void TestLoginDialog::loginIdNotRememberedForgetsThePassword()
+{
+    BrokerDialogRig rig;
+    rig.backend->setLoginStatuses({1});
+    {
+        QSettings config(configFile(), QSettings::IniFormat);
+        config.setValue(QStringLiteral("dataFeed/username"), QStringLiteral("frank"));
+        config.setValue(QStringLiteral("dataFeed/password"), rig.stored("Secret-5"));
+        config.setValue(QStringLiteral("dataFeed/autologin"), true);
+        QSettings accounts(accountsFile(), QSettings::IniFormat);
+        accounts.setValue(QStringLiteral("frank/loginId"), QStringLiteral("frank"));
+        accounts.setValue(QStringLiteral("frank/password"), rig.stored("Secret-5"));
+        accounts.setValue(QStringLiteral("grace/loginId"), QStringLiteral("grace"));
+        accounts.setValue(QStringLiteral("grace/password"), rig.stored("Secret-6"));
+    }
+    LoginDialog dialog(rig.facade.get());
+    auto *rememberPassword = child<QCheckBox>(&dialog, "rememberPassword");
+    QVERIFY(rememberPassword->isChecked());
+    child<QCheckBox>(&dialog, "rememberLoginId")->setChecked(false);
+    QVERIFY(rememberPassword->isChecked() && !rememberPassword->isEnabled());
+    clickOk(dialog);
+    QCOMPARE(rig.plain(rig.facade->password()), QByteArray("Secret-5"));
+    emit rig.facade->connected();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+    QSettings config(configFile(), QSettings::IniFormat);
+    QCOMPARE(config.value(QStringLiteral("dataFeed/username")).toString(), QString());
+    QCOMPARE(config.value(QStringLiteral("dataFeed/password")).toString(), QString());
+    QCOMPARE(config.value(QStringLiteral("dataFeed/autologin")).toBool(), false);
+    QSettings accounts(accountsFile(), QSettings::IniFormat);
+    QCOMPARE(accounts.value(QStringLiteral("frank/loginId")).toString(), QStringLiteral("frank"));
+    QVERIFY(!accounts.contains(QStringLiteral("frank/password")));
+    QCOMPARE(rig.plain(accounts.value(QStringLiteral("grace/password")).toString()), QByteArray("Secret-6"));
+
+    LoginDialog next(rig.facade.get());
+    QVERIFY(!next.isAutoLogin());
+    QVERIFY(child<QLineEdit>(&next, "loginIdEdit")->text().isEmpty());
 }
 
 void TestLoginDialog::rememberedPasswordIsNeverInClear()

@@ -50,6 +50,8 @@ private slots:
     void amountOutsideTheBrokersBounds();
     void wrongSideIsAskedFirst_data();
     void wrongSideIsAskedFirst();
+    void followsTheOffersAfterALogin_data();
+    void followsTheOffersAfterALogin();
     void escapeClosesOrRejects();
 };
 
@@ -355,6 +357,54 @@ void tst_orderticket::wrongSideIsAskedFirst()
     send->click();
     QCOMPARE(answers.takeQuestions(), QStringList{question});
     QCOMPARE(rig.commands(1), QStringList{command});
+}
+
+void tst_orderticket::followsTheOffersAfterALogin_data()
+{
+    QTest::addColumn<bool>("hostSetsTheSymbol");
+    QTest::newRow("left alone") << false;
+    QTest::newRow("host sets the same symbol") << true;
+}
+
+// A logout and a new login reload the offers: the ticket shows the new session's row of its
+// symbol (prices, time, per-pip value) and follows its prices, whether or not its host (the
+// quotes panel) hands it the unchanged symbol again.
+void tst_orderticket::followsTheOffersAfterALogin()
+{
+    QFETCH(bool, hostSetsTheSymbol);
+    TicketRig rig;
+    OrderTicketWidget ticket(rig.facade.get());
+    ticket.setLocale(QLocale::c());
+    QSignalSpy changes(&ticket, &OrderTicketWidget::symbolChanged);
+    rig.facade->logout();
+    QTRY_VERIFY(!rig.facade->isConnected());
+    QTRY_COMPARE(rig.facade->offerModel()->rowCount(), 0);
+
+    using namespace o2gstandin;
+    rig.backend->setTableRows({TicketRig::offer("2", "GBP/USD", 1.2500, 1.2503, 0.0001),
+                               TicketRig::offer("1", "EUR/USD", 1.2000, 1.2002, 0.0001),
+                               RowData(AccountsTable, {{IO2GAccountRow::AccountID, "A1"},
+                                                       {IO2GAccountRow::Balance, 10000.0},
+                                                       {IO2GAccountRow::BaseUnitSize, 1000}})});
+    rig.facade->login();
+    QTRY_VERIFY(rig.facade->isTablesLoaded());
+    if (hostSetsTheSymbol)
+        ticket.setSymbol(QStringLiteral("EUR/USD"));
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(child<QLabel>(&ticket, "bidRateBig")->text(), QStringLiteral("1.2000"));
+    QCOMPARE(child<QLabel>(&ticket, "askRateBig")->text(), QStringLiteral("1.2002"));
+    QVERIFY(!child<QLabel>(&ticket, "lastUpdateTimeLlabel")->text().startsWith(QLatin1String("00:00:00")));
+    QVERIFY2(child<QLabel>(&ticket, "riskLabel")->text().startsWith(QLatin1String("<b>Per Pip</b> 0.10<br>")),
+             qPrintable(child<QLabel>(&ticket, "riskLabel")->text()));
+
+    rig.backend->pushUpdates({TicketRig::price("1", 1.2010, 1.2012)});
+    QTRY_COMPARE(child<QLabel>(&ticket, "bidRateBig")->text(), QStringLiteral("1.2010"));
+    QCOMPARE(ticket.offerId(), QByteArray("1"));
+    // The order goes out for the live offer.
+    child<QPushButton>(&ticket, "longBtn")->click();
+    const QStringList sent = rig.commands(1);
+    QCOMPARE(sent.size(), 1);
+    QVERIFY2(sent.first().contains(QLatin1String(" 3=1 ")), qPrintable(sent.first()));
 }
 
 void tst_orderticket::escapeClosesOrRejects()

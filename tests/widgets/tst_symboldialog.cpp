@@ -36,6 +36,8 @@ private slots:
     void okWithoutCurrentRowEmitsNothing();
     void emptyModelShowsPlaceholder();
     void addSymbolsOpensSubscriptionDialog();
+    void subscriptionRefusalEndsTheWait_data();
+    void subscriptionRefusalEndsTheWait();
     void subscriptionApplyWaitsForFinished_data();
     void subscriptionApplyWaitsForFinished();
     void subscriptionOk_data();
@@ -245,6 +247,46 @@ void TestSymbolDialog::subscriptionOk()
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
+}
+
+void TestSymbolDialog::subscriptionRefusalEndsTheWait_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::newRow("apply") << int(QDialogButtonBox::Apply);
+    QTest::newRow("ok") << int(QDialogButtonBox::Ok);
+}
+
+// A refused change ends the busy bar and says why; the dialog stays open even after OK, and
+// the next answer without a refusal clears the text (and closes after OK).
+void TestSymbolDialog::subscriptionRefusalEndsTheWait()
+{
+    QFETCH(int, button);
+    m_factory->setSymbols({fx::ChartSymbol(QStringLiteral("EUR/USD"), fx::DataFeed())}, Answer::Later);
+    SymbolSubscriptionDialog dialog(m_factory);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.errorLabel()->isHidden());
+    QAbstractItemModel *model = dialog.tableView()->model();
+    QVERIFY(model->setData(model->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+
+    dialog.buttonBox()->button(QDialogButtonBox::StandardButton(button))->click();
+    FakeSymbolSubscription *subscription = m_factory->lastSubscription();
+    QVERIFY(!dialog.progressBar()->isHidden());
+    subscription->refuseRequest(QStringLiteral("Unknown offer"));
+    QVERIFY(dialog.progressBar()->isHidden());
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!dialog.errorLabel()->isHidden());
+    QVERIFY2(dialog.errorLabel()->text().contains(QLatin1String("Unknown offer")), qPrintable(dialog.errorLabel()->text()));
+
+    dialog.buttonBox()->button(QDialogButtonBox::StandardButton(button))->click();
+    QVERIFY(dialog.errorLabel()->isHidden());
+    QVERIFY(!dialog.progressBar()->isHidden());
+    subscription->finishRequest();
+    QCOMPARE(dialog.isVisible(), button == int(QDialogButtonBox::Apply));
+    if (dialog.isVisible())
+        QVERIFY(dialog.progressBar()->isHidden());
+    else
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
 QTEST_MAIN(TestSymbolDialog)

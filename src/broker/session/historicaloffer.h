@@ -57,7 +57,8 @@ public:
     bool includeWeekends = false;
     bool continuation = true;
 
-    // A range is done when to has come within 0.001 day of from; otherwise when no bar is wanted.
+    // A range is done when to has reached from (within half a millisecond); otherwise when no
+    // bar is wanted.
     bool isComplete() const;
 };
 
@@ -126,6 +127,7 @@ private:
     HistoricalOfferRequest *newRecord(const fxc::HistoricalPriceRequest &request, bool continuation) const;
     QString takeCommunicatorId(pricehistorymgr::IPriceHistoryCommunicatorRequest *request);
     static void discard(const QPointer<HistoricalOfferRequest> &request);
+    static void setGap(fxc::HistoricalPriceResponse *reply, double fromOle, double toOle, bool skipped);
 
     O2G2Ptr<IO2GSession> m_session;
     QHash<pricehistorymgr::IPriceHistoryCommunicatorRequest *, QString> m_communicatorIds;
@@ -164,6 +166,12 @@ struct HistoricalPriceResponse
     QString continuationId;
     double lastBarTime = 0.0; // ms; 0 none
     double lastBarVolume = 0.0;
+    // A stretch of the range that paging stepped over without bars (ms; gapTo 0: none): one the
+    // broker has no bars in, or, with gapSkipped, one whose bars were left out because one
+    // answer could not get past the bars of a single instant.
+    double gapFrom = 0.0;
+    double gapTo = 0.0;
+    bool gapSkipped = false;
 };
 
 } // namespace fxc

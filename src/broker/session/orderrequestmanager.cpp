@@ -4,6 +4,8 @@
 #include "broker/session/sessionclient.h"
 #include "core/log.h"
 
+#include <cmath>
+
 namespace {
 
 using Parameter = OrderRequestManager::Parameter;
@@ -66,6 +68,28 @@ Parameters opening(const QByteArray &orderType, const QByteArray &accountID, con
 }
 
 constexpr int kNoSide = -1;
+
+QString rateName(int id)
+{
+    switch (id) {
+    case 7:
+        return QStringLiteral("rate");
+    case 8:
+        return QStringLiteral("stop rate");
+    case 9:
+        return QStringLiteral("limit rate");
+    case 15:
+        return QStringLiteral("stop peg");
+    case 16:
+        return QStringLiteral("limit peg");
+    case 23:
+        return QStringLiteral("lowest rate");
+    case 24:
+        return QStringLiteral("highest rate");
+    default:
+        return QStringLiteral("parameter %1").arg(id);
+    }
+}
 
 } // namespace
 
@@ -220,6 +244,13 @@ QByteArray OrderRequestManager::send(const Parameters &parameters, int buySell)
         emit requestError(QStringLiteral("invalid side"));
         return QByteArray();
     }
+    // A NaN or infinite rate (a script's text, a division by zero) would reach the broker as
+    // "nan" or "inf": refused here, so that no caller can send one.
+    const QString nonFinite = nonFiniteError(parameters);
+    if (!nonFinite.isEmpty()) {
+        emit requestError(nonFinite);
+        return QByteArray();
+    }
     const O2G2Ptr<IO2GValueMap> map(factory->createValueMap());
     writeParameters(map, parameters);
     const O2G2Ptr<IO2GRequest> request(factory->createOrderRequest(map));
@@ -232,10 +263,20 @@ QByteArray OrderRequestManager::send(const Parameters &parameters, int buySell)
     return QByteArray(request->getRequestID());
 }
 
-void OrderRequestManager::writeParameters(IO2GValueMap *map, const Parameters &parameters)
+QString OrderRequestManager::nonFiniteError(const Parameters &parameters)
 {
-    if (!map)
-        return;
+    for (const Parameter &parameter : parameters) {
+        if (parameter.kind == ValueDouble && !std::isfinite(parameter.number))
+            return QStringLiteral("invalid %1: %2 is not a finite number")
+                .arg(rateName(parameter.id), QString::number(parameter.number));
+    }
+    return QString();
+}
+
+bool OrderRequestManager::writeParameters(IO2GValueMap *map, const Parameters &parameters)
+{
+    if (!map || !nonFiniteError(parameters).isEmpty())
+        return false;
     for (const Parameter &parameter : parameters) {
         switch (parameter.kind) {
         case ValueInt:
@@ -249,6 +290,7 @@ void OrderRequestManager::writeParameters(IO2GValueMap *map, const Parameters &p
             break;
         }
     }
+    return true;
 }
 
 corvexa::forexconnect::AbstractReply *OrderRequestManager::sendRequest(IO2GRequest *request)

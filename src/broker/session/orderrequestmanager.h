@@ -46,8 +46,13 @@ public:
     using Parameters = QVector<Parameter>;
 
     // Writes the parameters into a value map of the session's request factory, in order (the
-    // edit-order dialogs build their maps with it too).
-    static void writeParameters(IO2GValueMap *map, const Parameters &parameters);
+    // edit-order dialogs build their maps with it too). A NaN or infinite number is never
+    // written: the map stays untouched and the answer is false (nonFiniteError says why).
+    static bool writeParameters(IO2GValueMap *map, const Parameters &parameters);
+
+    // The refusal text for the first NaN or infinite number among the parameters, or empty
+    // when every number is finite.
+    static QString nonFiniteError(const Parameters &parameters);
 
     // Sends a request through the facade's session client and connects its answers to this
     // manager (the trade manager's batches use it too). Returns the reply, or null.

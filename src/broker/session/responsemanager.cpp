@@ -101,8 +101,12 @@ AbstractReply *ResponseManager::send(IO2GRequest *request)
             if (child)
                 ids.append(QByteArray(child->getRequestID()));
         }
-        for (const QByteArray &id : qAsConst(ids))
+        const QByteArray batchId(request->getRequestID());
+        for (const QByteArray &id : qAsConst(ids)) {
             m_pending.insert(id);
+            m_batchOf.insert(id, batchId);
+        }
+        m_batches.insert(batchId, ids);
         reply = new BatchReply(ids);
     } else {
         const QByteArray id(request->getRequestID());
@@ -130,14 +134,45 @@ void ResponseManager::sendRequestLater(O2G2Ptr<IO2GRequest> request)
 void ResponseManager::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response)
 {
     // Every listener hears every request of the session: forward only ours, and only once.
-    if (m_pending.remove(requestId))
+    if (m_pending.remove(requestId)) {
+        forgetAnsweredBatch(requestId);
         emit requestCompleted(requestId, response);
+    }
 }
 
 void ResponseManager::onRequestFailed(QByteArray requestId, QByteArray error)
 {
-    if (m_pending.remove(requestId))
+    if (m_batches.contains(requestId)) {
+        failUnansweredChildren(requestId, error);
+        return;
+    }
+    if (m_pending.remove(requestId)) {
+        forgetAnsweredBatch(requestId);
         emit requestFailed(requestId, error);
+    }
+}
+
+void ResponseManager::failUnansweredChildren(const QByteArray &batchId, const QByteArray &error)
+{
+    const QList<QByteArray> children = m_batches.take(batchId);
+    for (const QByteArray &child : children) {
+        m_batchOf.remove(child);
+        if (m_pending.remove(child))
+            emit requestFailed(child, error);
+    }
+}
+
+void ResponseManager::forgetAnsweredBatch(const QByteArray &childId)
+{
+    const QByteArray batchId = m_batchOf.take(childId);
+    if (batchId.isEmpty())
+        return;
+    const QList<QByteArray> children = m_batches.value(batchId);
+    for (const QByteArray &child : children) {
+        if (m_pending.contains(child))
+            return;
+    }
+    m_batches.remove(batchId);
 }
 
 } // namespace forexconnect

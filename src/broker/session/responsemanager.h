@@ -5,6 +5,7 @@
 // every request, so the manager keeps the ids it sent and forwards only their first result.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMetaType>
 #include <QObject>
@@ -113,9 +114,16 @@ private:
 
     friend class ResponseListener;
 
+    // A batch the broker refuses as a whole is answered once, under the batch's own id: every
+    // child still waiting then fails with that text, so no batch reply waits for ever.
+    void failUnansweredChildren(const QByteArray &batchId, const QByteArray &error);
+    void forgetAnsweredBatch(const QByteArray &childId);
+
     O2G2Ptr<IO2GSession> m_session;
     ResponseListener *m_listener;
     QSet<QByteArray> m_pending;
+    QHash<QByteArray, QList<QByteArray>> m_batches; // batch id -> child ids
+    QHash<QByteArray, QByteArray> m_batchOf;        // child id -> batch id
 };
 
 } // namespace forexconnect

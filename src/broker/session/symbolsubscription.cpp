@@ -69,6 +69,7 @@ void SymbolSubscription::applyChanges()
         subscriptions.append(QVariantMap{{QStringLiteral("offerId"), it.key()},
                                          {QStringLiteral("subscriptionStatus"), QByteArray(checked ? "T" : "D")}});
     }
+    connect(request, &SymbolSubscriptionRequest::refused, this, &SymbolSubscription::applyFailed);
     connect(request, &SymbolSubscriptionRequest::finished, this, &SymbolSubscription::finished);
     connect(request, &SymbolSubscriptionRequest::finished, request, &QObject::deleteLater);
     request->sendAll(subscriptions);

@@ -84,16 +84,22 @@ void SymbolSubscriptionRequest::onRequestCompleted(QByteArray requestId, O2G2Ptr
     answered(requestId);
 }
 
-void SymbolSubscriptionRequest::onRequestFailed(QByteArray requestId, QByteArray)
+void SymbolSubscriptionRequest::onRequestFailed(QByteArray requestId, QByteArray error)
 {
-    // A refused subscription shows in the offers table as the status that stays.
+    // The offers table keeps the status the broker refused to change; the text says why.
+    const QString text = QString::fromUtf8(error);
+    if (m_unanswered.contains(requestId) && !m_errors.contains(text))
+        m_errors.append(text);
     answered(requestId);
 }
 
 void SymbolSubscriptionRequest::answered(const QByteArray &requestId)
 {
-    if (m_unanswered.removeOne(requestId) && m_unanswered.isEmpty())
-        emit finished();
+    if (!m_unanswered.removeOne(requestId) || !m_unanswered.isEmpty())
+        return;
+    if (!m_errors.isEmpty())
+        emit refused(m_errors.join(QLatin1Char('\n')));
+    emit finished();
 }
 
 void SymbolSubscriptionRequest::finishLater()

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -32,6 +33,8 @@ public:
     void sendAll(const QVariantList &subscriptions);
 
 signals:
+    // Before finished(), when the broker refused any of the changes: its texts, each once.
+    void refused(QString error);
     void finished();
 
 private slots:
@@ -47,4 +50,5 @@ private:
     QPointer<SessionClient> m_client;
     O2G2Ptr<IO2GSession> m_session;
     QList<QByteArray> m_unanswered;
+    QStringList m_errors;
 };

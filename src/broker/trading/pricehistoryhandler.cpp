@@ -243,6 +243,9 @@ void PriceHistoryHandler::onPriceHistoryReceived(fxc::HistoricalPriceResponse in
     response.continuationId = inResponse.continuationId;
     response.lastBarTime = inResponse.lastBarTime;
     response.lastBarVolume = inResponse.lastBarVolume;
+    response.gapFrom = inResponse.gapFrom;
+    response.gapTo = inResponse.gapTo;
+    response.gapSkipped = inResponse.gapSkipped;
     response.delayStatus = cxdata::marketdata::QuoteDelayStatus::RealTime;
     emit requestFinished(response);
 }
