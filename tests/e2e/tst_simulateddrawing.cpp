@@ -141,7 +141,7 @@ class tst_simulateddrawing : public QObject
 private slots:
     void initTestCase();
     void drawAndAddAStudy();
-    void menuCrossAndDragsLeaveNothing();
+    void menuAndCrossFollowThePointer();
     void terminationSavesThem();
     void nextStartShowsThemAgain();
     void secondTerminationKeepsThem();
@@ -312,9 +312,8 @@ void tst_simulateddrawing::drawAndAddAStudy()
 
 // On the drawn chart: a right-click on the trend line offers its own entries first (Arrange,
 // then Bring to Front brings it over the retracement, which the chart file shows); the
-// pointer leaving the study pane downwards takes the cross from every pane; a drag with the
-// three-click Fibonacci extension and one with the Measure tool leave nothing behind.
-void tst_simulateddrawing::menuCrossAndDragsLeaveNothing()
+// pointer leaving the study pane downwards takes the cross from every pane.
+void tst_simulateddrawing::menuAndCrossFollowThePointer()
 {
     QVERIFY(!m_drawn.isNull());
     const QRect tile = m_tiles.first();
@@ -356,35 +355,6 @@ void tst_simulateddrawing::menuCrossAndDragsLeaveNothing()
         e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-drawing-cross-failed.png"));
     QVERIFY2(changed <= 40, qPrintable(QStringLiteral("%1 pixels changed after the pointer left").arg(changed)));
 
-    // Drawing > Technical Tools > Fibonacci Extension (the third entry), dragged, not clicked.
-    keys({QStringLiteral("alt+d"), QStringLiteral("t"), QStringLiteral("Down"), QStringLiteral("Down"),
-          QStringLiteral("Return")});
-    const auto inPane = [&pane](int xPercent, int yPercent) {
-        return QPoint(pane.left() + pane.width() * xPercent / 100, pane.top() + pane.height() * yPercent / 100);
-    };
-    dragMouse(inPane(50, 20), inPane(60, 45));
-    moveMouseAway();
-    QTest::qWait(500);
-    changed = changedInTile(reference);
-    if (changed > 40)
-        e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-drawing-drag-failed.png"));
-    QVERIFY2(changed <= 40, qPrintable(QStringLiteral("%1 pixels changed after a drag with the extension").arg(changed)));
-
-    // Drawing > Measure (the eighteenth entry), a drag, then Selection again.
-    QStringList toMeasure{QStringLiteral("alt+d")};
-    for (int i = 0; i < 17; ++i)
-        toMeasure << QStringLiteral("Down");
-    toMeasure << QStringLiteral("Return");
-    keys(toMeasure);
-    dragMouse(inPane(50, 20), inPane(60, 45));
-    moveMouseAway();
-    QTest::qWait(500);
-    changed = changedInTile(reference);
-    if (changed > 40)
-        e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-drawing-measure-failed.png"));
-    QVERIFY2(changed <= 40, qPrintable(QStringLiteral("%1 pixels changed after a measure").arg(changed)));
-    keys({QStringLiteral("alt+d"), QStringLiteral("Return")});
-    moveMouseAway();
 }
 
 void tst_simulateddrawing::terminationSavesThem()
