@@ -23,6 +23,9 @@
 #include "plot/candleplot.h"
 #include "plot/indicatorplot.h"
 #include "plot/plotdisplayname.h"
+#include "plot/plotitemtypes.h"
+#include "plot/plotmarker.h"
+#include "plot/qwtplotitemweakpointer.h"
 
 namespace {
 
@@ -58,6 +61,17 @@ QVariant weakRef(QObject *object)
 QString displayName(const QTAChartPlot *pane)
 {
     return pane->displayNameItem() ? pane->displayNameItem()->text().text() : QString();
+}
+
+// A marker drawn by the text tool: its words can be edited, like a text label's.
+constexpr int kTextMarkerTool = 6;
+
+bool hasEditableText(const QwtPlotItem *item)
+{
+    if (item->rtti() == PlotItemType::TextLabel)
+        return true;
+    const auto *marker = item->rtti() == PlotItemType::Marker ? dynamic_cast<const PlotMarker *>(item) : nullptr;
+    return marker && marker->drawingTool() == kTextMarkerTool;
 }
 
 // Whether one of the overlay's visible curves passes near the canvas position.
@@ -139,6 +153,7 @@ void ChartMenus::addPaneEntries(QMenu *menu, QWidget *target, IndicatorPlot *stu
         QAction *edit = menu->addAction(QTAChartChart::tr("Edit %1").arg(displayName(studyPane)), m_chart,
                                         &QTAChartChart::editIndicatorAttributes);
         edit->setData(weakRef(studyPane));
+        addItemEntries(menu, studyPane, globalPos);
         // The shared entry removes the pane this menu was opened on.
         m_chart->m_removeStudyAction->setData(weakRef(studyPane));
         menu->addAction(m_chart->m_removeStudyAction);
@@ -146,6 +161,8 @@ void ChartMenus::addPaneEntries(QMenu *menu, QWidget *target, IndicatorPlot *stu
             menu->addAction(QTAChartChart::tr("Remove All Drawings"), m_chart,
                             &QTAChartChart::slotRemoveAllDrawingToolsForSymbol);
         menu->addSeparator();
+    } else {
+        addItemEntries(menu, price, globalPos);
     }
 
     if (target && target == price->canvas()) {
@@ -236,6 +253,38 @@ void ChartMenus::addPaneEntries(QMenu *menu, QWidget *target, IndicatorPlot *stu
 
     menu->addSeparator();
     menu->addAction(QTAChartChart::tr("Properties"), m_chart, &QTAChartChart::onEditChart);
+}
+
+// The entries of the drawing under the mouse, each holding the item weakly: the item may be
+// erased by other means while the menu is open.
+void ChartMenus::addItemEntries(QMenu *menu, QTAChartPlot *pane, const QPoint &globalPos) const
+{
+    QwtPlotItem *item = pane->itemAt(pane->mapFromGlobal(globalPos));
+    if (!item)
+        return;
+    const QVariant reference = QVariant::fromValue(QwtPlotItemPointer(pane, item));
+    const auto add = [this, &reference](QMenu *into, const QString &text, void (QTAChartChart::*slot)()) {
+        QAction *action = into->addAction(text, m_chart, slot);
+        action->setData(reference);
+        return action;
+    };
+    if (hasEditableText(item))
+        add(menu, QTAChartChart::tr("Edit Attributes..."), &QTAChartChart::slotEditAttributes);
+    QMenu *arrange = menu->addMenu(QTAChartChart::tr("Arrange"));
+    add(arrange, QTAChartChart::tr("Bring to Front"), &QTAChartChart::slotBringToFront);
+    add(arrange, QTAChartChart::tr("Bring Forward"), &QTAChartChart::slotBringForward);
+    add(arrange, QTAChartChart::tr("Send Backward"), &QTAChartChart::slotSendBackward);
+    add(arrange, QTAChartChart::tr("Send to Back"), &QTAChartChart::slotSendToBack);
+    QString remove = QTAChartChart::tr("Remove Item");
+    if (item->rtti() == PlotItemType::Marker)
+        remove = QTAChartChart::tr("Remove Marker");
+    else if (item->rtti() == PlotItemType::Shape)
+        remove = QTAChartChart::tr("Remove Shape");
+    // A child of the chart, as the other item commands are.
+    QAction *erase = add(menu, remove, &QTAChartChart::slotEraseItem);
+    erase->setParent(m_chart);
+    QObject::connect(menu, &QObject::destroyed, erase, &QObject::deleteLater);
+    menu->addSeparator();
 }
 
 void ChartMenus::fillMoreMenu(QMenu *menu) const

@@ -9,13 +9,15 @@
 // since the study may go while the menu is open; every entry runs a slot of the chart.
 //
 // On the price scale the menu offers entry orders and a price alert at the price under the
-// mouse, rounded to the symbol's point size.
+// mouse, rounded to the symbol's point size. A drawing under the mouse brings its own entries:
+// its text (text labels and text markers), its place in the stacking order and its removal.
 
 class QMenu;
 class QPoint;
 class QTAChartChart;
 class QWidget;
 class IndicatorPlot;
+class QTAChartPlot;
 
 class ChartMenus
 {
@@ -31,6 +33,7 @@ public:
 private:
     void addTimeAxisEntries(QMenu *menu) const;
     void addPaneEntries(QMenu *menu, QWidget *target, IndicatorPlot *studyPane, const QPoint &globalPos) const;
+    void addItemEntries(QMenu *menu, QTAChartPlot *pane, const QPoint &globalPos) const;
 
     QTAChartChart *m_chart;
 };

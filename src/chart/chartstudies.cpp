@@ -5,6 +5,7 @@
 #include <QTabWidget>
 
 #include <qwt_text.h>
+#include <qwt_scale_widget.h>
 #include <qwt_text_label.h>
 
 #include <algorithm>
@@ -25,6 +26,10 @@ constexpr int kPricePaneMinimumHeight = 100;
 constexpr int kStudyPaneMinimumHeight = 48;
 // The price pane's share of the splitter against one study pane's.
 constexpr int kPricePaneStretch = 3;
+// On a splitter too short for every pane's minimum: the price pane's least share of it, and
+// the least height of a study pane (its title and a sliver of its values).
+constexpr double kPricePaneShare = 0.45;
+constexpr int kStudyPaneFloor = 20;
 
 } // namespace
 
@@ -38,6 +43,7 @@ ChartStudies::ChartStudies(CandlePlot *pricePane, FlatSplitter *splitter, BarSer
     // Panes keep their minimum heights: a squeezed splitter never folds one away.
     m_splitter->setChildrenCollapsible(false);
     m_splitter->setStretchFactor(m_splitter->indexOf(m_pricePane), kPricePaneStretch);
+    m_splitter->installEventFilter(this);
     applyMinimumHeights();
 }
 
@@ -193,13 +199,43 @@ void ChartStudies::updateIntraBar()
     forEachStudy([](IndicatorPlot *study) { study->update(true); });
 }
 
+int ChartStudies::naturalMinimumHeight(const QTAChartPlot *pane, int floor) const
+{
+    // A pane showing the time axis needs room for it twice over.
+    int least = floor;
+    if (pane->axisEnabled(kTimeAxis)) {
+        const QWidget *axis = pane->axisWidget(kTimeAxis);
+        least = std::max(least, 2 * std::max(axis->height(), axis->sizeHint().height()));
+    }
+    return least;
+}
+
 void ChartStudies::applyMinimumHeights()
 {
-    // Switching a time axis on sets a pane's minimum to twice the axis; the floors below
-    // hold whichever pane shows the axis.
-    m_pricePane->setMinimumHeight(std::max(m_pricePane->minimumHeight(), kPricePaneMinimumHeight));
+    const int priceLeast = naturalMinimumHeight(m_pricePane, kPricePaneMinimumHeight);
+    QVector<int> studyLeast;
+    int needed = priceLeast;
+    for (IndicatorPlot *pane : qAsConst(m_studyPanes)) {
+        studyLeast.append(naturalMinimumHeight(pane, kStudyPaneMinimumHeight));
+        needed += studyLeast.constLast() + m_splitter->handleWidth();
+    }
+    // Before the first layout the splitter has no height of its own; the minimums stand.
+    const int available = m_splitter->height();
+    const bool squeezed = !m_tabbed && !m_studyPanes.isEmpty() && m_splitter->isVisible() && available > 0
+                          && available < needed;
+    if (!squeezed) {
+        m_pricePane->setMinimumHeight(priceLeast);
+        for (int i = 0; i < m_studyPanes.size(); ++i)
+            m_studyPanes.at(i)->setMinimumHeight(studyLeast.at(i));
+        return;
+    }
+    // Too short for all: the price pane keeps its share, the study panes split the rest.
+    const int handles = m_studyPanes.size() * m_splitter->handleWidth();
+    const int price = std::min(priceLeast, int(available * kPricePaneShare));
+    const int each = std::max(kStudyPaneFloor, (available - handles - price) / int(m_studyPanes.size()));
+    m_pricePane->setMinimumHeight(std::max(price, available - handles - each * int(m_studyPanes.size())));
     for (IndicatorPlot *pane : qAsConst(m_studyPanes))
-        pane->setMinimumHeight(std::max(pane->minimumHeight(), kStudyPaneMinimumHeight));
+        pane->setMinimumHeight(std::min(each, naturalMinimumHeight(pane, kStudyPaneMinimumHeight)));
 }
 
 void ChartStudies::balanceHeights()
@@ -230,6 +266,10 @@ void ChartStudies::balanceHeights()
 
 bool ChartStudies::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_splitter && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        applyMinimumHeights();
+        return QObject::eventFilter(watched, event);
+    }
     if (watched->objectName() == QLatin1String("QwtPlotTitle")
         && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
         auto *label = qobject_cast<QWidget *>(watched);

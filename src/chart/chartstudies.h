@@ -65,9 +65,13 @@ public:
     void updateIntraBar();
 
     // Keeps the price pane and every study pane at least at their least readable heights.
+    // Where the splitter is too short for all of them, the price pane keeps a readable share
+    // (kPricePaneShare) and the study panes share the rest evenly, down to a floor; the
+    // splitter then never has to squeeze a pane below its minimum.
     void applyMinimumHeights();
 
-    // A press on a study pane's title and a drag with the left button resize the pane.
+    // A press on a study pane's title and a drag with the left button resize the pane; a
+    // change of the splitter's height fits the minimum heights to it.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
@@ -75,6 +79,8 @@ signals:
 
 private:
     void balanceHeights();
+    // The least readable height of a pane: its floor, or room for its time axis.
+    int naturalMinimumHeight(const QTAChartPlot *pane, int floor) const;
     // Every study pane, then every overlay.
     void forEachStudy(const std::function<void(IndicatorPlot *)> &apply) const;
 

@@ -202,7 +202,10 @@ void DataTipWidget::updatePriceRow()
         row->hide();
         return;
     }
-    row->valueLabel()->setText(formatNumberAutoDigits(locale(), m_price));
+    // The price under the pointer reads as the bars' prices do: with the digits of the
+    // symbol's tick size (automatic ones only where the chart has none).
+    const int digits = m_chart ? m_chart->pricePlot()->displayDigits() : -1;
+    row->valueLabel()->setText(formatNumber(locale(), m_price, digits));
     row->setVisible(m_showPrice);
 }
 

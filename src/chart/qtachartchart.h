@@ -101,6 +101,9 @@ public:
     ~QTAChartChart() override;
 
     CandleStream *stream() const { return m_stream; }
+    // A template's part of readSettings: the look and the drawings, never the price side,
+    // which belongs to the chart's feed and is no part of a template.
+    void readTemplateSettings(QSettings &settings);
     CandlePlot *pricePlot() const { return m_pricePlot; }
     PriceCurveController *priceCurveController() const { return m_priceCurveController; }
     QVector<IndicatorPlot *> studyPlots() const { return m_studies->studyPanes(); }
@@ -358,7 +361,8 @@ private:
     void restoreTitle();
     void showPriceLine(bool on);
     // The chart file's reading steps (qtachartchart_file.cpp).
-    void readChartGroup(QSettings &settings);
+    void readChartGroup(QSettings &settings, bool chartFile);
+    void readAllSettings(QSettings &settings, bool chartFile);
     void readLookGroups(QSettings &settings);
     void restoreDrawings(QSettings &settings);
 

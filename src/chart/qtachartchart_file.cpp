@@ -56,7 +56,8 @@ void writeStudy(QSettings &settings, const IndicatorPlot *study)
     settings.setValue(QStringLiteral("type"), study->indicatorType());
     settings.setValue(QStringLiteral("priceSource"), int(study->priceSource()));
     settings.setValue(QStringLiteral("levels"), study->levels());
-    settings.setValue(QStringLiteral("displayDigits"), study->displayDigits());
+    // Digits that follow the values are stored as automatic (-1), so they follow them again.
+    settings.setValue(QStringLiteral("displayDigits"), study->digitsFollowValues() ? -1 : study->displayDigits());
     if (!study->autoScale()) {
         const QwtScaleDiv &div = study->axisScaleDiv(kPriceAxis);
         settings.setValue(QStringLiteral("yMax"), div.upperBound());
@@ -276,6 +277,16 @@ void QTAChartChart::readEarlySettings(QSettings &settings)
 
 void QTAChartChart::readSettings(QSettings &settings)
 {
+    readAllSettings(settings, true);
+}
+
+void QTAChartChart::readTemplateSettings(QSettings &settings)
+{
+    readAllSettings(settings, false);
+}
+
+void QTAChartChart::readAllSettings(QSettings &settings, bool chartFile)
+{
     // A chart file may come from someone else: a state claiming more panes than its bytes hold
     // is left alone rather than handed to Qt (see core/widgetstatecheck.h).
     const QByteArray splitterSizes = settings.value(QStringLiteral("splitterSizes")).toByteArray();
@@ -284,23 +295,31 @@ void QTAChartChart::readSettings(QSettings &settings)
     m_splitter->setHandleWidth(1);
     setShowToolbar(settings.value(QStringLiteral("toolbar"), true).toBool());
 
-    readChartGroup(settings);
+    readChartGroup(settings, chartFile);
     readLookGroups(settings);
 
     restoreDrawings(settings);
     showDrawingsForSymbol(symbol());
 }
 
-void QTAChartChart::readChartGroup(QSettings &settings)
+void QTAChartChart::readChartGroup(QSettings &settings, bool chartFile)
 {
     using cxdata::marketdata::DataRange;
     using cxdata::marketdata::OpenPriceCandlesMode;
     settings.beginGroup(QStringLiteral("chart"));
     bool ok = false;
-    const int side = settings.value(QStringLiteral("bidAskSide")).toInt(&ok);
-    // Bid is what an unreadable side always meant; a number beyond the sides is no side.
-    m_stream->setBidAskSide(ok && side >= 0 && side <= int(QuotationSide::Last) ? QuotationSide(side)
-                                                                               : QuotationSide::Bid);
+    if (chartFile) {
+        const int stored = settings.value(QStringLiteral("bidAskSide")).toInt(&ok);
+        // Bid is what an unreadable side always meant; a number beyond the sides is no side.
+        const QuotationSide side = ok && stored >= 0 && stored <= int(QuotationSide::Last) ? QuotationSide(stored)
+                                                                                          : QuotationSide::Bid;
+        // A side the feed cannot serve would leave the chart empty with the feed's refusal;
+        // the side the feed chose stays. Before the symbol's attributes are known every side
+        // is taken, and their arrival corrects it.
+        const QVector<QuotationSide> served = m_stream->symbolAttributes().supportedSides;
+        if (served.isEmpty() || served.contains(side))
+            m_stream->setBidAskSide(side);
+    }
     if (settings.contains(QStringLiteral("showWeekendData")))
         m_stream->setShowWeekendData(settings.value(QStringLiteral("showWeekendData")).toBool());
     if (settings.contains(QStringLiteral("candleOpenPriceMode"))) {

@@ -23,6 +23,26 @@ void SyncPlotPicker::addPicker(QwtPlotPicker *picker)
     connect(picker, qOverload<const QPointF &>(&QwtPlotPicker::selected), this, &SyncPlotPicker::onSelected);
     connect(picker, qOverload<const QPointF &>(&QwtPlotPicker::appended), this, &SyncPlotPicker::onAppended);
     connect(picker, qOverload<const QPointF &>(&QwtPlotPicker::moved), this, &SyncPlotPicker::onMoved);
+    if (auto *crossHair = qobject_cast<CrossHairPlotPicker *>(picker))
+        connect(crossHair, &CrossHairPlotPicker::pointerLeft, this, &SyncPlotPicker::onPointerLeft);
+}
+
+void SyncPlotPicker::onPointerLeft()
+{
+    // The relayed crosses show where the pointer is; once it has left their source's canvas
+    // (below the last pane, off the chart) they show nothing. A pane the pointer enters
+    // begins a cross of its own and relays it again.
+    auto *source = qobject_cast<CrossHairPlotPicker *>(sender());
+    if (!source || m_busy)
+        return;
+    m_busy = true;
+    const QList<QTAChartPlot *> panes = chartPanes();
+    for (QTAChartPlot *pane : panes) {
+        CrossHairPlotPicker *picker = pane->crossHairPicker();
+        if (pane != source->plot() && picker && picker->isActive())
+            picker->doEnd(false);
+    }
+    m_busy = false;
 }
 
 QList<QTAChartPlot *> SyncPlotPicker::chartPanes() const

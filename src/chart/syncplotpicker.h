@@ -1,7 +1,8 @@
 #pragma once
 
 // Keeps the crosshairs of one chart's panes together: a pick begun, moved or ended in one
-// pane is repeated in every other pane at the same screen position. The panes are asked of
+// pane is repeated in every other pane at the same screen position, and the pointer leaving
+// that pane's canvas ends the crosses of the others. The panes are asked of
 // the chart (the parent) at each relay, so panes added or removed later need no bookkeeping
 // beyond addPicker().
 //
@@ -30,6 +31,7 @@ public slots:
     void onSelected(QPointF pos);
     void onAppended(QPointF pos);
     void onMoved(QPointF pos);
+    void onPointerLeft();
 
 private:
     enum class Relay { Append, Move };

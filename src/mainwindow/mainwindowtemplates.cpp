@@ -208,7 +208,7 @@ void MainWindowTemplates::load(QString fileName)
     }
 
     chart->removeAllIndicators();
-    restoreStudiesAndSettings(settings, chart);
+    restoreStudiesAndSettings(settings, chart, true);
 }
 
 void MainWindowTemplates::aboutToShowMenu()
@@ -226,7 +226,7 @@ void MainWindowTemplates::aboutToShowMenu()
 }
 
 // A chart file and a template end alike: the studies of both groups, then the chart's settings.
-void MainWindowTemplates::restoreStudiesAndSettings(QSettings &settings, QTAChartChart *chart)
+void MainWindowTemplates::restoreStudiesAndSettings(QSettings &settings, QTAChartChart *chart, bool fromTemplate)
 {
     // The studies read now replace the chart's, the ones it could not make included.
     keptstudies::setEntries(chart, {});
@@ -236,5 +236,8 @@ void MainWindowTemplates::restoreStudiesAndSettings(QSettings &settings, QTAChar
     settings.beginGroup(QStringLiteral("overlays"));
     restoreStudies(settings, chart);
     settings.endGroup();
-    chart->readSettings(settings);
+    if (fromTemplate)
+        chart->readTemplateSettings(settings);
+    else
+        chart->readSettings(settings);
 }

@@ -32,7 +32,8 @@ public:
     void load(QString fileName);
     void aboutToShowMenu();
     // The studies of the "indicators" and "overlays" groups, then the chart's own settings.
-    void restoreStudiesAndSettings(QSettings &settings, QTAChartChart *chart);
+    // A template (fromTemplate) brings its studies and look, never the chart's price side.
+    void restoreStudiesAndSettings(QSettings &settings, QTAChartChart *chart, bool fromTemplate = false);
 
 private:
     // Recreates the studies of the open "indicators" or "overlays" group on the chart.

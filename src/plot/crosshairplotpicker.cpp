@@ -101,6 +101,7 @@ void CrossHairPlotPicker::widgetLeaveEvent(QEvent *event)
     // A cross left behind on a canvas the pointer has left would show a stale moment.
     end(true);
     QwtPlotPicker::widgetLeaveEvent(event);
+    Q_EMIT pointerLeft();
 }
 
 QwtText CrossHairPlotPicker::trackerTextF(const QPointF &) const

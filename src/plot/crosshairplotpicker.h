@@ -39,6 +39,10 @@ public:
     // it stands there already, for it now stands on another bar and price.
     void follow(const QPoint &pos);
 
+Q_SIGNALS:
+    // The pointer left the canvas; the cross is gone from it.
+    void pointerLeft();
+
 public Q_SLOTS:
     void setDisabled(bool disable);
     void doEnd(bool ok = true);

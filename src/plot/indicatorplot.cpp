@@ -1,14 +1,18 @@
 #include "plot/indicatorplot.h"
 
+#include "plot/numberformat.h"
+
 #include <QSet>
 #include <QVarLengthArray>
 
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
+#include <qwt_plot_intervalcurve.h>
 #include <qwt_plot_grid.h>
 #include <qwt_scale_div.h>
 #include <qwt_scale_widget.h>
 
+#include <algorithm>
 #include <cmath>
 #include <climits>
 #include <limits>
@@ -411,8 +415,10 @@ IndicatorPlot::Refresh IndicatorPlot::refreshNeeded(bool refreshLast, int *from)
 
 bool IndicatorPlot::recalculate()
 {
-    if (size() == 0)
+    if (size() == 0) {
+        clearShownResults();
         return true;
+    }
     if (recalculatesOnlyWhileDirty()) {
         if (!isDirty())
             return true;
@@ -450,6 +456,31 @@ bool IndicatorPlot::recalculate()
     markCalculated();
     emit dataChanged();
     return true;
+}
+
+void IndicatorPlot::clearShownResults()
+{
+    // Nothing to show is shown as nothing: results of bars that are gone (a reload, another
+    // symbol) would be read as the coming bars' until these arrive.
+    bool cleared = false;
+    for (QwtPlotItem *item : qAsConst(m_curves)) {
+        auto *curve = dynamic_cast<QwtPlotCurve *>(item);
+        auto *line = curve ? dynamic_cast<AbstractLineData *>(curve->data()) : nullptr;
+        if (line && line->size() > 0) {
+            line->setSamples(TACandles());
+            curve->itemChanged();
+            cleared = true;
+        }
+    }
+    for (const QSharedPointer<QwtPlotItem> &item : qAsConst(m_indicatorPlotItems)) {
+        auto *band = dynamic_cast<QwtPlotIntervalCurve *>(item.data());
+        if (band && band->dataSize() > 0) {
+            band->setSamples(QVector<QwtIntervalSample>());
+            cleared = true;
+        }
+    }
+    if (cleared)
+        emit dataChanged();
 }
 
 void IndicatorPlot::recalculateSpecific(int from)
@@ -534,8 +565,39 @@ void IndicatorPlot::emitDataChangedInRange(double firstX, double lastX)
 
 // --- slots ------------------------------------------------------------------------------
 
+void IndicatorPlot::setDigitsFollowValues(bool on)
+{
+    m_digitsFollowValues = on;
+    followValueDigits();
+}
+
+void IndicatorPlot::followValueDigits()
+{
+    if (!m_digitsFollowValues || testFlag(Overlay))
+        return;
+    // The latest values stand for the series: a study's scale changes slowly, and a look
+    // at a million bars on every tick would cost more than the tick's own work.
+    constexpr size_t kRecentValues = 500;
+    double largest = 0.0;
+    for (QwtPlotItem *item : qAsConst(m_curves)) {
+        const AbstractLineData *line = lineDataOf(dynamic_cast<const QwtPlotCurve *>(item));
+        if (!line || line->size() == 0)
+            continue;
+        const size_t end = line->size();
+        for (size_t i = end > kRecentValues ? end - kRecentValues : 0; i < end; ++i) {
+            const double value = std::fabs(line->sample(i).y());
+            if (std::isfinite(value))
+                largest = std::max(largest, value);
+        }
+    }
+    const int decimals = decimalsForMagnitude(largest);
+    if (decimals >= 0)
+        setDisplayDigits(decimals);
+}
+
 void IndicatorPlot::updatePlot()
 {
+    followValueDigits();
     const bool partial = m_partialChange;
     m_partialChange = false;
     if (isHidden()) {

@@ -110,6 +110,12 @@ public:
     // update(true) after a change of the last bar and updateAll() after any other.
     bool updateLastBar(const TACandles &samples);
 
+    // Whether the display digits follow the values shown (a study given no digits of its
+    // own): after each change of the results, enough decimals for the largest recent value
+    // (decimalsForMagnitude). An overlay keeps the price pane's digits instead.
+    bool digitsFollowValues() const { return m_digitsFollowValues; }
+    void setDigitsFollowValues(bool on);
+
     // The level values as text ("70,30"); empty while no level was ever set.
     QString levels() const;
     PlotLevelsItem *levelsItem() const { return m_levelsItem; }
@@ -154,6 +160,9 @@ protected:
     // the announcement; the dirty flag is left alone unless the study recomputes only while
     // dirty, which clears it and computes.
     bool recalculate();
+    // Empties what the curves and bands show, for a series without bars; announces
+    // dataChanged() when anything was shown.
+    virtual void clearShownResults();
     // The study's own calculation: brings its results up to date from bar `from` (0: all of
     // them). Before a tail (from > 0) the bound curves have let go of their result vectors,
     // so the tails are rewritten in place.
@@ -206,6 +215,7 @@ protected:
     void barsChanged(BarSeries::Change change) override;
 
 private:
+    void followValueDigits();
     // Curves that show an input column let go of it around a write of the input, and take
     // the current one back afterwards.
     void letInputColumnsGo();
@@ -247,6 +257,7 @@ private:
     int m_heldBars = 0;
     // update(true) is under way: the skeleton may compute only the tail.
     bool m_refreshLast = false;
+    bool m_digitsFollowValues = false;
 
     // What the results were last computed from.
     bool m_inputChanged = true;

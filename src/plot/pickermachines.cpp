@@ -1,6 +1,7 @@
 #include "plot/pickermachines.h"
 
 #include <QEvent>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -137,12 +138,17 @@ QList<QwtPickerMachine::Command> PickerTriangleMachine::transition(const QwtEven
         if (state() == 0) {
             commands = startCommands;
             setState(1);
+            m_firstPress = static_cast<const QMouseEvent *>(event)->pos();
         } else {
             commands += Append;
             setState(state() + 1);
         }
     } else if (event->type() == QEvent::MouseButtonRelease) {
+        const QPoint released = static_cast<const QMouseEvent *>(event)->pos();
         if (state() == n) {
+            commands += End;
+            setState(0);
+        } else if (state() == 1 && (released - m_firstPress).manhattanLength() >= QApplication::startDragDistance()) {
             commands += End;
             setState(0);
         }

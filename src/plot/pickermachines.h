@@ -9,6 +9,8 @@
 // follows the cursor, both at the cursor. A mouse move or wheel event gives Move whenever
 // the machine is not idle.
 
+#include <QPoint>
+
 #include <qwt_picker_machine.h>
 
 // Press, drag, release. By keyboard: the first selection key starts and adds points, the
@@ -29,13 +31,19 @@ public:
 };
 
 // n clicks; the release of the n-th click ends the input. The points then are the n
-// clicked ones and the one that followed the cursor until that release.
+// clicked ones and the one that followed the cursor until that release. A drag instead of
+// the first click (released a drag distance away from its press) ends the input at once
+// with too few points, which the drawing picker refuses: nothing is drawn and no rubber
+// band is left waiting for clicks the user never meant to give.
 class PickerTriangleMachine : public QwtPickerMachine
 {
 public:
     PickerTriangleMachine();
     QList<Command> transition(const QwtEventPattern &pattern, const QEvent *event) override;
     virtual int pointCount() const { return 3; }
+
+private:
+    QPoint m_firstPress;
 };
 
 class PickerSquareMachine : public PickerTriangleMachine

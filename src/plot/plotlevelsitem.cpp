@@ -102,6 +102,10 @@ void PlotLevelsItem::draw(QPainter *painter, const QwtScaleMap &, const QwtScale
         double y = boundedPixel(yMap.transform(level));
         if (align)
             y = roundedPixel(y);
+        // A level beyond the value axis' range has no place in the pane: drawn anyway it
+        // would cross whatever lies next to the canvas (a printed chart, a squeezed pane).
+        if (y < canvasRect.top() - 0.5 || y > canvasRect.bottom() + 0.5)
+            continue;
         QwtPainter::drawLine(painter, canvasRect.left(), y, canvasRect.right(), y);
     }
 }

@@ -161,6 +161,16 @@ QPolygon PlotPicker::adjustedPoints(const QPolygon &points) const
     return points;
 }
 
+bool PlotPicker::accept(QPolygon &points) const
+{
+    if (const auto *clicks = dynamic_cast<const PickerTriangleMachine *>(stateMachine())) {
+        // The n clicked points and the one that followed the cursor.
+        if (points.size() < clicks->pointCount() + 1)
+            return false;
+    }
+    return QwtPlotPicker::accept(points);
+}
+
 void PlotPicker::drawRubberBand(QPainter *painter) const
 {
     const int band = rubberBand();

@@ -55,6 +55,9 @@ public Q_SLOTS:
 protected:
     // A click without movement gives no shape in the modes whose first two points span it.
     QPolygon adjustedPoints(const QPolygon &points) const override;
+    // A machine of n clicks ended with fewer points than its clicks give (a drag in place of
+    // the first click) makes no selection.
+    bool accept(QPolygon &points) const override;
     QwtText trackerTextF(const QPointF &pos) const override;
 
     // Points per whole minute from p0 to p (plot coordinates); bar times come from the

@@ -38,10 +38,14 @@ void applyPaneAttributes(IndicatorPlot *study, const IndicatorAttributes &attrib
         study->setPriceSource(Orvane::AppliedPrice(attributes.priceSource()));
     if (!attributes.levels().isEmpty())
         study->setLevels(attributes.levels());
+    // Digits the user gave hold; without them (no number, or a negative one) the study shows
+    // as many decimals as its values need, never none for a MACD of -3.17.
     bool digitsOk = false;
     const int digits = attributes.displayDigits().toInt(&digitsOk, 10);
-    if (digitsOk)
+    const bool given = digitsOk && digits >= 0;
+    if (given)
         study->setDisplayDigits(digits);
+    study->setDigitsFollowValues(!given);
 
     const bool overlay = study->testFlag(IndicatorPlot::Overlay);
     if (attributes.yMax().isEmpty() && attributes.yMin().isEmpty()) {

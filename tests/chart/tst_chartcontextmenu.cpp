@@ -21,6 +21,11 @@
 
 #include "app/facade/appcore.h"
 #include "chart/dialogs/qtacharteditdialog.h"
+#include "chart/dialogs/texttooldialog.h"
+#include "drawings/abstractdrawing.h"
+#include "drawings/drawingfactory.h"
+#include "plot/plotmarker.h"
+#include "plot/plotitemtypes.h"
 #include "marketdata/pricealertitem.h"
 #include "marketdata/tradingrecords.h"
 #include "chartrig.h"
@@ -78,6 +83,27 @@ QPoint centreOf(QWidget *widget)
     return widget->mapToGlobal(widget->rect().center());
 }
 
+// A global point over the item in its pane (the canvas searched on a grid), or (-1, -1).
+QPoint pointOver(QTAChartPlot *pane, QwtPlotItem *item)
+{
+    QWidget *canvas = pane->canvas();
+    pane->replot();
+    for (int y = 2; y < canvas->height(); y += 2) {
+        for (int x = 2; x < canvas->width(); x += 2) {
+            const QPoint global = canvas->mapToGlobal(QPoint(x, y));
+            if (pane->itemAt(pane->mapFromGlobal(global)) == item)
+                return global;
+        }
+    }
+    return QPoint(-1, -1);
+}
+
+QStringList withoutSeparators(QStringList shown)
+{
+    shown.removeAll(QStringLiteral("-"));
+    return shown;
+}
+
 } // namespace
 
 class TestChartContextMenu : public QObject
@@ -95,6 +121,8 @@ private slots:
     void timeAxisMenuAndMore();
     void studyPaneMenuRemovesThatPane();
     void overlayNearTheClickIsOfferedForEditing();
+    void drawingUnderTheMouseBringsItsEntries();
+    void studyPaneDrawingEntriesFollowEdit();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -390,6 +418,100 @@ void TestChartContextMenu::overlayNearTheClickIsOfferedForEditing()
     menu.reset(chart->createContextMenu(canvas, canvas->mapToGlobal(QPoint(2, 2))));
     QVERIFY(texts(menu.get()).filter(QRegularExpression(QStringLiteral("^Edit "))).isEmpty());
     QVERIFY(entry(menu.get(), QStringLiteral("Remove Overlay")));
+}
+
+// A right-click on a drawing of the price pane offers it first: its text (only a text marker
+// or label has one), its place among the items and its removal; each entry acts on that item.
+void TestChartContextMenu::drawingUnderTheMouseBringsItsEntries()
+{
+    charttest::ChartRig rig;
+    QTAChartChart *chart = rig.chart.get();
+    QVERIFY(rig.load(streamtest::makeBars(streamtest::kBase - 100 * streamtest::kM5, 100)));
+    CandlePlot *price = chart->pricePlot();
+    auto *factory = qobject_cast<DrawingFactory *>(price->drawingFactory());
+    QVERIFY(factory);
+    const QwtInterval prices = price->axisScaleDiv(QwtPlot::yRight).interval();
+    const double low = prices.minValue() + prices.width() * 0.2;
+    const double high = prices.minValue() + prices.width() * 0.8;
+    QwtPlotItem *trend = factory->createTrend(QPointF(10, low), QPointF(40, high), QPen(Qt::blue, 2));
+    price->addDrawing(trend);
+    QwtPlotItem *rectangle = factory->createRectangle(QRectF(QPointF(60, high), QPointF(90, low)), QPen(Qt::red, 2),
+                                                      QBrush(Qt::yellow));
+    price->addDrawing(rectangle);
+    PlotMarker *text = factory->createTextMarker(QPointF(50, (low + high) / 2), QStringLiteral("Breakout here"),
+                                                 QFont(), QPen(Qt::white), QBrush(Qt::darkBlue), 0.0);
+    price->addDrawing(text);
+    streamtest::spin();
+
+    // A trend line: no text to edit, removed as an item.
+    const QPoint onTrend = pointOver(price, trend);
+    QVERIFY(onTrend.x() >= 0);
+    std::unique_ptr<QMenu> menu(chart->createContextMenu(price->canvas(), onTrend));
+    QStringList shown = withoutSeparators(texts(menu.get()));
+    QCOMPARE(shown.mid(0, 2), (QStringList{"Arrange >", "Remove Item"}));
+    QMenu *arrange = entry(menu.get(), QStringLiteral("Arrange"))->menu();
+    QCOMPARE(texts(arrange), (QStringList{"Bring to Front", "Bring Forward", "Send Backward", "Send to Back"}));
+    QVERIFY(shown.contains(QStringLiteral("Remove All Drawings")));
+
+    // Arrange moves that item up the stacking order.
+    QVERIFY(trend->z() < text->z());
+    entry(arrange, QStringLiteral("Bring to Front"))->trigger();
+    QVERIFY(trend->z() > text->z());
+    QVERIFY(trend->z() > rectangle->z());
+    // A new stacking place re-attaches the item, which the entries' weak references see as
+    // leaving: the next right-click brings fresh ones.
+    menu.reset(chart->createContextMenu(price->canvas(), pointOver(price, trend)));
+    entry(menu.get(), QStringLiteral("Remove Item"))->trigger();
+    streamtest::spin();
+    QVERIFY(!price->drawings().contains(trend));
+
+    // A text marker: its text first, then removed as a marker.
+    const QPoint onText = pointOver(price, text);
+    QVERIFY(onText.x() >= 0);
+    menu.reset(chart->createContextMenu(price->canvas(), onText));
+    shown = withoutSeparators(texts(menu.get()));
+    QCOMPARE(shown.mid(0, 3), (QStringList{"Edit Attributes...", "Arrange >", "Remove Marker"}));
+    entry(menu.get(), QStringLiteral("Edit Attributes..."))->trigger();
+    streamtest::spin();
+    auto *dialog = chart->findChild<TextToolEditDialog *>();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    dialog->close();
+    entry(menu.get(), QStringLiteral("Remove Marker"))->trigger();
+    streamtest::spin();
+    QVERIFY(!price->drawings().contains(text));
+
+    // Over nothing: no item entries.
+    menu.reset(chart->createContextMenu(price->canvas(), price->canvas()->mapToGlobal(QPoint(3, 3))));
+    QVERIFY(!texts(menu.get()).contains(QStringLiteral("Arrange >")));
+}
+
+// On a study pane the drawing's entries come after "Edit %1" and before "Remove Study".
+void TestChartContextMenu::studyPaneDrawingEntriesFollowEdit()
+{
+    charttest::ChartRig rig;
+    QTAChartChart *chart = rig.chart.get();
+    chart->addIndicator(new MacdPlot);
+    QVERIFY(rig.load(streamtest::makeBars(streamtest::kBase - 100 * streamtest::kM5, 100)));
+    IndicatorPlot *pane = chart->studyPlots().first();
+    pane->replot();
+    auto *factory = qobject_cast<DrawingFactory *>(pane->drawingFactory());
+    QVERIFY(factory);
+    const QwtInterval values = pane->axisScaleDiv(QwtPlot::yRight).interval();
+    QwtPlotItem *trend = factory->createTrend(QPointF(20, values.minValue() + values.width() * 0.3),
+                                              QPointF(70, values.minValue() + values.width() * 0.7), QPen(Qt::blue, 2));
+    pane->addDrawing(trend);
+    streamtest::spin();
+    const QPoint onTrend = pointOver(pane, trend);
+    QVERIFY(onTrend.x() >= 0);
+    std::unique_ptr<QMenu> menu(chart->createContextMenu(pane->canvas(), onTrend));
+    const QStringList shown = withoutSeparators(texts(menu.get()));
+    QVERIFY2(shown.first().startsWith(QStringLiteral("Edit ")), qPrintable(shown.join(QLatin1Char('|'))));
+    QCOMPARE(shown.mid(1, 3), (QStringList{"Arrange >", "Remove Item", "Remove Study"}));
+    entry(menu.get(), QStringLiteral("Remove Item"))->trigger();
+    streamtest::spin();
+    QVERIFY(!pane->drawings().contains(trend));
+    QCOMPARE(chart->studyPlots().size(), 1);
 }
 
 QTEST_MAIN(TestChartContextMenu)

@@ -24,6 +24,7 @@
 #include "marketdata/bestbidoffertablemodel.h"
 #include "plot/candleplot.h"
 #include "plot/plotitemtypes.h"
+#include "plot/plotpicker.h"
 
 using drawingobjects::AbstractDrawing;
 
@@ -98,6 +99,8 @@ private Q_SLOTS:
     void toolDrawsByMouse_data();
     void toolDrawsByMouse();
     void noPickNoDrawing();
+    void dragOnAClickToolLeavesNothing_data();
+    void dragOnAClickToolLeavesNothing();
     void lockStopsADrag();
     void editCommandsSkipOtherSymbols();
     void textDrop_data();
@@ -137,6 +140,53 @@ void tst_chartdrawing::toolDrawsByMouse_data()
     QTest::newRow("price dimension") << 36 << 101 << int(Drag) << 2 << drawing;
     QTest::newRow("horizontal zone") << 38 << 112 << int(Drag) << 2 << drawing;
     QTest::newRow("vertical zone") << 39 << 114 << int(Drag) << 2 << drawing;
+}
+
+void tst_chartdrawing::dragOnAClickToolLeavesNothing_data()
+{
+    QTest::addColumn<int>("tool");
+    QTest::newRow("fibonacci extension") << 17;
+    QTest::newRow("arc") << 19;
+    QTest::newRow("triangle") << 10;
+}
+
+// A three-click tool dragged instead of clicked: the release ends the pick with nothing drawn
+// and no rubber band left behind; three clicks afterwards draw as ever.
+void tst_chartdrawing::dragOnAClickToolLeavesNothing()
+{
+    QFETCH(int, tool);
+    charttest::ChartRig rig;
+    QVERIFY(rig.load(streamtest::makeBars(streamtest::kBase - 100 * streamtest::kM5, 100)));
+    QTAChartChart *chart = rig.chart.get();
+    CandlePlot *pane = chart->pricePlot();
+    const std::unique_ptr<QAction> action = toolAction(105);
+    chart->slotSelectedToolBoxAction(action.get());
+    QwtPlotItem *made = nullptr;
+    QSignalSpy picks(chart, &QTAChartChart::selectionMade);
+    connect(chart, &QTAChartChart::selectionMade, this, [&] {
+        QVariantMap request;
+        request.insert(QStringLiteral("pen"), QPen(Qt::darkGreen, 2));
+        request.insert(QStringLiteral("brush"), QBrush(Qt::yellow));
+        request.insert(QStringLiteral("drawingOptions"), 0);
+        request.insert(QStringLiteral("drawingTool"), tool);
+        made = chart->createDrawing(request);
+    });
+    QWidget *canvas = pane->canvas();
+    const auto at = [canvas](int x, int y) { return QPoint(canvas->width() * x / 100, canvas->height() * y / 100); };
+    const auto before = pane->drawings().size();
+
+    charttest::drag(canvas, at(20, 30), at(50, 60));
+    charttest::move(canvas, at(70, 40));
+    QVERIFY(!pane->picker()->isActive());
+    QVERIFY(pane->picker()->selection().isEmpty());
+    QCOMPARE(picks.count(), 0);
+    QCOMPARE(pane->drawings().size(), before);
+
+    perform(canvas, Clicks, {at(20, 30), at(50, 60), at(70, 40)});
+    QCOMPARE(picks.count(), 1);
+    QVERIFY(made);
+    QCOMPARE(pane->drawings().size(), before + 1);
+    QVERIFY(!pane->picker()->isActive());
 }
 
 void tst_chartdrawing::toolDrawsByMouse()

@@ -29,6 +29,7 @@
 #include "plot/paneitem.h"
 #include "plot/relativestrengthindexplot.h"
 #include "support/candlestreamrig.h"
+#include "chartrig.h"
 #include "widgets/linksymbol.h"
 
 namespace {
@@ -126,6 +127,7 @@ private slots:
     void savingAgainLeavesNothingOld();
     void templateHoldsOnlyTheLook();
     void templateLoadKeepsWindowAndValueRange();
+    void priceSideStaysOneTheFeedServes();
     void drawingsOfOtherSymbolsAreHidden();
 
 private:
@@ -614,6 +616,49 @@ void tst_chartfile::templateLoadKeepsWindowAndValueRange()
     QVERIFY(!target.chart->pricePlot()->autoScale());
     QCOMPARE(valueRange(target.chart).minValue(), 2.0);
     QCOMPARE(valueRange(target.chart).maxValue(), 3.0);
+}
+
+// A template carries no price side, so loading one never changes it; a chart file's side that
+// the chart's feed cannot serve (a feed of last prices only) is not taken either, since the
+// feed would refuse every history request for it and leave the chart empty.
+void tst_chartfile::priceSideStaysOneTheFeedServes()
+{
+    Chart source;
+    source.chart->addIndicator(new RelativeStrengthIndexPlot);
+    source.chart->setChartSymbol(fx::ChartSymbol(streamtest::kSymbol, fx::DataFeed("GDAX")));
+    source.chart->stream()->setBidAskSide(QuotationSide::Bid);
+    source.chart->writeToWorkspace(folder(), QStringLiteral("001"));
+    const QString file = chartFileName(folder(), QStringLiteral("001"), streamtest::kSymbol, source.chart->interval());
+    QVERIFY(QFileInfo::exists(file));
+    QSettings templateFile(path(QStringLiteral("rsi.ini")), QSettings::IniFormat);
+    source.chart->saveChartTemplate(templateFile);
+
+    cxdata::marketdata::SymbolAttributes lastOnly = streamtest::exchangeAttributes();
+    lastOnly.supportedSides = {QuotationSide::Last};
+    charttest::ChartRig lastChart(fx::DataFeed("GDAX"), lastOnly);
+    QVERIFY(lastChart.load(streamtest::makeBars(streamtest::kBase - 50 * streamtest::kM5, 50)));
+    QCOMPARE(lastChart.chart->stream()->bidAskSide(), QuotationSide::Last);
+    lastChart.chart->removeAllIndicators();
+    lastChart.chart->readTemplateSettings(templateFile);
+    QCOMPARE(lastChart.chart->stream()->bidAskSide(), QuotationSide::Last);
+    {
+        QSettings chartFile(file, QSettings::IniFormat);
+        QCOMPARE(chartFile.value(QStringLiteral("chart/bidAskSide")).toInt(), int(QuotationSide::Bid));
+        lastChart.chart->readSettings(chartFile);
+    }
+    QCOMPARE(lastChart.chart->stream()->bidAskSide(), QuotationSide::Last);
+
+    // A feed of every side: the template leaves the chosen one, the chart file's is taken.
+    charttest::ChartRig anySide;
+    QVERIFY(anySide.load(streamtest::makeBars(streamtest::kBase - 50 * streamtest::kM5, 50)));
+    anySide.chart->stream()->setBidAskSide(QuotationSide::Ask);
+    anySide.chart->readTemplateSettings(templateFile);
+    QCOMPARE(anySide.chart->stream()->bidAskSide(), QuotationSide::Ask);
+    {
+        QSettings chartFile(file, QSettings::IniFormat);
+        anySide.chart->readSettings(chartFile);
+    }
+    QCOMPARE(anySide.chart->stream()->bidAskSide(), QuotationSide::Bid);
 }
 
 // A chart keeps the drawings of every symbol it showed; only the current symbol's and those

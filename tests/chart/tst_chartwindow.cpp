@@ -21,6 +21,7 @@
 
 #include <qwt_picker.h>
 #include <qwt_plot_curve.h>
+#include <qwt_plot_intervalcurve.h>
 #include <qwt_plot_textlabel.h>
 #include <qwt_scale_div.h>
 #include <qwt_scale_widget.h>
@@ -166,6 +167,7 @@ private slots:
     void crosshairFollowsAScrollUnderAStillPointer_data();
     void crosshairFollowsAScrollUnderAStillPointer();
     void hiddenUnderThePointerLeavesNothingBehind();
+    void crossLeavesEveryPaneWithThePointer();
     void exportsCarryNoCrosshairTags();
     void sessionBreaksFollowTheSymbolsSchedule();
     void countdownTimerStopsWhenSwitchedOff();
@@ -406,10 +408,23 @@ void TestChartWindow::newSymbolShowsNothingOfTheOld()
 {
     DrivenClock clock;
     ChartRig r;
+    auto *ichimoku = new IchimokuStudy;
+    r.chart->addOverlayIndicator(ichimoku);
+    r.chart->addIndicator(new MacdPlot);
     QVERIFY(r.load(streamtest::makeBars(kBase - 100 * kM5, 100)));
+    streamtest::spin();
     CandlePlot *price = r.chart->pricePlot();
     auto *axis = dynamic_cast<QuoteScaleDraw *>(price->axisScaleDraw(QwtPlot::yRight));
     QVERIFY(axis);
+    const auto shownPoints = [&] {
+        size_t points = ichimoku->cloud()->dataSize();
+        for (IndicatorPlot *study : {static_cast<IndicatorPlot *>(ichimoku), r.chart->studyPlots().constFirst()}) {
+            for (QwtPlotItem *item : study->curves())
+                points += static_cast<QwtPlotCurve *>(item)->dataSize();
+        }
+        return points;
+    };
+    QVERIFY(shownPoints() > 0);
     HorizontalLineMarker *line = r.chart->priceCurveController()->priceLine();
     r.chart->priceCurveController()->setShowPriceLine(true);
     QCOMPARE(axis->lastPrice(), 199.0);
@@ -425,6 +440,8 @@ void TestChartWindow::newSymbolShowsNothingOfTheOld()
     QCOMPARE(axis->lastPrice(), 0.0);
     QVERIFY(!axis->hasComponent(QwtAbstractScaleDraw::Labels));
     QVERIFY(!line->isVisible());
+    // Nor BTC-USD's studies: no lines, no cloud, so no value tags either.
+    QCOMPARE(shownPoints(), size_t(0));
 
     TACandles eth = streamtest::makeBars(kBase - 100 * kM5, 100);
     for (double &close : eth.close)
@@ -434,6 +451,15 @@ void TestChartWindow::newSymbolShowsNothingOfTheOld()
     QVERIFY(axis->hasComponent(QwtAbstractScaleDraw::Labels));
     QVERIFY(line->isVisible());
     QCOMPARE(line->value(), 1199.0);
+    QVERIFY(shownPoints() > 0);
+
+    // "Reload All Data" empties the bars as well: the studies show nothing until they are back.
+    r.chart->reload();
+    streamtest::spin();
+    QCOMPARE(r.chart->candles()->size(), 0);
+    QCOMPARE(shownPoints(), size_t(0));
+    QVERIFY(r.answer(eth));
+    QVERIFY(shownPoints() > 0);
 }
 
 void TestChartWindow::liveTickRepaintMatchesAFullRepaint_data()
@@ -571,6 +597,45 @@ void TestChartWindow::hiddenUnderThePointerLeavesNothingBehind()
     QCOMPARE(price->timeScaleDraw()->cursorValue(), 0.0);
     QCOMPARE(price->valueScaleDraw()->cursorValue(), 0.0);
     QVERIFY(!price->crossHairPicker()->isActive());
+}
+
+// The pointer over a study pane draws the cross in every pane; leaving that pane (down off
+// the chart) takes it from all of them, and entering another pane brings it back.
+void TestChartWindow::crossLeavesEveryPaneWithThePointer()
+{
+    DrivenClock clock;
+    charttest::HostedChart h;
+    QTAChartChart *chart = h.r.chart.get();
+    chart->addIndicator(new MacdPlot);
+    chart->addIndicator(new RelativeStrengthIndexPlot);
+    QVERIFY(h.r.load(streamtest::makeBars(kBase - 100 * kM5, 100)));
+    streamtest::spin();
+    QVector<QTAChartPlot *> panes{chart->pricePlot()};
+    for (IndicatorPlot *pane : chart->studyPlots())
+        panes.append(pane);
+    const auto activeCrosses = [&panes] {
+        int active = 0;
+        for (QTAChartPlot *pane : panes)
+            active += pane->crossHairPicker()->isActive() ? 1 : 0;
+        return active;
+    };
+
+    QWidget *bottom = panes.constLast()->canvas();
+    h.leave();
+    h.moveTo(bottom, QPoint(bottom->width() - 120, bottom->height() / 2));
+    h.moveTo(bottom, QPoint(bottom->width() - 100, bottom->height() / 2 + 2));
+    QCOMPARE(activeCrosses(), panes.size());
+    // Down and off the chart.
+    h.moveTo(bottom, QPoint(bottom->width() - 100, bottom->height() - 2));
+    h.leave();
+    streamtest::spin();
+    QCOMPARE(activeCrosses(), 0);
+
+    h.restOn(chart->pricePlot()->canvas());
+    QCOMPARE(activeCrosses(), panes.size());
+    h.leave();
+    streamtest::spin();
+    QCOMPARE(activeCrosses(), 0);
 }
 
 // A picture of the chart taken while the pointer rests on it shows the bars, not the pointer.
@@ -1097,6 +1162,9 @@ void TestChartWindow::studyPanesLeaveThePricePaneReadable_data()
     QTest::newRow("volume, small chart, on screen") << QSize(472, 290) << 1 << true;
     QTest::newRow("four studies, before show") << QSize(900, 859) << 4 << false;
     QTest::newRow("four studies, on screen") << QSize(900, 859) << 4 << true;
+    // Too short for every pane's minimum: the price pane keeps its share, none is squeezed.
+    QTest::newRow("four studies, short chart") << QSize(575, 245) << 4 << true;
+    QTest::newRow("four studies, short chart, before show") << QSize(575, 245) << 4 << false;
 }
 
 void TestChartWindow::studyPanesLeaveThePricePaneReadable()
@@ -1106,11 +1174,14 @@ void TestChartWindow::studyPanesLeaveThePricePaneReadable()
     QFETCH(bool, onScreen);
     DrivenClock clock;
     streamtest::CandleStreamRig rig;
-    QTAChartChart chart(nullptr, &rig.mediator, streamtest::CandleStreamRig::barCounts(), nullptr);
-    chart.resize(size);
-    auto show = [&chart] {
-        chart.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    // Inside a sub-window the chart gets the size it is given, whatever its panes ask for.
+    QWidget host;
+    host.resize(size);
+    QTAChartChart chart(nullptr, &rig.mediator, streamtest::CandleStreamRig::barCounts(), &host);
+    chart.setGeometry(QRect(QPoint(), size));
+    auto show = [&host] {
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
     };
     if (onScreen)
         show();
@@ -1127,12 +1198,21 @@ void TestChartWindow::studyPanesLeaveThePricePaneReadable()
     auto *splitter = qobject_cast<QSplitter *>(chart.pricePlot()->parentWidget());
     QVERIFY(splitter);
     const int price = chart.pricePlot()->height();
-    QVERIFY2(price >= 100, qPrintable(QString::number(price)));
-    // The price pane keeps the largest share, as its stretch factor says.
+    // 100 pixels where the chart has them, else a readable share of the splitter.
+    QVERIFY2(price >= std::min(100, splitter->height() * 2 / 5),
+             qPrintable(QStringLiteral("%1 of %2").arg(price).arg(splitter->height())));
+    QVERIFY(price >= chart.pricePlot()->minimumHeight());
+    // The price pane keeps the largest share, as its stretch factor says; every pane keeps
+    // its minimum and the panes follow each other inside the splitter.
+    int bottom = chart.pricePlot()->geometry().bottom();
     for (IndicatorPlot *pane : chart.studyPlots()) {
-        QVERIFY(pane->height() >= pane->minimumHeight());
+        QVERIFY2(pane->height() >= pane->minimumHeight(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(pane->height()).arg(pane->minimumHeight())));
         QVERIFY2(price > pane->height(), qPrintable(QStringLiteral("%1 / %2").arg(price).arg(pane->height())));
+        QVERIFY(pane->geometry().top() > bottom);
+        bottom = pane->geometry().bottom();
     }
+    QVERIFY2(bottom < splitter->height(), qPrintable(QStringLiteral("%1 / %2").arg(bottom).arg(splitter->height())));
 }
 
 void TestChartWindow::tabbedStudies()

@@ -115,6 +115,8 @@ private slots:
     void rowsOfEveryPaneUnderHeadings();
     void fixedRowsKeepTheBarButStayHidden();
     void rowsAreRebuiltOnlyForAnotherBar();
+    void pricesShowTheTickSizesDigits_data();
+    void pricesShowTheTickSizesDigits();
     void visibilityModes();
     void neverAnEmptyFrame();
     void followsThePointerInAndOut();
@@ -224,6 +226,58 @@ void TestDataTip::fixedRowsKeepTheBarButStayHidden()
     for (int i : {2, 3, 4})
         QVERIFY(!fixed.at(i)->isVisible());
     QVERIFY(t.tip->width() >= 150);
+}
+
+void TestDataTip::pricesShowTheTickSizesDigits_data()
+{
+    QTest::addColumn<int>("priceScale");
+    QTest::addColumn<double>("factor"); // of the fixture's prices (bar 4 closes at 104)
+    QTest::addColumn<double>("pointer");
+    QTest::addColumn<QString>("close");
+    QTest::addColumn<QString>("price");
+
+    QTest::newRow("tick 0.00001 near 0.26") << 100000 << 0.0025 << 0.2612345 << "0.26000" << "0.26123";
+    QTest::newRow("tick 0.01 above 1000") << 100 << 432.7 << 45000.27 << "45000.80" << "45000.27";
+    QTest::newRow("tick 1") << 1 << 1.0 << 101.4 << "104" << "101";
+}
+
+// The bars' prices, the price under the pointer and the price scale's tags read with the
+// digits of the symbol's tick size: a price of 0.26 on a tick of 0.00001 shows all five.
+void TestDataTip::pricesShowTheTickSizesDigits()
+{
+    QFETCH(int, priceScale);
+    QFETCH(double, factor);
+    QFETCH(double, pointer);
+    QFETCH(QString, close);
+    QFETCH(QString, price);
+
+    DrivenClock clock;
+    cxdata::marketdata::SymbolAttributes attributes = streamtest::exchangeAttributes();
+    attributes.priceScale = priceScale;
+    charttest::ChartRig r(fx::DataFeed("GDAX"), attributes);
+    TACandles bars = streamtest::makeBars(kBase - 10 * kM5, 10);
+    for (QVector<double> *column : {&bars.open, &bars.high, &bars.low, &bars.close}) {
+        for (double &value : *column)
+            value *= factor;
+    }
+    QVERIFY(r.load(bars));
+    auto *tip = new DataTipWidget(r.chart.get());
+    tip->setLocale(QLocale::c());
+    tip->setSamples(r.chart->candles());
+    tip->setChart(r.chart.get());
+    tip->setVisibilityMode(VisibleOnHover);
+    tip->setActive(true);
+    tip->setBarIndex(4);
+    tip->setPrice(pointer);
+    QString shownClose;
+    for (DataTipRowWidget *w : tip->itemRows()) {
+        if (w->nameLabel()->text() == QLatin1String("Close"))
+            shownClose = w->valueLabel()->text();
+    }
+    QCOMPARE(shownClose, close);
+    QCOMPARE(tip->fixedRows().at(2)->valueLabel()->text(), price);
+    const QString tag = r.chart->pricePlot()->axisScaleDraw(QwtPlot::yRight)->label(pointer).text();
+    QCOMPARE(tag, QLocale().toString(pointer, 'f', close.section(QLatin1Char('.'), 1).size()));
 }
 
 void TestDataTip::rowsAreRebuiltOnlyForAnotherBar()

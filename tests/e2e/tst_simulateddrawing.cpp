@@ -90,6 +90,8 @@ struct SavedChart
     QString file;
     QStringList drawings;
     QStringList studies;
+    QMap<int, int> zOfType;            // drawing type -> its stacking place
+    QMap<QString, int> studyDigits;    // study name -> its stored display digits
 };
 
 QString pointText(const QPointF &p)
@@ -111,6 +113,7 @@ SavedChart readChart(const QString &path)
                               .arg(chart.value(QStringLiteral("chartSymbol")).toString(),
                                    pointText(points.value(QStringLiteral("p1")).toPointF()),
                                    pointText(points.value(QStringLiteral("p2")).toPointF()));
+        saved.zOfType.insert(chart.value(QStringLiteral("drawingType")).toInt(), chart.value(QStringLiteral("z")).toInt());
         chart.endGroup();
     }
     chart.endGroup();
@@ -119,6 +122,8 @@ SavedChart readChart(const QString &path)
         chart.beginGroup(record);
         saved.studies << chart.value(QStringLiteral("type")).toString() + QLatin1Char(':')
                              + chart.value(QStringLiteral("name")).toString();
+        saved.studyDigits.insert(chart.value(QStringLiteral("name")).toString(),
+                                 chart.value(QStringLiteral("displayDigits")).toInt());
         chart.endGroup();
     }
     chart.endGroup();
@@ -136,6 +141,7 @@ class tst_simulateddrawing : public QObject
 private slots:
     void initTestCase();
     void drawAndAddAStudy();
+    void menuAndCrossFollowThePointer();
     void terminationSavesThem();
     void nextStartShowsThemAgain();
     void secondTerminationKeepsThem();
@@ -149,6 +155,8 @@ private:
     void keys(const QStringList &sequence);
     void dragMouse(const QPoint &from, const QPoint &to);
     void moveMouseAway();
+    // Pixels of the left chart's tile that differ from the reference picture.
+    int changedInTile(const QImage &reference);
     // The chart files of the saved workspace that hold drawings or studies.
     QVector<SavedChart> savedCharts() const;
 
@@ -216,6 +224,12 @@ void tst_simulateddrawing::moveMouseAway()
 {
     xdotool({QStringLiteral("mousemove"), QStringLiteral("1590"), QStringLiteral("890")});
     QTest::qWait(300);
+}
+
+int tst_simulateddrawing::changedInTile(const QImage &reference)
+{
+    const QImage shot = m_desktop.grab();
+    return e2e::changedPixels(reference, shot, m_tiles.first().adjusted(2, 2, -2, -2));
 }
 
 QVector<SavedChart> tst_simulateddrawing::savedCharts() const
@@ -296,6 +310,53 @@ void tst_simulateddrawing::drawAndAddAStudy()
     e2e::keepPicture(m_drawn, QStringLiteral("simulated-drawing.png"));
 }
 
+// On the drawn chart: a right-click on the trend line offers its own entries first (Arrange,
+// then Bring to Front brings it over the retracement, which the chart file shows); the
+// pointer leaving the study pane downwards takes the cross from every pane.
+void tst_simulateddrawing::menuAndCrossFollowThePointer()
+{
+    QVERIFY(!m_drawn.isNull());
+    const QRect tile = m_tiles.first();
+    const QRect pane = e2e::plotArea(tile);
+    moveMouseAway();
+    QImage reference = m_desktop.grab();
+
+    // The trend line is the only drawing in the left part of the price pane.
+    QPoint onTrend(-1, -1);
+    for (int x = pane.left() + pane.width() * 20 / 100; x < pane.left() + pane.width() * 35 / 100 && onTrend.x() < 0; ++x) {
+        for (int y = pane.top(); y <= pane.bottom(); ++y) {
+            if (drawingPixel(reference.pixel(x, y))) {
+                onTrend = QPoint(x, y);
+                break;
+            }
+        }
+    }
+    QVERIFY2(onTrend.x() >= 0, "no trend line pixel in the left of the price pane");
+    xdotool({QStringLiteral("mousemove"), QString::number(onTrend.x()), QString::number(onTrend.y())});
+    QTest::qWait(300);
+    xdotool({QStringLiteral("click"), QStringLiteral("3")});
+    QTest::qWait(700);
+    // The first entry is "Arrange": its first entry is "Bring to Front".
+    keys({QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Return")});
+    moveMouseAway();
+    QTest::qWait(500);
+    reference = m_desktop.grab();
+
+    // Into the RSI pane below the prices, then down off the chart.
+    const QPoint inStudy(tile.left() + tile.width() / 2, tile.bottom() - 60);
+    xdotool({QStringLiteral("mousemove"), QString::number(inStudy.x()), QString::number(inStudy.y())});
+    QTest::qWait(300);
+    xdotool({QStringLiteral("mousemove"), QString::number(inStudy.x()), QString::number(inStudy.y() + 8)});
+    QTest::qWait(300);
+    xdotool({QStringLiteral("mousemove"), QString::number(inStudy.x()), QString::number(tile.bottom() + 30)});
+    QTest::qWait(700);
+    int changed = changedInTile(reference);
+    if (changed > 40)
+        e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-drawing-cross-failed.png"));
+    QVERIFY2(changed <= 40, qPrintable(QStringLiteral("%1 pixels changed after the pointer left").arg(changed)));
+
+}
+
 void tst_simulateddrawing::terminationSavesThem()
 {
     QVERIFY(!m_drawn.isNull());
@@ -313,6 +374,11 @@ void tst_simulateddrawing::terminationSavesThem()
     QVERIFY2(chart.drawings.at(0).startsWith(QLatin1String("0 on BTC-USD @ ")), qPrintable(chart.drawings.at(0)));
     QVERIFY2(chart.drawings.at(1).startsWith(QLatin1String("3 on BTC-USD @ ")), qPrintable(chart.drawings.at(1)));
     QCOMPARE(chart.studies, QStringList{QStringLiteral("talib:RSI")});
+    // Brought to the front from its context menu.
+    QVERIFY2(chart.zOfType.value(0) > chart.zOfType.value(3),
+             qPrintable(QStringLiteral("trend at %1, retracement at %2").arg(chart.zOfType.value(0)).arg(chart.zOfType.value(3))));
+    // Given no digits, the study's follow its values (automatic), never none.
+    QCOMPARE(chart.studyDigits.value(QStringLiteral("RSI")), -1);
 }
 
 void tst_simulateddrawing::nextStartShowsThemAgain()

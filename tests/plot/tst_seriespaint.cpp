@@ -156,6 +156,7 @@ private slots:
     void farAwayPricesOfABar();
     void farAwayLevels_data();
     void farAwayLevels();
+    void levelsStayInsideTheirPane();
     void repaintStripsOfFarAwayValues_data();
     void repaintStripsOfFarAwayValues();
     void stripsAskedForBeforeAPaintAreAllDrawn();
@@ -534,6 +535,30 @@ void tst_seriespaint::farAwayLevels()
             QCOMPARE(canvas.image.pixelColor(x, 0), kBackground);
             QCOMPARE(canvas.image.pixelColor(x, kHeight - 1), kBackground);
         }
+    }
+}
+
+// A pane squeezed below its value range, or painted into a larger picture: levels the value
+// axis does not reach (an RSI's 30 and 70 over 40 to 60) are not drawn across what lies
+// above or below the canvas.
+void tst_seriespaint::levelsStayInsideTheirPane()
+{
+    PlotLevelsItem item;
+    item.setPen(penColor(1), 1.0, Qt::SolidLine);
+    item.setLevels(QStringLiteral("30,50,70"));
+    Canvas canvas;
+    const QRectF pane(0, kHeight / 3, kWidth, kHeight / 3);
+    canvas.yMap.setPaintInterval(pane.bottom(), pane.top());
+    canvas.yMap.setScaleInterval(40, 60);
+    QPainter painter(&canvas.image);
+    item.draw(&painter, canvas.xMap, canvas.yMap, pane);
+    painter.end();
+    QVERIFY(canvas.at(kWidth / 2, canvas.y(50)) != kBackground);
+    for (int y = 0; y < kHeight; ++y) {
+        if (y >= pane.top() - 1 && y <= pane.bottom() + 1)
+            continue;
+        for (int x : {0, kWidth / 2, kWidth - 1})
+            QVERIFY2(canvas.image.pixelColor(x, y) == kBackground, qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
     }
 }
 

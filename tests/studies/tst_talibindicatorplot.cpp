@@ -15,7 +15,10 @@
 #include <memory>
 
 #include "chart/chartstudyrestore.h"
+#include "plot/datatipitem.h"
+#include "plot/numberformat.h"
 #include "plot/plotcurve.h"
+#include "plot/scaledraw.h"
 #include "studies/indicatorattributes.h"
 #include "studies/talib/indicatorparameterdialog.h"
 #include "studies/talib/tacustominfo.h"
@@ -80,6 +83,8 @@ private Q_SLOTS:
     void attributesRefreshFromThePane();
     void attributesFromAChartFile();
     void editOpensTheDialogOnTheAdoptedAttributes();
+    void digitsFollowTheValues_data();
+    void digitsFollowTheValues();
 };
 
 void TestTaLibIndicatorPlot::pointsStandAtTheirBars_data()
@@ -362,6 +367,56 @@ void TestTaLibIndicatorPlot::attributesFromAChartFile()
     QCOMPARE(study->title(), QStringLiteral("RSI (10)"));
     QCOMPARE(int(curve(*study, 0)->dataSize()), 90);
     QCOMPARE(curve(*study, 0)->pen().color(), QColor(QStringLiteral("#112233")));
+}
+
+void TestTaLibIndicatorPlot::digitsFollowTheValues_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<int>("expected"); // -1: enough for the values, whatever number that is
+
+    QTest::newRow("ATR, no digits given") << "ATR" << QString() << -1;
+    QTest::newRow("MACD, no digits given") << "MACD" << QString() << -1;
+    QTest::newRow("RSI, no digits given") << "RSI" << QString() << -1;
+    QTest::newRow("ATR, automatic from a chart file") << "ATR" << QStringLiteral("-1") << -1;
+    QTest::newRow("ATR, one decimal given") << "ATR" << QStringLiteral("1") << 1;
+    QTest::newRow("ATR, none given") << "ATR" << QStringLiteral("0") << 0;
+}
+
+// The data tip and the value axis' tags show a study's values with its display digits: without
+// digits of its own a study takes enough decimals for its values (four significant digits),
+// so an ATR of 2.41 never reads 2; digits the user gave hold.
+void TestTaLibIndicatorPlot::digitsFollowTheValues()
+{
+    QFETCH(QString, function);
+    QFETCH(QString, digits);
+    QFETCH(int, expected);
+
+    auto *attributes = new cxta::IndicatorAttributes;
+    attributes->setDisplayDigits(digits);
+    Pane study = pane(function, attributes);
+    QCOMPARE(study->digitsFollowValues(), expected < 0);
+    const QVector<DataTipItem> tips = study->dataTipItems(99);
+    QVERIFY(!tips.isEmpty());
+    const auto *scaleDraw = dynamic_cast<const ScaleDraw *>(study->axisScaleDraw(QwtPlot::yRight));
+    QVERIFY(scaleDraw);
+    for (const DataTipItem &tip : tips) {
+        QVERIFY(tip.isValueSet());
+        const double value = tip.value();
+        const QString tipText = formatNumber(QLocale(), value, tip.digits());
+        const QString tagText = scaleDraw->label(value).text();
+        if (expected >= 0) {
+            QCOMPARE(tip.digits(), expected);
+            QCOMPARE(tagText, tipText);
+            continue;
+        }
+        // Four significant digits of the largest value, so the value read back is that near.
+        const double tolerance = std::max(std::abs(value), 1.0) * 1e-3;
+        QVERIFY2(std::abs(QLocale().toDouble(tipText) - value) <= tolerance,
+                 qPrintable(QStringLiteral("%1 shows %2 in the tip").arg(value).arg(tipText)));
+        QCOMPARE(tagText, tipText);
+        QVERIFY(tip.digits() <= 5);
+    }
 }
 
 // "Edit" on a study: the dialog shows the pane's own attributes with Apply and Close, and Apply

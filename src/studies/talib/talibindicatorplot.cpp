@@ -287,8 +287,14 @@ void TaLibIndicatorPlot::recalculateSpecific(int from)
 
 bool TaLibIndicatorPlot::updateAll()
 {
-    if (!isEnabled() || !m_function || size() == 0)
+    if (!isEnabled() || !m_function)
         return true;
+    if (size() == 0) {
+        // Results of bars that are gone would be read as the coming bars'.
+        clearResults();
+        emit dataChanged();
+        return true;
+    }
     // A shifted study draws a tick's change away from the last bars, and pattern markers are
     // replaced as a whole: only a whole repaint shows them.
     if (barsOffset() != 0 || testFlag(Candlestick))
