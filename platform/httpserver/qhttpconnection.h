@@ -40,7 +40,7 @@ public:
     bool isClosing() const { return m_closing; }
     // Open and without a request in hand: nothing arrived yet, a request still coming in, or
     // an answered keep-alive connection idle before its next request.
-    bool isWaitingForRequest() const { return !m_active && !m_closing; }
+    bool isWaitingForRequest() const { return m_active.isNull() && !m_closing; }
     // Orders waiting connections: smaller means it began to wait earlier.
     quint64 waitingSince() const { return m_waitingSince; }
     // Whether the current request allows the connection to stay open after its response.
