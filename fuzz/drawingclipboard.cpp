@@ -69,6 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto *mimeData = new QMimeData;
     mimeData->setData(drawingclipboard::mimeType(), bytes);
     QApplication::clipboard()->setMimeData(mimeData, QClipboard::Clipboard);
+    // Bytes without a record paste nothing; the pane, dear to make and paint, is for records.
+    if (records.isEmpty()) {
+        ORVANE_FUZZ_CHECK(PasteDrawingsCommand(nullptr).inserts().isEmpty());
+        return 0;
+    }
 
     QTAChartPlot pane;
     setUpDrawingPane(pane);
