@@ -30,7 +30,9 @@ TACandles minuteBars(int n)
     bars.reserve(n);
     double price = 1.1;
     for (int i = 0; i < n; ++i) {
-        const double next = price + ((i * 7919) % 13 - 6) * 0.00001;
+        // In 64 bits: i * 7919 leaves the int range beyond 271,000 bars, and a signed overflow
+        // is undefined, not a wrap.
+        const double next = price + ((i * 7919LL) % 13 - 6) * 0.00001;
         bars.append(TACandle{price, qMax(price, next) + 0.0001, qMin(price, next) - 0.0001, next, 10.0 + i % 7, 0.0,
                              double(kMonday + i * kMinute)});
         price = next;

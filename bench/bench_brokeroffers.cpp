@@ -2,29 +2,47 @@
 // stand-in session with its scripted backend) reports 10,000 offer changes a second, in
 // batches of 100 every 10 ms spread over 50 offers; each report crosses to the GUI thread as a
 // queued call, is merged into the offers row store and reaches the facade's offers view model
-// as dataChanged runs. Goal: GUI thread busy under 25 % at that rate, and every report arrives.
+// as dataChanged runs. Goal: GUI thread busy under 25 % at that rate with ten charts open, and
+// every report arrives.
+//
+// Charts: each broker chart window's toolbar holds a symbol box over the same offers model (a
+// case-insensitive sorted proxy, as the chart window's toolbar makes it), so every offer
+// change also reaches every open chart's box: its proxy re-sorts and the box repaints the
+// shown symbol. The real toolbar is built for each chart, shown on the (offscreen) screen
+// with a symbol of the table selected, so its cost is in the figure.
 //
 // GUI busy: the GUI thread's CPU time (CLOCK_THREAD_CPUTIME_ID) over the wall time from the
 // first report pushed to the last one merged.
 //
-// Run with QT_QPA_PLATFORM=offscreen (the default here). Arguments: measured seconds (10).
+// Run with QT_QPA_PLATFORM=offscreen (the default here). Arguments: measured seconds (10),
+// open charts (0; the goal is stated for 10).
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTextStream>
 #include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <time.h>
 
+#include "app/facade/appcore.h"
 #include "broker/session/forexconnecttablemodel.h"
 #include "broker/session/qforexconnect.h"
 #include "broker/session/rowstores.h"
 #include "broker/session/sessionclient.h"
+#include "chart/charttoolbar.h"
+#include "marketdata/candlestream.h"
+#include "marketdata/pricehistorymediator.h"
 #include "platform/forexconnect/scriptedbackend.h"
 
 using namespace o2gstandin;
@@ -60,6 +78,27 @@ RowData offerRow(int index, bool full, double bid, double oleTime)
     return row;
 }
 
+// A broker chart window's share of the offers: its toolbar (with the symbol box on the
+// session's offers) on a shown chart widget, the chart's symbol selected in the box.
+struct OpenChart
+{
+    CandleStream stream;
+    QWidget chart; // owns the toolbar, and goes before the stream it follows
+    ChartToolBar *toolBar;
+
+    OpenChart(ITradingSession *session, cxdata::IPriceHistoryMediator *mediator, int index)
+        : stream(mediator),
+          toolBar(new ChartToolBar(session, &stream, &chart))
+    {
+        auto *layout = new QVBoxLayout(&chart);
+        layout->addWidget(toolBar->toolBar());
+        layout->addStretch();
+        chart.resize(1200, 700);
+        chart.show();
+        toolBar->selectSymbol(QStringLiteral("SYM%1").arg(index % kOffers + 1));
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -67,6 +106,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 10;
+    const int chartCount = argc > 2 ? qMax(0, QByteArray(argv[2]).toInt()) : 0;
     QTextStream out(stdout);
 
     ScriptedBackend *backend = nullptr;
@@ -87,6 +127,31 @@ int main(int argc, char **argv)
         facade.login();
         loop.exec();
     }
+
+    // The broker session's charts, as the chart windows make their toolbars.
+    AppCore::setBrokerType(BrokerType::Fxcm);
+    cxdata::marketdata::PriceHistoryMediator mediator;
+    std::vector<std::unique_ptr<OpenChart>> charts;
+    for (int i = 0; i < chartCount; ++i)
+        charts.push_back(std::make_unique<OpenChart>(&facade, &mediator, i));
+    long boxPaints = 0;
+    struct PaintCounter : QObject
+    {
+        long *paints;
+        explicit PaintCounter(long *count) : paints(count) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++*paints;
+            return false;
+        }
+    } paintCounter(&boxPaints);
+    for (const auto &chart : charts) {
+        if (QWidget *box = chart->chart.findChild<QWidget *>(QStringLiteral("symbolCombo")))
+            box->installEventFilter(&paintCounter);
+    }
+    QApplication::processEvents();
+    boxPaints = 0;
 
     std::atomic<long> merged{0};
     long changedSignals = 0;
@@ -127,12 +192,14 @@ int main(int argc, char **argv)
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     driver.join();
 
-    out << "offer reports pushed: " << total << " in " << seconds << " s (" << total / seconds << " a second)\n";
+    out << "offer reports pushed: " << total << " in " << seconds << " s (" << total / seconds << " a second), "
+        << chartCount << " broker charts open (" << boxPaints << " symbol box paints)\n";
     out << "merged into the offers store: " << merged.load() << ", dataChanged runs on the offers model: "
         << changedSignals << "\n";
     out << "GUI thread busy: " << QString::number(100.0 * cpu / wall, 'f', 1) << " % (" << QString::number(cpu, 'f', 2)
         << " s of CPU over " << QString::number(wall, 'f', 2) << " s); goal under 25 %\n";
     out.flush();
+    charts.clear();
     facade.logout();
     return merged.load() == total ? 0 : 1;
 }

@@ -38,22 +38,6 @@ constexpr int kWidth = 1600;
 constexpr int kHeight = 900;
 constexpr int kBars = 50000;
 
-// The shared price walk with a drift of 0.002 a bar: over 50,000 bars the price moves on as
-// a month of minute bars does, so the price levels of old drawings lie off the view. (The
-// walk alone repeats every 13 bars within 2 units, which puts every horizontal line and zone
-// of the whole history across the view; see the README for that case too.)
-TACandles driftingWalk(int count, double drift)
-{
-    TACandles bars = benchbars::priceWalk(count);
-    for (int i = 0; i < count; ++i) {
-        bars.open[i] += drift * i;
-        bars.high[i] += drift * i;
-        bars.low[i] += drift * i;
-        bars.close[i] += drift * i;
-    }
-    return bars;
-}
-
 // Every type with a drawing class (0-5, 9-39), as the factory knows them.
 QVector<int> drawingTypes(DrawingFactory *factory)
 {
@@ -79,7 +63,7 @@ struct Chart
     int tick = 0;
 
     explicit Chart(int drawings)
-        : bars(driftingWalk(kBars, qEnvironmentVariableIsSet("ORVANE_BENCH_FLAT") ? 0.0 : 0.002))
+        : bars(benchbars::priceWalk(kBars))
     {
         plot.setAutoReplot(false);
         plot.setColorScheme(ChartColorScheme(6));

@@ -4,10 +4,18 @@
 // alerts over 100 symbols (ten per symbol, every side and condition, none firing), alone and
 // with the alert table's proxy and view on it as the main window shows it; and one price of
 // a symbol no alert watches.
+//
+// With the table, the view is shown (on the offscreen platform unless a display is set) and
+// the event loop gets a turn after every few prices, as the program's loop does between the
+// batches a feed hands over: the table's repaints of the changed "Last" cells (the paint
+// and the window's backing store) are in the figure, and "repaints" counts them. The
+// benchmark's argument is the number of prices per event-loop turn: 1 (a feed that hands
+// over every price on its own), 10 and 100.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QTableView>
 
 #include <memory>
@@ -61,7 +69,23 @@ struct Rig
     }
 };
 
-void pushPrices(benchmark::State &state, Rig &rig, FakeFeedHandler &feed, bool watched)
+// Counts the paint events of the table's viewport.
+class PaintCounter : public QObject
+{
+public:
+    long paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// pricesPerTurn 0: no event-loop turns (the model alone, nothing to repaint).
+void pushPrices(benchmark::State &state, Rig &rig, FakeFeedHandler &feed, bool watched, int pricesPerTurn = 0)
 {
     QVector<cxdata::marketdata::PriceUpdate> updates;
     for (int i = 0; i < kSymbols; ++i) {
@@ -76,6 +100,8 @@ void pushPrices(benchmark::State &state, Rig &rig, FakeFeedHandler &feed, bool w
             update.bid = 100.0 + (i & 255) / 256.0;
             update.timestamp = i;
             feed.pushPrice(update);
+            if (pricesPerTurn > 0 && (i + 1) % pricesPerTurn == 0)
+                QCoreApplication::processEvents();
         }
         pushed += kUpdatesPerRound;
     }
@@ -105,9 +131,14 @@ void BM_AlertModelWithTheTableOnLivePrices(benchmark::State &state)
     view.resize(1200, 400);
     view.show();
     QApplication::processEvents();
-    pushPrices(state, rig, rig.gdax, true);
+    PaintCounter counter;
+    view.viewport()->installEventFilter(&counter);
+    pushPrices(state, rig, rig.gdax, true, int(state.range(0)));
+    state.counters["repaints"] = double(counter.paints);
+    if (counter.paints == 0)
+        state.SkipWithError("the table never repainted");
 }
-BENCHMARK(BM_AlertModelWithTheTableOnLivePrices)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlertModelWithTheTableOnLivePrices)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 void BM_AlertModelOnUnwatchedPrices(benchmark::State &state)
 {

@@ -4,7 +4,12 @@
 //   feed answering on the next event-loop turn; 30 requests, median and worst;
 // - price stream: 100 clients (reading on a thread of their own) on "/v1/stream/prices", 1,000
 //   live prices a second pushed through the feed for ten seconds; the GUI thread's CPU time
-//   over wall time, and how many ticks reached the clients.
+//   over wall time, how many streams the server serves and how many ticks reached the
+//   clients; then more clients open streams until 256 are asked for, and the streams served
+//   are counted again.
+//
+// The server keeps the connection limit the product ships with: clients it does not admit are
+// counted as not served, never hidden by a larger limit.
 //
 //   bench_webapi [seconds of the stream run, default 10]
 
@@ -132,8 +137,7 @@ int main(int argc, char **argv)
     }
     const quint16 port = server.serverPort();
     constexpr int kClients = 100;
-    // The server admits 64 connections by default; this run needs room for its 100 streams.
-    server.httpServer()->setMaxConnections(kClients + 8);
+    constexpr int kManyStreams = 256;
 
     std::vector<qint64> times;
     for (int i = 0; i < 30; ++i) {
@@ -185,11 +189,20 @@ int main(int argc, char **argv)
     while (drain.elapsed() < 1000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const qint64 ticks = (clients.lines - linesBefore) / 3; // three line ends per chunk
-    std::printf("price stream, %d clients (%d subscribed), %lld updates in %.1f s: GUI thread busy %.1f %% "
-                "(goal under 25 %%), %lld of %lld ticks delivered\n",
-                kClients, feed.priceSubscriptions(QStringLiteral("BTC-USD")), static_cast<long long>(pushed),
-                wall.elapsed() / 1000.0, busy * 100.0, static_cast<long long>(ticks),
+    std::printf("price stream, %d clients (%d served, connection limit %d), %lld updates in %.1f s: GUI thread "
+                "busy %.1f %% (goal under 25 %%), %lld of %lld ticks delivered\n",
+                kClients, feed.priceSubscriptions(QStringLiteral("BTC-USD")), server.httpServer()->maxConnections(),
+                static_cast<long long>(pushed), wall.elapsed() / 1000.0, busy * 100.0, static_cast<long long>(ticks),
                 static_cast<long long>(pushed) * kClients);
+
+    // More clients until 256 streams are asked for at once.
+    QMetaObject::invokeMethod(&clients, "open", Qt::QueuedConnection, Q_ARG(quint16, port),
+                              Q_ARG(int, kManyStreams - kClients));
+    wait.restart();
+    while (feed.priceSubscriptions(QStringLiteral("BTC-USD")) < kManyStreams && wait.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::printf("open streams: %d of %d asked for served (goal at least %d)\n",
+                feed.priceSubscriptions(QStringLiteral("BTC-USD")), kManyStreams, kManyStreams);
 
     QMetaObject::invokeMethod(&clients, [&clients] {
         qDeleteAll(clients.findChildren<QTcpSocket *>());

@@ -1,8 +1,16 @@
 #pragma once
 
-// The benchmarks' bars: a price that wanders in small steps, so that bodies, wicks, windows
-// and averages see real spreads, as one-minute bars from a fixed start. The same bars for a
-// given count in every benchmark, so their figures can be set side by side.
+// The benchmarks' bars: a seeded geometric random walk, so that bodies, wicks, windows,
+// averages and price scales see what a real market gives them (trends, quiet and wild
+// stretches, levels that are left and revisited), as one-minute bar times from a fixed start.
+// Each bar's close moves from its open by a normal step of kBarVolatility (about what an
+// hourly bar of a major currency pair or of a large crypto coin moves), its wicks reach
+// beyond the body by a further random part of that, and its volume varies around 1,000. The
+// same bars for a given count and seed in every benchmark and on every machine (the
+// generator is our own, not the standard library's), so their figures can be set side by
+// side.
+
+#include <QtGlobal>
 
 #include "marketdata/tacandles.h"
 
@@ -10,7 +18,11 @@ namespace benchbars {
 
 // One-minute bar times start here (ms since the epoch, on a minute boundary).
 constexpr double kFirstBarTime = 1.5e12;
+// The first open.
+constexpr double kFirstPrice = 100.0;
+// The standard deviation of a bar's close over its open, as a fraction of the price.
+constexpr double kBarVolatility = 0.004;
 
-TACandles priceWalk(int count);
+TACandles priceWalk(int count, quint64 seed = 1);
 
 } // namespace benchbars
