@@ -300,8 +300,16 @@ QSize OfferWidget::sizeHint() const
     if (layout())
         layout()->getContentsMargins(&left, nullptr, &right, nullptr);
     const int columns = columnsWidth();
-    if (columns > 0)
-        hint.setWidth(std::max(hint.width(), columns + left + right));
+    if (columns > 0) {
+        int wanted = columns + left + right;
+        // Beside the charts the panel asks for at most three tenths of its window, so the
+        // charts keep their room: at 1600 px that holds the symbol, bid, ask and last whole;
+        // the rest scrolls.
+        const QWidget *top = window();
+        if (top != this && top->width() > 0)
+            wanted = std::min(wanted, top->width() * 3 / 10);
+        hint.setWidth(std::max(hint.width(), wanted));
+    }
     return hint;
 }
 

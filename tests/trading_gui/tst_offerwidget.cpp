@@ -291,8 +291,11 @@ void tst_offerwidget::symbolCellShowsTheDelay()
 void tst_offerwidget::firstLayoutShowsWholeColumns_data()
 {
     QTest::addColumn<int>("width");
-    QTest::newRow("1008 px") << 1008;
-    QTest::newRow("1600 px") << 1600;
+    QTest::addColumn<int>("wholeColumns");
+    // The panel takes at most three tenths of its window: at 1600 px the symbol, bid, ask and
+    // last are whole; a small window keeps its room for the charts and shows symbol and bid.
+    QTest::newRow("1008 px") << 1008 << 2;
+    QTest::newRow("1600 px") << 1600 << 4;
 }
 
 void tst_offerwidget::firstLayoutShowsWholeColumns()
@@ -336,16 +339,20 @@ void tst_offerwidget::firstLayoutShowsWholeColumns()
     // The price columns keep their width however narrow the panel: it scrolls instead.
     for (int column : {2, 3, 4})
         QCOMPARE(table->columnWidth(column), table->fontMetrics().horizontalAdvance(QStringLiteral("mmm.mmmm")));
-    // The splitter gives the panel its hint, which holds every shown column whole: none is cut
-    // off at the panel's edge, and nothing scrolls.
-    for (int column = 0; column < table->model()->columnCount(); ++column) {
+    // The splitter gives the panel its hint, which holds the first shown columns whole (on a
+    // wide window all of them): none of those is cut off at the panel's edge.
+    QFETCH(int, wholeColumns);
+    int whole = 0;
+    for (int column = 0; column < table->model()->columnCount() && whole < wholeColumns; ++column) {
         if (table->isColumnHidden(column))
             continue;
+        ++whole;
         const int end = table->columnViewportPosition(column) + table->columnWidth(column);
         QVERIFY2(end <= table->viewport()->width(),
                  qPrintable(QStringLiteral("column %1 ends at %2 of %3").arg(column).arg(end).arg(table->viewport()->width())));
     }
-    QVERIFY(!table->horizontalScrollBar()->isVisible());
+    if (wholeColumns == shown)
+        QVERIFY(!table->horizontalScrollBar()->isVisible());
 }
 
 std::unique_ptr<OfferWidget> tst_offerwidget::brokerPanel(QForexConnect *facade)
