@@ -339,7 +339,11 @@ void tst_simulateddrawing::menuAndCrossFollowThePointer()
     // The first entry is "Arrange": its first entry is "Bring to Front".
     keys({QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Return")});
     moveMouseAway();
-    QTest::qWait(500);
+    // Live prices would move the last bars and rescale the panes while the pointer travels,
+    // which the comparison would read as a cross left behind: the exchange holds its prices
+    // for these few seconds (too short for the program's silence watch).
+    QVERIFY(m_desktop.exchange().setSilent(QStringLiteral("gdax"), true));
+    QTest::qWait(800);
     reference = m_desktop.grab();
 
     // Into the RSI pane below the prices, then down off the chart.
@@ -350,9 +354,30 @@ void tst_simulateddrawing::menuAndCrossFollowThePointer()
     QTest::qWait(300);
     xdotool({QStringLiteral("mousemove"), QString::number(inStudy.x()), QString::number(tile.bottom() + 30)});
     QTest::qWait(700);
-    int changed = changedInTile(reference);
-    if (changed > 40)
-        e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-drawing-cross-failed.png"));
+    // A cross left behind is a light grey line through the point the pointer left from: count
+    // the pixels along its two lines that turned light grey. The study's own curve, repainted
+    // as the last bars settle, is blue or gone, and does not count.
+    const QImage after = m_desktop.grab();
+    QVERIFY(m_desktop.exchange().setSilent(QStringLiteral("gdax"), false));
+    const auto lightGrey = [](QRgb c) {
+        const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+        return qMin(r, qMin(g, b)) >= 60 && qMax(r, qMax(g, b)) - qMin(r, qMin(g, b)) <= 24;
+    };
+    int changed = 0;
+    const QPoint left(inStudy.x(), inStudy.y() + 8);
+    for (const QRect &line : {QRect(left.x() - 1, left.y() - 40, 3, 70), QRect(pane.left(), left.y() - 1, pane.width(), 3)}) {
+        for (int y = line.top(); y <= line.bottom(); ++y) {
+            for (int x = line.left(); x <= line.right(); ++x) {
+                if (after.valid(x, y) && reference.valid(x, y) && after.pixel(x, y) != reference.pixel(x, y)
+                    && lightGrey(after.pixel(x, y)))
+                    ++changed;
+            }
+        }
+    }
+    if (changed > 40) {
+        e2e::keepPicture(after, QStringLiteral("simulated-drawing-cross-failed.png"));
+        e2e::keepPicture(reference, QStringLiteral("simulated-drawing-cross-reference.png"));
+    }
     QVERIFY2(changed <= 40, qPrintable(QStringLiteral("%1 pixels changed after the pointer left").arg(changed)));
 
 }
