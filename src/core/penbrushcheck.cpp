@@ -58,7 +58,7 @@ bool isFiniteGradient(const QGradient &gradient)
 }
 
 // The colour's spec as Qt's stream writes it (its first byte): the stream reader stores any
-// number it reads, and QColor's inline functions read the spec as the enum.
+// number it reads, and QColor's inline functions read that number as the enum.
 int storedColorSpec(const QColor &color)
 {
     QByteArray bytes;
