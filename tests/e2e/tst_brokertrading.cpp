@@ -54,7 +54,8 @@ const QRgb kBuyCell = qRgb(0x00, 0x00, 0xff);
 // the entry: when the walk sits near the lowest bar of the last hours, that line falls below
 // the pane, and whether it does depended on the hour the test ran. The walk is a function of
 // the clock and the seed, so a seed is chosen for which the price stays well clear of the
-// lowest bid of the last three hours (all shown at m15) for the minutes the test trades.
+// lowest bid of the last three hours (all shown at m15) for the minutes the test trades, and
+// its ask under the highest, where the entry line would leave the pane at the top.
 bool chooseSeedWithRoomBelow(QJsonObject *root)
 {
     const QByteArray eurUsd("1");
@@ -69,11 +70,15 @@ bool chooseSeedWithRoomBelow(QJsonObject *root)
             return false;
         const o2gstandin::DemoBroker walk(settings, false);
         double lowest = std::numeric_limits<double>::max();
-        for (qint64 t = now - 3 * 3600000; t <= now; t += 30000)
+        double highest = std::numeric_limits<double>::lowest();
+        for (qint64 t = now - 3 * 3600000; t <= now; t += 30000) {
             lowest = qMin(lowest, walk.bidAt(eurUsd, t));
+            highest = qMax(highest, walk.bidAt(eurUsd, t));
+        }
+        // The entry line stands at the ask: it must stay under the highest bar too.
         bool clear = true;
         for (qint64 t = now; clear && t <= now + 10 * 60000; t += 5000)
-            clear = walk.askAt(eurUsd, t) - room >= lowest;
+            clear = walk.askAt(eurUsd, t) - room >= lowest && walk.askAt(eurUsd, t) + 10 * kPoint <= highest;
         if (clear)
             return true;
     }
