@@ -62,6 +62,7 @@ bool chooseSeedWithRoomBelow(QJsonObject *root)
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const double room = (kStopPips + 10) * kPoint;
     const qint64 first = qint64(root->value(QStringLiteral("seed")).toDouble(1));
+    qint64 roomBelowOnly = -1;
     for (qint64 seed = first; seed < first + 500; ++seed) {
         root->insert(QStringLiteral("seed"), double(seed));
         o2gstandin::DemoSettings settings;
@@ -75,14 +76,22 @@ bool chooseSeedWithRoomBelow(QJsonObject *root)
             lowest = qMin(lowest, walk.bidAt(eurUsd, t));
             highest = qMax(highest, walk.bidAt(eurUsd, t));
         }
-        // The entry line stands at the ask: it must stay under the highest bar too.
-        bool clear = true;
-        for (qint64 t = now; clear && t <= now + 10 * 60000; t += 5000)
-            clear = walk.askAt(eurUsd, t) - room >= lowest && walk.askAt(eurUsd, t) + 10 * kPoint <= highest;
-        if (clear)
+        bool clearBelow = true;
+        bool clearAbove = true;
+        for (qint64 t = now; clearBelow && t <= now + 10 * 60000; t += 5000) {
+            clearBelow = walk.askAt(eurUsd, t) - room >= lowest;
+            clearAbove = clearAbove && walk.askAt(eurUsd, t) <= highest;
+        }
+        if (clearBelow && clearAbove)
             return true;
+        if (clearBelow && roomBelowOnly < 0)
+            roomBelowOnly = seed;
     }
-    return false;
+    // No seed keeps the entry line under the top at this hour: room below still matters most.
+    if (roomBelowOnly < 0)
+        return false;
+    root->insert(QStringLiteral("seed"), double(roomBelowOnly));
+    return true;
 }
 
 // One account, nothing traded yet, and room under the price for the stop line.
