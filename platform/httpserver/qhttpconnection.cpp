@@ -112,6 +112,19 @@ void QHttpConnection::readAvailable()
     process();
 }
 
+void QHttpConnection::readArrived()
+{
+    auto *socket = qobject_cast<QAbstractSocket *>(m_device);
+    if (m_closing || m_lost || waitingForResponse() || !socket)
+        return;
+    // Takes in what the system holds for this socket without waiting; readyRead, if it comes,
+    // reads it as usual.
+    if (socket->bytesAvailable() == 0 && socket->state() == QAbstractSocket::ConnectedState)
+        socket->waitForReadyRead(0);
+    if (!m_closing && !m_lost && !waitingForResponse() && socket->bytesAvailable() > 0)
+        readAvailable();
+}
+
 void QHttpConnection::process()
 {
     while (!m_closing && !m_input.isEmpty() && !waitingForResponse()) {

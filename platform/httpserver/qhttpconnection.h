@@ -38,6 +38,9 @@ public:
     // Ends the connection at once, as a client that leaves does: an open response is done.
     void abort() { closeNow(); }
     bool isClosing() const { return m_closing; }
+    // Reads a request that has arrived but not yet been read, at once (the server asks before
+    // it closes connections that hold a place without a request).
+    void readArrived();
     // Open and without a request in hand: nothing arrived yet, a request still coming in, or
     // an answered keep-alive connection idle before its next request.
     bool isWaitingForRequest() const { return m_active.isNull() && !m_closing; }

@@ -1,5 +1,6 @@
 #include "platform/httpserver/qhttpserver.h"
 
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -62,13 +63,30 @@ int QHttpServer::waitingConnectionCount() const
     return count;
 }
 
-void QHttpServer::makeRoom()
+QList<QHttpConnection *> QHttpServer::waitingConnections() const
 {
     QList<QHttpConnection *> waiting;
     for (QHttpConnection *connection : findChildren<QHttpConnection *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (connection->isWaitingForRequest())
             waiting.append(connection);
     }
+    return waiting;
+}
+
+void QHttpServer::makeRoom()
+{
+    QList<QHttpConnection *> waiting = waitingConnections();
+    if (waiting.size() < std::max(m_maxConnections, 1))
+        return;
+    // Clients that connect in a burst have often sent their requests already, though the event
+    // loop has not read them yet. Read what has arrived first, so that only connections that
+    // really hold a place without a request are closed.
+    QList<QPointer<QHttpConnection>> held(waiting.begin(), waiting.end());
+    for (const QPointer<QHttpConnection> &connection : held) {
+        if (connection)
+            connection->readArrived();
+    }
+    waiting = waitingConnections();
     if (waiting.size() < std::max(m_maxConnections, 1))
         return;
     std::sort(waiting.begin(), waiting.end(), [](const QHttpConnection *a, const QHttpConnection *b) {

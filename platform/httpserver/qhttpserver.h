@@ -27,7 +27,7 @@ class QHttpServer : public QObject
 
 public:
     static constexpr int kDefaultMaxHeaderBytes = 16 * 1024;
-    static constexpr int kDefaultMaxConnections = 64;
+    static constexpr int kDefaultMaxConnections = 256;
     static constexpr int kDefaultIdleTimeoutMs = 30000;
     static constexpr qint64 kDefaultMaxPendingBytes = 1024 * 1024;
 
@@ -62,6 +62,7 @@ signals:
 
 private:
     void acceptConnections();
+    QList<QHttpConnection *> waitingConnections() const;
     // Closes the longest-waiting connections until a newcomer fits under the limit.
     void makeRoom();
 

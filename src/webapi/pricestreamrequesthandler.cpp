@@ -1,5 +1,7 @@
 #include "webapi/pricestreamrequesthandler.h"
 
+#include <cstring>
+
 #include "core/clock.h"
 #include "marketdata/ipricehistorymediator.h"
 #include "platform/httpserver/qhttprequest.h"
@@ -14,6 +16,49 @@ namespace {
 QByteArray timeObject(const char *key, qint64 msecs, DateTimeFormat format)
 {
     return QByteArray("{\"") + key + "\":{\"time\":\"" + formatDateTime(msecs, format) + "\"}}";
+}
+
+// The chunk of the last live price written. Every open stream is handed the same update in
+// turn, so with many clients it is formatted once and each stream writes the shared bytes.
+struct TickChunkCache
+{
+    QString symbol;
+    qint64 timestamp = 0;
+    double bid = 0;
+    double ask = 0;
+    bool hasBidAsk = false;
+    bool hasLast = false;
+    DateTimeFormat format = DateTimeFormat::Iso;
+    bool valid = false;
+    QByteArray chunk;
+
+    bool holds(const cxdata::marketdata::PriceUpdate &update, DateTimeFormat wanted) const
+    {
+        // Compared bit for bit, so a NaN price never matches and is formatted afresh.
+        return valid && format == wanted && hasBidAsk == update.hasBidAsk && hasLast == update.hasLast
+               && timestamp == update.timestamp && sameBits(bid, update.bid) && sameBits(ask, update.ask)
+               && symbol == update.symbol;
+    }
+
+    static bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+};
+
+const QByteArray &streamTickChunk(const cxdata::marketdata::PriceUpdate &update, DateTimeFormat format)
+{
+    static TickChunkCache cache;
+    if (!cache.holds(update, format)) {
+        const QByteArray json = streamTickJson(update, format);
+        cache.chunk = json.isEmpty() ? QByteArray() : chunk(json);
+        cache.symbol = update.symbol;
+        cache.timestamp = update.timestamp;
+        cache.bid = update.bid;
+        cache.ask = update.ask;
+        cache.hasBidAsk = update.hasBidAsk;
+        cache.hasLast = update.hasLast;
+        cache.format = format;
+        cache.valid = true;
+    }
+    return cache.chunk;
 }
 
 } // namespace
@@ -72,7 +117,7 @@ PriceStreamResponder::~PriceStreamResponder() = default;
 
 void PriceStreamResponder::setInstruments(const QStringList &instruments)
 {
-    m_instruments = instruments;
+    m_instruments = QSet<QString>(instruments.begin(), instruments.end());
     m_heartbeatTimer->start(kHeartbeatMs);
 }
 
@@ -82,9 +127,9 @@ void PriceStreamResponder::onPriceUpdated(const fx::DataFeed &, const cxdata::ma
         return;
     if (!m_instruments.isEmpty() && !m_instruments.contains(priceUpdate.symbol))
         return;
-    const QByteArray json = streamTickJson(priceUpdate, dateTimeFormat());
-    if (!json.isEmpty())
-        response()->write(chunk(json));
+    const QByteArray &tick = streamTickChunk(priceUpdate, dateTimeFormat());
+    if (!tick.isEmpty())
+        response()->write(tick);
 }
 
 void PriceStreamResponder::writeHeartbeat(qlonglong msecs)

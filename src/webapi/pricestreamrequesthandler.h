@@ -5,6 +5,7 @@
 // disconnect object when the program shuts the web API down.
 
 #include <QByteArray>
+#include <QSet>
 #include <QStringList>
 
 #include "marketdata/chartsymbol.h"
@@ -48,7 +49,7 @@ public slots:
     void disconnectClient(qlonglong msecs);
 
 private:
-    QStringList m_instruments;
+    QSet<QString> m_instruments;
     cxdata::ClockTimer *m_heartbeatTimer;
 };
 

@@ -31,6 +31,7 @@ private slots:
 
     void refusesOversizedHeaders();
     void closesLongestWaitingBeyondLimit();
+    void servesBurstWhoseRequestsArrived();
     void closesIdleConnection();
     void disconnectsReaderThatNeverReads();
 
@@ -259,6 +260,26 @@ void tst_httpserver::closesLongestWaitingBeyondLimit()
     QCOMPARE(m_open.size(), 4);
     for (const QPointer<QHttpResponse> &open : qAsConst(m_open))
         QVERIFY(open);
+}
+
+void tst_httpserver::servesBurstWhoseRequestsArrived()
+{
+    // More clients than the limit connect and send their requests before the server's event
+    // loop turns once: every one of them has its request in, so none may be closed for another.
+    m_server->setMaxConnections(3);
+    std::vector<std::unique_ptr<QTcpSocket>> burst;
+    for (int i = 0; i < 8; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+        QVERIFY(socket->waitForConnected(5000));
+        socket->write("GET /open HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QVERIFY(socket->waitForBytesWritten(5000));
+        burst.push_back(std::move(socket));
+    }
+    QTRY_COMPARE(m_open.size(), 8);
+    QCOMPARE(m_server->waitingConnectionCount(), 0);
+    for (const auto &socket : burst)
+        QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
 }
 
 void tst_httpserver::closesIdleConnection()
