@@ -31,6 +31,7 @@
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/selectedplot.h"
 #include "studies/stylepreset.h"
+#include "plot/drawingtypes.h"
 #include "plot/plotitemtypes.h"
 #include "plot/plotmarker.h"
 #include "plot/qtachartplot.h"
@@ -39,11 +40,6 @@
 #include "studies/savestylepresetdialog.h"
 
 namespace {
-// Drawing types the request step treats apart.
-constexpr int kTextTool = 6;
-constexpr int kSymbolTool = 8;
-constexpr int kElliottImpulseWave = 25;
-constexpr int kElliottCorrectiveWave = 26;
 // A style preset is a few lines; anything much larger is no preset.
 constexpr qint64 kMaxStylePresetBytes = 64 * 1024;
 } // namespace
@@ -70,7 +66,7 @@ void MainWindowDrawing::createDrawing()
         tlm::GoogleAnalytics::instance()->sendEvent(QStringLiteral("Chart_Drawing"), QStringLiteral("Insert"),
                                                     QString::number(type), -1);
         request.insert(QStringLiteral("drawingOptions"), drawingRequestOptions(type));
-        if (type == kTextTool) {
+        if (type == drawingtype::TextMarker) {
             // The text and its font come from the dialog, which completes the request and has
             // the chart make the text where the pick was.
             auto *dialog = new TextToolDialog(chart);
@@ -81,7 +77,7 @@ void MainWindowDrawing::createDrawing()
             dialog->activateWindow();
             return;
         }
-        if (type == kSymbolTool && m_window->m_symbolToolSet) {
+        if (type == drawingtype::SymbolMarker && m_window->m_symbolToolSet) {
             request.insert(QStringLiteral("style"), m_window->m_symbolToolSet->symbolStyle());
             const int size = m_window->m_symbolToolSet->symbolSize();
             request.insert(QStringLiteral("size"), QSize(size, size));
@@ -92,8 +88,8 @@ void MainWindowDrawing::createDrawing()
         if (item && item->rtti() == PlotItemType::Drawing) {
             auto *drawing = static_cast<drawingobjects::AbstractDrawing *>(item);
             drawing->setSelected(true);
-            if (type == kElliottImpulseWave || type == kElliottCorrectiveWave)
-                askWaveDegree(drawing, type == kElliottImpulseWave);
+            if (type == drawingtype::ElliottImpulseWave || type == drawingtype::ElliottCorrectiveWave)
+                askWaveDegree(drawing, type == drawingtype::ElliottImpulseWave);
         } else if (item && item->rtti() == PlotItemType::Marker) {
             static_cast<PlotMarker *>(item)->setSelected(true);
         }
