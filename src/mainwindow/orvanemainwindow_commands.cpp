@@ -141,7 +141,7 @@ void OrvaneMainWindow::setupShortcuts()
     m_ui->actionDuplicate->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_D));
 
     for (const auto &entry : drawingToolTable())
-        m_drawingToolNumbers.insert(m_ui->*entry.first, entry.second);
+        m_drawing->setToolDrawingType(m_ui->*entry.first, entry.second);
     for (const auto &entry : chartTypeTable()) {
         QAction *action = m_ui->*entry.first;
         m_chartTypeMapper->setMapping(action, entry.second);
@@ -157,12 +157,12 @@ void OrvaneMainWindow::setupShortcuts()
 void OrvaneMainWindow::setupToolBars()
 {
     // One tool at a time across the interaction and drawing tools; the hand is the resting tool.
-    m_toolsGroup = new QActionGroup(this);
-    m_toolsGroup->setExclusive(true);
+    m_state.toolsGroup = new QActionGroup(this);
+    m_state.toolsGroup->setExclusive(true);
     for (const auto member : interactionToolTable())
-        m_toolsGroup->addAction(m_ui->*member);
+        m_state.toolsGroup->addAction(m_ui->*member);
     for (const auto &entry : drawingToolTable())
-        m_toolsGroup->addAction(m_ui->*entry.first);
+        m_state.toolsGroup->addAction(m_ui->*entry.first);
     m_ui->actionHandTool->setChecked(true);
 
     m_chartTypeGroup = new QActionGroup(this);
@@ -174,12 +174,27 @@ void OrvaneMainWindow::setupToolBars()
 
 QPen OrvaneMainWindow::drawingPen() const
 {
-    return m_penToolSet ? m_penToolSet->pen() : QPen();
+    return m_drawing->pen();
 }
 
 QBrush OrvaneMainWindow::drawingBrush() const
 {
-    return m_brushToolSet ? m_brushToolSet->brush() : QBrush();
+    return m_drawing->brush();
+}
+
+PenToolSet *OrvaneMainWindow::penToolSet() const
+{
+    return m_drawing->controls().pens;
+}
+
+BrushToolSet *OrvaneMainWindow::brushToolSet() const
+{
+    return m_drawing->controls().brushes;
+}
+
+SymbolToolSet *OrvaneMainWindow::symbolToolSet() const
+{
+    return m_drawing->controls().symbols;
 }
 
 void OrvaneMainWindow::on_actionDefaultColorsTool_triggered()

@@ -17,6 +17,7 @@
 #include <initializer_list>
 
 #include "widgets/toolbuttonmenuaction.h"
+#include "mainwindow/mainwindowworkspaces.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "plot/orvane.h"
 #include "plot/drawingtypes.h"
@@ -94,7 +95,7 @@ void OrvaneMainWindow::setupToolsToolBar()
         action->setProperty("rubberBand", entry.rubberBand);
         action->setData(entry.mode);
     }
-    connect(m_toolsGroup, &QActionGroup::triggered, this, &OrvaneMainWindow::updateDrawingToolBar);
+    connect(m_state.toolsGroup, &QActionGroup::triggered, this, &OrvaneMainWindow::updateDrawingToolBar);
 
     QToolBar *bar = m_toolsBar;
     // A family button: its face is the default action, its menu the family in order (a null
@@ -180,13 +181,5 @@ void OrvaneMainWindow::setupFormatBarWindowControls()
     m_formatBar->addAction(m_ui->actionTables);
     m_formatBar->addAction(m_ui->actionMarkets);
     m_formatBar->addSeparator();
-    m_workspaceButton = new QPushButton(m_formatBar);
-    m_workspaceButton->setObjectName(QStringLiteral("workspaceButton"));
-    m_workspaceButton->setFlat(true);
-    m_workspaceButton->setToolTip(tr("View another workspace"));
-    m_workspaceButton->setMenu(m_ui->menuWorkspaces);
-    QSizePolicy buttonPolicy = m_workspaceButton->sizePolicy();
-    buttonPolicy.setVerticalPolicy(QSizePolicy::Expanding);
-    m_workspaceButton->setSizePolicy(buttonPolicy);
-    m_formatBar->addWidget(m_workspaceButton);
+    m_formatBar->addWidget(m_workspaces->createSwitcherButton(m_formatBar));
 }
