@@ -5,6 +5,7 @@
 // A-C and B-D.
 
 #include "drawings/labelledpolyline.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -13,7 +14,7 @@ class AbcdPattern : public LabelledPolyline
 public:
     AbcdPattern();
 
-    int drawingType() const override { return 21; }
+    int drawingType() const override { return drawingtype::AbcdPattern; }
     QString typeKey() const override { return QStringLiteral("abcd_pattern"); }
     int anchorCount() const override { return 4; }
     // Labels 4 and 5.

@@ -6,6 +6,7 @@
 // (handle 3), which the curve passes through.
 
 #include "drawings/abstractdrawing.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -14,7 +15,7 @@ class Arc : public AbstractDrawing
 public:
     Arc();
 
-    int drawingType() const override { return 19; }
+    int drawingType() const override { return drawingtype::Arc; }
     QString typeKey() const override { return QStringLiteral("arc"); }
     int anchorCount() const override { return 3; }
     QPainterPath shape() const override { return QPainterPath(); }

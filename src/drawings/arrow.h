@@ -6,6 +6,7 @@
 #include <QPolygonF>
 
 #include "drawings/abstractdrawing.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -17,7 +18,7 @@ public:
 
     Arrow();
 
-    int drawingType() const override { return 23; }
+    int drawingType() const override { return drawingtype::Arrow; }
     QString typeKey() const override { return QStringLiteral("arrow"); }
     QPainterPath shape() const override { return QPainterPath(); }
     QVector<DrawingHandle> handles() const override { return AbstractDrawing::handles().mid(0, 2); }

@@ -6,6 +6,7 @@
 // only its position follows the anchor.
 
 #include "drawings/abstractdrawing.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -46,7 +47,7 @@ public:
         : ArrowMarker(true)
     {
     }
-    int drawingType() const override { return 34; }
+    int drawingType() const override { return drawingtype::ArrowUp; }
     QString typeKey() const override { return QStringLiteral("arrow_up"); }
 };
 
@@ -57,7 +58,7 @@ public:
         : ArrowMarker(false)
     {
     }
-    int drawingType() const override { return 35; }
+    int drawingType() const override { return drawingtype::ArrowDown; }
     QString typeKey() const override { return QStringLiteral("arrow_down"); }
 };
 

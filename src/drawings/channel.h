@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include "drawings/abstractdrawing.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -17,7 +18,7 @@ class Channel : public AbstractDrawing
 public:
     Channel();
 
-    int drawingType() const override { return 9; }
+    int drawingType() const override { return drawingtype::Channel; }
     QString typeKey() const override { return QStringLiteral("channel"); }
     QPainterPath shape() const override { return QPainterPath(); }
     int anchorCount() const override { return 3; }

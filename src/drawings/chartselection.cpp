@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "plot/snaptobarprice.h"
+#include "plot/drawingtypes.h"
 
 ChartSelection::ChartSelection(QObject *parent)
     : QObject(parent)
@@ -81,27 +82,27 @@ bool oneOf(int type, std::initializer_list<int> types)
 
 bool supportsExtendLeft(int type)
 {
-    return oneOf(type, {0, 9, 23, 24, 30});
+    return oneOf(type, {drawingtype::Trend, drawingtype::Channel, drawingtype::Arrow, drawingtype::HeadAndShouldersPattern, drawingtype::CycleLines});
 }
 
 bool supportsExtendRight(int type)
 {
-    return oneOf(type, {0, 3, 9, 12, 13, 14, 17, 23, 24, 27});
+    return oneOf(type, {drawingtype::Trend, drawingtype::Fib, drawingtype::Channel, drawingtype::Pitchfork, drawingtype::SpeedResistanceLines, drawingtype::Regression, drawingtype::FibExtension, drawingtype::Arrow, drawingtype::HeadAndShouldersPattern, drawingtype::GannRetracement});
 }
 
 bool supportsFill(int type)
 {
-    return oneOf(type, {4, 5, 10, 15, 19, 32, 33, 34, 35, 38, 39});
+    return oneOf(type, {drawingtype::Rectangle, drawingtype::Ellipse, drawingtype::Triangle, drawingtype::Polygon, drawingtype::Arc, drawingtype::RightPriceTag, drawingtype::LeftPriceTag, drawingtype::ArrowUp, drawingtype::ArrowDown, drawingtype::HZone, drawingtype::VZone});
 }
 
 bool supportsLevels(int type)
 {
-    return oneOf(type, {3, 12, 13, 16, 17});
+    return oneOf(type, {drawingtype::Fib, drawingtype::Pitchfork, drawingtype::SpeedResistanceLines, drawingtype::FibCircle, drawingtype::FibExtension});
 }
 
 bool isSymbolMarkerTool(int type)
 {
-    return type == 8;
+    return type == drawingtype::SymbolMarker;
 }
 
 } // namespace drawingobjects

@@ -8,13 +8,14 @@
 #include <QVector>
 
 #include "drawings/abstractdrawing.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
 class CycleLines : public AbstractDrawing
 {
 public:
-    int drawingType() const override { return 30; }
+    int drawingType() const override { return drawingtype::CycleLines; }
     QString typeKey() const override { return QStringLiteral("cycle_lines"); }
     QPainterPath shape() const override { return QPainterPath(); }
     QVector<DrawingHandle> handles() const override { return AbstractDrawing::handles().mid(0, 2); }

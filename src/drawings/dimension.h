@@ -13,6 +13,7 @@
 #include <qwt_text.h>
 
 #include "drawings/abstractdrawing.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -67,7 +68,7 @@ public:
         : Dimension(true)
     {
     }
-    int drawingType() const override { return 36; }
+    int drawingType() const override { return drawingtype::PriceDimension; }
     QString typeKey() const override { return QStringLiteral("price-dimension"); }
 };
 
@@ -78,7 +79,7 @@ public:
         : Dimension(false)
     {
     }
-    int drawingType() const override { return 37; }
+    int drawingType() const override { return drawingtype::DateDimension; }
     QString typeKey() const override { return QStringLiteral("date-dimension"); }
 };
 

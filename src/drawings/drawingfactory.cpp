@@ -51,82 +51,59 @@
 #include "plot/plotitemtypes.h"
 #include "plot/plotmarker.h"
 #include "plot/qtachartplot.h"
+#include "plot/drawingtypes.h"
 
 namespace {
-enum Tool : int {
-    TrendTool = 0,
-    VLineTool = 1,
-    HLineTool = 2,
-    TextMarkerTool = 6,
-    TextLabelTool = 7,
-    SymbolMarkerTool = 8,
-    PolylineTool = 11
-};
-// The level and line tools: fixed anchors taken from "p1", "p2", "p3" in order.
-enum AnchoredTool : int {
-    FibTool = 3,
-    ChannelTool = 9,
-    PitchforkTool = 12,
-    SpeedResistanceTool = 13,
-    FibCircleTool = 16,
-    FibExtensionTool = 17,
-    FibTimeTool = 18,
-    ArrowTool = 23,
-    GannRetracementTool = 27,
-    HRayTool = 29,
-    CycleLinesTool = 30
-};
-
 template <typename T>
 drawingobjects::AbstractDrawing *make()
 {
     return new T;
 }
 
-// The drawing classes by type number. Later drawing classes add their line here.
+// The drawing classes by type number (drawingtypes.h). Later drawing classes add their line here.
 struct DrawingClass
 {
     int type;
     drawingobjects::AbstractDrawing *(*create)();
 };
 const DrawingClass kDrawingClasses[] = {
-    {TrendTool, make<drawingobjects::Trend>},
-    {VLineTool, make<drawingobjects::VLine>},
-    {HLineTool, make<drawingobjects::HLine>},
-    {PolylineTool, make<drawingobjects::Polyline>},
-    {FibTool, make<drawingobjects::Fib>},
-    {GannRetracementTool, make<drawingobjects::GannRetracement>},
-    {FibExtensionTool, make<drawingobjects::FibExtension>},
-    {FibCircleTool, make<drawingobjects::FibCircle>},
-    {FibTimeTool, make<drawingobjects::FibTime>},
-    {PitchforkTool, make<drawingobjects::Pitchfork>},
-    {SpeedResistanceTool, make<drawingobjects::SpeedResistanceLines>},
-    {ChannelTool, make<drawingobjects::Channel>},
-    {HRayTool, make<drawingobjects::HRay>},
-    {ArrowTool, make<drawingobjects::Arrow>},
-    {CycleLinesTool, make<drawingobjects::CycleLines>},
-    {4, make<drawingobjects::Rectangle>},
-    {5, make<drawingobjects::Ellipse>},
-    {10, make<drawingobjects::Triangle>},
-    {14, make<drawingobjects::Regression>},
-    {15, make<drawingobjects::Polygon>},
-    {19, make<drawingobjects::Arc>},
-    {20, make<drawingobjects::XabcdPattern>},
-    {21, make<drawingobjects::AbcdPattern>},
-    {22, make<drawingobjects::ThreeDrivesPattern>},
-    {24, make<drawingobjects::HeadAndShouldersPattern>},
-    {25, make<drawingobjects::ElliottImpulseWave>},
-    {26, make<drawingobjects::ElliottCorrectiveWave>},
-    {28, make<drawingobjects::QuadrantLines>},
-    {31, make<drawingobjects::RiskRewardCaliper>},
-    {32, make<drawingobjects::RightPriceTag>},
-    {33, make<drawingobjects::LeftPriceTag>},
-    {34, make<drawingobjects::ArrowMarkerUp>},
-    {35, make<drawingobjects::ArrowMarkerDown>},
-    {36, make<drawingobjects::PriceDimension>},
-    {37, make<drawingobjects::DateDimension>},
-    {38, make<drawingobjects::HZone>},
-    {39, make<drawingobjects::VZone>},
+    {drawingtype::Trend, make<drawingobjects::Trend>},
+    {drawingtype::VLine, make<drawingobjects::VLine>},
+    {drawingtype::HLine, make<drawingobjects::HLine>},
+    {drawingtype::Polyline, make<drawingobjects::Polyline>},
+    {drawingtype::Fib, make<drawingobjects::Fib>},
+    {drawingtype::GannRetracement, make<drawingobjects::GannRetracement>},
+    {drawingtype::FibExtension, make<drawingobjects::FibExtension>},
+    {drawingtype::FibCircle, make<drawingobjects::FibCircle>},
+    {drawingtype::FibTime, make<drawingobjects::FibTime>},
+    {drawingtype::Pitchfork, make<drawingobjects::Pitchfork>},
+    {drawingtype::SpeedResistanceLines, make<drawingobjects::SpeedResistanceLines>},
+    {drawingtype::Channel, make<drawingobjects::Channel>},
+    {drawingtype::HRay, make<drawingobjects::HRay>},
+    {drawingtype::Arrow, make<drawingobjects::Arrow>},
+    {drawingtype::CycleLines, make<drawingobjects::CycleLines>},
+    {drawingtype::Rectangle, make<drawingobjects::Rectangle>},
+    {drawingtype::Ellipse, make<drawingobjects::Ellipse>},
+    {drawingtype::Triangle, make<drawingobjects::Triangle>},
+    {drawingtype::Regression, make<drawingobjects::Regression>},
+    {drawingtype::Polygon, make<drawingobjects::Polygon>},
+    {drawingtype::Arc, make<drawingobjects::Arc>},
+    {drawingtype::XabcdPattern, make<drawingobjects::XabcdPattern>},
+    {drawingtype::AbcdPattern, make<drawingobjects::AbcdPattern>},
+    {drawingtype::ThreeDrivesPattern, make<drawingobjects::ThreeDrivesPattern>},
+    {drawingtype::HeadAndShouldersPattern, make<drawingobjects::HeadAndShouldersPattern>},
+    {drawingtype::ElliottImpulseWave, make<drawingobjects::ElliottImpulseWave>},
+    {drawingtype::ElliottCorrectiveWave, make<drawingobjects::ElliottCorrectiveWave>},
+    {drawingtype::QuadrantLines, make<drawingobjects::QuadrantLines>},
+    {drawingtype::RiskRewardCaliper, make<drawingobjects::RiskRewardCaliper>},
+    {drawingtype::RightPriceTag, make<drawingobjects::RightPriceTag>},
+    {drawingtype::LeftPriceTag, make<drawingobjects::LeftPriceTag>},
+    {drawingtype::ArrowUp, make<drawingobjects::ArrowMarkerUp>},
+    {drawingtype::ArrowDown, make<drawingobjects::ArrowMarkerDown>},
+    {drawingtype::PriceDimension, make<drawingobjects::PriceDimension>},
+    {drawingtype::DateDimension, make<drawingobjects::DateDimension>},
+    {drawingtype::HZone, make<drawingobjects::HZone>},
+    {drawingtype::VZone, make<drawingobjects::VZone>},
 };
 
 drawingobjects::AbstractDrawing *newDrawing(int type)
@@ -225,43 +202,44 @@ QwtPlotItem *DrawingFactory::createLegacyItem(const QVariantMap &request)
 
     QwtPlotItem *item = nullptr;
     switch (request.value(QStringLiteral("drawingTool"), -1).toInt()) {
-    case TrendTool:
+    case drawingtype::Trend:
         item = createTrend(p1, p2, pen);
         break;
-    case VLineTool:
+    case drawingtype::VLine:
         item = createVLine(p1, pen);
         break;
-    case HLineTool:
+    case drawingtype::HLine:
         item = createHLine(p1, pen);
         break;
-    case TextMarkerTool:
+    case drawingtype::TextMarker:
         item = createTextMarker(p1, request.value(QStringLiteral("text")).toString(),
                                 request.value(QStringLiteral("font")).value<QFont>(), pen, brush, 0.0);
         break;
-    case TextLabelTool:
+    case drawingtype::TextLabel:
         item = createTextLabel(p1, request.value(QStringLiteral("text")).toString(),
                                request.value(QStringLiteral("font")).value<QFont>(), pen, brush, false);
         break;
-    case SymbolMarkerTool:
+    case drawingtype::SymbolMarker:
         item = createSymbolMarker(p1,
                                   new QwtSymbol(QwtSymbol::Style(request.value(QStringLiteral("style")).toInt()),
                                                 brush, pen, request.value(QStringLiteral("size")).toSize()),
                                   0.0);
         break;
-    case PolylineTool:
+    case drawingtype::Polyline:
         item = createPolyline(orderedPoints(points), pen);
         break;
-    case FibTool:
-    case ChannelTool:
-    case PitchforkTool:
-    case SpeedResistanceTool:
-    case FibCircleTool:
-    case FibExtensionTool:
-    case FibTimeTool:
-    case ArrowTool:
-    case GannRetracementTool:
-    case HRayTool:
-    case CycleLinesTool:
+    // The level and line tools: fixed anchors taken from "p1", "p2", "p3" in order.
+    case drawingtype::Fib:
+    case drawingtype::Channel:
+    case drawingtype::Pitchfork:
+    case drawingtype::SpeedResistanceLines:
+    case drawingtype::FibCircle:
+    case drawingtype::FibExtension:
+    case drawingtype::FibTime:
+    case drawingtype::Arrow:
+    case drawingtype::GannRetracement:
+    case drawingtype::HRay:
+    case drawingtype::CycleLines:
         item = createAnchored(newDrawing(request.value(QStringLiteral("drawingTool")).toInt()),
                               {p1, p2, points.value(QStringLiteral("p3")).toPointF()}, pen);
         break;
@@ -393,7 +371,7 @@ PlotMarker *DrawingFactory::createVLineMarker(double x, const QPen &pen, const Q
 {
     AutoReplotGuard guard(pane());
     auto *marker = new PlotMarker(candles());
-    marker->setDrawingTool(VLineTool);
+    marker->setDrawingTool(drawingtype::VLine);
     marker->setFlag(PlotMarker::Movable, true);
     marker->setFlag(PlotMarker::Selectable, true);
     marker->setLineStyle(QwtPlotMarker::VLine);
@@ -423,7 +401,7 @@ PlotMarker *DrawingFactory::createTextMarker(const QPointF &pos, const QString &
 {
     AutoReplotGuard guard(pane());
     auto *marker = new PlotMarker(candles());
-    marker->setDrawingTool(TextMarkerTool);
+    marker->setDrawingTool(drawingtype::TextMarker);
     marker->setFlag(PlotMarker::Movable, true);
     marker->setFlag(PlotMarker::Selectable, true);
     marker->setValue(pos);
@@ -448,7 +426,7 @@ PlotMarker *DrawingFactory::createSymbolMarker(const QPointF &pos, QwtSymbol *sy
 {
     AutoReplotGuard guard(pane());
     auto *marker = new PlotMarker(candles());
-    marker->setDrawingTool(SymbolMarkerTool);
+    marker->setDrawingTool(drawingtype::SymbolMarker);
     marker->setFlag(PlotMarker::Movable, true);
     marker->setFlag(PlotMarker::Selectable, true);
     marker->setValue(pos);

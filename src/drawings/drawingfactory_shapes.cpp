@@ -25,51 +25,27 @@
 #include "marketdata/tacandles.h"
 #include "plot/autoreplotguard.h"
 #include "plot/qtachartplot.h"
+#include "plot/drawingtypes.h"
 
 using namespace drawingobjects;
 
 namespace {
-enum ShapeTool : int {
-    RectangleTool = 4,
-    EllipseTool = 5,
-    TriangleTool = 10,
-    RegressionTool = 14,
-    PolygonTool = 15,
-    ArcTool = 19,
-    XabcdTool = 20,
-    AbcdTool = 21,
-    ThreeDrivesTool = 22,
-    HeadAndShouldersTool = 24,
-    ImpulseWaveTool = 25,
-    CorrectiveWaveTool = 26,
-    QuadrantLinesTool = 28,
-    CaliperTool = 31,
-    RightPriceTagTool = 32,
-    LeftPriceTagTool = 33,
-    ArrowUpTool = 34,
-    ArrowDownTool = 35,
-    PriceDimensionTool = 36,
-    DateDimensionTool = 37,
-    HZoneTool = 38,
-    VZoneTool = 39
-};
-
 AbstractDrawing *newPointListDrawing(int type)
 {
     switch (type) {
-    case PolygonTool:
+    case drawingtype::Polygon:
         return new Polygon;
-    case XabcdTool:
+    case drawingtype::XabcdPattern:
         return new XabcdPattern;
-    case AbcdTool:
+    case drawingtype::AbcdPattern:
         return new AbcdPattern;
-    case ThreeDrivesTool:
+    case drawingtype::ThreeDrivesPattern:
         return new ThreeDrivesPattern;
-    case HeadAndShouldersTool:
+    case drawingtype::HeadAndShouldersPattern:
         return new HeadAndShouldersPattern;
-    case ImpulseWaveTool:
+    case drawingtype::ElliottImpulseWave:
         return new ElliottImpulseWave;
-    case CorrectiveWaveTool:
+    case drawingtype::ElliottCorrectiveWave:
         return new ElliottCorrectiveWave;
     default:
         return nullptr;
@@ -114,7 +90,7 @@ AbstractDrawing *DrawingFactory::createArc(const QPointF &p1, const QPointF &p2,
 
 AbstractDrawing *DrawingFactory::createPolygon(const QVector<QPointF> &points, const QPen &pen, const QBrush &brush)
 {
-    return createPointListDrawing(PolygonTool, points, pen, brush);
+    return createPointListDrawing(drawingtype::Polygon, points, pen, brush);
 }
 
 AbstractDrawing *DrawingFactory::createRightPriceTag(const QPointF &p1, const QPen &pen, const QBrush &brush)
@@ -200,35 +176,35 @@ QwtPlotItem *DrawingFactory::createShapeToolItem(int tool, const QVariantMap &po
     const QPointF p2 = points.value(QStringLiteral("p2")).toPointF();
     const QPointF p3 = points.value(QStringLiteral("p3")).toPointF();
     switch (tool) {
-    case RectangleTool:
+    case drawingtype::Rectangle:
         return createRectangle(QRectF(p1, p2), pen, brush);
-    case EllipseTool:
+    case drawingtype::Ellipse:
         return createEllipse(QRectF(p1, p2), pen, brush);
-    case TriangleTool:
+    case drawingtype::Triangle:
         return createTriangle(p1, p2, p3, pen, brush);
-    case ArcTool:
+    case drawingtype::Arc:
         return createArc(p1, p2, p3, pen, brush);
-    case RegressionTool:
+    case drawingtype::Regression:
         return createRegression(p1, p2, pen);
-    case QuadrantLinesTool:
+    case drawingtype::QuadrantLines:
         return createQuadrantLines(p1, p2, pen);
-    case CaliperTool:
+    case drawingtype::RiskRewardCaliper:
         return createRiskRewardCaliper(p1, p2, p3, pen);
-    case RightPriceTagTool:
+    case drawingtype::RightPriceTag:
         return createRightPriceTag(p1, pen, brush);
-    case LeftPriceTagTool:
+    case drawingtype::LeftPriceTag:
         return createLeftPriceTag(p1, pen, brush);
-    case ArrowUpTool:
+    case drawingtype::ArrowUp:
         return createArrowMarkerUp(p1, pen, brush);
-    case ArrowDownTool:
+    case drawingtype::ArrowDown:
         return createArrowMarkerDown(p1, pen, brush);
-    case PriceDimensionTool:
+    case drawingtype::PriceDimension:
         return createPriceDimension(p1, p2, p3, pen);
-    case DateDimensionTool:
+    case drawingtype::DateDimension:
         return createDateDimension(p1, p2, p3, pen);
-    case HZoneTool:
+    case drawingtype::HZone:
         return createHZone(p1, p2, pen, brush);
-    case VZoneTool:
+    case drawingtype::VZone:
         return createVZone(p1, p2, pen, brush);
     default:
         return createPointListDrawing(tool, pointList, pen, brush);

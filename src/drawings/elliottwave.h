@@ -7,6 +7,7 @@
 // is saved under "object" {"waveSize"}, -1 for a wave whose size was never set.
 
 #include "drawings/labelledpolyline.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -40,7 +41,7 @@ public:
         : ElliottWave(true)
     {
     }
-    int drawingType() const override { return 25; }
+    int drawingType() const override { return drawingtype::ElliottImpulseWave; }
     QString typeKey() const override { return QStringLiteral("elliot_wave_impulse"); }
     int anchorCount() const override { return 6; }
 };
@@ -52,7 +53,7 @@ public:
         : ElliottWave(false)
     {
     }
-    int drawingType() const override { return 26; }
+    int drawingType() const override { return drawingtype::ElliottCorrectiveWave; }
     QString typeKey() const override { return QStringLiteral("elliot_wave_corrective"); }
     int anchorCount() const override { return 4; }
 };

@@ -4,6 +4,7 @@
 // corners are anchors 1 and 2; its handles are the base's eight on that rectangle.
 
 #include "drawings/abstractdrawing.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -12,7 +13,7 @@ class Ellipse : public AbstractDrawing
 public:
     Ellipse();
 
-    int drawingType() const override { return 5; }
+    int drawingType() const override { return drawingtype::Ellipse; }
     QString typeKey() const override { return QStringLiteral("ellipse"); }
     QPainterPath shape() const override { return m_outline; }
     // Anywhere inside the ellipse.

@@ -7,6 +7,7 @@
 #include <QLineF>
 
 #include "drawings/leveldrawing.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -15,7 +16,7 @@ class Fib : public LevelDrawing
 public:
     Fib();
 
-    int drawingType() const override { return 3; }
+    int drawingType() const override { return drawingtype::Fib; }
     QString typeKey() const override { return QStringLiteral("fib"); }
     // Along the diagonal from anchor 1 to anchor 2; the level lines are no target.
     bool hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap, const QwtScaleMap &yMap) const override;

@@ -7,6 +7,7 @@
 #include <QRectF>
 
 #include "drawings/leveldrawing.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -15,7 +16,7 @@ class FibCircle : public LevelDrawing
 public:
     FibCircle();
 
-    int drawingType() const override { return 16; }
+    int drawingType() const override { return drawingtype::FibCircle; }
     QString typeKey() const override { return QStringLiteral("fib_circle"); }
     QVector<DrawingHandle> handles() const override { return anchorHandles(); }
     // Along the radius line between the anchors.

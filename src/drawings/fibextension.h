@@ -4,6 +4,7 @@
 // anchor 2, scaled by each level, laid off from anchor 3 as labelled horizontal lines.
 
 #include "drawings/leveldrawing.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -12,7 +13,7 @@ class FibExtension : public LevelDrawing
 public:
     FibExtension();
 
-    int drawingType() const override { return 17; }
+    int drawingType() const override { return drawingtype::FibExtension; }
     QString typeKey() const override { return QStringLiteral("fib_extension"); }
     int anchorCount() const override { return 3; }
     QVector<DrawingHandle> handles() const override { return anchorHandles(); }

@@ -8,13 +8,14 @@
 #include <QVector>
 
 #include "drawings/abstractdrawing.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
 class FibTime : public AbstractDrawing
 {
 public:
-    int drawingType() const override { return 18; }
+    int drawingType() const override { return drawingtype::FibTime; }
     QString typeKey() const override { return QStringLiteral("fib_time"); }
     QPainterPath shape() const override { return QPainterPath(); }
     QVector<DrawingHandle> handles() const override { return AbstractDrawing::handles().mid(0, 2); }

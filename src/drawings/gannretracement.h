@@ -4,6 +4,7 @@
 // quarters of the move, of which only the half shows until the user enables the others.
 
 #include "drawings/fib.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -12,7 +13,7 @@ class GannRetracement : public Fib
 public:
     GannRetracement() { m_levels = makeLevels({0, 0.25, 0.5, 0.75, 1}, {0, 0.25, 0.75, 1}); }
 
-    int drawingType() const override { return 27; }
+    int drawingType() const override { return drawingtype::GannRetracement; }
     QString typeKey() const override { return QStringLiteral("gann_retracement"); }
 };
 

@@ -8,6 +8,7 @@
 // judged upside down.
 
 #include "drawings/labelledpolyline.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -16,7 +17,7 @@ class HeadAndShouldersPattern : public LabelledPolyline
 public:
     HeadAndShouldersPattern();
 
-    int drawingType() const override { return 24; }
+    int drawingType() const override { return drawingtype::HeadAndShouldersPattern; }
     QString typeKey() const override { return QStringLiteral("head_and_shoulders_pattern"); }
     int anchorCount() const override { return 7; }
 

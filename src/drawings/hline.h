@@ -7,6 +7,7 @@
 #include <Qt>
 
 #include "drawings/abstractdrawing.h"
+#include "plot/drawingtypes.h"
 
 class QPen;
 
@@ -15,7 +16,7 @@ namespace drawingobjects {
 class HLine : public AbstractDrawing
 {
 public:
-    int drawingType() const override { return 2; }
+    int drawingType() const override { return drawingtype::HLine; }
     QString typeKey() const override { return QStringLiteral("hline"); }
     QPainterPath shape() const override { return QPainterPath(); }
     int anchorCount() const override { return 1; }

@@ -6,13 +6,14 @@
 #include <QLineF>
 
 #include "drawings/abstractdrawing.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
 class HRay : public AbstractDrawing
 {
 public:
-    int drawingType() const override { return 29; }
+    int drawingType() const override { return drawingtype::HRay; }
     QString typeKey() const override { return QStringLiteral("horizontal_ray"); }
     QPainterPath shape() const override { return QPainterPath(); }
     int anchorCount() const override { return 1; }

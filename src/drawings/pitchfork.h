@@ -7,6 +7,7 @@
 #include <QLineF>
 
 #include "drawings/leveldrawing.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -15,7 +16,7 @@ class Pitchfork : public LevelDrawing
 public:
     Pitchfork();
 
-    int drawingType() const override { return 12; }
+    int drawingType() const override { return drawingtype::Pitchfork; }
     QString typeKey() const override { return QStringLiteral("pitchfork"); }
     int anchorCount() const override { return 3; }
     QVector<DrawingHandle> handles() const override { return anchorHandles(); }

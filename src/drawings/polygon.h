@@ -4,6 +4,7 @@
 // points, drawn closed. Its inside hits as well as its border.
 
 #include "drawings/polyline.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -12,7 +13,7 @@ class Polygon : public Polyline
 public:
     Polygon();
 
-    int drawingType() const override { return 15; }
+    int drawingType() const override { return drawingtype::Polygon; }
     QString typeKey() const override { return QStringLiteral("polygon"); }
     bool hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap, const QwtScaleMap &yMap) const override;
 

@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include "drawings/abstractdrawing.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -16,7 +17,7 @@ class Polyline : public AbstractDrawing
 public:
     Polyline();
 
-    int drawingType() const override { return 11; }
+    int drawingType() const override { return drawingtype::Polyline; }
     QString typeKey() const override { return QStringLiteral("polyline"); }
     QPainterPath shape() const override { return QPainterPath(); }
     void syncToSamples(const TACandles &candles) override;

@@ -7,6 +7,7 @@
 #include <qwt_text.h>
 
 #include "drawings/abstractdrawing.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -46,7 +47,7 @@ public:
         : PriceTag(false)
     {
     }
-    int drawingType() const override { return 32; }
+    int drawingType() const override { return drawingtype::RightPriceTag; }
     QString typeKey() const override { return QStringLiteral("right-price-tag"); }
 };
 
@@ -57,7 +58,7 @@ public:
         : PriceTag(true)
     {
     }
-    int drawingType() const override { return 33; }
+    int drawingType() const override { return drawingtype::LeftPriceTag; }
     QString typeKey() const override { return QStringLiteral("left-price-tag"); }
 };
 

@@ -7,6 +7,7 @@
 // aligned is drawn as the parallelogram it describes.
 
 #include "drawings/abstractdrawing.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -15,7 +16,7 @@ class Rectangle : public AbstractDrawing
 public:
     Rectangle();
 
-    int drawingType() const override { return 4; }
+    int drawingType() const override { return drawingtype::Rectangle; }
     QString typeKey() const override { return QStringLiteral("rectangle"); }
     int anchorCount() const override { return 3; }
     QPainterPath shape() const override { return m_outline; }

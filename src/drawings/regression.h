@@ -14,6 +14,7 @@
 #include <QVector>
 
 #include "drawings/abstractdrawing.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -60,7 +61,7 @@ class Regression : public BarWindowDrawing
 public:
     Regression();
 
-    int drawingType() const override { return 14; }
+    int drawingType() const override { return drawingtype::Regression; }
     QString typeKey() const override { return QStringLiteral("regression"); }
     // The record with "object" {"formula"}.
     QVariantMap toMap(int format) const override;
@@ -99,7 +100,7 @@ class QuadrantLines : public BarWindowDrawing
 public:
     QuadrantLines();
 
-    int drawingType() const override { return 28; }
+    int drawingType() const override { return drawingtype::QuadrantLines; }
     QString typeKey() const override { return QStringLiteral("quadrant-lines"); }
 
     // Five levels from the lowest low to the highest high; empty over no bars.

@@ -14,6 +14,7 @@
 #include <qwt_text.h>
 
 #include "drawings/abstractdrawing.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -22,7 +23,7 @@ class RiskRewardCaliper : public AbstractDrawing
 public:
     RiskRewardCaliper();
 
-    int drawingType() const override { return 31; }
+    int drawingType() const override { return drawingtype::RiskRewardCaliper; }
     QString typeKey() const override { return QStringLiteral("risk-reward-caliper"); }
     int anchorCount() const override { return 3; }
     QPainterPath shape() const override { return QPainterPath(); }

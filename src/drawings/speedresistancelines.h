@@ -5,6 +5,7 @@
 // rise at anchor 2's bar.
 
 #include "drawings/leveldrawing.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -13,7 +14,7 @@ class SpeedResistanceLines : public LevelDrawing
 public:
     SpeedResistanceLines();
 
-    int drawingType() const override { return 13; }
+    int drawingType() const override { return drawingtype::SpeedResistanceLines; }
     QString typeKey() const override { return QStringLiteral("speed_resistance_lines"); }
     QVector<DrawingHandle> handles() const override { return anchorHandles(); }
     // Along the trend line between the anchors.

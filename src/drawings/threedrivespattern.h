@@ -5,6 +5,7 @@
 // P3->P4 (two decimals, default locale) on the lines P1-P3 and P3-P5.
 
 #include "drawings/labelledpolyline.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -13,7 +14,7 @@ class ThreeDrivesPattern : public LabelledPolyline
 public:
     ThreeDrivesPattern();
 
-    int drawingType() const override { return 22; }
+    int drawingType() const override { return drawingtype::ThreeDrivesPattern; }
     QString typeKey() const override { return QStringLiteral("three_drives_pattern"); }
     int anchorCount() const override { return 7; }
     QStringList ratioTexts() const { return {m_labels.at(0).text(), m_labels.at(1).text()}; }

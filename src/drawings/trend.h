@@ -4,6 +4,7 @@
 // edge (drawing type 0, "trend"). A new trend line extends to the right.
 
 #include "drawings/abstractdrawing.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -12,7 +13,7 @@ class Trend : public AbstractDrawing
 public:
     Trend();
 
-    int drawingType() const override { return 0; }
+    int drawingType() const override { return drawingtype::Trend; }
     QString typeKey() const override { return QStringLiteral("trend"); }
     QPainterPath shape() const override { return QPainterPath(); }
     bool hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap, const QwtScaleMap &yMap) const override;

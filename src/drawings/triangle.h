@@ -4,6 +4,7 @@
 // shows its three handles only, no frame.
 
 #include "drawings/abstractdrawing.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -12,7 +13,7 @@ class Triangle : public AbstractDrawing
 public:
     Triangle();
 
-    int drawingType() const override { return 10; }
+    int drawingType() const override { return drawingtype::Triangle; }
     QString typeKey() const override { return QStringLiteral("triangle"); }
     int anchorCount() const override { return 3; }
     QPainterPath shape() const override { return QPainterPath(); }

@@ -6,13 +6,14 @@
 #include <QLineF>
 
 #include "drawings/abstractdrawing.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
 class VLine : public AbstractDrawing
 {
 public:
-    int drawingType() const override { return 1; }
+    int drawingType() const override { return drawingtype::VLine; }
     QString typeKey() const override { return QStringLiteral("vline"); }
     QPainterPath shape() const override { return QPainterPath(); }
     int anchorCount() const override { return 1; }

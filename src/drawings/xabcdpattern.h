@@ -5,6 +5,7 @@
 // decimals, default locale) on the lines X-B, X-D, A-C and B-D. The triangles' insides hit.
 
 #include "drawings/labelledpolyline.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -13,7 +14,7 @@ class XabcdPattern : public LabelledPolyline
 public:
     XabcdPattern();
 
-    int drawingType() const override { return 20; }
+    int drawingType() const override { return drawingtype::XabcdPattern; }
     QString typeKey() const override { return QStringLiteral("xabcd_pattern"); }
     int anchorCount() const override { return 5; }
     bool hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap, const QwtScaleMap &yMap) const override;

@@ -6,6 +6,7 @@
 // the handle while it is dragged. An edge is grabbed anywhere along it.
 
 #include "drawings/abstractdrawing.h"
+#include "plot/drawingtypes.h"
 
 namespace drawingobjects {
 
@@ -46,7 +47,7 @@ public:
         : Zone(true)
     {
     }
-    int drawingType() const override { return 38; }
+    int drawingType() const override { return drawingtype::HZone; }
     QString typeKey() const override { return QStringLiteral("hzone"); }
 };
 
@@ -57,7 +58,7 @@ public:
         : Zone(false)
     {
     }
-    int drawingType() const override { return 39; }
+    int drawingType() const override { return drawingtype::VZone; }
     QString typeKey() const override { return QStringLiteral("vzone"); }
 };
 

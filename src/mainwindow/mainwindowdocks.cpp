@@ -1,17 +1,17 @@
 #include "mainwindow/mainwindowdocks.h"
 
 #include <QLayout>
+#include <QMainWindow>
 #include <QSettings>
 #include <QSplitter>
 
 #include "app/facade/appcore.h"
 #include "broker/session/qforexconnect.h"
-#include "widgets/linksymbol.h"
 #include "marketdata/bestbidoffertablemodel.h"
 #include "marketdata/pricehistorymediator.h"
 #include "scripting/scriptengineconsole.h"
 #include "studies/pricealerttablewidget.h"
-#include "mainwindow/orvanemainwindow.h"
+#include "mainwindow/mainwindowstate.h"
 #include "trading_gui/offerwidget.h"
 
 namespace {
@@ -23,43 +23,37 @@ constexpr int LastColumn = BestBidOfferTableModel::LastColumn;
 constexpr int PercentColumn = BestBidOfferTableModel::ChangePercentColumn;
 } // namespace
 
-MainWindowDocks::MainWindowDocks(OrvaneMainWindow *window)
-    : QObject(window)
-    , m_window(window)
+MainWindowDocks::MainWindowDocks(MainWindowState &state, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
 {
 }
 
-QWidget *MainWindowDocks::createMarketsPanel()
+QWidget *MainWindowDocks::createMarketsPanel(QWidget *splitter)
 {
-    m_window->m_offerWidget = new OfferWidget(m_window->m_marketsSplitter);
-    m_window->m_offerWidget->setObjectName(QStringLiteral("marketsPanel"));
-    m_window->m_offerWidget->setForexConnect(m_window->m_forexConnect);
-    return m_window->m_offerWidget;
+    m_offerWidget = new OfferWidget(splitter);
+    m_offerWidget->setObjectName(QStringLiteral("marketsPanel"));
+    m_offerWidget->setForexConnect(m_state.forexConnect);
+    return m_offerWidget;
+}
+
+BestBidOfferTableModel *MainWindowDocks::quoteBoard() const
+{
+    return m_offerWidget ? m_offerWidget->findChild<BestBidOfferTableModel *>() : nullptr;
 }
 
 void MainWindowDocks::setupMarketsModel()
 {
     cxdata::marketdata::PriceHistoryMediator *mediator = AppCore::priceHistoryMediator();
-    auto *model = new BestBidOfferTableModel(mediator, m_window->m_offerWidget);
-    m_window->m_offerWidget->setModel(model);
+    auto *model = new BestBidOfferTableModel(mediator, m_offerWidget);
+    m_offerWidget->setModel(model);
     // The feed's watch list is what the board shows, so the feed lets go of the symbol first.
-    connect(m_window->m_offerWidget, &OfferWidget::unsubscribeSymbolRequested, model,
+    connect(m_offerWidget, &OfferWidget::unsubscribeSymbolRequested, model,
             [mediator, model](const fx::DataFeed &dataFeed, const QString &symbol) {
                 if (mediator)
                     mediator->removeFromInternalWatchlist(dataFeed, symbol);
                 model->removeSymbol(dataFeed, symbol);
             });
-}
-
-void MainWindowDocks::connectMarketsPanel()
-{
-    connect(m_window->m_offerWidget, &OfferWidget::showChartForSymbolsRequested, m_window,
-            &OrvaneMainWindow::slotNewChartSubWindow2);
-    connect(m_window->m_offerWidget, &OfferWidget::showTicketsForSymbolsRequested, m_window,
-            &OrvaneMainWindow::slotNewTicketSubWindow);
-    LinkSymbol *link = m_window->m_offerWidget->linkSymbol();
-    connect(m_window, &OrvaneMainWindow::linkSymbolChanged, link, &LinkSymbol::changeSymbol);
-    connect(link, &LinkSymbol::symbolChanged, m_window, &OrvaneMainWindow::linkSymbol);
 }
 
 void MainWindowDocks::readOffersTableSettings(QSettings &settings)
@@ -70,34 +64,34 @@ void MainWindowDocks::readOffersTableSettings(QSettings &settings)
     const bool percent = settings.value(QStringLiteral("ShowChangePercent"), true).toBool();
     const bool dataFeed = settings.value(QStringLiteral("ShowDataFeed"), false).toBool();
     settings.endGroup();
-    m_window->m_offerWidget->setColumnHidden(BidColumn, !bidAsk);
-    m_window->m_offerWidget->setColumnHidden(AskColumn, !bidAsk);
-    m_window->m_offerWidget->setColumnHidden(LastColumn, !last);
-    m_window->m_offerWidget->setColumnHidden(PercentColumn, !percent);
-    m_window->m_offerWidget->setColumnHidden(DataFeedColumn, !dataFeed);
+    m_offerWidget->setColumnHidden(BidColumn, !bidAsk);
+    m_offerWidget->setColumnHidden(AskColumn, !bidAsk);
+    m_offerWidget->setColumnHidden(LastColumn, !last);
+    m_offerWidget->setColumnHidden(PercentColumn, !percent);
+    m_offerWidget->setColumnHidden(DataFeedColumn, !dataFeed);
 }
 
 void MainWindowDocks::writeOffersTableSettings(QSettings &settings)
 {
     settings.beginGroup(QStringLiteral("OffersTableSettings"));
     settings.setValue(QStringLiteral("ShowBidAsk"),
-                      !m_window->m_offerWidget->isColumnHidden(BidColumn) || !m_window->m_offerWidget->isColumnHidden(AskColumn));
-    settings.setValue(QStringLiteral("ShowLast"), !m_window->m_offerWidget->isColumnHidden(LastColumn));
-    settings.setValue(QStringLiteral("ShowChangePercent"), !m_window->m_offerWidget->isColumnHidden(PercentColumn));
-    settings.setValue(QStringLiteral("ShowDataFeed"), !m_window->m_offerWidget->isColumnHidden(DataFeedColumn));
+                      !m_offerWidget->isColumnHidden(BidColumn) || !m_offerWidget->isColumnHidden(AskColumn));
+    settings.setValue(QStringLiteral("ShowLast"), !m_offerWidget->isColumnHidden(LastColumn));
+    settings.setValue(QStringLiteral("ShowChangePercent"), !m_offerWidget->isColumnHidden(PercentColumn));
+    settings.setValue(QStringLiteral("ShowDataFeed"), !m_offerWidget->isColumnHidden(DataFeedColumn));
     settings.endGroup();
 }
 
-void MainWindowDocks::createPriceAlertTable()
+void MainWindowDocks::createPriceAlertTable(QWidget *page)
 {
-    auto *table = new PriceAlertTableWidget(m_window->m_forexConnect, m_window);
-    m_window->m_priceAlertPage->layout()->addWidget(table);
-    m_window->m_priceAlertPage->setFocusProxy(table);
+    auto *table = new PriceAlertTableWidget(m_state.forexConnect, m_state.window);
+    page->layout()->addWidget(table);
+    page->setFocusProxy(table);
 }
 
-void MainWindowDocks::createScriptConsole()
+void MainWindowDocks::createScriptConsole(QWidget *page)
 {
-    auto *console = new ScriptEngineConsole(m_window->m_scriptPage);
-    console->setForexConnect(m_window->m_forexConnect);
-    m_window->m_scriptPage->layout()->addWidget(console);
+    auto *console = new ScriptEngineConsole(page);
+    console->setForexConnect(m_state.forexConnect);
+    page->layout()->addWidget(console);
 }

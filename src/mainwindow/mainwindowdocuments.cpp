@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QMainWindow>
 
 #include "app/facade/appcore.h"
 #include "app/library/librarywindow.h"
@@ -13,6 +14,8 @@
 #include "chart/dialogs/qtacharteditdialog.h"
 #include "chart/drawingtoolsets.h"
 #include "chart/qtachartchart.h"
+#include "mainwindow/mainwindowdocks.h"
+#include "mainwindow/mainwindowstate.h"
 #include "mainwindow/orvanemainwindow.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "marketdata/itradingsession.h"
@@ -50,26 +53,24 @@ void showTopLevel(QWidget *widget)
 }
 } // namespace
 
-MainWindowDocuments::MainWindowDocuments(OrvaneMainWindow *window)
-    : QObject(window),
-      m_window(window)
+MainWindowDocuments::MainWindowDocuments(MainWindowState &state, MainWindowDocks *docks, QObject *parent)
+    : QObject(parent),
+      m_state(state),
+      m_docks(docks)
 {
 }
 
 QTAChartChart *MainWindowDocuments::activeChart() const
 {
-    WorkspaceWidget *area = m_window->workspaceWidget();
-    WorkspacePane *pane = area ? area->activePane() : nullptr;
-    return pane ? qobject_cast<QTAChartChart *>(pane->widget()) : nullptr;
+    return m_state.activeChart();
 }
 
 QTAChartChart *MainWindowDocuments::createChart(const fx::ChartSymbol &symbol, QString interval, int symbolChannel,
                                                 int intervalChannel)
 {
-    OrvaneMainWindow *window = m_window;
     // The chart follows the session the build serves (the broker's or the crypto one).
     ITradingSession *session = AppCore::session();
-    auto *chart = new QTAChartChart(session ? session : window->forexConnect(), window);
+    auto *chart = new QTAChartChart(session ? session : m_state.forexConnect, m_state.window);
     chart->setChartSymbol(symbol);
     if (interval.isEmpty())
         interval = QStringLiteral("m5");
@@ -78,29 +79,20 @@ QTAChartChart *MainWindowDocuments::createChart(const fx::ChartSymbol &symbol, Q
         chart->linkSymbol()->setChannel(symbolChannel);
     if (intervalChannel != 0)
         chart->setIntervalChannel(intervalChannel);
-    QActionGroup *tools = window->m_toolsGroup;
+    QActionGroup *tools = m_state.toolsGroup;
     if (tools)
         chart->slotSelectedToolBoxAction(tools->checkedAction());
 
-    window->workspaceWidget()->addSubWindow(chart)->show();
+    m_state.workspace->addSubWindow(chart)->show();
 
     if (tools)
         connect(tools, &QActionGroup::triggered, chart, &QTAChartChart::slotSelectedToolBoxAction);
-    connect(chart, &QTAChartChart::selectionMade, window, &OrvaneMainWindow::createLineStudy);
-    connect(chart, &QTAChartChart::selectionChanged, window, &OrvaneMainWindow::onPlotItemSelectionChanged);
-    connect(chart->linkSymbol(), &LinkSymbol::symbolChanged, window, &OrvaneMainWindow::linkSymbol);
-    connect(window, &OrvaneMainWindow::linkSymbolChanged, chart->linkSymbol(), &LinkSymbol::changeSymbol);
-    connect(chart, &QTAChartChart::linkIntervalChanged, window, &OrvaneMainWindow::linkInterval);
-    connect(window, &OrvaneMainWindow::linkIntervalChanged, chart, &QTAChartChart::linkInterval);
-    // The pick's rubber band is drawn with the stroke the drawing will have.
-    chart->setRubberBandPen(window->drawingPen());
-    if (PenToolSet *pens = window->penToolSet())
-        connect(pens, &PenToolSet::penSelected, chart, &QTAChartChart::setRubberBandPen);
+    emit linkAdded(chart->linkSymbol());
+    emit chartAdded(chart);
     if (AppCore *core = AppCore::instance())
         connect(core, &AppCore::themeChanged, chart, &QTAChartChart::slotSetTheme);
-    connect(chart, &QTAChartChart::crossHairMoved, window, &OrvaneMainWindow::onCrossHairMoved);
     // Entry orders prepared on a chart open in the markets panel's order ticket.
-    if (OfferWidget *markets = window->m_offerWidget)
+    if (OfferWidget *markets = m_docks->marketsPanel())
         connect(chart, &QTAChartChart::newEntryStopLimitOrder, markets, &OfferWidget::slotNewEntryStopLimitOrder);
     return chart;
 }
@@ -111,36 +103,31 @@ QTAChartChart *MainWindowDocuments::createChart(const QString &symbol, const QSt
     return createChart(fx::ChartSymbol(symbol, defaultDataFeed()), interval, symbolChannel, intervalChannel);
 }
 
-void MainWindowDocuments::createDefaultCharts(const QString &workspaceName)
+void MainWindowDocuments::createDefaultCharts()
 {
-    WorkspaceModel *model = m_window->workspaceModel();
-    if (!model || model->workspaceExists(workspaceName))
-        return;
-    model->setActiveWorkspace(model->createWorkspace(workspaceName));
     const QString symbol = OrvaneMainWindow::defaultSymbolForFeed(defaultDataFeed().name());
     for (const char *interval : {"H1", "m5", "m15"})
-        m_window->createChartSubWindow(symbol, QString::fromLatin1(interval), 1, 0);
-    m_window->m_ui->actionTiled->trigger();
-    m_window->m_autosaver->triggerSave();
+        createChart(symbol, QString::fromLatin1(interval), 1, 0);
+    m_state.ui->actionTiled->trigger();
 }
 
 void MainWindowDocuments::newChart()
 {
     const fx::DataFeed feed = defaultDataFeed();
-    m_window->createChartSubWindow(fx::ChartSymbol(OrvaneMainWindow::defaultSymbolForFeed(feed.name()), feed),
-                                   QStringLiteral("m5"), 0, 0);
+    createChart(fx::ChartSymbol(OrvaneMainWindow::defaultSymbolForFeed(feed.name()), feed), QStringLiteral("m5"),
+                0, 0);
 }
 
 void MainWindowDocuments::newCharts(const QStringList &symbols)
 {
     for (const QString &symbol : symbols)
-        m_window->createChartSubWindow(symbol, QString(), 0, 0);
+        createChart(symbol, QString(), 0, 0);
 }
 
 void MainWindowDocuments::newCharts(const QVector<fx::ChartSymbol> &symbols)
 {
     for (const fx::ChartSymbol &symbol : symbols)
-        m_window->createChartSubWindow(symbol, QString(), 0, 0);
+        createChart(symbol, QString(), 0, 0);
 }
 
 void MainWindowDocuments::setActiveChartSymbol(const QString &symbol)
@@ -172,7 +159,7 @@ void MainWindowDocuments::changeActiveChartSymbol()
     const BrokerWidgetFactoryPtr factory = AppCore::brokerWidgetFactory();
     if (!chart || !factory)
         return;
-    QDialog *dialog = factory->createSymbolDialog(m_window);
+    QDialog *dialog = factory->createSymbolDialog(m_state.window);
     if (!dialog)
         return;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -185,7 +172,7 @@ void MainWindowDocuments::changeActiveChartSymbol()
 RssFeedReaderWindow *MainWindowDocuments::createNewsFeedPane()
 {
     auto *news = new RssFeedReaderWindow;
-    WorkspacePane *pane = m_window->workspaceWidget()->addSubWindow(news);
+    WorkspacePane *pane = m_state.workspace->addSubWindow(news);
     pane->setWindowFlags(pane->windowFlags() | Qt::WindowShadeButtonHint);
     return news;
 }
@@ -197,37 +184,33 @@ void MainWindowDocuments::newNewsFeed()
 
 WatchListWidget *MainWindowDocuments::createWatchListPane()
 {
-    OrvaneMainWindow *window = m_window;
-    auto *watchList = new WatchListWidget(window->forexConnect(), nullptr);
-    window->workspaceWidget()->addSubWindow(watchList);
-    connect(watchList, &WatchListWidget::showChartForSymbolsRequested, window,
-            &OrvaneMainWindow::slotNewChartSubWindow);
-    connect(watchList, &WatchListWidget::showTicketsForSymbolsRequested, window,
-            &OrvaneMainWindow::slotNewTicketSubWindow);
-    connect(watchList->linkSymbol(), &LinkSymbol::symbolChanged, window, &OrvaneMainWindow::linkSymbol);
-    connect(window, &OrvaneMainWindow::linkSymbolChanged, watchList->linkSymbol(), &LinkSymbol::changeSymbol);
+    auto *watchList = new WatchListWidget(m_state.forexConnect, nullptr);
+    m_state.workspace->addSubWindow(watchList);
+    connect(watchList, &WatchListWidget::showChartForSymbolsRequested, this,
+            [this](const QStringList &symbols) { newCharts(symbols); });
+    connect(watchList, &WatchListWidget::showTicketsForSymbolsRequested, this,
+            [this](const QStringList &symbols) { newTickets(symbols); });
+    emit linkAdded(watchList->linkSymbol());
     return watchList;
 }
 
 void MainWindowDocuments::newWatchList()
 {
-    if (!m_window->forexConnect())
+    if (!m_state.forexConnect)
         return;
     createWatchListPane()->parentWidget()->show();
 }
 
 MiniOrderTicket *MainWindowDocuments::createMiniTicketPane()
 {
-    OrvaneMainWindow *window = m_window;
-    auto *pane = new WorkspacePane(window, Qt::WindowStaysOnTopHint);
+    auto *pane = new WorkspacePane(m_state.window, Qt::WindowStaysOnTopHint);
     // The area's fit moves a ticket but keeps its size: it is laid out for its controls.
     pane->setProperty("DontAutoScale", true);
     pane->setAttribute(Qt::WA_DeleteOnClose);
-    auto *ticket = new MiniOrderTicket(window->forexConnect(), pane);
+    auto *ticket = new MiniOrderTicket(m_state.forexConnect, pane);
     pane->setWidget(ticket);
-    connect(ticket->linkSymbol(), &LinkSymbol::symbolChanged, window, &OrvaneMainWindow::linkSymbol);
-    connect(window, &OrvaneMainWindow::linkSymbolChanged, ticket->linkSymbol(), &LinkSymbol::changeSymbol);
-    if (OfferWidget *markets = window->m_offerWidget)
+    emit linkAdded(ticket->linkSymbol());
+    if (OfferWidget *markets = m_docks->marketsPanel())
         connect(ticket, &MiniOrderTicket::newEntryStopLimitOrder, markets, &OfferWidget::slotNewEntryStopLimitOrder);
     return ticket;
 }
@@ -235,7 +218,7 @@ MiniOrderTicket *MainWindowDocuments::createMiniTicketPane()
 void MainWindowDocuments::addMiniTicketPane(MiniOrderTicket *ticket)
 {
     auto *pane = qobject_cast<WorkspacePane *>(ticket->parentWidget());
-    m_window->workspaceWidget()->addSubWindow(pane);
+    m_state.workspace->addSubWindow(pane);
     pane->setWindowFlags((pane->windowFlags() & ~Qt::WindowMaximizeButtonHint) | Qt::WindowShadeButtonHint
                          | Qt::WindowStaysOnTopHint);
 }
@@ -262,7 +245,7 @@ void MainWindowDocuments::newTickets(const QStringList &symbols)
 
 void MainWindowDocuments::newOrderEntry()
 {
-    auto *ticket = new OrderTicketWidget(m_window->forexConnect(), m_window);
+    auto *ticket = new OrderTicketWidget(m_state.forexConnect, m_state.window);
     ticket->setWindowFlags(Qt::Dialog);
     ticket->setAttribute(Qt::WA_DeleteOnClose);
     if (QTAChartChart *chart = activeChart())
@@ -272,7 +255,7 @@ void MainWindowDocuments::newOrderEntry()
 
 void MainWindowDocuments::showLibrarian()
 {
-    auto *library = new LibraryWindow(m_window);
+    auto *library = new LibraryWindow(m_state.window);
     library->setAttribute(Qt::WA_DeleteOnClose);
     showTopLevel(library);
 }
@@ -281,17 +264,17 @@ void MainWindowDocuments::showHistoricalQuotes()
 {
     // The download goes through the mediator's default feed; only the broker's session has
     // tables and accounts to offer the dialog.
-    QForexConnect *session = AppCore::brokerType() == BrokerType::Fxcm ? m_window->forexConnect() : nullptr;
-    auto *dialog = new HistoricalQuotesDialog(session, m_window);
+    QForexConnect *session = AppCore::brokerType() == BrokerType::Fxcm ? m_state.forexConnect : nullptr;
+    auto *dialog = new HistoricalQuotesDialog(session, m_state.window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     showTopLevel(dialog);
 }
 
 void MainWindowDocuments::showBasketEntry()
 {
-    if (!m_window->forexConnect())
+    if (!m_state.forexConnect)
         return;
-    auto *dialog = new BasketEntryDialog(m_window->forexConnect(), m_window);
+    auto *dialog = new BasketEntryDialog(m_state.forexConnect, m_state.window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     showTopLevel(dialog);
 }
@@ -306,17 +289,17 @@ void MainWindowDocuments::showTradeAnalysis()
 
 void MainWindowDocuments::showReport()
 {
-    auto *dialog = new ReportDownloaderDialog(m_window->forexConnect(), m_window);
+    auto *dialog = new ReportDownloaderDialog(m_state.forexConnect, m_state.window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     showTopLevel(dialog);
 }
 
 void MainWindowDocuments::showTradeBlotter()
 {
-    if (!m_window->forexConnect())
+    if (!m_state.forexConnect)
         return;
     // A new window each time, not a document of the workspace; it deletes itself when closed.
-    auto *blotter = new TradeBlotterWidget(m_window->forexConnect(), nullptr);
+    auto *blotter = new TradeBlotterWidget(m_state.forexConnect, nullptr);
     blotter->setWindowFlags(Qt::Window);
     showTopLevel(blotter);
 }
@@ -327,12 +310,12 @@ void MainWindowDocuments::showSpreadsheet()
     // (a sheet's debug output goes nowhere).
     auto *window = new QTASheetWidget;
     window->setAttribute(Qt::WA_DeleteOnClose);
-    installApplicationGlobals(window->sheet()->engine(), m_window->forexConnect());
+    installApplicationGlobals(window->sheet()->engine(), m_state.forexConnect);
     showTopLevel(window);
 }
 
 void MainWindowDocuments::showScriptEditor()
 {
     // Every trigger opens another window; it deletes itself when closed.
-    showTopLevel(new ScriptEditorMainWindow(m_window->forexConnect()));
+    showTopLevel(new ScriptEditorMainWindow(m_state.forexConnect));
 }

@@ -5,7 +5,9 @@
 // markets panel), the default charts of a new workspace, the commands on the active chart,
 // and the windows the Window menu's extensions open beside the area. The hub does not filter:
 // every document hears every announcement, its own included, and acts only on its own
-// channel. The window owns one of these and forwards its document slots here.
+// channel. The window owns one of these and forwards its document slots here. The hub is the
+// window's: each new link and chart is announced, and the window wires it to its signals and to
+// the drawing commands.
 
 #include <QObject>
 #include <QString>
@@ -14,19 +16,22 @@
 
 #include "marketdata/chartsymbol.h"
 
+class LinkSymbol;
+class MainWindowDocks;
 class MiniOrderTicket;
-class OrvaneMainWindow;
 class QAction;
 class QTAChartChart;
 class RssFeedReaderWindow;
 class WatchListWidget;
+struct MainWindowState;
 
 class MainWindowDocuments : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit MainWindowDocuments(OrvaneMainWindow *window);
+    // Charts and tickets hand their entry orders to the docks' markets panel.
+    MainWindowDocuments(MainWindowState &state, MainWindowDocks *docks, QObject *parent = nullptr);
 
     // The chart of the active pane, or null.
     QTAChartChart *activeChart() const;
@@ -35,7 +40,8 @@ public:
     // The symbol on the default data feed.
     QTAChartChart *createChart(const QString &symbol, const QString &interval, int symbolChannel,
                                int intervalChannel);
-    void createDefaultCharts(const QString &workspaceName);
+    // The three charts of a new workspace, tiled.
+    void createDefaultCharts();
     // A chart of the default feed's default symbol.
     void newChart();
     void newCharts(const QStringList &symbols);
@@ -72,6 +78,13 @@ public:
     void showSpreadsheet();
     void showScriptEditor();
 
+signals:
+    // A document's symbol link, to join the window's hub.
+    void linkAdded(LinkSymbol *link);
+    // A chart in the area, shown, its link announced already.
+    void chartAdded(QTAChartChart *chart);
+
 private:
-    OrvaneMainWindow *m_window;
+    MainWindowState &m_state;
+    MainWindowDocks *m_docks;
 };

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QSaveFile>
 #include <QSize>
 #include <QVariantMap>
@@ -27,10 +28,12 @@
 #include "drawings/chartselection.h"
 #include "drawings/elliottwave.h"
 #include "drawings/plotitemeditor.h"
+#include "mainwindow/mainwindowstate.h"
 #include "mainwindow/orvanemainwindow.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/selectedplot.h"
 #include "studies/stylepreset.h"
+#include "plot/drawingtypes.h"
 #include "plot/plotitemtypes.h"
 #include "plot/plotmarker.h"
 #include "plot/qtachartplot.h"
@@ -39,38 +42,49 @@
 #include "studies/savestylepresetdialog.h"
 
 namespace {
-// Drawing types the request step treats apart.
-constexpr int kTextTool = 6;
-constexpr int kSymbolTool = 8;
-constexpr int kElliottImpulseWave = 25;
-constexpr int kElliottCorrectiveWave = 26;
 // A style preset is a few lines; anything much larger is no preset.
 constexpr qint64 kMaxStylePresetBytes = 64 * 1024;
 } // namespace
 
-MainWindowDrawing::MainWindowDrawing(OrvaneMainWindow *window)
-    : QObject(window),
-      m_window(window)
+MainWindowDrawing::MainWindowDrawing(MainWindowState &state, QObject *parent)
+    : QObject(parent),
+      m_state(state)
 {
+}
+
+int MainWindowDrawing::checkedToolDrawingType() const
+{
+    const QAction *tool = m_state.toolsGroup ? m_state.toolsGroup->checkedAction() : nullptr;
+    return toolDrawingType(tool);
+}
+
+QPen MainWindowDrawing::pen() const
+{
+    return m_controls.pens ? m_controls.pens->pen() : QPen();
+}
+
+QBrush MainWindowDrawing::brush() const
+{
+    return m_controls.brushes ? m_controls.brushes->brush() : QBrush();
 }
 
 void MainWindowDrawing::createDrawing()
 {
-    QTAChartChart *chart = m_window->activeChart();
+    QTAChartChart *chart = m_state.activeChart();
     if (!chart)
         return;
     QVariantMap request;
-    request.insert(QStringLiteral("pen"), m_window->drawingPen());
-    request.insert(QStringLiteral("brush"), m_window->drawingBrush());
-    QAction *tool = m_window->m_toolsGroup ? m_window->m_toolsGroup->checkedAction() : nullptr;
+    request.insert(QStringLiteral("pen"), pen());
+    request.insert(QStringLiteral("brush"), brush());
+    QAction *tool = m_state.toolsGroup ? m_state.toolsGroup->checkedAction() : nullptr;
     if (!tool)
         return;
-    const int type = m_window->m_drawingToolNumbers.value(tool, -1);
+    const int type = toolDrawingType(tool);
     if (type >= 0) {
         tlm::GoogleAnalytics::instance()->sendEvent(QStringLiteral("Chart_Drawing"), QStringLiteral("Insert"),
                                                     QString::number(type), -1);
         request.insert(QStringLiteral("drawingOptions"), drawingRequestOptions(type));
-        if (type == kTextTool) {
+        if (type == drawingtype::TextMarker) {
             // The text and its font come from the dialog, which completes the request and has
             // the chart make the text where the pick was.
             auto *dialog = new TextToolDialog(chart);
@@ -81,9 +95,9 @@ void MainWindowDrawing::createDrawing()
             dialog->activateWindow();
             return;
         }
-        if (type == kSymbolTool && m_window->m_symbolToolSet) {
-            request.insert(QStringLiteral("style"), m_window->m_symbolToolSet->symbolStyle());
-            const int size = m_window->m_symbolToolSet->symbolSize();
+        if (type == drawingtype::SymbolMarker && m_controls.symbols) {
+            request.insert(QStringLiteral("style"), m_controls.symbols->symbolStyle());
+            const int size = m_controls.symbols->symbolSize();
             request.insert(QStringLiteral("size"), QSize(size, size));
         }
         request.insert(QStringLiteral("drawingTool"), type);
@@ -92,22 +106,22 @@ void MainWindowDrawing::createDrawing()
         if (item && item->rtti() == PlotItemType::Drawing) {
             auto *drawing = static_cast<drawingobjects::AbstractDrawing *>(item);
             drawing->setSelected(true);
-            if (type == kElliottImpulseWave || type == kElliottCorrectiveWave)
-                askWaveDegree(drawing, type == kElliottImpulseWave);
+            if (type == drawingtype::ElliottImpulseWave || type == drawingtype::ElliottCorrectiveWave)
+                askWaveDegree(drawing, type == drawingtype::ElliottImpulseWave);
         } else if (item && item->rtti() == PlotItemType::Marker) {
             static_cast<PlotMarker *>(item)->setSelected(true);
         }
     }
     OrvaneSettings *settings = AppCore::settings();
     if (!settings || !settings->stayInDrawingMode())
-        m_window->m_ui->actionHandTool->trigger();
+        m_state.ui->actionHandTool->trigger();
 }
 
 int MainWindowDrawing::drawingRequestOptions(int drawingType) const
 {
     int options = 0;
-    const QCheckBox *left = m_window->m_extendLeftBox;
-    const QCheckBox *right = m_window->m_extendRightBox;
+    const QCheckBox *left = m_controls.extendLeftBox;
+    const QCheckBox *right = m_controls.extendRightBox;
     if (drawingobjects::supportsExtendLeft(drawingType) && left && left->isChecked())
         options |= drawingobjects::AbstractDrawing::ExtendLeft;
     if (drawingobjects::supportsExtendRight(drawingType) && right && right->isChecked())
@@ -131,7 +145,7 @@ void MainWindowDrawing::askWaveDegree(drawingobjects::AbstractDrawing *drawing, 
     const QString title = impulse ? OrvaneMainWindow::tr("Elliott Impulse Wave")
                                   : OrvaneMainWindow::tr("Elliott Corrective Wave");
     const QString chosen =
-        getItemFromPopupMenu(m_window->activeChart(), title, OrvaneMainWindow::tr("Wave Size"), degrees, &ok);
+        getItemFromPopupMenu(m_state.activeChart(), title, OrvaneMainWindow::tr("Wave Size"), degrees, &ok);
     if (guard.isNull())
         return;
     auto *wave = dynamic_cast<drawingobjects::ElliottWave *>(drawing);
@@ -152,19 +166,19 @@ void MainWindowDrawing::askWaveDegree(drawingobjects::AbstractDrawing *drawing, 
 
 void MainWindowDrawing::setSelectionBrush(const QBrush &brush)
 {
-    if (QTAChartChart *chart = m_window->activeChart())
+    if (QTAChartChart *chart = m_state.activeChart())
         chart->setItemBrush(brush);
 }
 
 void MainWindowDrawing::setSelectionPen(const QPen &pen)
 {
-    if (QTAChartChart *chart = m_window->activeChart())
+    if (QTAChartChart *chart = m_state.activeChart())
         chart->setItemPen(pen);
 }
 
 void MainWindowDrawing::setDrawingOption(int flag, bool checked)
 {
-    QTAChartPlot *pane = selectedPlot(m_window->activeChart());
+    QTAChartPlot *pane = selectedPlot(m_state.activeChart());
     if (!pane)
         return;
     const bool autoReplot = pane->autoReplot();
@@ -178,7 +192,7 @@ void MainWindowDrawing::setDrawingOption(int flag, bool checked)
 
 void MainWindowDrawing::setSelectionLocked(bool locked)
 {
-    QTAChartPlot *pane = selectedPlot(m_window->activeChart());
+    QTAChartPlot *pane = selectedPlot(m_state.activeChart());
     if (auto *editor = pane ? qobject_cast<PlotItemEditor *>(pane->plotItemEditor()) : nullptr)
         editor->setSelectedItemsLocked(locked);
 }
@@ -186,52 +200,52 @@ void MainWindowDrawing::setSelectionLocked(bool locked)
 // The stroke and fill trade colours; each keeps its own opacity.
 void MainWindowDrawing::swapColors()
 {
-    if (!m_window->m_penToolSet || !m_window->m_brushToolSet)
+    if (!m_controls.pens || !m_controls.brushes)
         return;
-    const QColor pen = m_window->m_penToolSet->pen().color();
-    const QColor brush = m_window->m_brushToolSet->brush().color();
+    const QColor pen = m_controls.pens->pen().color();
+    const QColor brush = m_controls.brushes->brush().color();
     QColor stroke = brush;
     stroke.setAlpha(pen.alpha());
     QColor fill = pen;
     fill.setAlpha(brush.alpha());
-    m_window->m_penToolSet->setColor(stroke);
-    m_window->m_brushToolSet->setColor(fill);
+    m_controls.pens->setColor(stroke);
+    m_controls.brushes->setColor(fill);
 }
 
 // Colours set this way are choices: the pickers announce them, so the selected drawings of
 // the active chart take them too.
 void MainWindowDrawing::setDefaultColors()
 {
-    if (m_window->m_brushToolSet)
-        m_window->m_brushToolSet->setColor(QColor(131, 202, 255, 100));
-    if (m_window->m_penToolSet)
-        m_window->m_penToolSet->setColor(QColor(0, 132, 209, 200));
+    if (m_controls.brushes)
+        m_controls.brushes->setColor(QColor(131, 202, 255, 100));
+    if (m_controls.pens)
+        m_controls.pens->setColor(QColor(0, 132, 209, 200));
 }
 
 void MainWindowDrawing::saveStylePreset(bool json)
 {
-    auto *dialog = new SaveStylePresetDialog(m_window);
+    auto *dialog = new SaveStylePresetDialog(m_state.window);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setName(m_stylePresetName);
-    dialog->setIncludeExtendLeftEnabled(m_window->m_extendLeftAction && m_window->m_extendLeftAction->isVisible());
-    dialog->setIncludeExtendRightEnabled(m_window->m_extendRightAction && m_window->m_extendRightAction->isVisible());
+    dialog->setIncludeExtendLeftEnabled(m_controls.extendLeftAction && m_controls.extendLeftAction->isVisible());
+    dialog->setIncludeExtendRightEnabled(m_controls.extendRightAction && m_controls.extendRightAction->isVisible());
     if (dialog->exec() == QDialog::Accepted && !dialog->name().isEmpty()) {
         const QString suffix = json ? QStringLiteral(".json") : QStringLiteral(".ini");
         const QString path =
             presetFilePath(AppCore::settingsPath(QStringLiteral("presets/styles")), dialog->name(), suffix);
         if (path.isEmpty()) {
-            m_window->logLabelMessageSet(
+            emit messageRequested(
                 OrvaneMainWindow::tr("The style preset name \"%1\" cannot be used.").arg(dialog->name()));
         } else {
             StylePreset preset;
             if (dialog->includeStroke())
-                preset.pen = m_window->drawingPen();
+                preset.pen = pen();
             if (dialog->includeFill())
-                preset.brush = m_window->drawingBrush();
+                preset.brush = brush();
             if (dialog->isIncludeExtendLeftEnabled() && dialog->includeExtendLeft())
-                preset.extendLeft = m_window->m_extendLeftBox && m_window->m_extendLeftBox->isChecked();
+                preset.extendLeft = m_controls.extendLeftBox && m_controls.extendLeftBox->isChecked();
             if (dialog->isIncludeExtendRightEnabled() && dialog->includeExtendRight())
-                preset.extendRight = m_window->m_extendRightBox && m_window->m_extendRightBox->isChecked();
+                preset.extendRight = m_controls.extendRightBox && m_controls.extendRightBox->isChecked();
             QDir().mkpath(QFileInfo(path).absolutePath());
             if (json) {
                 QSaveFile file(path);
@@ -281,21 +295,21 @@ void MainWindowDrawing::applyStylePreset(const StylePreset &preset, const QStrin
     m_stylePresetName = name;
     // The pickers show the preset without announcing it; the selection takes it directly.
     if (preset.pen) {
-        if (m_window->m_penToolSet)
-            m_window->m_penToolSet->setPen(*preset.pen);
-        m_window->onPenSelected(*preset.pen);
+        if (m_controls.pens)
+            m_controls.pens->setPen(*preset.pen);
+        setSelectionPen(*preset.pen);
     }
     if (preset.brush) {
-        if (m_window->m_brushToolSet)
-            m_window->m_brushToolSet->setBrush(*preset.brush);
-        m_window->onBrushSelected(*preset.brush);
+        if (m_controls.brushes)
+            m_controls.brushes->setBrush(*preset.brush);
+        setSelectionBrush(*preset.brush);
     }
-    if (preset.extendLeft && m_window->m_extendLeftBox) {
-        m_window->m_extendLeftBox->setChecked(*preset.extendLeft);
+    if (preset.extendLeft && m_controls.extendLeftBox) {
+        m_controls.extendLeftBox->setChecked(*preset.extendLeft);
         setDrawingOption(drawingobjects::AbstractDrawing::ExtendLeft, *preset.extendLeft);
     }
-    if (preset.extendRight && m_window->m_extendRightBox) {
-        m_window->m_extendRightBox->setChecked(*preset.extendRight);
+    if (preset.extendRight && m_controls.extendRightBox) {
+        m_controls.extendRightBox->setChecked(*preset.extendRight);
         setDrawingOption(drawingobjects::AbstractDrawing::ExtendRight, *preset.extendRight);
     }
 }

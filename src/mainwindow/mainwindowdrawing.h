@@ -5,15 +5,44 @@
 // the format bar's work on the selected drawings, the two colour commands and the style
 // presets. A preset's name becomes a file only through presetFilePath, which keeps it inside
 // the presets folder whatever was typed. The window owns one of these and forwards its
-// drawing slots here; the format bar's pickers and boxes stay the window's.
+// drawing slots here. The format bar's drawing controls are kept here: the window builds them
+// (they call its slots) and the menus read them to show what the selection is.
 
 #include <QBrush>
+#include <QHash>
 #include <QObject>
 #include <QPen>
 #include <QString>
 
-class OrvaneMainWindow;
+class BrushToolSet;
+class PenToolSet;
+class QAction;
+class QCheckBox;
+class QMenu;
+class SymbolToolSet;
+struct MainWindowState;
 struct StylePreset;
+
+// The format bar's drawing controls; any of them may be missing (null) in a window that
+// has no format bar yet.
+struct FormatBarControls
+{
+    // The stroke and fill of new drawings, and the symbol tool's figure and size.
+    PenToolSet *pens = nullptr;
+    BrushToolSet *brushes = nullptr;
+    SymbolToolSet *symbols = nullptr;
+    QMenu *stylePresetMenu = nullptr;
+    QMenu *arrangeMenu = nullptr;
+    // The actions that show or hide the controls on the bar.
+    QAction *symbolPickerAction = nullptr;
+    QAction *levelsAction = nullptr;
+    QCheckBox *extendLeftBox = nullptr;
+    QAction *extendLeftAction = nullptr;
+    QCheckBox *extendRightBox = nullptr;
+    QAction *extendRightAction = nullptr;
+    QCheckBox *lockBox = nullptr;
+    QAction *lockAction = nullptr;
+};
 
 namespace drawingobjects {
 class AbstractDrawing;
@@ -24,7 +53,18 @@ class MainWindowDrawing : public QObject
     Q_OBJECT
 
 public:
-    explicit MainWindowDrawing(OrvaneMainWindow *window);
+    explicit MainWindowDrawing(MainWindowState &state, QObject *parent = nullptr);
+
+    FormatBarControls &controls() { return m_controls; }
+    const FormatBarControls &controls() const { return m_controls; }
+    // The drawing type a tool action makes; -1 for a tool that makes none.
+    void setToolDrawingType(QAction *tool, int drawingType) { m_toolTypes.insert(tool, drawingType); }
+    int toolDrawingType(const QAction *tool) const { return m_toolTypes.value(tool, -1); }
+    // The drawing type of the checked tool, or -1.
+    int checkedToolDrawingType() const;
+    // The pickers' stroke and fill; plain ones without pickers.
+    QPen pen() const;
+    QBrush brush() const;
 
     // The pick of the active chart becomes a drawing of the checked tool.
     void createDrawing();
@@ -39,6 +79,9 @@ public:
     // The preset file of a menu entry (the sender).
     void loadStylePreset(QObject *sender);
 
+signals:
+    void messageRequested(const QString &message);
+
 private:
     // The extend bits a new drawing of the type takes from the format bar's boxes.
     int drawingRequestOptions(int drawingType) const;
@@ -47,7 +90,9 @@ private:
     void loadStylePresetJson(const QString &path);
     void applyStylePreset(const StylePreset &preset, const QString &name);
 
-    OrvaneMainWindow *m_window;
+    MainWindowState &m_state;
+    FormatBarControls m_controls;
+    QHash<const QAction *, int> m_toolTypes;
     // The base name of the style preset loaded last; the name proposed when saving.
     QString m_stylePresetName;
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QIcon>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -29,6 +30,8 @@
 #include "mainwindow/intervalmenu.h"
 #include "mainwindow/selectedplot.h"
 #include "mainwindow/menufromfolders.h"
+#include "mainwindow/mainwindowdrawing.h"
+#include "mainwindow/mainwindowstate.h"
 #include "mainwindow/orvanemainwindow.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "plot/candleplot.h"
@@ -103,26 +106,36 @@ void moveInStack(QTAChartPlot *pane, StackMove move)
 }
 } // namespace
 
-MainWindowMenus::MainWindowMenus(OrvaneMainWindow *window)
-    : QObject(window),
-      m_window(window)
+MainWindowMenus::MainWindowMenus(MainWindowState &state, MainWindowDrawing *drawing, QObject *parent)
+    : QObject(parent),
+      m_state(state),
+      m_drawing(drawing)
 {
+}
+
+QActionGroup *MainWindowMenus::createIntervalGroup()
+{
+    if (!m_intervalGroup) {
+        m_intervalGroup = new QActionGroup(m_state.window);
+        m_intervalGroup->setExclusive(true);
+    }
+    return m_intervalGroup;
 }
 
 void MainWindowMenus::setupIntervalMenu()
 {
-    if (!m_window->m_intervalGroup)
+    if (!m_intervalGroup)
         return;
-    for (QAction *action : m_window->m_intervalGroup->actions())
-        m_window->m_intervalGroup->removeAction(action);
-    QMenu *menu = m_window->m_ui->menuInterval;
+    for (QAction *action : m_intervalGroup->actions())
+        m_intervalGroup->removeAction(action);
+    QMenu *menu = m_state.ui->menuInterval;
     menu->clear();
 
     const auto addEntry = [this](QMenu *target, const QString &code) {
         QAction *action = target->addAction(code);
         action->setCheckable(true);
         action->setData(code);
-        m_window->m_intervalGroup->addAction(action);
+        m_intervalGroup->addAction(action);
     };
 
     QStringList remaining = orvaneIntervalList();
@@ -144,16 +157,16 @@ void MainWindowMenus::setupIntervalMenu()
 
 void MainWindowMenus::aboutToShowIntervalMenu()
 {
-    if (QTAChartChart *chart = m_window->activeChart())
+    if (QTAChartChart *chart = m_state.activeChart())
         checkIntervalAction(chart->interval());
 }
 
 void MainWindowMenus::checkIntervalAction(const QString &interval)
 {
-    if (!m_window->m_intervalGroup)
+    if (!m_intervalGroup)
         return;
     const QVariant wanted(interval);
-    for (QAction *action : m_window->m_intervalGroup->actions()) {
+    for (QAction *action : m_intervalGroup->actions()) {
         if (action->data() == wanted) {
             action->setChecked(true);
             return;
@@ -165,42 +178,43 @@ void MainWindowMenus::aboutToShowEditMenu()
 {
     bool plotFound = false;
     bool selectionFound = false;
-    if (QTAChartChart *chart = m_window->activeChart()) {
+    if (QTAChartChart *chart = m_state.activeChart()) {
         if (QTAChartPlot *plot = findActivePlot(chart)) {
             plotFound = true;
             selectionFound = plot->plotItemEditor() && plot->plotItemEditor()->hasSelection();
         }
     }
-    m_window->m_ui->actionCut->setEnabled(selectionFound);
-    m_window->m_ui->actionCopy->setEnabled(selectionFound);
-    m_window->m_ui->actionPaste->setEnabled(plotFound);
-    m_window->m_ui->actionDelete->setEnabled(selectionFound);
-    m_window->m_ui->actionSelectAll->setEnabled(plotFound);
-    m_window->m_ui->actionDuplicate->setEnabled(selectionFound);
-    m_window->m_ui->actionDeselect->setEnabled(selectionFound);
+    m_state.ui->actionCut->setEnabled(selectionFound);
+    m_state.ui->actionCopy->setEnabled(selectionFound);
+    m_state.ui->actionPaste->setEnabled(plotFound);
+    m_state.ui->actionDelete->setEnabled(selectionFound);
+    m_state.ui->actionSelectAll->setEnabled(plotFound);
+    m_state.ui->actionDuplicate->setEnabled(selectionFound);
+    m_state.ui->actionDeselect->setEnabled(selectionFound);
 }
 
 void MainWindowMenus::aboutToShowStylePresetMenu()
 {
-    QMenu *menu = m_window->m_stylePresetMenu;
+    QMenu *menu = m_drawing->controls().stylePresetMenu;
     if (!menu)
         return;
     menu->clear();
     const QString folder = AppCore::settingsPath(QStringLiteral("presets/styles"));
-    populateMenuFromFolders(menu, {folder}, {QStringLiteral("*.json"), QStringLiteral("*.ini")}, m_window,
-                            SLOT(slotLoadStylePreset()));
+    populateMenuFromFolders(menu, {folder}, {QStringLiteral("*.json"), QStringLiteral("*.ini")}, nullptr, nullptr);
+    for (QAction *entry : menu->actions())
+        connect(entry, &QAction::triggered, m_drawing, [drawing = m_drawing, entry] { drawing->loadStylePreset(entry); });
     menu->addSeparator();
     QAction *save = menu->addAction(OrvaneMainWindow::tr("Save Style Preset..."));
-    connect(save, &QAction::triggered, m_window, &OrvaneMainWindow::saveStylePresetJson);
+    connect(save, &QAction::triggered, m_drawing, [drawing = m_drawing] { drawing->saveStylePreset(true); });
 }
 
 void MainWindowMenus::aboutToShowDrawingArrangeMenu()
 {
-    QMenu *menu = m_window->m_arrangeMenu;
+    QMenu *menu = m_drawing->controls().arrangeMenu;
     if (!menu)
         return;
     menu->clear();
-    QTAChartPlot *plot = selectedPlot(m_window->activeChart());
+    QTAChartPlot *plot = selectedPlot(m_state.activeChart());
     const bool selection = plot && plot->plotItemEditor() && plot->plotItemEditor()->hasSelection();
     const QPointer<QTAChartPlot> guarded(plot);
     const QVector<QPair<QString, StackMove>> entries = {
@@ -214,21 +228,21 @@ void MainWindowMenus::aboutToShowDrawingArrangeMenu()
         action->setEnabled(selection);
         if (selection) {
             const StackMove move = entry.second;
-            connect(action, &QAction::triggered, m_window, [guarded, move] { moveInStack(guarded.data(), move); });
+            connect(action, &QAction::triggered, this, [guarded, move] { moveInStack(guarded.data(), move); });
         }
     }
 }
 
 void MainWindowMenus::editLevels()
 {
-    QwtPlotItem *item = lastSelectedItem(selectedPlot(m_window->activeChart()));
+    QwtPlotItem *item = lastSelectedItem(selectedPlot(m_state.activeChart()));
     if (!item || item->rtti() != PlotItemType::Drawing)
         return;
     auto *drawing = dynamic_cast<drawingobjects::LevelDrawing *>(item);
     if (!drawing || !drawingSupportsLevels(drawing->drawingType()))
         return;
     QwtPlotItemWeakPointer guard(item);
-    auto *dialog = new StyledLevelListEditDialog(m_window);
+    auto *dialog = new StyledLevelListEditDialog(m_state.window);
     dialog->setWindowModality(Qt::WindowModal);
     connect(&guard, &QwtPlotItemWeakPointer::detached, dialog, &QDialog::reject);
     dialog->setUseStrokeForAllLines(!(drawing->drawingOptions() & drawingobjects::AbstractDrawing::LevelsOwnStyle));
@@ -242,71 +256,72 @@ void MainWindowMenus::editLevels()
 
 void MainWindowMenus::updateControlPanelDisplay(QTAChartChart *object)
 {
+    const FormatBarControls &bar = m_drawing->controls();
     bool levelsOffered = false;
     bool drawingSelected = false;
-    QTAChartChart *chart = object ? object : m_window->activeChart();
+    QTAChartChart *chart = object ? object : m_state.activeChart();
     QwtPlotItem *item = lastSelectedItem(selectedPlot(chart));
     if (item && item->rtti() == PlotItemType::Drawing) {
         auto *drawing = static_cast<drawingobjects::AbstractDrawing *>(item);
         const int type = drawing->drawingType();
         // Showing a drawing's style in the pickers is no choice of a style: they stay quiet,
         // so nothing is restyled.
-        if (drawingSupportsFill(type) && m_window->m_brushToolSet)
-            m_window->m_brushToolSet->setBrush(drawing->brush());
-        if (m_window->m_penToolSet)
-            m_window->m_penToolSet->setPen(drawing->pen());
+        if (drawingSupportsFill(type) && bar.brushes)
+            bar.brushes->setBrush(drawing->brush());
+        if (bar.pens)
+            bar.pens->setPen(drawing->pen());
         levelsOffered = drawingSupportsLevels(type);
         const bool left = drawingSupportsExtendLeft(type);
-        if (m_window->m_extendLeftAction)
-            m_window->m_extendLeftAction->setVisible(left);
-        if (left && m_window->m_extendLeftBox)
-            m_window->m_extendLeftBox->setChecked(drawing->drawingOptions() & kExtendLeft);
+        if (bar.extendLeftAction)
+            bar.extendLeftAction->setVisible(left);
+        if (left && bar.extendLeftBox)
+            bar.extendLeftBox->setChecked(drawing->drawingOptions() & kExtendLeft);
         const bool right = drawingSupportsExtendRight(type);
-        if (m_window->m_extendRightAction)
-            m_window->m_extendRightAction->setVisible(right);
-        if (right && m_window->m_extendRightBox)
-            m_window->m_extendRightBox->setChecked(drawing->drawingOptions() & kExtendRight);
+        if (bar.extendRightAction)
+            bar.extendRightAction->setVisible(right);
+        if (right && bar.extendRightBox)
+            bar.extendRightBox->setChecked(drawing->drawingOptions() & kExtendRight);
         drawingSelected = true;
-        if (m_window->m_lockBox)
-            m_window->m_lockBox->setChecked(drawing->isLocked());
+        if (bar.lockBox)
+            bar.lockBox->setChecked(drawing->isLocked());
     } else if (item && item->rtti() == PlotItemType::Marker) {
         auto *marker = static_cast<PlotMarker *>(item);
         if (marker->lineStyle() != QwtPlotMarker::NoLine) {
-            if (m_window->m_penToolSet)
-                m_window->m_penToolSet->setPen(marker->linePen());
+            if (bar.pens)
+                bar.pens->setPen(marker->linePen());
         } else if (!marker->label().text().isEmpty()) {
-            if (m_window->m_brushToolSet)
-                m_window->m_brushToolSet->setBrush(marker->label().backgroundBrush());
-            if (m_window->m_penToolSet)
-                m_window->m_penToolSet->setPen(QPen(marker->label().color()));
+            if (bar.brushes)
+                bar.brushes->setBrush(marker->label().backgroundBrush());
+            if (bar.pens)
+                bar.pens->setPen(QPen(marker->label().color()));
         }
-        if (m_window->m_extendLeftAction)
-            m_window->m_extendLeftAction->setVisible(false);
-        if (m_window->m_extendRightAction)
-            m_window->m_extendRightAction->setVisible(false);
+        if (bar.extendLeftAction)
+            bar.extendLeftAction->setVisible(false);
+        if (bar.extendRightAction)
+            bar.extendRightAction->setVisible(false);
     }
-    if (m_window->m_levelsAction)
-        m_window->m_levelsAction->setVisible(levelsOffered);
-    if (m_window->m_lockAction)
-        m_window->m_lockAction->setVisible(drawingSelected);
+    if (bar.levelsAction)
+        bar.levelsAction->setVisible(levelsOffered);
+    if (bar.lockAction)
+        bar.lockAction->setVisible(drawingSelected);
 }
 
 void MainWindowMenus::selectionChanged(QObject *sender)
 {
     // Charts in the background keep their selection to themselves.
     auto *chart = qobject_cast<QTAChartChart *>(sender);
-    if (chart && chart == m_window->activeChart())
+    if (chart && chart == m_state.activeChart())
         updateControlPanelDisplay(chart);
 }
 
 void MainWindowMenus::updateDrawingToolBar()
 {
-    QAction *checked = m_window->m_toolsGroup ? m_window->m_toolsGroup->checkedAction() : nullptr;
-    const int type = m_window->m_drawingToolNumbers.value(checked, -1);
-    if (m_window->m_symbolPickerAction)
-        m_window->m_symbolPickerAction->setVisible(isSymbolMarkerTool(type));
-    if (m_window->m_extendLeftAction)
-        m_window->m_extendLeftAction->setVisible(drawingSupportsExtendLeft(type));
-    if (m_window->m_extendRightAction)
-        m_window->m_extendRightAction->setVisible(drawingSupportsExtendRight(type));
+    const FormatBarControls &bar = m_drawing->controls();
+    const int type = m_drawing->checkedToolDrawingType();
+    if (bar.symbolPickerAction)
+        bar.symbolPickerAction->setVisible(isSymbolMarkerTool(type));
+    if (bar.extendLeftAction)
+        bar.extendLeftAction->setVisible(drawingSupportsExtendLeft(type));
+    if (bar.extendRightAction)
+        bar.extendRightAction->setVisible(drawingSupportsExtendRight(type));
 }

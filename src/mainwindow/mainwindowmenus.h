@@ -4,22 +4,26 @@
 // on files or on the active chart are rebuilt or re-enabled just before they show, so nothing
 // has to follow every change of the active pane or of a chart's selection. The format bar's
 // drawing controls appear only where they mean something for the tool or the selected
-// drawing. The window owns one of these and forwards its menu slots here; the menus, groups
-// and format-bar controls stay the window's members.
+// drawing. The window owns one of these and forwards its menu slots here; the format bar's
+// controls are the drawing concern's, the Interval menu's group is this one's.
 
 #include <QObject>
 #include <QString>
 
-class OrvaneMainWindow;
+class MainWindowDrawing;
+class QActionGroup;
 class QTAChartChart;
+struct MainWindowState;
 
 class MainWindowMenus : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit MainWindowMenus(OrvaneMainWindow *window);
+    MainWindowMenus(MainWindowState &state, MainWindowDrawing *drawing, QObject *parent = nullptr);
 
+    // The exclusive group of the Interval menu's entries, made once; the window follows it.
+    QActionGroup *createIntervalGroup();
     // The Interval menu: "s1" to "s30" in its "Second" submenu, the rest directly, in one
     // exclusive group.
     void setupIntervalMenu();
@@ -40,5 +44,7 @@ public:
     void updateDrawingToolBar();
 
 private:
-    OrvaneMainWindow *m_window;
+    MainWindowState &m_state;
+    MainWindowDrawing *m_drawing;
+    QActionGroup *m_intervalGroup = nullptr;
 };

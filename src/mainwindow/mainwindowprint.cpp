@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPageSetupDialog>
@@ -14,6 +15,8 @@
 #include "app/workspace/workspacewidget.h"
 #include "chart/imageexport/exporttoimagedialog.h"
 #include "core/log.h"
+#include "mainwindow/mainwindowstate.h"
+#include "mainwindow/mainwindowworkspaces.h"
 #include "mainwindow/orvanemainwindow.h"
 #include "mainwindow/workspacestore.h"
 
@@ -28,9 +31,10 @@ void showAndActivate(QWidget *widget)
 
 } // namespace
 
-MainWindowPrint::MainWindowPrint(OrvaneMainWindow *window)
-    : QObject(window),
-      m_window(window)
+MainWindowPrint::MainWindowPrint(MainWindowState &state, MainWindowWorkspaces *workspaces, QObject *parent)
+    : QObject(parent),
+      m_state(state),
+      m_workspaces(workspaces)
 {
 }
 
@@ -47,18 +51,18 @@ QSharedPointer<QPrinter> MainWindowPrint::printer()
 
 void MainWindowPrint::pageSetup()
 {
-    QPageSetupDialog dialog(printer().data(), m_window);
+    QPageSetupDialog dialog(printer().data(), m_state.window);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.exec();
 }
 
 void MainWindowPrint::printPreview()
 {
-    auto *preview = new QPrintPreviewDialog(printer().data(), m_window);
+    auto *preview = new QPrintPreviewDialog(printer().data(), m_state.window);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     // Never shown: it only lends its workspace rendering, and goes with the preview.
     auto *painter = new ExportToImageDialog(preview);
-    painter->setWorkspace(m_window->workspaceWidget());
+    painter->setWorkspace(m_state.workspace);
     connect(preview, &QPrintPreviewDialog::paintRequested, painter,
             QOverload<QPrinter *>::of(&ExportToImageDialog::renderWorkspace));
     showAndActivate(preview);
@@ -66,24 +70,24 @@ void MainWindowPrint::printPreview()
 
 void MainWindowPrint::askToPrint()
 {
-    auto *dialog = new QPrintDialog(printer().data(), m_window);
+    auto *dialog = new QPrintDialog(printer().data(), m_state.window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, m_window, &OrvaneMainWindow::print);
+    connect(dialog, &QDialog::accepted, this, &MainWindowPrint::print);
     showAndActivate(dialog);
 }
 
 void MainWindowPrint::print()
 {
     ExportToImageDialog painter;
-    painter.setWorkspace(m_window->workspaceWidget());
+    painter.setWorkspace(m_state.workspace);
     painter.renderWorkspace(printer().data());
 }
 
 void MainWindowPrint::exportImage()
 {
-    auto *dialog = new ExportToImageDialog(m_window);
+    auto *dialog = new ExportToImageDialog(m_state.window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWorkspace(m_window->workspaceWidget());
+    dialog->setWorkspace(m_state.workspace);
     // A plate that does not load leaves the dialog's own.
     const QString platePath = OrvaneMainWindow::identityPlatePath();
     if (QFileInfo::exists(platePath))
@@ -96,19 +100,19 @@ void MainWindowPrint::exportWorkspace()
     const QString name = workspaceToExport();
     if (name.isEmpty())
         return;
-    WorkspaceManagerDialog manager(m_window);
+    WorkspaceManagerDialog manager(m_state.window);
     manager.exportWorkspace(name);
 }
 
 void MainWindowPrint::importWorkspace()
 {
-    WorkspaceManagerDialog manager(m_window);
+    WorkspaceManagerDialog manager(m_state.window);
     activateImportedWorkspace(manager.importWorkspace());
 }
 
 QString MainWindowPrint::workspaceToExport()
 {
-    WorkspaceModel *model = m_window->workspaceModel();
+    WorkspaceModel *model = m_workspaces->model();
     const QString name = model ? model->activeWorkspaceName() : QString();
     if (name.isEmpty()) {
         reportWorkspaceExchangeError(OrvaneMainWindow::tr("Export Workspace"),
@@ -117,7 +121,7 @@ QString MainWindowPrint::workspaceToExport()
     }
     // The file carries what the window shows, not the state of the last autosave. A failed
     // save has been reported; exporting older files under the same name would hide it.
-    if (m_window->saveWorkspaceTo(name, false) == WorkspaceSaveResult::Failed)
+    if (m_workspaces->saveTo(name, false, nullptr) == WorkspaceSaveResult::Failed)
         return QString();
     return name;
 }
@@ -127,7 +131,7 @@ bool MainWindowPrint::exportWorkspaceFile(const QString &archivePath)
     const QString name = workspaceToExport();
     if (name.isEmpty())
         return false;
-    WorkspaceManagerDialog manager(m_window);
+    WorkspaceManagerDialog manager(m_state.window);
     QString errorText;
     if (manager.exportWorkspaceToFile(name, archivePath, &errorText))
         return true;
@@ -137,7 +141,7 @@ bool MainWindowPrint::exportWorkspaceFile(const QString &archivePath)
 
 QString MainWindowPrint::importWorkspaceFile(const QString &archivePath)
 {
-    WorkspaceManagerDialog manager(m_window);
+    WorkspaceManagerDialog manager(m_state.window);
     QString errorText;
     const QString name = manager.importWorkspaceFile(archivePath, &errorText);
     if (name.isEmpty())
@@ -151,14 +155,13 @@ void MainWindowPrint::activateImportedWorkspace(const QString &name)
 {
     // The window saves what it shows, then reads the imported workspace; it reports failures.
     if (!name.isEmpty())
-        m_window->openWorkspaceNamed(name);
+        m_workspaces->openNamed(name, nullptr);
 }
 
 void MainWindowPrint::reportWorkspaceExchangeError(const QString &title, const QString &text)
 {
-    if (const QSharedPointer<kestal::Log> log = m_window->log())
-        log->error(text);
-    auto *box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, m_window);
+    m_state.logError(text);
+    auto *box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, m_state.window);
     box->setObjectName(QStringLiteral("workspaceExchangeError"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);

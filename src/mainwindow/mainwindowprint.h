@@ -15,22 +15,24 @@
 #include <QSharedPointer>
 #include <QString>
 
-class OrvaneMainWindow;
+class MainWindowWorkspaces;
 class QPrinter;
+struct MainWindowState;
 
 class MainWindowPrint : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit MainWindowPrint(OrvaneMainWindow *window);
+    // The workspace exchange saves and opens workspaces through the workspaces concern.
+    MainWindowPrint(MainWindowState &state, MainWindowWorkspaces *workspaces, QObject *parent = nullptr);
 
     // Made landscape on first use; page setup, preview and print share it.
     QSharedPointer<QPrinter> printer();
 
     void pageSetup();
     void printPreview();
-    // The print dialog; accepting it prints through the window's print().
+    // The print dialog; accepting it prints.
     void askToPrint();
     void print();
     void exportImage();
@@ -45,6 +47,7 @@ private:
     void activateImportedWorkspace(const QString &name);
     void reportWorkspaceExchangeError(const QString &title, const QString &text);
 
-    OrvaneMainWindow *m_window;
+    MainWindowState &m_state;
+    MainWindowWorkspaces *m_workspaces;
     QSharedPointer<QPrinter> m_printer;
 };

@@ -5,6 +5,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLocale>
+#include <QMainWindow>
 #include <QSizePolicy>
 #include <QStatusBar>
 #include <QStyle>
@@ -12,17 +13,15 @@
 
 #include "app/facade/appcore.h"
 #include "broker/session/qforexconnect.h"
-#include "chart/qtachartchart.h"
 #include "chart/quotebar.h"
 #include "core/clock.h"
+#include "mainwindow/mainwindowstate.h"
 #include "mainwindow/orvanemainwindow.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/spacerwidget.h"
 #include "marketdata/bestbidoffertablemodel.h"
 #include "marketdata/pricehistorymediator.h"
 #include "studies/pricealertevent.h"
-#include "trading_gui/offerwidget.h"
-#include "widgets/linksymbol.h"
 
 namespace {
 constexpr int kMessageMSecs = 8000;
@@ -33,15 +32,16 @@ qint64 nowMSecs()
 }
 } // namespace
 
-MainWindowStatusBar::MainWindowStatusBar(OrvaneMainWindow *window)
-    : QObject(window),
-      m_window(window)
+MainWindowStatusBar::MainWindowStatusBar(MainWindowState &state, QObject *parent)
+    : QObject(parent),
+      m_state(state)
 {
 }
 
-void MainWindowStatusBar::setup()
+void MainWindowStatusBar::setup(BestBidOfferTableModel *quoteBoard)
 {
-    QStatusBar *bar = m_window->statusBar();
+    QMainWindow *window = m_state.window;
+    QStatusBar *bar = window->statusBar();
     QFile style(QStringLiteral(":/resources/native.qss"));
     if (style.open(QIODevice::ReadOnly))
         bar->setStyleSheet(QString::fromUtf8(style.readAll()));
@@ -58,8 +58,8 @@ void MainWindowStatusBar::setup()
     m_statusLabel->setIndent(3);
     bar->addPermanentWidget(m_statusLabel);
 
-    m_serverTimeTimer = new cxdata::ClockTimer(m_window);
-    connect(m_serverTimeTimer, &cxdata::ClockTimer::timeout, m_window, &OrvaneMainWindow::updateLocalServerTime);
+    m_serverTimeTimer = new cxdata::ClockTimer(this);
+    connect(m_serverTimeTimer, &cxdata::ClockTimer::timeout, this, &MainWindowStatusBar::updateLocalServerTime);
 
     m_serverTimeLabel = new QLabel;
     m_serverTimeLabel->setObjectName(QStringLiteral("serverTimeLabel"));
@@ -68,42 +68,22 @@ void MainWindowStatusBar::setup()
     bar->addPermanentWidget(spacer);
     bar->addPermanentWidget(m_serverTimeLabel);
 
-    auto *quoteBar = new QuoteBar(m_window->forexConnect(), m_window);
+    auto *quoteBar = new QuoteBar(m_state.forexConnect, window);
+    m_quoteBar = quoteBar;
     quoteBar->setObjectName(QStringLiteral("quoteBar"));
     bar->addWidget(quoteBar);
-    auto *focusQuoteBar = new QAction(m_window);
+    auto *focusQuoteBar = new QAction(window);
     focusQuoteBar->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Semicolon));
     focusQuoteBar->setShortcutContext(Qt::WindowShortcut);
     quoteBar->setPlaceholderText(OrvaneMainWindow::tr("Quote symbol (%1)")
                                      .arg(focusQuoteBar->shortcut().toString(QKeySequence::NativeText)));
     connect(focusQuoteBar, &QAction::triggered, quoteBar, [quoteBar] { quoteBar->setFocus(); });
-    m_window->addAction(focusQuoteBar);
-    connect(quoteBar, &QuoteBar::showChartForSymbolRequested, m_window, &OrvaneMainWindow::slotNewChartForSymbol);
-    connect(quoteBar, &QuoteBar::replaceChartSymbolRequested, m_window,
-            &OrvaneMainWindow::slotReplaceActiveChartInstrument);
-    connect(quoteBar, &QuoteBar::replaceChartIntervalRequested, m_window,
-            &OrvaneMainWindow::slotReplaceActiveChartInterval);
-    connect(quoteBar, &QuoteBar::showTicketsForSymbolRequested, m_window, &OrvaneMainWindow::slotNewTicketForSymbol);
+    window->addAction(focusQuoteBar);
     // Quotes of the other feeds come from the markets panel's board, which every window has.
-    if (m_window->m_offerWidget)
-        quoteBar->setQuoteBoard(m_window->m_offerWidget->findChild<BestBidOfferTableModel *>());
-    connect(quoteBar, &QuoteBar::replaceChartInstrumentRequested, m_window, [this](const fx::ChartSymbol &symbol) {
-        QTAChartChart *chart = m_window->activeChart();
-        const fx::ChartSymbol known = knownFeedSymbol(symbol);
-        if (chart && !known.dataFeed.isEmpty())
-            chart->setChartSymbol(known);
-    });
-    connect(quoteBar, &QuoteBar::showChartForInstrumentRequested, m_window, [this](const fx::ChartSymbol &symbol) {
-        const fx::ChartSymbol known = knownFeedSymbol(symbol);
-        if (!known.dataFeed.isEmpty())
-            m_window->slotNewChartSubWindow2({known});
-    });
-    if (LinkSymbol *link = quoteBar->linkSymbol()) {
-        connect(link, &LinkSymbol::symbolChanged, m_window, &OrvaneMainWindow::linkSymbol);
-        connect(m_window, &OrvaneMainWindow::linkSymbolChanged, link, &LinkSymbol::changeSymbol);
-    }
+    if (quoteBoard)
+        quoteBar->setQuoteBoard(quoteBoard);
 
-    for (QAction *action : {m_window->m_ui->actionLayoutLock, m_window->m_ui->actionScreenMode}) {
+    for (QAction *action : {m_state.ui->actionLayoutLock, m_state.ui->actionScreenMode}) {
         auto *button = new QToolButton;
         button->setDefaultAction(action);
         bar->addPermanentWidget(button);
@@ -119,13 +99,13 @@ fx::ChartSymbol MainWindowStatusBar::knownFeedSymbol(const fx::ChartSymbol &symb
         if (feed.name().compare(symbol.dataFeed.name(), Qt::CaseInsensitive) == 0)
             return fx::ChartSymbol(symbol.symbol, feed);
     }
-    m_window->logLabelMessageSet(OrvaneMainWindow::tr("There is no data feed \"%1\"").arg(symbol.dataFeed.name()));
+    showMessageFor(OrvaneMainWindow::tr("There is no data feed \"%1\"").arg(symbol.dataFeed.name()), -1);
     return fx::ChartSymbol(symbol.symbol, fx::DataFeed());
 }
 
 void MainWindowStatusBar::applyConnectionStatus(int status)
 {
-    QStatusBar *bar = m_window->statusBar();
+    QStatusBar *bar = m_state.window->statusBar();
     bar->setProperty("connectionStatus", status);
     bar->style()->unpolish(bar);
     bar->ensurePolished();
@@ -135,19 +115,19 @@ void MainWindowStatusBar::applyConnectionStatus(int status)
 
 void MainWindowStatusBar::clearLater(int msecs)
 {
-    cxdata::ClockTimer::singleShot(msecs, m_window, [window = m_window] { window->logLabelMessageClear(); });
+    cxdata::ClockTimer::singleShot(msecs, this, [this] { clearMessage(); });
 }
 
 void MainWindowStatusBar::sessionStatusChanged(cxdata::session::SessionState status)
 {
     const ConnectionStatusInfo info = StatusLine::lookup(int(status));
-    Ui_OrvaneMainWindow *ui = m_window->m_ui;
+    Ui_OrvaneMainWindow *ui = m_state.ui;
     if (info.loginEnabled >= 0) {
         ui->actionLogin->setEnabled(info.loginEnabled == 1);
         ui->actionLogout->setEnabled(info.loginEnabled == 0);
         ui->actionChange_Password->setEnabled(info.loginEnabled == 0);
     }
-    m_window->addLogText(info.text);
+    showMessage(info.text, QString());
     m_statusLabel->setText(QStringLiteral("<u>%1</u>").arg(info.text));
     applyConnectionStatus(info.code);
     m_statusLine.setLastConnectionStatus(info.code);
@@ -155,26 +135,26 @@ void MainWindowStatusBar::sessionStatusChanged(cxdata::session::SessionState sta
 
 void MainWindowStatusBar::showMessage(const QString &text1, const QString &text2)
 {
-    m_window->statusBar()->showMessage(text2.isEmpty() ? text1 : text2);
+    m_state.window->statusBar()->showMessage(text2.isEmpty() ? text1 : text2);
     clearLater(kMessageMSecs);
 }
 
 void MainWindowStatusBar::showMessageFor(const QString &message, int timeout)
 {
-    m_window->statusBar()->showMessage(message);
+    m_state.window->statusBar()->showMessage(message);
     clearLater(timeout < 0 ? kMessageMSecs : timeout);
 }
 
 void MainWindowStatusBar::showAlert(const QString &message, int timeout)
 {
-    m_window->logLabelMessageSet(message, timeout);
+    showMessageFor(message, timeout);
     applyConnectionStatus(-1);
     m_statusLine.raiseAlert(nowMSecs());
 }
 
 void MainWindowStatusBar::showPriceAlert(const PriceAlertEvent &event)
 {
-    m_window->alertMessage(alertText(event, QLocale()));
+    showAlert(alertText(event, QLocale()), -1);
 }
 
 void MainWindowStatusBar::clearMessage()
@@ -184,7 +164,7 @@ void MainWindowStatusBar::clearMessage()
         return;
     }
     m_statusLine.cleared();
-    m_window->statusBar()->clearMessage();
+    m_state.window->statusBar()->clearMessage();
     applyConnectionStatus(m_statusLine.lastConnectionStatus());
 }
 
@@ -192,7 +172,7 @@ void MainWindowStatusBar::startServerTime()
 {
     // The timer runs for the window's life; a disconnection only stops the reading.
     m_serverTimeTimer->start(1000);
-    m_window->showServerTime();
+    showServerTime();
 }
 
 void MainWindowStatusBar::showServerTime()
@@ -206,8 +186,8 @@ void MainWindowStatusBar::showServerTime()
 void MainWindowStatusBar::updateLocalServerTime()
 {
     // Disconnected, the label keeps the last time read.
-    QForexConnect *session = m_window->forexConnect();
+    QForexConnect *session = m_state.forexConnect;
     if (session && session->isConnected())
         m_serverTime = session->serverTime();
-    m_window->showServerTime();
+    showServerTime();
 }

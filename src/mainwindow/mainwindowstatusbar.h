@@ -4,7 +4,7 @@
 // alerts, and the broker's server time. Every clear runs on the process clock, so a test
 // moves through the 8-second waits and minute boundaries without sleeping; the timing rules
 // themselves are StatusLine's. The window owns one of these and forwards its status slots
-// here.
+// here; the quote bar's requests are the window's to answer, so it wires them.
 
 #include <QDateTime>
 #include <QObject>
@@ -14,9 +14,11 @@
 #include "marketdata/chartsymbol.h"
 #include "marketdata/marketdatatypes.h"
 
-class OrvaneMainWindow;
-class QLabel;
+class BestBidOfferTableModel;
 class PriceAlertEvent;
+class QLabel;
+class QuoteBar;
+struct MainWindowState;
 
 namespace cxdata {
 class ClockTimer;
@@ -27,12 +29,14 @@ class MainWindowStatusBar : public QObject
     Q_OBJECT
 
 public:
-    explicit MainWindowStatusBar(OrvaneMainWindow *window);
+    explicit MainWindowStatusBar(MainWindowState &state, QObject *parent = nullptr);
 
-    // Fills the window's status bar: look, labels, quote bar and the two window buttons.
-    void setup();
+    // Fills the window's status bar: look, labels, quote bar and the two window buttons. The
+    // quote bar quotes the other feeds from the board (when there is one).
+    void setup(BestBidOfferTableModel *quoteBoard);
 
     QLabel *statusLabel() const { return m_statusLabel; }
+    QuoteBar *quoteBar() const { return m_quoteBar; }
     QLabel *serverTimeLabel() const { return m_serverTimeLabel; }
     int lastConnectionStatus() const { return m_statusLine.lastConnectionStatus(); }
 
@@ -50,16 +54,18 @@ public:
     void showServerTime();
     void updateLocalServerTime();
 
-private:
     // The symbol on the registered feed of that name (compared without regard to case); no
     // feed, and a message in the status bar, when there is none.
     fx::ChartSymbol knownFeedSymbol(const fx::ChartSymbol &symbol);
+
+private:
     void applyConnectionStatus(int status);
     void clearLater(int msecs);
 
-    OrvaneMainWindow *m_window;
+    MainWindowState &m_state;
     QLabel *m_statusLabel = nullptr;
     QLabel *m_serverTimeLabel = nullptr;
+    QuoteBar *m_quoteBar = nullptr;
     cxdata::ClockTimer *m_serverTimeTimer = nullptr;
     QDateTime m_serverTime;
     StatusLine m_statusLine;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJSEngine>
 #include <QJSValue>
+#include <QMainWindow>
 #include <QMenu>
 #include <QTextStream>
 #include <QtDebug>
@@ -19,6 +20,7 @@
 #include "chart/qtachartchart.h"
 #include "core/log.h"
 #include "mainwindow/menufromfolders.h"
+#include "mainwindow/mainwindowstate.h"
 #include "mainwindow/orvanemainwindow.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/selectedplot.h"
@@ -92,15 +94,15 @@ void assignAccelerators(QMenu *menu)
 
 } // namespace
 
-MainWindowStudies::MainWindowStudies(OrvaneMainWindow *window)
-    : QObject(window),
-      m_window(window)
+MainWindowStudies::MainWindowStudies(MainWindowState &state, QObject *parent)
+    : QObject(parent),
+      m_state(state)
 {
 }
 
 void MainWindowStudies::changeChartType(int chart)
 {
-    QTAChartChart *target = m_window->activeChart();
+    QTAChartChart *target = m_state.activeChart();
     if (!target || chart < Orvane::Candlestick || chart > Orvane::Renko)
         return;
     target->setChartType(static_cast<Orvane::ChartType>(chart));
@@ -108,19 +110,19 @@ void MainWindowStudies::changeChartType(int chart)
 
 void MainWindowStudies::attachBuiltInStudy(const QString &function)
 {
-    QTAChartChart *chart = m_window->activeChart();
+    QTAChartChart *chart = m_state.activeChart();
     if (!chart)
         return;
     // The plot engine's studies first, then the overlays of trading and market information.
-    if (!createBuiltInStudy(chart, function, m_window->forexConnect()))
-        createOverlayStudy(chart, function, m_window->forexConnect());
+    if (!createBuiltInStudy(chart, function, m_state.forexConnect))
+        createOverlayStudy(chart, function, m_state.forexConnect);
 }
 
 void MainWindowStudies::insertStudy()
 {
-    auto *dialog = new StudyDialog(m_window);
+    auto *dialog = new StudyDialog(m_state.window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &StudyDialog::indicatorSelected, m_window, &OrvaneMainWindow::indicatorParameters);
+    connect(dialog, &StudyDialog::indicatorSelected, this, &MainWindowStudies::indicatorParameters);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
@@ -130,17 +132,19 @@ void MainWindowStudies::attachIndicatorAction(QObject *sender)
 {
     const QString name = senderActionText(sender);
     if (!name.isEmpty())
-        m_window->indicatorParameters(name);
+        indicatorParameters(name);
 }
 
 void MainWindowStudies::indicatorParameters(const QString &function)
 {
-    auto *dialog = new IndicatorParameterDialog(function, m_window);
+    auto *dialog = new IndicatorParameterDialog(function, m_state.window);
     // The new attributes belong to the dialog until a pane adopts them, so a dialog closed
     // without OK takes them along.
     dialog->setAttributes(new cxta::IndicatorAttributes(dialog));
-    connect(dialog, qOverload<QString, cxta::IndicatorAttributes *>(&IndicatorParameterDialog::accepted), m_window,
-            qOverload<QString, cxta::IndicatorAttributes *>(&OrvaneMainWindow::attachFunctionByName));
+    connect(dialog, qOverload<QString, cxta::IndicatorAttributes *>(&IndicatorParameterDialog::accepted), this,
+            [this](const QString &name, cxta::IndicatorAttributes *attributes) {
+                attachFunctionByName(name, attributes, nullptr);
+            });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
     dialog->raise();
@@ -149,7 +153,7 @@ void MainWindowStudies::indicatorParameters(const QString &function)
 
 void MainWindowStudies::createIndicatorMenu()
 {
-    QMenu *studies = m_window->m_ui->menuIndicators;
+    QMenu *studies = m_state.ui->menuIndicators;
     studies->addSeparator();
     auto *library = new TALib;
     auto *model = new TAFuncTreeModel;
@@ -160,7 +164,7 @@ void MainWindowStudies::createIndicatorMenu()
         for (int f = 0; f < model->rowCount(group); ++f) {
             auto *action = new QAction(literalMenuText(model->index(f, 1, group).data().toString()), studies);
             action->setData(model->index(f, 0, group).data());
-            connect(action, &QAction::triggered, m_window, &OrvaneMainWindow::slotAttachIndicatorAction);
+            connect(action, &QAction::triggered, this, [this, action] { attachIndicatorAction(action); });
             menu->addAction(action);
         }
         studies->addMenu(menu);
@@ -176,7 +180,7 @@ void MainWindowStudies::attachFunctionByName(const QString &function, cxta::Indi
     if (!library.hasFunction(function))
         qWarning().noquote() << "TALib:" << function << "not available";
     if (!chart)
-        chart = m_window->activeChart();
+        chart = m_state.activeChart();
     if (!chart)
         return;
     if (!attributes)
@@ -192,7 +196,7 @@ void MainWindowStudies::createScriptIndicatorsMenu()
 {
     for (const QString &folder : AppCore::indicatorDirectories()) {
         for (const QFileInfo &file : scriptFiles(folder))
-            m_window->createScriptIndicatorAction(file.absoluteFilePath(), m_window->m_ui->menuCustomStudies);
+            createScriptIndicatorAction(file.absoluteFilePath(), m_state.ui->menuCustomStudies);
     }
 }
 
@@ -209,10 +213,9 @@ void MainWindowStudies::createScriptIndicatorAction(const QString &fileName, QMe
         ScriptTimeLimit limit(&engine, kStudyScanLimitMs);
         engine.evaluate(program, QString(), 1);
         if (limit.expired()) {
-            if (const QSharedPointer<kestal::Log> log = m_window->log())
-                log->error(OrvaneMainWindow::tr("Custom study %1 did not finish within %2 s and was stopped.")
-                               .arg(QDir::toNativeSeparators(fileName))
-                               .arg(kStudyScanLimitMs / 1000));
+            m_state.logError(OrvaneMainWindow::tr("Custom study %1 did not finish within %2 s and was stopped.")
+                                 .arg(QDir::toNativeSeparators(fileName))
+                                 .arg(kStudyScanLimitMs / 1000));
         } else {
             name = engine.globalObject().property(QStringLiteral("obj")).property(QStringLiteral("name")).toString();
         }
@@ -222,7 +225,7 @@ void MainWindowStudies::createScriptIndicatorAction(const QString &fileName, QMe
     auto *action = new QAction(literalMenuText(name), menu);
     action->setData(program);
     action->setProperty("filename", fileName);
-    connect(action, &QAction::triggered, m_window, &OrvaneMainWindow::slotAttachScriptIndicatorAction);
+    connect(action, &QAction::triggered, this, [this, action] { attachScriptIndicatorAction(action); });
     menu->addAction(action);
 }
 
@@ -233,17 +236,19 @@ void MainWindowStudies::attachScriptIndicatorAction(QObject *sender)
         return;
     const QString program = action->data().toString();
     if (!program.isEmpty())
-        m_window->scriptIndicatorParameters(program, action->property("filename").toString());
+        scriptIndicatorParameters(program, action->property("filename").toString());
 }
 
 void MainWindowStudies::scriptIndicatorParameters(const QString &program, const QString &fileName)
 {
-    auto *dialog = new ScriptIndicatorDialog(program, fileName, m_window);
+    auto *dialog = new ScriptIndicatorDialog(program, fileName, m_state.window);
     // The new attributes belong to the dialog until a study adopts them, so a dialog closed
     // without OK takes them along.
     dialog->setAttributes(new cxta::IndicatorAttributes(dialog));
-    connect(dialog, qOverload<QString, cxta::IndicatorAttributes *>(&ScriptIndicatorDialog::accepted), m_window,
-            qOverload<QString, cxta::IndicatorAttributes *>(&OrvaneMainWindow::attachScriptIndicator));
+    connect(dialog, qOverload<QString, cxta::IndicatorAttributes *>(&ScriptIndicatorDialog::accepted), this,
+            [this](const QString &file, cxta::IndicatorAttributes *attributes) {
+                attachScriptIndicator(file, attributes, m_state.activeChart());
+            });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
     dialog->raise();
@@ -259,7 +264,7 @@ void MainWindowStudies::attachScriptIndicator(const QString &fileName, cxta::Ind
             delete attributes;
         return;
     }
-    auto *study = new ScriptIndicatorPlot(fileName, QString(), attributes, m_window->forexConnect());
+    auto *study = new ScriptIndicatorPlot(fileName, QString(), attributes, m_state.forexConnect);
     if (study->testFlag(IndicatorPlot::Overlay))
         chart->addOverlayIndicator(study);
     else
@@ -268,26 +273,26 @@ void MainWindowStudies::attachScriptIndicator(const QString &fileName, cxta::Ind
 
 void MainWindowStudies::rescanCustomStudies()
 {
-    m_window->m_ui->menuCustomStudies->clear();
-    m_window->createScriptIndicatorsMenu();
+    m_state.ui->menuCustomStudies->clear();
+    createScriptIndicatorsMenu();
 }
 
 void MainWindowStudies::installCustomStudy()
 {
-    installCustomIndicator(m_window);
-    m_window->on_actionCustomIndicatorRescan_triggered();
+    installCustomIndicator(m_state.window);
+    rescanCustomStudies();
 }
 
 void MainWindowStudies::rescanScripts()
 {
-    Ui_OrvaneMainWindow *ui = m_window->m_ui;
+    Ui_OrvaneMainWindow *ui = m_state.ui;
     QMenu *menu = ui->menuScripts;
     menu->clear();
     menu->addAction(ui->actionRun_Script);
     menu->addSeparator();
     for (const QString &folder : AppCore::scriptDirectories()) {
         for (const QFileInfo &file : scriptFiles(folder))
-            m_window->createScriptAction(file.absoluteFilePath(), menu);
+            createScriptAction(file.absoluteFilePath(), menu);
     }
     assignAccelerators(menu);
 }
@@ -298,39 +303,39 @@ void MainWindowStudies::createScriptAction(const QString &fileName, QMenu *menu)
         return;
     auto *action = new QAction(literalMenuText(QFileInfo(fileName).completeBaseName()), menu);
     action->setData(fileName);
-    connect(action, &QAction::triggered, m_window, &OrvaneMainWindow::slotExecuteScript);
+    connect(action, &QAction::triggered, this, [this, action] { executeScriptAction(action); });
     menu->addAction(action);
 }
 
 void MainWindowStudies::installScriptFile()
 {
-    installScript(m_window);
-    m_window->on_actionRescan_Scripts_Folder_triggered();
+    installScript(m_state.window);
+    rescanScripts();
 }
 
 void MainWindowStudies::executeScriptAction(QObject *sender)
 {
     auto *action = qobject_cast<QAction *>(sender);
     if (action)
-        m_window->runScriptFromFile(action->data().toString());
+        runScriptFromFile(action->data().toString());
 }
 
 void MainWindowStudies::runScriptFromFile(QString fileName)
 {
     if (fileName.isEmpty()) {
-        fileName = QFileDialog::getOpenFileName(m_window, OrvaneMainWindow::tr("Open JavaScript Document"),
+        fileName = QFileDialog::getOpenFileName(m_state.window, OrvaneMainWindow::tr("Open JavaScript Document"),
                                                 AppCore::settingsPath(QStringLiteral("scripts")),
                                                 OrvaneMainWindow::tr("JavaScript Document (*.js)"));
         if (fileName.isEmpty())
             return;
     }
     const QString name = QFileInfo(fileName).fileName();
-    const QSharedPointer<kestal::Log> log = m_window->log();
+    const QSharedPointer<kestal::Log> log = m_state.log;
     const auto fail = [this, &log](const QString &message) {
-        m_window->addLogText(message, QString());
+        emit messageRequested(message);
         if (log)
             log->error(message);
-        m_window->alertMessage(message, -1);
+        emit alertRequested(message);
     };
     if (!insideFolders(fileName, AppCore::scriptDirectories())) {
         fail(OrvaneMainWindow::tr("Script: %1 was not run: scripts run only from the scripts folder %2.")
@@ -345,9 +350,9 @@ void MainWindowStudies::runScriptFromFile(QString fileName)
     }
 
     QJSEngine engine;
-    ScriptOrvaneObject *orvane = installApplicationGlobals(&engine, m_window->forexConnect());
-    connect(orvane, &ScriptOrvaneObject::scriptOutput, m_window,
-            [window = m_window](const QString &text) { window->addLogText(text); });
+    ScriptOrvaneObject *orvane = installApplicationGlobals(&engine, m_state.forexConnect);
+    connect(orvane, &ScriptOrvaneObject::scriptOutput, this,
+            [this](const QString &text) { emit messageRequested(text); });
 
     QJSValue result;
     QJSValue failure;
@@ -375,12 +380,12 @@ void MainWindowStudies::runScriptFromFile(QString fileName)
         return;
     }
     const QString message = QStringLiteral("Script: ") + name + QStringLiteral(" returned ") + result.toString();
-    m_window->addLogText(message, QString());
+    emit messageRequested(message);
     if (log) {
         if (result.isError())
             log->error(message);
         else
             log->info(message);
     }
-    m_window->alertMessage(message, -1);
+    emit alertRequested(message);
 }

@@ -9,14 +9,15 @@
 // A trading script runs in an engine of its own that lives only while the command runs, on
 // the GUI thread and without a time limit, as the user's own code. Only files inside the
 // scripts folders are run, so a path handed to the command cannot make it run code from
-// elsewhere. The window owns one of these and forwards its study and script slots here.
+// elsewhere. The window owns one of these and forwards its study and script slots here; what a
+// command has to tell goes out as a status message or an alert, which the window shows.
 
 #include <QObject>
 #include <QString>
 
-class OrvaneMainWindow;
 class QMenu;
 class QTAChartChart;
+struct MainWindowState;
 
 namespace cxta {
 class IndicatorAttributes;
@@ -27,7 +28,7 @@ class MainWindowStudies : public QObject
     Q_OBJECT
 
 public:
-    explicit MainWindowStudies(OrvaneMainWindow *window);
+    explicit MainWindowStudies(MainWindowState &state, QObject *parent = nullptr);
 
     void changeChartType(int chart);
     void attachBuiltInStudy(const QString &function);
@@ -56,6 +57,10 @@ public:
     // An empty name asks for the file.
     void runScriptFromFile(QString fileName);
 
+signals:
+    void messageRequested(const QString &message);
+    void alertRequested(const QString &message);
+
 private:
-    OrvaneMainWindow *m_window;
+    MainWindowState &m_state;
 };

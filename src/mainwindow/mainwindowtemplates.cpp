@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QSettings>
@@ -17,6 +18,8 @@
 #include "core/log.h"
 #include "mainwindow/keptstudyentries.h"
 #include "mainwindow/menufromfolders.h"
+#include "mainwindow/mainwindowstate.h"
+#include "mainwindow/mainwindowstudies.h"
 #include "mainwindow/orvanemainwindow.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "studies/indicatorattributes.h"
@@ -72,10 +75,17 @@ QString scriptStudyPath(const QString &name, const QStringList &folders)
 
 } // namespace
 
-MainWindowTemplates::MainWindowTemplates(OrvaneMainWindow *window)
-    : QObject(window)
-    , m_window(window)
+MainWindowTemplates::MainWindowTemplates(MainWindowState &state, MainWindowStudies *studies, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_studies(studies)
 {
+}
+
+void MainWindowTemplates::reportError(const QString &message)
+{
+    m_state.logError(message);
+    emit alertRequested(message);
 }
 
 void MainWindowTemplates::restoreStudies(QSettings &settings, QTAChartChart *chart)
@@ -84,12 +94,11 @@ void MainWindowTemplates::restoreStudies(QSettings &settings, QTAChartChart *cha
     const QStringList folders = AppCore::indicatorDirectories();
     const QString where = chart ? chart->symbol() : QString();
     const auto note = [this, &where](const QString &text) {
-        if (m_window->m_log)
-            m_window->m_log->info(where.isEmpty() ? text : QStringLiteral("%1: %2").arg(where, text));
+        m_state.logInfo(where.isEmpty() ? text : QStringLiteral("%1: %2").arg(where, text));
     };
     const auto make = [&](QTAChartChart *target, const StoredStudy &study) {
         if (study.type.isEmpty() || study.type == QLatin1String("talib")) {
-            m_window->attachFunctionByName(study.name, cxta::IndicatorAttributes::fromStoredStudy(study), target);
+            m_studies->attachFunctionByName(study.name, cxta::IndicatorAttributes::fromStoredStudy(study), target);
             return true;
         }
         if (study.type == QLatin1String("js")) {
@@ -98,13 +107,13 @@ void MainWindowTemplates::restoreStudies(QSettings &settings, QTAChartChart *cha
             const QString path = scriptStudyPath(study.name, folders);
             if (path.isEmpty())
                 return false;
-            m_window->attachScriptIndicator(path, cxta::IndicatorAttributes::fromStoredStudy(study), target);
+            m_studies->attachScriptIndicator(path, cxta::IndicatorAttributes::fromStoredStudy(study), target);
             return true;
         }
         if (study.type != QLatin1String("b"))
             return false;
-        if (createBuiltInStudy(target, study.name, m_window->m_forexConnect)
-            || createOverlayStudy(target, study.name, m_window->m_forexConnect))
+        if (createBuiltInStudy(target, study.name, m_state.forexConnect)
+            || createOverlayStudy(target, study.name, m_state.forexConnect))
             return true;
         note(OrvaneMainWindow::tr("the built-in study \"%1\" was not restored: it is not available in this build").arg(study.name));
         return false;
@@ -122,7 +131,7 @@ void MainWindowTemplates::createMenu()
 {
     for (const QString &folder : AppCore::templateDirectories()) {
         for (const QFileInfo &file : sortedFolderFiles(folder, {QStringLiteral("*.") + kTemplateSuffix}))
-            createAction(file.absoluteFilePath(), m_window->m_ui->menuStudyTemplate);
+            createAction(file.absoluteFilePath(), m_state.ui->menuStudyTemplate);
     }
 }
 
@@ -132,7 +141,11 @@ void MainWindowTemplates::createAction(const QString &fileName, QMenu *menu)
         return;
     auto *action = new QAction(literalMenuText(QFileInfo(fileName).completeBaseName()), menu);
     action->setData(fileName);
-    connect(action, &QAction::triggered, m_window, &OrvaneMainWindow::slotLoadTemplate);
+    connect(action, &QAction::triggered, this, [this, action] {
+        const QString file = action->data().toString();
+        if (!file.isEmpty())
+            load(file);
+    });
     // Templates stay together above the commands that follow them.
     QAction *before = nullptr;
     for (QAction *entry : menu->actions()) {
@@ -146,12 +159,12 @@ void MainWindowTemplates::createAction(const QString &fileName, QMenu *menu)
 
 void MainWindowTemplates::save()
 {
-    const QPointer<QTAChartChart> chart = m_window->activeChart();
+    const QPointer<QTAChartChart> chart = m_state.activeChart();
     if (!chart)
         return;
     QString name;
     {
-        StudyTemplateSaveDialog dialog(m_window);
+        StudyTemplateSaveDialog dialog(m_state.window);
         dialog.setWindowModality(Qt::WindowModal);
         if (dialog.exec() == QDialog::Accepted)
             name = dialog.name();
@@ -160,9 +173,7 @@ void MainWindowTemplates::save()
         return;
     const QString problem = templateNameProblem(name);
     if (!problem.isEmpty()) {
-        if (m_window->m_log)
-            m_window->m_log->error(problem);
-        m_window->alertMessage(problem);
+        reportError(problem);
         return;
     }
 
@@ -171,28 +182,26 @@ void MainWindowTemplates::save()
         path += QLatin1Char('.') + kTemplateSuffix;
     if (!writeChartTemplate(chart, path)) {
         const QString message = OrvaneMainWindow::tr("The template \"%1\" could not be written to %2.").arg(name, path);
-        if (m_window->m_log)
-            m_window->m_log->error(message);
-        m_window->alertMessage(message);
+        reportError(message);
         return;
     }
-    for (QAction *entry : m_window->m_ui->menuStudyTemplate->actions()) {
+    for (QAction *entry : m_state.ui->menuStudyTemplate->actions()) {
         if (entry->data().toString() == path)
             return;
     }
-    createAction(path, m_window->m_ui->menuStudyTemplate);
+    createAction(path, m_state.ui->menuStudyTemplate);
 }
 
 void MainWindowTemplates::load(QString fileName)
 {
     if (fileName.isEmpty()) {
-        fileName = QFileDialog::getOpenFileName(m_window, OrvaneMainWindow::tr("Open Template"),
+        fileName = QFileDialog::getOpenFileName(m_state.window, OrvaneMainWindow::tr("Open Template"),
                                                 AppCore::settingsPath(QStringLiteral("templates")),
                                                 OrvaneMainWindow::tr("Chart Template (*.ini)"));
         if (fileName.isEmpty())
             return;
     }
-    QTAChartChart *chart = m_window->activeChart();
+    QTAChartChart *chart = m_state.activeChart();
     if (!chart)
         return;
     // A template that cannot be read must not cost the chart its studies.
@@ -201,9 +210,7 @@ void MainWindowTemplates::load(QString fileName)
     if (!file.isFile() || !file.isReadable() || !cxdata::iniFileIsSound(fileName)
         || settings.status() != QSettings::NoError) {
         const QString message = OrvaneMainWindow::tr("The template %1 could not be read.").arg(fileName);
-        if (m_window->m_log)
-            m_window->m_log->error(message);
-        m_window->alertMessage(message);
+        reportError(message);
         return;
     }
 
@@ -213,14 +220,14 @@ void MainWindowTemplates::load(QString fileName)
 
 void MainWindowTemplates::aboutToShowMenu()
 {
-    QMenu *menu = m_window->m_ui->menuStudyTemplate;
+    QMenu *menu = m_state.ui->menuStudyTemplate;
     menu->clear();
     createMenu();
     menu->addSeparator();
-    menu->addAction(m_window->m_ui->actionSave_Template);
-    menu->addAction(m_window->m_ui->actionLoad_Template);
+    menu->addAction(m_state.ui->actionSave_Template);
+    menu->addAction(m_state.ui->actionLoad_Template);
     // The entries act on the active chart, as the chart commands do.
-    const bool enabled = m_window->activeChart() != nullptr;
+    const bool enabled = m_state.activeChart() != nullptr;
     for (QAction *action : menu->actions())
         action->setEnabled(enabled);
 }

@@ -6,22 +6,24 @@
 // or its value range, so loading one leaves both alone. Studies are recreated from their
 // stored entries by the subsystem that makes each kind; what this build cannot make is
 // skipped with a log line, kept with the chart for its next save, and the rest of the file is
-// still applied. The window owns one of these and forwards its template slots here.
+// still applied. The window owns one of these and forwards its template slots here; studies are
+// made through the study commands, and what fails is alerted to the window.
 
 #include <QObject>
 #include <QString>
 
-class OrvaneMainWindow;
+class MainWindowStudies;
 class QMenu;
 class QSettings;
 class QTAChartChart;
+struct MainWindowState;
 
 class MainWindowTemplates : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit MainWindowTemplates(OrvaneMainWindow *window);
+    MainWindowTemplates(MainWindowState &state, MainWindowStudies *studies, QObject *parent = nullptr);
 
     // The Study Template menu's template entries, from every template folder.
     void createMenu();
@@ -35,9 +37,15 @@ public:
     // A template (fromTemplate) brings its studies and look, never the chart's price side.
     void restoreStudiesAndSettings(QSettings &settings, QTAChartChart *chart, bool fromTemplate = false);
 
+signals:
+    void alertRequested(const QString &message);
+
 private:
     // Recreates the studies of the open "indicators" or "overlays" group on the chart.
     void restoreStudies(QSettings &settings, QTAChartChart *chart);
+    // Logs the failure and alerts it.
+    void reportError(const QString &message);
 
-    OrvaneMainWindow *m_window;
+    MainWindowState &m_state;
+    MainWindowStudies *m_studies;
 };

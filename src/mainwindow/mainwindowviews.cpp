@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QInputDialog>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
@@ -16,31 +17,35 @@
 #include "chart/outliner/chartoutlinerwidget.h"
 #include "chart/qtachartchart.h"
 #include "chart/qtachartdatawindow.h"
+#include "mainwindow/mainwindowstate.h"
+#include "mainwindow/mainwindowworkspaces.h"
 #include "mainwindow/orvanemainwindow.h"
 #include "mainwindow/orvanemainwindowform.h"
 
-MainWindowViews::MainWindowViews(OrvaneMainWindow *window)
-    : QObject(window),
-      m_window(window)
+MainWindowViews::MainWindowViews(MainWindowState &state, MainWindowWorkspaces *workspaces, QObject *parent)
+    : QObject(parent),
+      m_state(state),
+      m_workspaces(workspaces)
 {
 }
 
 void MainWindowViews::toggleFullScreen()
 {
-    const bool leaving = m_window->windowState() & Qt::WindowFullScreen;
+    QMainWindow *window = m_state.window;
+    const bool leaving = window->windowState() & Qt::WindowFullScreen;
     if (leaving)
-        m_window->showNormal();
+        window->showNormal();
     else
-        m_window->showFullScreen();
+        window->showFullScreen();
     const QString text = leaving ? OrvaneMainWindow::tr("Enter Full Screen") : OrvaneMainWindow::tr("Exit Full Screen");
-    m_window->m_ui->actionFullScreen->setText(text);
-    m_window->m_ui->actionFullScreen->setToolTip(text);
+    m_state.ui->actionFullScreen->setText(text);
+    m_state.ui->actionFullScreen->setToolTip(text);
 }
 
 void MainWindowViews::toggleScreenMode()
 {
-    Ui_OrvaneMainWindow *ui = m_window->m_ui;
-    if (m_window->m_toolsBar->isVisible()) {
+    Ui_OrvaneMainWindow *ui = m_state.ui;
+    if (m_toolsBar && m_toolsBar->isVisible()) {
         for (QAction *action : {ui->actionMarkets, ui->actionTables}) {
             action->setProperty("wasVisible", action->isChecked());
             if (action->isChecked())
@@ -61,20 +66,20 @@ void MainWindowViews::layoutInRowsOrColumns(bool inRows)
     bool ok = false;
     // One line at least: the area divides the panes by this count.
     const int count = QInputDialog::getInt(
-        m_window, inRows ? OrvaneMainWindow::tr("Arrange in Rows") : OrvaneMainWindow::tr("Arrange in Columns"),
+        m_state.window, inRows ? OrvaneMainWindow::tr("Arrange in Rows") : OrvaneMainWindow::tr("Arrange in Columns"),
         inRows ? OrvaneMainWindow::tr("Number of rows") : OrvaneMainWindow::tr("Number of columns"), 2, 1, 99, 1,
         &ok, Qt::Sheet);
     if (ok && count >= 1)
-        m_window->workspaceWidget()->layoutInRowsOrColumns(count, inRows);
+        m_state.workspace->layoutInRowsOrColumns(count, inRows);
 }
 
 void MainWindowViews::aboutToShowWindowMenu()
 {
-    Ui_OrvaneMainWindow *ui = m_window->m_ui;
-    WorkspaceWidget *area = m_window->workspaceWidget();
+    Ui_OrvaneMainWindow *ui = m_state.ui;
+    WorkspaceWidget *area = m_state.workspace;
     QMenu *menu = ui->menuWindow;
-    ui->actionShowDataWindow->setChecked(m_window->m_dataWindow && m_window->m_dataWindow->isVisible());
-    ui->actionShowOutliner->setChecked(m_window->m_outliner && m_window->m_outliner->isVisible());
+    ui->actionShowDataWindow->setChecked(m_dataWindow && m_dataWindow->isVisible());
+    ui->actionShowOutliner->setChecked(m_outliner && m_outliner->isVisible());
     QList<QAction *> actions = menu->actions();
     // The entries of the last showing go; those the menu made are deleted with their groups.
     while (!actions.isEmpty() && !actions.last()->isSeparator()) {
@@ -91,7 +96,7 @@ void MainWindowViews::aboutToShowWindowMenu()
         auto *target = qobject_cast<OrvaneMainWindow *>(window);
         if (target)
             connect(entry, &QAction::triggered, target, &OrvaneMainWindow::raiseWindow);
-        if (window != m_window)
+        if (window != m_state.window)
             continue;
         auto *group = new QActionGroup(entry);
         WorkspacePane *active = area->activePane();
@@ -116,8 +121,8 @@ void MainWindowViews::aboutToShowWindowMenu()
 
 void MainWindowViews::aboutToShowWorkspaceMenu()
 {
-    Ui_OrvaneMainWindow *ui = m_window->m_ui;
-    WorkspaceModel *model = m_window->workspaceModel();
+    Ui_OrvaneMainWindow *ui = m_state.ui;
+    WorkspaceModel *model = m_workspaces->model();
     QMenu *menu = ui->menuWorkspaces;
     menu->clear();
     menu->addAction(ui->actionWorkspacePrevious);
@@ -131,7 +136,11 @@ void MainWindowViews::aboutToShowWorkspaceMenu()
             action->setData(model->filePath(index));
             action->setCheckable(true);
             action->setChecked(action->text() == model->activeWorkspaceName());
-            connect(action, &QAction::triggered, m_window, &OrvaneMainWindow::slotSetWorkspace);
+            connect(action, &QAction::triggered, this, [this, action] {
+                const QString path = action->data().toString();
+                if (!path.isEmpty())
+                    m_workspaces->switchTo(path);
+            });
         }
     }
     menu->addSeparator();
@@ -143,17 +152,17 @@ void MainWindowViews::aboutToShowWorkspaceMenu()
 
 void MainWindowViews::toggleOutliner()
 {
-    QPointer<QWidget> &outliner = m_window->m_outliner;
+    QPointer<QWidget> &outliner = m_outliner;
     if (outliner && outliner->isVisible()) {
         outliner->deleteLater();
         outliner.clear();
         return;
     }
     if (!outliner) {
-        outliner = new ChartOutlinerWidget(m_window);
+        outliner = new ChartOutlinerWidget(m_state.window);
         outliner->setAttribute(Qt::WA_DeleteOnClose);
     }
-    QTimer::singleShot(0, m_window, &OrvaneMainWindow::syncOutlinerChartNow);
+    QTimer::singleShot(0, this, &MainWindowViews::syncOutlinerChartNow);
     outliner->show();
     outliner->raise();
     outliner->activateWindow();
@@ -161,53 +170,53 @@ void MainWindowViews::toggleOutliner()
 
 void MainWindowViews::syncOutlinerChart()
 {
-    if (m_window->m_outliner)
-        QTimer::singleShot(0, m_window, &OrvaneMainWindow::syncOutlinerChartNow);
+    if (m_outliner)
+        QTimer::singleShot(0, this, &MainWindowViews::syncOutlinerChartNow);
 }
 
 void MainWindowViews::syncOutlinerChartNow()
 {
-    if (auto *outliner = qobject_cast<ChartOutlinerWidget *>(m_window->m_outliner.data()))
-        outliner->setChart(m_window->activeChart());
+    if (auto *outliner = qobject_cast<ChartOutlinerWidget *>(m_outliner.data()))
+        outliner->setChart(m_state.activeChart());
 }
 
 void MainWindowViews::toggleDataWindow()
 {
-    QtaChartDataWindow *&dataWindow = m_window->m_dataWindow;
+    QtaChartDataWindow *&dataWindow = m_dataWindow;
     if (!dataWindow) {
-        dataWindow = new QtaChartDataWindow(m_window);
+        dataWindow = new QtaChartDataWindow(m_state.window);
         dataWindow->setAttribute(Qt::WA_DeleteOnClose, false);
     }
     if (dataWindow->isVisible()) {
         dataWindow->hide();
-        m_window->deleteDataWindow();
+        deleteDataWindow();
         return;
     }
-    connect(dataWindow, &QDialog::finished, m_window, &OrvaneMainWindow::deleteDataWindow);
-    m_window->positionDataWindow();
+    connect(dataWindow, &QDialog::finished, this, &MainWindowViews::deleteDataWindow);
+    positionDataWindow();
     dataWindow->show();
 }
 
 void MainWindowViews::positionDataWindow()
 {
-    QtaChartDataWindow *dataWindow = m_window->m_dataWindow;
+    QtaChartDataWindow *dataWindow = m_dataWindow;
     if (!dataWindow)
         return;
-    const QPoint corner = m_window->workspaceWidget()->mapToGlobal(QPoint(0, 0));
+    const QPoint corner = m_state.workspace->mapToGlobal(QPoint(0, 0));
     dataWindow->move(corner + QPoint(dataWindow->width(), dataWindow->height()));
 }
 
 void MainWindowViews::deleteDataWindow()
 {
-    if (!m_window->m_dataWindow)
+    if (!m_dataWindow)
         return;
-    m_window->m_dataWindow->deleteLater();
-    m_window->m_dataWindow = nullptr;
+    m_dataWindow->deleteLater();
+    m_dataWindow = nullptr;
 }
 
 void MainWindowViews::showValuesAt(QObject *chart, const QPoint &pos)
 {
     auto *source = qobject_cast<QTAChartChart *>(chart);
-    if (m_window->m_dataWindow && source)
-        m_window->m_dataWindow->setValues(source->valuesAt(pos));
+    if (m_dataWindow && source)
+        m_dataWindow->setValues(source->valuesAt(pos));
 }

@@ -3,21 +3,27 @@
 // How one main window shows its documents: full screen and the screen mode that hides the
 // bars and panels, the panes arranged in rows or columns, the Window menu (the main windows
 // newest first, this window's panes under it) and the Workspaces menu, and the two tool
-// windows that follow the active chart: the outliner and the data window. The window owns
-// one of these and forwards its slots here; the outliner and the data window stay the
-// window's members.
+// windows that follow the active chart: the outliner and the data window, which this keeps.
+// The window owns one of these and forwards its slots here.
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 
-class OrvaneMainWindow;
+class MainWindowWorkspaces;
+class QToolBar;
+class QtaChartDataWindow;
+struct MainWindowState;
 
 class MainWindowViews : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit MainWindowViews(OrvaneMainWindow *window);
+    // The Workspaces menu lists the workspaces concern's model and switches through it.
+    MainWindowViews(MainWindowState &state, MainWindowWorkspaces *workspaces, QObject *parent = nullptr);
+    // The screen mode tells by the tools toolbar whether the bars are showing.
+    void setToolsBar(QToolBar *bar) { m_toolsBar = bar; }
 
     void toggleFullScreen();
     // Hides the toolbars and panels, or brings back those that were shown.
@@ -37,7 +43,12 @@ public:
     void deleteDataWindow();
     // The values under the cross of the chart that sent it, in the data window.
     void showValuesAt(QObject *chart, const QPoint &pos);
+    bool hasDataWindow() const { return m_dataWindow != nullptr; }
 
 private:
-    OrvaneMainWindow *m_window;
+    MainWindowState &m_state;
+    MainWindowWorkspaces *m_workspaces;
+    QToolBar *m_toolsBar = nullptr;
+    QtaChartDataWindow *m_dataWindow = nullptr;
+    QPointer<QWidget> m_outliner;
 };

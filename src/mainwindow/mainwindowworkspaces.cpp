@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -24,8 +25,9 @@
 #include "core/inifilecheck.h"
 #include "core/log.h"
 #include "mainwindow/keptstudyentries.h"
-#include "mainwindow/mainwindowtemplates.h"
 #include "mainwindow/mainwindowdocuments.h"
+#include "mainwindow/mainwindowtemplates.h"
+#include "mainwindow/mainwindowstate.h"
 #include "mainwindow/orvanemainwindow.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/workspacestore.h"
@@ -59,22 +61,32 @@ bool sameFolder(const QString &a, const QString &b)
 }
 } // namespace
 
-MainWindowWorkspaces::MainWindowWorkspaces(OrvaneMainWindow *window)
-    : QObject(window)
-    , m_window(window)
+MainWindowWorkspaces::MainWindowWorkspaces(MainWindowState &state, MainWindowDocuments *documents,
+                                           MainWindowTemplates *templates, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_documents(documents)
+    , m_templates(templates)
 {
 }
 
 void MainWindowWorkspaces::createModel()
 {
-    m_model = new WorkspaceModel(m_window);
+    m_model = new WorkspaceModel(m_state.window);
     m_model->setRootPath(AppCore::settingsPath(QStringLiteral("workspaces")));
-    connect(m_model, QOverload<QString>::of(&WorkspaceModel::activeWorkspaceChanged), m_window,
-            &OrvaneMainWindow::onWorkspaceChanged);
-    connect(m_model, QOverload<QModelIndex>::of(&WorkspaceModel::activeWorkspaceChanged), m_window,
-            &OrvaneMainWindow::readWorkspace);
-    connect(m_model, QOverload<QString>::of(&WorkspaceModel::activeWorkspaceChanged), m_window,
-            QOverload<QString>::of(&OrvaneMainWindow::updateWindowTitle));
+}
+
+QPushButton *MainWindowWorkspaces::createSwitcherButton(QWidget *parent)
+{
+    m_switcherButton = new QPushButton(parent);
+    m_switcherButton->setObjectName(QStringLiteral("workspaceButton"));
+    m_switcherButton->setFlat(true);
+    m_switcherButton->setToolTip(OrvaneMainWindow::tr("View another workspace"));
+    m_switcherButton->setMenu(m_state.ui->menuWorkspaces);
+    QSizePolicy buttonPolicy = m_switcherButton->sizePolicy();
+    buttonPolicy.setVerticalPolicy(QSizePolicy::Expanding);
+    m_switcherButton->setSizePolicy(buttonPolicy);
+    return m_switcherButton;
 }
 
 
@@ -84,7 +96,7 @@ void MainWindowWorkspaces::openInitial()
         return;
     const QString fallback = QString::fromLatin1(kDefaultWorkspace);
     if (!m_model->hasWorkspaces()) {
-        m_window->createDefaultCharts(fallback);
+        createDefault(fallback);
         return;
     }
     const QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
@@ -108,7 +120,16 @@ void MainWindowWorkspaces::openInitial()
     if (m_model->workspaceExists(sanitized))
         m_model->setActiveWorkspaceByName(sanitized);
     else
-        m_window->createDefaultCharts(sanitized);
+        createDefault(sanitized);
+}
+
+void MainWindowWorkspaces::createDefault(const QString &workspaceName)
+{
+    if (!m_model || m_model->workspaceExists(workspaceName))
+        return;
+    m_model->setActiveWorkspace(m_model->createWorkspace(workspaceName));
+    m_documents->createDefaultCharts();
+    m_state.autosaver->triggerSave();
 }
 
 QString MainWindowWorkspaces::firstWorkspaceName() const
@@ -122,9 +143,8 @@ QString MainWindowWorkspaces::firstWorkspaceName() const
 
 void MainWindowWorkspaces::reportError(const QString &text)
 {
-    if (m_window->m_log)
-        m_window->m_log->error(text);
-    m_window->logLabelMessageSet(text);
+    m_state.logError(text);
+    emit messageRequested(text);
 }
 
 WorkspaceSaveResult MainWindowWorkspaces::saveTo(const QString &name, bool saveAndClose, QString *errorText)
@@ -133,7 +153,7 @@ WorkspaceSaveResult MainWindowWorkspaces::saveTo(const QString &name, bool saveA
     if (!errorText)
         errorText = &ignored;
     errorText->clear();
-    m_window->m_autosaver->setLastSaved(cxdata::Clock::instance()->currentDateTimeUtc());
+    m_state.autosaver->setLastSaved(cxdata::Clock::instance()->currentDateTimeUtc());
 
     WorkspaceSaveResult result = WorkspaceSaveResult::NoTarget;
     QString folder;
@@ -156,7 +176,7 @@ WorkspaceSaveResult MainWindowWorkspaces::saveTo(const QString &name, bool saveA
         reportError(OrvaneMainWindow::tr("The workspace \"%1\" could not be saved: %2").arg(workspace, *errorText));
     }
     if (saveAndClose)
-        m_window->m_workspace->closeAllSubWindows();
+        m_state.workspace->closeAllSubWindows();
     return result;
 }
 
@@ -184,7 +204,7 @@ bool MainWindowWorkspaces::writeFolder(const QString &folder, bool saveAndClose,
             documentsWritten = false;
         }
     };
-    for (WorkspacePane *pane : m_window->m_workspace->panes()) {
+    for (WorkspacePane *pane : m_state.workspace->panes()) {
         const bool maximized = pane->isMaximized();
         if (maximized)
             pane->showNormal();
@@ -244,7 +264,7 @@ void MainWindowWorkspaces::writeWindowState(const QString &chartFile, QTAChartCh
 void MainWindowWorkspaces::saveMetadata(const QString &dirPath)
 {
     const QPixmap picture =
-        m_window->m_workspace->screenshot().scaled(600, 450, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        m_state.workspace->screenshot().scaled(600, 450, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     const QString path = dirPath + QLatin1Char('/') + WorkspaceStore::screenshotName();
     QFile::remove(path);
     // The preview is a convenience: a workspace without one is saved all the same.
@@ -277,10 +297,10 @@ void MainWindowWorkspaces::read(const QModelIndex &index)
     if (folder.isEmpty() || !info.isDir() || !info.isReadable())
         return;
 
-    m_window->m_workspace->setProperty(kDontAutoScale, true);
-    m_window->m_workspace->closeAllSubWindows();
-    if (m_window->m_workspace->viewMode() == QMdiArea::TabbedView)
-        m_window->m_workspace->setViewMode(QMdiArea::SubWindowView);
+    m_state.workspace->setProperty(kDontAutoScale, true);
+    m_state.workspace->closeAllSubWindows();
+    if (m_state.workspace->viewMode() == QMdiArea::TabbedView)
+        m_state.workspace->setViewMode(QMdiArea::SubWindowView);
 
     const QDir dir(folder);
     const QStringList charts = dir.entryList({QStringLiteral("*.chart")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
@@ -303,10 +323,10 @@ void MainWindowWorkspaces::read(const QModelIndex &index)
     for (const QString &file : feeds)
         restoreNewsFeed(dir.filePath(file));
 
-    m_window->m_workspace->setProperty(kDontAutoScale, false);
+    m_state.workspace->setProperty(kDontAutoScale, false);
     // The fit works on the normal geometries; a maximised pane is maximised after it, or the
     // fit would take its full-area frame for its place.
-    QTimer::singleShot(0, m_window->m_workspace, [area = QPointer<WorkspaceWidget>(m_window->m_workspace), maximized] {
+    QTimer::singleShot(0, m_state.workspace, [area = QPointer<WorkspaceWidget>(m_state.workspace), maximized] {
         if (!area)
             return;
         area->scale();
@@ -315,9 +335,9 @@ void MainWindowWorkspaces::read(const QModelIndex &index)
                 pane->showMaximized();
         }
     });
-    if (m_window->m_workspace->viewMode() == QMdiArea::TabbedView && m_window->m_workspace->panes().size() == 1)
-        m_window->updateActions();
-    emit m_window->workspaceLoaded(index.data(QFileSystemModel::FileNameRole).toString());
+    if (m_state.workspace->viewMode() == QMdiArea::TabbedView && m_state.workspace->panes().size() == 1)
+        emit actionsOutdated();
+    emit loaded(index.data(QFileSystemModel::FileNameRole).toString());
 }
 
 QTAChartChart *MainWindowWorkspaces::restoreChart(const QString &path)
@@ -339,19 +359,19 @@ QTAChartChart *MainWindowWorkspaces::restoreChart(const QString &path)
     settings.endGroup();
 
     // Made on the stored feed at once, so no history is asked of the default feed first.
-    QTAChartChart *chart = m_window->createChartSubWindow(fx::ChartSymbol(symbol, feed), interval, symbolLink, intervalLink);
+    QTAChartChart *chart = m_documents->createChart(fx::ChartSymbol(symbol, feed), interval, symbolLink, intervalLink);
     chart->setDataFeed(feed);
     chart->readEarlySettings(settings);
-    m_window->m_templates->restoreStudiesAndSettings(settings, chart);
+    m_templates->restoreStudiesAndSettings(settings, chart);
     return chart;
 }
 
 void MainWindowWorkspaces::restoreWatchList(const QString &path)
 {
     // Watch lists are broker documents: without the broker facade there is nothing to show.
-    if (!m_window->m_forexConnect)
+    if (!m_state.forexConnect)
         return;
-    WatchListWidget *watchList = m_window->m_documents->createWatchListPane();
+    WatchListWidget *watchList = m_documents->createWatchListPane();
     // A file Qt's reader cannot read safely is not read; the other documents open.
     if (!watchList->readWorkspaceFile(path)) {
         delete watchList->parentWidget();
@@ -368,9 +388,9 @@ void MainWindowWorkspaces::restoreMiniTicket(const QString &path)
         return;
     QSettings settings(path, QSettings::IniFormat);
     cxdata::useUtf8Ini(settings);
-    MiniOrderTicket *ticket = m_window->m_documents->createMiniTicketPane();
+    MiniOrderTicket *ticket = m_documents->createMiniTicketPane();
     ticket->readSettings(settings);
-    m_window->m_documents->addMiniTicketPane(ticket);
+    m_documents->addMiniTicketPane(ticket);
     ticket->readWindowSettings(settings);
     ticket->parentWidget()->show();
 }
@@ -388,7 +408,7 @@ void MainWindowWorkspaces::restoreNewsFeed(const QString &path)
     if (!documentFileIsSound(path, OrvaneMainWindow::tr("The news feed file %1 is damaged and was not opened.")))
         return;
     QSettings settings(path, QSettings::IniFormat);
-    RssFeedReaderWindow *news = m_window->m_documents->createNewsFeedPane();
+    RssFeedReaderWindow *news = m_documents->createNewsFeedPane();
     news->readSettings(settings);
     news->readWindowSettings(settings);
     news->parentWidget()->show();
@@ -457,18 +477,18 @@ void MainWindowWorkspaces::revert()
 
 void MainWindowWorkspaces::showNewDialog()
 {
-    auto *dialog = new WorkspaceSaveDialog(m_window);
+    auto *dialog = new WorkspaceSaveDialog(m_state.window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModel(m_model);
-    connect(dialog, &WorkspaceSaveDialog::saveAs, m_window, &OrvaneMainWindow::saveWorkspaceAs);
+    connect(dialog, &WorkspaceSaveDialog::saveAs, this, &MainWindowWorkspaces::saveAs);
     dialog->show();
 }
 
 void MainWindowWorkspaces::showManager()
 {
-    auto *dialog = new WorkspaceManagerDialog(m_window);
+    auto *dialog = new WorkspaceManagerDialog(m_state.window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &WorkspaceManagerDialog::switchTo, m_window, &OrvaneMainWindow::switchToWorkspace);
+    connect(dialog, &WorkspaceManagerDialog::switchTo, this, &MainWindowWorkspaces::switchTo);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
@@ -476,9 +496,7 @@ void MainWindowWorkspaces::showManager()
 
 void MainWindowWorkspaces::onActiveChanged(const QString &workspace)
 {
-    if (m_window->m_outliner)
-        QTimer::singleShot(0, m_window, &OrvaneMainWindow::syncOutlinerChartNow);
-    m_window->m_ui->actionWorkspaceRevert->setText(OrvaneMainWindow::tr("Revert \"%1\"").arg(workspace));
-    if (m_window->m_workspaceButton)
-        m_window->m_workspaceButton->setText(workspace);
+    m_state.ui->actionWorkspaceRevert->setText(OrvaneMainWindow::tr("Revert \"%1\"").arg(workspace));
+    if (m_switcherButton)
+        m_switcherButton->setText(workspace);
 }

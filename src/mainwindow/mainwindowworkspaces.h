@@ -8,16 +8,21 @@
 //
 // Only charts are written and read. Files of the other document kinds stay in the folder
 // untouched until their documents can be opened. The window owns one of these and forwards
-// its workspace slots here; the documents themselves are still made by the window.
+// its workspace slots here; the documents are made by the documents concern and a chart's
+// studies restored by the templates concern, both handed in.
 
 #include <QModelIndex>
 #include <QObject>
 #include <QString>
 
-class OrvaneMainWindow;
+class MainWindowDocuments;
+class MainWindowTemplates;
+class QPushButton;
 class QTAChartChart;
+class QWidget;
 class WorkspaceFileOps;
 class WorkspaceModel;
+struct MainWindowState;
 enum class WorkspaceSaveResult : int;
 
 class MainWindowWorkspaces : public QObject
@@ -25,14 +30,19 @@ class MainWindowWorkspaces : public QObject
     Q_OBJECT
 
 public:
-    explicit MainWindowWorkspaces(OrvaneMainWindow *window);
+    MainWindowWorkspaces(MainWindowState &state, MainWindowDocuments *documents, MainWindowTemplates *templates,
+                         QObject *parent = nullptr);
 
-    // Makes the model over the workspaces folder and follows its active workspace.
+    // Makes the model over the workspaces folder; the window follows its active workspace.
     void createModel();
+    // The format bar's button that shows the active workspace and opens the Workspaces menu.
+    QPushButton *createSwitcherButton(QWidget *parent);
     WorkspaceModel *model() const { return m_model; }
     // The workspace a start opens: the last one (when autoload is on) or the first by name;
     // the default workspace with its default charts when there is none.
     void openInitial();
+    // Makes the named workspace with the default charts and opens it; nothing when it exists.
+    void createDefault(const QString &workspaceName);
 
     WorkspaceSaveResult saveTo(const QString &name, bool saveAndClose, QString *errorText);
     void saveMetadata(const QString &dirPath);
@@ -52,6 +62,12 @@ public:
     // Logs the text and shows it on the status line.
     void reportError(const QString &text);
 
+signals:
+    void messageRequested(const QString &message);
+    // A workspace was read; the window's actions follow its panes.
+    void actionsOutdated();
+    void loaded(const QString &workspaceName);
+
 private:
     QString firstWorkspaceName() const;
     bool writeFolder(const QString &folder, bool saveAndClose, QString *errorText);
@@ -67,7 +83,10 @@ private:
     // the path) is reported when not.
     bool documentFileIsSound(const QString &path, const QString &damagedText);
 
-    OrvaneMainWindow *m_window;
+    MainWindowState &m_state;
+    MainWindowDocuments *m_documents;
+    MainWindowTemplates *m_templates;
     WorkspaceModel *m_model = nullptr;
+    QPushButton *m_switcherButton = nullptr;
     WorkspaceFileOps *m_fileOps = nullptr;
 };

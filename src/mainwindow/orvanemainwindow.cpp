@@ -33,6 +33,7 @@
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
 #include "broker/session/qforexconnect.h"
+#include "chart/drawingtoolsets.h"
 #include "chart/qtachartchart.h"
 #include "core/clock.h"
 #include "mainwindow/mainwindowdocks.h"
@@ -52,11 +53,13 @@
 #include "trading_gui/changepassworddialog.h"
 #include "trading_gui/closedtradetablewidget.h"
 #include "trading_gui/logindialog.h"
+#include "trading_gui/offerwidget.h"
 #include "trading_gui/ordertablewidget.h"
 #include "trading_gui/summarytablewidget.h"
 #include "trading_gui/symbolsubscriptionwindow.h"
 #include "trading_gui/tabwidget.h"
 #include "trading_gui/tradetablewidget.h"
+#include "widgets/linksymbol.h"
 
 namespace {
 QString &storedProductName()
@@ -74,22 +77,26 @@ bool isCrypto()
 OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
     : QMainWindow(parent),
       m_ui(new Ui_OrvaneMainWindow),
-      m_log(new kestal::Log),
       m_forexConnect(forexConnect),
-      m_autosaver(new Autosaver(this)),
       m_chartTypeMapper(new QSignalMapper),
       m_studyMapper(new QSignalMapper)
 {
-    m_workspaces = new MainWindowWorkspaces(this);
-    m_templates = new MainWindowTemplates(this);
-    m_docks = new MainWindowDocks(this);
-    m_print = new MainWindowPrint(this);
-    m_status = new MainWindowStatusBar(this);
-    m_studies = new MainWindowStudies(this);
-    m_drawing = new MainWindowDrawing(this);
-    m_documents = new MainWindowDocuments(this);
-    m_views = new MainWindowViews(this);
-    m_menus = new MainWindowMenus(this);
+    m_state.window = this;
+    m_state.ui = m_ui;
+    m_state.forexConnect = forexConnect;
+    m_state.log.reset(new kestal::Log);
+    m_state.autosaver = new Autosaver(this);
+    m_docks = new MainWindowDocks(m_state, this);
+    m_status = new MainWindowStatusBar(m_state, this);
+    m_studies = new MainWindowStudies(m_state, this);
+    m_templates = new MainWindowTemplates(m_state, m_studies, this);
+    m_documents = new MainWindowDocuments(m_state, m_docks, this);
+    m_workspaces = new MainWindowWorkspaces(m_state, m_documents, m_templates, this);
+    m_print = new MainWindowPrint(m_state, m_workspaces, this);
+    m_views = new MainWindowViews(m_state, m_workspaces, this);
+    m_drawing = new MainWindowDrawing(m_state, this);
+    m_menus = new MainWindowMenus(m_state, m_drawing, this);
+    connectConcerns();
     qRegisterMetaType<fx::ChartSymbol>("fx::ChartSymbol");
     qRegisterMetaType<QVector<fx::ChartSymbol>>("QVector<fx::ChartSymbol>");
     qRegisterMetaType<QWidget *>("QWidget*");
@@ -162,7 +169,7 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
             setupIntervalMenu();
         }
     }
-    m_docks->connectMarketsPanel();
+    connectMarketsPanel();
     connectSessionSignals();
     addAction(m_ui->actionFullScreen);
     connectMappers();
@@ -224,9 +231,10 @@ void OrvaneMainWindow::buildWidgetTree()
     workspacePolicy.setHorizontalStretch(1);
     m_workspace->setSizePolicy(workspacePolicy);
     m_workspace->setMinimumSize(200, 100);
+    m_state.workspace = m_workspace;
     m_marketsSplitter->addWidget(m_workspace);
 
-    m_markets = m_docks->createMarketsPanel();
+    m_markets = m_docks->createMarketsPanel(m_marketsSplitter);
     m_marketsSplitter->addWidget(m_markets);
 
     m_tables = new TabWidget(m_tablesSplitter);
@@ -234,7 +242,7 @@ void OrvaneMainWindow::buildWidgetTree()
     m_priceAlertPage = createPage();
     m_tables->addTab(m_priceAlertPage, QString());
     m_scriptPage = createPage();
-    m_docks->createScriptConsole();
+    m_docks->createScriptConsole(m_scriptPage);
     m_tables->addTab(m_scriptPage, QString());
     m_logPage = createPage();
     m_logView = new kestal::LogViewWidget;
@@ -249,6 +257,7 @@ void OrvaneMainWindow::buildWidgetTree()
     m_toolsBar = new QToolBar(this);
     m_toolsBar->setObjectName(QStringLiteral("toolsBar"));
     addToolBar(Qt::LeftToolBarArea, m_toolsBar);
+    m_views->setToolsBar(m_toolsBar);
     m_formatBar = new QToolBar(this);
     m_formatBar->setObjectName(QStringLiteral("formatBar"));
     m_formatBar->setMinimumSize(0, 35);
@@ -298,14 +307,60 @@ void OrvaneMainWindow::connectSessionSignals()
     }
     if (auto *alerts = qobject_cast<PriceAlertModel *>(AppCore::priceAlertModel()))
         connect(alerts, &PriceAlertModel::priceAlertTriggered, this, &OrvaneMainWindow::onPriceAlertTriggered);
-    connect(m_autosaver, &Autosaver::save, this, QOverload<>::of(&OrvaneMainWindow::saveWorkspace));
+    connect(m_state.autosaver, &Autosaver::save, this, QOverload<>::of(&OrvaneMainWindow::saveWorkspace));
     if (OrvaneSettings *settings = AppCore::settings()) {
-        connect(settings, &OrvaneSettings::autosaveChanged, m_autosaver, &Autosaver::setEnabled);
-        connect(settings, &OrvaneSettings::saveIntervalChanged, m_autosaver, &Autosaver::setInterval);
+        connect(settings, &OrvaneSettings::autosaveChanged, m_state.autosaver, &Autosaver::setEnabled);
+        connect(settings, &OrvaneSettings::saveIntervalChanged, m_state.autosaver, &Autosaver::setInterval);
         m_ui->actionSnapMode->setChecked(settings->magnetEnabled());
         connect(settings, &OrvaneSettings::magnetEnabledChanged, m_ui->actionSnapMode, &QAction::setChecked);
         connect(m_ui->actionSnapMode, &QAction::toggled, settings, &OrvaneSettings::setMagnetEnabled);
     }
+}
+
+void OrvaneMainWindow::connectConcerns()
+{
+    const auto showMessage = [this](const QString &message) { logLabelMessageSet(message); };
+    const auto showAlert = [this](const QString &message) { alertMessage(message); };
+    connect(m_studies, &MainWindowStudies::messageRequested, this, showMessage);
+    connect(m_studies, &MainWindowStudies::alertRequested, this, showAlert);
+    connect(m_templates, &MainWindowTemplates::alertRequested, this, showAlert);
+    connect(m_workspaces, &MainWindowWorkspaces::messageRequested, this, showMessage);
+    connect(m_workspaces, &MainWindowWorkspaces::actionsOutdated, this, &OrvaneMainWindow::updateActions);
+    connect(m_workspaces, &MainWindowWorkspaces::loaded, this, &OrvaneMainWindow::workspaceLoaded);
+    connect(m_drawing, &MainWindowDrawing::messageRequested, this, showMessage);
+    connect(m_documents, &MainWindowDocuments::linkAdded, this, &OrvaneMainWindow::connectLink);
+    connect(m_documents, &MainWindowDocuments::chartAdded, this, &OrvaneMainWindow::connectChart);
+}
+
+// The hub does not filter: every document hears every announcement, its own included.
+void OrvaneMainWindow::connectLink(LinkSymbol *link)
+{
+    connect(link, &LinkSymbol::symbolChanged, this, &OrvaneMainWindow::linkSymbol);
+    connect(this, &OrvaneMainWindow::linkSymbolChanged, link, &LinkSymbol::changeSymbol);
+}
+
+void OrvaneMainWindow::connectChart(QTAChartChart *chart)
+{
+    connect(chart, &QTAChartChart::selectionMade, this, &OrvaneMainWindow::createLineStudy);
+    connect(chart, &QTAChartChart::selectionChanged, this, &OrvaneMainWindow::onPlotItemSelectionChanged);
+    connect(chart, &QTAChartChart::linkIntervalChanged, this, &OrvaneMainWindow::linkInterval);
+    connect(this, &OrvaneMainWindow::linkIntervalChanged, chart, &QTAChartChart::linkInterval);
+    // The pick's rubber band is drawn with the stroke the drawing will have.
+    chart->setRubberBandPen(drawingPen());
+    if (PenToolSet *pens = penToolSet())
+        connect(pens, &PenToolSet::penSelected, chart, &QTAChartChart::setRubberBandPen);
+    connect(chart, &QTAChartChart::crossHairMoved, this, &OrvaneMainWindow::onCrossHairMoved);
+}
+
+// Charts, tickets and the symbol link of the markets panel go through the window.
+void OrvaneMainWindow::connectMarketsPanel()
+{
+    OfferWidget *markets = m_docks->marketsPanel();
+    connect(markets, &OfferWidget::showChartForSymbolsRequested, this, &OrvaneMainWindow::slotNewChartSubWindow2);
+    connect(markets, &OfferWidget::showTicketsForSymbolsRequested, this, &OrvaneMainWindow::slotNewTicketSubWindow);
+    LinkSymbol *link = markets->linkSymbol();
+    connect(this, &OrvaneMainWindow::linkSymbolChanged, link, &LinkSymbol::changeSymbol);
+    connect(link, &LinkSymbol::symbolChanged, this, &OrvaneMainWindow::linkSymbol);
 }
 
 void OrvaneMainWindow::hideCryptoActions()
@@ -374,7 +429,7 @@ void OrvaneMainWindow::retranslateDocks()
 
 void OrvaneMainWindow::setLog(QSharedPointer<kestal::Log> log)
 {
-    m_log = std::move(log);
+    m_state.log = std::move(log);
 }
 
 void OrvaneMainWindow::setLogModel(kestal::LogItemModel *model)
@@ -412,8 +467,8 @@ void OrvaneMainWindow::delayedInitialize()
 {
     m_workspaces->openInitial();
     if (OrvaneSettings *settings = AppCore::settings()) {
-        m_autosaver->setEnabled(settings->autosave());
-        m_autosaver->setInterval(settings->saveInterval());
+        m_state.autosaver->setEnabled(settings->autosave());
+        m_state.autosaver->setInterval(settings->saveInterval());
     }
 }
 
@@ -566,8 +621,7 @@ void OrvaneMainWindow::updateActions()
         if (QAction *typeAction = qobject_cast<QAction *>(m_chartTypeMapper->mapping(chart->chartType())))
             typeAction->setChecked(true);
         checkIntervalAction(chart->interval());
-        if (m_outliner)
-            QTimer::singleShot(0, this, &OrvaneMainWindow::syncOutlinerChartNow);
+        m_views->syncOutlinerChart();
         updateControlPanelDisplay(chart);
     }
 }
@@ -610,6 +664,6 @@ void OrvaneMainWindow::closeEvent(QCloseEvent *event)
 void OrvaneMainWindow::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
-    if (m_dataWindow)
+    if (m_views->hasDataWindow())
         positionDataWindow();
 }

@@ -7,10 +7,12 @@
 //
 // The slots are the window's command vocabulary: the form connects every on_<action>_<signal>
 // slot by name, so each of them must exist even where the command's behaviour comes later.
-// The window keeps its slots, its construction, docks and events, and the state its form and
-// commands share; the work of each concern is a class the window owns (documents, views,
-// workspaces, templates, studies and scripts, drawing commands, menus, status bar, printing,
-// docks), and the window's slots of that concern forward to it.
+// The window keeps its slots, its construction, its widget tree and events. The work of each
+// concern is a class the window owns (documents, views, workspaces, templates, studies and
+// scripts, drawing commands, menus, status bar, printing, docks); each keeps its own state, is
+// handed the few things the concerns share (MainWindowState) and the other concerns it calls
+// in its constructor, and tells the window what to show through its signals. The window's
+// slots of a concern forward to it.
 
 #include <QBrush>
 #include <QHash>
@@ -26,11 +28,13 @@
 #include <QVector>
 
 #include "core/chartcolorscheme.h"
+#include "mainwindow/mainwindowstate.h"
 #include "marketdata/chartsymbol.h"
 #include "marketdata/marketdatatypes.h"
 #include "studies/pricealertevent.h"
 
 class Autosaver;
+class LinkSymbol;
 class BrushToolSet;
 class MainWindowDocks;
 class MainWindowDocuments;
@@ -84,7 +88,7 @@ public:
     ~OrvaneMainWindow() override;
 
     void setLog(QSharedPointer<kestal::Log> log);
-    QSharedPointer<kestal::Log> log() const { return m_log; }
+    QSharedPointer<kestal::Log> log() const { return m_state.log; }
     void setLogModel(kestal::LogItemModel *model);
 
     QForexConnect *forexConnect() const { return m_forexConnect; }
@@ -111,9 +115,9 @@ public:
     // stroke and fill pickers show.
     QPen drawingPen() const;
     QBrush drawingBrush() const;
-    PenToolSet *penToolSet() const { return m_penToolSet; }
-    BrushToolSet *brushToolSet() const { return m_brushToolSet; }
-    SymbolToolSet *symbolToolSet() const { return m_symbolToolSet; }
+    PenToolSet *penToolSet() const;
+    BrushToolSet *brushToolSet() const;
+    SymbolToolSet *symbolToolSet() const;
     // The chart of the active pane, or null.
     QTAChartChart *activeChart() const;
 
@@ -363,6 +367,7 @@ private:
     void loadDocumentPlugins();
     void setupToolBars();
     void setupStatusBar();
+    void connectQuoteBar();
     void readSettings();
     void hideCryptoActions();
     void connectSessionSignals();
@@ -370,23 +375,26 @@ private:
     void setupToolsToolBar();
     void setupFormatBarWindowControls();
     void createPriceAlertTable();
-    friend class MainWindowDocks;
-    MainWindowDocks *m_docks = nullptr;
+    // The concerns' requests to the window: messages, alerts, and the documents joining the
+    // window's link hub and drawing commands.
+    void connectConcerns();
+    void connectMarketsPanel();
+    void connectLink(LinkSymbol *link);
+    void connectChart(QTAChartChart *chart);
+    // Menu behaviour: the mapper connections, the Interval menu's check, and the format bar's
+    // drawing controls whose visibility follows the tool and the selection.
+    void connectMappers();
+    void checkIntervalAction(const QString &interval);
+    void setupFormatBarDrawingControls();
 
+    // What the concerns share. The form, the broker facade and the area are also kept here
+    // for the window's own code.
+    MainWindowState m_state;
     Ui_OrvaneMainWindow *m_ui;
-    QSharedPointer<kestal::Log> m_log;
     QForexConnect *m_forexConnect;
-    Autosaver *m_autosaver;
-    QtaChartDataWindow *m_dataWindow = nullptr;
-    QPointer<QWidget> m_outliner;
-    QHash<QAction *, int> m_drawingToolNumbers;
     QSignalMapper *m_chartTypeMapper;
     QSignalMapper *m_studyMapper;
-    QActionGroup *m_toolsGroup = nullptr;
     QActionGroup *m_chartTypeGroup = nullptr;
-    // Printing and export, with the window's printer.
-    friend class MainWindowPrint;
-    MainWindowPrint *m_print = nullptr;
 
     QSplitter *m_tablesSplitter = nullptr;
     QSplitter *m_marketsSplitter = nullptr;
@@ -400,55 +408,25 @@ private:
     QToolBar *m_commandsBar = nullptr;
     QToolBar *m_toolsBar = nullptr;
     QToolBar *m_formatBar = nullptr;
-
-    // The status bar: messages, connection state and server time.
-    friend class MainWindowStatusBar;
-    MainWindowStatusBar *m_status = nullptr;
-    // The study and script commands.
-    friend class MainWindowStudies;
-    MainWindowStudies *m_studies = nullptr;
-    // The documents in the area and the windows beside it; how the window shows them.
-    friend class MainWindowDocuments;
-    MainWindowDocuments *m_documents = nullptr;
-    friend class MainWindowViews;
-    MainWindowViews *m_views = nullptr;
-    // The menus' and the format bar's behaviour at run time.
-    friend class MainWindowMenus;
-    MainWindowMenus *m_menus = nullptr;
-    // The workspaces of this window; it reaches the window's documents and status line.
-    friend class MainWindowWorkspaces;
-    MainWindowWorkspaces *m_workspaces = nullptr;
-
-    friend class MainWindowTemplates;
-    MainWindowTemplates *m_templates = nullptr;
     // The format bar's window controls sit after its stretch; the drawing controls go before.
     QAction *m_formatBarStretch = nullptr;
-    QPushButton *m_workspaceButton = nullptr;
-    OfferWidget *m_offerWidget = nullptr;
 
-    // Menu behaviour: the mapper connections, the Interval menu's group and its check, and
-    // the format bar's drawing controls whose visibility follows the tool and the selection.
-    void connectMappers();
-    void checkIntervalAction(const QString &interval);
-    void setupFormatBarDrawingControls();
-    // The drawing commands and style presets.
-    friend class MainWindowDrawing;
+    // The concerns, each with its own state; the window's slots of a concern forward to it.
+    // The markets panel and the tables dock's pages.
+    MainWindowDocks *m_docks = nullptr;
+    // The status bar: messages, connection state and server time.
+    MainWindowStatusBar *m_status = nullptr;
+    // The study and script commands.
+    MainWindowStudies *m_studies = nullptr;
+    MainWindowTemplates *m_templates = nullptr;
+    // The documents in the area and the windows beside it; how the window shows them.
+    MainWindowDocuments *m_documents = nullptr;
+    MainWindowViews *m_views = nullptr;
+    MainWindowWorkspaces *m_workspaces = nullptr;
+    // Printing and export, with the window's printer.
+    MainWindowPrint *m_print = nullptr;
+    // The drawing commands, style presets and the format bar's drawing controls.
     MainWindowDrawing *m_drawing = nullptr;
-    // The format bar's pickers: they hold the stroke and fill of new drawings and the symbol
-    // tool's figure and size, and change the selected drawings when the user picks.
-    PenToolSet *m_penToolSet = nullptr;
-    BrushToolSet *m_brushToolSet = nullptr;
-    SymbolToolSet *m_symbolToolSet = nullptr;
-    QActionGroup *m_intervalGroup = nullptr;
-    QMenu *m_stylePresetMenu = nullptr;
-    QMenu *m_arrangeMenu = nullptr;
-    // The format bar's action of the symbol picker, shown only for the symbol tool.
-    QAction *m_symbolPickerAction = nullptr;
-    QAction *m_levelsAction = nullptr;
-    QCheckBox *m_extendLeftBox = nullptr;
-    QAction *m_extendLeftAction = nullptr;
-    QCheckBox *m_extendRightBox = nullptr;
-    QAction *m_extendRightAction = nullptr;
-    QCheckBox *m_lockBox = nullptr;
-    QAction *m_lockAction = nullptr;
+    // The menus' and the format bar's behaviour at run time.
+    MainWindowMenus *m_menus = nullptr;
 };

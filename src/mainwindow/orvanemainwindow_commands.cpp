@@ -19,51 +19,52 @@
 #include "mainwindow/mainwindowdrawing.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/selectedplot.h"
+#include "plot/drawingtypes.h"
 
 namespace {
 // Drawing tool actions and the drawing type each creates.
 const QVector<QPair<QAction *Ui_OrvaneMainWindow::*, int>> &drawingToolTable()
 {
     static const QVector<QPair<QAction *Ui_OrvaneMainWindow::*, int>> table = {
-        {&Ui_OrvaneMainWindow::actionTypeTool, 6},
-        {&Ui_OrvaneMainWindow::actionLineTool, 0},
-        {&Ui_OrvaneMainWindow::actionArrowTool, 23},
-        {&Ui_OrvaneMainWindow::actionArcTool, 19},
-        {&Ui_OrvaneMainWindow::actionVerticalLineTool, 1},
-        {&Ui_OrvaneMainWindow::actionHorizontalLineTool, 2},
-        {&Ui_OrvaneMainWindow::actionHorizontalRayTool, 29},
-        {&Ui_OrvaneMainWindow::actionPolylineTool, 11},
-        {&Ui_OrvaneMainWindow::actionSymbolTool, 8},
-        {&Ui_OrvaneMainWindow::actionFibCircleTool, 16},
-        {&Ui_OrvaneMainWindow::actionFibTool, 3},
-        {&Ui_OrvaneMainWindow::actionFibExtensionTool, 17},
-        {&Ui_OrvaneMainWindow::actionFibTimeTool, 18},
-        {&Ui_OrvaneMainWindow::actionGannRetracementTool, 27},
-        {&Ui_OrvaneMainWindow::actionChannelTool, 9},
-        {&Ui_OrvaneMainWindow::actionRegressionTool, 14},
-        {&Ui_OrvaneMainWindow::actionQuadrantLinesTool, 28},
-        {&Ui_OrvaneMainWindow::actionPitchforkTool, 12},
-        {&Ui_OrvaneMainWindow::actionCycleLinesTool, 30},
-        {&Ui_OrvaneMainWindow::actionHorizontalZoneTool, 38},
-        {&Ui_OrvaneMainWindow::actionVerticalZoneTool, 39},
-        {&Ui_OrvaneMainWindow::actionSpeedResistanceLinesTool, 13},
-        {&Ui_OrvaneMainWindow::actionXabcdPatternTool, 20},
-        {&Ui_OrvaneMainWindow::actionAbcdPatternTool, 21},
-        {&Ui_OrvaneMainWindow::actionThreeDrivesPatternTool, 22},
-        {&Ui_OrvaneMainWindow::actionHeadAndShouldersPatternTool, 24},
-        {&Ui_OrvaneMainWindow::actionElliottImpulseWave, 25},
-        {&Ui_OrvaneMainWindow::actionElliottCorrectiveWave, 26},
-        {&Ui_OrvaneMainWindow::actionRectangleTool, 4},
-        {&Ui_OrvaneMainWindow::actionPolygonTool, 15},
-        {&Ui_OrvaneMainWindow::actionEllipseTool, 5},
-        {&Ui_OrvaneMainWindow::actionTriangleTool, 10},
-        {&Ui_OrvaneMainWindow::actionRightPriceTagTool, 32},
-        {&Ui_OrvaneMainWindow::actionLeftPriceTagTool, 33},
-        {&Ui_OrvaneMainWindow::actionArrowUpTool, 34},
-        {&Ui_OrvaneMainWindow::actionArrowDownTool, 35},
-        {&Ui_OrvaneMainWindow::actionRiskRewardCaliper, 31},
-        {&Ui_OrvaneMainWindow::actionDateDimensionTool, 37},
-        {&Ui_OrvaneMainWindow::actionPriceDimensionTool, 36},
+        {&Ui_OrvaneMainWindow::actionTypeTool, drawingtype::TextMarker},
+        {&Ui_OrvaneMainWindow::actionLineTool, drawingtype::Trend},
+        {&Ui_OrvaneMainWindow::actionArrowTool, drawingtype::Arrow},
+        {&Ui_OrvaneMainWindow::actionArcTool, drawingtype::Arc},
+        {&Ui_OrvaneMainWindow::actionVerticalLineTool, drawingtype::VLine},
+        {&Ui_OrvaneMainWindow::actionHorizontalLineTool, drawingtype::HLine},
+        {&Ui_OrvaneMainWindow::actionHorizontalRayTool, drawingtype::HRay},
+        {&Ui_OrvaneMainWindow::actionPolylineTool, drawingtype::Polyline},
+        {&Ui_OrvaneMainWindow::actionSymbolTool, drawingtype::SymbolMarker},
+        {&Ui_OrvaneMainWindow::actionFibCircleTool, drawingtype::FibCircle},
+        {&Ui_OrvaneMainWindow::actionFibTool, drawingtype::Fib},
+        {&Ui_OrvaneMainWindow::actionFibExtensionTool, drawingtype::FibExtension},
+        {&Ui_OrvaneMainWindow::actionFibTimeTool, drawingtype::FibTime},
+        {&Ui_OrvaneMainWindow::actionGannRetracementTool, drawingtype::GannRetracement},
+        {&Ui_OrvaneMainWindow::actionChannelTool, drawingtype::Channel},
+        {&Ui_OrvaneMainWindow::actionRegressionTool, drawingtype::Regression},
+        {&Ui_OrvaneMainWindow::actionQuadrantLinesTool, drawingtype::QuadrantLines},
+        {&Ui_OrvaneMainWindow::actionPitchforkTool, drawingtype::Pitchfork},
+        {&Ui_OrvaneMainWindow::actionCycleLinesTool, drawingtype::CycleLines},
+        {&Ui_OrvaneMainWindow::actionHorizontalZoneTool, drawingtype::HZone},
+        {&Ui_OrvaneMainWindow::actionVerticalZoneTool, drawingtype::VZone},
+        {&Ui_OrvaneMainWindow::actionSpeedResistanceLinesTool, drawingtype::SpeedResistanceLines},
+        {&Ui_OrvaneMainWindow::actionXabcdPatternTool, drawingtype::XabcdPattern},
+        {&Ui_OrvaneMainWindow::actionAbcdPatternTool, drawingtype::AbcdPattern},
+        {&Ui_OrvaneMainWindow::actionThreeDrivesPatternTool, drawingtype::ThreeDrivesPattern},
+        {&Ui_OrvaneMainWindow::actionHeadAndShouldersPatternTool, drawingtype::HeadAndShouldersPattern},
+        {&Ui_OrvaneMainWindow::actionElliottImpulseWave, drawingtype::ElliottImpulseWave},
+        {&Ui_OrvaneMainWindow::actionElliottCorrectiveWave, drawingtype::ElliottCorrectiveWave},
+        {&Ui_OrvaneMainWindow::actionRectangleTool, drawingtype::Rectangle},
+        {&Ui_OrvaneMainWindow::actionPolygonTool, drawingtype::Polygon},
+        {&Ui_OrvaneMainWindow::actionEllipseTool, drawingtype::Ellipse},
+        {&Ui_OrvaneMainWindow::actionTriangleTool, drawingtype::Triangle},
+        {&Ui_OrvaneMainWindow::actionRightPriceTagTool, drawingtype::RightPriceTag},
+        {&Ui_OrvaneMainWindow::actionLeftPriceTagTool, drawingtype::LeftPriceTag},
+        {&Ui_OrvaneMainWindow::actionArrowUpTool, drawingtype::ArrowUp},
+        {&Ui_OrvaneMainWindow::actionArrowDownTool, drawingtype::ArrowDown},
+        {&Ui_OrvaneMainWindow::actionRiskRewardCaliper, drawingtype::RiskRewardCaliper},
+        {&Ui_OrvaneMainWindow::actionDateDimensionTool, drawingtype::DateDimension},
+        {&Ui_OrvaneMainWindow::actionPriceDimensionTool, drawingtype::PriceDimension},
     };
     return table;
 }
@@ -140,7 +141,7 @@ void OrvaneMainWindow::setupShortcuts()
     m_ui->actionDuplicate->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_D));
 
     for (const auto &entry : drawingToolTable())
-        m_drawingToolNumbers.insert(m_ui->*entry.first, entry.second);
+        m_drawing->setToolDrawingType(m_ui->*entry.first, entry.second);
     for (const auto &entry : chartTypeTable()) {
         QAction *action = m_ui->*entry.first;
         m_chartTypeMapper->setMapping(action, entry.second);
@@ -156,12 +157,12 @@ void OrvaneMainWindow::setupShortcuts()
 void OrvaneMainWindow::setupToolBars()
 {
     // One tool at a time across the interaction and drawing tools; the hand is the resting tool.
-    m_toolsGroup = new QActionGroup(this);
-    m_toolsGroup->setExclusive(true);
+    m_state.toolsGroup = new QActionGroup(this);
+    m_state.toolsGroup->setExclusive(true);
     for (const auto member : interactionToolTable())
-        m_toolsGroup->addAction(m_ui->*member);
+        m_state.toolsGroup->addAction(m_ui->*member);
     for (const auto &entry : drawingToolTable())
-        m_toolsGroup->addAction(m_ui->*entry.first);
+        m_state.toolsGroup->addAction(m_ui->*entry.first);
     m_ui->actionHandTool->setChecked(true);
 
     m_chartTypeGroup = new QActionGroup(this);
@@ -173,12 +174,27 @@ void OrvaneMainWindow::setupToolBars()
 
 QPen OrvaneMainWindow::drawingPen() const
 {
-    return m_penToolSet ? m_penToolSet->pen() : QPen();
+    return m_drawing->pen();
 }
 
 QBrush OrvaneMainWindow::drawingBrush() const
 {
-    return m_brushToolSet ? m_brushToolSet->brush() : QBrush();
+    return m_drawing->brush();
+}
+
+PenToolSet *OrvaneMainWindow::penToolSet() const
+{
+    return m_drawing->controls().pens;
+}
+
+BrushToolSet *OrvaneMainWindow::brushToolSet() const
+{
+    return m_drawing->controls().brushes;
+}
+
+SymbolToolSet *OrvaneMainWindow::symbolToolSet() const
+{
+    return m_drawing->controls().symbols;
 }
 
 void OrvaneMainWindow::on_actionDefaultColorsTool_triggered()

@@ -6,5 +6,5 @@
 
 void OrvaneMainWindow::createPriceAlertTable()
 {
-    m_docks->createPriceAlertTable();
+    m_docks->createPriceAlertTable(m_priceAlertPage);
 }

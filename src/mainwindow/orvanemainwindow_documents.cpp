@@ -12,6 +12,7 @@
 #include "app/workspace/workspacewidget.h"
 #include "mainwindow/mainwindowdocuments.h"
 #include "mainwindow/mainwindowviews.h"
+#include "mainwindow/mainwindowworkspaces.h"
 #include "mainwindow/orvanemainwindowform.h"
 
 QString OrvaneMainWindow::defaultSymbolForFeed(const QString &dataFeed)
@@ -44,7 +45,7 @@ QTAChartChart *OrvaneMainWindow::createChartSubWindow(const QString &symbol, con
 
 void OrvaneMainWindow::createDefaultCharts(const QString &workspaceName)
 {
-    m_documents->createDefaultCharts(workspaceName);
+    m_workspaces->createDefault(workspaceName);
 }
 
 void OrvaneMainWindow::on_actionNewChart_triggered()

@@ -32,6 +32,7 @@
 #include "drawings/leveldrawing.h"
 #include "drawings/plotitemeditor.h"
 #include "mainwindow/intervalmenu.h"
+#include "mainwindow/mainwindowdrawing.h"
 #include "mainwindow/mainwindowmenus.h"
 #include "mainwindow/selectedplot.h"
 #include "mainwindow/menufromfolders.h"
@@ -111,7 +112,8 @@ bool isSymbolMarkerTool(int drawingType)
 
 void OrvaneMainWindow::connectMappers()
 {
-    connect(m_stylePresetMenu, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowStylePresetMenu);
+    connect(m_drawing->controls().stylePresetMenu, &QMenu::aboutToShow, this,
+            &OrvaneMainWindow::slotAboutToShowStylePresetMenu);
     connect(m_chartTypeMapper, &QSignalMapper::mappedInt, this, &OrvaneMainWindow::changeChartType);
     connect(m_studyMapper, &QSignalMapper::mappedString, this, &OrvaneMainWindow::attachBuiltInStudy);
 }
@@ -133,9 +135,7 @@ void OrvaneMainWindow::connectMenus()
     connect(m_ui->menuWorkspaces, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowWorkspaceMenu);
     slotAboutToShowWorkspaceMenu();
 
-    m_intervalGroup = new QActionGroup(this);
-    m_intervalGroup->setExclusive(true);
-    connect(m_intervalGroup, &QActionGroup::triggered, this, &OrvaneMainWindow::setChartInterval);
+    connect(m_menus->createIntervalGroup(), &QActionGroup::triggered, this, &OrvaneMainWindow::setChartInterval);
     connect(m_ui->menuInterval, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowIntervalMenu);
     setupIntervalMenu();
     AutoAltKeyAccelerator::assign(m_ui->menuBar);
@@ -199,20 +199,21 @@ void OrvaneMainWindow::updateDrawingToolBar()
 void OrvaneMainWindow::setupFormatBarDrawingControls()
 {
     QToolBar *bar = m_formatBar;
+    FormatBarControls &controls = m_drawing->controls();
     // Every colour dialog of the application starts from the same swatches.
     applyDefaultColorSwatches();
-    m_penToolSet = new PenToolSet(bar);
-    m_penToolSet->setObjectName(QStringLiteral("penToolSet"));
-    bar->addWidget(m_penToolSet);
+    controls.pens = new PenToolSet(bar);
+    controls.pens->setObjectName(QStringLiteral("penToolSet"));
+    bar->addWidget(controls.pens);
     bar->addSeparator();
     bar->addAction(m_ui->actionSwapColorsTool);
     bar->addSeparator();
-    m_brushToolSet = new BrushToolSet(bar);
-    m_brushToolSet->setObjectName(QStringLiteral("brushToolSet"));
-    bar->addWidget(m_brushToolSet);
+    controls.brushes = new BrushToolSet(bar);
+    controls.brushes->setObjectName(QStringLiteral("brushToolSet"));
+    bar->addWidget(controls.brushes);
     bar->addSeparator();
-    connect(m_penToolSet, &PenToolSet::penSelected, this, &OrvaneMainWindow::onPenSelected);
-    connect(m_brushToolSet, &BrushToolSet::brushSelected, this, &OrvaneMainWindow::onBrushSelected);
+    connect(controls.pens, &PenToolSet::penSelected, this, &OrvaneMainWindow::onPenSelected);
+    connect(controls.brushes, &BrushToolSet::brushSelected, this, &OrvaneMainWindow::onBrushSelected);
 
     auto *styles = new QToolButton(bar);
     styles->setObjectName(QStringLiteral("stylesButton"));
@@ -220,21 +221,21 @@ void OrvaneMainWindow::setupFormatBarDrawingControls()
     styles->setText(tr("Styles"));
     styles->setToolTip(tr("Styles"));
     styles->setPopupMode(QToolButton::InstantPopup);
-    m_stylePresetMenu = new QMenu(styles);
-    m_stylePresetMenu->setTearOffEnabled(true);
-    styles->setMenu(m_stylePresetMenu);
+    controls.stylePresetMenu = new QMenu(styles);
+    controls.stylePresetMenu->setTearOffEnabled(true);
+    styles->setMenu(controls.stylePresetMenu);
     bar->addWidget(styles);
     bar->addSeparator();
 
-    m_symbolToolSet = new SymbolToolSet(bar);
-    m_symbolToolSet->setObjectName(QStringLiteral("symbolToolSet"));
-    m_symbolPickerAction = bar->addWidget(m_symbolToolSet);
+    controls.symbols = new SymbolToolSet(bar);
+    controls.symbols->setObjectName(QStringLiteral("symbolToolSet"));
+    controls.symbolPickerAction = bar->addWidget(controls.symbols);
 
     auto *levels = new QPushButton(tr("Levels"), bar);
     levels->setObjectName(QStringLiteral("levelsButton"));
     connect(levels, &QPushButton::clicked, this, &OrvaneMainWindow::onLevelsEditClicked);
-    m_levelsAction = bar->addWidget(levels);
-    m_levelsAction->setVisible(false);
+    controls.levelsAction = bar->addWidget(levels);
+    controls.levelsAction->setVisible(false);
 
     const auto checkBox = [this, bar](const QString &name, const QString &text, QAction **action,
                                       void (OrvaneMainWindow::*slot)(bool)) {
@@ -244,9 +245,9 @@ void OrvaneMainWindow::setupFormatBarDrawingControls()
         *action = bar->addWidget(box);
         return box;
     };
-    m_extendLeftBox = checkBox(QStringLiteral("extendLeftBox"), tr("Extend Left"), &m_extendLeftAction,
+    controls.extendLeftBox = checkBox(QStringLiteral("extendLeftBox"), tr("Extend Left"), &controls.extendLeftAction,
                                &OrvaneMainWindow::onExtendLeftChanged);
-    m_extendRightBox = checkBox(QStringLiteral("extendRightBox"), tr("Extend Right"), &m_extendRightAction,
+    controls.extendRightBox = checkBox(QStringLiteral("extendRightBox"), tr("Extend Right"), &controls.extendRightAction,
                                 &OrvaneMainWindow::onExtendRightChanged);
 
     auto *arrange = new QToolButton(bar);
@@ -254,13 +255,13 @@ void OrvaneMainWindow::setupFormatBarDrawingControls()
     arrange->setText(tr("Arrange"));
     arrange->setToolTip(tr("Change the stacking order"));
     arrange->setPopupMode(QToolButton::InstantPopup);
-    m_arrangeMenu = new QMenu(arrange);
-    m_arrangeMenu->setTearOffEnabled(true);
-    connect(m_arrangeMenu, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowDrawingArrangeMenu);
-    arrange->setMenu(m_arrangeMenu);
+    controls.arrangeMenu = new QMenu(arrange);
+    controls.arrangeMenu->setTearOffEnabled(true);
+    connect(controls.arrangeMenu, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowDrawingArrangeMenu);
+    arrange->setMenu(controls.arrangeMenu);
     bar->addWidget(arrange);
 
-    m_lockBox = checkBox(QStringLiteral("lockBox"), tr("Lock"), &m_lockAction,
+    controls.lockBox = checkBox(QStringLiteral("lockBox"), tr("Lock"), &controls.lockAction,
                          &OrvaneMainWindow::onDrawingLockedChanged);
     // The active tool decides the extend boxes from the start.
     updateDrawingToolBar();

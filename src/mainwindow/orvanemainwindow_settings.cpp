@@ -52,13 +52,13 @@ void OrvaneMainWindow::readSettings()
     pen.setColor(colorFromArgb(settings.value(QStringLiteral("stroke/color"), pen.color().rgba()).toUInt()));
     pen.setStyle(Qt::PenStyle(settings.value(QStringLiteral("stroke/style"), int(pen.style())).toInt()));
     pen.setWidthF(settings.value(QStringLiteral("stroke/width"), pen.widthF()).toDouble());
-    if (m_penToolSet)
-        m_penToolSet->setPen(pen);
+    if (PenToolSet *pens = penToolSet())
+        pens->setPen(pen);
     QBrush brush = drawingBrush();
     brush.setColor(colorFromArgb(settings.value(QStringLiteral("fill/color"), brush.color().rgba()).toUInt()));
     brush.setStyle(Qt::BrushStyle(settings.value(QStringLiteral("fill/style"), int(brush.style())).toInt()));
-    if (m_brushToolSet)
-        m_brushToolSet->setBrush(brush);
+    if (BrushToolSet *brushes = brushToolSet())
+        brushes->setBrush(brush);
     settings.endGroup();
 }
 

@@ -2,7 +2,13 @@
 
 // The window's status slots; MainWindowStatusBar does the work.
 
+#include <QStatusBar>
+
+#include "chart/qtachartchart.h"
+#include "chart/quotebar.h"
+#include "mainwindow/mainwindowdocks.h"
 #include "mainwindow/mainwindowstatusbar.h"
+#include "widgets/linksymbol.h"
 
 QLabel *OrvaneMainWindow::statusLabel() const
 {
@@ -21,7 +27,35 @@ int OrvaneMainWindow::lastConnectionStatus() const
 
 void OrvaneMainWindow::setupStatusBar()
 {
-    m_status->setup();
+    m_status->setup(m_docks->quoteBoard());
+    connectQuoteBar();
+}
+
+// What is typed into the quote bar opens or changes this window's documents.
+void OrvaneMainWindow::connectQuoteBar()
+{
+    QuoteBar *quoteBar = m_status->quoteBar();
+    connect(quoteBar, &QuoteBar::showChartForSymbolRequested, this, &OrvaneMainWindow::slotNewChartForSymbol);
+    connect(quoteBar, &QuoteBar::replaceChartSymbolRequested, this,
+            &OrvaneMainWindow::slotReplaceActiveChartInstrument);
+    connect(quoteBar, &QuoteBar::replaceChartIntervalRequested, this,
+            &OrvaneMainWindow::slotReplaceActiveChartInterval);
+    connect(quoteBar, &QuoteBar::showTicketsForSymbolRequested, this, &OrvaneMainWindow::slotNewTicketForSymbol);
+    connect(quoteBar, &QuoteBar::replaceChartInstrumentRequested, this, [this](const fx::ChartSymbol &symbol) {
+        QTAChartChart *chart = activeChart();
+        const fx::ChartSymbol known = m_status->knownFeedSymbol(symbol);
+        if (chart && !known.dataFeed.isEmpty())
+            chart->setChartSymbol(known);
+    });
+    connect(quoteBar, &QuoteBar::showChartForInstrumentRequested, this, [this](const fx::ChartSymbol &symbol) {
+        const fx::ChartSymbol known = m_status->knownFeedSymbol(symbol);
+        if (!known.dataFeed.isEmpty())
+            slotNewChartSubWindow2({known});
+    });
+    if (LinkSymbol *link = quoteBar->linkSymbol()) {
+        connect(link, &LinkSymbol::symbolChanged, this, &OrvaneMainWindow::linkSymbol);
+        connect(this, &OrvaneMainWindow::linkSymbolChanged, link, &LinkSymbol::changeSymbol);
+    }
 }
 
 void OrvaneMainWindow::sessionStatusChanged(cxdata::session::SessionState status)

@@ -17,8 +17,10 @@
 #include <initializer_list>
 
 #include "widgets/toolbuttonmenuaction.h"
+#include "mainwindow/mainwindowworkspaces.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "plot/orvane.h"
+#include "plot/drawingtypes.h"
 
 namespace {
 using ActionMember = QAction *Ui_OrvaneMainWindow::*;
@@ -30,58 +32,56 @@ struct ToolMode
     int mode;
 };
 
-// Rubber bands: 0 none, 1 horizontal line, 2 vertical line, 4 rectangle, 5 ellipse,
-// 6 polygon; from 101 up the chart's own bands.
 const QVector<ToolMode> &toolModeTable()
 {
     using U = Ui_OrvaneMainWindow;
     static const QVector<ToolMode> table = {
-        {&U::actionSelectionTool, 0, Orvane::Selection},
-        {&U::actionMoveTool, 0, Orvane::Move},
-        {&U::actionEraserTool, 0, Orvane::Eraser},
-        {&U::actionZoomTool, 0, Orvane::Zoom},
-        {&U::actionMeasureTool, 101, Orvane::Measure},
-        {&U::actionHandTool, 0, Orvane::Hand},
-        {&U::actionPenTool, 0, Orvane::Pen},
-        {&U::actionLineTool, 101, Orvane::DrawingTool},
-        {&U::actionVerticalLineTool, 2, Orvane::DrawingTool},
-        {&U::actionHorizontalLineTool, 1, Orvane::DrawingTool},
-        {&U::actionFibTool, 104, Orvane::DrawingTool},
-        {&U::actionRectangleTool, 4, Orvane::DrawingTool},
-        {&U::actionEllipseTool, 5, Orvane::DrawingTool},
-        {&U::actionTypeTool, 102, Orvane::DrawingTool},
-        {&U::actionSymbolTool, 102, Orvane::DrawingTool},
-        {&U::actionChannelTool, 103, Orvane::DrawingTool},
-        {&U::actionTriangleTool, 105, Orvane::DrawingTool},
-        {&U::actionPolylineTool, 6, Orvane::DrawingTool},
-        {&U::actionPitchforkTool, 105, Orvane::DrawingTool},
-        {&U::actionSpeedResistanceLinesTool, 101, Orvane::DrawingTool},
-        {&U::actionRegressionTool, 101, Orvane::DrawingTool},
-        {&U::actionPolygonTool, 6, Orvane::DrawingTool},
-        {&U::actionFibCircleTool, 101, Orvane::DrawingTool},
-        {&U::actionFibExtensionTool, 105, Orvane::DrawingTool},
-        {&U::actionFibTimeTool, 101, Orvane::DrawingTool},
-        {&U::actionArcTool, 105, Orvane::DrawingTool},
-        {&U::actionXabcdPatternTool, 106, Orvane::DrawingTool},
-        {&U::actionAbcdPatternTool, 107, Orvane::DrawingTool},
-        {&U::actionThreeDrivesPatternTool, 109, Orvane::DrawingTool},
-        {&U::actionArrowTool, 101, Orvane::DrawingTool},
-        {&U::actionHeadAndShouldersPatternTool, 109, Orvane::DrawingTool},
-        {&U::actionElliottImpulseWave, 108, Orvane::DrawingTool},
-        {&U::actionElliottCorrectiveWave, 107, Orvane::DrawingTool},
-        {&U::actionGannRetracementTool, 101, Orvane::DrawingTool},
-        {&U::actionQuadrantLinesTool, 101, Orvane::DrawingTool},
-        {&U::actionHorizontalRayTool, 1, Orvane::DrawingTool},
-        {&U::actionCycleLinesTool, 101, Orvane::DrawingTool},
-        {&U::actionRiskRewardCaliper, 111, Orvane::DrawingTool},
-        {&U::actionRightPriceTagTool, 102, Orvane::DrawingTool},
-        {&U::actionLeftPriceTagTool, 102, Orvane::DrawingTool},
-        {&U::actionArrowUpTool, 102, Orvane::DrawingTool},
-        {&U::actionArrowDownTool, 102, Orvane::DrawingTool},
-        {&U::actionPriceDimensionTool, 101, Orvane::DrawingTool},
-        {&U::actionDateDimensionTool, 101, Orvane::DrawingTool},
-        {&U::actionHorizontalZoneTool, 112, Orvane::DrawingTool},
-        {&U::actionVerticalZoneTool, 114, Orvane::DrawingTool},
+        {&U::actionSelectionTool, pickercode::None, Orvane::Selection},
+        {&U::actionMoveTool, pickercode::None, Orvane::Move},
+        {&U::actionEraserTool, pickercode::None, Orvane::Eraser},
+        {&U::actionZoomTool, pickercode::None, Orvane::Zoom},
+        {&U::actionMeasureTool, pickercode::TwoPoints, Orvane::Measure},
+        {&U::actionHandTool, pickercode::None, Orvane::Hand},
+        {&U::actionPenTool, pickercode::None, Orvane::Pen},
+        {&U::actionLineTool, pickercode::TwoPoints, Orvane::DrawingTool},
+        {&U::actionVerticalLineTool, pickercode::VerticalLine, Orvane::DrawingTool},
+        {&U::actionHorizontalLineTool, pickercode::HorizontalLine, Orvane::DrawingTool},
+        {&U::actionFibTool, pickercode::Fibonacci, Orvane::DrawingTool},
+        {&U::actionRectangleTool, pickercode::Rectangle, Orvane::DrawingTool},
+        {&U::actionEllipseTool, pickercode::Ellipse, Orvane::DrawingTool},
+        {&U::actionTypeTool, pickercode::Point, Orvane::DrawingTool},
+        {&U::actionSymbolTool, pickercode::Point, Orvane::DrawingTool},
+        {&U::actionChannelTool, pickercode::Channel, Orvane::DrawingTool},
+        {&U::actionTriangleTool, pickercode::ThreePoints, Orvane::DrawingTool},
+        {&U::actionPolylineTool, pickercode::Polygon, Orvane::DrawingTool},
+        {&U::actionPitchforkTool, pickercode::ThreePoints, Orvane::DrawingTool},
+        {&U::actionSpeedResistanceLinesTool, pickercode::TwoPoints, Orvane::DrawingTool},
+        {&U::actionRegressionTool, pickercode::TwoPoints, Orvane::DrawingTool},
+        {&U::actionPolygonTool, pickercode::Polygon, Orvane::DrawingTool},
+        {&U::actionFibCircleTool, pickercode::TwoPoints, Orvane::DrawingTool},
+        {&U::actionFibExtensionTool, pickercode::ThreePoints, Orvane::DrawingTool},
+        {&U::actionFibTimeTool, pickercode::TwoPoints, Orvane::DrawingTool},
+        {&U::actionArcTool, pickercode::ThreePoints, Orvane::DrawingTool},
+        {&U::actionXabcdPatternTool, pickercode::FivePoints, Orvane::DrawingTool},
+        {&U::actionAbcdPatternTool, pickercode::FourPoints, Orvane::DrawingTool},
+        {&U::actionThreeDrivesPatternTool, pickercode::SevenPoints, Orvane::DrawingTool},
+        {&U::actionArrowTool, pickercode::TwoPoints, Orvane::DrawingTool},
+        {&U::actionHeadAndShouldersPatternTool, pickercode::SevenPoints, Orvane::DrawingTool},
+        {&U::actionElliottImpulseWave, pickercode::SixPoints, Orvane::DrawingTool},
+        {&U::actionElliottCorrectiveWave, pickercode::FourPoints, Orvane::DrawingTool},
+        {&U::actionGannRetracementTool, pickercode::TwoPoints, Orvane::DrawingTool},
+        {&U::actionQuadrantLinesTool, pickercode::TwoPoints, Orvane::DrawingTool},
+        {&U::actionHorizontalRayTool, pickercode::HorizontalLine, Orvane::DrawingTool},
+        {&U::actionCycleLinesTool, pickercode::TwoPoints, Orvane::DrawingTool},
+        {&U::actionRiskRewardCaliper, pickercode::Caliper, Orvane::DrawingTool},
+        {&U::actionRightPriceTagTool, pickercode::Point, Orvane::DrawingTool},
+        {&U::actionLeftPriceTagTool, pickercode::Point, Orvane::DrawingTool},
+        {&U::actionArrowUpTool, pickercode::Point, Orvane::DrawingTool},
+        {&U::actionArrowDownTool, pickercode::Point, Orvane::DrawingTool},
+        {&U::actionPriceDimensionTool, pickercode::TwoPoints, Orvane::DrawingTool},
+        {&U::actionDateDimensionTool, pickercode::TwoPoints, Orvane::DrawingTool},
+        {&U::actionHorizontalZoneTool, pickercode::HorizontalZone, Orvane::DrawingTool},
+        {&U::actionVerticalZoneTool, pickercode::VerticalZone, Orvane::DrawingTool},
     };
     return table;
 }
@@ -95,7 +95,7 @@ void OrvaneMainWindow::setupToolsToolBar()
         action->setProperty("rubberBand", entry.rubberBand);
         action->setData(entry.mode);
     }
-    connect(m_toolsGroup, &QActionGroup::triggered, this, &OrvaneMainWindow::updateDrawingToolBar);
+    connect(m_state.toolsGroup, &QActionGroup::triggered, this, &OrvaneMainWindow::updateDrawingToolBar);
 
     QToolBar *bar = m_toolsBar;
     // A family button: its face is the default action, its menu the family in order (a null
@@ -181,13 +181,5 @@ void OrvaneMainWindow::setupFormatBarWindowControls()
     m_formatBar->addAction(m_ui->actionTables);
     m_formatBar->addAction(m_ui->actionMarkets);
     m_formatBar->addSeparator();
-    m_workspaceButton = new QPushButton(m_formatBar);
-    m_workspaceButton->setObjectName(QStringLiteral("workspaceButton"));
-    m_workspaceButton->setFlat(true);
-    m_workspaceButton->setToolTip(tr("View another workspace"));
-    m_workspaceButton->setMenu(m_ui->menuWorkspaces);
-    QSizePolicy buttonPolicy = m_workspaceButton->sizePolicy();
-    buttonPolicy.setVerticalPolicy(QSizePolicy::Expanding);
-    m_workspaceButton->setSizePolicy(buttonPolicy);
-    m_formatBar->addWidget(m_workspaceButton);
+    m_formatBar->addWidget(m_workspaces->createSwitcherButton(m_formatBar));
 }

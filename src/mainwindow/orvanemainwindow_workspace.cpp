@@ -2,6 +2,8 @@
 
 // The window's workspace slots; MainWindowWorkspaces does the work.
 
+#include "app/workspace/workspacemodel.h"
+#include "mainwindow/mainwindowviews.h"
 #include "mainwindow/mainwindowworkspaces.h"
 #include "mainwindow/senderaction.h"
 #include "mainwindow/workspacestore.h"
@@ -14,6 +16,13 @@ WorkspaceModel *OrvaneMainWindow::workspaceModel() const
 void OrvaneMainWindow::initWorkspaceSwitcher()
 {
     m_workspaces->createModel();
+    WorkspaceModel *model = m_workspaces->model();
+    connect(model, QOverload<QString>::of(&WorkspaceModel::activeWorkspaceChanged), this,
+            &OrvaneMainWindow::onWorkspaceChanged);
+    connect(model, QOverload<QModelIndex>::of(&WorkspaceModel::activeWorkspaceChanged), this,
+            &OrvaneMainWindow::readWorkspace);
+    connect(model, QOverload<QString>::of(&WorkspaceModel::activeWorkspaceChanged), this,
+            QOverload<QString>::of(&OrvaneMainWindow::updateWindowTitle));
 }
 
 void OrvaneMainWindow::saveWorkspace(QString name, bool saveAndClose)
@@ -95,6 +104,7 @@ void OrvaneMainWindow::on_actionManageWorkspaces_triggered()
 
 void OrvaneMainWindow::onWorkspaceChanged(QString workspace)
 {
+    m_views->syncOutlinerChart();
     m_workspaces->onActiveChanged(workspace);
 }
 

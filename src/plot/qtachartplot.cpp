@@ -45,6 +45,7 @@
 #include "plot/scaledraw.h"
 #include "plot/timescaledraw.h"
 #include "plot/watermarkplotitem.h"
+#include "plot/drawingtypes.h"
 
 namespace {
 
@@ -763,9 +764,26 @@ void QTAChartPlot::enableChartAction(Orvane::ChartAction action)
 void QTAChartPlot::setRubberBand(int mode)
 {
     static const QHash<int, int> pickerModes = {
-        {0, 0},     {1, 7},     {2, 8},     {3, 1},     {4, 2},     {5, 3},    {6, 4},
-        {101, 6},   {102, 9},   {103, 5},   {104, 10},  {105, 11},  {106, 12}, {107, 13},
-        {108, 14},  {109, 15},  {111, 16},  {112, 17},  {114, 18}};
+        {pickercode::None, 0},
+        {pickercode::HorizontalLine, 7},
+        {pickercode::VerticalLine, 8},
+        {pickercode::Cross, 1},
+        {pickercode::Rectangle, 2},
+        {pickercode::Ellipse, 3},
+        {pickercode::Polygon, 4},
+        {pickercode::TwoPoints, 6},
+        {pickercode::Point, 9},
+        {pickercode::Channel, 5},
+        {pickercode::Fibonacci, 10},
+        {pickercode::ThreePoints, 11},
+        {pickercode::FivePoints, 12},
+        {pickercode::FourPoints, 13},
+        {pickercode::SixPoints, 14},
+        {pickercode::SevenPoints, 15},
+        {pickercode::Caliper, 16},
+        {pickercode::HorizontalZone, 17},
+        {pickercode::VerticalZone, 18}
+    };
     const auto it = pickerModes.constFind(mode);
     if (it != pickerModes.constEnd())
         m_picker->setPickerMode(it.value());

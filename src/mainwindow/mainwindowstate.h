@@ -1,0 +1,44 @@
+#pragma once
+
+// What the concerns of one main window share. Each concern keeps its own state; only what
+// several of them read lives here: the window as the parent of their dialogs, the form, the
+// broker facade, the log, the sub-window area, the autosaver and the tool group. The window
+// fills it as it builds itself (the area exists once the widget tree is built, so a concern
+// reads it when it acts, never when it is made). A test fills one around a bare QMainWindow
+// and the form, and tries a concern without a whole window.
+
+#include <QSharedPointer>
+#include <QString>
+
+class Autosaver;
+class QActionGroup;
+class QForexConnect;
+class QMainWindow;
+class QTAChartChart;
+class Ui_OrvaneMainWindow;
+class WorkspaceWidget;
+
+namespace kestal {
+class Log;
+} // namespace kestal
+
+struct MainWindowState
+{
+    // The top-level window: the parent of dialogs, with its status bar and window state.
+    QMainWindow *window = nullptr;
+    Ui_OrvaneMainWindow *ui = nullptr;
+    // Null where the build or the start has no broker.
+    QForexConnect *forexConnect = nullptr;
+    QSharedPointer<kestal::Log> log;
+    // The sub-window area of the documents.
+    WorkspaceWidget *workspace = nullptr;
+    Autosaver *autosaver = nullptr;
+    // The interaction and drawing tools, one checked at a time.
+    QActionGroup *toolsGroup = nullptr;
+
+    // The chart of the active pane, or null.
+    QTAChartChart *activeChart() const;
+    // Writes an error to the log, when there is one.
+    void logError(const QString &text) const;
+    void logInfo(const QString &text) const;
+};

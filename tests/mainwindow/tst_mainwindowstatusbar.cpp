@@ -1,0 +1,151 @@
+// The status bar concern on its own: a bare QMainWindow with the form, the shared state and a
+// driven clock are all it needs, so its connection states, timed clears and alerts are tried
+// without building a whole main window.
+
+#include <QtTest>
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+
+#include <memory>
+
+#include "chart/quotebar.h"
+#include "mainwindow/mainwindowstate.h"
+#include "mainwindow/mainwindowstatusbar.h"
+#include "mainwindow/orvanemainwindowform.h"
+#include "marketdata/marketdatatypes.h"
+#include "resources/resources.h"
+#include "support/drivenclock.h"
+#include "support/testhome.h"
+
+using cxdata::session::SessionState;
+
+namespace {
+struct StatusBarRig
+{
+    explicit StatusBarRig(const QDateTime &start = QDateTime())
+        : clock(start)
+    {
+        ui.setupUi(&window);
+        window.setStatusBar(new QStatusBar(&window));
+        state.window = &window;
+        state.ui = &ui;
+        status = std::make_unique<MainWindowStatusBar>(state);
+        status->setup(nullptr);
+    }
+
+    QStatusBar *bar() const { return window.statusBar(); }
+    int shownStatus() const { return bar()->property("connectionStatus").toInt(); }
+
+    TestHome home;
+    DrivenClock clock;
+    QMainWindow window;
+    Ui_OrvaneMainWindow ui;
+    MainWindowState state;
+    std::unique_ptr<MainWindowStatusBar> status;
+};
+} // namespace
+
+class tst_MainWindowStatusBar : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { orvane::initResources(); }
+    void setupFillsTheBar();
+    void connectionStates_data();
+    void connectionStates();
+    void alertHoldsTheClearForItsMinute();
+    void messageClearsOnTime();
+    void unknownFeedIsToldAndGivesNoFeed();
+};
+
+void tst_MainWindowStatusBar::setupFillsTheBar()
+{
+    StatusBarRig rig;
+    QVERIFY(rig.status->statusLabel());
+    QCOMPARE(rig.status->statusLabel()->objectName(), QStringLiteral("statusLabel"));
+    QVERIFY(rig.status->serverTimeLabel());
+    QVERIFY(rig.status->quoteBar());
+    QCOMPARE(rig.bar()->findChild<QuoteBar *>(QStringLiteral("quoteBar")), rig.status->quoteBar());
+    // The quote bar's focus key is the window's, whichever widget has the focus.
+    bool focusKey = false;
+    for (QAction *action : rig.window.actions())
+        focusKey = focusKey || action->shortcut() == QKeySequence(Qt::CTRL + Qt::Key_Semicolon);
+    QVERIFY(focusKey);
+}
+
+void tst_MainWindowStatusBar::connectionStates_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("loginEnabled");
+    QTest::newRow("connected") << int(SessionState::Connected) << false;
+    QTest::newRow("disconnected") << int(SessionState::Disconnected) << true;
+}
+
+// The label, the bar's colour code and the login actions follow the session alone.
+void tst_MainWindowStatusBar::connectionStates()
+{
+    QFETCH(int, state);
+    QFETCH(bool, loginEnabled);
+    StatusBarRig rig;
+    rig.status->sessionStatusChanged(SessionState(state));
+    const ConnectionStatusInfo info = StatusLine::lookup(state);
+    QCOMPARE(rig.status->statusLabel()->text(), QStringLiteral("<u>%1</u>").arg(info.text));
+    QCOMPARE(rig.shownStatus(), info.code);
+    QCOMPARE(rig.status->lastConnectionStatus(), info.code);
+    QCOMPARE(rig.ui.actionLogin->isEnabled(), loginEnabled);
+    QCOMPARE(rig.ui.actionLogout->isEnabled(), !loginEnabled);
+    // The state is also told as a message, cleared after the standard time.
+    QCOMPARE(rig.bar()->currentMessage(), info.text);
+    rig.clock.advanceSeconds(8);
+    QVERIFY(rig.bar()->currentMessage().isEmpty());
+}
+
+void tst_MainWindowStatusBar::alertHoldsTheClearForItsMinute()
+{
+    StatusBarRig rig; // 10:00:00 UTC
+    rig.status->sessionStatusChanged(SessionState::Connected);
+    const int connected = rig.shownStatus();
+    rig.clock.advanceSeconds(50);
+    rig.status->showAlert(QStringLiteral("x"), -1);
+    QCOMPARE(rig.shownStatus(), -1);
+    QCOMPARE(rig.bar()->currentMessage(), QStringLiteral("x"));
+
+    rig.clock.advanceSeconds(8); // 10:00:58, still the alert's minute
+    QCOMPARE(rig.shownStatus(), -1);
+    QCOMPARE(rig.bar()->currentMessage(), QStringLiteral("x"));
+
+    rig.clock.advanceSeconds(8); // 10:01:06: the postponed clear brings the connection back
+    QCOMPARE(rig.shownStatus(), connected);
+    QVERIFY(rig.bar()->currentMessage().isEmpty());
+}
+
+void tst_MainWindowStatusBar::messageClearsOnTime()
+{
+    StatusBarRig rig(QDateTime(QDate(2018, 1, 15), QTime(11, 0, 5), Qt::UTC));
+    rig.status->showMessageFor(QStringLiteral("saved"), 3000);
+    rig.clock.advance(2999);
+    QCOMPARE(rig.bar()->currentMessage(), QStringLiteral("saved"));
+    rig.clock.advance(1);
+    QVERIFY(rig.bar()->currentMessage().isEmpty());
+
+    rig.status->showMessage(QStringLiteral("request 7"), QStringLiteral("refused"));
+    QCOMPARE(rig.bar()->currentMessage(), QStringLiteral("refused"));
+}
+
+// Without a registered feed of that name the symbol keeps no feed and the user is told why.
+void tst_MainWindowStatusBar::unknownFeedIsToldAndGivesNoFeed()
+{
+    StatusBarRig rig;
+    const fx::ChartSymbol known = rig.status->knownFeedSymbol(fx::ChartSymbol(QStringLiteral("BTC-USD"),
+                                                                              fx::DataFeed("NOWHERE")));
+    QCOMPARE(known.symbol, QStringLiteral("BTC-USD"));
+    QVERIFY(known.dataFeed.isEmpty());
+    QCOMPARE(rig.bar()->currentMessage(), QStringLiteral("There is no data feed \"NOWHERE\""));
+}
+
+QTEST_MAIN(tst_MainWindowStatusBar)
+#include "tst_mainwindowstatusbar.moc"

@@ -1,0 +1,132 @@
+// The workspaces concern on its own: the shared state around a bare QMainWindow, its form and a
+// sub-window area, with the documents and templates concerns it is handed. Saving, checking
+// names and reading a workspace back are tried without building a whole main window.
+
+#include <QtTest>
+
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QSignalSpy>
+
+#include <memory>
+
+#include "app/facade/appcore.h"
+#include "app/workspace/autosaver.h"
+#include "app/workspace/workspacemodel.h"
+#include "app/workspace/workspacewidget.h"
+#include "mainwindow/mainwindowdocks.h"
+#include "mainwindow/mainwindowdocuments.h"
+#include "mainwindow/mainwindowstate.h"
+#include "mainwindow/mainwindowstudies.h"
+#include "mainwindow/mainwindowtemplates.h"
+#include "mainwindow/mainwindowworkspaces.h"
+#include "mainwindow/orvanemainwindowform.h"
+#include "mainwindow/workspacestore.h"
+#include "resources/resources.h"
+#include "support/testhome.h"
+
+namespace {
+struct WorkspacesRig
+{
+    WorkspacesRig()
+    {
+        AppCore::setSettingsPath(home.configPath() + QStringLiteral("/orvane"));
+        ui.setupUi(&window);
+        area = new WorkspaceWidget(&window);
+        window.setCentralWidget(area);
+        state.window = &window;
+        state.ui = &ui;
+        state.workspace = area;
+        state.autosaver = new Autosaver(&window);
+        docks = std::make_unique<MainWindowDocks>(state);
+        studies = std::make_unique<MainWindowStudies>(state);
+        templates = std::make_unique<MainWindowTemplates>(state, studies.get());
+        documents = std::make_unique<MainWindowDocuments>(state, docks.get());
+        workspaces = std::make_unique<MainWindowWorkspaces>(state, documents.get(), templates.get());
+        workspaces->createModel();
+        // As the window does: activating a workspace reads it.
+        QObject::connect(workspaces->model(), QOverload<QModelIndex>::of(&WorkspaceModel::activeWorkspaceChanged),
+                         workspaces.get(), &MainWindowWorkspaces::read);
+    }
+
+    QString root() const { return AppCore::settingsPath(QStringLiteral("workspaces")); }
+
+    TestHome home;
+    QMainWindow window;
+    Ui_OrvaneMainWindow ui;
+    WorkspaceWidget *area = nullptr;
+    MainWindowState state;
+    std::unique_ptr<MainWindowDocks> docks;
+    std::unique_ptr<MainWindowStudies> studies;
+    std::unique_ptr<MainWindowTemplates> templates;
+    std::unique_ptr<MainWindowDocuments> documents;
+    std::unique_ptr<MainWindowWorkspaces> workspaces;
+};
+} // namespace
+
+class tst_MainWindowWorkspaces : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { orvane::initResources(); }
+    void badNamesAreRefusedAndTold_data();
+    void badNamesAreRefusedAndTold();
+    void openingAnUnknownWorkspaceFails();
+    void savedWorkspaceIsReadBack();
+};
+
+void tst_MainWindowWorkspaces::badNamesAreRefusedAndTold_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("parent folder") << QStringLiteral("../outside");
+    QTest::newRow("separator") << QStringLiteral("a/b");
+}
+
+// A name that would lead out of the workspaces folder writes nothing and says why.
+void tst_MainWindowWorkspaces::badNamesAreRefusedAndTold()
+{
+    QFETCH(QString, name);
+    WorkspacesRig rig;
+    QSignalSpy messages(rig.workspaces.get(), &MainWindowWorkspaces::messageRequested);
+    QString error;
+    QCOMPARE(rig.workspaces->saveTo(name, false, &error), WorkspaceSaveResult::Failed);
+    QCOMPARE(error, QStringLiteral("\"%1\" is not a valid workspace name").arg(name));
+    QCOMPARE(messages.count(), 1);
+    QVERIFY(messages.first().first().toString().contains(error));
+    QVERIFY(!QFileInfo::exists(rig.root() + QStringLiteral("/../outside")));
+
+    rig.workspaces->saveAs(name);
+    QCOMPARE(messages.count(), 2);
+    QVERIFY(rig.workspaces->model()->activeWorkspaceName().isEmpty());
+}
+
+void tst_MainWindowWorkspaces::openingAnUnknownWorkspaceFails()
+{
+    WorkspacesRig rig;
+    QSignalSpy messages(rig.workspaces.get(), &MainWindowWorkspaces::messageRequested);
+    QString error;
+    QVERIFY(!rig.workspaces->openNamed(QStringLiteral("nope"), &error));
+    QCOMPARE(error, QStringLiteral("\"nope\" is not a workspace"));
+    QCOMPARE(messages.count(), 1);
+}
+
+// Save as makes the folder, writes it and opens it, which reads it back and announces it.
+void tst_MainWindowWorkspaces::savedWorkspaceIsReadBack()
+{
+    WorkspacesRig rig;
+    QSignalSpy loaded(rig.workspaces.get(), &MainWindowWorkspaces::loaded);
+    QSignalSpy messages(rig.workspaces.get(), &MainWindowWorkspaces::messageRequested);
+    rig.workspaces->saveAs(QStringLiteral("Desk"));
+    QCOMPARE(messages.count(), 0);
+    QVERIFY(QFileInfo(rig.root() + QStringLiteral("/Desk")).isDir());
+    QCOMPARE(rig.workspaces->model()->activeWorkspaceName(), QStringLiteral("Desk"));
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(loaded.first().first().toString(), QStringLiteral("Desk"));
+    // The save is the autosaver's last one.
+    QVERIFY(rig.state.autosaver->lastSaved().isValid());
+}
+
+QTEST_MAIN(tst_MainWindowWorkspaces)
+#include "tst_mainwindowworkspaces.moc"
