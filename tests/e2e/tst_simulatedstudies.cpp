@@ -1,11 +1,15 @@
 // The real program on a real X server (Xvfb) against the exchange simulator, driven through
-// xdotool: a study template saved on a broker chart, which asks for the Bid side, loaded from
-// the Chart menu on the first-start workspace's left chart, a GDAX chart whose feed serves
-// Last only. The template brings its RSI and the chart keeps its bars, judged from the screen;
-// the chart file SIGTERM leaves says the side stayed Last.
+// xdotool, on the first-start workspace's left chart (GDAX, whose feed serves Last only):
+// - a study template saved on a broker chart, which asks for the Bid side, loaded from the
+//   Chart menu brings its RSI and the chart keeps its bars, judged from the screen; the chart
+//   file SIGTERM leaves says the side stayed Last;
+// - after a restart, Ichimoku added from Studies > Shell Builtin leaves with its symbol: while
+//   the next symbol of the chart's box loads (the simulator answers slowly), none of its lines
+//   stay.
 //
 // The Chart menu is Alt+C; its first entry is "Study Template", whose first entry is the one
-// template in the fresh home folder.
+// template in the fresh home folder. The Studies menu (Alt+T) opens on "Insert Study...";
+// the next entry is "Shell Builtin", whose first entry is Ichimoku.
 
 #include <QDir>
 #include <QImage>
@@ -20,6 +24,16 @@ namespace {
 bool studyPixel(QRgb c)
 {
     return qRed(c) <= 12 && qAbs(qGreen(c) - 148) <= 10 && qBlue(c) >= 240;
+}
+
+// Ichimoku's conversion and base lines (red, dark red), its leading span A (green) and its
+// cloud (lime); no candle, text or grid of the dark chart has these.
+bool ichimokuPixel(QRgb c)
+{
+    const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+    const bool red = r >= 110 && g <= 40 && b <= 40;
+    const bool green = g >= 110 && r <= 40 && b <= 40;
+    return red || green;
 }
 
 int countOf(const QImage &shot, const QRect &area, bool (*kind)(QRgb))
@@ -48,7 +62,9 @@ class tst_simulatedstudies : public QObject
 
 private slots:
     void initTestCase();
+    void chartsShowBars();
     void templateKeepsTheFeedsSide();
+    void ichimokuGoesWithItsSymbol();
     void cleanupTestCase();
 
 private:
@@ -57,6 +73,7 @@ private:
     void moveMouseAway();
 
     e2e::SimulatedDesktop m_desktop;
+    QVector<QRect> m_tiles;
 };
 
 void tst_simulatedstudies::initTestCase()
@@ -100,12 +117,61 @@ void tst_simulatedstudies::moveMouseAway()
     QTest::qWait(300);
 }
 
+void tst_simulatedstudies::chartsShowBars()
+{
+    QString why;
+    QVERIFY2(m_desktop.waitForChartsWithBars(40000, QStringLiteral("simulated-studies-failed.png"), &m_tiles, &why),
+             qPrintable(why));
+}
+
+void tst_simulatedstudies::ichimokuGoesWithItsSymbol()
+{
+    QString started;
+    QVERIFY2(m_desktop.startProgram(&started), qPrintable(started));
+    chartsShowBars();
+    QCOMPARE(m_tiles.size(), 3);
+    const QRect tile = m_tiles.first();
+    const QRect pane = e2e::plotArea(tile);
+    xdotool({QStringLiteral("mousemove"), QString::number(pane.center().x()), QString::number(pane.top() + pane.height() * 70 / 100),
+             QStringLiteral("click"), QStringLiteral("1")});
+    QTest::qWait(300);
+    keys({QStringLiteral("alt+t"), QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Return")});
+    moveMouseAway();
+    int lines = 0;
+    const bool drawn = QTest::qWaitFor([&] {
+        lines = countOf(m_desktop.grab(), pane, ichimokuPixel);
+        return lines >= 150;
+    }, testsupport::scaledMs(10000));
+    if (!drawn)
+        e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-studies-failed.png"));
+    QVERIFY2(drawn, qPrintable(QStringLiteral("%1 Ichimoku pixels").arg(lines)));
+    e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-studies-ichimoku.png"));
+
+    // The next symbol of the chart's box, answered slowly: while it loads, nothing of the old
+    // symbol's Ichimoku stays on the chart.
+    m_desktop.exchange().setSlowness(8000);
+    const QPoint box(tile.left() + 40, pane.top() - 14);
+    xdotool({QStringLiteral("mousemove"), QString::number(box.x()), QString::number(box.y()), QStringLiteral("click"),
+             QStringLiteral("1")});
+    QTest::qWait(700);
+    keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    moveMouseAway();
+    QTest::qWait(testsupport::scaledMs(2500));
+    // The lines, the cloud and their value tags on the price scale.
+    const QImage loading = m_desktop.grab();
+    lines = countOf(loading, tile, ichimokuPixel);
+    m_desktop.exchange().setSlowness(0);
+    e2e::keepPicture(loading, lines <= 20 ? QStringLiteral("simulated-studies-loading.png")
+                                          : QStringLiteral("simulated-studies-failed.png"));
+    QVERIFY2(lines <= 20, qPrintable(QStringLiteral("%1 Ichimoku pixels while the next symbol loads").arg(lines)));
+    // The next symbol's bars come once answered.
+    chartsShowBars();
+}
+
 void tst_simulatedstudies::templateKeepsTheFeedsSide()
 {
-    QVector<QRect> tiles;
-    QString why;
-    QVERIFY2(m_desktop.waitForChartsWithBars(40000, QStringLiteral("simulated-studies-failed.png"), &tiles, &why),
-             qPrintable(why));
+    QVector<QRect> tiles = m_tiles;
+    QCOMPARE(tiles.size(), 3);
     const QRect pane = e2e::plotArea(tiles.first());
     // The left chart becomes the active one.
     xdotool({QStringLiteral("mousemove"), QString::number(pane.center().x()), QString::number(pane.top() + pane.height() * 70 / 100),
