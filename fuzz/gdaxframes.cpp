@@ -3,8 +3,11 @@
 // non-negative number, and only a ticker with a usable time and price counts any volume; what
 // the feed sends back out of a parsed object is JSON that reads back to the same object,
 // unless a key holds a NUL character (Qt's own JSON merges and orders such keys as it sees
-// fit, so no text can promise them). The records then run through the GDAX handler and its
-// quote maker (handlerrig.h).
+// fit, so no text can promise them). A "subscriptions" reply the feed would record is restored
+// after a reconnect by subscribes that each name channels with products (objects with a list,
+// or names beside the reply's own non-empty list) or only names without any, never the two
+// together: the exchange refuses a whole subscribe for a name that needs products. The records
+// then run through the GDAX handler and its quote maker (handlerrig.h).
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -92,6 +95,30 @@ void checkTicker(const gdax::TickerEvent &event)
     }
 }
 
+void checkRestoring(const QJsonObject &reply)
+{
+    if (reply.value(QStringLiteral("type")).toString() != QLatin1String("subscriptions")
+        || !gdax::isRecordableSubscriptionsReply(reply))
+        return;
+    for (const QJsonObject &message : gdax::restoringMessages(reply)) {
+        ORVANE_FUZZ_CHECK(message.value(QStringLiteral("type")).toString() == QLatin1String("subscribe"));
+        const QJsonArray channels = message.value(QStringLiteral("channels")).toArray();
+        ORVANE_FUZZ_CHECK(!channels.isEmpty());
+        const bool namesHaveProducts = !message.value(QStringLiteral("product_ids")).toArray().isEmpty();
+        const bool anyWithout = std::any_of(channels.begin(), channels.end(), [&](const QJsonValue &entry) {
+            return entry.isString() && !namesHaveProducts;
+        });
+        const bool anyWith = std::any_of(channels.begin(), channels.end(), [&](const QJsonValue &entry) {
+            return !entry.isString() || namesHaveProducts;
+        });
+        ORVANE_FUZZ_CHECK(!(anyWith && anyWithout));
+        for (const QJsonValue &entry : channels) {
+            ORVANE_FUZZ_CHECK(entry.isString() ? !entry.toString().isEmpty()
+                                               : !entry.toObject().value(QStringLiteral("product_ids")).toArray().isEmpty());
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -110,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                          ORVANE_FUZZ_CHECK(back.isObject());
                          if (!hasNulKey(object))
                              ORVANE_FUZZ_CHECK(canonical(back.object()) == canonical(object));
+                         checkRestoring(object);
                      });
     worker.enqueueTextMessage(QString::fromUtf8(frame));
     worker.enqueueBinaryMessage(frame);

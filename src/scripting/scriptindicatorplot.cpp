@@ -27,6 +27,7 @@
 #include "plot/autoreplotguard.h"
 #include "plot/linedata.h"
 #include "plot/plotcurve.h"
+#include "scripting/scriptfile.h"
 #include "scripting/scriptindicatordialog.h"
 #include "scripting/scriptorderobject.h"
 #include "scripting/scriptstudydrawings.h"
@@ -66,10 +67,29 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(const QString &filePath, QString progra
         setEnabled(false);
     m_timeLimitMs = scriptRunTimeLimitMs();
 
+    const ScriptStudyDescription description = startEngine(program);
+    applyDescription(description);
+
+    m_notice = new QwtPlotTextLabel;
+    m_notice->setZ(92);
+    if (!description.errorText.isEmpty()) {
+        // The study goes on with what the file defined before the error; the pane keeps saying so.
+        m_loadError = errorMessage(description.errorText);
+        setNotice(m_loadError, true);
+    }
+
+    if (!attributes)
+        attributes = new cxta::IndicatorAttributes;
+    setAttributes(attributes);
+    m_constructed = true;
+}
+
+ScriptStudyDescription ScriptIndicatorPlot::startEngine(const QString &program)
+{
     // The order object proper stays on this thread beside the broker; the engine's "Order"
     // forwards to it.
-    ScriptOrderObject *order = forexConnect && ordersAllowedInStudies()
-                                   ? new ScriptOrderObject(forexConnect->orderRequestManager())
+    ScriptOrderObject *order = m_forexConnect && ordersAllowedInStudies()
+                                   ? new ScriptOrderObject(m_forexConnect->orderRequestManager())
                                    : nullptr;
     m_engine = new ScriptStudyEngine(m_link, order);
     m_engine->moveToThread(scriptStudyThread());
@@ -93,23 +113,10 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(const QString &filePath, QString progra
     }
     if (!description.answered || description.interrupted)
         reportInterrupted(tr("while it was loaded"));
-    applyDescription(description);
-
-    m_notice = new QwtPlotTextLabel;
-    m_notice->setZ(92);
-    if (!description.errorText.isEmpty()) {
-        // The study goes on with what the file defined before the error; the pane keeps saying so.
-        m_loadError = errorMessage(description.errorText);
-        setNotice(m_loadError, true);
-    }
-
-    if (!attributes)
-        attributes = new cxta::IndicatorAttributes;
-    setAttributes(attributes);
-    m_constructed = true;
+    return description;
 }
 
-ScriptIndicatorPlot::~ScriptIndicatorPlot()
+void ScriptIndicatorPlot::stopEngine()
 {
     // Never waits: a run under way is interrupted, its result dropped, and the engine is
     // deleted on its own thread once it has returned.
@@ -117,6 +124,11 @@ ScriptIndicatorPlot::~ScriptIndicatorPlot()
     disconnect(m_engine, nullptr, this, nullptr);
     m_engine->deleteLater();
     m_engine = nullptr;
+}
+
+ScriptIndicatorPlot::~ScriptIndicatorPlot()
+{
+    stopEngine();
     // Detaches it from whichever pane shows it, the price pane included.
     delete m_notice;
 }
@@ -124,20 +136,27 @@ ScriptIndicatorPlot::~ScriptIndicatorPlot()
 void ScriptIndicatorPlot::applyDescription(const ScriptStudyDescription &description)
 {
     setDisplayName(description.name, true);
-    if (description.hasOverlay)
+    // The chart placed the study by it when it was added; a reload cannot move it.
+    if (description.hasOverlay && !m_constructed)
         setFlag(Overlay, description.overlay);
 
     // One redraw for all the curves, however many the file lists.
     AutoReplotGuard guard(this);
-    m_curveCount = description.curves.size();
-    for (const ScriptStudyDescription::Curve &entry : description.curves) {
-        auto *curve = new PlotCurve(QString());
-        appendCurve(curve);
-        curve->attach(this);
-        curve->setVisible(true);
-        curve->setYAxis(yRight);
-        curve->setTitle(entry.title);
-        curve->setStyle(QwtPlotCurve::CurveStyle(entry.style));
+    if (!m_constructed) {
+        m_curveCount = description.curves.size();
+        for (int i = 0; i < m_curveCount; ++i) {
+            auto *curve = new PlotCurve(QString());
+            appendCurve(curve);
+            curve->attach(this);
+            curve->setVisible(true);
+            curve->setYAxis(yRight);
+        }
+    }
+    const QList<QwtPlotItem *> own = curves();
+    for (int i = 0; i < own.size() && i < description.curves.size(); ++i) {
+        auto *curve = static_cast<PlotCurve *>(own.at(i));
+        curve->setTitle(description.curves.at(i).title);
+        curve->setStyle(QwtPlotCurve::CurveStyle(description.curves.at(i).style));
     }
 
     if (testFlag(Overlay)) {
@@ -313,6 +332,7 @@ void ScriptIndicatorPlot::setParameters(cxta::IndicatorParameters parameters)
     // New parameters (the study dialog's OK) are the user's word to try a stopped study again.
     if (m_constructed && m_stopped) {
         m_stopped = false;
+        followFile(false);
         setNotice(m_loadError, false);
     }
     // Ahead of any run asked for after this.
@@ -430,11 +450,12 @@ void ScriptIndicatorPlot::applyResult(ScriptStudyResult result)
         reportInterrupted(tr("in exec"));
         m_stopped = true;
         m_pending.reset();
+        followFile(true);
         const QString name = m_filePath.isEmpty() ? tr("The study") : QFileInfo(m_filePath).fileName();
-        setNotice(tr("%1 is stopped: it did not finish within %2 s.\nIt runs again when its parameters are set "
-                     "(Edit Study).")
-                      .arg(name)
-                      .arg(m_timeLimitMs / 1000.0),
+        const QString again = m_filePath.isEmpty()
+                                  ? tr("It runs again when its parameters are set (Edit Study).")
+                                  : tr("It runs again when its file changes or its parameters are set (Edit Study).");
+        setNotice(tr("%1 is stopped: it did not finish within %2 s.\n%3").arg(name).arg(m_timeLimitMs / 1000.0).arg(again),
                   false);
     } else {
         m_lastValues = result.rows;
@@ -463,6 +484,55 @@ void ScriptIndicatorPlot::applyResult(ScriptStudyResult result)
         send(*next);
     }
     emit resultApplied();
+}
+
+void ScriptIndicatorPlot::followFile(bool follow)
+{
+    if (!follow || m_filePath.isEmpty()) {
+        if (m_file) {
+            // May be the follower whose signal is being handled.
+            m_file->deleteLater();
+            m_file = nullptr;
+        }
+        return;
+    }
+    if (m_file)
+        return;
+    m_file = new ScriptFile(this);
+    // What is on disk now is the starting point: only a later change is the user's fix. A file
+    // that cannot be read now is still followed.
+    if (!m_file->read(m_filePath))
+        m_file->setPath(m_filePath);
+    connect(m_file, &ScriptFile::changedOnDisk, this, &ScriptIndicatorPlot::reloadChangedFile);
+}
+
+void ScriptIndicatorPlot::reloadChangedFile()
+{
+    if (!m_stopped || !m_file)
+        return;
+    const QString program = m_file->text();
+    followFile(false);
+    stopEngine();
+    m_link = std::make_shared<ScriptStudyLink>();
+    m_running = false;
+    m_pending.reset();
+    m_stopped = false;
+    m_interrupted = false;
+    m_program = program;
+    setEnabled(!program.isEmpty());
+    // The drawings and values came from the old text.
+    m_drawings->removeAll();
+    m_lastValues.clear();
+    clearCurves();
+
+    const ScriptStudyDescription description = startEngine(program);
+    applyDescription(description);
+    m_loadError = description.errorText.isEmpty() ? QString() : errorMessage(description.errorText);
+    setNotice(m_loadError, true);
+    // The new engine learns the parameters ahead of its first run.
+    setParameters(m_parameters);
+    replot();
+    updateAll();
 }
 
 void ScriptIndicatorPlot::clearCurves()

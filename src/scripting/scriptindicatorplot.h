@@ -30,8 +30,12 @@
 // does not return within it is interrupted, the curves are emptied and the log names the
 // file, so an endless loop in a study costs one limit's wait of the study thread, not the
 // program. The study then stays stopped, and says so on its pane, until its parameters are
-// set again (the study dialog's OK): running it on the next tick would only hold the study
-// thread for another limit, tick after tick.
+// set again (the study dialog's OK) or its file changes on disk: running it on the next tick
+// would only hold the study thread for another limit, tick after tick. A changed file is what
+// the user fixed: its new text is loaded in a new engine and run. The file is followed only
+// while the study is stopped (each follower holds a notification handle of the system, of
+// which a user has few). The reload keeps the pane's curves and placement: a file that now
+// names more curves or the other placement shows that once the study is added again.
 //
 // An error the file's top level, "info" or exec throws is shown on the pane and logged (once
 // until the text changes), not only told to the Study Editor: a study on a chart has no other
@@ -50,6 +54,7 @@
 
 class QForexConnect;
 class QwtPlotTextLabel;
+class ScriptFile;
 class ScriptStudyEngine;
 class ScriptStudyDrawings;
 class ScriptStudyLink;
@@ -95,7 +100,7 @@ public:
     // Whether the last exec was stopped at the time limit.
     bool lastRunInterrupted() const { return m_interrupted; }
     // Whether the study is stopped after an exec was interrupted: it runs no more until its
-    // parameters are set again.
+    // parameters are set again or its file changes.
     bool isStopped() const { return m_stopped; }
     // The text shown on the pane (an error or the stop); empty when none is shown.
     QString notice() const;
@@ -133,10 +138,20 @@ public:
 
 private slots:
     void applyResult(ScriptStudyResult result);
+    // The followed file changed while the study was stopped: loads its text anew and runs it.
+    void reloadChangedFile();
 
 private:
-    // Names the pane, makes its curves and sets overlay and axis as the file describes them.
+    // Makes the engine on the study thread, has it load the program and waits for what the
+    // file describes.
+    ScriptStudyDescription startEngine(const QString &program);
+    // Cancels the engine's work and lets it go; it is deleted on its own thread.
+    void stopEngine();
+    // Names the pane, makes its curves and sets overlay and axis as the file describes them;
+    // after a reload only names the pane and its curves and sets the axis.
     void applyDescription(const ScriptStudyDescription &description);
+    // Follows the study's file on disk while stopped; drops the follower otherwise.
+    void followFile(bool follow);
     ScriptStudyJob makeJob() const;
     // The broker's tables as they are now; false (and nothing taken) when they are not loaded.
     bool snapshotTables(ScriptTableSnapshot *tables) const;
@@ -168,6 +183,7 @@ private:
     bool m_stopped = false;
     bool m_constructed = false;
     QwtPlotTextLabel *m_notice = nullptr;
+    ScriptFile *m_file = nullptr; // follows the file while the study is stopped
     QString m_loggedNotice;
     QString m_loadError; // what the top level threw, shown while exec has nothing to say
     cxta::IndicatorParameters m_parameters;

@@ -32,10 +32,11 @@ public:
     // The ids in use, in id order.
     QStringList drawingIds() const { return m_drawings.keys(); }
     QwtPlotItem *drawing(const QString &id) const { return m_drawings.value(id); }
+    // Takes every drawing off the pane (the study's text was replaced).
+    void removeAll();
 
 private:
     void remove(const QString &id);
-    void removeAll();
     // The pane's factory, the drawing tools' one installed first when the pane has only its
     // plain helpers (a study not yet shown on a chart).
     DrawingFactory *factory() const;

@@ -174,6 +174,8 @@ private slots:
     void refusalTextIsLoggedCut();
     void malformedSubscriptionsReplyIsNotRecorded_data();
     void malformedSubscriptionsReplyIsNotRecorded();
+    void bareChannelNamesRestoreWhatWasConfirmed_data();
+    void bareChannelNamesRestoreWhatWasConfirmed();
 };
 
 void tst_GdaxWebSocketFeed::initTestCase()
@@ -654,6 +656,71 @@ void tst_GdaxWebSocketFeed::malformedSubscriptionsReplyIsNotRecorded()
     }
     expected.insert(QStringLiteral("type"), QStringLiteral("subscribe"));
     QCOMPARE(resubscriptionAfterReconnect(h), expected);
+}
+
+void tst_GdaxWebSocketFeed::bareChannelNamesRestoreWhatWasConfirmed_data()
+{
+    // A reply to a subscribe of BTC-USD, after ETH-USD was confirmed (subscriptions.json), and
+    // the frames a reconnect sends.
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QStringList>("restoring");
+
+    const QString earlier = R"({"type":"subscribe","channels":[{"name":"ticker","product_ids":["ETH-USD"]}]})";
+    QTest::newRow("names with the reply's products")
+        << R"({"type":"subscriptions","product_ids":["BTC-USD"],"channels":["ticker","heartbeat"]})"
+        << QStringList{R"({"type":"subscribe","product_ids":["BTC-USD"],"channels":["ticker","heartbeat"]})"};
+    QTest::newRow("names with their products beside an object with its own")
+        << R"({"type":"subscriptions","product_ids":["BTC-USD"],"channels":["heartbeat",{"name":"ticker","product_ids":["ETH-USD"]}]})"
+        << QStringList{R"({"type":"subscribe","product_ids":["BTC-USD"],"channels":["heartbeat",{"name":"ticker","product_ids":["ETH-USD"]}]})"};
+    // A name with no products beside channels with products: the exchange would refuse the
+    // whole subscribe for the name, and the confirmed products with it.
+    QTest::newRow("a name without products beside an object")
+        << R"({"type":"subscriptions","channels":["heartbeat",{"name":"ticker","product_ids":["BTC-USD"]}]})"
+        << QStringList{R"({"type":"subscribe","channels":[{"name":"ticker","product_ids":["BTC-USD"]}]})",
+                       R"({"type":"subscribe","channels":["heartbeat"]})"};
+    QTest::newRow("names with an empty product list beside an object")
+        << R"({"type":"subscriptions","product_ids":[],"channels":["ticker",{"name":"heartbeat","product_ids":["BTC-USD"]},"status"]})"
+        << QStringList{R"({"type":"subscribe","product_ids":[],"channels":[{"name":"heartbeat","product_ids":["BTC-USD"]}]})",
+                       R"({"type":"subscribe","channels":["ticker","status"]})"};
+    // The names' products garbled: sent back they would be refused; the earlier confirmation stays.
+    QTest::newRow("the names' products a text")
+        << R"({"type":"subscriptions","product_ids":"BTC-USD","channels":["ticker"]})" << QStringList{earlier};
+    QTest::newRow("the names' products hold a number")
+        << R"({"type":"subscriptions","product_ids":["BTC-USD",7],"channels":["ticker"]})" << QStringList{earlier};
+    QTest::newRow("the names' products hold an empty name")
+        << R"({"type":"subscriptions","product_ids":["BTC-USD",""],"channels":["ticker"]})" << QStringList{earlier};
+    QTest::newRow("the names' products null")
+        << R"({"type":"subscriptions","product_ids":null,"channels":["ticker",{"name":"heartbeat","product_ids":["BTC-USD"]}]})"
+        << QStringList{earlier};
+    QTest::newRow("the names' products an object")
+        << R"({"type":"subscriptions","product_ids":{"BTC-USD":1},"channels":["ticker"]})" << QStringList{earlier};
+}
+
+void tst_GdaxWebSocketFeed::bareChannelNamesRestoreWhatWasConfirmed()
+{
+    QFETCH(QString, reply);
+    QFETCH(QStringList, restoring);
+
+    Harness h;
+    h.connectSubscribed();
+    h.feed->subscribe(QStringLiteral("ticker"), QJsonArray{"BTC-USD"});
+    QVERIFY(h.waitFrames(0, 2));
+    if (restoring.size() == 1 && restoring.first().contains(QLatin1String("ETH-USD"))
+        && !reply.contains(QLatin1String("ETH-USD")))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^GDAX feed: ignoring a malformed subscriptions reply")));
+    QVERIFY(h.deliver(reply));
+
+    h.clock.advanceSeconds(10);
+    QVERIFY(h.server.abortConnection(0));
+    QVERIFY(QTest::qWaitFor([&] { return h.feed->connectionState() == State::Reconnecting; }, 5000));
+    h.clock.runDue();
+    QCOMPARE(h.waitConnected(1), 1);
+    QVERIFY(h.waitFrames(1, restoring.size()));
+    QTest::qWait(50);
+    const QStringList sent = h.server.textFrames(1);
+    QCOMPARE(sent.size(), restoring.size());
+    for (int i = 0; i < sent.size(); ++i)
+        QCOMPARE(parsed(sent.at(i)), parsed(restoring.at(i)));
 }
 
 QTEST_GUILESS_MAIN(tst_GdaxWebSocketFeed)

@@ -199,14 +199,14 @@ void tst_pushertrades::spellingsOfOnePairShareTheChannel()
     client.subscribe("btcusd");
     QVERIFY(service.waitChannels(0, 1));
     client.subscribe("BTCUSD");
-    QVERIFY(service.deliver(&client, channelEvent("live_trades", "trade", bitstampTrade(1.0, "1", 1.0))));
+    QVERIFY(service.deliver(&client, channelEvent("live_trades", "trade", bitstampTrade(1.0, QString::number(kTenOClock + 1), 1.0))));
     service.flush();
     QCOMPARE(pairs, (QStringList{"btcusd", "BTCUSD"}));
 
     // Letting go of one spelling leaves the channel open for the other.
     client.unsubscribe("BTCUSD");
     QVERIFY(client.hasChannel("btcusd"));
-    QVERIFY(service.deliver(&client, channelEvent("live_trades", "trade", bitstampTrade(1.0, "1", 1.0))));
+    QVERIFY(service.deliver(&client, channelEvent("live_trades", "trade", bitstampTrade(1.0, QString::number(kTenOClock + 1), 1.0))));
     service.flush();
     QCOMPARE(pairs, (QStringList{"btcusd", "BTCUSD", "btcusd"}));
     const QStringList frames = service.server.textFrames(0);
@@ -335,13 +335,24 @@ void tst_pushertrades::bitstampLivePricesAndQuotes_data()
     QTest::addColumn<QJsonValue>("price");
     QTest::addColumn<QString>("timestamp");
     QTest::addColumn<qint64>("time"); // -1: the worker drops the trade (no price, no quote)
-    QTest::newRow("number, fraction of a second dropped") << QJsonValue(9475.5) << "100.9" << qint64(100000);
-    QTest::newRow("price as text") << QJsonValue("9475.5") << "100" << qint64(100000);
-    QTest::newRow("price not a number") << QJsonValue("n/a") << "100" << qint64(-1);
-    QTest::newRow("price zero") << QJsonValue(0) << "100" << qint64(-1);
+    // The service's clock stands at ten o'clock; the trades come 100 s later.
+    const QString later = QString::number(kTenOClock + 100);
+    const qint64 laterMs = (kTenOClock + 100) * 1000;
+    QTest::newRow("number, fraction of a second dropped") << QJsonValue(9475.5) << later + ".9" << laterMs;
+    QTest::newRow("price as text") << QJsonValue("9475.5") << later << laterMs;
+    QTest::newRow("price not a number") << QJsonValue("n/a") << later << qint64(-1);
+    QTest::newRow("price zero") << QJsonValue(0) << later << qint64(-1);
     QTest::newRow("no timestamp") << QJsonValue(9475.5) << "" << qint64(-1);
     QTest::newRow("timestamp out of range") << QJsonValue(9475.5) << "1e300" << qint64(-1);
     QTest::newRow("timestamp negative") << QJsonValue(9475.5) << "-100" << qint64(-1);
+    // A live trade is now: one at 1970 or a year ahead would open a bar nowhere near the chart's.
+    QTest::newRow("timestamp 100 s after 1970") << QJsonValue(9475.5) << "100" << qint64(-1);
+    QTest::newRow("timestamp a year ahead") << QJsonValue(9475.5) << QString::number(kTenOClock + 365 * 86400)
+                                            << qint64(-1);
+    QTest::newRow("timestamp a day and a minute late") << QJsonValue(9475.5)
+                                                       << QString::number(kTenOClock - 86400 - 60) << qint64(-1);
+    QTest::newRow("timestamp an hour late") << QJsonValue(9475.5) << QString::number(kTenOClock - 3600)
+                                            << (kTenOClock - 3600) * 1000;
 }
 
 void tst_pushertrades::bitstampLivePricesAndQuotes()
@@ -389,7 +400,7 @@ void tst_pushertrades::bitstampLivePricesAndQuotes()
     }
 
     // Quote owners alone get quotes, no prices.
-    const bstamp::TradeEvent other{"ethusd", 9475.5, 0.5, 100000, 1.0};
+    const bstamp::TradeEvent other{"ethusd", 9475.5, 0.5, (kTenOClock + 100) * 1000, 1.0};
     emit client.tradeEvents({other});
     emit client.lastTradeEvent(other);
     handler.subscribeQuotes("ethusd", 7);

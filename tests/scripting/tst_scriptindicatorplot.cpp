@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -161,6 +162,7 @@ private slots:
     void ordersOnlyWhenAllowed_data();
     void ordersOnlyWhenAllowed();
     void endlessExecIsInterrupted();
+    void stoppedStudyRunsItsChangedFile();
     void ticksDuringARunCoalesce();
     void removedWhileRunning_data();
     void removedWhileRunning();
@@ -580,6 +582,43 @@ void tst_ScriptIndicatorPlot::endlessExecIsInterrupted()
     QVERIFY(!study->lastRunInterrupted());
     QCOMPARE(curve(*study, 0)->dataSize(), size_t(2));
     QCOMPARE(study->notice(), QString());
+}
+
+void tst_ScriptIndicatorPlot::stoppedStudyRunsItsChangedFile()
+{
+    const LimitedStudies limited(0.2);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("stuck.js"));
+    const auto write = [&path](const QByteArray &text) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+    };
+    QVERIFY(write("var obj = { name: 'Stuck', curves: [{}, {}], exec: function () { while (true) {} } };"));
+    Study study = studyOf(path);
+    study->setSamples(bars(5));
+    QVERIFY(runAndWait(*study));
+    QVERIFY(study->isStopped());
+    QVERIFY2(study->notice().contains(QStringLiteral("file changes")), qPrintable(study->notice()));
+
+    // The same text written again is no change: the study stays stopped.
+    QSignalSpy applied(study.get(), &ScriptIndicatorPlot::resultApplied);
+    QVERIFY(write("var obj = { name: 'Stuck', curves: [{}, {}], exec: function () { while (true) {} } };"));
+    QVERIFY(!applied.wait(500));
+    QVERIFY(study->isStopped());
+
+    // The user's fix on disk runs the new text at once, in the pane as it is.
+    QVERIFY(write("var obj = { name: 'Fixed', curves: [{ title: 'one' }], exec: function () { return [[4, 5]]; } };"));
+    QVERIFY(applied.wait(5000));
+    QVERIFY(!study->isStopped());
+    QVERIFY(!study->lastRunInterrupted());
+    QCOMPARE(titleOf(*study), QStringLiteral("FIXED"));
+    QCOMPARE(curve(*study, 0)->title().text(), QStringLiteral("one"));
+    QCOMPARE(study->lastValues(), (QVector<QVector<double>>{{5.0, 4.0}}));
+    QCOMPARE(curve(*study, 1)->dataSize(), size_t(0));
+    QCOMPARE(study->notice(), QString());
+    // And it goes on running with the ticks.
+    QVERIFY(runAndWait(*study));
+    QCOMPARE(study->lastValues(), (QVector<QVector<double>>{{5.0, 4.0}}));
 }
 
 void tst_ScriptIndicatorPlot::ticksDuringARunCoalesce()

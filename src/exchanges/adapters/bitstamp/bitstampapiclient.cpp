@@ -24,11 +24,13 @@ void BitstampTickWorker::enqueueTextMessage(QString event, QString currencyPair,
     if (!document.isObject())
         return;
     const QJsonObject trade = document.object();
-    // A trade without its time would stand at 1970, one without a price above 0 would draw a
-    // spike to the floor, and a negative amount would take volume away; the numbers come as
-    // numbers or as text. "type" is 0 for a buy and 1 for a sell.
+    // A trade without its time would stand at 1970 and one far from now would open a bar
+    // nowhere near the chart's last; one without a price above 0 would draw a spike to the
+    // floor, and a negative amount would take volume away. The numbers come as numbers or as
+    // text. "type" is 0 for a buy and 1 for a sell.
     TradeEvent record;
     if (!tradeTimeMs(trade.value(QLatin1String("timestamp")), &record.time)
+        || !cxfeed::isLiveTimeMs(record.time, clock()->currentMSecsSinceEpoch())
         || !cxfeed::readTradeValues(trade.value(QLatin1String("price")), trade.value(QLatin1String("amount")),
                                     &record.price, &record.amount))
         return;

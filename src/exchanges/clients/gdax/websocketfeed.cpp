@@ -28,9 +28,10 @@ QJsonObject subscriptionMessage(const char *type, const QString &channel, const 
 }
 
 // A "subscriptions" reply lists its channels either as names, with the products in the
-// reply's own "product_ids", or as {"name", "product_ids"} objects (what the exchange sends
-// in practice). A name without products is a channel that takes none, and is sent back as it
-// stands; an object without products is nothing the exchange would accept back.
+// reply's own "product_ids" (as a subscribe request names them), or as {"name",
+// "product_ids"} objects (what the exchange sends in practice). A name in a reply without
+// products is a channel that takes none, and is sent back as it stands; an object without
+// products is nothing the exchange would accept back.
 QJsonArray subscribedChannels(const QJsonObject &reply)
 {
     QJsonArray channels;
@@ -63,13 +64,20 @@ bool isProductList(const QJsonValue &value)
 }
 
 // "channels" lists names, or {"name", "product_ids"} objects; an empty list is a valid
-// "nothing subscribed".
+// "nothing subscribed". The names take the reply's own "product_ids": when the reply has
+// them, they are a list of products like an object's, or the names would be sent back with
+// a garbled list.
 bool isValidSubscriptionsReply(const QJsonObject &reply)
 {
     const QJsonValue channels = reply.value(QLatin1String("channels"));
     if (!channels.isArray())
         return false;
     const QJsonArray entries = channels.toArray();
+    const bool hasNames
+        = std::any_of(entries.begin(), entries.end(), [](const QJsonValue &entry) { return entry.isString(); });
+    if (hasNames && reply.contains(QLatin1String("product_ids"))
+        && !isProductList(reply.value(QLatin1String("product_ids"))))
+        return false;
     return std::all_of(entries.begin(), entries.end(), [](const QJsonValue &entry) {
         if (entry.isString())
             return !entry.toString().isEmpty();
@@ -83,6 +91,33 @@ bool isValidSubscriptionsReply(const QJsonObject &reply)
 }
 
 } // namespace
+
+bool isRecordableSubscriptionsReply(const QJsonObject &reply)
+{
+    return isValidSubscriptionsReply(reply);
+}
+
+QList<QJsonObject> restoringMessages(const QJsonObject &reply)
+{
+    const QJsonArray channels = subscribedChannels(reply);
+    const bool namesHaveProducts = !reply.value(QLatin1String("product_ids")).toArray().isEmpty();
+    QJsonArray withProducts;
+    QJsonArray withoutProducts;
+    for (const QJsonValue &entry : channels)
+        (entry.isString() && !namesHaveProducts ? withoutProducts : withProducts).append(entry);
+    QList<QJsonObject> restoring;
+    if (!withProducts.isEmpty()) {
+        QJsonObject message = reply;
+        message.insert(QStringLiteral("type"), QLatin1String(messages::Subscribe));
+        message.insert(QStringLiteral("channels"), withProducts);
+        restoring.append(message);
+    }
+    if (!withoutProducts.isEmpty()) {
+        restoring.append(QJsonObject{{QStringLiteral("type"), QLatin1String(messages::Subscribe)},
+                                     {QStringLiteral("channels"), withoutProducts}});
+    }
+    return restoring;
+}
 
 QString messageText(const QJsonObject &message)
 {
@@ -150,13 +185,8 @@ void WebSocketFeed::send(const QJsonObject &message)
 
 void WebSocketFeed::resendPreviousSubscriptionState()
 {
-    const QJsonArray channels = subscribedChannels(m_rememberedSubscriptions);
-    if (channels.isEmpty())
-        return;
-    QJsonObject message = m_rememberedSubscriptions;
-    message.insert(QStringLiteral("type"), QLatin1String(messages::Subscribe));
-    message.insert(QStringLiteral("channels"), channels);
-    send(message);
+    for (const QJsonObject &message : restoringMessages(m_rememberedSubscriptions))
+        send(message);
 }
 
 void WebSocketFeed::sendPendingSubscriptionChanges()
@@ -183,7 +213,7 @@ void WebSocketFeed::onMessageReceived(QString messageType, QJsonObject o)
             --m_expectedAcknowledgements;
         // Replaying a garbled reply after a reconnect would send a subscribe the server
         // refuses, and recording it would drop what the server had confirmed before.
-        if (isValidSubscriptionsReply(o))
+        if (isRecordableSubscriptionsReply(o))
             m_rememberedSubscriptions = o;
         else
             qWarning("GDAX feed: ignoring a malformed subscriptions reply: %s", qPrintable(cut(messageText(o))));

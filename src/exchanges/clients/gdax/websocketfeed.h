@@ -3,8 +3,8 @@
 // The GDAX websocket stream: one shared socket for every product and channel.
 //
 // The feed keeps no list of its own of what is subscribed: it records the server's own
-// "subscriptions" replies and, after a reconnect, sends the last one back as a subscribe
-// message, followed by whatever was asked for while the socket was down.
+// "subscriptions" replies and, after a reconnect, sends the last one back as subscribe
+// messages (restoringMessages), followed by whatever was asked for while the socket was down.
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -73,6 +73,18 @@ private:
     QJsonObject m_rememberedSubscriptions;
     QList<QJsonObject> m_pendingMessages;
 };
+
+// Whether a "subscriptions" reply is one the feed records: its channels are names, or
+// {"name", "product_ids"} objects with a list of products each, and the names' products, the
+// reply's own "product_ids", are such a list where the reply has them.
+bool isRecordableSubscriptionsReply(const QJsonObject &reply);
+
+// What a reconnect sends to restore a recorded reply: the channels with products in one
+// subscribe (the reply's other members kept), and names without products in one of their own.
+// A reply may name a channel that needs products bare, without any; the exchange refuses such
+// a name and with it the whole message it stands in, which must not cost the products the
+// reply did confirm.
+QList<QJsonObject> restoringMessages(const QJsonObject &reply);
 
 // The text of an outgoing message: compact JSON with "type", "product_ids" and "channels"
 // first, in that order, and any other members after them.
