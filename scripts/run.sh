@@ -7,7 +7,7 @@
 # every exchange endpoint the program reads at the simulator: no network, no accounts.
 #
 # scripts/run.sh --broker-demo [arguments] starts the broker program (broker type 0), whose
-# broker on this machine is the demo broker inside the program (see the README).
+# broker on this machine is the demo broker inside the program (see doc/broker.md).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
