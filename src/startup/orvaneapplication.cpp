@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "app/actions/applicationactions.h"
 #include "app/facade/appcore.h"
@@ -38,6 +39,7 @@
 #include "exchanges/adapters/bitfinex/bitfinexpricehistoryhandler.h"
 #include "exchanges/adapters/bitstamp/bitstampapiclient.h"
 #include "exchanges/adapters/bitstamp/bitstamppricehistoryhandler.h"
+#include "exchanges/adapters/common/exchangepricehistoryhandler.h"
 #include "exchanges/adapters/gdax/gdaxpricehistoryhandler.h"
 #include "exchanges/adapters/gemini/gempricehistoryhandler.h"
 #include "exchanges/adapters/hitbtc/hitbtcapiclient.h"
@@ -50,15 +52,7 @@
 #include "exchanges/adapters/poloniex/poloniexpricehistoryhandler.h"
 #include "exchanges/adapters/wex/wexpricehistoryhandler.h"
 #include "exchanges/adapters/wex/wexpusherclient.h"
-#include "exchanges/clients/binance/binanceqt.h"
-#include "exchanges/clients/cryptowatch/cryptowatchqt.h"
 #include "exchanges/clients/gdax/client.h"
-#include "exchanges/clients/gemini/geminiqt.h"
-#include "exchanges/clients/hitbtc/hitbtcqt.h"
-#include "exchanges/clients/huobi/huobiqt.h"
-#include "exchanges/clients/okex/okexqt.h"
-#include "exchanges/clients/poloniex/poloniexqt.h"
-#include "exchanges/clients/pusher/pusher.h"
 #include "exchanges/clients/rp/rpbrokerwidgetfactory.h"
 #include "exchanges/clients/rp/rpclient.h"
 #include "exchanges/clients/rp/rpprofileconfig.h"
@@ -136,147 +130,47 @@ int intervalSetting(const QSettings &settings, const QString &key, int defaultMi
     return ok && minutes >= 1 ? minutes : defaultMinutes;
 }
 
-// The addresses of the exchange services, from the group "exchanges" of the settings file;
-// a key that is absent or not an address of the right kind keeps the public default.
-void applyCryptowatchEndpoint(const QSettings &settings, cwch::CryptowatchQt *cryptowatch)
-{
-    const QUrl url = httpUrlSetting(settings, QStringLiteral("cryptowatchUrl"));
-    if (!url.isEmpty())
-        cryptowatch->setBaseUrl(url.toString());
-}
-
-void applyGeminiEndpoints(gemq::GemPriceHistoryHandler *handler)
-{
-    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("exchanges"));
-    const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("geminiWebSocketUrl"));
-    if (!webSocket.isEmpty())
-        handler->gemini()->setUrl(webSocket);
-    applyCryptowatchEndpoint(settings, handler->cryptowatch());
-}
-
-void applyGdaxEndpoints(gdax::Client *client, gdax::GdaxPriceHistoryHandler *handler)
-{
-    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("exchanges"));
-    const QUrl rest = httpUrlSetting(settings, QStringLiteral("gdaxRestUrl"));
-    if (!rest.isEmpty())
-        client->setRestBaseUrl(rest.toString());
-    const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("gdaxWebSocketUrl"));
-    if (!webSocket.isEmpty())
-        handler->webSocketFeed()->setUrl(webSocket);
-    applyCryptowatchEndpoint(settings, handler->cryptowatch());
-}
-
-void applyOkexEndpoints(okex::OkexPriceHistoryHandler *handler)
-{
-    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("exchanges"));
-    const QUrl rest = httpUrlSetting(settings, QStringLiteral("okexRestUrl"));
-    if (!rest.isEmpty())
-        handler->okex()->setRestBaseUrl(rest.toString());
-    const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("okexWebSocketUrl"));
-    if (!webSocket.isEmpty())
-        handler->okex()->setWebSocketUrl(webSocket);
-    applyCryptowatchEndpoint(settings, handler->cryptowatch());
-}
-
-void applyHitBtcEndpoints(hitb::HitBtcPriceHistoryHandler *handler)
-{
-    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("exchanges"));
-    const QUrl rest = httpUrlSetting(settings, QStringLiteral("hitbtcRestUrl"));
-    if (!rest.isEmpty())
-        handler->hitbtc()->setRestBaseUrl(rest.toString());
-    const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("hitbtcWebSocketUrl"));
-    if (!webSocket.isEmpty())
-        handler->hitbtc()->setWebSocketUrl(webSocket);
-    applyCryptowatchEndpoint(settings, handler->cryptowatch());
-}
-
-void applyPoloniexEndpoints(polo::PoloniexPriceHistoryHandler *handler)
-{
-    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("exchanges"));
-    const QUrl rest = httpUrlSetting(settings, QStringLiteral("poloniexRestUrl"));
-    if (!rest.isEmpty())
-        handler->poloniex()->setRestBaseUrl(rest.toString());
-    const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("poloniexWebSocketUrl"));
-    if (!webSocket.isEmpty())
-        handler->poloniex()->setWebSocketUrl(webSocket);
-    applyCryptowatchEndpoint(settings, handler->cryptowatch());
-}
-
 // A plain text setting of the group "exchanges" (a Pusher application key or cluster); absent
-// keeps the default, an empty value counts as given.
-QString textSetting(const QSettings &settings, const QString &key, const QString &defaultValue)
+// gives nothing, an empty value counts as given.
+std::optional<QString> textSetting(const QSettings &settings, const QString &key)
 {
     const QVariant value = settings.value(key);
-    return value.isValid() && value.canConvert<QString>() ? value.toString() : defaultValue;
+    if (value.isValid() && value.canConvert<QString>())
+        return value.toString();
+    return std::nullopt;
 }
 
-void applyPusherSettings(bstamp::PusherTradeClient *client, const QString &prefix,
-                         cwch::CryptowatchQt *cryptowatch)
+// The setting keys of one feed's addresses in the group "exchanges"; nullptr where the feed
+// has no such address. Every feed also reads the shared "cryptowatchUrl".
+struct EndpointKeys
+{
+    const char *rest = nullptr;
+    const char *webSocket = nullptr;
+    const char *pusherKey = nullptr;
+    const char *pusherCluster = nullptr;
+    const char *pusherUrl = nullptr;
+};
+
+// The addresses of one exchange feed, from the group "exchanges" of the settings file, set on
+// its handler's clients; a key that is absent or not an address of the right kind keeps the
+// public default.
+void applyEndpoints(const EndpointKeys &keys, cxdata::ExchangePriceHistoryHandler *handler)
 {
     QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("exchanges"));
-    const QString key = textSetting(settings, prefix + QStringLiteral("PusherKey"), client->applicationKey());
-    if (!key.isEmpty())
-        client->setApplicationKey(key);
-    client->setCluster(textSetting(settings, prefix + QStringLiteral("PusherCluster"), client->cluster()));
-    // A whole address of the service (ws:// or wss://) replaces its scheme, host and port, and
-    // the cluster's host as well.
-    const QUrl address = webSocketUrlSetting(settings, prefix + QStringLiteral("PusherUrl"));
-    if (!address.isEmpty() && !address.host().isEmpty()) {
-        const bool secure = address.scheme() == QLatin1String("wss");
-        client->pusher()->setScheme(address.scheme());
-        client->pusher()->setHost(address.host());
-        client->pusher()->setPort(address.port(secure ? 443 : 80));
-        client->setCluster(QString());
-    }
-    applyCryptowatchEndpoint(settings, cryptowatch);
-}
-
-// The REST and websocket addresses of one Bitfinex-protocol feed, before its client is made.
-bfnx::BitfinexApiConfig bitfinexConfig(const QString &prefix, const QString &rest, const QString &webSocket,
-                                       const QString &feedName)
-{
-    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("exchanges"));
-    const QUrl restSetting = httpUrlSetting(settings, prefix + QStringLiteral("RestUrl"));
-    const QUrl webSocketSetting = webSocketUrlSetting(settings, prefix + QStringLiteral("WebSocketUrl"));
-    return bfnx::BitfinexApiConfig{restSetting.isEmpty() ? rest : restSetting.toString(),
-                                   webSocketSetting.isEmpty() ? webSocket : webSocketSetting.toString(), feedName};
-}
-
-void applyBitfinexEndpoints(bfnx::BitfinexPriceHistoryHandler *handler)
-{
-    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("exchanges"));
-    applyCryptowatchEndpoint(settings, handler->cryptowatch());
-}
-
-void applyBinanceEndpoints(bncq::BinanceApiClient *client, bncq::BinancePriceHistoryHandler *handler)
-{
-    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("exchanges"));
-    const QUrl rest = httpUrlSetting(settings, QStringLiteral("binanceRestUrl"));
-    if (!rest.isEmpty())
-        client->setRestBaseUrl(rest.toString());
-    const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("binanceWebSocketUrl"));
-    if (!webSocket.isEmpty())
-        handler->binance()->setUrl(webSocket);
-    applyCryptowatchEndpoint(settings, handler->cryptowatch());
-}
-
-void applyHuobiEndpoints(huobi::HuobiPriceHistoryHandler *handler)
-{
-    QSettings settings(OrvaneApplication::settingsFile(), QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("exchanges"));
-    const QUrl webSocket = webSocketUrlSetting(settings, QStringLiteral("huobiWebSocketUrl"));
-    if (!webSocket.isEmpty())
-        handler->huobi()->setWebSocketUrl(webSocket);
-    applyCryptowatchEndpoint(settings, handler->cryptowatch());
+    cxdata::FeedEndpoints endpoints;
+    if (keys.rest)
+        endpoints.rest = httpUrlSetting(settings, QLatin1String(keys.rest));
+    if (keys.webSocket)
+        endpoints.webSocket = webSocketUrlSetting(settings, QLatin1String(keys.webSocket));
+    if (keys.pusherKey)
+        endpoints.pusherKey = textSetting(settings, QLatin1String(keys.pusherKey));
+    if (keys.pusherCluster)
+        endpoints.pusherCluster = textSetting(settings, QLatin1String(keys.pusherCluster));
+    if (keys.pusherUrl)
+        endpoints.pusherAddress = webSocketUrlSetting(settings, QLatin1String(keys.pusherUrl));
+    endpoints.cryptowatch = httpUrlSetting(settings, QStringLiteral("cryptowatchUrl"));
+    handler->setEndpoints(endpoints);
 }
 
 } // namespace
@@ -398,92 +292,73 @@ void OrvaneApplication::initialize()
     if (broker == BrokerType::Crypto) {
         const QSharedPointer<cxdata::ISymbolRecordProvider> provider = symbolRecordProvider;
         // One row per exchange feed, in the order the session lists them (the first is the
-        // default): its name and how its client and history handler are made and set up.
-        using MakeHandler = std::function<cxdata::IPriceHistoryHandler *(const QString &feed)>;
+        // default): its name, the setting keys of its addresses, and how its client and
+        // history handler are made.
+        using MakeHandler = std::function<cxdata::ExchangePriceHistoryHandler *(const QString &feed)>;
         struct FeedEntry
         {
             const char *name;
+            EndpointKeys endpoints;
             MakeHandler make;
         };
-        const FeedEntry feeds[] = {
-            {"GDAX", [&](const QString &feed) -> cxdata::IPriceHistoryHandler * {
-                 auto *client = new gdax::Client(m_log, this);
-                 auto *handler = new gdax::GdaxPriceHistoryHandler(m_log, client, feed, provider, this);
-                 applyGdaxEndpoints(client, handler);
-                 return handler;
-             }},
-            {"GEMINI", [&](const QString &feed) -> cxdata::IPriceHistoryHandler * {
-                 auto *handler = new gemq::GemPriceHistoryHandler(m_log, feed, provider, this);
-                 applyGeminiEndpoints(handler);
-                 return handler;
-             }},
-            {"BITSTAMP", [&](const QString &feed) -> cxdata::IPriceHistoryHandler * {
-                 auto *client = new bstamp::BitstampApiClient(m_log, this);
-                 auto *handler = new bstamp::BitstampPriceHistoryHandler(m_log, client, feed, provider, this);
-                 applyPusherSettings(client, QStringLiteral("bitstamp"), handler->cryptowatch());
-                 return handler;
-             }},
-            {"BITFINEX", [&](const QString &feed) -> cxdata::IPriceHistoryHandler * {
-                 auto *client = new bfnx::BitfinexApiClient(
-                     m_log,
-                     bitfinexConfig(QStringLiteral("bitfinex"), QStringLiteral("https://api.bitfinex.com/v2"),
-                                    QStringLiteral("wss://api.bitfinex.com/ws/2"), feed),
-                     this);
-                 auto *handler = new bfnx::BitfinexPriceHistoryHandler(m_log, client, feed, provider, this);
-                 applyBitfinexEndpoints(handler);
-                 return handler;
-             }},
-            {"BINANCE", [&](const QString &feed) -> cxdata::IPriceHistoryHandler * {
-                 auto *client = new bncq::BinanceApiClient(m_log, this);
-                 auto *handler = new bncq::BinancePriceHistoryHandler(m_log, client, feed, provider, this);
-                 applyBinanceEndpoints(client, handler);
-                 return handler;
-             }},
-            {"OKEX", [&](const QString &feed) -> cxdata::IPriceHistoryHandler * {
-                 auto *client = new okex::OkexApiClient(m_log, this);
-                 auto *handler = new okex::OkexPriceHistoryHandler(m_log, client, feed, provider, this);
-                 applyOkexEndpoints(handler);
-                 return handler;
-             }},
-            {"HITBTC", [&](const QString &feed) -> cxdata::IPriceHistoryHandler * {
-                 auto *client = new hitb::HitBtcApiClient(m_log, this);
-                 auto *handler = new hitb::HitBtcPriceHistoryHandler(m_log, client, feed, provider, this);
-                 applyHitBtcEndpoints(handler);
-                 return handler;
-             }},
-            {"POLONIEX", [&](const QString &feed) -> cxdata::IPriceHistoryHandler * {
-                 auto *client = new polo::PoloniexApiClient(m_log, this);
-                 auto *handler = new polo::PoloniexPriceHistoryHandler(m_log, client, feed, provider, this);
-                 applyPoloniexEndpoints(handler);
-                 return handler;
-             }},
-            {"WEX", [&](const QString &feed) -> cxdata::IPriceHistoryHandler * {
-                 auto *client = new wex::WexPusherClient(m_log, this);
-                 auto *handler = new wex::WexPriceHistoryHandler(m_log, client, feed, provider, this);
-                 applyPusherSettings(client, QStringLiteral("wex"), handler->cryptowatch());
-                 return handler;
-             }},
-            {"HUOBI", [&](const QString &feed) -> cxdata::IPriceHistoryHandler * {
-                 auto *client = new huobi::HuobiApiClient(m_log, this);
-                 auto *handler = new huobi::HuobiPriceHistoryHandler(m_log, client, feed, provider, this);
-                 applyHuobiEndpoints(handler);
-                 return handler;
-             }},
-            {"ETHFINEX", [&](const QString &feed) -> cxdata::IPriceHistoryHandler * {
-                 auto *client = new bfnx::BitfinexApiClient(
-                     m_log,
-                     bitfinexConfig(QStringLiteral("ethfinex"), QStringLiteral("https://api.ethfinex.com/v2"),
-                                    QStringLiteral("wss://api.ethfinex.com/ws/2"), feed),
-                     this);
-                 auto *handler = new bfnx::BitfinexPriceHistoryHandler(m_log, client, feed, provider, this);
-                 applyBitfinexEndpoints(handler);
-                 return handler;
-             }},
+        // Bitfinex and Ethfinex speak one protocol from their own addresses.
+        const auto bitfinexFamily = [&](const char *rest, const char *webSocket) {
+            return [&, rest, webSocket](const QString &feed) -> cxdata::ExchangePriceHistoryHandler * {
+                const bfnx::BitfinexApiConfig config{QLatin1String(rest), QLatin1String(webSocket), feed};
+                auto *client = new bfnx::BitfinexApiClient(m_log, config, this);
+                return new bfnx::BitfinexPriceHistoryHandler(m_log, client, feed, provider, this);
+            };
         };
+        // clang-format off
+        const FeedEntry feeds[] = {
+            {"GDAX", {"gdaxRestUrl", "gdaxWebSocketUrl"}, [&](const QString &feed) -> cxdata::ExchangePriceHistoryHandler * {
+                 return new gdax::GdaxPriceHistoryHandler(m_log, new gdax::Client(m_log, this), feed, provider, this);
+             }},
+            {"GEMINI", {nullptr, "geminiWebSocketUrl"}, [&](const QString &feed) -> cxdata::ExchangePriceHistoryHandler * {
+                 return new gemq::GemPriceHistoryHandler(m_log, feed, provider, this);
+             }},
+            {"BITSTAMP", {nullptr, nullptr, "bitstampPusherKey", "bitstampPusherCluster", "bitstampPusherUrl"},
+             [&](const QString &feed) -> cxdata::ExchangePriceHistoryHandler * {
+                 auto *client = new bstamp::BitstampApiClient(m_log, this);
+                 return new bstamp::BitstampPriceHistoryHandler(m_log, client, feed, provider, this);
+             }},
+            {"BITFINEX", {"bitfinexRestUrl", "bitfinexWebSocketUrl"},
+             bitfinexFamily("https://api.bitfinex.com/v2", "wss://api.bitfinex.com/ws/2")},
+            {"BINANCE", {"binanceRestUrl", "binanceWebSocketUrl"}, [&](const QString &feed) -> cxdata::ExchangePriceHistoryHandler * {
+                 auto *client = new bncq::BinanceApiClient(m_log, this);
+                 return new bncq::BinancePriceHistoryHandler(m_log, client, feed, provider, this);
+             }},
+            {"OKEX", {"okexRestUrl", "okexWebSocketUrl"}, [&](const QString &feed) -> cxdata::ExchangePriceHistoryHandler * {
+                 auto *client = new okex::OkexApiClient(m_log, this);
+                 return new okex::OkexPriceHistoryHandler(m_log, client, feed, provider, this);
+             }},
+            {"HITBTC", {"hitbtcRestUrl", "hitbtcWebSocketUrl"}, [&](const QString &feed) -> cxdata::ExchangePriceHistoryHandler * {
+                 auto *client = new hitb::HitBtcApiClient(m_log, this);
+                 return new hitb::HitBtcPriceHistoryHandler(m_log, client, feed, provider, this);
+             }},
+            {"POLONIEX", {"poloniexRestUrl", "poloniexWebSocketUrl"}, [&](const QString &feed) -> cxdata::ExchangePriceHistoryHandler * {
+                 auto *client = new polo::PoloniexApiClient(m_log, this);
+                 return new polo::PoloniexPriceHistoryHandler(m_log, client, feed, provider, this);
+             }},
+            {"WEX", {nullptr, nullptr, "wexPusherKey", "wexPusherCluster", "wexPusherUrl"},
+             [&](const QString &feed) -> cxdata::ExchangePriceHistoryHandler * {
+                 auto *client = new wex::WexPusherClient(m_log, this);
+                 return new wex::WexPriceHistoryHandler(m_log, client, feed, provider, this);
+             }},
+            {"HUOBI", {nullptr, "huobiWebSocketUrl"}, [&](const QString &feed) -> cxdata::ExchangePriceHistoryHandler * {
+                 auto *client = new huobi::HuobiApiClient(m_log, this);
+                 return new huobi::HuobiPriceHistoryHandler(m_log, client, feed, provider, this);
+             }},
+            {"ETHFINEX", {"ethfinexRestUrl", "ethfinexWebSocketUrl"},
+             bitfinexFamily("https://api.ethfinex.com/v2", "wss://api.ethfinex.com/ws/2")},
+        };
+        // clang-format on
         for (const FeedEntry &entry : feeds) {
             const QString name = QString::fromLatin1(entry.name);
             const fx::DataFeed feed(name);
-            m_priceHistoryMediator->registerHandler(entry.make(name), feed);
+            cxdata::ExchangePriceHistoryHandler *handler = entry.make(name);
+            applyEndpoints(entry.endpoints, handler);
+            m_priceHistoryMediator->registerHandler(handler, feed);
             m_rpClient->addDataFeed(feed);
         }
     }

@@ -86,45 +86,29 @@ public:
     // Start-up wiring; the broker type must be set before.
     void initialize();
 
-    // The build's choice of data path as its number (BrokerType): 4 crypto, 0 FXCM broker (1
-    // and 3 name feeds without handlers); -1 until the program entry sets it.
+    // The process-wide helpers, under the controller's name that callers use: each forwards
+    // to AppCore's helper of the same name, which says what it does and holds the values.
+    // The broker type travels as its number (BrokerType).
     static int brokerType();
     static void setBrokerType(int type);
-    // Telemetry label of session events for a broker type; empty for unknown types.
     static QString brokerName(int type);
-
     static bool isNotificationsEnabled();
     static void setNotificationsEnabled(bool enabled);
-
-    // Plays "<share>/sounds/<fileName>" without waiting for it, when notifications are on and
-    // the file exists.
     static void playSound(const QString &fileName);
-    // The file of a sound id; empty for ids not in the table.
     static QString soundFileName(int soundId);
-
     static PriceAlertModel *priceAlertModel();
-    // The manager shared by plain HTTP users; created without parent on first call.
     static NetworkAccessManager *networkAccessManager();
-
-    // Per-user folders. Paths are joined with "/"; folders (and, for settingsFile, an empty
-    // file) are created when missing.
     static void setSettingsPath(const QString &path);
     static void setSharePath(const QString &path);
     static QString settingsPath(const QString &subfolder = QString());
     static QString sharePath(const QString &subfolder = QString());
-    // An empty file name gives "config.ini" in the configuration folder.
     static QString settingsFile(const QString &fileName = QString(), const QString &subfolder = QString());
     static QString downloadsLocation();
-    // The platform's download location, else home's "Downloads" when it exists, else home.
     static QString downloadsLocation(const QString &platformLocation, const QString &homeFolder);
-
-    // Folders the menus scan, each once by canonical path, in no defined order.
     static QStringList pluginDirectories();
     static QStringList scriptDirectories();
     static QStringList indicatorDirectories();
     static QStringList templateDirectories();
-
-    // The application-wide colour scheme (scheme -1 until the settings are read).
     static ChartColorScheme currentColorScheme();
     // Stores the scheme and emits themeChanged() when it differs from the current one.
     Q_INVOKABLE void setTheme(const ChartColorScheme &scheme);

@@ -72,45 +72,13 @@ namespace {
 constexpr qint64 kHour = 3600000;
 constexpr qint64 kDay = 24 * kHour;
 
-// One chart wired to a rig's mediator, shown at a fixed size.
-struct ChartRig
+using charttest::ChartRig;
+
+// The time axis' visible span of the rig's chart.
+QwtScaleDiv xDiv(const ChartRig &r)
 {
-    streamtest::CandleStreamRig rig;
-    std::unique_ptr<QTAChartChart> chart;
-
-    ChartRig()
-    {
-        chart = std::make_unique<QTAChartChart>(nullptr, &rig.mediator, streamtest::CandleStreamRig::barCounts(), nullptr);
-        chart->resize(800, 600);
-        chart->show();
-        QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
-    }
-
-    // Points the chart at the rig's symbol and answers its first request with the bars.
-    bool load(const TACandles &bars, const QString &interval = QStringLiteral("m5"))
-    {
-        chart->setInterval(interval);
-        chart->setChartSymbol(fx::ChartSymbol(streamtest::kSymbol, rig.feed.feed()));
-        return answer(bars);
-    }
-
-    // Answers the chart's latest pending history request with the bars.
-    bool answer(const TACandles &bars)
-    {
-        streamtest::spin();
-        const QStringList pending = rig.feed.pendingRequestIds();
-        if (pending.isEmpty())
-            return false;
-        cxdata::PriceHistoryResponse response;
-        response.requestId = pending.constLast();
-        response.samples = bars;
-        rig.feed.finishRequest(response);
-        streamtest::spin();
-        return true;
-    }
-
-    QwtScaleDiv xDiv() const { return chart->pricePlot()->axisScaleDiv(QwtPlot::xBottom); }
-};
+    return r.chart->pricePlot()->axisScaleDiv(QwtPlot::xBottom);
+}
 
 // Studies that count their calculations and their announcements of new results: by
 // calculate() (Ichimoku computes there) or by the tail-aware step of the other built-ins.
@@ -769,11 +737,11 @@ void TestChartWindow::scrollAndFit()
     price->replot();
 
     r.chart->scrollToBarUpper(100);
-    QCOMPARE(r.xDiv().lowerBound(), 70.0);
-    QCOMPARE(r.xDiv().upperBound(), 100.0);
+    QCOMPARE(xDiv(r).lowerBound(), 70.0);
+    QCOMPARE(xDiv(r).upperBound(), 100.0);
     r.chart->scrollToBar(5);
-    QCOMPARE(r.xDiv().lowerBound(), 5.0);
-    QCOMPARE(r.xDiv().upperBound(), 35.0);
+    QCOMPARE(xDiv(r).lowerBound(), 5.0);
+    QCOMPARE(xDiv(r).upperBound(), 35.0);
 
     DataRange range;
     range.type = DataRange::Dynamic;
@@ -781,14 +749,14 @@ void TestChartWindow::scrollAndFit()
     range.lastDate = QDateTime::fromMSecsSinceEpoch(qint64(r.chart->candles()->timestamp.at(200)), Qt::UTC);
     r.chart->stream()->setDataRange(range);
     r.chart->fitDataRange();
-    QCOMPARE(r.xDiv().lowerBound(), 150.0);
-    QCOMPARE(r.xDiv().upperBound(), 201.0);
+    QCOMPARE(xDiv(r).lowerBound(), 150.0);
+    QCOMPARE(xDiv(r).upperBound(), 201.0);
 
     // Without a range the view shows every bar.
     r.chart->stream()->setDataRange(DataRange());
     r.chart->fitDataRange();
-    QCOMPARE(r.xDiv().lowerBound(), 0.0);
-    QCOMPARE(r.xDiv().upperBound(), 250.0);
+    QCOMPARE(xDiv(r).lowerBound(), 0.0);
+    QCOMPARE(xDiv(r).upperBound(), 250.0);
 }
 
 void TestChartWindow::olderBarsKeepTheRightEdge()
@@ -814,8 +782,8 @@ void TestChartWindow::olderBarsKeepTheRightEdge()
     streamtest::spin();
 
     QCOMPARE(r.chart->candles()->size(), 171);
-    QCOMPARE(r.xDiv().upperBound(), 110.0);
-    QCOMPARE(r.xDiv().upperBound() - r.xDiv().lowerBound(), 63.0);
+    QCOMPARE(xDiv(r).upperBound(), 110.0);
+    QCOMPARE(xDiv(r).upperBound() - xDiv(r).lowerBound(), 63.0);
     QCOMPARE(r.chart->candles()->timestamp.at(110), rightTime);
 }
 

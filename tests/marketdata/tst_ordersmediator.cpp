@@ -8,8 +8,7 @@
 #include <memory>
 
 #include "marketdata/ordersmediator.h"
-#include "support/fakebrokerwidgetfactory.h"
-#include "support/recordingdialogopener.h"
+#include "mediatorrig.h"
 
 using cxdata::trading::Order;
 using cxdata::trading::OrdersMediator;
@@ -45,10 +44,7 @@ FakeOrderRow row(const QByteArray &orderId, double rate = 1.25, bool working = t
 
 QStringList ids(const QList<Order> &orders)
 {
-    QStringList result;
-    for (const Order &order : orders)
-        result.append(order.orderId);
-    return result;
+    return recordIds(orders, &Order::orderId);
 }
 
 } // namespace
@@ -67,6 +63,8 @@ signals:
     void removed(QByteArray rowID);
     void modelReset();
 };
+
+using Rig = MediatorRig<OrdersMediator, FakeOrderTable>;
 
 class tst_ordersmediator : public QObject
 {
@@ -92,24 +90,17 @@ private slots:
     void withoutFactoryNothingOpens();
 
 private:
-    std::shared_ptr<FakeBrokerWidgetFactory> m_factory;
-    FakeOrderTable *m_table = nullptr;
-    OrdersMediator *m_mediator = nullptr;
+    std::unique_ptr<Rig> m_rig;
 };
 
 void tst_ordersmediator::init()
 {
-    m_factory = std::make_shared<FakeBrokerWidgetFactory>(IBrokerWidgetFactory::Capabilities(6));
-    m_table = new FakeOrderTable;
-    m_mediator = new OrdersMediator(m_factory, nullptr);
-    m_mediator->followOrderTable(m_table);
+    m_rig = std::make_unique<Rig>(&OrdersMediator::followOrderTable<FakeOrderTable>);
 }
 
 void tst_ordersmediator::cleanup()
 {
-    delete m_mediator;
-    delete m_table;
-    m_factory.reset();
+    m_rig.reset();
 }
 
 void tst_ordersmediator::rowBecomesRecord()
@@ -118,9 +109,9 @@ void tst_ordersmediator::rowBecomesRecord()
     r.tradeId = QStringLiteral("T-\u00e9").toUtf8();
     r.type = "L";
     r.primaryId = "900";
-    emit m_table->inserted(r);
+    emit m_rig->table.inserted(r);
 
-    const QList<Order> orders = m_mediator->orders();
+    const QList<Order> orders = m_rig->mediator.orders();
     QCOMPARE(orders.size(), 1);
     const Order &order = orders.first();
     QCOMPARE(order.orderId, QStringLiteral("1001"));
@@ -137,20 +128,20 @@ void tst_ordersmediator::rowBecomesRecord()
 
 void tst_ordersmediator::reinsertionIsAnInsertion()
 {
-    QSignalSpy inserted(m_mediator, &OrdersMediator::orderInserted);
-    QSignalSpy updated(m_mediator, &OrdersMediator::orderUpdated);
+    QSignalSpy inserted(&m_rig->mediator, &OrdersMediator::orderInserted);
+    QSignalSpy updated(&m_rig->mediator, &OrdersMediator::orderUpdated);
 
-    emit m_table->inserted(row("7", 1.0));
+    emit m_rig->table.inserted(row("7", 1.0));
     FakeOrderRow again = row("7", 2.0);
     again.type = "LE";
-    emit m_table->inserted(again);
+    emit m_rig->table.inserted(again);
 
     QCOMPARE(inserted.count(), 2);
     QCOMPARE(updated.count(), 0);
     const Order second = inserted.at(1).at(0).value<Order>();
     QCOMPARE(second.rate, 2.0);
-    QCOMPARE(m_mediator->orders().size(), 1);
-    QCOMPARE(m_mediator->orders().first().type, QStringLiteral("LE"));
+    QCOMPARE(m_rig->mediator.orders().size(), 1);
+    QCOMPARE(m_rig->mediator.orders().first().type, QStringLiteral("LE"));
 }
 
 void tst_ordersmediator::updates_data()
@@ -182,8 +173,8 @@ void tst_ordersmediator::updates()
     QFETCH(bool, storedWorking);
 
     if (insertFirst)
-        emit m_table->inserted(row("42"));
-    QSignalSpy updated(m_mediator, &OrdersMediator::orderUpdated);
+        emit m_rig->table.inserted(row("42"));
+    QSignalSpy updated(&m_rig->mediator, &OrdersMediator::orderUpdated);
 
     // Every other field changes too; none of them may reach the record.
     FakeOrderRow changed = row("42", newRate, newWorking);
@@ -192,14 +183,14 @@ void tst_ordersmediator::updates()
     changed.type = "LE";
     changed.primaryId = "P-other";
     changed.instrument = "USD/JPY";
-    emit m_table->updated(changed);
+    emit m_rig->table.updated(changed);
 
     QCOMPARE(updated.count(), expectedSignals);
     if (!insertFirst) {
-        QVERIFY(m_mediator->orders().isEmpty());
+        QVERIFY(m_rig->mediator.orders().isEmpty());
         return;
     }
-    const Order stored = m_mediator->orders().first();
+    const Order stored = m_rig->mediator.orders().first();
     if (std::isnan(storedRate))
         QVERIFY(std::isnan(stored.rate));
     else
@@ -219,51 +210,51 @@ void tst_ordersmediator::updates()
 
 void tst_ordersmediator::removedOrderIsListedWhileHandlersRun()
 {
-    emit m_table->inserted(row("1"));
-    emit m_table->inserted(row("2"));
+    emit m_rig->table.inserted(row("1"));
+    emit m_rig->table.inserted(row("2"));
 
     QStringList seenDuringHandler;
     QString removedId;
-    connect(m_mediator, &OrdersMediator::orderRemoved, this, [&](const Order &order) {
+    connect(&m_rig->mediator, &OrdersMediator::orderRemoved, this, [&](const Order &order) {
         removedId = order.orderId;
-        seenDuringHandler = ids(m_mediator->orders());
+        seenDuringHandler = ids(m_rig->mediator.orders());
     });
 
-    emit m_table->removed("unknown");
+    emit m_rig->table.removed("unknown");
     QVERIFY(removedId.isEmpty());
-    QCOMPARE(ids(m_mediator->orders()), (QStringList{"1", "2"}));
+    QCOMPARE(ids(m_rig->mediator.orders()), (QStringList{"1", "2"}));
 
-    emit m_table->removed("2");
+    emit m_rig->table.removed("2");
     QCOMPARE(removedId, QStringLiteral("2"));
     QCOMPARE(seenDuringHandler, (QStringList{"1", "2"}));
-    QCOMPARE(ids(m_mediator->orders()), QStringList{"1"});
+    QCOMPARE(ids(m_rig->mediator.orders()), QStringList{"1"});
 }
 
 void tst_ordersmediator::resetRemovesEveryOrderInIdOrder()
 {
-    emit m_table->inserted(row("b"));
-    emit m_table->inserted(row("a"));
-    emit m_table->inserted(row("c"));
+    emit m_rig->table.inserted(row("b"));
+    emit m_rig->table.inserted(row("a"));
+    emit m_rig->table.inserted(row("c"));
 
     QStringList removed;
     QList<int> listedDuringHandler;
-    connect(m_mediator, &OrdersMediator::orderRemoved, this, [&](const Order &order) {
+    connect(&m_rig->mediator, &OrdersMediator::orderRemoved, this, [&](const Order &order) {
         removed.append(order.orderId);
-        listedDuringHandler.append(m_mediator->orders().size());
+        listedDuringHandler.append(m_rig->mediator.orders().size());
     });
-    emit m_table->modelReset();
+    emit m_rig->table.modelReset();
 
     QCOMPARE(removed, (QStringList{"a", "b", "c"}));
     QCOMPARE(listedDuringHandler, (QList<int>{3, 3, 3}));
-    QVERIFY(m_mediator->orders().isEmpty());
+    QVERIFY(m_rig->mediator.orders().isEmpty());
 }
 
 void tst_ordersmediator::ordersAreInStringOrderOfId()
 {
-    emit m_table->inserted(row("9"));
-    emit m_table->inserted(row("10"));
-    emit m_table->inserted(row("100"));
-    QCOMPARE(ids(m_mediator->orders()), (QStringList{"10", "100", "9"}));
+    emit m_rig->table.inserted(row("9"));
+    emit m_rig->table.inserted(row("10"));
+    emit m_rig->table.inserted(row("100"));
+    QCOMPARE(ids(m_rig->mediator.orders()), (QStringList{"10", "100", "9"}));
 }
 
 void tst_ordersmediator::dialogs_data()
@@ -309,32 +300,28 @@ void tst_ordersmediator::dialogs()
     QFETCH(QString, expectedCall);
     QFETCH(bool, submitted);
 
-    m_mediator->setBrokerType(BrokerType(brokerType));
+    m_rig->mediator.setBrokerType(BrokerType(brokerType));
     FakeOrderRow r = row("55");
     r.primaryId = primaryId;
-    emit m_table->inserted(r);
-    const Order order = m_mediator->orders().first();
+    emit m_rig->table.inserted(r);
+    const Order order = m_rig->mediator.orders().first();
 
     if (operation == QLatin1String("editOrder"))
-        m_mediator->editOrder(order);
+        m_rig->mediator.editOrder(order);
     else if (operation == QLatin1String("editOrderStop"))
-        m_mediator->editOrderStop(order);
+        m_rig->mediator.editOrderStop(order);
     else if (operation == QLatin1String("editOrderLimit"))
-        m_mediator->editOrderLimit(order);
+        m_rig->mediator.editOrderLimit(order);
     else if (operation == QLatin1String("moveOrder"))
-        m_mediator->moveOrder(order, price, confirm);
+        m_rig->mediator.moveOrder(order, price, confirm);
     else if (operation == QLatin1String("moveOrderStop"))
-        m_mediator->moveOrderStop(order, price, confirm);
+        m_rig->mediator.moveOrderStop(order, price, confirm);
     else if (operation == QLatin1String("moveOrderLimit"))
-        m_mediator->moveOrderLimit(order, price, confirm);
+        m_rig->mediator.moveOrderLimit(order, price, confirm);
     else
         QFAIL("unknown operation");
 
-    QCOMPARE(m_factory->calls(), QStringList{expectedCall});
-    QDialog *dialog = m_factory->lastDialog();
-    QVERIFY(dialog);
-    QCOMPARE(dialog->isVisible(), !submitted);
-    QCOMPARE(dialog->result() == QDialog::Accepted, submitted);
+    m_rig->verifyDialog(expectedCall, submitted);
 }
 
 void tst_ordersmediator::dialogsOpenThroughTheOpener_data()
@@ -361,22 +348,19 @@ void tst_ordersmediator::dialogsOpenThroughTheOpener()
     QFETCH(bool, submitted);
 
     DialogOpenerScene scene;
-    scene.activate();
-    if (QTest::currentTestFailed())
+    if (!m_rig->openDialogsFrom(scene, withOpener))
         return;
-    if (withOpener)
-        m_mediator->setDialogOpener(scene.opener);
 
-    emit m_table->inserted(row("55"));
-    const Order order = m_mediator->orders().first();
+    emit m_rig->table.inserted(row("55"));
+    const Order order = m_rig->mediator.orders().first();
     if (operation == QLatin1String("editOrder"))
-        m_mediator->editOrder(order);
+        m_rig->mediator.editOrder(order);
     else if (operation == QLatin1String("moveOrderStop"))
-        m_mediator->moveOrderStop(order, 0.9, false);
+        m_rig->mediator.moveOrderStop(order, 0.9, false);
     else
-        m_mediator->moveOrderLimit(order, 1.9, false);
+        m_rig->mediator.moveOrderLimit(order, 1.9, false);
 
-    scene.verifyOpened(m_factory->lastDialog(), withOpener, submitted);
+    scene.verifyOpened(m_rig->factory->lastDialog(), withOpener, submitted);
 }
 
 void tst_ordersmediator::capabilityGates_data()
@@ -398,9 +382,9 @@ void tst_ordersmediator::capabilityGates()
     QFETCH(bool, stop);
     QFETCH(bool, limit);
 
-    m_factory->setCapabilities(IBrokerWidgetFactory::Capabilities(capabilities));
-    QCOMPARE(m_mediator->canEditOrderStop(Order()), stop);
-    QCOMPARE(m_mediator->canEditOrderLimit(Order()), limit);
+    m_rig->factory->setCapabilities(IBrokerWidgetFactory::Capabilities(capabilities));
+    QCOMPARE(m_rig->mediator.canEditOrderStop(Order()), stop);
+    QCOMPARE(m_rig->mediator.canEditOrderLimit(Order()), limit);
 }
 
 void tst_ordersmediator::withoutFactoryNothingOpens()

@@ -6,8 +6,7 @@
 #include <memory>
 
 #include "marketdata/positionsmediator.h"
-#include "support/fakebrokerwidgetfactory.h"
-#include "support/recordingdialogopener.h"
+#include "mediatorrig.h"
 
 using cxdata::trading::Order;
 using cxdata::trading::PositionsMediator;
@@ -31,10 +30,7 @@ FakeTradeRow row(const QByteArray &tradeId, double openRate = 1.1)
 
 QStringList ids(const QList<Trade> &trades)
 {
-    QStringList result;
-    for (const Trade &trade : trades)
-        result.append(trade.tradeId);
-    return result;
+    return recordIds(trades, &Trade::tradeId);
 }
 
 // A stop order that guards trade "T-9"; its own id must never reach a trade dialog.
@@ -63,6 +59,8 @@ signals:
     void modelReset();
 };
 
+using Rig = MediatorRig<PositionsMediator, FakeTradeTable>;
+
 class tst_positionsmediator : public QObject
 {
     Q_OBJECT
@@ -83,39 +81,32 @@ private slots:
     void capabilityGate();
 
 private:
-    std::shared_ptr<FakeBrokerWidgetFactory> m_factory;
-    FakeTradeTable *m_table = nullptr;
-    PositionsMediator *m_mediator = nullptr;
+    std::unique_ptr<Rig> m_rig;
 };
 
 void tst_positionsmediator::init()
 {
-    m_factory = std::make_shared<FakeBrokerWidgetFactory>(IBrokerWidgetFactory::Capabilities(6));
-    m_table = new FakeTradeTable;
-    m_mediator = new PositionsMediator(m_factory, nullptr);
-    m_mediator->followTradeTable(m_table);
+    m_rig = std::make_unique<Rig>(&PositionsMediator::followTradeTable<FakeTradeTable>);
 }
 
 void tst_positionsmediator::cleanup()
 {
-    delete m_mediator;
-    delete m_table;
-    m_factory.reset();
+    m_rig.reset();
 }
 
 void tst_positionsmediator::insertionsAndIgnoredChanges()
 {
-    QSignalSpy inserted(m_mediator, &PositionsMediator::tradeInserted);
-    QSignalSpy updated(m_mediator, &PositionsMediator::tradeUpdated);
+    QSignalSpy inserted(&m_rig->mediator, &PositionsMediator::tradeInserted);
+    QSignalSpy updated(&m_rig->mediator, &PositionsMediator::tradeUpdated);
 
-    emit m_table->inserted(row("T-2", 1.1));
-    emit m_table->inserted(row("T-1", 1.2));
-    emit m_table->inserted(row("T-2", 1.3)); // replaces and is announced again
-    emit m_table->updated(row("T-1", 9.9));  // the trade keeps its first values
+    emit m_rig->table.inserted(row("T-2", 1.1));
+    emit m_rig->table.inserted(row("T-1", 1.2));
+    emit m_rig->table.inserted(row("T-2", 1.3)); // replaces and is announced again
+    emit m_rig->table.updated(row("T-1", 9.9));  // the trade keeps its first values
 
     QCOMPARE(inserted.count(), 3);
     QCOMPARE(updated.count(), 0);
-    const QList<Trade> trades = m_mediator->trades();
+    const QList<Trade> trades = m_rig->mediator.trades();
     QCOMPARE(ids(trades), (QStringList{"T-1", "T-2"}));
     QCOMPARE(trades.at(0).openRate, 1.2);
     QCOMPARE(trades.at(1).openRate, 1.3);
@@ -127,41 +118,41 @@ void tst_positionsmediator::insertionsAndIgnoredChanges()
 
 void tst_positionsmediator::removedTradeIsListedWhileHandlersRun()
 {
-    emit m_table->inserted(row("T-1"));
-    emit m_table->inserted(row("T-2"));
+    emit m_rig->table.inserted(row("T-1"));
+    emit m_rig->table.inserted(row("T-2"));
 
     QStringList seenDuringHandler;
     QStringList removed;
-    connect(m_mediator, &PositionsMediator::tradeRemoved, this, [&](const Trade &trade) {
+    connect(&m_rig->mediator, &PositionsMediator::tradeRemoved, this, [&](const Trade &trade) {
         removed.append(trade.tradeId);
-        seenDuringHandler = ids(m_mediator->trades());
+        seenDuringHandler = ids(m_rig->mediator.trades());
     });
 
-    emit m_table->removed("T-unknown");
+    emit m_rig->table.removed("T-unknown");
     QVERIFY(removed.isEmpty());
 
-    emit m_table->removed("T-1");
+    emit m_rig->table.removed("T-1");
     QCOMPARE(removed, QStringList{"T-1"});
     QCOMPARE(seenDuringHandler, (QStringList{"T-1", "T-2"}));
-    QCOMPARE(ids(m_mediator->trades()), QStringList{"T-2"});
+    QCOMPARE(ids(m_rig->mediator.trades()), QStringList{"T-2"});
 }
 
 void tst_positionsmediator::resetRemovesEveryTrade()
 {
-    emit m_table->inserted(row("T-2"));
-    emit m_table->inserted(row("T-1"));
+    emit m_rig->table.inserted(row("T-2"));
+    emit m_rig->table.inserted(row("T-1"));
 
     QStringList removed;
     QList<int> listedDuringHandler;
-    connect(m_mediator, &PositionsMediator::tradeRemoved, this, [&](const Trade &trade) {
+    connect(&m_rig->mediator, &PositionsMediator::tradeRemoved, this, [&](const Trade &trade) {
         removed.append(trade.tradeId);
-        listedDuringHandler.append(m_mediator->trades().size());
+        listedDuringHandler.append(m_rig->mediator.trades().size());
     });
-    emit m_table->modelReset();
+    emit m_rig->table.modelReset();
 
     QCOMPARE(removed, (QStringList{"T-1", "T-2"}));
     QCOMPARE(listedDuringHandler, (QList<int>{2, 2}));
-    QVERIFY(m_mediator->trades().isEmpty());
+    QVERIFY(m_rig->mediator.trades().isEmpty());
 }
 
 void tst_positionsmediator::dialogs_data()
@@ -199,37 +190,33 @@ void tst_positionsmediator::dialogs()
     QFETCH(QString, expectedCall);
     QFETCH(bool, submitted);
 
-    emit m_table->inserted(row("T-5"));
-    const Trade trade = m_mediator->trades().first();
+    emit m_rig->table.inserted(row("T-5"));
+    const Trade trade = m_rig->mediator.trades().first();
     const Order order = guardingOrder();
 
     if (operation == QLatin1String("editTradeStop"))
-        givenOrder ? m_mediator->editTradeStop(order) : m_mediator->editTradeStop(trade);
+        givenOrder ? m_rig->mediator.editTradeStop(order) : m_rig->mediator.editTradeStop(trade);
     else if (operation == QLatin1String("editTradeLimit"))
-        givenOrder ? m_mediator->editTradeLimit(order) : m_mediator->editTradeLimit(trade);
+        givenOrder ? m_rig->mediator.editTradeLimit(order) : m_rig->mediator.editTradeLimit(trade);
     else if (operation == QLatin1String("moveTradeStop"))
-        givenOrder ? m_mediator->moveTradeStop(order, price, confirm) : m_mediator->moveTradeStop(trade, price, confirm);
+        givenOrder ? m_rig->mediator.moveTradeStop(order, price, confirm) : m_rig->mediator.moveTradeStop(trade, price, confirm);
     else if (operation == QLatin1String("moveTradeLimit"))
-        givenOrder ? m_mediator->moveTradeLimit(order, price, confirm)
-                   : m_mediator->moveTradeLimit(trade, price, confirm);
+        givenOrder ? m_rig->mediator.moveTradeLimit(order, price, confirm)
+                   : m_rig->mediator.moveTradeLimit(trade, price, confirm);
     else
         QFAIL("unknown operation");
 
-    QCOMPARE(m_factory->calls(), QStringList{expectedCall});
-    QDialog *dialog = m_factory->lastDialog();
-    QVERIFY(dialog);
-    QCOMPARE(dialog->isVisible(), !submitted);
-    QCOMPARE(dialog->result() == QDialog::Accepted, submitted);
+    m_rig->verifyDialog(expectedCall, submitted);
 }
 
 void tst_positionsmediator::tradeWindowNeverSubmits()
 {
-    emit m_table->inserted(row("T-5"));
-    m_mediator->showTradeWindow(m_mediator->trades().first());
+    emit m_rig->table.inserted(row("T-5"));
+    m_rig->mediator.showTradeWindow(m_rig->mediator.trades().first());
 
-    QCOMPARE(m_factory->calls(), QStringList{"tradeStopLimit ACC-1 T-5"});
-    QVERIFY(m_factory->lastDialog()->isVisible());
-    QCOMPARE(m_factory->lastDialog()->result(), int(QDialog::Rejected));
+    QCOMPARE(m_rig->factory->calls(), QStringList{"tradeStopLimit ACC-1 T-5"});
+    QVERIFY(m_rig->factory->lastDialog()->isVisible());
+    QCOMPARE(m_rig->factory->lastDialog()->result(), int(QDialog::Rejected));
 }
 
 void tst_positionsmediator::dialogsOpenThroughTheOpener_data()
@@ -255,22 +242,19 @@ void tst_positionsmediator::dialogsOpenThroughTheOpener()
     QFETCH(bool, submitted);
 
     DialogOpenerScene scene;
-    scene.activate();
-    if (QTest::currentTestFailed())
+    if (!m_rig->openDialogsFrom(scene, withOpener))
         return;
-    if (withOpener)
-        m_mediator->setDialogOpener(scene.opener);
 
-    emit m_table->inserted(row("T-5"));
-    const Trade trade = m_mediator->trades().first();
+    emit m_rig->table.inserted(row("T-5"));
+    const Trade trade = m_rig->mediator.trades().first();
     if (operation == QLatin1String("showTradeWindow"))
-        m_mediator->showTradeWindow(trade);
+        m_rig->mediator.showTradeWindow(trade);
     else if (operation == QLatin1String("moveTradeStop"))
-        m_mediator->moveTradeStop(trade, 1.05, false);
+        m_rig->mediator.moveTradeStop(trade, 1.05, false);
     else
-        m_mediator->editTradeLimit(trade);
+        m_rig->mediator.editTradeLimit(trade);
 
-    scene.verifyOpened(m_factory->lastDialog(), withOpener, submitted);
+    scene.verifyOpened(m_rig->factory->lastDialog(), withOpener, submitted);
 }
 
 void tst_positionsmediator::capabilityGate_data()
@@ -288,8 +272,8 @@ void tst_positionsmediator::capabilityGate()
     QFETCH(int, capabilities);
     QFETCH(bool, expected);
 
-    m_factory->setCapabilities(IBrokerWidgetFactory::Capabilities(capabilities));
-    QCOMPARE(m_mediator->canEditTrade(Trade()), expected);
+    m_rig->factory->setCapabilities(IBrokerWidgetFactory::Capabilities(capabilities));
+    QCOMPARE(m_rig->mediator.canEditTrade(Trade()), expected);
 }
 
 QTEST_MAIN(tst_positionsmediator)

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -18,7 +19,32 @@
 #include "app/telemetry/googleanalyticsprivate.h"
 #include "broker/session/qforexconnect.h"
 #include "core/chartmagnet.h"
+#include "exchanges/adapters/binance/binanceapiclient.h"
+#include "exchanges/adapters/binance/binancepricehistoryhandler.h"
+#include "exchanges/adapters/bitfinex/bitfinexapiclient.h"
+#include "exchanges/adapters/bitfinex/bitfinexpricehistoryhandler.h"
+#include "exchanges/adapters/bitstamp/bitstampapiclient.h"
+#include "exchanges/adapters/bitstamp/bitstamppricehistoryhandler.h"
 #include "exchanges/adapters/common/exchangepricehistoryhandler.h"
+#include "exchanges/adapters/gdax/gdaxpricehistoryhandler.h"
+#include "exchanges/adapters/gemini/gempricehistoryhandler.h"
+#include "exchanges/adapters/hitbtc/hitbtcpricehistoryhandler.h"
+#include "exchanges/adapters/huobi/huobipricehistoryhandler.h"
+#include "exchanges/adapters/okex/okexpricehistoryhandler.h"
+#include "exchanges/adapters/poloniex/poloniexpricehistoryhandler.h"
+#include "exchanges/adapters/wex/wexpricehistoryhandler.h"
+#include "exchanges/adapters/wex/wexpusherclient.h"
+#include "exchanges/clients/binance/binanceqt.h"
+#include "exchanges/clients/bitfinex/websocketfeed.h"
+#include "exchanges/clients/cryptowatch/cryptowatchqt.h"
+#include "exchanges/clients/gdax/client.h"
+#include "exchanges/clients/gdax/websocketfeed.h"
+#include "exchanges/clients/gemini/geminiqt.h"
+#include "exchanges/clients/hitbtc/hitbtcqt.h"
+#include "exchanges/clients/huobi/huobiqt.h"
+#include "exchanges/clients/okex/okexqt.h"
+#include "exchanges/clients/poloniex/poloniexqt.h"
+#include "exchanges/clients/pusher/pusher.h"
 #include "exchanges/clients/rp/rpbrokerwidgetfactory.h"
 #include "exchanges/clients/rp/rpclient.h"
 #include "mainwindow/orvanemainwindow.h"
@@ -36,6 +62,10 @@
 
 using cxdata::marketdata::DataIntervalType;
 using cxdata::session::SessionState;
+
+// Reads one address (or Pusher setting) of a feed from the client it reaches.
+using EndpointProbe = std::function<QString(cxdata::ExchangePriceHistoryHandler *)>;
+Q_DECLARE_METATYPE(EndpointProbe)
 
 namespace {
 
@@ -89,6 +119,31 @@ QString lastEvent()
         .join(QLatin1Char('/'));
 }
 
+cxdata::ExchangePriceHistoryHandler *feedHandler(QObject *controller, const QString &feed)
+{
+    const auto handlers = controller->findChildren<cxdata::ExchangePriceHistoryHandler *>();
+    for (cxdata::ExchangePriceHistoryHandler *handler : handlers) {
+        if (handler->feedName() == feed)
+            return handler;
+    }
+    return nullptr;
+}
+
+template<class Handler>
+Handler *as(cxdata::ExchangePriceHistoryHandler *handler)
+{
+    return static_cast<Handler *>(handler);
+}
+
+// A Pusher feed's key, cluster and service address, as its next connection uses them.
+QString pusherSettings(bstamp::PusherTradeClient *client)
+{
+    const cxr::pusher::Pusher *pusher = client->pusher();
+    return QStringLiteral("%1 %2 %3://%4:%5")
+        .arg(client->applicationKey(), client->cluster(), pusher->scheme(), pusher->host())
+        .arg(pusher->port());
+}
+
 // A started controller: constructed, wired, and its delayed start-up run.
 std::unique_ptr<OrvaneApplication> startController(int brokerType)
 {
@@ -122,6 +177,9 @@ private slots:
     void damagedValuesFallBack();
     void handWrittenTelemetryOffIsKept();
     void remoteEndpointsComeFromTheSettingsFile();
+    void exchangeEndpointSettings_data();
+    void exchangeEndpointSettings();
+    void cryptowatchSettingReachesEveryFeed();
     void shutdownWithoutWindowsWritesNoSettings();
     void shutdownClosesOldestFirst();
     void fontSize_data();
@@ -489,6 +547,104 @@ void tst_orvaneapplication::remoteEndpointsComeFromTheSettingsFile()
     writeConfig({{QStringLiteral("telemetry/endpoint"), QStringLiteral("file:///tmp/hits")}});
     auto app = startController(4);
     QCOMPARE(telemetry()->endpoint(), QUrl());
+}
+
+void tst_orvaneapplication::exchangeEndpointSettings_data()
+{
+    QTest::addColumn<QString>("feed");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("byDefault");
+    QTest::addColumn<QString>("applied");
+    QTest::addColumn<EndpointProbe>("probe");
+
+    const QString rest = QStringLiteral("http://127.0.0.1:9/rest");
+    const QString socket = QStringLiteral("ws://127.0.0.1:9/stream");
+    const auto row = [&](const char *feed, const char *key, const QString &value, const char *byDefault,
+                         const QString &applied, EndpointProbe probe) {
+        QTest::addRow("%s", key) << feed << key << value << byDefault << applied << probe;
+    };
+    row("GDAX", "gdaxRestUrl", rest, "https://api.gdax.com", rest,
+        [](auto *h) { return as<gdax::GdaxPriceHistoryHandler>(h)->client()->restBaseUrl(); });
+    row("GDAX", "gdaxWebSocketUrl", socket, "wss://ws-feed.gdax.com", socket,
+        [](auto *h) { return as<gdax::GdaxPriceHistoryHandler>(h)->webSocketFeed()->url().toString(); });
+    row("GEMINI", "geminiWebSocketUrl", socket, "wss://api.gemini.com", socket,
+        [](auto *h) { return as<gemq::GemPriceHistoryHandler>(h)->gemini()->url().toString(); });
+    row("BITFINEX", "bitfinexRestUrl", rest, "https://api.bitfinex.com/v2", rest,
+        [](auto *h) { return as<bfnx::BitfinexPriceHistoryHandler>(h)->client()->restBaseUrl(); });
+    row("BITFINEX", "bitfinexWebSocketUrl", socket, "wss://api.bitfinex.com/ws/2", socket,
+        [](auto *h) { return as<bfnx::BitfinexPriceHistoryHandler>(h)->client()->webSocketFeed()->url().toString(); });
+    row("ETHFINEX", "ethfinexRestUrl", rest, "https://api.ethfinex.com/v2", rest,
+        [](auto *h) { return as<bfnx::BitfinexPriceHistoryHandler>(h)->client()->restBaseUrl(); });
+    row("ETHFINEX", "ethfinexWebSocketUrl", socket, "wss://api.ethfinex.com/ws/2", socket,
+        [](auto *h) { return as<bfnx::BitfinexPriceHistoryHandler>(h)->client()->webSocketFeed()->url().toString(); });
+    row("BINANCE", "binanceRestUrl", rest, "https://api.binance.com", rest,
+        [](auto *h) { return as<bncq::BinancePriceHistoryHandler>(h)->client()->restBaseUrl(); });
+    row("BINANCE", "binanceWebSocketUrl", socket, "wss://stream.binance.com:9443", socket,
+        [](auto *h) { return as<bncq::BinancePriceHistoryHandler>(h)->binance()->url().toString(); });
+    row("OKEX", "okexRestUrl", rest, "https://www.okex.com", rest,
+        [](auto *h) { return as<okex::OkexPriceHistoryHandler>(h)->okex()->restBaseUrl(); });
+    row("OKEX", "okexWebSocketUrl", socket, "wss://real.okex.com:10441/websocket", socket,
+        [](auto *h) { return as<okex::OkexPriceHistoryHandler>(h)->okex()->webSocketUrl().toString(); });
+    row("HITBTC", "hitbtcRestUrl", rest, "https://api.hitbtc.com", rest,
+        [](auto *h) { return as<hitb::HitBtcPriceHistoryHandler>(h)->hitbtc()->restBaseUrl(); });
+    row("HITBTC", "hitbtcWebSocketUrl", socket, "wss://api.hitbtc.com/api/2/ws", socket,
+        [](auto *h) { return as<hitb::HitBtcPriceHistoryHandler>(h)->hitbtc()->webSocketUrl().toString(); });
+    row("POLONIEX", "poloniexRestUrl", rest, "https://poloniex.com", rest,
+        [](auto *h) { return as<polo::PoloniexPriceHistoryHandler>(h)->poloniex()->restBaseUrl(); });
+    row("POLONIEX", "poloniexWebSocketUrl", socket, "wss://api2.poloniex.com/", socket,
+        [](auto *h) { return as<polo::PoloniexPriceHistoryHandler>(h)->poloniex()->webSocketUrl().toString(); });
+    row("HUOBI", "huobiWebSocketUrl", socket, "wss://api.huobi.pro/ws", socket,
+        [](auto *h) { return as<huobi::HuobiPriceHistoryHandler>(h)->huobi()->webSocketUrl().toString(); });
+
+    // Pusher feeds: key, cluster and the service's address; a whole address drops the cluster.
+    const auto bitstamp = [](auto *h) { return pusherSettings(as<bstamp::BitstampPriceHistoryHandler>(h)->client()); };
+    const char *bitstampDefault = "de504dc5763aeef9ff52  wss://ws.pusherapp.com:443";
+    row("BITSTAMP", "bitstampPusherKey", "k1", bitstampDefault, "k1  wss://ws.pusherapp.com:443", bitstamp);
+    row("BITSTAMP", "bitstampPusherCluster", "mt1", bitstampDefault,
+        "de504dc5763aeef9ff52 mt1 wss://ws.pusherapp.com:443", bitstamp);
+    row("BITSTAMP", "bitstampPusherUrl", "ws://127.0.0.1:9", bitstampDefault, "de504dc5763aeef9ff52  ws://127.0.0.1:9",
+        bitstamp);
+    const auto wex = [](auto *h) { return pusherSettings(as<wex::WexPriceHistoryHandler>(h)->client()); };
+    const char *wexDefault = "ee987526a24ba107824c eu wss://ws.pusherapp.com:443";
+    row("WEX", "wexPusherKey", "k2", wexDefault, "k2 eu wss://ws.pusherapp.com:443", wex);
+    row("WEX", "wexPusherCluster", "ap1", wexDefault, "ee987526a24ba107824c ap1 wss://ws.pusherapp.com:443", wex);
+    row("WEX", "wexPusherUrl", "wss://127.0.0.1:9", wexDefault, "ee987526a24ba107824c  wss://127.0.0.1:9", wex);
+}
+
+// Each address setting of the group "exchanges" reaches the client of its own feed; without
+// it the public default stands.
+void tst_orvaneapplication::exchangeEndpointSettings()
+{
+    QFETCH(QString, feed);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, byDefault);
+    QFETCH(QString, applied);
+    QFETCH(EndpointProbe, probe);
+    {
+        auto app = startController(4);
+        cxdata::ExchangePriceHistoryHandler *handler = feedHandler(app.get(), feed);
+        QVERIFY(handler);
+        QCOMPARE(probe(handler), byDefault);
+    }
+    writeConfig({{QStringLiteral("exchanges/") + key, value}});
+    auto app = startController(4);
+    QCOMPARE(probe(feedHandler(app.get(), feed)), applied);
+}
+
+void tst_orvaneapplication::cryptowatchSettingReachesEveryFeed()
+{
+    const QString address = QStringLiteral("http://127.0.0.1:9/cw");
+    writeConfig({{QStringLiteral("exchanges/cryptowatchUrl"), address}});
+    auto app = startController(4);
+    const auto handlers = app->findChildren<cxdata::ExchangePriceHistoryHandler *>();
+    QCOMPARE(handlers.size(), 11);
+    for (cxdata::ExchangePriceHistoryHandler *handler : handlers) {
+        auto *cryptowatch = handler->findChild<cwch::CryptowatchQt *>();
+        QVERIFY2(cryptowatch, qPrintable(handler->feedName()));
+        QCOMPARE(cryptowatch->baseUrl(), address);
+    }
 }
 
 void tst_orvaneapplication::shutdownWithoutWindowsWritesNoSettings()

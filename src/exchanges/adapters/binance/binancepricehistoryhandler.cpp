@@ -31,6 +31,15 @@ BinancePriceHistoryHandler::BinancePriceHistoryHandler(QSharedPointer<kestal::Lo
 
 BinancePriceHistoryHandler::~BinancePriceHistoryHandler() = default;
 
+void BinancePriceHistoryHandler::setEndpoints(const cxdata::FeedEndpoints &endpoints)
+{
+    if (!endpoints.rest.isEmpty())
+        m_client->setRestBaseUrl(endpoints.rest.toString());
+    if (!endpoints.webSocket.isEmpty())
+        m_binance->setUrl(endpoints.webSocket);
+    cxdata::applyCryptowatchEndpoint(endpoints, m_cryptowatch);
+}
+
 bool BinancePriceHistoryHandler::isIntervalSupported(int seconds)
 {
     switch (seconds) {

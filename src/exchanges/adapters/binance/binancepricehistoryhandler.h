@@ -34,6 +34,7 @@ public:
     int tradesChannelCount(const QString &symbol) const { return m_tradesChannelCounts.count(symbol); }
 
     bool isIntervalSupported(int seconds) override;
+    void setEndpoints(const cxdata::FeedEndpoints &endpoints) override;
 
 protected:
     cxdata::QuoteMaker *quoteMaker() const override;

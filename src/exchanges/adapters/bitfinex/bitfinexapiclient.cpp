@@ -29,6 +29,12 @@ BitfinexApiClient::BitfinexApiClient(QSharedPointer<kestal::Log> log, const Bitf
 
 BitfinexApiClient::~BitfinexApiClient() = default;
 
+void BitfinexApiClient::setWebSocketUrl(const QUrl &url)
+{
+    m_config.webSocketUrl = url.toString();
+    m_webSocketFeed->setUrl(url);
+}
+
 ConnectionState BitfinexApiClient::connectionState() const
 {
     return m_webSocketFeed->connectionState();

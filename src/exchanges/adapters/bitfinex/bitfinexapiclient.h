@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -61,6 +62,8 @@ public:
     QString restBaseUrl() const { return m_config.restBaseUrl; }
     void setRestBaseUrl(const QString &url) { m_config.restBaseUrl = url; }
     QString webSocketUrl() const { return m_config.webSocketUrl; }
+    // The stream's address; used from the next open.
+    void setWebSocketUrl(const QUrl &url);
     WebSocketFeed *webSocketFeed() const { return m_webSocketFeed; }
 
     ConnectionState connectionState() const;

@@ -34,6 +34,15 @@ BitfinexPriceHistoryHandler::BitfinexPriceHistoryHandler(QSharedPointer<kestal::
 
 BitfinexPriceHistoryHandler::~BitfinexPriceHistoryHandler() = default;
 
+void BitfinexPriceHistoryHandler::setEndpoints(const cxdata::FeedEndpoints &endpoints)
+{
+    if (!endpoints.rest.isEmpty())
+        m_client->setRestBaseUrl(endpoints.rest.toString());
+    if (!endpoints.webSocket.isEmpty())
+        m_client->setWebSocketUrl(endpoints.webSocket);
+    cxdata::applyCryptowatchEndpoint(endpoints, m_cryptowatch);
+}
+
 bool BitfinexPriceHistoryHandler::isIntervalSupported(int seconds)
 {
     switch (seconds) {

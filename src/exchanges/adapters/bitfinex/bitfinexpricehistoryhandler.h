@@ -31,6 +31,7 @@ public:
     cwch::CryptowatchQt *cryptowatch() const { return m_cryptowatch; }
 
     bool isIntervalSupported(int seconds) override;
+    void setEndpoints(const cxdata::FeedEndpoints &endpoints) override;
 
 protected:
     cxdata::QuoteMaker *quoteMaker() const override;

@@ -2,6 +2,7 @@
 
 #include "exchanges/adapters/common/gemcandledownloader.h"
 #include "exchanges/clients/cryptowatch/cryptowatchqt.h"
+#include "exchanges/clients/pusher/pusher.h"
 
 namespace bstamp {
 
@@ -48,6 +49,25 @@ void PusherPriceHistoryHandler::setQuoteMaker(PusherQuoteMaker *quoteMaker)
     m_quoteMaker = quoteMaker;
     connect(m_quoteMaker, &cxdata::QuoteMaker::quoteUpdated, this,
             [this](const cxdata::marketdata::QuoteUpdate &quote) { emit quoteUpdated(this, quote); });
+}
+
+void PusherPriceHistoryHandler::setEndpoints(const cxdata::FeedEndpoints &endpoints)
+{
+    if (endpoints.pusherKey && !endpoints.pusherKey->isEmpty())
+        m_client->setApplicationKey(*endpoints.pusherKey);
+    if (endpoints.pusherCluster)
+        m_client->setCluster(*endpoints.pusherCluster);
+    // A whole address of the service (ws:// or wss://) replaces its scheme, host and port, and
+    // the cluster's host as well.
+    const QUrl &address = endpoints.pusherAddress;
+    if (!address.isEmpty() && !address.host().isEmpty()) {
+        const bool secure = address.scheme() == QLatin1String("wss");
+        m_client->pusher()->setScheme(address.scheme());
+        m_client->pusher()->setHost(address.host());
+        m_client->pusher()->setPort(address.port(secure ? 443 : 80));
+        m_client->setCluster(QString());
+    }
+    cxdata::applyCryptowatchEndpoint(endpoints, m_cryptowatch);
 }
 
 bool PusherPriceHistoryHandler::isIntervalSupported(int seconds)

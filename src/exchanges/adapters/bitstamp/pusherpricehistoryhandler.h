@@ -48,6 +48,7 @@ public:
     int channelCount(const QString &pair) const { return m_channelCounts.count(pair); }
 
     bool isIntervalSupported(int seconds) override;
+    void setEndpoints(const cxdata::FeedEndpoints &endpoints) override;
 
 protected:
     // Members create their quote maker in their constructor and hand it over here.

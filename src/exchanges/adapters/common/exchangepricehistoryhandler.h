@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include "exchanges/adapters/common/feedendpoints.h"
 #include "exchanges/clients/common/traderecord.h"
 #include "marketdata/chartsymbol.h"
 #include "marketdata/ipricehistoryhandler.h"
@@ -71,6 +72,10 @@ public:
 
     // "Disconnected", "Connecting", "Disconnecting", "Active", "Reconnecting"; empty otherwise.
     static QString connectionStateName(int state);
+
+    // The addresses the settings give this feed, set on the clients they belong to before
+    // anything is opened; an empty one leaves that client's default.
+    virtual void setEndpoints(const FeedEndpoints &endpoints) = 0;
 
 public slots:
     bool supportsRequestKind(int kind) override;

@@ -7,7 +7,7 @@
 // but reading the exchange's records is written here once; an exchange gives its reader, a
 // struct naming its types and its figures:
 //
-//   using Socket, Downloader, QuoteMaker, ApiClient, Ticker;
+//   using Socket, Downloader, ApiClient, Ticker;
 //   static const char *const dataFeed;        // its history source in the catalogue, also
 //                                              // the log's prefix ("OKEX")
 //   static const char *const requestIdPrefix; // keeps one feed's request ids apart ("okex_")
@@ -15,6 +15,8 @@
 //   static bool isIntervalSupported(int seconds);
 //   // The time a ticker's bid/ask update carries (0 or any unusable time: no update).
 //   static qint64 bidAskTime(const Ticker &);
+//   // The day's change in percent for the quote board; not-a-number where there is none.
+//   static double changePercent(const Ticker &);
 //
 // Tickers are typed records read on the client's worker: `symbol`, and `bid` and `ask` as
 // not-a-number where the exchange sent no usable value.
@@ -25,15 +27,29 @@
 #include <QSharedPointer>
 
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 #include "exchanges/adapters/common/channelpricehistoryhandler.h"
 #include "exchanges/adapters/common/gemcandledownloader.h"
 #include "exchanges/adapters/common/quotemaker.h"
+#include "exchanges/adapters/common/tickerquotemaker.h"
 #include "exchanges/clients/common/jsonnumber.h"
 #include "exchanges/clients/cryptowatch/cryptowatchqt.h"
 #include "marketdata/priceupdate.h"
 
 namespace cxdata {
+
+// Whether a client has a REST base address (Huobi's answers everything on its socket).
+template <class Client, class = void>
+struct HasRestBaseUrl : std::false_type
+{
+};
+template <class Client>
+struct HasRestBaseUrl<Client, std::void_t<decltype(std::declval<Client &>().setRestBaseUrl(QString()))>>
+    : std::true_type
+{
+};
 
 template <class Reader>
 class SocketChannelPriceHistoryHandler : public ChannelPriceHistoryHandler
@@ -41,14 +57,15 @@ class SocketChannelPriceHistoryHandler : public ChannelPriceHistoryHandler
 public:
     using Socket = typename Reader::Socket;
     using ApiClient = typename Reader::ApiClient;
+    using TickerQuotes = TickerQuoteMaker<Reader>;
 
     SocketChannelPriceHistoryHandler(QSharedPointer<kestal::Log> log, ApiClient *client, const QString &feedName,
-        QSharedPointer<ISymbolRecordProvider> symbolRecordProvider, QObject *parent)
+        QSharedPointer<ISymbolRecordProvider> symbolRecordProvider, QObject *parent = nullptr)
         : ChannelPriceHistoryHandler(log, feedName, std::move(symbolRecordProvider), parent),
           m_socket(new Socket(this)),
           m_cryptowatch(new cwch::CryptowatchQt(this)),
           m_client(client),
-          m_quoteMaker(new typename Reader::QuoteMaker(log, client, this, this)),
+          m_quoteMaker(new TickerQuotes(log, client, this, this)),
           m_requestIdPrefix(QLatin1String(Reader::requestIdPrefix))
     {
         setSupportedSides({QuotationSide::Last});
@@ -61,7 +78,7 @@ public:
                          [this](const QVector<cxfeed::TradeRecord> &trades) { publishTradeRecords(trades); });
         QObject::connect(m_socket, &Socket::tickerEvents, this,
                          [this](const QVector<typename Reader::Ticker> &tickers) { publishBidAsks(tickers); });
-        QObject::connect(m_socket, &Socket::tickerEvent, m_quoteMaker, &Reader::QuoteMaker::onTicker);
+        QObject::connect(m_socket, &Socket::tickerEvent, m_quoteMaker, &TickerQuotes::onTicker);
         QObject::connect(m_socket, &Socket::connectionStateChanged, this, [this] {
             updateChartSessionState();
             logInfo(ChannelPriceHistoryHandler::tr("%1: WebSocket: %2")
@@ -75,6 +92,17 @@ public:
     cwch::CryptowatchQt *cryptowatch() const { return m_cryptowatch; }
 
     bool isIntervalSupported(int seconds) override { return Reader::isIntervalSupported(seconds); }
+
+    void setEndpoints(const FeedEndpoints &endpoints) override
+    {
+        if constexpr (HasRestBaseUrl<Socket>::value) {
+            if (!endpoints.rest.isEmpty())
+                m_socket->setRestBaseUrl(endpoints.rest.toString());
+        }
+        if (!endpoints.webSocket.isEmpty())
+            m_socket->setWebSocketUrl(endpoints.webSocket);
+        applyCryptowatchEndpoint(endpoints, m_cryptowatch);
+    }
 
 protected:
     QuoteMaker *quoteMaker() const override { return m_quoteMaker; }
@@ -116,7 +144,7 @@ private:
     Socket *m_socket;
     cwch::CryptowatchQt *m_cryptowatch;
     ApiClient *m_client;
-    typename Reader::QuoteMaker *m_quoteMaker;
+    TickerQuotes *m_quoteMaker;
     QString m_requestIdPrefix;
     quint64 m_requestCounter = 0;
 };

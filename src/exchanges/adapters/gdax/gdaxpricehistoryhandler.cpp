@@ -51,6 +51,15 @@ bool GdaxPriceHistoryHandler::supportsRequestKind(int kind)
     return kind == 1;
 }
 
+void GdaxPriceHistoryHandler::setEndpoints(const cxdata::FeedEndpoints &endpoints)
+{
+    if (!endpoints.rest.isEmpty())
+        m_client->setRestBaseUrl(endpoints.rest.toString());
+    if (!endpoints.webSocket.isEmpty())
+        m_webSocketFeed->setUrl(endpoints.webSocket);
+    cxdata::applyCryptowatchEndpoint(endpoints, m_cryptowatch);
+}
+
 bool GdaxPriceHistoryHandler::isIntervalSupported(int seconds)
 {
     switch (seconds) {

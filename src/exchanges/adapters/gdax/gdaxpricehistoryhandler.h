@@ -43,6 +43,7 @@ public:
 
     bool supportsRequestKind(int kind) override;
     bool isIntervalSupported(int seconds) override;
+    void setEndpoints(const cxdata::FeedEndpoints &endpoints) override;
 
 protected:
     cxdata::QuoteMaker *quoteMaker() const override;

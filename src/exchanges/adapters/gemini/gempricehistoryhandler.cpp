@@ -26,6 +26,13 @@ GemPriceHistoryHandler::GemPriceHistoryHandler(QSharedPointer<kestal::Log> log, 
 
 GemPriceHistoryHandler::~GemPriceHistoryHandler() = default;
 
+void GemPriceHistoryHandler::setEndpoints(const cxdata::FeedEndpoints &endpoints)
+{
+    if (!endpoints.webSocket.isEmpty())
+        m_gemini->setUrl(endpoints.webSocket);
+    cxdata::applyCryptowatchEndpoint(endpoints, m_cryptowatch);
+}
+
 bool GemPriceHistoryHandler::isIntervalSupported(int seconds)
 {
     return isCommonExchangeInterval(seconds);

@@ -33,6 +33,7 @@ public:
     int socketCount(const QString &symbol) const { return m_socketCounts.count(symbol); }
 
     bool isIntervalSupported(int seconds) override;
+    void setEndpoints(const cxdata::FeedEndpoints &endpoints) override;
 
 protected:
     cxdata::QuoteMaker *quoteMaker() const override;

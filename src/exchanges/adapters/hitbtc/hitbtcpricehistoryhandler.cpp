@@ -2,14 +2,6 @@
 
 namespace hitb {
 
-HitBtcPriceHistoryHandler::HitBtcPriceHistoryHandler(QSharedPointer<kestal::Log> log, HitBtcApiClient *client,
-        const QString &feedName, QSharedPointer<cxdata::ISymbolRecordProvider> symbolRecordProvider, QObject *parent)
-    : HitBtcChannelBase(std::move(log), client, feedName, std::move(symbolRecordProvider), parent)
-{
-}
-
-HitBtcPriceHistoryHandler::~HitBtcPriceHistoryHandler() = default;
-
 bool HitBtcReader::isIntervalSupported(int seconds)
 {
     switch (seconds) {

@@ -4,9 +4,10 @@
 // for quotes; history from HitBTC's candles or Cryptowatch, whichever the catalogue names
 // first. Symbol times are UTC.
 
+#include <limits>
+
 #include "exchanges/adapters/common/socketchannelpricehistoryhandler.h"
 #include "exchanges/adapters/hitbtc/hitbtccandledownloader.h"
-#include "exchanges/adapters/hitbtc/hitbtcquotemaker.h"
 #include "exchanges/clients/hitbtc/hitbtcqt.h"
 #include "exchanges/clients/hitbtc/tradeevent.h"
 
@@ -20,7 +21,6 @@ struct HitBtcReader
 {
     using Socket = HitBtcQt;
     using Downloader = HitBtcCandleDownloader;
-    using QuoteMaker = HitBtcQuoteMaker;
     using ApiClient = HitBtcApiClient;
     using Ticker = TickerEvent;
     static constexpr const char *dataFeed = "HITBTC";
@@ -29,18 +29,25 @@ struct HitBtcReader
 
     static bool isIntervalSupported(int seconds);
     static qint64 bidAskTime(const TickerEvent &ticker) { return ticker.time; }
+    // Measured from the day's open against the last price; a last price of 0 has no percentage.
+    static double changePercent(const TickerEvent &ticker)
+    {
+        return ticker.last != 0.0 ? (ticker.last - ticker.open) / ticker.last * 100.0
+                                  : std::numeric_limits<double>::quiet_NaN();
+    }
 };
 
 using HitBtcChannelBase = cxdata::SocketChannelPriceHistoryHandler<HitBtcReader>;
+// Its quote maker fills every quote field from the ticker.
+using HitBtcQuoteMaker = cxdata::TickerQuoteMaker<HitBtcReader>;
 
 class HitBtcPriceHistoryHandler : public HitBtcChannelBase
 {
     Q_OBJECT
 
 public:
-    HitBtcPriceHistoryHandler(QSharedPointer<kestal::Log> log, HitBtcApiClient *client, const QString &feedName,
-        QSharedPointer<cxdata::ISymbolRecordProvider> symbolRecordProvider, QObject *parent = nullptr);
-    ~HitBtcPriceHistoryHandler() override;
+    // (log, api client, feed name, symbol record provider, parent), as every exchange handler.
+    using HitBtcChannelBase::SocketChannelPriceHistoryHandler;
 
     HitBtcQt *hitbtc() const { return socket(); }
 };

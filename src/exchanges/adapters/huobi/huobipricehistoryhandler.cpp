@@ -4,14 +4,6 @@
 
 namespace huobi {
 
-HuobiPriceHistoryHandler::HuobiPriceHistoryHandler(QSharedPointer<kestal::Log> log, HuobiApiClient *client,
-        const QString &feedName, QSharedPointer<cxdata::ISymbolRecordProvider> symbolRecordProvider, QObject *parent)
-    : HuobiChannelBase(std::move(log), client, feedName, std::move(symbolRecordProvider), parent)
-{
-}
-
-HuobiPriceHistoryHandler::~HuobiPriceHistoryHandler() = default;
-
 bool HuobiReader::isIntervalSupported(int seconds)
 {
     return isCommonExchangeInterval(seconds);

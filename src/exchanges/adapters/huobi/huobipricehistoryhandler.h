@@ -5,9 +5,10 @@
 // whichever the catalogue names first. Huobi keeps its days in UTC+08:00, and so do the bars
 // of its symbols.
 
+#include <limits>
+
 #include "exchanges/adapters/common/socketchannelpricehistoryhandler.h"
 #include "exchanges/adapters/huobi/huobicandledownloader.h"
-#include "exchanges/adapters/huobi/huobiquotemaker.h"
 #include "exchanges/clients/huobi/huobiqt.h"
 #include "exchanges/clients/huobi/tradeevent.h"
 
@@ -21,7 +22,6 @@ struct HuobiReader
 {
     using Socket = HuobiQt;
     using Downloader = HuobiCandleDownloader;
-    using QuoteMaker = HuobiQuoteMaker;
     using ApiClient = HuobiApiClient;
     using Ticker = TickerEvent;
     static constexpr const char *dataFeed = "HUOBI";
@@ -31,18 +31,21 @@ struct HuobiReader
     static bool isIntervalSupported(int seconds);
     // A bid/ask update carries the tick's own time, not the message's.
     static qint64 bidAskTime(const TickerEvent &ticker) { return ticker.tickTime; }
+    // Read on the worker already in percent.
+    static double changePercent(const TickerEvent &ticker) { return ticker.changePercent; }
 };
 
 using HuobiChannelBase = cxdata::SocketChannelPriceHistoryHandler<HuobiReader>;
+// Its quote maker fills every quote field from the ticker.
+using HuobiQuoteMaker = cxdata::TickerQuoteMaker<HuobiReader>;
 
 class HuobiPriceHistoryHandler : public HuobiChannelBase
 {
     Q_OBJECT
 
 public:
-    HuobiPriceHistoryHandler(QSharedPointer<kestal::Log> log, HuobiApiClient *client, const QString &feedName,
-        QSharedPointer<cxdata::ISymbolRecordProvider> symbolRecordProvider, QObject *parent = nullptr);
-    ~HuobiPriceHistoryHandler() override;
+    // (log, api client, feed name, symbol record provider, parent), as every exchange handler.
+    using HuobiChannelBase::SocketChannelPriceHistoryHandler;
 
     HuobiQt *huobi() const { return socket(); }
 };
