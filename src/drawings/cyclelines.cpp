@@ -5,6 +5,7 @@
 #include <qwt_scale_map.h>
 
 #include <cmath>
+#include <limits>
 
 #include "drawings/drawinggeometry.h"
 
@@ -29,6 +30,12 @@ void appendSteps(QVector<double> *out, double x, double step, int first, More mo
         out->append(position);
     }
 }
+// The first step of a walk from anchor 1 given how many steps lie wholly off the canvas:
+// none when the walk starts on or towards it, and never beyond what an int counts.
+int firstStep(double stepsOff)
+{
+    return int(qBound(0.0, stepsOff, double(std::numeric_limits<int>::max() / 2)));
+}
 } // namespace
 
 bool CycleLines::hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap, const QwtScaleMap &yMap) const
@@ -49,16 +56,23 @@ QVector<double> CycleLines::cyclePositions(double left, double right, int maxLin
     const bool extendLeft = drawingOptions() & ExtendLeft;
     const double towardsRight = std::ceil((right - x1) / period);
     const double towardsLeft = std::ceil((x1 - left) / period);
+    // Cycles more than one period beyond the far edge of the canvas from anchor 1 show
+    // nothing: the walk starts at the last one before that edge, so an anchor months back
+    // costs no more than one in view, and the line cap counts only lines on the canvas.
+    const int skipRight = firstStep(std::floor((left - x1) / period) - 1);
+    const int skipLeft = firstStep(std::floor((x1 - right) / period) - 1);
     const double span = extendLeft ? right - left : (x2 >= x1 ? right - x1 : x1 - left);
-    positions.reserve(int(qBound(0.0, span / period + 2, double(maxLines))));
+    positions.reserve(int(qBound(0.0, qMin(span, right - left) / period + 4, double(maxLines))));
     if (x2 >= x1) {
-        appendSteps(&positions, x1, period, 0, [&](int k, double) { return k <= towardsRight; }, maxLines);
+        appendSteps(&positions, x1, period, skipRight, [&](int k, double) { return k <= towardsRight; }, maxLines);
         if (extendLeft)
-            appendSteps(&positions, x1, -period, 1, [&](int k, double) { return k <= towardsLeft; }, maxLines);
+            appendSteps(&positions, x1, -period, qMax(1, skipLeft), [&](int k, double) { return k <= towardsLeft; },
+                        maxLines);
     } else {
-        appendSteps(&positions, x1, -period, 0, [&](int k, double) { return k <= towardsLeft; }, maxLines);
+        appendSteps(&positions, x1, -period, skipLeft, [&](int k, double) { return k <= towardsLeft; }, maxLines);
         if (extendLeft)
-            appendSteps(&positions, x1, period, 1, [&](int, double x) { return x < right; }, maxLines);
+            appendSteps(&positions, x1, period, qMax(1, skipRight), [&](int, double x) { return x < right; },
+                        maxLines);
     }
     return positions;
 }

@@ -22,8 +22,9 @@ public:
     // Along the dashed segment between the anchors; the cycle lines are no target.
     bool hitTest(const QPointF &canvasPos, const QwtScaleMap &xMap, const QwtScaleMap &yMap) const override;
 
-    // The bar positions of the lines on a canvas showing bars left..right, starting at
-    // anchor 1. At most `maxLines` are given: lines closer than a pixel show nothing more.
+    // The bar positions of the lines on a canvas showing bars left..right, walking from
+    // anchor 1 but leaving out the cycles more than a period beyond the canvas. At most
+    // `maxLines` are given: lines closer than a pixel show nothing more.
     QVector<double> cyclePositions(double left, double right, int maxLines = kMaxLines) const;
 
     static constexpr int kMaxLines = 10000;

@@ -74,16 +74,24 @@ void MacdPlot::calculateFrom(int from)
     const QVector<double> &closes = bars.close;
     const int n = closes.size();
 
-    exponentialMovingAverageFrom(closes, FastPeriod, &m_fastEma, from);
-    exponentialMovingAverageFrom(closes, SlowPeriod, &m_slowEma, from);
-
+    // The two averages run straight into the MACD line (the fast one written, the slow one
+    // taken off), keeping only their last values for the next tick: no bar needs them again.
     const int macdFrom = prepareResult(&m_macd, n, from);
     if (n > kStart) {
-        const double *fast = m_fastEma.constData();
-        const double *slow = m_slowEma.constData();
+        const double *c = closes.constData();
         double *m = m_macd.data();
-        for (int i = std::max(macdFrom, kStart); i < n; ++i)
-            m[i] = fast[i] - slow[i];
+        const int first = std::max(macdFrom, kStart);
+        exponentialMovingAverageTail(c, n, FastPeriod, &m_fastTail, macdFrom, [m, first](int i, double fast) {
+            if (i >= first)
+                m[i] = fast;
+        });
+        exponentialMovingAverageTail(c, n, SlowPeriod, &m_slowTail, macdFrom, [m, first](int i, double slow) {
+            if (i >= first)
+                m[i] -= slow;
+        });
+    } else {
+        m_fastTail.clear();
+        m_slowTail.clear();
     }
 
     // The leading zeros of the MACD line are part of the signal's first windows.

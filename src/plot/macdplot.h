@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include "plot/indicatorplot.h"
+#include "plot/movingaverages.h"
 
 class PlotCurve;
 
@@ -27,8 +28,6 @@ public:
     QString indicatorName() const override;
     QString indicatorType() const override;
     cxta::IndicatorParameters parameters() const override;
-    QVector<double> fastEma() const { return m_fastEma; }
-    QVector<double> slowEma() const { return m_slowEma; }
     QVector<double> macd() const { return m_macd; }
     QVector<double> signal() const { return m_signal; }
     QVector<double> histogram() const { return m_histogram; }
@@ -50,8 +49,8 @@ private:
     PlotCurve *m_macdCurve = nullptr;
     PlotCurve *m_signalCurve = nullptr;
     PlotCurve *m_histogramCurve = nullptr;
-    QVector<double> m_fastEma;
-    QVector<double> m_slowEma;
+    RecurrenceTail m_fastTail;
+    RecurrenceTail m_slowTail;
     QVector<double> m_macd;
     QVector<double> m_signal;
     QVector<double> m_histogram;

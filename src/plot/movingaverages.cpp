@@ -91,6 +91,32 @@ int prepareResult(QVector<double> *result, int count, int from)
     return std::min(from, count);
 }
 
+int RecurrenceTail::resumeAt(int from, int first, int count) const
+{
+    const int start = std::max(0, count - kLength);
+    if (from <= first || from > count || !holds(from - 1) || start < m_start)
+        return first;
+    return from;
+}
+
+void RecurrenceTail::begin(int resume, int count)
+{
+    const int start = std::max(0, count - kLength);
+    QVector<double> values(count - start, 0.0);
+    for (int i = start; i < std::min(resume, count); ++i) {
+        if (holds(i))
+            values[i - start] = at(i);
+    }
+    m_start = start;
+    m_values = values;
+}
+
+void RecurrenceTail::clear()
+{
+    m_start = 0;
+    m_values = QVector<double>();
+}
+
 void simpleMovingAverageFrom(const QVector<double> &values, int period, QVector<double> *result, int from)
 {
     const int count = values.size();

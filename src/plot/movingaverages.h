@@ -16,6 +16,8 @@
 
 #include <QVector>
 
+#include <algorithm>
+
 class TACandles;
 
 // Average of the last n values, summed afresh for each index (newest first). Empty when the
@@ -42,6 +44,71 @@ void movingAverageFrom(const QVector<double> &values, int period, int type, QVec
 // which is then replaced rather than written, so a copy shared elsewhere is never copied),
 // else `from` cut to the part the old result covered.
 int prepareResult(QVector<double> *result, int count, int from);
+
+// The last values of a running recurrence whose whole series no curve shows (the averages
+// inside MACD, Wilder's averages inside RSI): a recalculation from bar `from` continues from
+// the held value of bar from - 1 instead of keeping a second copy of every bar. The numbers
+// are those of the whole-series calculation, as the same steps run on the same values.
+class RecurrenceTail
+{
+public:
+    static constexpr int kLength = 64;
+
+    // `from` when a pass over `count` bars can continue there (from > first, the value of bar
+    // from - 1 held, and every held bar of the new tail too), else `first`, where the
+    // recurrence starts over.
+    int resumeAt(int from, int first, int count) const;
+    double at(int index) const { return m_values.at(index - m_start); }
+    // Starts a pass over `count` bars that computes the bars from `resume` on: the held
+    // values of the bars before it that stay in the tail are kept, the rest read 0.
+    void begin(int resume, int count);
+    void put(int index, double value)
+    {
+        if (index >= m_start)
+            m_values[index - m_start] = value;
+    }
+    void clear();
+
+private:
+    bool holds(int index) const { return index >= m_start && index < m_start + m_values.size(); }
+
+    int m_start = 0;
+    QVector<double> m_values;
+};
+
+// The exponential average of exponentialMovingAverageFrom over values[0 .. count-1], run from
+// bar `from` with its last values kept in *tail; each bar's value from the resumed bar on
+// goes to out(index, value). Returns the first bar emitted (count when none is).
+template <typename Emit>
+int exponentialMovingAverageTail(const double *v, int count, int period, RecurrenceTail *tail, int from, Emit out)
+{
+    if (period < 1 || count <= period) {
+        tail->clear();
+        return count;
+    }
+    const int resume = tail->resumeAt(from, period, count);
+    tail->begin(resume, count);
+    double previous = 0.0;
+    int next = resume;
+    if (resume <= period) {
+        double sum = 0.0;
+        for (int j = 0; j < period; ++j)
+            sum += v[j];
+        previous = sum / period;
+        tail->put(period, previous);
+        out(period, previous);
+        next = period + 1;
+    } else {
+        previous = tail->at(resume - 1);
+    }
+    const double alpha = 2.0 / (period + 1.0);
+    for (int i = next; i < count; ++i) {
+        previous = (v[i] - previous) * alpha + previous;
+        tail->put(i, previous);
+        out(i, previous);
+    }
+    return std::min(resume <= period ? period : resume, count);
+}
 
 // Window extremes of values[0 .. count-1]: out[i - from], for every i in [from, count), is the
 // least (windowLowest) or greatest (windowHighest) of values[i - period + 1 .. i], or of

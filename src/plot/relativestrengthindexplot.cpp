@@ -58,22 +58,24 @@ void RelativeStrengthIndexPlot::calculateFrom(int from)
     constexpr int p = Period;
     if (n < p + 1) {
         m_rsi = QVector<double>();
-        m_averageGain = QVector<double>();
-        m_averageLoss = QVector<double>();
+        m_gainTail.clear();
+        m_lossTail.clear();
         return;
     }
-    // The three vectors always have the same length, so they start over together.
-    if (m_averageGain.size() != m_rsi.size() || m_averageLoss.size() != m_rsi.size())
-        from = 0;
     from = prepareResult(&m_rsi, n, from);
-    prepareResult(&m_averageGain, n, from);
-    prepareResult(&m_averageLoss, n, from);
+    // Wilder's averages are kept only as their last values: a tick continues them from the
+    // bar before it, anything else starts them over at bar p.
+    int next = m_gainTail.resumeAt(from, p, n);
+    if (m_lossTail.resumeAt(from, p, n) != next)
+        next = p;
+    m_gainTail.begin(next, n);
+    m_lossTail.begin(next, n);
 
     const double *c = closes.constData();
-    double *gain = m_averageGain.data();
-    double *loss = m_averageLoss.data();
-    int next = from;
-    if (from <= p) {
+    double gain = 0.0;
+    double loss = 0.0;
+    const bool restarted = next <= p;
+    if (restarted) {
         // The change into bar 0 counts as none.
         double gains = 0.0;
         double losses = 0.0;
@@ -84,21 +86,31 @@ void RelativeStrengthIndexPlot::calculateFrom(int from)
             else if (d < 0.0)
                 losses += -d;
         }
-        gain[p] = gains / p;
-        loss[p] = losses / p;
+        gain = gains / p;
+        loss = losses / p;
         next = p + 1;
+    } else {
+        gain = m_gainTail.at(next - 1);
+        loss = m_lossTail.at(next - 1);
     }
+    // No loss gives 100; no gain and no loss a value that is not a number.
+    double *rsi = m_rsi.data();
+    const auto put = [&](int i) {
+        m_gainTail.put(i, gain);
+        m_lossTail.put(i, loss);
+        if (i >= from)
+            rsi[i] = 100.0 - 100.0 / (gain / loss + 1.0);
+    };
+    if (restarted)
+        put(p);
     for (int i = next; i < n; ++i) {
         const double d = c[i] - c[i - 1];
         const double g = d > 0.0 ? d : 0.0;
         const double l = d < 0.0 ? -d : 0.0;
-        gain[i] = (gain[i - 1] * (p - 1) + g) / p;
-        loss[i] = (loss[i - 1] * (p - 1) + l) / p;
+        gain = (gain * (p - 1) + g) / p;
+        loss = (loss * (p - 1) + l) / p;
+        put(i);
     }
-    // No loss gives 100; no gain and no loss a value that is not a number.
-    double *rsi = m_rsi.data();
-    for (int i = std::max(from, p); i < n; ++i)
-        rsi[i] = 100.0 - 100.0 / (gain[i] / loss[i] + 1.0);
 }
 
 bool RelativeStrengthIndexPlot::updateAll()

@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include "plot/indicatorplot.h"
+#include "plot/movingaverages.h"
 
 class PlotCurve;
 class PlotMarker;
@@ -44,6 +45,6 @@ private:
     QList<PlotMarker *> m_markers;
     QVector<double> m_rsi;
     // The smoothed averages, kept so that a live tick continues from the previous bar.
-    QVector<double> m_averageGain;
-    QVector<double> m_averageLoss;
+    RecurrenceTail m_gainTail;
+    RecurrenceTail m_lossTail;
 };

@@ -67,6 +67,8 @@ private Q_SLOTS:
     void cyclePositions_data();
     void cyclePositions();
     void cycleLinesHitBetweenTheAnchorsOnly();
+    void cycleLinesReachACanvasFarFromTheAnchor_data();
+    void cycleLinesReachACanvasFarFromTheAnchor();
 };
 
 void tst_linedrawings::straightLineHits_data()
@@ -187,6 +189,37 @@ void tst_linedrawings::cycleLinesHitBetweenTheAnchorsOnly()
     QCOMPARE(dense->cyclePositions(0, 40, 500).size(), 500);
     dense->setPen(QPen(Qt::red));
     paint(*dense);
+}
+
+void tst_linedrawings::cycleLinesReachACanvasFarFromTheAnchor_data()
+{
+    QTest::addColumn<double>("x1");
+    QTest::addColumn<double>("x2");
+    QTest::addColumn<int>("options");
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("right");
+    const int extendLeft = AbstractDrawing::ExtendLeft;
+    QTest::newRow("forwards, canvas far right") << 0.0 << 3.0 << 0 << 30000.0 << 30030.0;
+    QTest::newRow("backwards, canvas far left") << 30030.0 << 30027.0 << 0 << 0.0 << 30.0;
+    QTest::newRow("forwards extended left, canvas far left") << 30000.0 << 30003.0 << extendLeft << 0.0 << 30.0;
+    QTest::newRow("backwards extended left, canvas far right") << 30.0 << 27.0 << extendLeft << 30000.0 << 30031.0;
+}
+
+void tst_linedrawings::cycleLinesReachACanvasFarFromTheAnchor()
+{
+    QFETCH(double, x1);
+    QFETCH(double, x2);
+    QFETCH(int, options);
+    QFETCH(double, left);
+    QFETCH(double, right);
+    auto lines = placed<CycleLines>({{x1, 1.0}, {x2, 2.0}}, options);
+    // Far more cycles lie between the anchor and the canvas than the cap allows lines: the
+    // cap must still leave every cycle on the canvas drawn.
+    const QVector<double> positions = lines->cyclePositions(left, right, 500);
+    const double period = std::fabs(x2 - x1);
+    for (double x = left; x <= right; x += period)
+        QVERIFY2(positions.contains(x), qPrintable(QString::number(x)));
+    QVERIFY(positions.size() <= (right - left) / period + 4);
 }
 
 QTEST_MAIN(tst_linedrawings)
