@@ -233,12 +233,19 @@ void tst_brokerfaults::silentPricesStandStill()
 
     QCOMPARE(control("/control/silent?ms=40000"), 200);
     QTest::qWait(3000); // the last tick's highlights fade
-    before = m_desktop.grab();
+    // A picture the loaded machine could not take tells nothing: it is taken again.
+    QVERIFY(QTest::qWaitFor([&] { return !(before = m_desktop.grab()).isNull(); }, testsupport::scaledMs(10000)));
     int changed = 0;
-    for (int i = 0; i < 8 && changed <= 3; ++i) {
+    int compared = 0;
+    for (int i = 0; i < 12 && compared < 8 && changed <= 3; ++i) {
         QTest::qWait(1000);
-        changed = e2e::changedPixels(before, m_desktop.grab(), panel);
+        const QImage later = m_desktop.grab();
+        if (later.isNull() || later.size() != before.size())
+            continue;
+        ++compared;
+        changed = e2e::changedPixels(before, later, panel);
     }
+    QVERIFY2(compared > 0, "no picture of the screen while silent");
     QVERIFY2(changed <= 3, qPrintable(QStringLiteral("%1 pixels of the markets panel changed while silent").arg(changed)));
 
     // Moving again once the silence ends.
