@@ -91,6 +91,11 @@ void ScriptedBackend::refuseRequests(const QByteArray &error)
     session()->setRequestRefusal(error);
 }
 
+void ScriptedBackend::setQueryDepth(const QByteArray &timeframe, int rows)
+{
+    session()->setQueryDepth(timeframe, rows);
+}
+
 QVector<RecordedValueMap> ScriptedBackend::commands() const
 {
     QMutexLocker lock(&m_mutex);

@@ -51,6 +51,8 @@ public:
     void pushStatus(int status);
     void pushUpdates(const QVector<TableUpdate> &updates);
     void refuseRequests(const QByteArray &error);
+    // The most rows one history answer holds for a timeframe (300 for every one until set).
+    void setQueryDepth(const QByteArray &timeframe, int rows);
 
     QVector<RecordedValueMap> commands() const;
     QByteArrayList chosenTradingSessions() const;

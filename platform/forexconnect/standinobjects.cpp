@@ -208,9 +208,9 @@ private:
 class TimeframeCollection : public RefCounted<IO2GTimeframeCollection>
 {
 public:
-    TimeframeCollection()
+    explicit TimeframeCollection(const QVector<QPair<QByteArray, int>> &timeframes)
     {
-        for (const auto &timeframe : standardTimeframes())
+        for (const auto &timeframe : timeframes)
             m_timeframes.append(O2G2Ptr<IO2GTimeframe>(new Timeframe(timeframe.first, timeframe.second)));
     }
     int size() override { return m_timeframes.size(); }
@@ -566,9 +566,9 @@ QVector<QPair<QByteArray, int>> standardTimeframes()
             {"W1", 300},  {"M1", 300}};
 }
 
-IO2GTimeframeCollection *makeTimeframeCollection()
+IO2GTimeframeCollection *makeTimeframeCollection(const QVector<QPair<QByteArray, int>> &timeframes)
 {
-    return new TimeframeCollection();
+    return new TimeframeCollection(timeframes);
 }
 
 // ---- Tables ---------------------------------------------------------------------------------

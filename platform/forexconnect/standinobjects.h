@@ -240,7 +240,7 @@ private:
 
 // The broker timeframes every backend serves, with their row limits.
 QVector<QPair<QByteArray, int>> standardTimeframes();
-IO2GTimeframeCollection *makeTimeframeCollection();
+IO2GTimeframeCollection *makeTimeframeCollection(const QVector<QPair<QByteArray, int>> &timeframes);
 
 // ---- Tables ---------------------------------------------------------------------------------
 

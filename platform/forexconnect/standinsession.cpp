@@ -137,7 +137,7 @@ public:
 
     const char *getLastError() override { return m_lastError.constData(); }
 
-    IO2GTimeframeCollection *getTimeFrameCollection() override { return makeTimeframeCollection(); }
+    IO2GTimeframeCollection *getTimeFrameCollection() override { return makeTimeframeCollection(owner()->timeframes()); }
 
     IO2GRequest *createMarketDataSnapshotRequestInstrument(const char *instrument, IO2GTimeframe *timeframe,
                                                            int maxRows) override
@@ -591,6 +591,21 @@ QByteArray StandInSession::requestRefusal() const
 {
     QMutexLocker lock(&m_mutex);
     return m_requestRefusal;
+}
+
+void StandInSession::setQueryDepth(const QByteArray &timeframe, int rows)
+{
+    QMutexLocker lock(&m_mutex);
+    m_queryDepths.insert(timeframe, rows);
+}
+
+QVector<QPair<QByteArray, int>> StandInSession::timeframes() const
+{
+    QVector<QPair<QByteArray, int>> timeframes = standardTimeframes();
+    QMutexLocker lock(&m_mutex);
+    for (auto &timeframe : timeframes)
+        timeframe.second = m_queryDepths.value(timeframe.first, timeframe.second);
+    return timeframes;
 }
 
 } // namespace o2gstandin

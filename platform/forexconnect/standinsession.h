@@ -142,6 +142,10 @@ public:
     // While not empty, the request factory refuses command requests with this text.
     void setRequestRefusal(const QByteArray &error);
     QByteArray requestRefusal() const;
+    // The most rows one answer holds for a timeframe (its query depth); the standard ones
+    // until a backend sets another, as brokers answer differently per timeframe.
+    void setQueryDepth(const QByteArray &timeframe, int rows);
+    QVector<QPair<QByteArray, int>> timeframes() const;
 
     TableManager *tables() const { return m_tables.get(); }
     Backend *backend() const { return m_backend.get(); }
@@ -167,6 +171,7 @@ private:
     QMap<QByteArray, int> m_marketStatus;
     QByteArray m_reportUrl;
     QByteArray m_requestRefusal;
+    QMap<QByteArray, int> m_queryDepths;
     TradingLimits m_tradingLimits;
     QMap<QByteArray, double> m_marginRequirements;
 

@@ -6,7 +6,9 @@
 // for the pictures and a demo-broker description of the test's own when it asks for one, the
 // display (Xvfb) and the program's process, whose error output is kept for the test to read
 // (and passed on to the test's own). The broker screen tests hold one and drive the program
-// through it with xdotool: accelerators, typing, clicks and drags, as a user would.
+// through it with xdotool: accelerators, typing, clicks and drags, as a user would. What they
+// share besides lives here too: the demo broker's lines read back (what reached it), its
+// control, the trade tables' rows, the mini ticket and the picture a failed step leaves.
 
 #include <QByteArray>
 #include <QDir>
@@ -16,9 +18,11 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonArray>
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -30,13 +34,38 @@
 #include <memory>
 
 #include "e2e/programdesktop.h"
+#include "support/rawhttpclient.h"
 
 namespace e2e {
+
+// The account the broker tests trade on: the first of the shipped description.
+inline QString demoAccount()
+{
+    return QStringLiteral("DEMO-1001");
+}
+
+// The blotter paints the side cell of a buy white on blue and of a sell white on red.
+constexpr QRgb kBuyCell = 0xff0000ff;
+constexpr QRgb kSellCell = 0xffff0000;
 
 class BrokerDesktop : public ProgramDesktop
 {
 public:
     ~BrokerDesktop() { killAll(); }
+
+    // A description for a test that trades alone: the first account only (demoAccount()),
+    // with no trades, orders or closed trades, so that every row and line is the test's own.
+    static bool keepOneEmptyAccount(QJsonObject *root)
+    {
+        QJsonArray accounts = root->value(QStringLiteral("accounts")).toArray();
+        if (accounts.isEmpty())
+            return false;
+        while (accounts.size() > 1)
+            accounts.removeLast();
+        root->insert(QStringLiteral("accounts"), accounts);
+        root->insert(QStringLiteral("book"), QJsonArray());
+        return accounts.first().toObject().value(QStringLiteral("id")).toString() == demoAccount();
+    }
 
     // Changes the shipped demo-broker description (ORVANE_DEMO_BROKER_FILE) into the one the
     // program reads (through ORVANE_DEMO_BROKER); false when the test cannot use it.
@@ -140,6 +169,71 @@ public:
             && programErrors().contains(text);
     }
 
+    // The captures of the first match of pattern in the program's error output (the whole
+    // match when the pattern has none); empty when none came within timeoutMs or the program
+    // ended. The demo broker's lines say what reached it ("Demo broker: received ...").
+    QStringList waitForLine(const QString &pattern, int timeoutMs)
+    {
+        const QRegularExpression expression(pattern);
+        QRegularExpressionMatch match;
+        (void)QTest::qWaitFor([&] {
+            match = expression.match(programErrors());
+            return match.hasMatch() || !m_orvane.isRunning();
+        }, testsupport::scaledMs(timeoutMs));
+        if (!match.hasMatch())
+            return {};
+        return expression.captureCount() > 0 ? match.capturedTexts().mid(1) : QStringList{match.captured(0)};
+    }
+
+    // How often text stands in the program's error output so far (a line sent twice counts two).
+    int countLines(const QString &text) { return programErrors().count(text); }
+
+    // The demo's control, once the demo announced it (a description with "controlPort"); false
+    // when no announcement came.
+    bool findControl(int timeoutMs)
+    {
+        const QStringList port =
+            waitForLine(QStringLiteral("Demo broker: control at http://127\\.0\\.0\\.1:(\\d+)/control/"), timeoutMs);
+        m_controlPort = port.isEmpty() ? 0 : quint16(port.first().toUInt());
+        return m_controlPort != 0;
+    }
+
+    // A request of the control ("/control/refuse?text=..."); its HTTP status (0 without an answer).
+    int control(const QByteArray &target) const
+    {
+        RawHttpClient client;
+        if (m_controlPort == 0 || !client.connectTo(m_controlPort))
+            return 0;
+        client.get(target);
+        if (!client.waitForReplies(1, testsupport::scaledMs(10000)))
+            return 0;
+        return client.replies().first().status;
+    }
+
+    // For a test's cleanup: a failed step keeps the screen as it stands then, named after the
+    // step ("<prefix>-<step>.png"), and the end of what the program said; true when it failed.
+    bool keepPictureOfFailure(const QString &prefix)
+    {
+        if (!QTest::currentTestFailed())
+            return false;
+        // The whole screen: the windows beside the main one tell as much.
+        const QImage shot = grab();
+        if (!shot.isNull())
+            shot.save(QDir(qEnvironmentVariable("ORVANE_SCREENSHOT_DIR", QDir::currentPath()))
+                          .filePath(QStringLiteral("%1-%2.png").arg(prefix, QLatin1String(QTest::currentTestFunction()))));
+        qWarning("%s", qPrintable(programErrors().right(2000)));
+        return true;
+    }
+
+    // n presses of Tab, for the keys() of a form.
+    static QStringList tabs(int n)
+    {
+        QStringList keys;
+        for (int i = 0; i < n; ++i)
+            keys << QStringLiteral("Tab");
+        return keys;
+    }
+
     // One key (or chord, "alt+w") at a time, with time for a menu or a page to change between them.
     void keys(const QStringList &sequence, int pauseMs = 300) const
     {
@@ -241,6 +335,89 @@ public:
         return window;
     }
 
+    // Window > Extensions > Trade Blotter, placed (there is no window manager) and in front;
+    // empty when it did not open. Asked again it shows the blotter that is there.
+    QString openBlotter(const QString &main, const QRect &place)
+    {
+        const QString blotter = openWindow(main, {QStringLiteral("alt+w"), QStringLiteral("e"), QStringLiteral("t")},
+                                           QStringLiteral("^Blotter$"));
+        if (blotter.isEmpty() || !placeWindow(blotter, place))
+            return {};
+        xdotool({QStringLiteral("windowraise"), blotter});
+        QTest::qWait(300);
+        return blotter;
+    }
+
+    // The first row of a table page of a blotter placed at blotter, below its tab bar and the
+    // header; the rows below it.
+    static QRect firstTableRow(const QRect &blotter)
+    {
+        return QRect(blotter.left(), blotter.top() + 50, blotter.width(), 38);
+    }
+    static QRect belowFirstTableRow(const QRect &blotter)
+    {
+        return QRect(QPoint(blotter.left(), firstTableRow(blotter).bottom() + 1), blotter.bottomRight());
+    }
+
+    // The context menu of the first table row (right of its side cell), then an entry picked
+    // with keys (arrows skip separators; Right opens a submenu).
+    bool openFirstRowMenu(const QRect &blotter, const QStringList &keys)
+    {
+        if (!click(firstTableRow(blotter).center() - QPoint(blotter.width() / 4, 0), 3))
+            return false;
+        QTest::qWait(800);
+        this->keys(keys);
+        return true;
+    }
+
+    // Waits until the blotter's current table shows its first row with a side cell of colour
+    // (rows 1) or none (rows 0), and none below it; false with what it shows in why. The mouse
+    // goes out of the way first, below the main window.
+    bool waitForFirstRow(const QRect &main, const QRect &blotter, QRgb cell, int rows, QString *why,
+                         int timeoutMs = 20000)
+    {
+        moveMouseAway(main);
+        int first = 0;
+        int below = 0;
+        const bool shown = QTest::qWaitFor([&] {
+            const QImage shot = grab();
+            first = countColour(shot, firstTableRow(blotter), cell);
+            below = countColour(shot, belowFirstTableRow(blotter), cell);
+            return (rows == 1 ? first >= 300 : first == 0) && below == 0;
+        }, testsupport::scaledMs(timeoutMs));
+        *why = QStringLiteral("%1 pixels of a side cell in the first row, %2 below it").arg(first).arg(below);
+        return shown;
+    }
+
+    // Below the main window, so that no tip or highlight stands in the pictures.
+    void moveMouseAway(const QRect &main) const
+    {
+        xdotool({QStringLiteral("mousemove"), QString::number(main.left() + 20), QString::number(main.bottom() + 150)});
+        QTest::qWait(300);
+    }
+
+    // The markets panel's mini ticket under the quotes (the main window at its first size):
+    // its stop and limit pips to 0, so that a Buy opens a bare trade; its Buy button.
+    bool zeroMiniTicketPegs(const QString &main, const QRect &mainRect)
+    {
+        if (!focus(main))
+            return false;
+        for (const QPoint &field : {share(mainRect, 0.76, 0.908, 0.76, 0.908).topLeft(),
+                                    share(mainRect, 0.834, 0.908, 0.834, 0.908).topLeft()}) {
+            if (!click(field))
+                return false;
+            keys({QStringLiteral("ctrl+a")});
+            if (!type(QStringLiteral("0")))
+                return false;
+            keys({QStringLiteral("Tab")});
+        }
+        return true;
+    }
+    bool clickMiniTicketBuy(const QString &main, const QRect &mainRect)
+    {
+        return focus(main) && click(share(mainRect, 0.929, 0.817, 0.929, 0.817).topLeft());
+    }
+
     // Moves and sizes a window (there is no window manager to do it).
     bool placeWindow(const QString &window, const QRect &place) const
     {
@@ -280,6 +457,7 @@ private:
     QString m_description;
     std::unique_ptr<QTemporaryDir> m_home;
     QByteArray m_errors;
+    quint16 m_controlPort = 0;
 };
 
 // For a test's initTestCase: skips on a missing tool, fails on anything else, then starts the

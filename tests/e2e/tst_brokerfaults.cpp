@@ -15,37 +15,77 @@
 //    order again, and the Trades tab lists the trade again;
 // 5. a margin call: the broker closes the position; the Trades tab empties and the Closed
 //    Trades tab lists it;
-// 6. SIGTERM ends the program with status 0.
-// A failing step keeps a picture of the screen ("broker-faults-failed-<step>.png").
+// 6. the broker refuses a change of the symbol subscriptions (the demo refuses every batch of
+//    them: "Unknown offer"): the markets panel's Symbols... dialog sends it once, its busy bar
+//    ends and it shows the broker's text;
+// 7. a logout and a login (File > Broker): the markets panel's Order Ticket page follows the
+//    new session's prices and time, with its per-pip value as before;
+// 8. SIGTERM ends the program with status 0.
+// Steps 1-5 build on each other; 6 and 7 stand alone. A failing step keeps a picture of the
+// screen ("broker-faults-failed-<step>.png").
 
 #include <QDir>
 #include <QImage>
-#include <QJsonArray>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QtTest>
 
 #include "e2e/brokerdesktop.h"
-#include "support/rawhttpclient.h"
 
 namespace {
 
-const QString kAccount = QStringLiteral("DEMO-1001");
-// The blotter paints the side cell of a buy white on blue.
-const QRgb kBuyCell = qRgb(0x00, 0x00, 0xff);
+using e2e::BrokerDesktop;
+using e2e::kBuyCell;
+
+const QString kAccount = e2e::demoAccount();
+// The demo refuses a subscription batch as a whole: its parent names no offer.
+const QString kSubscriptionRefusal = QStringLiteral("Unknown offer");
 
 // One account, nothing traded yet, and the control on a free port.
 bool describeControlledAccount(QJsonObject *root)
 {
-    QJsonArray accounts = root->value(QStringLiteral("accounts")).toArray();
-    if (accounts.isEmpty())
-        return false;
-    while (accounts.size() > 1)
-        accounts.removeLast();
-    root->insert(QStringLiteral("accounts"), accounts);
-    root->insert(QStringLiteral("book"), QJsonArray());
     root->insert(QStringLiteral("controlPort"), 0);
-    return accounts.first().toObject().value(QStringLiteral("id")).toString() == kAccount;
+    return BrokerDesktop::keepOneEmptyAccount(root);
+}
+
+// Is c the grey of a dialog's background (the program's dark palette)?
+bool dialogGrey(QRgb c)
+{
+    return qRed(c) == 0x44 && qGreen(c) == 0x44 && qBlue(c) == 0x44;
+}
+
+bool lightGrey(QRgb c)
+{
+    const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+    return r > 0x90 && qAbs(r - g) < 12 && qAbs(r - b) < 12;
+}
+
+// A line of text on the dialog's own grey above its buttons, from its left margin, as wide as
+// a sentence: the broker's text. Rows of the busy bar or of the list are not the dialog's grey.
+// The left six tenths only: the buttons stand on the right.
+bool textAboveButtons(const QImage &shot, const QRect &dialog, QString *why)
+{
+    const QRect band = QRect(QPoint(dialog.left(), dialog.bottom() - 90),
+                             QPoint(dialog.left() + dialog.width() * 6 / 10, dialog.bottom() - 30)) & shot.rect();
+    int rows = 0;
+    int left = band.right();
+    int right = band.left();
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        int grey = 0;
+        int light = 0;
+        for (int x = band.left(); x <= band.right(); ++x) {
+            const QRgb c = shot.pixel(x, y);
+            grey += dialogGrey(c) ? 1 : 0;
+            if (lightGrey(c)) {
+                ++light;
+                left = qMin(left, x);
+                right = qMax(right, x);
+            }
+        }
+        rows += grey >= band.width() / 2 && light > 0 ? 1 : 0;
+    }
+    *why = QStringLiteral("%1 rows of text on the dialog's grey, from %2 to %3 pixels of its left")
+               .arg(rows).arg(left - dialog.left()).arg(right - dialog.left());
+    return rows >= 5 && left - dialog.left() < 40 && right - left >= 150;
 }
 
 } // namespace
@@ -63,29 +103,25 @@ private slots:
     void silentPricesStandStill();
     void droppedSessionComesBackAsItWas();
     void marginCallClosesThePosition();
+    void refusedSubscriptionEndsTheWait();
+    void orderTicketFollowsANewLogin();
     void endsCleanly();
     void cleanupTestCase();
 
 private:
-    // The first match of pattern in the program's error output, its captures (the match itself
-    // without any); empty when none came within timeoutMs.
-    QStringList waitForLine(const QString &pattern, int timeoutMs);
-    int count(const QString &text) { return m_desktop.programErrors().count(text); }
-    // A request of the demo's control; its HTTP status (0 without an answer).
-    int control(const QByteArray &target);
-    void moveMouseAway();
-    void clickBuy();
-    QRect firstRow() const { return QRect(m_blotterRect.left(), m_blotterRect.top() + 50, m_blotterRect.width(), 38); }
-    QRect belowFirstRow() const
-    {
-        return QRect(QPoint(m_blotterRect.left(), firstRow().bottom() + 1), m_blotterRect.bottomRight());
-    }
+    QStringList waitForLine(const QString &pattern, int timeoutMs) { return m_desktop.waitForLine(pattern, timeoutMs); }
+    int count(const QString &text) { return m_desktop.countLines(text); }
+    int control(const QByteArray &target) const { return m_desktop.control(target); }
+    void moveMouseAway() { m_desktop.moveMouseAway(m_mainRect); }
+    void clickBuy() { QVERIFY(m_desktop.clickMiniTicketBuy(m_main, m_mainRect)); }
     // Waits until the blotter's current tab shows rows buy rows (0 or 1); false with what it
     // shows in why.
-    bool waitForBuyRows(int rows, QString *why, int timeoutMs = 20000);
+    bool waitForBuyRows(int rows, QString *why, int timeoutMs = 20000)
+    {
+        return m_desktop.waitForFirstRow(m_mainRect, m_blotterRect, kBuyCell, rows, why, timeoutMs);
+    }
 
-    e2e::BrokerDesktop m_desktop;
-    quint16 m_controlPort = 0;
+    BrokerDesktop m_desktop;
     QString m_main;
     QString m_blotter;
     QRect m_mainRect;
@@ -101,101 +137,35 @@ void tst_brokerfaults::initTestCase()
     QVERIFY2(!m_main.isEmpty(), "the main window did not open");
     m_mainRect = m_desktop.windowRect(m_main);
     QVERIFY(!m_mainRect.isEmpty());
-    const QStringList port = waitForLine(QStringLiteral("Demo broker: control at http://127\\.0\\.0\\.1:(\\d+)/control/"), 60000);
-    QVERIFY2(!port.isEmpty(), qPrintable(m_desktop.programErrors().right(2000)));
-    m_controlPort = quint16(port.first().toUInt());
+    QVERIFY2(m_desktop.findControl(60000), qPrintable(m_desktop.programErrors().right(2000)));
     QVERIFY(!waitForLine(QStringLiteral("Demo broker: session connected \\(login 1\\)"), 60000).isEmpty());
 
     // The blotter beside the main window, on its Trades tab (after Accounts and Orders).
-    m_blotter = m_desktop.openWindow(m_main, {QStringLiteral("alt+w"), QStringLiteral("e"), QStringLiteral("t")},
-                                     QStringLiteral("^Blotter$"));
-    QVERIFY2(!m_blotter.isEmpty(), "the blotter did not open");
     const QSize screen = m_desktop.grab().size();
     m_blotterRect = QRect(m_mainRect.right() + 1, 0, screen.width() - m_mainRect.right() - 1, screen.height());
-    QVERIFY(m_desktop.placeWindow(m_blotter, m_blotterRect));
+    m_blotter = m_desktop.openBlotter(m_main, m_blotterRect);
+    QVERIFY2(!m_blotter.isEmpty(), "the blotter did not open");
     QVERIFY(m_desktop.focus(m_blotter));
     m_desktop.keys({QStringLiteral("ctrl+Tab"), QStringLiteral("ctrl+Tab")});
 
-    // The mini ticket's stop and limit pips to 0, so that a Buy opens a bare trade.
-    QVERIFY(m_desktop.focus(m_main));
-    for (const QPoint &field : {e2e::BrokerDesktop::share(m_mainRect, 0.76, 0.908, 0.76, 0.908).topLeft(),
-                                e2e::BrokerDesktop::share(m_mainRect, 0.834, 0.908, 0.834, 0.908).topLeft()}) {
-        QVERIFY(m_desktop.click(field));
-        m_desktop.keys({QStringLiteral("ctrl+a")});
-        QVERIFY(m_desktop.type(QStringLiteral("0")));
-        m_desktop.keys({QStringLiteral("Tab")});
-    }
+    QVERIFY(m_desktop.zeroMiniTicketPegs(m_main, m_mainRect));
 }
 
 void tst_brokerfaults::init()
 {
-    // The steps build on each other: after a failed one the rest have nothing to act on.
-    if (m_stepFailed)
+    // The trade's steps build on each other: after a failed one they have nothing to act on.
+    // The subscriptions and the new login stand alone, and the program must still end well.
+    const QByteArray step(QTest::currentTestFunction());
+    const bool alone = step == "refusedSubscriptionEndsTheWait" || step == "orderTicketFollowsANewLogin"
+        || step == "endsCleanly";
+    if (m_stepFailed && !alone)
         QSKIP("an earlier step failed");
 }
 
 void tst_brokerfaults::cleanup()
 {
-    if (!QTest::currentTestFailed())
-        return;
-    m_stepFailed = true;
-    const QImage shot = m_desktop.grab();
-    if (!shot.isNull())
-        shot.save(QDir(qEnvironmentVariable("ORVANE_SCREENSHOT_DIR", QDir::currentPath()))
-                      .filePath(QStringLiteral("broker-faults-failed-%1.png").arg(QLatin1String(QTest::currentTestFunction()))));
-}
-
-QStringList tst_brokerfaults::waitForLine(const QString &pattern, int timeoutMs)
-{
-    const QRegularExpression expression(pattern);
-    QRegularExpressionMatch match;
-    (void)QTest::qWaitFor([&] {
-        match = expression.match(m_desktop.programErrors());
-        return match.hasMatch() || !m_desktop.program().isRunning();
-    }, testsupport::scaledMs(timeoutMs));
-    if (!match.hasMatch())
-        return {};
-    // The captures; the whole line's match for a pattern without any.
-    return expression.captureCount() > 0 ? match.capturedTexts().mid(1) : QStringList{match.captured(0)};
-}
-
-int tst_brokerfaults::control(const QByteArray &target)
-{
-    RawHttpClient client;
-    if (!client.connectTo(m_controlPort))
-        return 0;
-    client.get(target);
-    if (!client.waitForReplies(1, testsupport::scaledMs(10000)))
-        return 0;
-    return client.replies().first().status;
-}
-
-void tst_brokerfaults::moveMouseAway()
-{
-    m_desktop.xdotool({QStringLiteral("mousemove"), QString::number(m_mainRect.left() + 20),
-                       QString::number(m_mainRect.bottom() + 150)});
-    QTest::qWait(300);
-}
-
-void tst_brokerfaults::clickBuy()
-{
-    QVERIFY(m_desktop.focus(m_main));
-    QVERIFY(m_desktop.click(e2e::BrokerDesktop::share(m_mainRect, 0.929, 0.817, 0.929, 0.817).topLeft()));
-}
-
-bool tst_brokerfaults::waitForBuyRows(int rows, QString *why, int timeoutMs)
-{
-    moveMouseAway();
-    int first = 0;
-    int below = 0;
-    const bool shown = QTest::qWaitFor([&] {
-        const QImage shot = m_desktop.grab();
-        first = e2e::countColour(shot, firstRow(), kBuyCell);
-        below = e2e::countColour(shot, belowFirstRow(), kBuyCell);
-        return (rows == 1 ? first >= 300 : first == 0) && below == 0;
-    }, testsupport::scaledMs(timeoutMs));
-    *why = QStringLiteral("%1 pixels of a \"B\" cell in the first row, %2 below it").arg(first).arg(below);
-    return shown;
+    if (m_desktop.keepPictureOfFailure(QStringLiteral("broker-faults-failed")))
+        m_stepFailed = true;
 }
 
 void tst_brokerfaults::refusedOrderOpensNothing()
@@ -227,9 +197,7 @@ void tst_brokerfaults::rejectedStopKeepsTheDialogOpen()
     QCOMPARE(control("/control/rejectstop?text=Demo%20stop%20rejected"), 200);
     // The trade row's menu: Edit Stop Order... first; the Stop group checked, Pips, -20, OK.
     QVERIFY(m_desktop.focus(m_blotter));
-    QVERIFY(m_desktop.click(firstRow().center() - QPoint(m_blotterRect.width() / 4, 0), 3));
-    QTest::qWait(800);
-    m_desktop.keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    QVERIFY(m_desktop.openFirstRowMenu(m_blotterRect, {QStringLiteral("Down"), QStringLiteral("Return")}));
     const QString dialog = m_desktop.findWindow(QStringLiteral("^Edit Stop Order$"), 20000);
     QVERIFY2(!dialog.isEmpty(), "the position's stop dialog did not open");
     QVERIFY(m_desktop.focus(dialog));
@@ -253,7 +221,7 @@ void tst_brokerfaults::rejectedStopKeepsTheDialogOpen()
 
 void tst_brokerfaults::silentPricesStandStill()
 {
-    const QRect panel = e2e::BrokerDesktop::share(m_mainRect, 0.75, 0.17, 0.99, 0.70);
+    const QRect panel = BrokerDesktop::share(m_mainRect, 0.75, 0.17, 0.99, 0.70);
     moveMouseAway();
     // Moving before: the demo's prices change every tick.
     QImage before = m_desktop.grab();
@@ -265,12 +233,19 @@ void tst_brokerfaults::silentPricesStandStill()
 
     QCOMPARE(control("/control/silent?ms=40000"), 200);
     QTest::qWait(3000); // the last tick's highlights fade
-    before = m_desktop.grab();
+    // A picture the loaded machine could not take tells nothing: it is taken again.
+    QVERIFY(QTest::qWaitFor([&] { return !(before = m_desktop.grab()).isNull(); }, testsupport::scaledMs(10000)));
     int changed = 0;
-    for (int i = 0; i < 8 && changed <= 3; ++i) {
+    int compared = 0;
+    for (int i = 0; i < 12 && compared < 8 && changed <= 3; ++i) {
         QTest::qWait(1000);
-        changed = e2e::changedPixels(before, m_desktop.grab(), panel);
+        const QImage later = m_desktop.grab();
+        if (later.isNull() || later.size() != before.size())
+            continue;
+        ++compared;
+        changed = e2e::changedPixels(before, later, panel);
     }
+    QVERIFY2(compared > 0, "no picture of the screen while silent");
     QVERIFY2(changed <= 3, qPrintable(QStringLiteral("%1 pixels of the markets panel changed while silent").arg(changed)));
 
     // Moving again once the silence ends.
@@ -312,6 +287,113 @@ void tst_brokerfaults::marginCallClosesThePosition()
     e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("broker-faults-margin-call.png"));
     // The program asked for nothing itself.
     QCOMPARE(count(QStringLiteral("Demo broker: received CreateOrder type CM")), 0);
+}
+
+void tst_brokerfaults::refusedSubscriptionEndsTheWait()
+{
+    // The markets panel's first row's menu: Show Charts, Show Tickets, the two entry orders,
+    // Remove, then Symbols....
+    QVERIFY(m_desktop.focus(m_main));
+    QVERIFY(m_desktop.click(BrokerDesktop::share(m_mainRect, 0.807, 0.224, 0.807, 0.224).topLeft(), 3));
+    QTest::qWait(800);
+    m_desktop.keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                    QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    const QString dialog = m_desktop.findWindow(QStringLiteral("^Symbol Subscription List$"), 20000);
+    QVERIFY2(!dialog.isEmpty(), "the subscription list did not open");
+    const QRect rect = m_desktop.windowRect(dialog);
+    QVERIFY(!rect.isEmpty());
+
+    // Filtered down to XAU/USD (the filter has the focus), its tick taken off, Apply.
+    QVERIFY(m_desktop.focus(dialog));
+    QVERIFY(m_desktop.type(QStringLiteral("XAU")));
+    QTest::qWait(1000);
+    const int before = count(QStringLiteral("Demo broker: received SetSubscriptionStatus"));
+    QVERIFY(m_desktop.click(BrokerDesktop::share(rect, 0.353, 0.12, 0.353, 0.12).topLeft()));
+    QTest::qWait(500);
+    QVERIFY(m_desktop.click(BrokerDesktop::share(rect, 0.927, 0.95, 0.927, 0.95).topLeft()));
+
+    const QStringList refused = waitForLine(QStringLiteral("Demo broker: refused SetSubscriptionStatus: ([^\\n]+)"), 30000);
+    QCOMPARE(refused, QStringList{kSubscriptionRefusal});
+    QCOMPARE(count(QStringLiteral("Demo broker: received SetSubscriptionStatus")), before + 1);
+
+    // The wait ends: the dialog stays, stands still (no busy bar runs) and shows the text.
+    moveMouseAway();
+    QString why;
+    QImage last = m_desktop.grab();
+    const bool shown = QTest::qWaitFor([&] {
+        QTest::qWait(1000);
+        const QImage shot = m_desktop.grab();
+        const int moving = e2e::changedPixels(last, shot, rect);
+        const bool text = textAboveButtons(shot, rect, &why);
+        why += QStringLiteral("; %1 pixels of the dialog changed in a second").arg(moving);
+        last = shot;
+        return text && moving == 0;
+    }, testsupport::scaledMs(20000));
+    QVERIFY2(shown, qPrintable(why));
+    QVERIFY(!m_desktop.findWindow(QStringLiteral("^Symbol Subscription List$"), 0).isEmpty());
+    e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("broker-faults-subscription-refused.png"));
+    // Sent once, not again.
+    QTest::qWait(2000);
+    QCOMPARE(count(QStringLiteral("Demo broker: received SetSubscriptionStatus")), before + 1);
+    QVERIFY(m_desktop.focus(dialog));
+    m_desktop.keys({QStringLiteral("Escape")});
+    QVERIFY(QTest::qWaitFor([&] { return m_desktop.findWindow(QStringLiteral("^Symbol Subscription List$"), 0).isEmpty(); },
+                            testsupport::scaledMs(10000)));
+}
+
+void tst_brokerfaults::orderTicketFollowsANewLogin()
+{
+    // The markets panel's page box, above its filter: Order Ticket (after Quotes).
+    QVERIFY(m_desktop.focus(m_main));
+    QVERIFY(m_desktop.click(BrokerDesktop::share(m_mainRect, 0.85, 0.108, 0.85, 0.108).topLeft()));
+    QTest::qWait(800);
+    m_desktop.keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    moveMouseAway();
+    // The ticket's big prices and their time; its risk text ("Per Pip ...", "Unlimited Risk").
+    const QRect prices = BrokerDesktop::share(m_mainRect, 0.708, 0.20, 0.99, 0.305);
+    const QRect risk = BrokerDesktop::share(m_mainRect, 0.708, 0.677, 0.87, 0.718);
+    // Live before: the time changes with every price.
+    const auto follows = [&](int timeoutMs) {
+        const QImage first = m_desktop.grab();
+        return QTest::qWaitFor([&] {
+            QTest::qWait(500);
+            const QImage later = m_desktop.grab();
+            return !later.isNull() && e2e::changedPixels(first, later, prices) > 20;
+        }, testsupport::scaledMs(timeoutMs));
+    };
+    QVERIFY2(follows(20000), "the order ticket does not follow the prices");
+    const QImage riskBefore = m_desktop.lastPicture().copy(risk);
+    QVERIFY2(e2e::countColour(riskBefore, riskBefore.rect(), riskBefore.pixel(0, 0))
+                 < riskBefore.width() * riskBefore.height() * 95 / 100,
+             "no risk text on the order ticket");
+
+    // File > Broker > Logout (the first enabled entry, Reconnect, is highlighted), then Login...
+    // (now the first) and the login dialog as remembered.
+    const int logins = count(QStringLiteral("Demo broker: session connected"));
+    QVERIFY(m_desktop.focus(m_main));
+    m_desktop.keys({QStringLiteral("alt+f"), QStringLiteral("b"), QStringLiteral("Down"), QStringLiteral("Return")});
+    QTest::qWait(3000);
+    const QString login = m_desktop.openWindow(m_main, {QStringLiteral("alt+f"), QStringLiteral("b"), QStringLiteral("Return")},
+                                               QStringLiteral("^FXCM Login$"));
+    QVERIFY2(!login.isEmpty(), "no login dialog after the logout");
+    QVERIFY(m_desktop.focus(login));
+    m_desktop.keys({QStringLiteral("Return")});
+    QVERIFY2(!waitForLine(QStringLiteral("Demo broker: session connected \\(login %1\\)").arg(logins + 1), 60000).isEmpty(),
+             qPrintable(m_desktop.programErrors().right(2000)));
+
+    // The ticket follows the new session's prices at once and keeps following them, and its
+    // per-pip value is the offer's again (the same 1 K as before the logout).
+    moveMouseAway();
+    QVERIFY2(follows(15000), "the order ticket stands still after the login");
+    QVERIFY2(follows(15000), "the order ticket stopped following the prices");
+    QString why;
+    const bool sameRisk = QTest::qWaitFor([&] {
+        const int changed = e2e::changedPixels(riskBefore, m_desktop.grab().copy(risk), riskBefore.rect());
+        why = QStringLiteral("%1 pixels of the risk text differ from before the logout").arg(changed);
+        return changed <= 3;
+    }, testsupport::scaledMs(15000));
+    e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("broker-faults-ticket-after-login.png"));
+    QVERIFY2(sameRisk, qPrintable(why));
 }
 
 void tst_brokerfaults::endsCleanly()

@@ -46,9 +46,9 @@ constexpr int kEurUsdDigits = 5;
 const QRgb kOrderLine = qRgb(0x79, 0xc1, 0xc1);
 const QRgb kTradeLine = qRgb(0xac, 0xd0, 0x93);
 const QRgb kStopLine = qRgb(0xff, 0x5a, 0x5a);
-// The blotter paints the side cell of a buy blue and of a sell red.
-const QRgb kBuyCell = qRgb(0, 0, 255);
-const QRgb kSellCell = qRgb(255, 0, 0);
+using e2e::BrokerDesktop;
+using e2e::kBuyCell;
+using e2e::kSellCell;
 
 bool emptyBook(QJsonObject *description)
 {
@@ -207,14 +207,6 @@ bool planLimitEntry(const Walk &walk, qint64 now, qint64 placedBy, qint64 until,
     return false;
 }
 
-QStringList tabs(int n)
-{
-    QStringList keys;
-    for (int i = 0; i < n; ++i)
-        keys << QStringLiteral("Tab");
-    return keys;
-}
-
 } // namespace
 
 class tst_brokerorderentry : public QObject
@@ -235,7 +227,7 @@ private:
     int buys(const QImage &shot) { return paintedRows(shot, blotterTable(), kBuyCell); }
     int sells(const QImage &shot) { return paintedRows(shot, blotterTable(), kSellCell); }
     // Lines of the program's error output that hold text.
-    int linesWith(const QString &text);
+    int linesWith(const QString &text) { return m_desktop.countLines(text); }
     // Waits until the screen shows what judge sees (saying what it sees in why); when it does
     // not, the last picture is kept under step.
     bool waitForScreen(const QString &step, QString *why, const std::function<bool(const QImage &, QString *)> &judge)
@@ -247,7 +239,7 @@ private:
     }
     void fail(const QString &picture) { m_desktop.keepLastPicture(QStringLiteral("broker-order-entry-%1.png").arg(picture)); }
 
-    e2e::BrokerDesktop m_desktop;
+    BrokerDesktop m_desktop;
     Walk m_walk;
     QString m_main;
     QString m_blotter;
@@ -284,12 +276,10 @@ void tst_brokerorderentry::initTestCase()
 
     // Window > Extensions > Trade Blotter, below the charts, on its orders table (the tab after
     // the accounts; the tab bar has the focus).
-    m_blotter = m_desktop.openWindow(m_main, {QStringLiteral("alt+w"), QStringLiteral("e"), QStringLiteral("t")},
-                                     QStringLiteral("^Blotter$"));
+    m_blotter = m_desktop.openBlotter(m_main, QRect(0, 610, 900, 290));
     if (m_blotter.isEmpty())
         fail(QStringLiteral("blotter"));
     QVERIFY2(!m_blotter.isEmpty(), "the blotter did not open");
-    QVERIFY(m_desktop.placeWindow(m_blotter, QRect(0, 610, 900, 290)));
     QVERIFY(m_desktop.focus(m_blotter));
     m_desktop.keys({QStringLiteral("Right")});
 }
@@ -298,11 +288,6 @@ QRect tst_brokerorderentry::blotterTable()
 {
     // Below the tab bar and the table's header.
     return m_desktop.windowRect(m_blotter).adjusted(0, 50, 0, -20);
-}
-
-int tst_brokerorderentry::linesWith(const QString &text)
-{
-    return m_desktop.programErrors().count(text);
 }
 
 // Order Entry opens on the active chart's EUR/USD as a limit entry; from its first field (the
@@ -322,10 +307,10 @@ bool tst_brokerorderentry::placeLimitEntry(bool buy, double rate)
     const QString text = QString::number(rate, 'f', kEurUsdDigits);
     if (!m_desktop.focus(ticket))
         return false;
-    m_desktop.keys(tabs(5), 150);
+    m_desktop.keys(BrokerDesktop::tabs(5), 150);
     m_desktop.keys({QStringLiteral("ctrl+a")});
     m_desktop.type(text);
-    m_desktop.keys(tabs(buy ? 5 : 4), 150);
+    m_desktop.keys(BrokerDesktop::tabs(buy ? 5 : 4), 150);
     m_desktop.keys({QStringLiteral("space")});
 
     const QRegularExpression sent(QStringLiteral("received CreateOrder type LE account (\\S+) offer (\\S+) side ([BS]) "

@@ -11,18 +11,19 @@
 // 3. the same ticket, a buy limit entry 100 pips under the bid with its stop 30 pips under its
 //    rate; then the blotter's order row menu, Edit Stop Order..., OK: the dialog opens with the
 //    order's own stop and sends it as an edit of the entry order, never for a trade id;
-// 4. (written, not yet a step: the click on the blotter's trade row does not reach its menu on
-//    Xvfb after the dialogs) the trade row menu, Change Stop to Market, an entry clicked seconds
-//    after the menu opened: the stop sent is the rate the label showed then, from the demo walk.
+// 4. the blotter shown again, its Trades tab, the trade row's menu, Change Stop to Market >
+//    Minus 10 Pips, clicked seconds after the menu opened: the stop sent is the rate the label
+//    showed then (the ask when the menu opened, less 10 pips), not the one of the later market.
+//    The demo walk is a function of the clock, so the test reads it to open the menu at a
+//    moment whose ask stands still for a while and differs from the ask a few seconds later.
 // A failing step keeps a picture of the screen ("broker-trade-safety-failed-<step>.png").
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QJsonArray>
 #include <QJsonObject>
-#include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
 #include <cmath>
@@ -33,21 +34,16 @@
 
 namespace {
 
-const QString kAccount = QStringLiteral("DEMO-1001");
+using e2e::BrokerDesktop;
+
+const QString kAccount = e2e::demoAccount();
 const QByteArray kEurUsd = "1";
 constexpr double kPoint = 0.0001;
 
 bool describeEmptyAccount(QJsonObject *root)
 {
-    QJsonArray accounts = root->value(QStringLiteral("accounts")).toArray();
-    if (accounts.isEmpty())
-        return false;
-    while (accounts.size() > 1)
-        accounts.removeLast();
-    root->insert(QStringLiteral("accounts"), accounts);
-    root->insert(QStringLiteral("book"), QJsonArray());
     root->insert(QStringLiteral("statementPort"), 0);
-    return accounts.first().toObject().value(QStringLiteral("id")).toString() == kAccount;
+    return BrokerDesktop::keepOneEmptyAccount(root);
 }
 
 double quoted(double rate)
@@ -62,10 +58,7 @@ QString text(double rate)
 
 QStringList tabs(int n)
 {
-    QStringList keys;
-    for (int i = 0; i < n; ++i)
-        keys << QStringLiteral("Tab");
-    return keys;
+    return BrokerDesktop::tabs(n);
 }
 
 } // namespace
@@ -81,18 +74,16 @@ private slots:
     void amountsOutsideTheBoundsAreNotSent();
     void wrongSideRateIsAskedFirst();
     void entryOrderStopIsTheOrdersOwn();
+    void pipMoveSendsTheRateOfItsLabel();
     void cleanupTestCase();
 
 private:
-    // Not yet a step: on Xvfb the blotter's trade menu did not reach the pip entry in time.
-    void pipMoveSendsTheRateOfItsLabel();
-    QStringList waitForLine(const QString &pattern, int timeoutMs);
-    int count(const QString &text) { return m_desktop.programErrors().count(text); }
+    QStringList waitForLine(const QString &pattern, int timeoutMs) { return m_desktop.waitForLine(pattern, timeoutMs); }
+    int count(const QString &text) { return m_desktop.countLines(text); }
     // The ticket's amount and rate typed (an empty rate leaves it), then the button: Sell is
     // five tabs after the rate, Buy six; with a stop, its box is checked and the rate typed.
     void fillTicket(const QString &amount, const QString &rate, const QString &stop, bool buy);
     bool openRowMenuAndPick(const QStringList &keys);
-    QRect firstRow() const { return QRect(m_blotterRect.left(), m_blotterRect.top() + 50, m_blotterRect.width(), 38); }
 
     e2e::BrokerDesktop m_desktop;
     std::unique_ptr<o2gstandin::DemoBroker> m_walk;
@@ -128,11 +119,9 @@ void tst_brokertradesafety::initTestCase()
     }, 90000);
     QVERIFY2(charted, qPrintable(why));
 
-    m_blotter = m_desktop.openWindow(m_main, {QStringLiteral("alt+w"), QStringLiteral("e"), QStringLiteral("t")},
-                                     QStringLiteral("^Blotter$"));
-    QVERIFY2(!m_blotter.isEmpty(), "the blotter did not open");
     m_blotterRect = QRect(0, 610, 900, 290);
-    QVERIFY(m_desktop.placeWindow(m_blotter, m_blotterRect));
+    m_blotter = m_desktop.openBlotter(m_main, m_blotterRect);
+    QVERIFY2(!m_blotter.isEmpty(), "the blotter did not open");
 }
 
 void tst_brokertradesafety::init()
@@ -143,23 +132,8 @@ void tst_brokertradesafety::init()
 
 void tst_brokertradesafety::cleanup()
 {
-    if (!QTest::currentTestFailed())
-        return;
-    m_stepFailed = true;
-    m_desktop.keepLastPicture(
-        QStringLiteral("broker-trade-safety-failed-%1.png").arg(QLatin1String(QTest::currentTestFunction())));
-    qWarning("%s", qPrintable(m_desktop.programErrors().right(2000)));
-}
-
-QStringList tst_brokertradesafety::waitForLine(const QString &pattern, int timeoutMs)
-{
-    const QRegularExpression expression(pattern);
-    QRegularExpressionMatch match;
-    (void)QTest::qWaitFor([&] {
-        match = expression.match(m_desktop.programErrors());
-        return match.hasMatch() || !m_desktop.program().isRunning();
-    }, timeoutMs);
-    return match.hasMatch() ? match.capturedTexts().mid(1) : QStringList();
+    if (m_desktop.keepPictureOfFailure(QStringLiteral("broker-trade-safety-failed")))
+        m_stepFailed = true;
 }
 
 void tst_brokertradesafety::fillTicket(const QString &amount, const QString &rate, const QString &stop, bool buy)
@@ -235,11 +209,7 @@ bool tst_brokertradesafety::openRowMenuAndPick(const QStringList &keys)
     // Without a window manager the blotter stays under windows opened after it.
     m_desktop.xdotool({QStringLiteral("windowraise"), m_blotter});
     QTest::qWait(300);
-    if (!m_desktop.click(firstRow().center() - QPoint(m_blotterRect.width() / 4, 0), 3))
-        return false;
-    QTest::qWait(800);
-    m_desktop.keys(keys);
-    return true;
+    return m_desktop.openFirstRowMenu(m_blotterRect, keys);
 }
 
 void tst_brokertradesafety::entryOrderStopIsTheOrdersOwn()
@@ -276,44 +246,74 @@ void tst_brokertradesafety::entryOrderStopIsTheOrdersOwn()
 
 void tst_brokertradesafety::pipMoveSendsTheRateOfItsLabel()
 {
-    // Orders, then Trades; the trade's menu: Edit Stop, Edit Limit, Close Partial, Close Trade,
-    // Close All, Flatten, Break Even, then Change Stop to Market and into it.
+    // The blotter in front where it was placed (there is no window manager to keep it there),
+    // on its Trades tab (the third); a new one through the Window menu when it is not shown.
+    QString why;
+    const QPoint tradesTab = m_blotterRect.topLeft() + QPoint(255, 17);
+    m_desktop.xdotool({QStringLiteral("windowmap"), m_blotter});
+    m_desktop.placeWindow(m_blotter, m_blotterRect);
     m_desktop.xdotool({QStringLiteral("windowraise"), m_blotter});
-    QVERIFY(m_desktop.focus(m_blotter));
-    m_desktop.keys({QStringLiteral("ctrl+Tab")});
-    QTest::qWait(1500);
+    QTest::qWait(500);
+    QVERIFY(m_desktop.click(tradesTab));
+    if (!m_desktop.waitForFirstRow(m_mainRect, m_blotterRect, e2e::kBuyCell, 1, &why, 5000)) {
+        qInfo("the blotter is not shown (%s): a new one", qPrintable(why));
+        m_blotter = m_desktop.openBlotter(m_main, m_blotterRect);
+        QVERIFY2(!m_blotter.isEmpty(), "the blotter did not open again");
+        QVERIFY(m_desktop.click(tradesTab));
+        QVERIFY2(m_desktop.waitForFirstRow(m_mainRect, m_blotterRect, e2e::kBuyCell, 1, &why), qPrintable(why));
+    }
+
+    // A moment to open the menu at: the labels of Minus 10 Pips (the ask less 10 pips, as the
+    // broker quotes it) that the menu can show when it comes around then share none with those
+    // of a few seconds on, when the entry is picked. The program's prices follow the walk by a
+    // tick or so, hence the margins.
+    const auto labelsBetween = [this](qint64 from, qint64 to) {
+        QSet<QString> labels;
+        for (qint64 t = from; t <= to; t += 100)
+            labels.insert(text(m_walk->askAt(kEurUsd, t) - 10 * kPoint));
+        return labels;
+    };
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    qint64 opening = 0;
+    for (qint64 t = now + 3000; t <= now + 150000 && opening == 0; t += 250) {
+        const QSet<QString> atOpening = labelsBetween(t - 1500, t + 2000);
+        if (atOpening.size() <= 2 && !atOpening.intersects(labelsBetween(t + 5500, t + 9000)))
+            opening = t;
+    }
+    QVERIFY2(opening > 0, "the demo walk has no ask that moves a few seconds on within two and a half minutes");
+
+    // The trade's menu: Edit Stop, Edit Limit, Close Partial, Close Trade, Close All, Flatten,
+    // Break Even, then Change Stop to Market and into it (Minus 5 Pips), Minus 10 Pips.
+    const int before = count(QStringLiteral("received CreateOrder type S "));
+    QTest::qWait(int(qMax<qint64>(0, opening - 500 - QDateTime::currentMSecsSinceEpoch())));
     QStringList keys;
     for (int i = 0; i < 8; ++i)
         keys << QStringLiteral("Down");
-    keys << QStringLiteral("Right");
-    const qint64 opened = QDateTime::currentMSecsSinceEpoch();
+    keys << QStringLiteral("Right") << QStringLiteral("Down");
+    const qint64 asked = QDateTime::currentMSecsSinceEpoch();
     QVERIFY(openRowMenuAndPick(keys));
-    const qint64 shown = QDateTime::currentMSecsSinceEpoch();
     // The market moves on while the menu stays open.
-    QTest::qWait(6000);
-    const qint64 clicked = QDateTime::currentMSecsSinceEpoch();
-    m_desktop.keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    QTest::qWait(int(qMax<qint64>(0, opening + 6500 - QDateTime::currentMSecsSinceEpoch())));
+    const qint64 picked = QDateTime::currentMSecsSinceEpoch();
+    m_desktop.keys({QStringLiteral("Return")});
     const QStringList sent = waitForLine(
         QStringLiteral("received CreateOrder type S account %1 offer 1 trade \\S+ side S amount 1000 rate ([0-9.]+)")
             .arg(kAccount),
         20000);
     QVERIFY2(!sent.isEmpty(), "no stop was sent");
-    const QString rate = text(sent.first().toDouble());
+    QCOMPARE(count(QStringLiteral("received CreateOrder type S ")), before + 1);
+    QVERIFY(m_desktop.findWindow(QStringLiteral("^Wrong Side of the Market$"), 0).isEmpty());
 
-    // The first or second entry (5 or 10 pips), from the ask while the menu opened.
-    QStringList whenOpened;
-    for (qint64 t = opened - 1000; t <= shown + 1000; t += 100) {
-        for (int pips : {5, 10})
-            whenOpened << text(m_walk->askAt(kEurUsd, t) - pips * kPoint);
-    }
+    // The rate sent is a label the menu could show when it came, not one of when it was picked.
+    const QString rate = text(sent.first().toDouble());
+    const QSet<QString> whenOpened = labelsBetween(asked - 1000, asked + 2000);
+    const QSet<QString> whenPicked = labelsBetween(picked - 1000, picked + 2000);
+    const auto list = [](const QSet<QString> &labels) { return QStringList(labels.values()).join(QLatin1Char(' ')); };
+    qInfo("stop %s; labels when the menu opened: %s; when picked %lld ms later: %s", qPrintable(rate),
+          qPrintable(list(whenOpened)), picked - asked, qPrintable(list(whenPicked)));
+    if (whenOpened.intersects(whenPicked))
+        qWarning("the market did not move between the menu and the pick: this run tells the two apart less");
     QVERIFY2(whenOpened.contains(rate), qPrintable(QStringLiteral("stop %1 is no label of the menu as it opened").arg(rate)));
-    QStringList whenClicked;
-    for (qint64 t = clicked; t <= clicked + 1500; t += 100) {
-        for (int pips : {5, 10})
-            whenClicked << text(m_walk->askAt(kEurUsd, t) - pips * kPoint);
-    }
-    if (whenClicked.contains(rate))
-        qWarning("the market did not move between the menu and the click: this run tells the two apart less");
 }
 
 void tst_brokertradesafety::cleanupTestCase()

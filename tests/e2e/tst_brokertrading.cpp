@@ -25,9 +25,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QJsonDocument>
-#include <QJsonArray>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QtTest>
 
@@ -39,7 +37,10 @@
 
 namespace {
 
-const QString kAccount = QStringLiteral("DEMO-1001");
+using e2e::BrokerDesktop;
+using e2e::kBuyCell;
+
+const QString kAccount = e2e::demoAccount();
 constexpr double kPoint = 0.0001; // EUR/USD, offer 1 of the shipped description
 constexpr int kStopPips = 20;
 
@@ -48,7 +49,6 @@ constexpr int kStopPips = 20;
 const QRgb kEntryLine = qRgb(0xac, 0xd0, 0x93);
 const QRgb kStopLine = qRgb(0xff, 0x5a, 0x5a);
 const QRgb kClosedBuy = qRgb(0x00, 0xff, 0x00);
-const QRgb kBuyCell = qRgb(0x00, 0x00, 0xff);
 
 // The m15 chart fits its value axis to the bars it shows, and the stop goes kStopPips under
 // the entry: when the walk sits near the lowest bar of the last hours, that line falls below
@@ -97,17 +97,7 @@ bool chooseSeedWithRoomBelow(QJsonObject *root)
 // One account, nothing traded yet, and room under the price for the stop line.
 bool describeEmptyAccount(QJsonObject *root)
 {
-    if (!chooseSeedWithRoomBelow(root))
-        return false;
-
-    QJsonArray accounts = root->value(QStringLiteral("accounts")).toArray();
-    if (accounts.isEmpty())
-        return false;
-    while (accounts.size() > 1)
-        accounts.removeLast();
-    root->insert(QStringLiteral("accounts"), accounts);
-    root->insert(QStringLiteral("book"), QJsonArray());
-    return accounts.first().toObject().value(QStringLiteral("id")).toString() == kAccount;
+    return chooseSeedWithRoomBelow(root) && BrokerDesktop::keepOneEmptyAccount(root);
 }
 
 // The rows of an area where a colour covers at least share of the width: a price line.
@@ -147,26 +137,22 @@ private slots:
     void cleanupTestCase();
 
 private:
-    // The first line of the program's error output that matches, its captures; empty when
-    // none came within timeoutMs.
-    QStringList waitForLine(const QString &pattern, int timeoutMs);
-    void moveMouseAway();
+    QStringList waitForLine(const QString &pattern, int timeoutMs) { return m_desktop.waitForLine(pattern, timeoutMs); }
+    void moveMouseAway() { m_desktop.moveMouseAway(m_mainRect); }
     QRect tradeTable() const { return m_blotterRect.adjusted(0, 30, 0, 0); }
-    // The first row of a table page, below the tab bar and the header; the rows below it.
-    QRect firstTradeRow() const
+    // The trade row's menu, then an entry picked with the arrow keys (separators are skipped).
+    bool openRowMenuAndPick(int downs)
     {
-        return QRect(m_blotterRect.left(), m_blotterRect.top() + 50, m_blotterRect.width(), 38);
+        QStringList keys;
+        for (int i = 0; i < downs; ++i)
+            keys << QStringLiteral("Down");
+        return m_desktop.openFirstRowMenu(m_blotterRect, keys << QStringLiteral("Return"));
     }
-    QRect belowFirstRow() const
-    {
-        return QRect(QPoint(m_blotterRect.left(), firstTradeRow().bottom() + 1), m_blotterRect.bottomRight());
-    }
-    bool openRowMenuAndPick(int downs);
     // Waits until the blotter's current table shows one row, of a buy (its "B" cell white on
     // blue); false with what it shows instead.
-    bool waitForOneBuyRow(QString *why);
+    bool waitForOneBuyRow(QString *why) { return m_desktop.waitForFirstRow(m_mainRect, m_blotterRect, kBuyCell, 1, why); }
 
-    e2e::BrokerDesktop m_desktop;
+    BrokerDesktop m_desktop;
     QString m_main;
     QString m_blotter;
     QRect m_mainRect;
@@ -186,7 +172,7 @@ void tst_brokertrading::initTestCase()
     QVERIFY2(!m_main.isEmpty(), "the main window did not open");
     m_mainRect = m_desktop.windowRect(m_main);
     QVERIFY(!m_mainRect.isEmpty());
-    m_pane = e2e::BrokerDesktop::pricePanes(m_mainRect).first();
+    m_pane = BrokerDesktop::pricePanes(m_mainRect).first();
 
     // Logged in, the charts show bars of the demo broker's history.
     QString why;
@@ -205,81 +191,19 @@ void tst_brokertrading::init()
         QSKIP("an earlier step failed");
 }
 
-QStringList tst_brokertrading::waitForLine(const QString &pattern, int timeoutMs)
-{
-    const QRegularExpression expression(pattern);
-    QRegularExpressionMatch match;
-    (void)QTest::qWaitFor([&] {
-        match = expression.match(m_desktop.programErrors());
-        return match.hasMatch() || !m_desktop.program().isRunning();
-    }, timeoutMs);
-    return match.hasMatch() ? match.capturedTexts().mid(1) : QStringList();
-}
-
 // A failed step keeps the screen as it stands then, named after the step.
 void tst_brokertrading::cleanup()
 {
-    if (!QTest::currentTestFailed())
-        return;
-    m_stepFailed = true;
-    const QImage shot = m_desktop.grab();
-    if (!shot.isNull())
-        shot.save(QDir(qEnvironmentVariable("ORVANE_SCREENSHOT_DIR", QDir::currentPath()))
-                      .filePath(QStringLiteral("broker-trading-failed-%1.png").arg(QLatin1String(QTest::currentTestFunction()))));
-}
-
-// Below the main window and left of the blotter, so that no tip or highlight stands in the
-// pictures.
-void tst_brokertrading::moveMouseAway()
-{
-    m_desktop.xdotool({QStringLiteral("mousemove"), QString::number(m_mainRect.left() + 20),
-                       QString::number(m_mainRect.bottom() + 150)});
-    QTest::qWait(300);
-}
-
-// The trade row's menu, then an entry picked with the arrow keys (separators are skipped).
-bool tst_brokertrading::openRowMenuAndPick(int downs)
-{
-    if (!m_desktop.click(firstTradeRow().center() - QPoint(m_blotterRect.width() / 4, 0), 3))
-        return false;
-    QTest::qWait(800);
-    QStringList keys;
-    for (int i = 0; i < downs; ++i)
-        keys << QStringLiteral("Down");
-    keys << QStringLiteral("Return");
-    m_desktop.keys(keys);
-    return true;
-}
-
-bool tst_brokertrading::waitForOneBuyRow(QString *why)
-{
-    moveMouseAway();
-    int first = 0;
-    int below = 0;
-    const bool listed = QTest::qWaitFor([&] {
-        const QImage shot = m_desktop.grab();
-        first = e2e::countColour(shot, firstTradeRow(), kBuyCell);
-        below = e2e::countColour(shot, belowFirstRow(), kBuyCell);
-        return first >= 300 && below == 0;
-    }, 20000);
-    *why = QStringLiteral("%1 pixels of a \"B\" cell in the first row, %2 below it").arg(first).arg(below);
-    return listed;
+    if (m_desktop.keepPictureOfFailure(QStringLiteral("broker-trading-failed")))
+        m_stepFailed = true;
 }
 
 void tst_brokertrading::opensAMarketTradeFromTheTicket()
 {
     // The mini ticket under the quotes follows EUR/USD; its stop and limit pips go to 0, so
     // that the trade opens without either, then its Buy button.
-    const QRect window = m_mainRect;
-    QVERIFY(m_desktop.focus(m_main));
-    for (const QPoint &field : {e2e::BrokerDesktop::share(window, 0.76, 0.908, 0.76, 0.908).topLeft(),
-                                e2e::BrokerDesktop::share(window, 0.834, 0.908, 0.834, 0.908).topLeft()}) {
-        QVERIFY(m_desktop.click(field));
-        m_desktop.keys({QStringLiteral("ctrl+a")});
-        QVERIFY(m_desktop.type(QStringLiteral("0")));
-        m_desktop.keys({QStringLiteral("Tab")});
-    }
-    QVERIFY(m_desktop.click(e2e::BrokerDesktop::share(window, 0.929, 0.817, 0.929, 0.817).topLeft()));
+    QVERIFY(m_desktop.zeroMiniTicketPegs(m_main, m_mainRect));
+    QVERIFY(m_desktop.clickMiniTicketBuy(m_main, m_mainRect));
 
     const QString received = QStringLiteral("Demo broker: received CreateOrder type OM account %1 offer 1 side B amount 1000\n")
                                  .arg(kAccount);
@@ -293,13 +217,11 @@ void tst_brokertrading::opensAMarketTradeFromTheTicket()
 
 void tst_brokertrading::blotterListsTheTrade()
 {
-    m_blotter = m_desktop.openWindow(m_main, {QStringLiteral("alt+w"), QStringLiteral("e"), QStringLiteral("t")},
-                                     QStringLiteral("^Blotter$"));
-    QVERIFY2(!m_blotter.isEmpty(), "the blotter did not open");
     // Beside the main window, as high as the screen: the charts stay in sight.
     const QSize screen = m_desktop.grab().size();
     m_blotterRect = QRect(m_mainRect.right() + 1, 0, screen.width() - m_mainRect.right() - 1, screen.height());
-    QVERIFY(m_desktop.placeWindow(m_blotter, m_blotterRect));
+    m_blotter = m_desktop.openBlotter(m_main, m_blotterRect);
+    QVERIFY2(!m_blotter.isEmpty(), "the blotter did not open");
     QVERIFY(m_desktop.focus(m_blotter));
     // Accounts, Orders, then Trades.
     m_desktop.keys({QStringLiteral("ctrl+Tab"), QStringLiteral("ctrl+Tab")});
