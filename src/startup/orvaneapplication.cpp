@@ -59,7 +59,6 @@
 #include "exchanges/clients/okex/okexqt.h"
 #include "exchanges/clients/poloniex/poloniexqt.h"
 #include "exchanges/clients/pusher/pusher.h"
-#include "exchanges/clients/rp/rpbrokerwidgetfactory.h"
 #include "exchanges/clients/rp/rpclient.h"
 #include "exchanges/clients/rp/rpprofileconfig.h"
 #include "exchanges/clients/rp/rpsymbolrecordprovider.h"
@@ -73,6 +72,7 @@
 #include "trading_gui/activewindowdialogopener.h"
 #include "trading_gui/fxcmbrokerwidgetfactory.h"
 #include "trading_gui/logoutdialog.h"
+#include "trading_gui/rpbrokerwidgetfactory.h"
 #include "webapi/pricestreamserver.h"
 #include "webapi/webqueryrequesthandlerfactory.h"
 

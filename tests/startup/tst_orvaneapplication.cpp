@@ -19,7 +19,6 @@
 #include "broker/session/qforexconnect.h"
 #include "core/chartmagnet.h"
 #include "exchanges/adapters/common/exchangepricehistoryhandler.h"
-#include "exchanges/clients/rp/rpbrokerwidgetfactory.h"
 #include "exchanges/clients/rp/rpclient.h"
 #include "mainwindow/orvanemainwindow.h"
 #include "marketdata/candlestream.h"
@@ -32,6 +31,7 @@
 #include "support/testhome.h"
 #include "trading_gui/fxcmbrokerwidgetfactory.h"
 #include "trading_gui/logindialog.h"
+#include "trading_gui/rpbrokerwidgetfactory.h"
 #include "webapi/pricestreamserver.h"
 #include "webapi/requesthandlerfactory.h"
 
