@@ -204,7 +204,7 @@ void ChartMenus::addPaneEntries(QMenu *menu, QWidget *target, IndicatorPlot *stu
         const double y = target->mapFromGlobal(globalPos).y();
         const double rate = rateOnGrid(price->canvasMap(kValueAxis).invTransform(y), stream->pointSize());
         const QString text = rateText(rate, stream->displayDigits(), m_chart->locale());
-        const bool entryOrders = AppCore::brokerType() == BrokerType::Fxcm;
+        const bool entryOrders = AppCore::capabilities().testFlag(cxdata::BrokerCapability::EntryOrders);
         auto addRateEntry = [&](const QString &label, void (QTAChartChart::*slot)()) {
             QAction *action = menu->addAction(label, m_chart, slot);
             action->setProperty("rate", rate);

@@ -20,13 +20,6 @@
 #include "widgets/linksymbolcombobox.h"
 #include "widgets/toolbuttonwithoutmenuarrow.h"
 
-namespace {
-
-// The item data role of a symbol model's chart symbol.
-constexpr int kChartSymbolRole = Qt::UserRole + 1;
-
-} // namespace
-
 ChartToolBar::ChartToolBar(ITradingSession *session, CandleStream *stream, QWidget *chart)
     : QObject(chart),
       m_session(session),
@@ -104,29 +97,30 @@ void ChartToolBar::buildSideActions()
         m_sideActions->addAction(a);
 }
 
+fx::ChartSymbol ChartToolBar::rowSymbol(int row) const
+{
+    QAbstractItemModel *model = m_symbolCombo->model();
+    if (!m_session || !model || row < 0)
+        return {};
+    return m_session->chartSymbol(model->index(row, m_symbolCombo->modelColumn()));
+}
+
 void ChartToolBar::fillSymbols()
 {
-    const BrokerType broker = AppCore::brokerType();
-    if (broker == BrokerType::Crypto) {
+    const cxdata::BrokerCapabilities capabilities = AppCore::capabilities();
+    if (capabilities.testFlag(cxdata::BrokerCapability::ChartSymbolRows)) {
         if (QAbstractItemModel *table = m_session ? m_session->symbolTable() : nullptr) {
             m_symbolCombo->setModel(table);
             m_symbolCombo->setModelColumn(m_session->symbolTableColumn());
         }
-        // The crypto session's symbol table comes with its subscription manager; the row's
-        // chart symbol carries symbol and feed together.
+        // Each row's chart symbol carries symbol and feed together.
         connect(m_symbolCombo, qOverload<int>(&QComboBox::activated), this, [this](int row) {
-            QAbstractItemModel *model = m_symbolCombo->model();
-            if (!model || row < 0)
-                return;
-            const QVariant data = model->index(row, m_symbolCombo->modelColumn()).data(kChartSymbolRole);
-            if (!data.canConvert<fx::ChartSymbol>())
-                return;
-            const fx::ChartSymbol symbol = data.value<fx::ChartSymbol>();
+            const fx::ChartSymbol symbol = rowSymbol(row);
             if (symbol.symbol.isEmpty())
                 return;
             m_stream->setChartSymbol(symbol);
         });
-    } else if (broker == BrokerType::Fxcm) {
+    } else if (capabilities.testFlag(cxdata::BrokerCapability::OfferedInstruments)) {
         if (QAbstractItemModel *table = m_session ? m_session->symbolTable() : nullptr) {
             // The offers sorted by instrument, regardless of case.
             const int column = m_session->symbolTableColumn();
@@ -194,20 +188,19 @@ void ChartToolBar::selectSymbol(const QString &symbol)
     // A symbol missing from the catalogue (or a build without one) leaves no item selected;
     // the box still names the chart's symbol rather than standing empty.
     m_symbolCombo->setPlaceholderText(m_stream->symbol());
-    const BrokerType broker = AppCore::brokerType();
-    QAbstractItemModel *model = m_symbolCombo->model();
-    if (broker == BrokerType::Crypto) {
+    const cxdata::BrokerCapabilities capabilities = AppCore::capabilities();
+    if (capabilities.testFlag(cxdata::BrokerCapability::ChartSymbolRows)) {
         int found = -1;
         const fx::ChartSymbol current = m_stream->chartSymbol();
-        for (int row = 0; model && row < model->rowCount(); ++row) {
-            const QVariant data = model->index(row, m_symbolCombo->modelColumn()).data(kChartSymbolRole);
-            if (data.canConvert<fx::ChartSymbol>() && data.value<fx::ChartSymbol>() == current) {
+        for (int row = 0; row < m_symbolCombo->count(); ++row) {
+            const fx::ChartSymbol symbol = rowSymbol(row);
+            if (!symbol.symbol.isEmpty() && symbol == current) {
                 found = row;
                 break;
             }
         }
         m_symbolCombo->setCurrentIndex(found);
-    } else if (broker == BrokerType::Fxcm) {
+    } else if (capabilities.testFlag(cxdata::BrokerCapability::OfferedInstruments)) {
         m_symbolCombo->setCurrentIndex(m_symbolCombo->findText(symbol, Qt::MatchExactly | Qt::MatchCaseSensitive));
     }
     m_symbolCombo->shownTextChanged();

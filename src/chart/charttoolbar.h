@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "marketdata/chartsymbol.h"
 #include "marketdata/marketdatatypes.h"
 
 class CandleStream;
@@ -63,6 +64,8 @@ signals:
 private:
     void buildSideActions();
     void fillSymbols();
+    // The chart symbol of a row of the symbol box, as the session reads it; empty without one.
+    fx::ChartSymbol rowSymbol(int row) const;
 
     QPointer<ITradingSession> m_session;
     CandleStream *m_stream;

@@ -158,8 +158,9 @@ void QTAChartChart::construct(ITradingSession *session, CandleStream *stream)
 
     if (m_session) {
         connect(m_session, &ITradingSession::tablesLoaded, this, &QTAChartChart::tablesLoaded);
-        // The broker's offers name the instruments the title shows; the crypto title needs no table.
-        if (AppCore::brokerType() == BrokerType::Fxcm)
+        // The broker's offers name the instruments the title shows; a session whose rows carry
+        // their own symbols needs no table for it.
+        if (AppCore::capabilities().testFlag(cxdata::BrokerCapability::OfferedInstruments))
             connect(m_session, &ITradingSession::tablesLoaded, this, &QTAChartChart::updateChartTitleCache);
     }
 

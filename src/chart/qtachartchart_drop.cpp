@@ -51,7 +51,7 @@ void QTAChartChart::dropEvent(QDropEvent *event)
     if (first.isEmpty())
         return;
     const fx::ChartSymbol dropped = fx::ChartSymbol::fromString(first);
-    const bool known = AppCore::brokerType() != BrokerType::Fxcm
+    const bool known = !AppCore::capabilities().testFlag(cxdata::BrokerCapability::OfferedInstruments)
         || OfferColumnsProxyModel::findRowByText(m_session ? m_session->offerModel() : nullptr,
                                                  OfferColumnsProxyModel::Instrument, dropped.symbol)
                .isValid();

@@ -9,10 +9,12 @@
 #include <QObject>
 #include <QString>
 
+#include "marketdata/brokercapabilities.h"
 #include "marketdata/chartsymbol.h"
 #include "marketdata/marketdatatypes.h"
 
 class QAbstractItemModel;
+class QModelIndex;
 
 class ITradingSession : public QObject
 {
@@ -26,11 +28,21 @@ public:
     // The session's tables (offers, symbol list) are there; tablesLoaded() says when.
     virtual bool isTablesLoaded() const = 0;
 
+    // What the session can do; the composition root hands the program session's answer to
+    // the windows (AppCore::capabilities). A session that names none can do nothing special.
+    virtual cxdata::BrokerCapabilities capabilities() const { return {}; }
+
     // The symbols a chart or an alert may pick, and the column that names them; null while
     // the session has no table. A crypto row carries its fx::ChartSymbol (symbol and feed)
     // under Qt::UserRole + 1; a broker row is an instrument of defaultDataFeed().
     virtual QAbstractItemModel *symbolTable() const = 0;
     virtual int symbolTableColumn() const = 0;
+    // The chart symbol of a row of symbolTable(), given by any index of the row (of the table
+    // or of a proxy over it that keeps its columns): the symbol the row carries; else, for a
+    // session whose rows all carry one (ChartSymbolRows), none; else the row's name on
+    // defaultDataFeed(). Empty for an invalid index. Windows read a row's symbol here, never
+    // the role it is kept under.
+    virtual fx::ChartSymbol chartSymbol(const QModelIndex &row) const;
     // The broker's offers, one row per offer with the instrument in column 1 (the columns of
     // the broker's OfferTableProxyModel); null for a session without offers.
     virtual QAbstractItemModel *offerModel() const { return nullptr; }

@@ -53,7 +53,6 @@
 #include "exchanges/adapters/wex/wexpricehistoryhandler.h"
 #include "exchanges/adapters/wex/wexpusherclient.h"
 #include "exchanges/clients/gdax/client.h"
-#include "exchanges/clients/rp/rpbrokerwidgetfactory.h"
 #include "exchanges/clients/rp/rpclient.h"
 #include "exchanges/clients/rp/rpprofileconfig.h"
 #include "exchanges/clients/rp/rpsymbolrecordprovider.h"
@@ -67,6 +66,7 @@
 #include "trading_gui/activewindowdialogopener.h"
 #include "trading_gui/fxcmbrokerwidgetfactory.h"
 #include "trading_gui/logoutdialog.h"
+#include "trading_gui/rpbrokerwidgetfactory.h"
 #include "webapi/pricestreamserver.h"
 #include "webapi/webqueryrequesthandlerfactory.h"
 
@@ -416,10 +416,11 @@ void OrvaneApplication::initialize()
     connect(m_applicationActions, &ApplicationActions::restartRequested, this, &OrvaneApplication::restart);
 
     // The windows see one session: the crypto session in the crypto build, else the broker's.
-    if (broker == BrokerType::Crypto)
-        m_core->setSession(m_rpClient);
-    else
-        m_core->setSession(m_forexConnect);
+    // What it can do is asked once, here; the windows read the answer, never the broker type.
+    ITradingSession *session = broker == BrokerType::Crypto ? static_cast<ITradingSession *>(m_rpClient)
+                                                           : static_cast<ITradingSession *>(m_forexConnect);
+    m_core->setSession(session);
+    AppCore::setCapabilities(session->capabilities());
     m_core->setBrokerWidgetFactory(m_brokerWidgetFactory);
     m_core->setMediators(m_priceHistoryMediator, m_ordersMediator, m_positionsMediator);
     m_core->setPriceAlertModel(m_priceAlertModel);

@@ -24,7 +24,6 @@
 namespace {
 constexpr double DefaultStep = 0.000001;
 constexpr int DefaultDecimals = 6;
-constexpr int RelayRole = Qt::UserRole + 1;
 // The most decimals a QDoubleSpinBox takes.
 constexpr int MaxDecimals = std::numeric_limits<double>::max_exponent10 + std::numeric_limits<double>::digits10;
 } // namespace
@@ -106,35 +105,34 @@ void PriceAlertDialog::buildForm()
 
 void PriceAlertDialog::fillSymbolList()
 {
-    switch (AppCore::brokerType()) {
-    case BrokerType::Oanda:
-        m_dataFeed = QStringLiteral("OANDA");
-        return;
-    case BrokerType::Iex:
-        m_dataFeed = QStringLiteral("IEX");
-        return;
-    case BrokerType::Crypto:
-        m_symbolRole = RelayRole;
-        if (ITradingSession *session = AppCore::session()) {
-            m_symbol->setModel(session->symbolTable());
-            m_symbol->setModelColumn(session->symbolTableColumn());
-        }
-        return;
-    default:
-        m_dataFeed = QStringLiteral("FXCM");
-        if (QAbstractItemModel *table = m_brokerFacade ? m_brokerFacade->symbolTable() : nullptr) {
-            const int column = m_brokerFacade->symbolTableColumn();
-            // Instruments in alphabetical order whatever their case, kept so as the offers change.
-            auto *sorted = new QSortFilterProxyModel(this);
-            sorted->setSourceModel(table);
-            sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
-            sorted->setDynamicSortFilter(true);
-            sorted->sort(column, Qt::AscendingOrder);
-            m_symbol->setModel(sorted);
-            m_symbol->setModelColumn(column);
+    if (AppCore::capabilities().testFlag(cxdata::BrokerCapability::ChartSymbolRows)) {
+        // Every entry names its own feed: the program session's rows, in its order.
+        m_rowSession = AppCore::session();
+        if (m_rowSession) {
+            m_symbol->setModel(m_rowSession->symbolTable());
+            m_symbol->setModelColumn(m_rowSession->symbolTableColumn());
         }
         return;
     }
+    m_dataFeed = QStringLiteral("FXCM");
+    if (QAbstractItemModel *table = m_brokerFacade ? m_brokerFacade->symbolTable() : nullptr) {
+        const int column = m_brokerFacade->symbolTableColumn();
+        // Instruments in alphabetical order whatever their case, kept so as the offers change.
+        auto *sorted = new QSortFilterProxyModel(this);
+        sorted->setSourceModel(table);
+        sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
+        sorted->setDynamicSortFilter(true);
+        sorted->sort(column, Qt::AscendingOrder);
+        m_symbol->setModel(sorted);
+        m_symbol->setModelColumn(column);
+    }
+}
+
+fx::ChartSymbol PriceAlertDialog::entrySymbol(int entry) const
+{
+    if (!m_rowSession || entry < 0 || entry >= m_symbol->count())
+        return {};
+    return m_rowSession->chartSymbol(m_symbol->model()->index(entry, m_symbol->modelColumn()));
 }
 
 PriceAlertModel *PriceAlertDialog::alertModel()
@@ -153,11 +151,9 @@ void PriceAlertDialog::setCurrentIndex(QModelIndex index)
 QString PriceAlertDialog::selectedSymbol() const
 {
     QString symbol = m_symbol->currentText();
-    if (m_symbolRole == RelayRole) {
-        const QVariant value = m_symbol->currentData(RelayRole);
-        if (value.canConvert<fx::ChartSymbol>() && value.isValid())
-            symbol = value.value<fx::ChartSymbol>().symbol;
-    }
+    const fx::ChartSymbol chosen = entrySymbol(m_symbol->currentIndex());
+    if (!chosen.symbol.isEmpty())
+        symbol = chosen.symbol;
     return symbol.isEmpty() ? m_editedSymbol : symbol;
 }
 
@@ -189,12 +185,11 @@ void PriceAlertDialog::onCurrentIndexChanged()
 }
 
 // Compared as chart symbols: a QVariant of one compares its bytes, so findData would match
-// only the very strings the list holds.
+// only the very strings the list holds. Entries named alone are found by their text instead.
 int PriceAlertDialog::findSymbolEntry(const fx::ChartSymbol &symbol) const
 {
-    for (int entry = 0; entry < m_symbol->count(); ++entry) {
-        const QVariant value = m_symbol->itemData(entry, m_symbolRole);
-        if (value.userType() == qMetaTypeId<fx::ChartSymbol>() && value.value<fx::ChartSymbol>() == symbol)
+    for (int entry = 0; m_rowSession && entry < m_symbol->count(); ++entry) {
+        if (entrySymbol(entry) == symbol)
             return entry;
     }
     return -1;
@@ -203,11 +198,9 @@ int PriceAlertDialog::findSymbolEntry(const fx::ChartSymbol &symbol) const
 void PriceAlertDialog::onSymbolChanged()
 {
     const QString symbol = selectedSymbol();
-    if (m_symbolRole == RelayRole) {
-        const QVariant value = m_symbol->currentData(RelayRole);
-        if (value.isValid() && value.canConvert<fx::ChartSymbol>())
-            m_dataFeed = value.value<fx::ChartSymbol>().dataFeed.name();
-    }
+    const fx::ChartSymbol chosen = entrySymbol(m_symbol->currentIndex());
+    if (!chosen.symbol.isEmpty())
+        m_dataFeed = chosen.dataFeed.name();
     double step = DefaultStep;
     int decimals = DefaultDecimals;
     cxdata::marketdata::SymbolAttributes attributes;

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QModelIndex>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QString>
 
 namespace fx {
@@ -61,6 +62,8 @@ private:
     void buildForm();
     void fillSymbolList();
     int findSymbolEntry(const fx::ChartSymbol &symbol) const;
+    // The chart symbol of a list entry when the session's rows carry theirs; else empty.
+    fx::ChartSymbol entrySymbol(int entry) const;
     static PriceAlertModel *alertModel();
 
     ITradingSession *m_brokerFacade;
@@ -77,5 +80,7 @@ private:
     QPersistentModelIndex m_currentIndex;
     QString m_dataFeed;
     QString m_editedSymbol;
-    int m_symbolRole = Qt::UserRole;
+    // The session whose rows name symbol and feed, when the list is its table; else null and
+    // the entries are instruments of m_dataFeed.
+    QPointer<ITradingSession> m_rowSession;
 };

@@ -6,12 +6,12 @@
 #include "broker/session/sessionclient.h"
 #include "broker/session/symbollookup.h"
 #include "broker/session/symbolsubscription.h"
+#include "trading_gui/brokersymboldialogs.h"
 #include "trading_gui/editentryorderdialog.h"
 #include "trading_gui/editpositionstoporderdialog.h"
 #include "trading_gui/editstoporderdialog.h"
 #include "trading_gui/logindialog.h"
 #include "trading_gui/logoutdialog.h"
-#include "widgets/symboldialog.h"
 #include "widgets/symbolsubscriptiondialog.h"
 
 namespace {
@@ -80,7 +80,7 @@ IBrokerWidgetFactory::Capabilities FxcmBrokerWidgetFactory::capabilities()
 
 QDialog *FxcmBrokerWidgetFactory::createSymbolDialog(QWidget *parent)
 {
-    return new SymbolDialog(weak_from_this().lock(), parent);
+    return brokerdialogs::createSymbolDialog(weak_from_this().lock(), parent);
 }
 
 QDialog *FxcmBrokerWidgetFactory::createSymbolSubscriptionDialog(QWidget *parent)

@@ -234,8 +234,6 @@ double MiniOrderTicket::baseUnit() const
 
 void MiniOrderTicket::setCurrentSymbol(QString symbol)
 {
-    if (AppCore::brokerType() == BrokerType::Oanda)
-        return;
     selectInstrument(symbol);
 }
 

@@ -219,10 +219,8 @@ void OfferWidget::createTickets()
 
     m_miniTicket = new MiniOrderTicket(m_forexConnect, this);
     m_offersPage->layout()->addWidget(m_miniTicket);
-    const BrokerType type = AppCore::brokerType();
-    if (type != BrokerType::Oanda)
-        connect(m_miniTicket, &MiniOrderTicket::newEntryStopLimitOrder, this, &OfferWidget::slotNewEntryStopLimitOrder);
-    if (type != BrokerType::Iex && type != BrokerType::Crypto)
+    connect(m_miniTicket, &MiniOrderTicket::newEntryStopLimitOrder, this, &OfferWidget::slotNewEntryStopLimitOrder);
+    if (!AppCore::capabilities().testFlag(cxdata::BrokerCapability::QuotesOnly))
         return;
     // Quotes only: neither ticket is shown and the quotes page is the only one.
     m_orderTicketScroll->takeWidget();
@@ -264,21 +262,18 @@ void OfferWidget::setModel(BestBidOfferTableModel *model)
         connect(m_presentation, &QAbstractItemModel::modelReset, this, later);
         m_widenConnected = true;
     }
-    if (AppCore::brokerType() != BrokerType::Oanda)
-        connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this](const QModelIndex &current) { followCurrentRow(current); });
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { followCurrentRow(current); });
     connect(m_filter, &QLineEdit::textChanged, m_textFilter,
             QOverload<const QString &>::of(&OfferTableFilterProxyModel::setFilterRegExp));
 }
 
 bool OfferWidget::delayColorsWanted() const
 {
-    // A dealing broker's session (the broker types below the quote-only ones: 0, 1 and 2)
-    // quotes the broker's own live prices, so a delay colour could only ever say "real time"
-    // and is left out. The quote-only builds and a type not set yet show it, since their
+    // A dealing broker's session quotes the broker's own live prices, so a delay colour could
+    // only ever say "real time" and is left out. Every other session shows it, since its
     // feeds may send delayed or closing prices.
-    const int type = int(AppCore::brokerType());
-    return type < int(BrokerType::Fxcm) || type >= int(BrokerType::Iex);
+    return !AppCore::capabilities().testFlag(cxdata::BrokerCapability::DealingQuotes);
 }
 
 bool OfferWidget::isColumnHidden(int column) const
@@ -433,17 +428,14 @@ void OfferWidget::contextMenuEvent(QContextMenuEvent *event)
         return;
     const QModelIndex index = m_table->indexAt(m_table->viewport()->mapFromGlobal(event->globalPos()));
 
-    const BrokerType type = AppCore::brokerType();
-    const bool quotesOnly = type == BrokerType::Iex || type == BrokerType::Crypto;
+    const bool quotesOnly = AppCore::capabilities().testFlag(cxdata::BrokerCapability::QuotesOnly);
     QMenu menu(this);
     if (index.isValid()) {
         const QString symbol = index.data(SymbolRole).toString();
         connect(menu.addAction(tr("Show Charts")), &QAction::triggered, this, &OfferWidget::slotNewChartSubWindow);
-        if (type != BrokerType::Oanda) {
-            QAction *tickets = menu.addAction(tr("Show Tickets"));
-            tickets->setVisible(!quotesOnly);
-            connect(tickets, &QAction::triggered, this, &OfferWidget::slotNewTicketSubWindow);
-        }
+        QAction *tickets = menu.addAction(tr("Show Tickets"));
+        tickets->setVisible(!quotesOnly);
+        connect(tickets, &QAction::triggered, this, &OfferWidget::slotNewTicketSubWindow);
         menu.addSeparator();
         const QList<QPair<QString, int>> entries{{tr("Create %1 Limit Entry"), cxdata::trading::LimitEntryOrder},
                                                  {tr("Create %1 Stop Entry"), cxdata::trading::StopEntryOrder}};
@@ -535,7 +527,7 @@ void OfferWidget::createEntryStopLimitOrder()
     const QString symbol = action->property("symbol").toString();
     if (symbol.isEmpty())
         return;
-    if (AppCore::brokerType() != BrokerType::Oanda && (!m_forexConnect || !m_forexConnect->isTablesLoaded()))
+    if (!m_forexConnect || !m_forexConnect->isTablesLoaded())
         return;
     cxdata::trading::OrderTicketPrefill prefill;
     prefill.symbol = symbol;
@@ -547,7 +539,7 @@ void OfferWidget::createEntryStopLimitOrder()
 void OfferWidget::slotNewEntryStopLimitOrder(cxdata::trading::OrderTicketPrefill args)
 {
     // The prefill's side is the user's to choose on the ticket: Buy and Sell are both there.
-    if (AppCore::brokerType() != BrokerType::Oanda && m_orderTicket) {
+    if (m_orderTicket) {
         m_orderTicket->setOrderType(cxdata::trading::OrderType(args.orderType));
         m_orderTicket->setSymbol(args.symbol);
         if (args.rate > 0)

@@ -8,8 +8,8 @@
 //
 // On the broker path the panel has a second page with the full order ticket, where entry
 // orders prepared anywhere (the context menu, charts, mini tickets) open, and a mini ticket
-// below the quotes that follows the current row and carries the panel's symbol link. Builds
-// that only show quotes (broker types 3 and 4) keep the quotes page alone.
+// below the quotes that follows the current row and carries the panel's symbol link. A
+// session that only quotes (AppCore::capabilities) keeps the quotes page alone.
 
 #include <QIdentityProxyModel>
 #include <QStringList>

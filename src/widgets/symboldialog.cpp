@@ -7,10 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/facade/appcore.h"
 #include "marketdata/ibrokerwidgetfactory.h"
 #include "marketdata/isymbollookup.h"
-#include "marketdata/pricehistorymediator.h"
 #include "widgets/lineedit.h"
 #include "widgets/tableview.h"
 
@@ -74,10 +72,8 @@ void SymbolDialog::accept()
         symbol = m_lookup->symbolAt(current.row());
     if (!symbol.symbol.isEmpty()) {
         // A lookup of a broker with one feed names none: the symbol is the default feed's.
-        if (symbol.dataFeed.isEmpty()) {
-            if (auto *mediator = AppCore::priceHistoryMediator())
-                symbol.dataFeed = mediator->defaultDataFeed();
-        }
+        if (symbol.dataFeed.isEmpty() && m_defaultDataFeed)
+            symbol.dataFeed = m_defaultDataFeed();
         emit symbolSelected(symbol);
     }
     QDialog::accept();

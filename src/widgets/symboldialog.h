@@ -3,10 +3,12 @@
 // "Symbol Search": the user narrows the active broker's symbols by typing and picks one,
 // which leaves the dialog as symbolSelected(). The rows come from the broker widget factory's
 // symbol lookup, so one dialog serves every broker type. The factory is kept alive while the
-// dialog lives, for the "Add Symbols" button.
+// dialog lives, for the "Add Symbols" button. A symbol the lookup names without a feed leaves
+// on the feed the dialog's maker gives (the program's default feed), asked when it leaves.
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 #include "widgets/symboltableform.h"
@@ -31,6 +33,9 @@ public:
 
     // Only the symbols the account subscribes to (the order tickets' choice).
     void setSubscribedOnly(bool subscribedOnly);
+    // Where a symbol named without a feed is taken; without one such a symbol keeps no feed.
+    using DefaultDataFeed = std::function<fx::DataFeed()>;
+    void setDefaultDataFeed(DefaultDataFeed defaultDataFeed) { m_defaultDataFeed = std::move(defaultDataFeed); }
 
     cxgui::ISymbolLookup *lookup() const { return m_lookup; }
     LineEdit *lineEdit() const { return m_form.lineEdit; }
@@ -55,6 +60,7 @@ private:
     void retranslateUi();
 
     std::shared_ptr<IBrokerWidgetFactory> m_factory;
+    DefaultDataFeed m_defaultDataFeed;
     cxgui::ISymbolLookup *m_lookup = nullptr;
     SymbolTableForm m_form;
     QDialogButtonBox *m_buttonBox;

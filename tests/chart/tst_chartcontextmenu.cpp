@@ -33,6 +33,7 @@
 #include "plot/macdplot.h"
 #include "plot/movingaverageplot.h"
 #include "resources/resources.h"
+#include "support/sessioncapabilities.h"
 #include "support/testhome.h"
 
 namespace {
@@ -243,28 +244,30 @@ void TestChartContextMenu::priceScaleEntries()
 
 void TestChartContextMenu::priceScaleRateEntries_data()
 {
-    QTest::addColumn<int>("brokerNumber");
+    QTest::addColumn<int>("capabilities");
     QTest::addColumn<QStringList>("rateEntries");
-    QTest::newRow("crypto") << int(BrokerType::Crypto) << QStringList{"Create Alarm at 1.2346"};
-    QTest::newRow("broker") << int(BrokerType::Fxcm)
-                            << QStringList{"Create Limit Entry at 1.2346", "Create Stop Entry at 1.2346",
-                                           "Create At Market Entry", "Create Alarm at 1.2346"};
+    const QStringList entryOrders{"Create Limit Entry at 1.2346", "Create Stop Entry at 1.2346",
+                                  "Create At Market Entry", "Create Alarm at 1.2346"};
+    QTest::newRow("crypto") << int(sessiontest::cryptoCapabilities()) << QStringList{"Create Alarm at 1.2346"};
+    QTest::newRow("broker") << int(sessiontest::brokerCapabilities()) << entryOrders;
+    QTest::newRow("entry orders alone") << int(cxdata::BrokerCapability::EntryOrders) << entryOrders;
 }
 
 // A right-click on the price scale at 1.234567 with point size 0.0001 and four digits: the
-// entries name 1.2346, entry orders only in the broker build, and each entry carries the rate
-// to the order ticket's request or to a new alert of the chart's symbol.
+// entries name 1.2346, entry orders only for a session that takes them, and each entry
+// carries the rate to the order ticket's request or to a new alert of the chart's symbol.
 void TestChartContextMenu::priceScaleRateEntries()
 {
-    QFETCH(int, brokerNumber);
-    const auto broker = BrokerType(brokerNumber);
+    QFETCH(int, capabilities);
+    const bool entryOrders = cxdata::BrokerCapabilities(capabilities).testFlag(cxdata::BrokerCapability::EntryOrders);
     QFETCH(QStringList, rateEntries);
     cxdata::trading::registerTradingMetaTypes();
     QObject controller;
     AppCore core(&controller);
     AlertBook book;
     core.setPriceAlertModel(&book);
-    AppCore::setBrokerType(broker);
+    std::unique_ptr<sessiontest::CapabilitiesGuard> session(
+        new sessiontest::CapabilitiesGuard(cxdata::BrokerCapabilities(capabilities)));
 
     charttest::ChartRig rig;
     QTAChartChart *chart = rig.chart.get();
@@ -277,14 +280,14 @@ void TestChartContextMenu::priceScaleRateEntries()
     QWidget *scale = price->axisWidget(QwtPlot::yRight);
     const int y = qRound(price->canvasMap(QwtPlot::yRight).transform(1.234567));
     std::unique_ptr<QMenu> menu(chart->createContextMenu(scale, scale->mapToGlobal(QPoint(5, y))));
-    AppCore::setBrokerType(BrokerType::Crypto);
+    session.reset();
 
     QStringList shown = texts(menu.get());
     shown.removeAll(QStringLiteral("-"));
     QCOMPARE(shown.mid(0, rateEntries.size()), rateEntries);
 
     QSignalSpy prefills(chart, &QTAChartChart::newEntryStopLimitOrder);
-    if (broker == BrokerType::Fxcm) {
+    if (entryOrders) {
         entry(menu.get(), rateEntries.at(0))->trigger();
         entry(menu.get(), rateEntries.at(1))->trigger();
         entry(menu.get(), rateEntries.at(2))->trigger();
@@ -315,7 +318,7 @@ void TestChartContextMenu::priceScaleRateEntries()
     // Called without an entry, the limit and stop commands have no rate and ask for nothing.
     QMetaObject::invokeMethod(chart, "createEntryLimitOrder");
     QMetaObject::invokeMethod(chart, "createEntryStopOrder");
-    QCOMPARE(prefills.size(), broker == BrokerType::Fxcm ? 3 : 0);
+    QCOMPARE(prefills.size(), entryOrders ? 3 : 0);
 }
 
 void TestChartContextMenu::timeAxisMenuAndMore()

@@ -14,6 +14,8 @@
 #include <qwt_plot_canvas.h>
 #include <qwt_symbol.h>
 
+#include <memory>
+
 #include "app/facade/appcore.h"
 #include "chartmouse.h"
 #include "chartrig.h"
@@ -25,6 +27,7 @@
 #include "plot/candleplot.h"
 #include "plot/plotitemtypes.h"
 #include "plot/plotpicker.h"
+#include "support/sessioncapabilities.h"
 
 using drawingobjects::AbstractDrawing;
 
@@ -318,13 +321,13 @@ void tst_chartdrawing::editCommandsSkipOtherSymbols()
 
 void tst_chartdrawing::textDrop_data()
 {
-    QTest::addColumn<int>("broker");
+    QTest::addColumn<int>("capabilities");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("feed");
     QTest::addColumn<QString>("symbol");
     QTest::addColumn<bool>("accepted");
 
-    const int crypto = int(BrokerType::Crypto);
+    const int crypto = int(sessiontest::cryptoCapabilities());
     // An empty feed: the chart keeps the rig's feed.
     const QString feed;
     QTest::newRow("feed and symbol") << crypto << "GDAX:ETH-USD" << "GDAX" << "ETH-USD" << true;
@@ -332,21 +335,23 @@ void tst_chartdrawing::textDrop_data()
     QTest::newRow("first of a list") << crypto << "\n LTC-USD |ETH-USD,BTC-EUR" << feed << "LTC-USD" << true;
     QTest::newRow("feed, empty symbol") << crypto << "BITFINEX:" << "BITFINEX" << "" << true;
     QTest::newRow("separators only") << crypto << " ,|\t" << feed << streamtest::kSymbol << false;
-    // The broker build takes only symbols its offers know; this chart has no session.
-    QTest::newRow("broker, unknown symbol") << int(BrokerType::Fxcm) << "EUR/USD" << feed << streamtest::kSymbol
-                                            << false;
+    // A session of offered instruments takes only symbols its offers know; this chart has no
+    // session.
+    QTest::newRow("broker, unknown symbol") << int(sessiontest::brokerCapabilities()) << "EUR/USD" << feed
+                                            << streamtest::kSymbol << false;
+    QTest::newRow("offered instruments, unknown symbol")
+        << int(cxdata::BrokerCapability::OfferedInstruments) << "EUR/USD" << feed << streamtest::kSymbol << false;
 }
 
 void tst_chartdrawing::textDrop()
 {
-    QFETCH(int, broker);
+    QFETCH(int, capabilities);
     QFETCH(QString, text);
     QFETCH(QString, feed);
     QFETCH(QString, symbol);
     QFETCH(bool, accepted);
 
-    const BrokerType was = AppCore::brokerType();
-    AppCore::setBrokerType(BrokerType(broker));
+    auto session = std::make_unique<sessiontest::CapabilitiesGuard>(cxdata::BrokerCapabilities(capabilities));
     charttest::ChartRig rig;
     QVERIFY(rig.load(streamtest::makeBars(streamtest::kBase - 100 * streamtest::kM5, 100)));
 
@@ -359,7 +364,7 @@ void tst_chartdrawing::textDrop()
     QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     drop.setAccepted(false);
     QCoreApplication::sendEvent(rig.chart.get(), &drop);
-    AppCore::setBrokerType(was);
+    session.reset();
 
     QCOMPARE(drop.isAccepted(), accepted);
     QCOMPARE(rig.chart->stream()->dataFeed().name(), feed.isEmpty() ? rig.rig.feed.feed().name() : feed);

@@ -22,6 +22,7 @@
 #include "support/animations.h"
 #include "support/candlestreamrig.h"
 #include "support/drivenclock.h"
+#include "support/sessioncapabilities.h"
 #include "widgets/activityindicatorview.h"
 
 using streamtest::kBase;
@@ -59,7 +60,7 @@ class TestChartOverlays : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { AppCore::setBrokerType(BrokerType::Crypto); }
+    void initTestCase() { AppCore::setCapabilities(sessiontest::cryptoCapabilities()); }
     void veilStartsTranslucentAndLetsClicksThrough();
     void veilFollowsItsTarget();
     void veilFadesInAndOut();

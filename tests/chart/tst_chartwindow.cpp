@@ -60,6 +60,7 @@
 #include "support/animations.h"
 #include "support/candlestreamrig.h"
 #include "support/drivenclock.h"
+#include "support/sessioncapabilities.h"
 #include "chartrig.h"
 #include "plot/scaledraw.h"
 
@@ -95,6 +96,46 @@ public:
     void reset() { calculations = announced = 0; }
     int calculations = 0;
     int announced = 0;
+};
+
+// A session that is neither of the product's two: a table whose column 1 names each row and
+// whose rows may carry their chart symbol under Qt::UserRole + 1, with the capabilities given.
+class TableSession : public ITradingSession
+{
+public:
+    explicit TableSession(cxdata::BrokerCapabilities capabilities) : m_capabilities(capabilities) {}
+    QStandardItemModel table{0, 2};
+    cxdata::BrokerCapabilities capabilities() const override { return m_capabilities; }
+    cxdata::session::SessionState sessionState() const override { return cxdata::session::SessionState::Connected; }
+    bool isTablesLoaded() const override { return true; }
+    QAbstractItemModel *symbolTable() const override { return const_cast<QStandardItemModel *>(&table); }
+    int symbolTableColumn() const override { return 1; }
+    fx::DataFeed defaultDataFeed() const override { return fx::DataFeed("GDAX"); }
+    void addRow(const QString &text, const QVariant &symbol = QVariant())
+    {
+        auto *shown = new QStandardItem(text);
+        shown->setData(symbol, Qt::UserRole + 1);
+        table.appendRow({new QStandardItem(text), shown});
+    }
+
+private:
+    cxdata::BrokerCapabilities m_capabilities;
+};
+
+// A chart of a session, wired to a rig's mediator and shown at a fixed size.
+struct SessionChart
+{
+    explicit SessionChart(ITradingSession *session)
+        : chart(session, &rig.mediator, streamtest::CandleStreamRig::barCounts(), nullptr)
+    {
+        chart.resize(800, 600);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    }
+    QComboBox *symbolCombo() { return chart.findChild<QComboBox *>(QStringLiteral("symbolCombo")); }
+
+    streamtest::CandleStreamRig rig;
+    QTAChartChart chart;
 };
 
 template<class Study>
@@ -168,7 +209,7 @@ private slots:
 
 void TestChartWindow::initTestCase()
 {
-    AppCore::setBrokerType(BrokerType::Crypto);
+    AppCore::setCapabilities(sessiontest::cryptoCapabilities());
 }
 
 void TestChartWindow::titlesAndWatermark()
@@ -946,47 +987,42 @@ void TestChartWindow::intervalChannelAndComboSelection()
 void TestChartWindow::symbolComboOfTheCryptoSession()
 {
     DrivenClock clock;
-    ChartRig r;
-    // The crypto session's symbol table: the row's chart symbol at role 257.
-    QStandardItemModel model(3, 4);
-    auto setRow = [&model](int row, const QString &text, const QVariant &symbol) {
-        for (int c = 0; c < 4; ++c) {
-            model.setData(model.index(row, c), text);
-            model.setData(model.index(row, c), symbol, Qt::UserRole + 1);
-        }
-    };
-    setRow(0, QStringLiteral("ETH-USD GDAX"), QVariant::fromValue(fx::ChartSymbol(QStringLiteral("ETH-USD"), fx::DataFeed("GDAX"))));
-    setRow(1, QStringLiteral("broken row"), QVariant());
-    setRow(2, QStringLiteral("BTC-USD GDAX"), QVariant::fromValue(fx::ChartSymbol(streamtest::kSymbol, fx::DataFeed("GDAX"))));
-    auto *combo = r.chart->findChild<QComboBox *>(QStringLiteral("symbolCombo"));
+    // The crypto session's symbol table: each row carries its chart symbol; one has lost it.
+    TableSession session(sessiontest::cryptoCapabilities());
+    session.addRow(QStringLiteral("ETH-USD GDAX"), QVariant::fromValue(fx::ChartSymbol(QStringLiteral("ETH-USD"), fx::DataFeed("GDAX"))));
+    session.addRow(QStringLiteral("broken row"));
+    session.addRow(QStringLiteral("BTC-USD GDAX"), QVariant::fromValue(fx::ChartSymbol(streamtest::kSymbol, fx::DataFeed("GDAX"))));
+    SessionChart c(&session);
+    QTAChartChart *chart = &c.chart;
+    QComboBox *combo = c.symbolCombo();
     QVERIFY(combo);
-    combo->setModel(&model);
-    combo->setModelColumn(3);
+    QCOMPARE(combo->count(), 3);
 
     emit combo->activated(1);
-    QCOMPARE(r.chart->symbol(), QString());
+    QCOMPARE(chart->symbol(), QString());
     emit combo->activated(2);
-    QCOMPARE(r.chart->symbol(), streamtest::kSymbol);
-    QCOMPARE(r.chart->dataFeed(), fx::DataFeed("GDAX"));
+    QCOMPARE(chart->symbol(), streamtest::kSymbol);
+    QCOMPARE(chart->dataFeed(), fx::DataFeed("GDAX"));
     // The selection follows the stream's chart symbol.
     QCOMPARE(combo->currentIndex(), 2);
-    r.chart->setChartSymbol(fx::ChartSymbol(QStringLiteral("ETH-USD"), fx::DataFeed("GDAX")));
+    chart->setChartSymbol(fx::ChartSymbol(QStringLiteral("ETH-USD"), fx::DataFeed("GDAX")));
     QCOMPARE(combo->currentIndex(), 0);
     // A symbol the catalogue lacks selects nothing, yet the box names it.
-    r.chart->setChartSymbol(fx::ChartSymbol(QStringLiteral("LTC-USD"), fx::DataFeed("GDAX")));
+    chart->setChartSymbol(fx::ChartSymbol(QStringLiteral("LTC-USD"), fx::DataFeed("GDAX")));
     QCOMPARE(combo->currentIndex(), -1);
     QCOMPARE(combo->placeholderText(), QStringLiteral("LTC-USD"));
     const QImage named = combo->grab().toImage(); // the name is painted, not only stored
     combo->setPlaceholderText(QString());
     QVERIFY(combo->grab().toImage() != named);
-    combo->setModel(new QStandardItemModel(combo));
 }
 
 void TestChartWindow::symbolBoxShowsItsWholeText()
 {
     DrivenClock clock;
-    ChartRig r;
-    auto *combo = r.chart->findChild<QComboBox *>(QStringLiteral("symbolCombo"));
+    TableSession session(sessiontest::cryptoCapabilities());
+    SessionChart c(&session);
+    QTAChartChart *chart = &c.chart;
+    QComboBox *combo = c.symbolCombo();
     QVERIFY(combo);
     // The room the style leaves for the text must hold all of it, whatever the box was
     // sized for when it was first shown.
@@ -1002,32 +1038,20 @@ void TestChartWindow::symbolBoxShowsItsWholeText()
     };
     // No catalogue row: the placeholder names the symbol.
     const QString longSymbol = QStringLiteral("GDAX:BTC-USDT-PERP");
-    r.chart->setChartSymbol(fx::ChartSymbol(longSymbol, fx::DataFeed("GDAX")));
+    chart->setChartSymbol(fx::ChartSymbol(longSymbol, fx::DataFeed("GDAX")));
     QCOMPARE(combo->currentIndex(), -1);
     QVERIFY(textFits(longSymbol));
     // A catalogue row longer than the minimum contents length.
-    QStandardItemModel model(1, 4);
     const QString rowText = QStringLiteral("GDAX:BTC-USD");
-    for (int c = 0; c < 4; ++c) {
-        model.setData(model.index(0, c), rowText);
-        model.setData(model.index(0, c),
-                      QVariant::fromValue(fx::ChartSymbol(streamtest::kSymbol, fx::DataFeed("GDAX"))), Qt::UserRole + 1);
-    }
-    combo->setModel(&model);
-    combo->setModelColumn(3);
-    r.chart->setChartSymbol(fx::ChartSymbol(streamtest::kSymbol, fx::DataFeed("GDAX")));
+    session.addRow(rowText, QVariant::fromValue(fx::ChartSymbol(streamtest::kSymbol, fx::DataFeed("GDAX"))));
+    chart->setChartSymbol(fx::ChartSymbol(streamtest::kSymbol, fx::DataFeed("GDAX")));
     QCOMPARE(combo->currentIndex(), 0);
     QVERIFY(textFits(rowText));
-    combo->setModel(new QStandardItemModel(combo));
 }
 
 void TestChartWindow::symbolComboOfTheBroker()
 {
-    struct BrokerBuild
-    {
-        BrokerBuild() { AppCore::setBrokerType(BrokerType::Fxcm); }
-        ~BrokerBuild() { AppCore::setBrokerType(BrokerType::Crypto); }
-    } fxcmBuild;
+    const sessiontest::CapabilitiesGuard brokerSession(sessiontest::brokerCapabilities());
     DrivenClock clock;
     streamtest::CandleStreamRig rig;
     QForexConnect session{QSharedPointer<kestal::Log>()};
@@ -1051,32 +1075,20 @@ void TestChartWindow::symbolComboOfTheBroker()
     QCOMPARE(chart.dataFeed(), fx::DataFeed("OTHER"));
 }
 
-// The chart reads the crypto build's symbols through the session interface alone: a session
-// that is neither of the product's two still fills the box, and each row's chart symbol
-// (symbol and feed) is what a choice charts.
+// The chart reads the session's symbols through the session interface alone: a session that
+// is neither of the product's two still fills the box, and each row's chart symbol (symbol
+// and feed) is what a choice charts.
 void TestChartWindow::symbolComboOfAnySession()
 {
-    class TableSession : public ITradingSession
-    {
-    public:
-        QStandardItemModel table{0, 2};
-        cxdata::session::SessionState sessionState() const override { return cxdata::session::SessionState::Connected; }
-        bool isTablesLoaded() const override { return true; }
-        QAbstractItemModel *symbolTable() const override { return const_cast<QStandardItemModel *>(&table); }
-        int symbolTableColumn() const override { return 1; }
-        fx::DataFeed defaultDataFeed() const override { return fx::DataFeed("GDAX"); }
-    };
-    AppCore::setBrokerType(BrokerType::Crypto);
     DrivenClock clock;
     streamtest::CandleStreamRig rig;
-    TableSession session;
+    TableSession session(cxdata::BrokerCapability::ChartSymbolRows);
     const QList<fx::ChartSymbol> symbols{fx::ChartSymbol(QStringLiteral("BTC-USD"), fx::DataFeed("GDAX")),
                                          fx::ChartSymbol(QStringLiteral("BTC-USD"), fx::DataFeed("BITSTAMP"))};
-    for (const fx::ChartSymbol &symbol : symbols) {
-        auto *shown = new QStandardItem(symbol.symbol + QStringLiteral(" ") + symbol.dataFeed.name());
-        shown->setData(QVariant::fromValue(symbol), Qt::UserRole + 1);
-        session.table.appendRow({new QStandardItem(symbol.symbol), shown});
-    }
+    for (const fx::ChartSymbol &symbol : symbols)
+        session.addRow(symbol.symbol + QStringLiteral(" ") + symbol.dataFeed.name(), QVariant::fromValue(symbol));
+    // Only the capability decides how the box reads the rows.
+    const sessiontest::CapabilitiesGuard rowsCarrySymbols(session.capabilities());
     QTAChartChart chart(&session, &rig.mediator, streamtest::CandleStreamRig::barCounts(), nullptr);
     auto *combo = chart.findChild<QComboBox *>(QStringLiteral("symbolCombo"));
     QCOMPARE(combo->count(), 2);

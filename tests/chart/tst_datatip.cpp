@@ -23,6 +23,7 @@
 #include "plot/timescaledraw.h"
 #include "plot/indicatorplot.h"
 #include "support/drivenclock.h"
+#include "support/sessioncapabilities.h"
 #include "widgets/draggable.h"
 
 using streamtest::kBase;
@@ -109,7 +110,7 @@ class TestDataTip : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { AppCore::setBrokerType(BrokerType::Crypto); }
+    void initTestCase() { AppCore::setCapabilities(sessiontest::cryptoCapabilities()); }
     void valueTexts_data();
     void valueTexts();
     void rowsOfEveryPaneUnderHeadings();

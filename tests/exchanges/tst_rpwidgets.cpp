@@ -14,7 +14,6 @@
 
 #include <memory>
 
-#include "exchanges/clients/rp/rpbrokerwidgetfactory.h"
 #include "exchanges/clients/rp/rpclient.h"
 #include "exchanges/clients/rp/rplogindialog.h"
 #include "exchanges/clients/rp/rpprofileconfig.h"
@@ -27,6 +26,7 @@
 #include "marketdata/pricehistorymediator.h"
 #include "support/fakefeedhandler.h"
 #include "support/loopbackhttpserver.h"
+#include "trading_gui/rpbrokerwidgetfactory.h"
 #include "widgets/symboldialog.h"
 #include "widgets/symbolsubscriptiondialog.h"
 #include "widgets/tableview.h"

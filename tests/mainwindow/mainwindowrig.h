@@ -28,6 +28,7 @@
 #include "studies/talib/indicatorparameterdialog.h"
 #include "support/candlestreamrig.h"
 #include "support/drivenclock.h"
+#include "support/sessioncapabilities.h"
 #include "support/testhome.h"
 
 namespace mainwindowtest {
@@ -50,6 +51,7 @@ public:
         feeds.reset();
         clock.reset();
         AppCore::setBrokerType(BrokerType::Unset);
+        AppCore::setCapabilities({});
     }
 
     // The process clock for windows made after this; it outlives them.
@@ -83,6 +85,11 @@ public:
     OrvaneMainWindow *createWindow(BrokerType type, bool registered = true)
     {
         AppCore::setBrokerType(type);
+        // What the type's session answers, as the root sets it; a type whose build has no
+        // session of its own here answers nothing.
+        AppCore::setCapabilities(type == BrokerType::Crypto ? sessiontest::cryptoCapabilities()
+                                 : type == BrokerType::Fxcm ? sessiontest::brokerCapabilities()
+                                                            : cxdata::BrokerCapabilities());
         auto *window = new OrvaneMainWindow(broker);
         if (registered)
             core->addMainWindow(window);

@@ -45,7 +45,6 @@
 #include "exchanges/clients/okex/okexqt.h"
 #include "exchanges/clients/poloniex/poloniexqt.h"
 #include "exchanges/clients/pusher/pusher.h"
-#include "exchanges/clients/rp/rpbrokerwidgetfactory.h"
 #include "exchanges/clients/rp/rpclient.h"
 #include "mainwindow/orvanemainwindow.h"
 #include "marketdata/candlestream.h"
@@ -54,9 +53,11 @@
 #include "marketdata/pricehistorymediator.h"
 #include "startup/orvaneapplication.h"
 #include "studies/pricealertmodel.h"
+#include "support/sessioncapabilities.h"
 #include "support/testhome.h"
 #include "trading_gui/fxcmbrokerwidgetfactory.h"
 #include "trading_gui/logindialog.h"
+#include "trading_gui/rpbrokerwidgetfactory.h"
 #include "webapi/pricestreamserver.h"
 #include "webapi/requesthandlerfactory.h"
 
@@ -170,6 +171,8 @@ private slots:
     void symbolRecordProviderEndsWithTheController();
     void otherBrokerTypes_data();
     void otherBrokerTypes();
+    void sessionsAnswerTheirCapabilities_data();
+    void sessionsAnswerTheirCapabilities();
     void brokerTypeZeroLogsInFromTheFirstWindowOnly();
     void freshConfigHoldsEveryDefault();
     void secondStartReadsWhatTheFirstWrote();
@@ -369,6 +372,40 @@ void tst_orvaneapplication::otherBrokerTypes()
     QVERIFY(app->rpClient()->dataFeeds().isEmpty());
     QCOMPARE(AppCore::session(), static_cast<ITradingSession *>(app->forexConnect()));
     QVERIFY(std::dynamic_pointer_cast<FxcmBrokerWidgetFactory>(app->brokerWidgetFactory()));
+}
+
+void tst_orvaneapplication::sessionsAnswerTheirCapabilities_data()
+{
+    using Capability = cxdata::BrokerCapability;
+    QTest::addColumn<int>("brokerType");
+    QTest::addColumn<int>("capabilities");
+    // The forex broker deals: accounts, tickets and entry orders on its offered instruments at
+    // its own live prices. The crypto session only quotes, each row naming symbol and feed.
+    QTest::newRow("forex broker") << 0
+                                  << int(Capability::EntryOrders | Capability::OrderTicket | Capability::BrokerAccounts
+                                         | Capability::OfferedInstruments | Capability::DealingQuotes);
+    QTest::newRow("crypto") << 4 << int(Capability::QuotesOnly | Capability::ChartSymbolRows);
+}
+
+// The root asks the program's session once and the windows read that answer; the test
+// support's two sets (what the window tests set) are the sessions' own.
+void tst_orvaneapplication::sessionsAnswerTheirCapabilities()
+{
+    QFETCH(int, brokerType);
+    QFETCH(int, capabilities);
+    const cxdata::BrokerCapabilities expected(capabilities);
+    AppCore::setCapabilities({});
+    {
+        auto app = startController(brokerType);
+        QCOMPARE(AppCore::session()->capabilities(), expected);
+        QCOMPARE(AppCore::capabilities(), expected);
+        QCOMPARE(expected, brokerType == 4 ? sessiontest::cryptoCapabilities() : sessiontest::brokerCapabilities());
+        // The broker facade is there in the crypto build too, yet the windows see the crypto
+        // session's answer.
+        QCOMPARE(app->forexConnect()->capabilities(), sessiontest::brokerCapabilities());
+        QCOMPARE(app->rpClient()->capabilities(), sessiontest::cryptoCapabilities());
+    }
+    AppCore::setCapabilities({});
 }
 
 void tst_orvaneapplication::brokerTypeZeroLogsInFromTheFirstWindowOnly()

@@ -21,6 +21,7 @@
 #include "studies/pricealertdialog.h"
 #include "studies/pricealertmodel.h"
 #include "support/candlestreamrig.h"
+#include "support/sessioncapabilities.h"
 
 
 using alerttest::alert;
@@ -84,7 +85,7 @@ private:
 
 void tst_pricealertdialog::init()
 {
-    AppCore::setBrokerType(BrokerType::Oanda);
+    AppCore::setCapabilities({});
     m_rig = std::make_unique<alerttest::AlertModelRig>();
     m_rig->model->addAlarm(alert(QStringLiteral("EUR_USD"), QStringLiteral("OANDA")));
 }
@@ -92,7 +93,7 @@ void tst_pricealertdialog::init()
 void tst_pricealertdialog::cleanup()
 {
     m_rig.reset();
-    AppCore::setBrokerType(BrokerType::Unset);
+    AppCore::setCapabilities({});
 }
 
 void tst_pricealertdialog::okOnANewAlertAddsItAtTheTop()
@@ -107,7 +108,8 @@ void tst_pricealertdialog::okOnANewAlertAddsItAtTheTop()
     QCOMPARE(item->repeat, 0);
     QCOMPARE(int(item->y1), 3);
     QCOMPARE(item->condition, 0);
-    QCOMPARE(item->dataFeed, QStringLiteral("OANDA"));
+    // Without a session whose rows name their feed, a new alert is the broker's.
+    QCOMPARE(item->dataFeed, QStringLiteral("FXCM"));
     QCOMPARE(dialog.currentIndex().row(), 0);
 }
 
@@ -200,7 +202,7 @@ void tst_pricealertdialog::levelStepFollowsTheSymbol()
 
 void tst_pricealertdialog::brokerBuildListsAndSelectsInstruments()
 {
-    AppCore::setBrokerType(BrokerType::Fxcm);
+    AppCore::setCapabilities(sessiontest::brokerCapabilities());
     TableSession session;
     for (const char *instrument : {"USD/JPY", "eur/gbp", "EUR/USD", "AUD/USD"})
         session.addRow(QString::fromLatin1(instrument));
@@ -230,7 +232,7 @@ void tst_pricealertdialog::brokerBuildListsAndSelectsInstruments()
 
 void tst_pricealertdialog::relayEntrySetsSymbolAndFeed()
 {
-    AppCore::setBrokerType(BrokerType::Crypto);
+    AppCore::setCapabilities(sessiontest::cryptoCapabilities());
     TableSession session;
     session.column = 3;
     session.addRow(QStringLiteral("BTC-USD (GDAX)"), QVariant::fromValue(fx::ChartSymbol(QStringLiteral("BTC-USD"), fx::DataFeed("GDAX"))));

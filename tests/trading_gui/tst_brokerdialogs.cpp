@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "app/facade/applicationtitle.h"
@@ -19,13 +20,17 @@
 #include "brokerdialogrig.h"
 #include "broker/session/symbollookup.h"
 #include "broker/session/symbolsubscription.h"
+#include "marketdata/pricehistorymediator.h"
 #include "platform/forexconnect/scriptedbackend.h"
+#include "support/fakebrokerwidgetfactory.h"
+#include "trading_gui/brokersymboldialogs.h"
 #include "trading_gui/changepassworddialog.h"
 #include "trading_gui/fxcmbrokerwidgetfactory.h"
 #include "trading_gui/logindialog.h"
 #include "trading_gui/logoutdialog.h"
 #include "widgets/symboldialog.h"
 #include "widgets/symbolsubscriptiondialog.h"
+#include "widgets/tableview.h"
 
 using o2gstandin::ScriptedBackend;
 
@@ -97,6 +102,7 @@ private slots:
     void logoutDialogFontAndTitle();
     void factoryLogoutWaitsForDisconnection();
     void factoryDialogs();
+    void symbolSearchTakesTheProgramsDefaultFeed();
 };
 
 void TestBrokerDialogs::refusedEntriesSendNothing_data()
@@ -349,6 +355,27 @@ void TestBrokerDialogs::factoryDialogs()
     std::unique_ptr<QDialog> trade(factory->createTradeStopLimitDialog(QStringLiteral("1"), QStringLiteral("2"), &window));
     QVERIFY(trade);
     QCOMPARE(trade->children().size(), 0);
+}
+
+// Both factories make the search dialog here: a symbol the lookup names without a feed leaves
+// on the program's default feed, as the price-history mediator names it when chosen.
+void TestBrokerDialogs::symbolSearchTakesTheProgramsDefaultFeed()
+{
+    QObject controller;
+    AppCore core(&controller);
+    cxdata::marketdata::PriceHistoryMediator mediator;
+    core.setMediators(&mediator, nullptr, nullptr);
+    auto factory = std::make_shared<FakeBrokerWidgetFactory>();
+    factory->setSymbols({fx::ChartSymbol(QStringLiteral("EUR/USD"), fx::DataFeed())});
+    std::unique_ptr<QDialog> dialog(brokerdialogs::createSymbolDialog(factory, nullptr));
+    auto *search = qobject_cast<SymbolDialog *>(dialog.get());
+    QVERIFY(search);
+    QSignalSpy selected(search, &SymbolDialog::symbolSelected);
+    mediator.setDefaultDataFeed(fx::DataFeed("FXCM"));
+    search->tableView()->setCurrentIndex(search->tableView()->model()->index(0, 0));
+    dialog->accept();
+    QCOMPARE(selected.count(), 1);
+    QCOMPARE(selected.at(0).at(0).value<fx::ChartSymbol>(), fx::ChartSymbol(QStringLiteral("EUR/USD"), fx::DataFeed("FXCM")));
 }
 
 QTEST_MAIN(TestBrokerDialogs)

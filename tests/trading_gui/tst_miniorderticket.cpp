@@ -74,7 +74,6 @@ void tst_miniorderticket::initTestCase()
 {
     cxdata::registerMarketDataMetaTypes();
     cxdata::trading::registerTradingMetaTypes();
-    AppCore::setBrokerType(BrokerType::Fxcm);
 }
 
 void tst_miniorderticket::freshTicket()
@@ -187,12 +186,6 @@ void tst_miniorderticket::closedOfferDisablesTheButtons()
     QCOMPARE(ticket.symbol(), QStringLiteral("USD/JPY"));
     for (const char *name : buttons)
         QVERIFY(!child<QPushButton>(&ticket, name)->isEnabled());
-
-    // With broker type 1 the ticket takes no symbol by name.
-    AppCore::setBrokerType(BrokerType::Oanda);
-    ticket.setCurrentSymbol(QStringLiteral("EUR/USD"));
-    AppCore::setBrokerType(BrokerType::Fxcm);
-    QCOMPARE(ticket.symbol(), QStringLiteral("USD/JPY"));
 }
 
 void tst_miniorderticket::dropsAndLinks()

@@ -25,6 +25,7 @@
 #include "marketdata/pricehistorymediator.h"
 #include "marketdata/quoteupdate.h"
 #include "support/fakefeedhandler.h"
+#include "support/sessioncapabilities.h"
 #include "ticketrig.h"
 #include "trading_gui/miniorderticket.h"
 #include "trading_gui/orderticketwidget.h"
@@ -111,8 +112,8 @@ private slots:
     void firstLayoutShowsWholeColumns_data();
     void firstLayoutShowsWholeColumns();
     void emptySpaceMenu();
-    void pagesByBrokerType_data();
-    void pagesByBrokerType();
+    void pagesByCapability_data();
+    void pagesByCapability();
     void entryOrderFromTheMenu();
     void hiddenPanelHidesAfterTheOrder();
 
@@ -130,7 +131,7 @@ private:
 void tst_offerwidget::initTestCase()
 {
     cxdata::registerMarketDataMetaTypes();
-    AppCore::setBrokerType(BrokerType::Crypto);
+    AppCore::setCapabilities(sessiontest::cryptoCapabilities());
 }
 
 void tst_offerwidget::init()
@@ -260,32 +261,30 @@ void tst_offerwidget::contextMenuRemovesTheSymbol()
 
 void tst_offerwidget::symbolCellShowsTheDelay_data()
 {
-    QTest::addColumn<int>("brokerType");
+    QTest::addColumn<int>("capabilities");
     QTest::addColumn<int>("row");
     QTest::addColumn<QColor>("color");
 
-    QTest::newRow("real time") << int(BrokerType::Crypto) << 0 << QColor(129, 212, 250);
-    QTest::newRow("no status") << int(BrokerType::Crypto) << 1 << QColor(188, 170, 164);
-    QTest::newRow("no quote") << int(BrokerType::Crypto) << 2 << QColor(188, 170, 164);
-    QTest::newRow("quotes-only build shows it") << int(BrokerType::Iex) << 0 << QColor(129, 212, 250);
-    QTest::newRow("type not set shows it") << int(BrokerType::Unset) << 1 << QColor(188, 170, 164);
-    // The dealing brokers' sessions quote live prices only.
-    QTest::newRow("broker build shows none") << int(BrokerType::Fxcm) << 0 << QColor();
-    QTest::newRow("broker type 1 shows none") << int(BrokerType::Oanda) << 0 << QColor();
-    QTest::newRow("broker type 2 shows none") << 2 << 0 << QColor();
+    const int crypto = int(sessiontest::cryptoCapabilities());
+    QTest::newRow("real time") << crypto << 0 << QColor(129, 212, 250);
+    QTest::newRow("no status") << crypto << 1 << QColor(188, 170, 164);
+    QTest::newRow("no quote") << crypto << 2 << QColor(188, 170, 164);
+    QTest::newRow("a session that says nothing shows it") << 0 << 1 << QColor(188, 170, 164);
+    // A dealing broker's session quotes live prices only.
+    QTest::newRow("broker session shows none") << int(sessiontest::brokerCapabilities()) << 0 << QColor();
+    QTest::newRow("dealing quotes alone show none") << int(cxdata::BrokerCapability::DealingQuotes) << 0 << QColor();
 }
 
 void tst_offerwidget::symbolCellShowsTheDelay()
 {
-    QFETCH(int, brokerType);
+    QFETCH(int, capabilities);
     QFETCH(int, row);
     QFETCH(QColor, color);
-    AppCore::setBrokerType(BrokerType(brokerType));
+    const sessiontest::CapabilitiesGuard session{cxdata::BrokerCapabilities(capabilities)};
     QVERIFY(QMetaObject::invokeMethod(m_panel.get(), "hideColumns"));
     const QAbstractItemModel *model = m_panel->tableView()->model();
     QCOMPARE(model->index(row, 0).data(Qt::DecorationRole).value<QColor>(), color);
     QVERIFY(!model->index(row, 2).data(Qt::DecorationRole).isValid());
-    AppCore::setBrokerType(BrokerType::Crypto);
 }
 
 void tst_offerwidget::firstLayoutShowsWholeColumns_data()
@@ -381,26 +380,28 @@ void tst_offerwidget::emptySpaceMenu()
              (QStringList{"GDAX:BTC-USD", "GDAX:ETH-USD", "FXCM:EUR/USD"}));
 }
 
-void tst_offerwidget::pagesByBrokerType_data()
+void tst_offerwidget::pagesByCapability_data()
 {
-    QTest::addColumn<int>("brokerType");
+    QTest::addColumn<int>("capabilities");
     QTest::addColumn<QStringList>("pages");
     QTest::addColumn<bool>("tickets");
 
-    QTest::newRow("broker") << int(BrokerType::Fxcm) << QStringList{"offersPage", "orderTicketPage"} << true;
-    QTest::newRow("crypto") << int(BrokerType::Crypto) << QStringList{"offersPage"} << false;
-    QTest::newRow("quotes only") << int(BrokerType::Iex) << QStringList{"offersPage"} << false;
+    const QStringList both{"offersPage", "orderTicketPage"};
+    QTest::newRow("broker") << int(sessiontest::brokerCapabilities()) << both << true;
+    QTest::newRow("crypto") << int(sessiontest::cryptoCapabilities()) << QStringList{"offersPage"} << false;
+    QTest::newRow("quotes only") << int(cxdata::BrokerCapability::QuotesOnly) << QStringList{"offersPage"} << false;
+    QTest::newRow("a session that says nothing") << 0 << both << true;
 }
 
-void tst_offerwidget::pagesByBrokerType()
+void tst_offerwidget::pagesByCapability()
 {
-    QFETCH(int, brokerType);
+    QFETCH(int, capabilities);
     QFETCH(QStringList, pages);
     QFETCH(bool, tickets);
-    AppCore::setBrokerType(BrokerType(brokerType));
+    auto session = std::make_unique<sessiontest::CapabilitiesGuard>(cxdata::BrokerCapabilities(capabilities));
     TicketRig rig(1000, false);
     std::unique_ptr<OfferWidget> panel = brokerPanel(rig.facade.get());
-    AppCore::setBrokerType(BrokerType::Crypto);
+    session.reset();
     QCOMPARE(pageNames(panel.get()), pages);
     auto *selector = panel->findChild<QComboBox *>(QStringLiteral("comboBox"));
     QCOMPARE(selector->count(), pages.size());
@@ -413,7 +414,7 @@ void tst_offerwidget::pagesByBrokerType()
 
 void tst_offerwidget::entryOrderFromTheMenu()
 {
-    AppCore::setBrokerType(BrokerType::Fxcm);
+    auto session = std::make_unique<sessiontest::CapabilitiesGuard>(sessiontest::brokerCapabilities());
     TicketRig rig;
     std::unique_ptr<OfferWidget> panel = brokerPanel(rig.facade.get());
     panel->show();
@@ -422,7 +423,7 @@ void tst_offerwidget::entryOrderFromTheMenu()
     QTRY_COMPARE(view->model()->rowCount(), 3);
     const QPoint local = view->visualRect(view->model()->index(2, 0)).center();
     const QStringList texts = contextMenuAt(panel.get(), local, QStringLiteral("Create EUR/USD Stop Entry"));
-    AppCore::setBrokerType(BrokerType::Crypto);
+    session.reset();
     QCOMPARE(texts.mid(0, 5), (QStringList{"Show Charts", "Show Tickets", "", "Create EUR/USD Limit Entry",
                                            "Create EUR/USD Stop Entry"}));
     auto *pages = panel->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
@@ -442,7 +443,7 @@ void tst_offerwidget::entryOrderFromTheMenu()
 
 void tst_offerwidget::hiddenPanelHidesAfterTheOrder()
 {
-    AppCore::setBrokerType(BrokerType::Fxcm);
+    auto session = std::make_unique<sessiontest::CapabilitiesGuard>(sessiontest::brokerCapabilities());
     TicketRig rig;
     std::unique_ptr<OfferWidget> panel = brokerPanel(rig.facade.get());
     QVERIFY(!panel->isVisible());
@@ -452,7 +453,7 @@ void tst_offerwidget::hiddenPanelHidesAfterTheOrder()
     prefill.orderType = cxdata::trading::LimitEntryOrder;
     prefill.buySell = cxdata::trading::Sell;
     panel->slotNewEntryStopLimitOrder(prefill);
-    AppCore::setBrokerType(BrokerType::Crypto);
+    session.reset();
     QVERIFY(panel->isVisible());
     QVERIFY(panel->hiddenBeforeTicket());
     auto *pages = panel->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));

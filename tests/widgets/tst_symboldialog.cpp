@@ -10,8 +10,6 @@
 
 #include <memory>
 
-#include "app/facade/appcore.h"
-#include "marketdata/pricehistorymediator.h"
 #include "support/fakebrokerwidgetfactory.h"
 #include "widgets/lineedit.h"
 #include "widgets/symboldialog.h"
@@ -26,7 +24,6 @@ class TestSymbolDialog : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
 
     void filterNarrowsRows();
@@ -44,23 +41,12 @@ private slots:
     void subscriptionOk();
 
 private:
-    QObject m_controller;
-    std::unique_ptr<AppCore> m_core;
-    cxdata::marketdata::PriceHistoryMediator m_mediator;
     std::shared_ptr<FakeBrokerWidgetFactory> m_factory;
 };
 
 void TestSymbolDialog::initTestCase()
 {
     qRegisterMetaType<fx::ChartSymbol>();
-    m_core = std::make_unique<AppCore>(&m_controller);
-    m_mediator.setDefaultDataFeed(fx::DataFeed("FXCM"));
-    m_core->setMediators(&m_mediator, nullptr, nullptr);
-}
-
-void TestSymbolDialog::cleanupTestCase()
-{
-    m_core.reset();
 }
 
 void TestSymbolDialog::init()
@@ -105,6 +91,10 @@ void TestSymbolDialog::downMovesIntoTopVisibleRow()
 void TestSymbolDialog::returnPicksFirstRowOnDefaultFeed()
 {
     SymbolDialog dialog(m_factory);
+    // The default feed is asked when the symbol leaves, not when the dialog is made.
+    fx::DataFeed defaultFeed("OTHER");
+    dialog.setDefaultDataFeed([&defaultFeed] { return defaultFeed; });
+    defaultFeed = fx::DataFeed("FXCM");
     QSignalSpy selected(&dialog, &SymbolDialog::symbolSelected);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -122,6 +112,7 @@ void TestSymbolDialog::returnPicksFirstRowOnDefaultFeed()
 void TestSymbolDialog::activatedRowKeepsItsFeed()
 {
     SymbolDialog dialog(m_factory);
+    dialog.setDefaultDataFeed([] { return fx::DataFeed("FXCM"); });
     QSignalSpy selected(&dialog, &SymbolDialog::symbolSelected);
     dialog.lineEdit()->setText(QStringLiteral("btc"));
     const QModelIndex row = dialog.tableView()->model()->index(0, 0);

@@ -48,6 +48,7 @@ struct ProcessValues
 {
     AppCore *instance = nullptr;
     BrokerType brokerType = BrokerType::Unset;
+    cxdata::BrokerCapabilities capabilities;
     bool notificationsEnabled = true;
     ChartColorScheme colorScheme;
     NetworkAccessManager *networkAccessManager = nullptr;
@@ -180,6 +181,16 @@ BrokerType AppCore::brokerType()
 void AppCore::setBrokerType(BrokerType type)
 {
     values().brokerType = type;
+}
+
+cxdata::BrokerCapabilities AppCore::capabilities()
+{
+    return values().capabilities;
+}
+
+void AppCore::setCapabilities(cxdata::BrokerCapabilities capabilities)
+{
+    values().capabilities = capabilities;
 }
 
 QString AppCore::brokerName(BrokerType type)

@@ -5,12 +5,13 @@
 // wires; the main window, the dialogs and the other subsystems ask these statics for what
 // they need and never name the controller, so no library depends on the root.
 //
-// Two kinds of state live here. The per-user folders, the broker type, the notification flag,
-// the sound table and player, the colour scheme and the shared network manager are
-// process-wide and work without a controller (tests and the crash reporter use them before or
-// without one). The services are the controller's objects, only looked up here; they read as
-// null while no AppCore exists. Every type it hands out belongs to a library it links (or to
-// Qt): the session is seen through its interface, the alert model as a model.
+// Two kinds of state live here. The per-user folders, the broker type and the session's
+// capabilities, the notification flag, the sound table and player, the colour scheme and the
+// shared network manager are process-wide and work without a controller (tests and the
+// crash reporter use them before or without one). The services are the controller's objects,
+// only looked up here; they read as null while no AppCore exists. Every type it hands out
+// belongs to a library it links (or to Qt): the session is seen through its interface, the
+// alert model as a model.
 
 #include <QList>
 #include <QObject>
@@ -23,6 +24,7 @@
 
 #include "core/brokertype.h"
 #include "core/chartcolorscheme.h"
+#include "marketdata/brokercapabilities.h"
 #include "marketdata/ibrokerwidgetfactory.h"
 
 class ApplicationActions;
@@ -62,6 +64,11 @@ public:
 
     static BrokerType brokerType();
     static void setBrokerType(BrokerType type);
+    // What the program's session can do: the composition root sets the session's answer once,
+    // before any window exists, and the windows branch on it rather than on the broker type.
+    // Empty until set (a test sets the capabilities its case needs).
+    static cxdata::BrokerCapabilities capabilities();
+    static void setCapabilities(cxdata::BrokerCapabilities capabilities);
     // Telemetry label of session events for a broker type; empty for unknown types.
     static QString brokerName(BrokerType type);
 

@@ -109,6 +109,13 @@ QAbstractItemModel *QForexConnect::closedTradesModel() const
     return m_closedTradeModel;
 }
 
+cxdata::BrokerCapabilities QForexConnect::capabilities() const
+{
+    using Capability = cxdata::BrokerCapability;
+    return Capability::EntryOrders | Capability::OrderTicket | Capability::BrokerAccounts
+        | Capability::OfferedInstruments | Capability::DealingQuotes;
+}
+
 QAbstractItemModel *QForexConnect::accountModel() const
 {
     return m_accountModel;

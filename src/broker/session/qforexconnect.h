@@ -78,6 +78,9 @@ public:
     SummaryTableProxyModel *summaryModel() const { return m_summaryModel; }
     TradeTableProxyModel *tradeModel() const { return m_tradeModel; }
     bool isTablesLoaded() const override;
+    // A dealing broker: accounts and their tables, order tickets and entry orders, its own
+    // live prices, and its offered instruments as the symbols.
+    cxdata::BrokerCapabilities capabilities() const override;
     // Charts and alerts pick an instrument from the offers; it is a symbol of the FXCM feed.
     QAbstractItemModel *symbolTable() const override { return offerModel(); }
     int symbolTableColumn() const override { return 1; }

@@ -112,9 +112,8 @@ void OrderPlot::setHandlers(const QSharedPointer<TradePlotMarker> &line, const O
     }
     const QPointer<Mediator> orders = m_orders;
     // Back where the order stands until the broker's update moves it. An entry order's own
-    // stop or limit line returns to that stop or limit, not to the entry rate. OANDA's lines
-    // keep the label they have.
-    const QString home = AppCore::brokerType() == BrokerType::Oanda ? QString() : label(order, level);
+    // stop or limit line returns to that stop or limit, not to the entry rate.
+    const QString home = label(order, level);
     setRecordLineHandlers(
         line,
         [orders, order, edit, allowed, text] {

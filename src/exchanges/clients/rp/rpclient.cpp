@@ -269,6 +269,11 @@ void RpClient::onDataFeedStatusChanged(const fx::DataFeed &dataFeed, cxdata::ses
 
 namespace rp {
 
+cxdata::BrokerCapabilities RpClient::capabilities() const
+{
+    return cxdata::BrokerCapability::QuotesOnly | cxdata::BrokerCapability::ChartSymbolRows;
+}
+
 QAbstractItemModel *RpClient::symbolTable() const
 {
     return m_subscriptionManager;

@@ -58,6 +58,9 @@ public:
     // symbol table (each row's chart symbol carries its feed), the first feed as the default.
     cxdata::session::SessionState sessionState() const override { return m_status; }
     bool isTablesLoaded() const override { return m_symbolListLoaded; }
+    // Quotes of many exchange feeds and nothing to trade; each subscription row carries its
+    // chart symbol.
+    cxdata::BrokerCapabilities capabilities() const override;
     QAbstractItemModel *symbolTable() const override;
     int symbolTableColumn() const override;
     fx::DataFeed defaultDataFeed() const override;

@@ -1,4 +1,4 @@
-#include "exchanges/clients/rp/rpbrokerwidgetfactory.h"
+#include "trading_gui/rpbrokerwidgetfactory.h"
 
 #include <QDialog>
 
@@ -6,7 +6,7 @@
 #include "exchanges/clients/rp/rplogindialog.h"
 #include "exchanges/clients/rp/rpsymbollookup.h"
 #include "exchanges/clients/rp/rpsymbolsubscription.h"
-#include "widgets/symboldialog.h"
+#include "trading_gui/brokersymboldialogs.h"
 #include "widgets/symbolsubscriptiondialog.h"
 
 namespace rp {
@@ -53,7 +53,7 @@ IBrokerWidgetFactory::Capabilities RpBrokerWidgetFactory::capabilities()
 QDialog *RpBrokerWidgetFactory::createSymbolDialog(QWidget *parent)
 {
     // The dialog keeps the factory alive for its "Add Symbols" button.
-    return new SymbolDialog(weak_from_this().lock(), parent);
+    return brokerdialogs::createSymbolDialog(weak_from_this().lock(), parent);
 }
 
 QDialog *RpBrokerWidgetFactory::createSymbolSubscriptionDialog(QWidget *parent)

@@ -3,7 +3,8 @@
 // The crypto session's broker widget factory. The crypto session trades nothing, so its editing
 // operations hand out plain empty dialogs and its capabilities are empty; what it does offer
 // is the connect dialog, the symbol models over the session's catalogue table and the
-// broker-neutral symbol search and subscription dialogs over them.
+// broker-neutral symbol search and subscription dialogs over them. It lives with the forex
+// broker's factory among the trading windows, so the session library needs no widgets.
 
 #include "marketdata/ibrokerwidgetfactory.h"
 
