@@ -1,6 +1,5 @@
 #include "broker/session/orderrequestmanager.h"
 
-#include "broker/session/qforexconnect.h"
 #include "broker/session/sessionclient.h"
 #include "core/log.h"
 
@@ -93,8 +92,9 @@ QString rateName(int id)
 
 } // namespace
 
-OrderRequestManager::OrderRequestManager(IO2GSession *session, QSharedPointer<kestal::Log> log, QForexConnect *parent)
-    : QObject(parent), m_session(O2G2Ptr<IO2GSession>::shared(session)), m_log(std::move(log))
+OrderRequestManager::OrderRequestManager(SessionClient *client, QSharedPointer<kestal::Log> log, QObject *parent)
+    : QObject(parent), m_client(client), m_session(client ? client->session() : O2G2Ptr<IO2GSession>()),
+      m_log(std::move(log))
 {
     qRegisterMetaType<cxdata::trading::BuySell>("cxdata::trading::BuySell");
 }
@@ -295,7 +295,8 @@ bool OrderRequestManager::writeParameters(IO2GValueMap *map, const Parameters &p
 
 corvexa::forexconnect::AbstractReply *OrderRequestManager::sendRequest(IO2GRequest *request)
 {
-    return sendAndConnectReply(this, request);
+    return sendAndConnectReply(m_client, request, this, &OrderRequestManager::onRequestCompleted,
+                               &OrderRequestManager::onRequestFailed);
 }
 
 void OrderRequestManager::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response)

@@ -6,8 +6,8 @@
 #include <functional>
 #include <limits>
 
+#include "broker/session/ibrokerfacade.h"
 #include "broker/session/orderrequestmanager.h"
-#include "broker/session/qforexconnect.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ bool isAttachedOrderType(const QByteArray &type)
 
 } // namespace
 
-TradeManager::TradeManager(QForexConnect *facade, QObject *parent) : QObject(parent), m_facade(facade)
+TradeManager::TradeManager(IBrokerFacade *facade, QObject *parent) : QObject(parent), m_facade(facade)
 {
 }
 
