@@ -576,15 +576,19 @@ void DemoBroker::playStartingBook()
     m_now = now;
 }
 
-void DemoBroker::logout()
+void DemoBroker::endSession()
 {
     if (m_timer)
         m_timer->stop();
     m_connected = false;
-    // The statement address lives as long as the session that handed it out.
     session()->setReportUrl(QByteArray());
     if (m_statements)
         m_statements->close();
+}
+
+void DemoBroker::logout()
+{
+    endSession();
     session()->setStatus(IO2GSessionStatus::Disconnecting);
     session()->setStatus(IO2GSessionStatus::Disconnected);
 }
@@ -1384,12 +1388,7 @@ int DemoBroker::dropSession(qint64 lostMs, QByteArray *body)
         return 409;
     }
     qInfo("Demo broker: dropped the session");
-    if (m_timer)
-        m_timer->stop();
-    m_connected = false;
-    session()->setReportUrl(QByteArray());
-    if (m_statements)
-        m_statements->close();
+    endSession();
     session()->setStatus(IO2GSessionStatus::SessionLost);
     const int drop = ++m_drops;
     const auto giveUp = [this, drop] {
