@@ -20,6 +20,11 @@
 # receiver named "controller") is always refused: the controller's services are reached
 # through the application core's facade and its signals.
 #
+# In the folders listed in typed_only_dirs (the broker session and trading) no call is made by
+# name at all, linked or not: a SIGNAL(...) or SLOT(...) connection, or an invokeMethod given a
+# method's name (a string, or Q_ARG arguments) is refused, so that a renamed slot fails to
+# compile there instead of leaving a request unanswered at run time.
+#
 # It fails when a library includes a header of, or forward-declares a class of, a library it
 # does not link, directly or through the libraries it links; when it names such a library's
 # method in a string call; and when a library links a project library, Qt module or
@@ -105,6 +110,9 @@ endfunction()
 set(class_pattern "^(class|struct)[ \t]+([A-Za-z_][A-Za-z0-9_]*)")
 set(string_call_pattern
     "invokeMethod\\([^;\"]*,[ \t\r\n]*\"([A-Za-z_][A-Za-z0-9_]*)\"|(SIGNAL|SLOT)\\([ \t]*([A-Za-z_][A-Za-z0-9_]*)[ \t]*\\(")
+set(typed_only_dirs src/broker)
+set(by_name_pattern
+    "(SIGNAL|SLOT)[ \t]*\\(|invokeMethod\\([^;\"]*,[ \t\r\n]*\"|invokeMethod\\([^;]*Q_(RETURN_)?ARG[ \t]*\\(")
 set(controller_call_pattern
     "invokeMethod\\([ \t\r\n]*[A-Za-z_:]*[Cc]ontroller[A-Za-z_:()]*[ \t\r\n]*,[^;]*\"|connect\\([^;]*[Cc]ontroller[^;]*(SIGNAL|SLOT)\\(")
 
@@ -209,6 +217,11 @@ foreach(library ${ORVANE_LIBRARIES})
     endforeach()
 
     file(READ "${source}" content)
+    foreach(dir ${typed_only_dirs})
+      if(shown MATCHES "^${dir}/" AND content MATCHES "${by_name_pattern}")
+        list(APPEND errors "${library}: ${shown} connects or calls by name (${CMAKE_MATCH_0}...), which ${dir} refuses: it connects by pointer")
+      endif()
+    endforeach()
     if(content MATCHES "${controller_call_pattern}")
       list(APPEND errors "${library}: ${shown} calls the application controller by name (the AppCore facade and its signals reach it)")
     endif()

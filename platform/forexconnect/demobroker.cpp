@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/forexconnect/requestparameters.h"
 
 namespace o2gstandin {
 
@@ -157,16 +158,19 @@ bool barBounds(const QByteArray &timeframe, qint64 utcMs, qint64 *start, qint64 
 
 QByteArray commandName(ValueMap *map)
 {
-    return map ? map->text(1) : QByteArray();
+    return map ? map->text(requestparam::Command) : QByteArray();
 }
 
 // A command as one line of the log: its name and the order fields it carries, by name. Only
-// these fields: a command may carry a password (parameter 39), which never reaches the log.
+// these fields: a command may carry a password (NewPassword), which never reaches the log.
 QByteArray describeCommand(ValueMap *map)
 {
-    static const QVector<QPair<int, const char *>> fields = {
-        {22, "type"}, {2, "account"}, {3, "offer"}, {4, "trade"}, {14, "order"}, {5, "side"}, {6, "amount"},
-        {7, "rate"},  {8, "stop"},    {9, "limit"}, {15, "stop-pips"}, {16, "limit-pips"}, {11, "trail"}};
+    using namespace requestparam;
+    static const QVector<QPair<int, const char *>> fields
+        = {{OrderType, "type"}, {AccountId, "account"}, {OfferId, "offer"},           {TradeId, "trade"},
+           {OrderId, "order"},  {BuySell, "side"},      {Amount, "amount"},           {Rate, "rate"},
+           {StopRate, "stop"},  {LimitRate, "limit"},   {StopPegOffset, "stop-pips"}, {LimitPegOffset, "limit-pips"},
+           {TrailStep, "trail"}};
     QByteArray line = commandName(map);
     for (const auto &field : fields) {
         if (!map || !map->has(field.first))
@@ -178,15 +182,15 @@ QByteArray describeCommand(ValueMap *map)
     return line;
 }
 
-// The stop and limit an opening order asks for: rates (8, 9) or pegs from the fill (15, 16).
+// The stop and limit an opening order asks for: rates or pegs from the fill.
 DemoStopLimit stopLimitOf(ValueMap *map)
 {
     DemoStopLimit attached;
     const auto field = [map](int id) { return map->has(id) ? map->number(id) : 0.0; };
-    attached.stopRate = field(8);
-    attached.stopPips = field(15);
-    attached.limitRate = field(9);
-    attached.limitPips = field(16);
+    attached.stopRate = field(requestparam::StopRate);
+    attached.stopPips = field(requestparam::StopPegOffset);
+    attached.limitRate = field(requestparam::LimitRate);
+    attached.limitPips = field(requestparam::LimitPegOffset);
     return attached;
 }
 
@@ -572,15 +576,19 @@ void DemoBroker::playStartingBook()
     m_now = now;
 }
 
-void DemoBroker::logout()
+void DemoBroker::endSession()
 {
     if (m_timer)
         m_timer->stop();
     m_connected = false;
-    // The statement address lives as long as the session that handed it out.
     session()->setReportUrl(QByteArray());
     if (m_statements)
         m_statements->close();
+}
+
+void DemoBroker::logout()
+{
+    endSession();
     session()->setStatus(IO2GSessionStatus::Disconnecting);
     session()->setStatus(IO2GSessionStatus::Disconnected);
 }
@@ -1035,9 +1043,9 @@ void DemoBroker::command(const O2G2Ptr<Request> &request)
             Request *child = request->child(i);
             ValueMap *childMap = child->valueMap();
             qInfo("Demo broker: received %s", describeCommand(childMap).constData());
-            const QByteArray offerId = childMap->text(3);
-            const QByteArray accountId = childMap->text(2);
-            const bool closesBuys = childMap->text(5) == "S";
+            const QByteArray offerId = childMap->text(requestparam::OfferId);
+            const QByteArray accountId = childMap->text(requestparam::AccountId);
+            const bool closesBuys = childMap->text(requestparam::BuySell) == "S";
             for (const DemoTrade &trade : m_trades.values()) {
                 if (trade.offerId == offerId && trade.accountId == accountId && trade.buy == closesBuys)
                     closeTrade(trade.id, trade.buy ? bidAt(offerId, m_now) : askAt(offerId, m_now), {}, child->id(),
@@ -1050,14 +1058,15 @@ void DemoBroker::command(const O2G2Ptr<Request> &request)
         return;
     }
 
-    const QByteArray type = map ? map->text(22) : QByteArray();
-    const QByteArray offerId = map ? map->text(3) : QByteArray();
-    const QByteArray accountId = map ? map->text(2) : QByteArray();
-    const bool buy = map && map->text(5) == "B";
-    const int amount = map ? static_cast<int>(map->number(6)) : 0;
+    const QByteArray type = map ? map->text(requestparam::OrderType) : QByteArray();
+    const QByteArray offerId = map ? map->text(requestparam::OfferId) : QByteArray();
+    const QByteArray accountId = map ? map->text(requestparam::AccountId) : QByteArray();
+    const bool buy = map && map->text(requestparam::BuySell) == "B";
+    const int amount = map ? static_cast<int>(map->number(requestparam::Amount)) : 0;
     // The control asked for the next stop to be rejected: a stop order, or a stop moved.
+    const QByteArray editedOrder = map ? map->text(requestparam::OrderId) : QByteArray();
     const bool placesStop = (name == "CreateOrder" && type == "S")
-        || (name == "EditOrder" && m_orders.value(map ? map->text(14) : QByteArray()).type == "S");
+        || (name == "EditOrder" && m_orders.value(editedOrder).type == "S");
     if (placesStop && m_rejectNextStop) {
         m_rejectNextStop = false;
         refuse(m_stopRejection);
@@ -1066,7 +1075,7 @@ void DemoBroker::command(const O2G2Ptr<Request> &request)
 
     if (name == "ChangePassword") {
         // From now on the user logs in with the new password only (for this run).
-        const QByteArray password = map ? map->text(39) : QByteArray();
+        const QByteArray password = map ? map->text(requestparam::NewPassword) : QByteArray();
         if (!m_connected || password.isEmpty()) {
             refuse("The password cannot be changed now");
             return;
@@ -1089,7 +1098,8 @@ void DemoBroker::command(const O2G2Ptr<Request> &request)
         const QByteArray orderId = QByteArray::number(m_nextId++);
         if (type == "OM" || type == "OR") {
             const double price = buy ? askAt(offerId, m_now) : bidAt(offerId, m_now);
-            if (type == "OR" && (price < map->number(23) || price > map->number(24))) {
+            if (type == "OR"
+                && (price < map->number(requestparam::RateMin) || price > map->number(requestparam::RateMax))) {
                 refuse("The price is outside the requested range");
                 return;
             }
@@ -1106,7 +1116,7 @@ void DemoBroker::command(const O2G2Ptr<Request> &request)
             order.type = type;
             order.buy = buy;
             order.amount = amount;
-            order.rate = map->number(7);
+            order.rate = map->number(requestparam::Rate);
             order.statusMs = m_now;
             // Kept on the order until it fills; the trade gets them then.
             order.attached = stopLimitOf(map);
@@ -1114,23 +1124,23 @@ void DemoBroker::command(const O2G2Ptr<Request> &request)
             m_orders.insert(order.id, order);
             updates.append({OrdersTable, UpdateInsert, orderRow(order)});
         } else if (type == "S" || type == "L") {
-            if (!m_trades.contains(map->text(4))) {
+            if (!m_trades.contains(map->text(requestparam::TradeId))) {
                 refuse("Unknown trade");
                 return;
             }
-            attachOrder(map->text(4), type, map->number(7), id, &updates);
+            attachOrder(map->text(requestparam::TradeId), type, map->number(requestparam::Rate), id, &updates);
         } else if (type == "CM" || type == "C" || type == "CR") {
-            const QByteArray tradeId = map->text(4);
+            const QByteArray tradeId = map->text(requestparam::TradeId);
             if (!m_trades.contains(tradeId)) {
                 refuse("Unknown trade");
                 return;
             }
             const DemoTrade &trade = m_trades[tradeId];
-            if (map->has(6) && (amount <= 0 || amount > trade.amount)) {
+            if (map->has(requestparam::Amount) && (amount <= 0 || amount > trade.amount)) {
                 refuse("The amount is not part of the trade");
                 return;
             }
-            if (map->has(6) && amount < trade.amount)
+            if (map->has(requestparam::Amount) && amount < trade.amount)
                 closePartOfTrade(tradeId, amount, orderId, id, &updates);
             else
                 closeTrade(tradeId, trade.buy ? bidAt(trade.offerId, m_now) : askAt(trade.offerId, m_now), orderId, id,
@@ -1141,26 +1151,26 @@ void DemoBroker::command(const O2G2Ptr<Request> &request)
         }
         answer.orderId = orderId;
     } else if (name == "DeleteOrder") {
-        if (!m_orders.contains(map->text(14))) {
+        if (!m_orders.contains(map->text(requestparam::OrderId))) {
             refuse("Unknown order");
             return;
         }
-        removeOrder(map->text(14), &updates);
+        removeOrder(map->text(requestparam::OrderId), &updates);
     } else if (name == "EditOrder") {
-        auto order = m_orders.find(map->text(14));
+        auto order = m_orders.find(map->text(requestparam::OrderId));
         if (order == m_orders.end()) {
             refuse("Unknown order");
             return;
         }
-        if (map->has(7))
-            order->rate = map->number(7);
-        if (map->has(6) && map->number(6) > 0)
-            order->amount = static_cast<int>(map->number(6));
+        if (map->has(requestparam::Rate))
+            order->rate = map->number(requestparam::Rate);
+        if (map->has(requestparam::Amount) && map->number(requestparam::Amount) > 0)
+            order->amount = static_cast<int>(map->number(requestparam::Amount));
         // An entry order's own stop and limit, as rates; 0 removes them.
-        if (map->has(8))
-            order->attached.stopRate = map->number(8), order->attached.stopPips = 0;
-        if (map->has(9))
-            order->attached.limitRate = map->number(9), order->attached.limitPips = 0;
+        if (map->has(requestparam::StopRate))
+            order->attached.stopRate = map->number(requestparam::StopRate), order->attached.stopPips = 0;
+        if (map->has(requestparam::LimitRate))
+            order->attached.limitRate = map->number(requestparam::LimitRate), order->attached.limitPips = 0;
         updates.append({OrdersTable, UpdateChange, orderRow(*order)});
         if (m_trades.contains(order->tradeId))
             updates.append({TradesTable, UpdateChange, tradeRow(m_trades[order->tradeId])});
@@ -1171,7 +1181,7 @@ void DemoBroker::command(const O2G2Ptr<Request> &request)
         }
         RowData row(OffersTable);
         row.set(IO2GOfferRow::OfferID, offerId);
-        row.set(IO2GOfferRow::SubscriptionStatus, map->text(26));
+        row.set(IO2GOfferRow::SubscriptionStatus, map->text(requestparam::SubscriptionStatus));
         row.set(IO2GOfferRow::PipCost, m_settings.offers[offerIndex(offerId)].pipCost);
         updates.append({OffersTable, UpdateChange, row});
     } else if (name != "UpdateMarginRequirements") {
@@ -1378,12 +1388,7 @@ int DemoBroker::dropSession(qint64 lostMs, QByteArray *body)
         return 409;
     }
     qInfo("Demo broker: dropped the session");
-    if (m_timer)
-        m_timer->stop();
-    m_connected = false;
-    session()->setReportUrl(QByteArray());
-    if (m_statements)
-        m_statements->close();
+    endSession();
     session()->setStatus(IO2GSessionStatus::SessionLost);
     const int drop = ++m_drops;
     const auto giveUp = [this, drop] {

@@ -171,6 +171,9 @@ public:
 private:
     bool ensureSettings(QByteArray *error);
     void connectSession();
+    // What a logout and a lost session share: the clock stops, the statement address goes
+    // (it lives as long as the session that handed it out) and the statement server closes.
+    void endSession();
     void playStartingBook();
     void step(qint64 utcMs, QVector<TableUpdate> *updates);
     void tick();

@@ -13,6 +13,7 @@
 #include "broker/session/qforexconnect.h"
 #include "broker/session/responsemanager.h"
 #include "broker/session/sessionclient.h"
+#include "platform/forexconnect/requestparameters.h"
 #include "trading_gui/logindialog.h"
 
 ChangePasswordDialog::ChangePasswordDialog(QWidget *parent) : QDialog(parent)
@@ -125,8 +126,8 @@ QByteArray ChangePasswordDialog::changePassword(const QByteArray &current, const
         return {};
     }
     const O2G2Ptr<IO2GValueMap> map(factory->createValueMap());
-    map->setString(1, "ChangePassword");
-    map->setString(39, newPassword.constData());
+    map->setString(requestparam::Command, "ChangePassword");
+    map->setString(requestparam::NewPassword, newPassword.constData());
     const O2G2Ptr<IO2GRequest> request(factory->createOrderRequest(map));
     if (!request) {
         // The factory's own reason; it never carries the values of the map.

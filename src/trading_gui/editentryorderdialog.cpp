@@ -15,6 +15,7 @@
 #include "broker/session/ordertableproxymodel.h"
 #include "broker/session/qforexconnect.h"
 #include "broker/trading/amountbounds.h"
+#include "platform/forexconnect/requestparameters.h"
 #include "trading_gui/wrongsidecheck.h"
 
 using corvexa::forexconnect::Offer;
@@ -217,7 +218,8 @@ void EditEntryOrderDialog::accept()
     }
     beginRequest();
     const int wholeAmount = int(std::trunc(amount));
-    sendParameters({Parameter::textValue(1, "EditOrder"), Parameter::textValue(14, orderId),
-                    Parameter::textValue(2, m_accountId), Parameter::realValue(7, rate),
-                    Parameter::integerValue(6, wholeAmount)});
+    sendParameters(
+        {Parameter::textValue(requestparam::Command, "EditOrder"), Parameter::textValue(requestparam::OrderId, orderId),
+         Parameter::textValue(requestparam::AccountId, m_accountId), Parameter::realValue(requestparam::Rate, rate),
+         Parameter::integerValue(requestparam::Amount, wholeAmount)});
 }

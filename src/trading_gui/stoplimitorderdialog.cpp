@@ -18,6 +18,7 @@
 #include "broker/session/qforexconnect.h"
 #include "broker/session/trademanager.h"
 #include "broker/session/tradetableproxymodel.h"
+#include "platform/forexconnect/requestparameters.h"
 #include "trading_gui/wrongsidecheck.h"
 
 using corvexa::forexconnect::Offer;
@@ -381,7 +382,7 @@ bool StopLimitOrderDialog::addPrice(OrderRequestManager::Parameters &parameters,
                                     QString *error) const
 {
     if (!m_inPips->isChecked()) {
-        parameters << Parameter::realValue(7, m_rate->value());
+        parameters << Parameter::realValue(requestparam::Rate, m_rate->value());
         return true;
     }
     const double pips = m_pips->value();
@@ -391,7 +392,8 @@ bool StopLimitOrderDialog::addPrice(OrderRequestManager::Parameters &parameters,
     }
     if (m_subject == Subject::EntryOrder) {
         // The broker keeps an entry order's pegged stop or limit at its distance from the entry.
-        parameters << Parameter::textValue(20, "O") << Parameter::realValue(19, isSell() ? -pips : pips);
+        parameters << Parameter::textValue(requestparam::PegType, "O")
+                   << Parameter::realValue(requestparam::PegOffset, isSell() ? -pips : pips);
         return true;
     }
     // A trade's stop or limit is sent as a rate, from the pip size of the trade's instrument.
@@ -405,7 +407,7 @@ bool StopLimitOrderDialog::addPrice(OrderRequestManager::Parameters &parameters,
         return false;
     }
     const double rate = TradeManager::rateFromPips(target.baseRate, pips, pointSize, target.side == "B");
-    parameters << Parameter::realValue(7, rate);
+    parameters << Parameter::realValue(requestparam::Rate, rate);
     return true;
 }
 
@@ -452,9 +454,11 @@ void StopLimitOrderDialog::acceptOwnOfEntryOrder(const Target &target)
             return;
         }
     }
-    sendParameters({Parameter::textValue(1, "EditOrder"), Parameter::textValue(14, currentId()),
-                    Parameter::textValue(2, target.accountId),
-                    Parameter::realValue(m_kind == Kind::Stop ? 8 : 9, rate)});
+    sendParameters(
+        {Parameter::textValue(requestparam::Command, "EditOrder"),
+         Parameter::textValue(requestparam::OrderId, currentId()),
+         Parameter::textValue(requestparam::AccountId, target.accountId),
+         Parameter::realValue(m_kind == Kind::Stop ? requestparam::StopRate : requestparam::LimitRate, rate)});
 }
 
 void StopLimitOrderDialog::accept()
@@ -484,20 +488,24 @@ void StopLimitOrderDialog::accept()
     }
     OrderRequestManager::Parameters parameters;
     if (!m_group->isChecked()) {
-        parameters << Parameter::textValue(1, "DeleteOrder") << Parameter::textValue(14, m_existingOrderId)
-                   << Parameter::textValue(2, current.accountId);
+        parameters << Parameter::textValue(requestparam::Command, "DeleteOrder")
+                   << Parameter::textValue(requestparam::OrderId, m_existingOrderId)
+                   << Parameter::textValue(requestparam::AccountId, current.accountId);
         sendParameters(parameters);
         return;
     }
     if (!m_existingOrderId.isEmpty()) {
-        parameters << Parameter::textValue(1, "EditOrder") << Parameter::textValue(14, m_existingOrderId)
-                   << Parameter::textValue(2, current.accountId);
+        parameters << Parameter::textValue(requestparam::Command, "EditOrder")
+                   << Parameter::textValue(requestparam::OrderId, m_existingOrderId)
+                   << Parameter::textValue(requestparam::AccountId, current.accountId);
     } else {
-        parameters << Parameter::textValue(1, "CreateOrder") << Parameter::textValue(22, stop ? "S" : "L")
-                   << Parameter::textValue(38, current.instrument) << Parameter::textValue(2, current.accountId)
-                   << Parameter::textValue(4, current.tradeId)
-                   << Parameter::textValue(5, current.side == "B" ? "S" : "B")
-                   << Parameter::integerValue(6, current.amount);
+        parameters << Parameter::textValue(requestparam::Command, "CreateOrder")
+                   << Parameter::textValue(requestparam::OrderType, stop ? "S" : "L")
+                   << Parameter::textValue(requestparam::Symbol, current.instrument)
+                   << Parameter::textValue(requestparam::AccountId, current.accountId)
+                   << Parameter::textValue(requestparam::TradeId, current.tradeId)
+                   << Parameter::textValue(requestparam::BuySell, current.side == "B" ? "S" : "B")
+                   << Parameter::integerValue(requestparam::Amount, current.amount);
     }
     QString error;
     if (!addPrice(parameters, current, &error)) {
@@ -505,6 +513,6 @@ void StopLimitOrderDialog::accept()
         return;
     }
     if (stop)
-        parameters << Parameter::integerValue(11, trailStep());
+        parameters << Parameter::integerValue(requestparam::TrailStep, trailStep());
     sendParameters(parameters);
 }

@@ -112,6 +112,7 @@ private slots:
 
     void batchReplyFinishesOnce();
     void secondResultReachesNobody();
+    void answersReachTheirOwnReplyOnly();
     void replyIsDeletedAfterFinished();
     // Every library object the session held is given back once the facades are gone.
     void cleanupTestCase() { QTRY_COMPARE(o2gstandin::liveObjectCount(), 0); }
@@ -465,6 +466,49 @@ void TestBrokerSession::secondResultReachesNobody()
     QCOMPARE(forwardedFailures.count(), 1);
     QCOMPARE(forwarded.count(), 0);
     QCOMPARE(secondFailed.count(), 0);
+}
+
+void TestBrokerSession::answersReachTheirOwnReplyOnly()
+{
+    // Each answer goes to the one reply of its id (answered newest first, mixed outcomes); a
+    // reply its caller deleted first is skipped, and the others still hear theirs.
+    BackendScope scope;
+    SessionClient client(nullptr);
+    client.login();
+    QTRY_COMPARE(client.libraryStatus(), IO2GSessionStatus::Connected);
+    scope.backend->setReply(ScriptedBackend::Reply::Never);
+    QList<O2G2Ptr<IO2GRequest>> requests;
+    QList<QPointer<AbstractReply>> replies;
+    QList<QSharedPointer<QSignalSpy>> completed;
+    QList<QSharedPointer<QSignalSpy>> failed;
+    for (int i = 0; i < 4; ++i) {
+        requests << O2G2Ptr<IO2GRequest>(commandRequest(client.rawSession(), 0));
+        replies << client.sendRequest(requests.last());
+        completed << QSharedPointer<QSignalSpy>::create(replies.last().data(), &AbstractReply::completed);
+        failed << QSharedPointer<QSignalSpy>::create(replies.last().data(), &AbstractReply::failed);
+    }
+    QTRY_COMPARE(scope.backend->commands().size(), 4);
+    delete replies.at(1).data();
+
+    auto *session = static_cast<StandInSession *>(client.rawSession());
+    for (int i = 3; i >= 0; --i) {
+        const QByteArray id(requests.at(i)->getRequestID());
+        if (i % 2 == 0)
+            session->post([session, id] { session->complete(id, ResponseData{}); });
+        else
+            session->post([session, id] { session->fail(id, "Refused " + id); });
+    }
+    QTRY_COMPARE(completed.at(0)->count(), 1);
+    QTRY_COMPARE(failed.at(3)->count(), 1);
+    QTRY_COMPARE(completed.at(2)->count(), 1);
+    for (int i : {0, 2, 3}) {
+        QSignalSpy *heard = i % 2 == 0 ? completed.at(i).data() : failed.at(i).data();
+        QSignalSpy *other = i % 2 == 0 ? failed.at(i).data() : completed.at(i).data();
+        QCOMPARE(heard->count(), 1);
+        QCOMPARE(heard->at(0).at(0).toByteArray(), QByteArray(requests.at(i)->getRequestID()));
+        QCOMPARE(other->count(), 0);
+    }
+    QCOMPARE(failed.at(3)->at(0).at(1).toByteArray(), "Refused " + QByteArray(requests.at(3)->getRequestID()));
 }
 
 void TestBrokerSession::replyIsDeletedAfterFinished()

@@ -194,7 +194,7 @@ TACandles resampleTicks(const TACandles &ticks, const QString &code, bool includ
 
 ResampleTask::ResampleTask(Resampler resampler, QObject *parent) : QObject(parent), m_resampler(resampler)
 {
-    connect(&m_watcher, SIGNAL(finished()), this, SLOT(onFinished()));
+    connect(&m_watcher, &QFutureWatcherBase::finished, this, &ResampleTask::onFinished);
 }
 
 void ResampleTask::run(TACandles samples, QString resolution, bool includeWeekends)

@@ -19,27 +19,43 @@ public:
         m_mirror = nullptr;
     }
 
-    void onAdded(const char *rowID, IO2GRow *row) override { postRow("queuedInsert", rowID, row); }
-    void onChanged(const char *rowID, IO2GRow *row) override { postRow("queuedUpdate", rowID, row); }
+    void onAdded(const char *rowID, IO2GRow *row) override
+    {
+        postRow(rowID, row, [](ForexConnectTableModel *mirror, const QByteArray &id, const O2G2Ptr<IO2GRow> &held) {
+            mirror->queuedInsert(id, held);
+        });
+    }
+    void onChanged(const char *rowID, IO2GRow *row) override
+    {
+        postRow(rowID, row, [](ForexConnectTableModel *mirror, const QByteArray &id, const O2G2Ptr<IO2GRow> &held) {
+            mirror->queuedUpdate(id, held);
+        });
+    }
     void onDeleted(const char *rowID, IO2GRow *row) override
     {
         const int tableType = row ? int(row->getTableType()) : int(TableUnknown);
         QMutexLocker lock(&m_mutex);
-        if (m_mirror)
-            QMetaObject::invokeMethod(m_mirror, "queuedRemove", Qt::QueuedConnection,
-                                      Q_ARG(QByteArray, QByteArray(rowID)), Q_ARG(int, tableType));
+        if (!m_mirror)
+            return;
+        ForexConnectTableModel *mirror = m_mirror;
+        QMetaObject::invokeMethod(
+            mirror, [mirror, id = QByteArray(rowID), tableType] { mirror->queuedRemove(id, tableType); },
+            Qt::QueuedConnection);
     }
     void onStatusChanged(O2GTableStatus) override {}
 
 private:
-    void postRow(const char *method, const char *rowID, IO2GRow *row)
+    template <class Apply>
+    void postRow(const char *rowID, IO2GRow *row, Apply apply)
     {
-        // The queued argument's own reference keeps the row alive until the call has run.
+        // The queued call's own reference keeps the row alive until the call has run.
         const O2G2Ptr<IO2GRow> held = O2G2Ptr<IO2GRow>::shared(row);
         QMutexLocker lock(&m_mutex);
-        if (m_mirror)
-            QMetaObject::invokeMethod(m_mirror, method, Qt::QueuedConnection, Q_ARG(QByteArray, QByteArray(rowID)),
-                                      Q_ARG(O2G2Ptr<IO2GRow>, held));
+        if (!m_mirror)
+            return;
+        ForexConnectTableModel *mirror = m_mirror;
+        QMetaObject::invokeMethod(
+            mirror, [mirror, id = QByteArray(rowID), held, apply] { apply(mirror, id, held); }, Qt::QueuedConnection);
     }
 
     QMutex m_mutex;
@@ -132,7 +148,8 @@ void ForexConnectTableModel::setTableManager(IO2GTableManager *tableManager)
         }
     }
     // Queued, so that it follows every report that arrived during the walk.
-    QMetaObject::invokeMethod(this, "tablesLoaded", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit tablesLoaded(); }, Qt::QueuedConnection);
 }
 
 void ForexConnectTableModel::detachTableManager(IO2GTableManager *tableManager)

@@ -9,8 +9,9 @@
 // back. Besides history it fetches instruments' daily bars: the daily open goes to the offers
 // table, the current and previous daily bar to the quote maker.
 //
-// The facade (QForexConnect) creates the one service with its session and is its Qt parent;
-// the parent is how the service reaches the session client and its price history manager.
+// The facade (QForexConnect) creates the one service and hands itself in: through it the
+// service reaches the session client (its requests, its price history manager) and the
+// instruments' market status.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -26,6 +27,9 @@
 #include "broker/session/pricehistorymanager.h"
 #include "marketdata/tacandles.h"
 #include "platform/forexconnect/forexconnect.h"
+
+class IBrokerFacade;
+class SessionClient;
 
 namespace fxc {
 struct HistoricalPriceRequest;
@@ -70,7 +74,8 @@ public:
     enum Price { Bid = 0, Ask = 1, Mid = 2 };
     Q_ENUM(Price)
 
-    explicit HistoricalOffer(IO2GSession *session = nullptr, QObject *parent = nullptr);
+    // Without a facade the service has no session and sends nothing.
+    explicit HistoricalOffer(IBrokerFacade *facade = nullptr, QObject *parent = nullptr);
     ~HistoricalOffer() override;
 
     // Plans and sends one request; the id its replies carry, empty when nothing was sent.
@@ -80,6 +85,9 @@ public:
     void cancelRequest(const QString &requestId);
     // Index 0 the instrument's current daily bar, 1 the previous one; all zeros otherwise.
     TACandle dailyBar(const QString &instrument, int index) const;
+    // The facade that made the service (null without one): those bound to the service reach
+    // the rest of the session through it.
+    IBrokerFacade *facade() const { return m_facade; }
     // The broker's timeframe ids, in the session's order; empty while it has no request factory.
     QStringList timeFrames() const;
 
@@ -120,6 +128,7 @@ private:
     // The facade calls onSessionConnected directly, before it announces the connection.
     friend class QForexConnect;
 
+    SessionClient *client() const;
     PriceHistoryManager *priceHistoryManager() const;
     QString requestSnapshot(const fxc::HistoricalPriceRequest &request, bool continuation);
     QByteArray sendSnapshotRequest(HistoricalOfferRequest *request);
@@ -129,6 +138,7 @@ private:
     static void discard(const QPointer<HistoricalOfferRequest> &request);
     static void setGap(fxc::HistoricalPriceResponse *reply, double fromOle, double toOle, bool skipped);
 
+    IBrokerFacade *m_facade;
     O2G2Ptr<IO2GSession> m_session;
     QHash<pricehistorymgr::IPriceHistoryCommunicatorRequest *, QString> m_communicatorIds;
     QHash<QString, O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>> m_communicatorRequests;

@@ -5,7 +5,8 @@
 #include <cmath>
 
 #include "broker/session/historicaloffer.h"
-#include "broker/session/qforexconnect.h"
+#include "broker/session/ibrokerfacade.h"
+#include "marketdata/itradingsession.h"
 #include "marketdata/offercolumnsproxymodel.h"
 
 namespace {
@@ -30,17 +31,15 @@ QVariant finiteNumber(const QVariant &value)
 }
 } // namespace
 
-OfferTableProxyModel::OfferTableProxyModel(QObject *parent) : RecordTableModel(parent)
+OfferTableProxyModel::OfferTableProxyModel(QObject *parent) : OfferTableProxyModel(nullptr, parent) {}
+
+OfferTableProxyModel::OfferTableProxyModel(IBrokerFacade *facade, QObject *parent)
+    : RecordTableModel(parent), m_facade(facade)
 {
     connect(this, &QAbstractItemModel::rowsInserted, this, &OfferTableProxyModel::onRowsInserted);
     connect(this, &QAbstractItemModel::dataChanged, this, &OfferTableProxyModel::onDataChanged);
-    if (QForexConnect *session = facade())
-        connect(session, &ITradingSession::tablesLoaded, this, &OfferTableProxyModel::onTablesLoaded);
-}
-
-QForexConnect *OfferTableProxyModel::facade() const
-{
-    return qobject_cast<QForexConnect *>(parent());
+    if (m_facade)
+        connect(m_facade->tradingSession(), &ITradingSession::tablesLoaded, this, &OfferTableProxyModel::onTablesLoaded);
 }
 
 QVariant OfferTableProxyModel::data(const QModelIndex &index, int role) const
@@ -135,7 +134,7 @@ void OfferTableProxyModel::onDataChanged(const QModelIndex &from, const QModelIn
             setExtraData(index(row, PercentChange), QVariant());
         }
     }
-    QForexConnect *session = facade();
+    IBrokerFacade *session = m_facade;
     if (!session || !session->isTablesLoaded() || m_dailyQueued)
         return;
     const QDateTime now = session->serverTime();
@@ -148,7 +147,7 @@ void OfferTableProxyModel::onDataChanged(const QModelIndex &from, const QModelIn
 
 void OfferTableProxyModel::onTablesLoaded()
 {
-    QForexConnect *session = facade();
+    IBrokerFacade *session = m_facade;
     if (!session || !session->isTablesLoaded() || m_dailyQueued)
         return;
     m_dailyQueued = true;
@@ -158,7 +157,7 @@ void OfferTableProxyModel::onTablesLoaded()
 void OfferTableProxyModel::updateDaily()
 {
     m_dailyQueued = false;
-    QForexConnect *session = facade();
+    IBrokerFacade *session = m_facade;
     if (!session)
         return;
     if (HistoricalOffer *history = session->historicalOffer()) {

@@ -13,6 +13,7 @@
 
 #include "broker/session/abstracttablemodel.h"
 
+class IBrokerFacade;
 class QForexConnect;
 
 class OfferTableProxyModel : public RecordTableModel<corvexa::forexconnect::Offer>
@@ -23,7 +24,10 @@ public:
     // The computed columns after the offer's fields.
     enum ComputedColumn { Open = Traits::ColumnCount, Change, PercentChange, ColumnCount };
 
+    // Without a facade the computed columns are only what setExtraValues() gives them.
     explicit OfferTableProxyModel(QObject *parent = nullptr);
+    // The facade's tablesLoaded starts the daily opens, asked of its history service.
+    OfferTableProxyModel(IBrokerFacade *facade, QObject *parent);
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
@@ -94,7 +98,6 @@ protected:
 private:
     friend class QForexConnect;
 
-    QForexConnect *facade() const;
     QString offerIdOfRow(int row) const;
     // The stored extra value of the row's offer as a finite double; null when there is none.
     QVariant extraNumber(int row, int column) const;
@@ -104,4 +107,5 @@ private:
     QDateTime m_lastDailyRefresh;
     QDateTime m_nextDailyRefresh;
     bool m_dailyQueued = false;
+    IBrokerFacade *m_facade = nullptr;
 };

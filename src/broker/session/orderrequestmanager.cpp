@@ -1,8 +1,8 @@
 #include "broker/session/orderrequestmanager.h"
 
-#include "broker/session/qforexconnect.h"
 #include "broker/session/sessionclient.h"
 #include "core/log.h"
+#include "platform/forexconnect/requestparameters.h"
 
 #include <cmath>
 
@@ -41,14 +41,15 @@ void addRate(Parameters &parameters, int id, double rate)
 void addTimeInForce(Parameters &parameters, const QByteArray &timeInForce)
 {
     if (!timeInForce.isEmpty())
-        parameters << text(12, timeInForce);
+        parameters << text(requestparam::TimeInForce, timeInForce);
 }
 
 // Only a good-till-date order carries its expiry, in the time spec the caller gave.
 void addExpiry(Parameters &parameters, const QByteArray &timeInForce, const QDateTime &expiry)
 {
     if (timeInForce == "GTD")
-        parameters << text(82, expiry.toString(QStringLiteral("yyyyMMdd-hh:mm:ss")).toLatin1());
+        parameters << text(requestparam::ExpireDateTime,
+                           expiry.toString(QStringLiteral("yyyyMMdd-hh:mm:ss")).toLatin1());
 }
 
 // A peg of 0 pips means none: sent, it would put the stop (or limit) on the fill price and
@@ -56,15 +57,16 @@ void addExpiry(Parameters &parameters, const QByteArray &timeInForce, const QDat
 void addPegs(Parameters &parameters, int stopPips, int limitPips)
 {
     if (stopPips != 0)
-        parameters << text(17, "M") << real(15, stopPips);
+        parameters << text(requestparam::StopPegType, "M") << real(requestparam::StopPegOffset, stopPips);
     if (limitPips != 0)
-        parameters << text(18, "O") << real(16, limitPips);
+        parameters << text(requestparam::LimitPegType, "O") << real(requestparam::LimitPegOffset, limitPips);
 }
 
 // What every new order starts with: the command, its type code, the account and the offer.
 Parameters opening(const QByteArray &orderType, const QByteArray &accountID, const QByteArray &offerID)
 {
-    return Parameters{text(1, "CreateOrder"), text(22, orderType), text(2, accountID), text(3, offerID)};
+    return Parameters{text(requestparam::Command, "CreateOrder"), text(requestparam::OrderType, orderType),
+                      text(requestparam::AccountId, accountID), text(requestparam::OfferId, offerID)};
 }
 
 constexpr int kNoSide = -1;
@@ -72,19 +74,19 @@ constexpr int kNoSide = -1;
 QString rateName(int id)
 {
     switch (id) {
-    case 7:
+    case requestparam::Rate:
         return QStringLiteral("rate");
-    case 8:
+    case requestparam::StopRate:
         return QStringLiteral("stop rate");
-    case 9:
+    case requestparam::LimitRate:
         return QStringLiteral("limit rate");
-    case 15:
+    case requestparam::StopPegOffset:
         return QStringLiteral("stop peg");
-    case 16:
+    case requestparam::LimitPegOffset:
         return QStringLiteral("limit peg");
-    case 23:
+    case requestparam::RateMin:
         return QStringLiteral("lowest rate");
-    case 24:
+    case requestparam::RateMax:
         return QStringLiteral("highest rate");
     default:
         return QStringLiteral("parameter %1").arg(id);
@@ -93,8 +95,9 @@ QString rateName(int id)
 
 } // namespace
 
-OrderRequestManager::OrderRequestManager(IO2GSession *session, QSharedPointer<kestal::Log> log, QForexConnect *parent)
-    : QObject(parent), m_session(O2G2Ptr<IO2GSession>::shared(session)), m_log(std::move(log))
+OrderRequestManager::OrderRequestManager(SessionClient *client, QSharedPointer<kestal::Log> log, QObject *parent)
+    : QObject(parent), m_client(client), m_session(client ? client->session() : O2G2Ptr<IO2GSession>()),
+      m_log(std::move(log))
 {
     qRegisterMetaType<cxdata::trading::BuySell>("cxdata::trading::BuySell");
 }
@@ -106,7 +109,7 @@ QByteArray OrderRequestManager::createTrueMarketOrder(const QByteArray &offerID,
                                                       int limitPips, const QByteArray &timeInForce)
 {
     Parameters parameters = opening("OM", accountID, offerID);
-    parameters << text(5, side(buySell)) << integer(6, amount);
+    parameters << text(requestparam::BuySell, side(buySell)) << integer(requestparam::Amount, amount);
     addPegs(parameters, stopPips, limitPips);
     addTimeInForce(parameters, timeInForce);
     return send(parameters, buySell);
@@ -118,9 +121,9 @@ QByteArray OrderRequestManager::createTrueMarketOrder(const QByteArray &offerID,
                                                       const QDateTime &expireDateTime)
 {
     Parameters parameters = opening("OM", accountID, offerID);
-    parameters << text(5, side(buySell)) << integer(6, amount);
-    addRate(parameters, 8, stopRate);
-    addRate(parameters, 9, limitRate);
+    parameters << text(requestparam::BuySell, side(buySell)) << integer(requestparam::Amount, amount);
+    addRate(parameters, requestparam::StopRate, stopRate);
+    addRate(parameters, requestparam::LimitRate, limitRate);
     addTimeInForce(parameters, timeInForce);
     addExpiry(parameters, timeInForce, expireDateTime);
     return send(parameters, buySell);
@@ -131,11 +134,11 @@ QByteArray OrderRequestManager::createRangeOrder(const QByteArray &offerID, cons
                                                  int stopPips, int limitPips, const QByteArray &timeInForce)
 {
     Parameters parameters = opening("OR", accountID, offerID);
-    parameters << text(5, side(buySell)) << real(23, rateMin)
-               << real(24, rateMax);
+    parameters << text(requestparam::BuySell, side(buySell)) << real(requestparam::RateMin, rateMin)
+               << real(requestparam::RateMax, rateMax);
     addPegs(parameters, stopPips, limitPips);
     addTimeInForce(parameters, timeInForce);
-    parameters << integer(6, amount);
+    parameters << integer(requestparam::Amount, amount);
     return send(parameters, buySell);
 }
 
@@ -144,12 +147,12 @@ QByteArray OrderRequestManager::createRangeOrder(const QByteArray &offerID, cons
                                                  double stopRate, double limitRate, const QByteArray &timeInForce)
 {
     Parameters parameters = opening("OR", accountID, offerID);
-    parameters << text(5, side(buySell)) << real(23, rateMin)
-               << real(24, rateMax);
-    addRate(parameters, 8, stopRate);
-    addRate(parameters, 9, limitRate);
+    parameters << text(requestparam::BuySell, side(buySell)) << real(requestparam::RateMin, rateMin)
+               << real(requestparam::RateMax, rateMax);
+    addRate(parameters, requestparam::StopRate, stopRate);
+    addRate(parameters, requestparam::LimitRate, limitRate);
     addTimeInForce(parameters, timeInForce);
-    parameters << integer(6, amount);
+    parameters << integer(requestparam::Amount, amount);
     return send(parameters, buySell);
 }
 
@@ -159,8 +162,9 @@ QByteArray OrderRequestManager::createRangeCloseOrder(const QByteArray &offerID,
                                                       const QByteArray &timeInForce)
 {
     Parameters parameters = opening("CR", accountID, offerID);
-    parameters << text(4, tradeID) << text(5, side(buySell))
-               << integer(6, amount) << real(23, rateMin) << real(24, rateMax);
+    parameters << text(requestparam::TradeId, tradeID) << text(requestparam::BuySell, side(buySell))
+               << integer(requestparam::Amount, amount) << real(requestparam::RateMin, rateMin)
+               << real(requestparam::RateMax, rateMax);
     addTimeInForce(parameters, timeInForce);
     return send(parameters, buySell);
 }
@@ -170,8 +174,8 @@ QByteArray OrderRequestManager::createTrueMarketCloseOrder(const QByteArray &off
                                                            cxdata::trading::BuySell buySell)
 {
     Parameters parameters = opening("CM", accountID, offerID);
-    parameters << text(4, tradeID) << integer(6, amount)
-               << text(5, side(buySell));
+    parameters << text(requestparam::TradeId, tradeID) << integer(requestparam::Amount, amount)
+               << text(requestparam::BuySell, side(buySell));
     return send(parameters, buySell);
 }
 
@@ -180,8 +184,8 @@ QByteArray OrderRequestManager::createMarketCloseOrder(const QByteArray &offerId
                                                        cxdata::trading::BuySell buySell)
 {
     Parameters parameters = opening("C", accountId, offerId);
-    parameters << text(4, tradeId) << text(5, side(buySell))
-               << integer(6, amount) << real(7, rate);
+    parameters << text(requestparam::TradeId, tradeId) << text(requestparam::BuySell, side(buySell))
+               << integer(requestparam::Amount, amount) << real(requestparam::Rate, rate);
     return send(parameters, buySell);
 }
 
@@ -190,16 +194,17 @@ QByteArray OrderRequestManager::createStopLimitOrder(const QByteArray &offerId, 
                                                      cxdata::trading::BuySell buySell, const QByteArray &orderType)
 {
     Parameters parameters = opening(orderType, accountId, offerId);
-    parameters << text(4, tradeId) << text(5, side(buySell))
-               << integer(6, amount) << real(7, rate);
+    parameters << text(requestparam::TradeId, tradeId) << text(requestparam::BuySell, side(buySell))
+               << integer(requestparam::Amount, amount) << real(requestparam::Rate, rate);
     return send(parameters, buySell);
 }
 
 QByteArray OrderRequestManager::editOrder(const QByteArray &orderId, const QByteArray &accountId, int amount,
                                           double rate)
 {
-    Parameters parameters{text(1, "EditOrder"), text(14, orderId), text(2, accountId), real(7, rate),
-                          integer(6, amount)};
+    Parameters parameters{text(requestparam::Command, "EditOrder"), text(requestparam::OrderId, orderId),
+                          text(requestparam::AccountId, accountId), real(requestparam::Rate, rate),
+                          integer(requestparam::Amount, amount)};
     return send(parameters, kNoSide);
 }
 
@@ -210,12 +215,12 @@ QByteArray OrderRequestManager::createEntryLimitStopOrder(const QByteArray &offe
                                                           const QDateTime &expireDateTime)
 {
     Parameters parameters = opening(orderType, accountID, offerID);
-    parameters << text(5, side(buySell)) << real(7, rate)
-               << integer(6, amount);
+    parameters << text(requestparam::BuySell, side(buySell)) << real(requestparam::Rate, rate)
+               << integer(requestparam::Amount, amount);
     addTimeInForce(parameters, timeInForce);
     addExpiry(parameters, timeInForce, expireDateTime);
-    addRate(parameters, 8, stopRate);
-    addRate(parameters, 9, limitRate);
+    addRate(parameters, requestparam::StopRate, stopRate);
+    addRate(parameters, requestparam::LimitRate, limitRate);
     return send(parameters, buySell);
 }
 
@@ -232,7 +237,9 @@ QByteArray OrderRequestManager::createEntryLimitStopOrder(const QByteArray &offe
 
 QByteArray OrderRequestManager::deleteOrder(const QByteArray &orderID, const QByteArray &accountID)
 {
-    return send(Parameters{text(1, "DeleteOrder"), text(14, orderID), text(2, accountID)}, kNoSide);
+    return send(Parameters{text(requestparam::Command, "DeleteOrder"), text(requestparam::OrderId, orderID),
+                           text(requestparam::AccountId, accountID)},
+                kNoSide);
 }
 
 QByteArray OrderRequestManager::send(const Parameters &parameters, int buySell)
@@ -295,7 +302,8 @@ bool OrderRequestManager::writeParameters(IO2GValueMap *map, const Parameters &p
 
 corvexa::forexconnect::AbstractReply *OrderRequestManager::sendRequest(IO2GRequest *request)
 {
-    return sendAndConnectReply(this, request);
+    return sendAndConnectReply(m_client, request, this, &OrderRequestManager::onRequestCompleted,
+                               &OrderRequestManager::onRequestFailed);
 }
 
 void OrderRequestManager::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response)

@@ -19,15 +19,15 @@ namespace kestal {
 class Log;
 }
 
-class QForexConnect;
+class SessionClient;
 
 class OrderRequestManager : public QObject
 {
     Q_OBJECT
 
 public:
-    // parent must be the facade: requests are sent through its session client.
-    OrderRequestManager(IO2GSession *session, QSharedPointer<kestal::Log> log, QForexConnect *parent);
+    // Requests are made with the client's session and sent through the client.
+    OrderRequestManager(SessionClient *client, QSharedPointer<kestal::Log> log, QObject *parent = nullptr);
     ~OrderRequestManager() override;
 
     // One numbered parameter of a command, in writing order.
@@ -54,8 +54,8 @@ public:
     // when every number is finite.
     static QString nonFiniteError(const Parameters &parameters);
 
-    // Sends a request through the facade's session client and connects its answers to this
-    // manager (the trade manager's batches use it too). Returns the reply, or null.
+    // Sends a request through the session client and connects its answers to this manager
+    // (the trade manager's batches use it too). Returns the reply, or null.
     corvexa::forexconnect::AbstractReply *sendRequest(IO2GRequest *request);
 
 signals:
@@ -107,6 +107,7 @@ private:
     // Sides other than buy and sell are refused: the broker's code would make them sells.
     QByteArray send(const Parameters &parameters, int buySell);
 
+    SessionClient *m_client;
     O2G2Ptr<IO2GSession> m_session;
     QSharedPointer<kestal::Log> m_log;
 };

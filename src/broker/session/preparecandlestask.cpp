@@ -75,7 +75,7 @@ TACandles snapshotTicksToCandles(IO2GMarketDataSnapshotResponseReader *reader, H
 
 PrepareCandlesTask::PrepareCandlesTask(QObject *parent) : QObject(parent)
 {
-    connect(&m_watcher, SIGNAL(finished()), this, SLOT(onFinished()));
+    connect(&m_watcher, &QFutureWatcherBase::finished, this, &PrepareCandlesTask::onFinished);
 }
 
 void PrepareCandlesTask::run(IO2GMarketDataSnapshotResponseReader *reader, HistoricalOffer::Price side, QString reqId,

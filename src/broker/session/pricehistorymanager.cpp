@@ -28,38 +28,38 @@ QString messageOf(IError *error)
 void PriceHistoryCommunicatorListener::onRequestCompleted(IPriceHistoryCommunicatorRequest *request,
                                                           IPriceHistoryCommunicatorResponse *response)
 {
-    m_relay->invoke("onRequestCompleted",
-                    Q_ARG(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>, RequestPtr::shared(request)),
-                                Q_ARG(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorResponse>,
-                                      O2G2Ptr<IPriceHistoryCommunicatorResponse>::shared(response)));
+    m_relay->queue([held = RequestPtr::shared(request),
+                    answer = O2G2Ptr<IPriceHistoryCommunicatorResponse>::shared(response)](PriceHistoryManager *manager) {
+        manager->onRequestCompleted(held, answer);
+    });
 }
 
 void PriceHistoryCommunicatorListener::onRequestFailed(IPriceHistoryCommunicatorRequest *request, IError *error)
 {
-    m_relay->invoke("onRequestFailed",
-                    Q_ARG(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>, RequestPtr::shared(request)),
-                                Q_ARG(O2G2Ptr<pricehistorymgr::IError>, ErrorPtr::shared(error)));
+    m_relay->queue([held = RequestPtr::shared(request), reason = ErrorPtr::shared(error)](PriceHistoryManager *manager) {
+        manager->onRequestFailed(held, reason);
+    });
 }
 
 void PriceHistoryCommunicatorListener::onRequestCancelled(IPriceHistoryCommunicatorRequest *request)
 {
-    m_relay->invoke("onRequestCancelled",
-                    Q_ARG(O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicatorRequest>, RequestPtr::shared(request)));
+    m_relay->queue(
+        [held = RequestPtr::shared(request)](PriceHistoryManager *manager) { manager->onRequestCancelled(held); });
 }
 
 void PriceHistoryCommunicatorStatusListener::onCommunicatorStatusChanged(bool ready)
 {
-    m_relay->invoke("onCommunicatorStatusChanged", Q_ARG(bool, ready));
+    m_relay->queue([ready](PriceHistoryManager *manager) { manager->onCommunicatorStatusChanged(ready); });
 }
 
 void PriceHistoryCommunicatorStatusListener::onCommunicatorInitFailed(IError *error)
 {
-    m_relay->invoke("onCommunicatorInitFailed",
-                    Q_ARG(O2G2Ptr<pricehistorymgr::IError>, ErrorPtr::shared(error)));
+    m_relay->queue(
+        [reason = ErrorPtr::shared(error)](PriceHistoryManager *manager) { manager->onCommunicatorInitFailed(reason); });
 }
 
 PriceHistoryManager::PriceHistoryManager(QObject *parent)
-    : QObject(parent), m_relay(std::make_shared<ListenerTarget>(this)),
+    : QObject(parent), m_relay(std::make_shared<ListenerTarget<PriceHistoryManager>>(this)),
       m_requestListener(new PriceHistoryCommunicatorListener(m_relay)),
       m_statusListener(new PriceHistoryCommunicatorStatusListener(m_relay))
 {

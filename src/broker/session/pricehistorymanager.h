@@ -32,7 +32,7 @@ class PriceHistoryCommunicatorListener
     : public pricehistorymgr::TThreadSafeAddRefImpl<pricehistorymgr::IPriceHistoryCommunicatorListener>
 {
 public:
-    explicit PriceHistoryCommunicatorListener(std::shared_ptr<ListenerTarget> relay)
+    explicit PriceHistoryCommunicatorListener(std::shared_ptr<ListenerTarget<PriceHistoryManager>> relay)
         : m_relay(std::move(relay))
     {
     }
@@ -44,14 +44,14 @@ public:
     void onRequestCancelled(pricehistorymgr::IPriceHistoryCommunicatorRequest *request) override;
 
 private:
-    std::shared_ptr<ListenerTarget> m_relay;
+    std::shared_ptr<ListenerTarget<PriceHistoryManager>> m_relay;
 };
 
 class PriceHistoryCommunicatorStatusListener
     : public pricehistorymgr::TThreadSafeAddRefImpl<pricehistorymgr::IPriceHistoryCommunicatorStatusListener>
 {
 public:
-    explicit PriceHistoryCommunicatorStatusListener(std::shared_ptr<ListenerTarget> relay)
+    explicit PriceHistoryCommunicatorStatusListener(std::shared_ptr<ListenerTarget<PriceHistoryManager>> relay)
         : m_relay(std::move(relay))
     {
     }
@@ -60,7 +60,7 @@ public:
     void onCommunicatorInitFailed(pricehistorymgr::IError *error) override;
 
 private:
-    std::shared_ptr<ListenerTarget> m_relay;
+    std::shared_ptr<ListenerTarget<PriceHistoryManager>> m_relay;
 };
 
 class PriceHistoryManager : public QObject
@@ -104,7 +104,11 @@ private:
 
     void detachListeners();
 
-    std::shared_ptr<ListenerTarget> m_relay;
+    // The listeners queue typed calls of the private members above.
+    friend class PriceHistoryCommunicatorListener;
+    friend class PriceHistoryCommunicatorStatusListener;
+
+    std::shared_ptr<ListenerTarget<PriceHistoryManager>> m_relay;
     O2G2Ptr<IO2GSession> m_session;
     O2G2Ptr<pricehistorymgr::IPriceHistoryCommunicator> m_communicator;
     PriceHistoryCommunicatorListener *m_requestListener;

@@ -27,35 +27,43 @@ bool isZeroTime(double oleTime)
 class PSessionStatusListener : public TO2GThreadSafeAddRef<IO2GSessionStatus>
 {
 public:
-    explicit PSessionStatusListener(QSharedPointer<ListenerTarget> link) : m_link(std::move(link)) {}
+    explicit PSessionStatusListener(QSharedPointer<ListenerTarget<PriceUpdateObservable>> link)
+        : m_link(std::move(link))
+    {
+    }
 
     void onSessionStatusChanged(O2GSessionStatus status) override
     {
-        m_link->invoke("onSessionStatusChanged", Q_ARG(IO2GSessionStatus::O2GSessionStatus, status));
+        m_link->queue([status](PriceUpdateObservable *observable) { observable->onSessionStatusChanged(status); });
     }
     void onLoginFailed(const char *) override {}
 
 private:
     ~PSessionStatusListener() override = default;
-    const QSharedPointer<ListenerTarget> m_link;
+    const QSharedPointer<ListenerTarget<PriceUpdateObservable>> m_link;
 };
 
 // Pushed table updates, on the library's thread; answers to requests are somebody else's.
 class PTableUpdatesResponseListener : public TO2GThreadSafeAddRef<IO2GResponseListener>
 {
 public:
-    explicit PTableUpdatesResponseListener(QSharedPointer<ListenerTarget> link) : m_link(std::move(link)) {}
+    explicit PTableUpdatesResponseListener(QSharedPointer<ListenerTarget<PriceUpdateObservable>> link)
+        : m_link(std::move(link))
+    {
+    }
 
     void onRequestCompleted(const char *, IO2GResponse *) override {}
     void onRequestFailed(const char *, const char *) override {}
     void onTablesUpdates(IO2GResponse *data) override
     {
-        m_link->invoke("onTablesUpdates", Q_ARG(O2G2Ptr<IO2GResponse>, O2G2Ptr<IO2GResponse>::shared(data)));
+        m_link->queue([held = O2G2Ptr<IO2GResponse>::shared(data)](PriceUpdateObservable *observable) {
+            observable->onTablesUpdates(held);
+        });
     }
 
 private:
     ~PTableUpdatesResponseListener() override = default;
-    const QSharedPointer<ListenerTarget> m_link;
+    const QSharedPointer<ListenerTarget<PriceUpdateObservable>> m_link;
 };
 
 // The answer to one offers refresh. Every listener hears every answer of the session, so it
@@ -63,7 +71,7 @@ private:
 class RefreshTableResponseListener : public TO2GThreadSafeAddRef<IO2GResponseListener>
 {
 public:
-    RefreshTableResponseListener(IO2GRequest *request, QSharedPointer<ListenerTarget> link)
+    RefreshTableResponseListener(IO2GRequest *request, QSharedPointer<ListenerTarget<PriceUpdateObservable>> link)
         : m_request(O2G2Ptr<IO2GRequest>::shared(request)), m_requestId(request->getRequestID()),
           m_link(std::move(link))
     {
@@ -73,17 +81,19 @@ public:
     {
         if (m_requestId != requestID)
             return;
-        m_link->invoke("onTableRefreshResponse",
-                       Q_ARG(O2G2Ptr<IO2GResponseListener>, O2G2Ptr<IO2GResponseListener>::shared(this)),
-                       Q_ARG(O2G2Ptr<IO2GResponse>, O2G2Ptr<IO2GResponse>::shared(response)));
+        m_link->queue([self = O2G2Ptr<IO2GResponseListener>::shared(this),
+                       held = O2G2Ptr<IO2GResponse>::shared(response)](PriceUpdateObservable *observable) {
+            observable->onTableRefreshResponse(self, held);
+        });
     }
     void onRequestFailed(const char *requestID, const char *error) override
     {
         if (m_requestId != requestID)
             return;
-        m_link->invoke("onTableRefreshRequestFailed",
-                       Q_ARG(O2G2Ptr<IO2GResponseListener>, O2G2Ptr<IO2GResponseListener>::shared(this)),
-                       Q_ARG(QByteArray, m_requestId), Q_ARG(QByteArray, QByteArray(error)));
+        m_link->queue([self = O2G2Ptr<IO2GResponseListener>::shared(this), id = m_requestId,
+                       text = QByteArray(error)](PriceUpdateObservable *observable) {
+            observable->onTableRefreshRequestFailed(self, id, text);
+        });
     }
     void onTablesUpdates(IO2GResponse *) override {}
 
@@ -91,7 +101,7 @@ private:
     ~RefreshTableResponseListener() override = default;
     O2G2Ptr<IO2GRequest> m_request;
     const QByteArray m_requestId;
-    const QSharedPointer<ListenerTarget> m_link;
+    const QSharedPointer<ListenerTarget<PriceUpdateObservable>> m_link;
 };
 
 PriceUpdateObserver::PriceUpdateObserver(const QString &symbol, QObject *parent) : QObject(parent), m_symbol(symbol)
@@ -105,7 +115,7 @@ void PriceUpdateObserver::update(cxdata::marketdata::PriceUpdate priceUpdate)
 }
 
 PriceUpdateObservable::PriceUpdateObservable(QObject *parent)
-    : QObject(parent), m_link(QSharedPointer<ListenerTarget>::create(this)),
+    : QObject(parent), m_link(QSharedPointer<ListenerTarget<PriceUpdateObservable>>::create(this)),
       m_statusListener(new PSessionStatusListener(m_link))
 {
     registerSessionListenerMetaTypes();
@@ -150,24 +160,26 @@ void PriceUpdateObservable::setSession(IO2GSession *session)
 
 void PriceUpdateObservable::addSymbol(const QString &symbol)
 {
-    QMetaObject::invokeMethod(this, "_addSymbol", Qt::AutoConnection, Q_ARG(QString, symbol));
+    QMetaObject::invokeMethod(
+        this, [this, symbol] { _addSymbol(symbol); }, Qt::AutoConnection);
 }
 
 void PriceUpdateObservable::removeSymbol(const QString &symbol)
 {
-    QMetaObject::invokeMethod(this, "_removeSymbol", Qt::AutoConnection, Q_ARG(QString, symbol));
+    QMetaObject::invokeMethod(
+        this, [this, symbol] { _removeSymbol(symbol); }, Qt::AutoConnection);
 }
 
 void PriceUpdateObservable::addObserver(QPointer<PriceUpdateObserver> observer)
 {
-    QMetaObject::invokeMethod(this, "_addObserver", Qt::AutoConnection,
-                              Q_ARG(QPointer<PriceUpdateObserver>, observer));
+    QMetaObject::invokeMethod(
+        this, [this, observer] { _addObserver(observer); }, Qt::AutoConnection);
 }
 
 void PriceUpdateObservable::removeObserver(QPointer<PriceUpdateObserver> observer)
 {
-    QMetaObject::invokeMethod(this, "_removeObserver", Qt::AutoConnection,
-                              Q_ARG(QPointer<PriceUpdateObserver>, observer));
+    QMetaObject::invokeMethod(
+        this, [this, observer] { _removeObserver(observer); }, Qt::AutoConnection);
 }
 
 void PriceUpdateObservable::publish(const PriceUpdate &priceUpdate)
@@ -176,9 +188,9 @@ void PriceUpdateObservable::publish(const PriceUpdate &priceUpdate)
         return;
     emit priceUpdated(priceUpdate);
     for (const QPointer<PriceUpdateObserver> &observer : qAsConst(m_observers)) {
-        if (observer)
-            QMetaObject::invokeMethod(observer.data(), "update", Qt::AutoConnection,
-                                      Q_ARG(cxdata::marketdata::PriceUpdate, priceUpdate));
+        if (PriceUpdateObserver *target = observer.data())
+            QMetaObject::invokeMethod(
+                target, [target, priceUpdate] { target->update(priceUpdate); }, Qt::AutoConnection);
     }
 }
 

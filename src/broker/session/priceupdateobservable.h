@@ -67,9 +67,9 @@ protected:
 };
 
 // The library's listeners (in the .cpp): they only post queued calls to the observable.
-class ListenerTarget;
 class PSessionStatusListener;
 class PTableUpdatesResponseListener;
+class RefreshTableResponseListener;
 
 class PriceUpdateObservable : public QObject, public IPriceUpdateObservable
 {
@@ -114,7 +114,12 @@ private:
     cxdata::marketdata::PriceUpdate knownOffer(const QByteArray &offerId);
     static void mergeOfferRow(cxdata::marketdata::PriceUpdate &update, IO2GOfferRow *row);
 
-    QSharedPointer<ListenerTarget> m_link;
+    // The listeners queue typed calls of the private members below.
+    friend class PSessionStatusListener;
+    friend class PTableUpdatesResponseListener;
+    friend class RefreshTableResponseListener;
+
+    QSharedPointer<ListenerTarget<PriceUpdateObservable>> m_link;
     O2G2Ptr<IO2GSession> m_session;
     PSessionStatusListener *m_statusListener = nullptr;
     PTableUpdatesResponseListener *m_tableUpdatesListener = nullptr;

@@ -49,7 +49,7 @@ QForexConnect::QForexConnect(QSharedPointer<kestal::Log> log, QObject *parent)
     m_accountModel = new AccountTableProxyModel(this);
     m_closedTradeModel = new ClosedTradeTableProxyModel(this);
     m_messageModel = new MessageTableProxyModel(this);
-    m_offerModel = new OfferTableProxyModel(this);
+    m_offerModel = new OfferTableProxyModel(this, this);
     m_orderModel = new OrderTableProxyModel(this);
     m_summaryModel = new SummaryTableProxyModel(this);
     m_tradeModel = new TradeTableProxyModel(this);
@@ -59,10 +59,10 @@ QForexConnect::QForexConnect(QSharedPointer<kestal::Log> log, QObject *parent)
     m_sortedOffers->setDynamicSortFilter(true);
     m_sortedOffers->sort(1, Qt::AscendingOrder);
     m_tradeManager = new TradeManager(this, this);
-    m_historicalOffer = new HistoricalOffer(m_client->rawSession(), this);
+    m_historicalOffer = new HistoricalOffer(this, this);
     connect(m_historicalOffer, &HistoricalOffer::dailyOpenUpdated, m_offerModel, &OfferTableProxyModel::dailyOpen);
     connect(m_historicalOffer, &HistoricalOffer::requestError, this, &QForexConnect::marketDataSnapshotError);
-    m_orderRequestManager = new OrderRequestManager(m_client->rawSession(), m_log, this);
+    m_orderRequestManager = new OrderRequestManager(m_client, m_log, this);
     // A failed order request reaches requestFailed first, then orderFailed, with the same texts.
     connect(m_orderRequestManager, &OrderRequestManager::requestFailed, this, &ITradingSession::requestFailed);
     connect(m_orderRequestManager, &OrderRequestManager::requestCompleted, this, &QForexConnect::orderCompleted);

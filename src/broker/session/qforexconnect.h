@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "broker/session/ibrokerfacade.h"
 #include "broker/session/sessionlisteners.h"
 #include "marketdata/iaccountreports.h"
 #include "marketdata/itradingsession.h"
@@ -38,7 +39,7 @@ class SummaryTableProxyModel;
 class TradeManager;
 class TradeTableProxyModel;
 
-class QForexConnect : public ITradingSession, public IAccountReports
+class QForexConnect : public ITradingSession, public IAccountReports, public IBrokerFacade
 {
     Q_OBJECT
 
@@ -57,13 +58,14 @@ public:
     cxdata::session::SessionState sessionState() const override;
     bool isConnected() const;
     // The broker server's current time (local time); null while the session has none.
-    virtual QDateTime serverTime() const;
+    QDateTime serverTime() const override;
 
-    SessionClient *client() const { return m_client; }
+    SessionClient *client() const override { return m_client; }
     IO2GSession *session() const;
-    O2G2Ptr<IO2GSession> getSession() const;
-    HistoricalOffer *historicalOffer() const { return m_historicalOffer; }
-    OrderRequestManager *orderRequestManager() const { return m_orderRequestManager; }
+    O2G2Ptr<IO2GSession> getSession() const override;
+    HistoricalOffer *historicalOffer() const override { return m_historicalOffer; }
+    OrderRequestManager *orderRequestManager() const override { return m_orderRequestManager; }
+    ITradingSession *tradingSession() override { return this; }
     TradeManager *tradeManager() const { return m_tradeManager; }
     // The broker's offers, one row per offer with the instrument in column 1.
     QAbstractItemModel *offerModel() const override;
@@ -98,7 +100,7 @@ public:
     static QMap<QString, QString> systemProperties(IO2GSession *session, const QStringList &names);
     // The most rows one snapshot answer holds for the timeframe, or -1 for an unknown one.
     int timeframeSize(const QString &name);
-    bool isInstrumentStatusZero(const QString &instrument) const;
+    bool isInstrumentStatusZero(const QString &instrument) const override;
     // The three-letter report language of a locale name ("en..." gives "enu"); empty when unknown.
     static QString reportLanguageCode(const QString &language);
 
@@ -129,9 +131,9 @@ private:
     void connectTableModels();
 
     QSharedPointer<kestal::Log> m_log;
-    SessionClient *m_client;
-    HistoricalOffer *m_historicalOffer;
-    OrderRequestManager *m_orderRequestManager;
+    SessionClient *m_client = nullptr;
+    HistoricalOffer *m_historicalOffer = nullptr;
+    OrderRequestManager *m_orderRequestManager = nullptr;
     AccountTableProxyModel *m_accountModel;
     ClosedTradeTableProxyModel *m_closedTradeModel;
     MessageTableProxyModel *m_messageModel;
@@ -140,7 +142,7 @@ private:
     SummaryTableProxyModel *m_summaryModel;
     TradeTableProxyModel *m_tradeModel;
     QSortFilterProxyModel *m_sortedOffers;
-    TradeManager *m_tradeManager;
+    TradeManager *m_tradeManager = nullptr;
     QHash<QString, int> m_timeframeSizes;
 };
 

@@ -1,7 +1,6 @@
 #include "broker/session/responsemanager.h"
 
-#include "broker/session/qforexconnect.h"
-#include "broker/session/sessionclient.h"
+#include <QThread>
 
 namespace corvexa {
 namespace forexconnect {
@@ -11,18 +10,14 @@ ResponseListener::ResponseListener(ResponseManager *manager) : m_manager(manager
 void ResponseListener::onRequestCompleted(const char *requestID, IO2GResponse *response)
 {
     // Runs on a library thread: only a reference and a queued call.
-    const O2G2Ptr<IO2GResponse> held = O2G2Ptr<IO2GResponse>::shared(response);
-    m_manager.post([&](QObject *manager) {
-        QMetaObject::invokeMethod(manager, "onRequestCompleted", Qt::QueuedConnection,
-                                  Q_ARG(QByteArray, QByteArray(requestID)), Q_ARG(O2G2Ptr<IO2GResponse>, held));
-    });
+    m_manager.queue([id = QByteArray(requestID), held = O2G2Ptr<IO2GResponse>::shared(response)](
+                        ResponseManager *manager) { manager->onRequestCompleted(id, held); });
 }
 
 void ResponseListener::onRequestFailed(const char *requestID, const char *error)
 {
-    m_manager.post([&](QObject *manager) {
-        QMetaObject::invokeMethod(manager, "onRequestFailed", Qt::QueuedConnection,
-                                  Q_ARG(QByteArray, QByteArray(requestID)), Q_ARG(QByteArray, QByteArray(error)));
+    m_manager.queue([id = QByteArray(requestID), text = QByteArray(error)](ResponseManager *manager) {
+        manager->onRequestFailed(id, text);
     });
 }
 
@@ -102,26 +97,24 @@ AbstractReply *ResponseManager::send(IO2GRequest *request)
                 ids.append(QByteArray(child->getRequestID()));
         }
         const QByteArray batchId(request->getRequestID());
+        reply = new BatchReply(ids);
         for (const QByteArray &id : qAsConst(ids)) {
-            m_pending.insert(id);
+            m_pending.insert(id, reply);
             m_batchOf.insert(id, batchId);
         }
         m_batches.insert(batchId, ids);
-        reply = new BatchReply(ids);
     } else {
         const QByteArray id(request->getRequestID());
-        m_pending.insert(id);
         reply = new Reply(id);
+        m_pending.insert(id, reply);
     }
     // A reply deletes itself when it finishes; one whose request never ends (the session closed
     // first) goes with the manager instead of being lost.
     if (reply->thread() == thread())
         reply->setParent(this);
-    connect(this, SIGNAL(requestCompleted(QByteArray, O2G2Ptr<IO2GResponse>)), reply,
-            SLOT(onRequestCompleted(QByteArray, O2G2Ptr<IO2GResponse>)));
-    connect(this, SIGNAL(requestFailed(QByteArray, QByteArray)), reply, SLOT(onRequestFailed(QByteArray, QByteArray)));
-    QMetaObject::invokeMethod(this, "sendRequestLater", Qt::QueuedConnection,
-                              Q_ARG(O2G2Ptr<IO2GRequest>, O2G2Ptr<IO2GRequest>::shared(request)));
+    QMetaObject::invokeMethod(
+        this, [this, held = O2G2Ptr<IO2GRequest>::shared(request)] { sendRequestLater(held); },
+        Qt::QueuedConnection);
     return reply;
 }
 
@@ -131,13 +124,51 @@ void ResponseManager::sendRequestLater(O2G2Ptr<IO2GRequest> request)
         m_session->sendRequest(request);
 }
 
+QPointer<AbstractReply> ResponseManager::takeReply(const QByteArray &requestId, bool *pending)
+{
+    const auto it = m_pending.find(requestId);
+    *pending = it != m_pending.end();
+    if (!*pending)
+        return nullptr;
+    const QPointer<AbstractReply> reply = it.value();
+    m_pending.erase(it);
+    forgetAnsweredBatch(requestId);
+    return reply;
+}
+
+void ResponseManager::deliverCompleted(AbstractReply *reply, const QByteArray &requestId,
+                                       const O2G2Ptr<IO2GResponse> &response)
+{
+    if (!reply)
+        return;
+    if (reply->thread() == QThread::currentThread())
+        reply->onRequestCompleted(requestId, response);
+    else
+        QMetaObject::invokeMethod(
+            reply, [reply, requestId, response] { reply->onRequestCompleted(requestId, response); },
+            Qt::QueuedConnection);
+}
+
+void ResponseManager::deliverFailed(AbstractReply *reply, const QByteArray &requestId, const QByteArray &error)
+{
+    if (!reply)
+        return;
+    if (reply->thread() == QThread::currentThread())
+        reply->onRequestFailed(requestId, error);
+    else
+        QMetaObject::invokeMethod(
+            reply, [reply, requestId, error] { reply->onRequestFailed(requestId, error); }, Qt::QueuedConnection);
+}
+
 void ResponseManager::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response)
 {
-    // Every listener hears every request of the session: forward only ours, and only once.
-    if (m_pending.remove(requestId)) {
-        forgetAnsweredBatch(requestId);
-        emit requestCompleted(requestId, response);
-    }
+    // Every listener hears every request of the session: only ours count, and only once.
+    bool pending = false;
+    const QPointer<AbstractReply> reply = takeReply(requestId, &pending);
+    if (!pending)
+        return;
+    emit requestCompleted(requestId, response);
+    deliverCompleted(reply, requestId, response);
 }
 
 void ResponseManager::onRequestFailed(QByteArray requestId, QByteArray error)
@@ -146,10 +177,12 @@ void ResponseManager::onRequestFailed(QByteArray requestId, QByteArray error)
         failUnansweredChildren(requestId, error);
         return;
     }
-    if (m_pending.remove(requestId)) {
-        forgetAnsweredBatch(requestId);
-        emit requestFailed(requestId, error);
-    }
+    bool pending = false;
+    const QPointer<AbstractReply> reply = takeReply(requestId, &pending);
+    if (!pending)
+        return;
+    emit requestFailed(requestId, error);
+    deliverFailed(reply, requestId, error);
 }
 
 void ResponseManager::failUnansweredChildren(const QByteArray &batchId, const QByteArray &error)
@@ -157,8 +190,13 @@ void ResponseManager::failUnansweredChildren(const QByteArray &batchId, const QB
     const QList<QByteArray> children = m_batches.take(batchId);
     for (const QByteArray &child : children) {
         m_batchOf.remove(child);
-        if (m_pending.remove(child))
-            emit requestFailed(child, error);
+        const auto it = m_pending.find(child);
+        if (it == m_pending.end())
+            continue;
+        const QPointer<AbstractReply> reply = it.value();
+        m_pending.erase(it);
+        emit requestFailed(child, error);
+        deliverFailed(reply, child, error);
     }
 }
 
@@ -177,16 +215,3 @@ void ResponseManager::forgetAnsweredBatch(const QByteArray &childId)
 
 } // namespace forexconnect
 } // namespace corvexa
-
-corvexa::forexconnect::AbstractReply *sendAndConnectReply(QObject *receiver, IO2GRequest *request)
-{
-    auto *facade = receiver ? qobject_cast<QForexConnect *>(receiver->parent()) : nullptr;
-    if (!facade || !facade->client() || !request)
-        return nullptr;
-    corvexa::forexconnect::AbstractReply *reply = facade->client()->sendRequest(request);
-    QObject::connect(reply, SIGNAL(completed(QByteArray, O2G2Ptr<IO2GResponse>)), receiver,
-                     SLOT(onRequestCompleted(QByteArray, O2G2Ptr<IO2GResponse>)));
-    QObject::connect(reply, SIGNAL(failed(QByteArray, QByteArray)), receiver,
-                     SLOT(onRequestFailed(QByteArray, QByteArray)));
-    return reply;
-}

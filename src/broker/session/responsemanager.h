@@ -2,7 +2,8 @@
 
 // Sends the session's requests and hands each answer to the one reply object of its request,
 // on the GUI thread. The library answers on its own threads and tells every listener about
-// every request, so the manager keeps the ids it sent and forwards only their first result.
+// every request, so the manager keeps the ids it sent, each with its reply, and hands only
+// their first result to that reply: no reply ever hears another request's answer.
 
 #include <QByteArray>
 #include <QHash>
@@ -10,7 +11,6 @@
 #include <QMetaType>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 
 #include "broker/session/sessionlisteners.h"
 #include "platform/forexconnect/forexconnect.h"
@@ -35,10 +35,12 @@ public:
     void detach() { m_manager.clear(); }
 
 private:
-    ListenerTarget m_manager;
+    ListenerTarget<ResponseManager> m_manager;
 };
 
 // The answer of one request (or one batch); deletes itself one loop turn after finished().
+// Whoever waits for it connects to its signals by pointer (sendAndConnectReply does so for
+// the session's own parts); only the manager feeds it, by id.
 class AbstractReply : public QObject
 {
     Q_OBJECT
@@ -50,6 +52,9 @@ signals:
     void completed(QByteArray requestId, O2G2Ptr<IO2GResponse> response);
     void failed(QByteArray requestId, QByteArray error);
     void finished();
+
+private:
+    friend class ResponseManager;
 
 private slots:
     virtual void onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response) = 0;
@@ -118,18 +123,19 @@ private:
     // child still waiting then fails with that text, so no batch reply waits for ever.
     void failUnansweredChildren(const QByteArray &batchId, const QByteArray &error);
     void forgetAnsweredBatch(const QByteArray &childId);
+    // The reply of a pending id, which stops pending; null when the id is not (or no longer) ours.
+    QPointer<AbstractReply> takeReply(const QByteArray &requestId, bool *pending);
+    // On the reply's own thread: directly when that is this one, else from its event loop.
+    void deliverCompleted(AbstractReply *reply, const QByteArray &requestId, const O2G2Ptr<IO2GResponse> &response);
+    void deliverFailed(AbstractReply *reply, const QByteArray &requestId, const QByteArray &error);
 
     O2G2Ptr<IO2GSession> m_session;
     ResponseListener *m_listener;
-    QSet<QByteArray> m_pending;
+    // Pending request id (a batch's children, never the batch itself) -> the reply waiting for it.
+    QHash<QByteArray, QPointer<AbstractReply>> m_pending;
     QHash<QByteArray, QList<QByteArray>> m_batches; // batch id -> child ids
     QHash<QByteArray, QByteArray> m_batchOf;        // child id -> batch id
 };
 
 } // namespace forexconnect
 } // namespace corvexa
-
-// Sends request through the session client of receiver's Qt parent (the broker facade) and
-// connects the reply's completed and failed to the receiver's onRequestCompleted and
-// onRequestFailed slots. Returns the reply, or null when the receiver has no facade parent.
-corvexa::forexconnect::AbstractReply *sendAndConnectReply(QObject *receiver, IO2GRequest *request);

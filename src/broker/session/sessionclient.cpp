@@ -35,9 +35,17 @@ SessionClient::SessionClient(QSharedPointer<kestal::Log> log, QObject *parent)
     m_responseManager = new corvexa::forexconnect::ResponseManager(m_session, this);
     m_priceHistoryManager = new PriceHistoryManager(this);
     m_priceHistoryManager->setSession(m_session);
-    m_tablesListener = new TablesManagerStatusListener(this);
+    m_tablesListener = new TablesManagerStatusListener(
+        this, [this](O2GTableManagerStatus status, O2G2Ptr<IO2GTableManager> manager) {
+            onTableManagerStatusChanged(status, manager);
+        });
     m_tableModel = new ForexConnectTableModel(this);
-    m_statusListener = new SessionStatusListener(m_session, this);
+    m_statusListener = new SessionStatusListener(
+        m_session, this,
+        [this](IO2GSessionStatus::O2GSessionStatus status, IO2GSessionStatus::O2GSessionStatus previous) {
+            onSessionStatusChanged(status, previous);
+        },
+        [this](const QString &error) { onLoginFailed(error); });
     m_session->subscribeSessionStatus(m_statusListener);
 
     // Live prices are read off the library's rows on a thread of their own, so a burst of
@@ -142,6 +150,12 @@ void SessionClient::login()
     m_loggingIn = false;
 }
 
+void SessionClient::loginLater()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { login(); }, Qt::QueuedConnection);
+}
+
 void SessionClient::logout()
 {
     m_session->logout();
@@ -172,7 +186,7 @@ void SessionClient::onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus s
     case IO2GSessionStatus::Disconnected:
         if (m_reconnectPending) {
             m_reconnectPending = false;
-            QMetaObject::invokeMethod(this, "login", Qt::QueuedConnection);
+            loginLater();
         }
         if (m_tableManager) {
             m_tableModel->detachTableManager(m_tableManager);
@@ -193,7 +207,7 @@ void SessionClient::onSessionStatusChanged(IO2GSessionStatus::O2GSessionStatus s
     case IO2GSessionStatus::SessionLost:
         if (m_reconnectPending) {
             m_reconnectPending = false;
-            QMetaObject::invokeMethod(this, "login", Qt::QueuedConnection);
+            loginLater();
         }
         break;
     default:

@@ -10,6 +10,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include "broker/session/responsemanager.h"
+#include "broker/session/sessionguards.h"
 #include "broker/session/sessionlisteners.h"
 #include "platform/forexconnect/forexconnect.h"
 
@@ -19,8 +21,6 @@ class Log;
 
 namespace corvexa {
 namespace forexconnect {
-class AbstractReply;
-class ResponseManager;
 class SessionHeartbeatSender;
 class SessionHeartbeatMonitor;
 } // namespace forexconnect
@@ -33,7 +33,7 @@ class QThread;
 class SessionConnectionWatchdog;
 class SessionProfile;
 
-class SessionClient : public QObject
+class SessionClient : public QObject, public GuardedSession
 {
     Q_OBJECT
     Q_PROPERTY(QString databaseName READ databaseName WRITE setDatabaseName NOTIFY databaseNameChanged)
@@ -61,8 +61,8 @@ public:
 
     // The library's status and server clock (an OLE date, 0 while logged out). Virtual so the
     // guards can be driven without a broker.
-    virtual IO2GSessionStatus::O2GSessionStatus libraryStatus() const;
-    virtual double serverTimeOle() const;
+    IO2GSessionStatus::O2GSessionStatus libraryStatus() const override;
+    double serverTimeOle() const override;
 
     // The stored form of a broker password and back, under this installation's secret.
     // Decryption of a value that is not an encrypted one reads it as Base64 (older versions).
@@ -80,8 +80,8 @@ signals:
     void databaseNameChanged(QString arg);
 
 public slots:
-    virtual void login();
-    virtual void logout();
+    void login() override;
+    void logout() override;
     void reconnect();
     void setDatabaseName(const QString &arg);
 
@@ -92,6 +92,8 @@ private slots:
     void onTableModelsTablesLoaded();
 
 private:
+    // The login again from the event loop, once the status report that asked for it is done.
+    void loginLater();
     QByteArray decryptForLogin(const QByteArray &storedText, bool *fromBase64);
     void migrateStoredPassword();
 
@@ -115,3 +117,22 @@ private:
     bool m_passwordNeedsMigration = false;
     QString m_databaseName;
 };
+
+// Sends request through the client and connects the reply's completed and failed to the
+// receiver's two handlers, by pointer: a renamed handler fails to compile rather than leaving
+// the answer unheard. The request reaches the library only from the event loop, so the
+// connections exist before any answer. Returns the reply, or null without client or request.
+template <class Receiver>
+corvexa::forexconnect::AbstractReply *
+sendAndConnectReply(SessionClient *client, IO2GRequest *request, Receiver *receiver,
+                    void (Receiver::*onCompleted)(QByteArray, O2G2Ptr<IO2GResponse>),
+                    void (Receiver::*onFailed)(QByteArray, QByteArray))
+{
+    using corvexa::forexconnect::AbstractReply;
+    if (!client || !request)
+        return nullptr;
+    AbstractReply *reply = client->sendRequest(request);
+    QObject::connect(reply, &AbstractReply::completed, receiver, onCompleted);
+    QObject::connect(reply, &AbstractReply::failed, receiver, onFailed);
+    return reply;
+}

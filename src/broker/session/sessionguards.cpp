@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "broker/session/sessionclient.h"
 #include "core/clock.h"
 
 namespace {
@@ -14,10 +13,11 @@ bool isConnectedStatus(IO2GSessionStatus::O2GSessionStatus status)
     return status == IO2GSessionStatus::Connected || status == IO2GSessionStatus::ConnectedWithNeedToChangePassword;
 }
 
-// Calls the client's login from the event loop, unless the client is gone by then.
-void loginLater(SessionClient *client, int ms)
+// Calls the session's login from the event loop, unless the session (the guard's parent) is
+// gone by then.
+void loginLater(QObject *owner, GuardedSession *session, int ms)
 {
-    cxdata::ClockTimer::singleShot(ms, client, [client] { client->login(); });
+    cxdata::ClockTimer::singleShot(ms, owner, [session] { session->login(); });
 }
 
 } // namespace
@@ -25,10 +25,9 @@ void loginLater(SessionClient *client, int ms)
 namespace corvexa {
 namespace forexconnect {
 
-SessionHeartbeatSender::SessionHeartbeatSender(SessionClient *client)
-    : QObject(client), m_client(client), m_timer(new cxdata::ClockTimer(this))
+SessionHeartbeatSender::SessionHeartbeatSender(QObject *parent, GuardedSession *session)
+    : QObject(parent), m_session(session), m_timer(new cxdata::ClockTimer(this))
 {
-    connect(client, &SessionClient::sessionStatusChanged, this, &SessionHeartbeatSender::onSessionStatusChanged);
     connect(m_timer, &cxdata::ClockTimer::timeout, this, &SessionHeartbeatSender::tick);
 }
 
@@ -36,7 +35,7 @@ void SessionHeartbeatSender::onSessionStatusChanged(IO2GSessionStatus::O2GSessio
                                                     IO2GSessionStatus::O2GSessionStatus)
 {
     if (isConnectedStatus(status)) {
-        m_lastServerTime = m_client->serverTimeOle();
+        m_lastServerTime = m_session->serverTimeOle();
         m_timer->start(m_interval);
     } else if (status == IO2GSessionStatus::Disconnected) {
         m_lastServerTime = 0.0;
@@ -46,20 +45,19 @@ void SessionHeartbeatSender::onSessionStatusChanged(IO2GSessionStatus::O2GSessio
 
 void SessionHeartbeatSender::tick()
 {
-    if (!isConnectedStatus(m_client->libraryStatus()))
+    if (!isConnectedStatus(m_session->libraryStatus()))
         return;
-    const double now = m_client->serverTimeOle();
+    const double now = m_session->serverTimeOle();
     if (now > m_lastServerTime) {
         m_lastServerTime = now;
         emit heartbeat();
     }
 }
 
-SessionHeartbeatMonitor::SessionHeartbeatMonitor(SessionClient *client)
-    : QObject(client), m_client(client), m_timer(new cxdata::ClockTimer(this))
+SessionHeartbeatMonitor::SessionHeartbeatMonitor(QObject *parent, GuardedSession *session)
+    : QObject(parent), m_session(session), m_timer(new cxdata::ClockTimer(this))
 {
     m_timer->setSingleShot(true);
-    connect(client, &SessionClient::sessionStatusChanged, this, &SessionHeartbeatMonitor::onSessionStatusChanged);
     connect(m_timer, &cxdata::ClockTimer::timeout, this, &SessionHeartbeatMonitor::timedOut);
 }
 
@@ -80,7 +78,7 @@ void SessionHeartbeatMonitor::onSessionStatusChanged(IO2GSessionStatus::O2GSessi
         if (m_timedOut) {
             // The flag stays until the next connection, so failed attempts back off further.
             m_pause = std::max<quint64>(1, std::min<quint64>(600, 2 * m_pause));
-            loginLater(m_client, int(m_pause * 1000));
+            loginLater(parent(), m_session, int(m_pause * 1000));
         }
     }
 }
@@ -89,16 +87,15 @@ void SessionHeartbeatMonitor::timedOut()
 {
     m_timedOut = true;
     m_timer->stop();
-    m_client->logout();
+    m_session->logout();
 }
 
 } // namespace forexconnect
 } // namespace corvexa
 
-SessionConnectionWatchdog::SessionConnectionWatchdog(SessionClient *client)
-    : QObject(client), m_client(client), m_timer(new cxdata::ClockTimer(this))
+SessionConnectionWatchdog::SessionConnectionWatchdog(QObject *parent, GuardedSession *session)
+    : QObject(parent), m_session(session), m_timer(new cxdata::ClockTimer(this))
 {
-    connect(client, &SessionClient::sessionStatusChanged, this, &SessionConnectionWatchdog::onSessionStatusChanged);
     connect(m_timer, &cxdata::ClockTimer::timeout, this, &SessionConnectionWatchdog::reconnect);
 }
 
@@ -115,7 +112,7 @@ void SessionConnectionWatchdog::onSessionStatusChanged(IO2GSessionStatus::O2GSes
     } else if (status == IO2GSessionStatus::Disconnected) {
         stop();
         if (oldStatus == IO2GSessionStatus::SessionLost)
-            loginLater(m_client, 0);
+            loginLater(parent(), m_session, 0);
     } else if (isConnectedStatus(status)) {
         m_attempts = 0;
         stop();
@@ -136,5 +133,5 @@ void SessionConnectionWatchdog::reconnect()
 {
     // The timer keeps running past the limit and only counts, until a status stops it.
     if (++m_attempts < m_limit)
-        loginLater(m_client, 0);
+        loginLater(parent(), m_session, 0);
 }

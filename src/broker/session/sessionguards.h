@@ -10,7 +10,20 @@
 
 #include "platform/forexconnect/forexconnect.h"
 
-class SessionClient;
+// What the guards use of the session client: the library status and server clock, login and
+// logout. The session client implements it, creates the guards and hands itself in, so the
+// guards' source needs nothing of the client's header (which includes this one).
+class GuardedSession
+{
+public:
+    virtual IO2GSessionStatus::O2GSessionStatus libraryStatus() const = 0;
+    virtual double serverTimeOle() const = 0;
+    virtual void login() = 0;
+    virtual void logout() = 0;
+
+protected:
+    ~GuardedSession() = default;
+};
 
 namespace cxdata {
 class ClockTimer;
@@ -24,7 +37,13 @@ class SessionHeartbeatSender : public QObject
     Q_OBJECT
 
 public:
-    explicit SessionHeartbeatSender(SessionClient *client);
+    // client: the session client, which becomes the parent; its sessionStatusChanged reaches
+    // onSessionStatusChanged.
+    template <class Client>
+    explicit SessionHeartbeatSender(Client *client) : SessionHeartbeatSender(client, client)
+    {
+        connect(client, &Client::sessionStatusChanged, this, &SessionHeartbeatSender::onSessionStatusChanged);
+    }
 
 signals:
     void heartbeat();
@@ -35,7 +54,9 @@ private slots:
     void tick();
 
 private:
-    SessionClient *m_client;
+    SessionHeartbeatSender(QObject *parent, GuardedSession *session);
+
+    GuardedSession *m_session;
     cxdata::ClockTimer *m_timer;
     int m_interval = 10000;
     double m_lastServerTime = 0.0;
@@ -46,7 +67,13 @@ class SessionHeartbeatMonitor : public QObject
     Q_OBJECT
 
 public:
-    explicit SessionHeartbeatMonitor(SessionClient *client);
+    // client: the session client, which becomes the parent; its sessionStatusChanged reaches
+    // onSessionStatusChanged.
+    template <class Client>
+    explicit SessionHeartbeatMonitor(Client *client) : SessionHeartbeatMonitor(client, client)
+    {
+        connect(client, &Client::sessionStatusChanged, this, &SessionHeartbeatMonitor::onSessionStatusChanged);
+    }
 
     // Seconds the next login after a timed-out disconnection waits.
     quint64 backOffSeconds() const { return m_pause; }
@@ -60,7 +87,9 @@ private slots:
     void timedOut();
 
 private:
-    SessionClient *m_client;
+    SessionHeartbeatMonitor(QObject *parent, GuardedSession *session);
+
+    GuardedSession *m_session;
     cxdata::ClockTimer *m_timer;
     quint64 m_pause = 0;
     int m_timeout = 40000;
@@ -75,7 +104,13 @@ class SessionConnectionWatchdog : public QObject
     Q_OBJECT
 
 public:
-    explicit SessionConnectionWatchdog(SessionClient *client);
+    // client: the session client, which becomes the parent; its sessionStatusChanged reaches
+    // onSessionStatusChanged.
+    template <class Client>
+    explicit SessionConnectionWatchdog(Client *client) : SessionConnectionWatchdog(client, client)
+    {
+        connect(client, &Client::sessionStatusChanged, this, &SessionConnectionWatchdog::onSessionStatusChanged);
+    }
 
     bool isActive() const;
     int attempts() const { return m_attempts; }
@@ -90,7 +125,9 @@ private slots:
     void reconnect();
 
 private:
-    SessionClient *m_client;
+    SessionConnectionWatchdog(QObject *parent, GuardedSession *session);
+
+    GuardedSession *m_session;
     cxdata::ClockTimer *m_timer;
     int m_interval = 25000;
     int m_limit = 20;

@@ -10,8 +10,10 @@ void registerSessionListenerMetaTypes()
     qRegisterMetaType<O2G2Ptr<IO2GTableManager>>("O2G2Ptr<IO2GTableManager>");
 }
 
-SessionStatusListener::SessionStatusListener(IO2GSession *session, QObject *target)
-    : m_session(O2G2Ptr<IO2GSession>::shared(session)), m_target(target)
+SessionStatusListener::SessionStatusListener(IO2GSession *session, QObject *target, StatusHandler onStatus,
+                                             LoginFailureHandler onLoginFailed)
+    : m_session(O2G2Ptr<IO2GSession>::shared(session)), m_target(target), m_onStatus(std::move(onStatus)),
+      m_onLoginFailed(std::move(onLoginFailed))
 {
 }
 
@@ -29,11 +31,7 @@ void SessionStatusListener::onSessionStatusChanged(O2GSessionStatus status)
         chooseTradingSession();
 
     const auto previous = static_cast<O2GSessionStatus>(m_lastStatus.exchange(status));
-    m_target.post([&](QObject *target) {
-        QMetaObject::invokeMethod(target, "onSessionStatusChanged", Qt::QueuedConnection,
-                                  Q_ARG(IO2GSessionStatus::O2GSessionStatus, status),
-                                  Q_ARG(IO2GSessionStatus::O2GSessionStatus, previous));
-    });
+    m_target.queue([handler = m_onStatus, status, previous](QObject *) { handler(status, previous); });
 }
 
 void SessionStatusListener::chooseTradingSession()
@@ -61,19 +59,17 @@ void SessionStatusListener::chooseTradingSession()
 void SessionStatusListener::onLoginFailed(const char *error)
 {
     m_loginFailed = true;
-    m_target.post([&](QObject *target) {
-        QMetaObject::invokeMethod(target, "onLoginFailed", Qt::QueuedConnection,
-                                  Q_ARG(QString, QString::fromLatin1(error)));
-    });
+    m_target.queue([handler = m_onLoginFailed, text = QString::fromLatin1(error)](QObject *) { handler(text); });
 }
 
-TablesManagerStatusListener::TablesManagerStatusListener(QObject *target) : m_target(target) {}
+TablesManagerStatusListener::TablesManagerStatusListener(QObject *target, StatusHandler onStatus)
+    : m_target(target), m_onStatus(std::move(onStatus))
+{
+}
 
 void TablesManagerStatusListener::onStatusChanged(O2GTableManagerStatus status, IO2GTableManager *manager)
 {
-    m_target.post([&](QObject *target) {
-        QMetaObject::invokeMethod(target, "onTableManagerStatusChanged", Qt::QueuedConnection,
-                                  Q_ARG(O2GTableManagerStatus, status),
-                                  Q_ARG(O2G2Ptr<IO2GTableManager>, O2G2Ptr<IO2GTableManager>::shared(manager)));
+    m_target.queue([handler = m_onStatus, status, held = O2G2Ptr<IO2GTableManager>::shared(manager)](QObject *) {
+        handler(status, held);
     });
 }

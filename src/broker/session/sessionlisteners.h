@@ -9,8 +9,10 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QObject>
+#include <QString>
 
 #include <atomic>
+#include <functional>
 
 #include "platform/forexconnect/forexconnect.h"
 
@@ -23,46 +25,52 @@ Q_DECLARE_METATYPE(O2G2Ptr<IO2GTableManager>)
 // possibly still after they were unsubscribed, while their owner is destroyed on its own
 // thread; a QPointer read there races with that destruction. The owner clears the target
 // before it goes, and a post runs under the same lock, so none reaches a destroyed object.
+//
+// A post is a typed call: queue() takes a function of the target, run on the target's thread
+// from its event loop, so a renamed member fails to compile instead of never being called.
+template <class Target>
 class ListenerTarget
 {
 public:
-    explicit ListenerTarget(QObject *target) : m_target(target) {}
+    explicit ListenerTarget(Target *target) : m_target(target) {}
     void clear()
     {
         QMutexLocker lock(&m_mutex);
         m_target = nullptr;
     }
-    template <class Post>
-    void post(Post &&post)
-    {
-        QMutexLocker lock(&m_mutex);
-        if (m_target)
-            post(m_target);
-    }
 
-    // A queued call of one of the target's invokable members.
-    template <class... Arguments>
-    void invoke(const char *member, Arguments... arguments)
+    // Queues call(target) on the target's thread, unless the target was cleared. What the call
+    // holds (a reference to a row or response) is released when it has run, or with the
+    // target's pending events should the target go first.
+    template <class Call>
+    void queue(Call call)
     {
         QMutexLocker lock(&m_mutex);
-        if (m_target)
-            QMetaObject::invokeMethod(m_target, member, Qt::QueuedConnection, arguments...);
+        if (!m_target)
+            return;
+        Target *target = m_target;
+        QMetaObject::invokeMethod(
+            target, [target, call] { call(target); }, Qt::QueuedConnection);
     }
 
 private:
     QMutex m_mutex;
-    QObject *m_target;
+    Target *m_target;
 };
-
-class QObject;
 
 // Registers the three types the listeners' queued calls carry. Safe to call again.
 void registerSessionListenerMetaTypes();
 
+// The session client hands in what each report becomes on its thread, so these listeners
+// never need to know the client (whose source creates them).
 class SessionStatusListener : public TO2GThreadSafeAddRef<IO2GSessionStatus>
 {
 public:
-    SessionStatusListener(IO2GSession *session, QObject *target);
+    using StatusHandler = std::function<void(O2GSessionStatus status, O2GSessionStatus previous)>;
+    using LoginFailureHandler = std::function<void(const QString &error)>;
+
+    SessionStatusListener(IO2GSession *session, QObject *target, StatusHandler onStatus,
+                          LoginFailureHandler onLoginFailed);
 
     // The trading sub-session chosen when the library asks for one (status 2).
     void setSubSession(const QByteArray &id, const QByteArray &pin);
@@ -85,18 +93,23 @@ private:
     QByteArray m_subSessionId;
     QByteArray m_pin;
     O2G2Ptr<IO2GSession> m_session;
-    ListenerTarget m_target;
+    ListenerTarget<QObject> m_target;
+    const StatusHandler m_onStatus;
+    const LoginFailureHandler m_onLoginFailed;
     std::atomic<int> m_lastStatus{Disconnected};
 };
 
 class TablesManagerStatusListener : public TO2GThreadSafeAddRef<IO2GTableManagerListener>
 {
 public:
-    explicit TablesManagerStatusListener(QObject *target);
+    using StatusHandler = std::function<void(O2GTableManagerStatus status, O2G2Ptr<IO2GTableManager> manager)>;
+
+    TablesManagerStatusListener(QObject *target, StatusHandler onStatus);
     void onStatusChanged(O2GTableManagerStatus status, IO2GTableManager *manager) override;
     void detach() { m_target.clear(); }
 
 private:
     ~TablesManagerStatusListener() override = default;
-    ListenerTarget m_target;
+    ListenerTarget<QObject> m_target;
+    const StatusHandler m_onStatus;
 };

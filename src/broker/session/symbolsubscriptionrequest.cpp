@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "broker/session/sessionclient.h"
+#include "platform/forexconnect/requestparameters.h"
 
 SymbolSubscriptionRequest::SymbolSubscriptionRequest(SessionClient *client, QObject *parent)
     : QObject(parent), m_client(client), m_session(client ? client->session() : O2G2Ptr<IO2GSession>())
@@ -13,9 +14,10 @@ SymbolSubscriptionRequest::~SymbolSubscriptionRequest() = default;
 
 void SymbolSubscriptionRequest::fillSubscription(IO2GValueMap *valueMap, const QVariantMap &subscription) const
 {
-    valueMap->setString(1, "SetSubscriptionStatus");
-    valueMap->setString(26, subscription.value(QStringLiteral("subscriptionStatus")).toByteArray().constData());
-    valueMap->setString(3, subscription.value(QStringLiteral("offerId")).toByteArray().constData());
+    valueMap->setString(requestparam::Command, "SetSubscriptionStatus");
+    valueMap->setString(requestparam::SubscriptionStatus,
+                        subscription.value(QStringLiteral("subscriptionStatus")).toByteArray().constData());
+    valueMap->setString(requestparam::OfferId, subscription.value(QStringLiteral("offerId")).toByteArray().constData());
 }
 
 QByteArray SymbolSubscriptionRequest::send(const QVariantMap &subscription)
@@ -44,7 +46,7 @@ void SymbolSubscriptionRequest::sendAll(const QVariantList &subscriptions)
         return;
     }
     const O2G2Ptr<IO2GValueMap> parentMap(factory->createValueMap());
-    parentMap->setString(1, "SetSubscriptionStatus");
+    parentMap->setString(requestparam::Command, "SetSubscriptionStatus");
     int children = 0;
     for (const QVariant &element : subscriptions) {
         if (element.type() != QVariant::Map)

@@ -6,8 +6,9 @@
 #include <functional>
 #include <limits>
 
+#include "broker/session/ibrokerfacade.h"
 #include "broker/session/orderrequestmanager.h"
-#include "broker/session/qforexconnect.h"
+#include "platform/forexconnect/requestparameters.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ bool isAttachedOrderType(const QByteArray &type)
 
 } // namespace
 
-TradeManager::TradeManager(QForexConnect *facade, QObject *parent) : QObject(parent), m_facade(facade)
+TradeManager::TradeManager(IBrokerFacade *facade, QObject *parent) : QObject(parent), m_facade(facade)
 {
 }
 
@@ -162,18 +163,18 @@ IO2GRequest *TradeManager::createCloseNetPositionsRequest(const CloseNetPosition
     if (!factory)
         return nullptr;
     const O2G2Ptr<IO2GValueMap> batch(factory->createValueMap());
-    batch->setString(1, "CreateOrder");
+    batch->setString(requestparam::Command, "CreateOrder");
     for (auto account = data->cbegin(); account != data->cend(); ++account) {
         for (auto offer = account->cbegin(); offer != account->cend(); ++offer) {
             for (const QByteArray &side : offer.value()) {
                 // No amount: the broker closes the whole net position of this side.
                 const O2G2Ptr<IO2GValueMap> child(factory->createValueMap());
-                child->setString(1, "CreateOrder");
-                child->setString(21, "Y");
-                child->setString(22, "CM");
-                child->setString(2, account.key().constData());
-                child->setString(3, offer.key().constData());
-                child->setString(5, side == "B" ? "S" : "B");
+                child->setString(requestparam::Command, "CreateOrder");
+                child->setString(requestparam::NetQuantity, "Y");
+                child->setString(requestparam::OrderType, "CM");
+                child->setString(requestparam::AccountId, account.key().constData());
+                child->setString(requestparam::OfferId, offer.key().constData());
+                child->setString(requestparam::BuySell, side == "B" ? "S" : "B");
                 batch->appendChild(child);
             }
         }

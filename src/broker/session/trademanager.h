@@ -17,7 +17,7 @@
 #include "marketdata/tradingrecords.h"
 #include "platform/forexconnect/forexconnect.h"
 
-class QForexConnect;
+class IBrokerFacade;
 
 class TradeManager : public QObject
 {
@@ -28,7 +28,7 @@ public:
     // bytes, so the batch's children come in a fixed order.
     using CloseNetPositionsRequestData = QMap<QByteArray, QMap<QByteArray, std::set<QByteArray>>>;
 
-    TradeManager(QForexConnect *facade, QObject *parent = nullptr);
+    TradeManager(IBrokerFacade *facade, QObject *parent = nullptr);
     ~TradeManager() override;
 
     // The one pip formula of every stop and limit the program sends: pips counted in a buy's
@@ -90,5 +90,5 @@ private:
     void moveFromPips(IO2GTradeTableRow *trade, double pips, bool fromMarket, const QByteArray &orderType);
     O2G2Ptr<IO2GTable> table(O2GTableType type) const;
 
-    QForexConnect *m_facade;
+    IBrokerFacade *m_facade;
 };

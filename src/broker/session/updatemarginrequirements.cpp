@@ -1,6 +1,7 @@
 #include "broker/session/updatemarginrequirements.h"
 
 #include "broker/session/sessionclient.h"
+#include "platform/forexconnect/requestparameters.h"
 
 UpdateMarginRequirements::UpdateMarginRequirements(SessionClient *client) : m_client(client) {}
 
@@ -11,7 +12,7 @@ void UpdateMarginRequirements::start(SessionClient *client)
     if (!factory)
         return;
     const O2G2Ptr<IO2GValueMap> map(factory->createValueMap());
-    map->setString(1, "UpdateMarginRequirements");
+    map->setString(requestparam::Command, "UpdateMarginRequirements");
     const O2G2Ptr<IO2GRequest> request(factory->createOrderRequest(map));
     if (!request)
         return;

@@ -8,7 +8,7 @@
 #include "broker/session/forexconnecttablemodel.h"
 #include "broker/session/historicaloffer.h"
 #include "broker/session/priceupdateobservable.h"
-#include "broker/session/qforexconnect.h"
+#include "broker/session/ibrokerfacade.h"
 #include "broker/session/rowstores.h"
 #include "broker/session/sessionclient.h"
 
@@ -57,7 +57,7 @@ void FxcmQuoteMaker::setHistoricalOffer(HistoricalOffer *historicalOffer)
     m_observable = nullptr;
     if (!historicalOffer)
         return;
-    if (QForexConnect *session = facade())
+    if (IBrokerFacade *session = facade())
         m_observable = session->client()->priceUpdateObservable();
     if (m_observable)
         m_priceConnection = connect(m_observable.data(), &PriceUpdateObservable::priceUpdated, this,
@@ -66,9 +66,9 @@ void FxcmQuoteMaker::setHistoricalOffer(HistoricalOffer *historicalOffer)
                                     [this](const QString &symbol, double open) { onDailyOpenUpdated(symbol, open); });
 }
 
-QForexConnect *FxcmQuoteMaker::facade() const
+IBrokerFacade *FxcmQuoteMaker::facade() const
 {
-    return m_historicalOffer ? qobject_cast<QForexConnect *>(m_historicalOffer->parent()) : nullptr;
+    return m_historicalOffer ? m_historicalOffer->facade() : nullptr;
 }
 
 void FxcmQuoteMaker::subscribeQuotes(const QString &symbol, int owner)
@@ -173,7 +173,7 @@ void FxcmQuoteMaker::onPriceUpdated(const cxdata::marketdata::PriceUpdate &price
 
 void FxcmQuoteMaker::refreshQuote(Quote &quote, const QVector<QuoteFieldId> &wanted) const
 {
-    QForexConnect *session = facade();
+    IBrokerFacade *session = facade();
     if (!session)
         return;
     const OfferTableModel *offers = session->client()->tableModel()->offerTableModel();
@@ -212,7 +212,7 @@ void FxcmQuoteMaker::getQuotesImp(QPointer<cxdata::GetQuotesReply> reply)
 {
     if (!reply)
         return;
-    QForexConnect *session = facade();
+    IBrokerFacade *session = facade();
     if (!session || !session->isTablesLoaded()) {
         reply->setFinished();
         return;

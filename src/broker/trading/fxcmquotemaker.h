@@ -19,7 +19,7 @@
 
 class HistoricalOffer;
 class PriceUpdateObservable;
-class QForexConnect;
+class IBrokerFacade;
 
 namespace corvexa {
 namespace forexconnect {
@@ -57,7 +57,7 @@ protected:
     virtual TACandle dailyBar(const QString &symbol) const;
 
 private:
-    QForexConnect *facade() const;
+    IBrokerFacade *facade() const;
     // Bid, ask and last from the offer row, and the daily open, change and percentage when
     // the wanted fields ask for them. A symbol without an offer row keeps what it had.
     void refreshQuote(cxdata::marketdata::Quote &quote, const QVector<cxdata::marketdata::QuoteFieldId> &wanted) const;

@@ -6,11 +6,12 @@
 
 #include "broker/session/forexconnecttablemodel.h"
 #include "broker/session/priceupdateobservable.h"
-#include "broker/session/qforexconnect.h"
+#include "broker/session/ibrokerfacade.h"
 #include "broker/session/rowstores.h"
 #include "broker/session/sessionclient.h"
 #include "broker/session/symbolsubscriptionrequest.h"
 #include "broker/trading/fxcmquotemaker.h"
+#include "marketdata/itradingsession.h"
 
 namespace corvexa {
 namespace forexconnect {
@@ -45,20 +46,20 @@ PriceHistoryHandler::PriceHistoryHandler(QObject *parent)
 
 PriceHistoryHandler::~PriceHistoryHandler() = default;
 
-QForexConnect *PriceHistoryHandler::facade() const
+IBrokerFacade *PriceHistoryHandler::facade() const
 {
-    return m_historicalOffer ? qobject_cast<QForexConnect *>(m_historicalOffer->parent()) : nullptr;
+    return m_historicalOffer ? m_historicalOffer->facade() : nullptr;
 }
 
 const OfferTableModel *PriceHistoryHandler::offers() const
 {
-    QForexConnect *session = facade();
+    IBrokerFacade *session = facade();
     return session ? session->client()->tableModel()->offerTableModel() : nullptr;
 }
 
 PriceUpdateObservable *PriceHistoryHandler::observable() const
 {
-    QForexConnect *session = facade();
+    IBrokerFacade *session = facade();
     return session ? session->client()->priceUpdateObservable() : nullptr;
 }
 
@@ -75,11 +76,12 @@ void PriceHistoryHandler::setHistoricalOffer(HistoricalOffer *historicalOffer)
                       << connect(historicalOffer, &HistoricalOffer::requestFailed, this,
                                  &PriceHistoryHandler::requestFailed);
     }
-    if (QForexConnect *session = facade()) {
+    if (IBrokerFacade *facadeOfHistory = facade()) {
+        ITradingSession *session = facadeOfHistory->tradingSession();
         onSessionStateChanged(session->sessionState());
-        m_connections << connect(session, &QForexConnect::updateSessionStatusChanged, this,
+        m_connections << connect(session, &ITradingSession::updateSessionStatusChanged, this,
                                  &PriceHistoryHandler::onSessionStateChanged)
-                      << connect(session, &QForexConnect::tablesLoaded, this, &PriceHistoryHandler::onTablesLoaded)
+                      << connect(session, &ITradingSession::tablesLoaded, this, &PriceHistoryHandler::onTablesLoaded)
                       << connect(observable(), &PriceUpdateObservable::priceUpdated, this,
                                  &PriceHistoryHandler::onPriceUpdateReceived)
                       << connect(offers(), &OfferTableModel::subscriptionStatusChanged, this,

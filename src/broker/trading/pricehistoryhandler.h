@@ -16,7 +16,7 @@
 
 class OfferTableModel;
 class PriceUpdateObservable;
-class QForexConnect;
+class IBrokerFacade;
 
 namespace corvexa {
 namespace forexconnect {
@@ -69,7 +69,7 @@ private slots:
     void onOfferSubscriptionStatusChanged(QByteArray instrument, QByteArray status);
 
 private:
-    QForexConnect *facade() const;
+    IBrokerFacade *facade() const;
     const OfferTableModel *offers() const;
     PriceUpdateObservable *observable() const;
     void updateChartSessionState();
