@@ -25,6 +25,10 @@
 #include "drawings/plotitemeditor.h"
 #include "marketdata/bestbidoffertablemodel.h"
 #include "plot/candleplot.h"
+#include "plot/crosshairplotpicker.h"
+#include "plot/drawingtypes.h"
+#include "plot/measureplotpicker.h"
+#include "plot/plotdisplayname.h"
 #include "plot/plotitemtypes.h"
 #include "plot/plotpicker.h"
 #include "support/sessioncapabilities.h"
@@ -104,6 +108,8 @@ private Q_SLOTS:
     void noPickNoDrawing();
     void dragOnAClickToolLeavesNothing_data();
     void dragOnAClickToolLeavesNothing();
+    void dragLeavesNothingOnScreen_data();
+    void dragLeavesNothingOnScreen();
     void lockStopsADrag();
     void editCommandsSkipOtherSymbols();
     void textDrop_data();
@@ -190,6 +196,69 @@ void tst_chartdrawing::dragOnAClickToolLeavesNothing()
     QVERIFY(made);
     QCOMPARE(pane->drawings().size(), before + 1);
     QVERIFY(!pane->picker()->isActive());
+}
+
+void tst_chartdrawing::dragLeavesNothingOnScreen_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("rubberBand");
+    QTest::newRow("fibonacci extension") << int(Orvane::DrawingTool) << int(pickercode::ThreePoints);
+    QTest::newRow("measure") << int(Orvane::Measure) << -1;
+}
+
+// A drag through the window as the platform delivers it, on a three-click tool (which draws
+// nothing) or with the measure tool, then the pointer off the chart: the chart looks as it
+// did before, with no cross, title, cursor tag, rubber band or measure line left on it.
+void tst_chartdrawing::dragLeavesNothingOnScreen()
+{
+    QFETCH(int, mode);
+    QFETCH(int, rubberBand);
+    charttest::HostedChart h;
+    QTAChartChart *chart = h.r.chart.get();
+    QVERIFY(h.r.load(streamtest::makeBars(streamtest::kBase - 100 * streamtest::kM5, 100)));
+    CandlePlot *pane = chart->pricePlot();
+    QWidget *canvas = pane->canvas();
+    QAction action;
+    action.setData(mode);
+    if (rubberBand >= 0)
+        action.setProperty("rubberBand", rubberBand);
+    chart->slotSelectedToolBoxAction(&action);
+    // Right of the data tip, which stands at the canvas' left while the pointer is on it.
+    const auto at = [canvas](int x, int y) { return QPoint(canvas->width() * x / 100, canvas->height() * y / 100); };
+    const auto gesture = [&h, canvas, &at](int x, int y) {
+        const auto inHost = [&h, canvas](const QPoint &p) { return canvas->mapTo(&h.host, p); };
+        h.leave();
+        h.moveTo(canvas, at(x - 5, y - 2));
+        h.moveTo(canvas, at(x, y));
+        QTest::mousePress(h.host.windowHandle(), Qt::LeftButton, Qt::NoModifier, inHost(at(x, y)));
+        h.moveTo(canvas, at(x + 10, y + 13));
+        h.moveTo(canvas, at(x + 20, y + 28));
+        QTest::mouseRelease(h.host.windowHandle(), Qt::LeftButton, Qt::NoModifier, inHost(at(x + 20, y + 28)));
+        h.moveTo(canvas, at(x + 22, y + 30));
+        h.leave();
+        streamtest::spin();
+    };
+    // The reference is taken after a first gesture elsewhere, whose leftovers would stand
+    // apart from the next one's.
+    gesture(40, 20);
+    const QImage before = chart->grab().toImage();
+    gesture(55, 40);
+
+    QVERIFY(!pane->crossHairPicker()->isActive());
+    QVERIFY(!pane->picker()->isActive());
+    QVERIFY(!pane->measurePicker()->isActive());
+    QVERIFY(!pane->displayNameItem()->isVisible());
+    const QImage after = chart->grab().toImage();
+    QCOMPARE(after.size(), before.size());
+    // Light pixels that were not there before: the cross, the title, the cursor tags and the
+    // measure line are light on the chart's darker canvas. The canvas' whole shade differs
+    // between the two pictures in this rig and is no leftover.
+    int changed = 0;
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x)
+            changed += qGray(after.pixel(x, y)) >= 200 && qGray(before.pixel(x, y)) < 200 ? 1 : 0;
+    }
+    QCOMPARE(changed, 0);
 }
 
 void tst_chartdrawing::toolDrawsByMouse()
