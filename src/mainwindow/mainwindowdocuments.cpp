@@ -264,7 +264,7 @@ void MainWindowDocuments::showHistoricalQuotes()
 {
     // The download goes through the mediator's default feed; only the broker's session has
     // tables and accounts to offer the dialog.
-    QForexConnect *session = AppCore::brokerType() == BrokerType::Fxcm ? m_state.forexConnect : nullptr;
+    QForexConnect *session = AppCore::capabilities().testFlag(cxdata::BrokerCapability::BrokerAccounts) ? m_state.forexConnect : nullptr;
     auto *dialog = new HistoricalQuotesDialog(session, m_state.window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     showTopLevel(dialog);

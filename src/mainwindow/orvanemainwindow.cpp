@@ -70,7 +70,7 @@ QString &storedProductName()
 
 bool isCrypto()
 {
-    return AppCore::brokerType() == BrokerType::Crypto;
+    return AppCore::capabilities().testFlag(cxdata::BrokerCapability::QuotesOnly);
 }
 } // namespace
 
@@ -157,7 +157,7 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
     m_ui->actionNew_Script->setEnabled(true);
     // The order tickets trade through the broker's session.
     for (QAction *action : {m_ui->actionNew_Ticket, m_ui->actionNewOrderEntry})
-        action->setEnabled(m_forexConnect != nullptr && AppCore::brokerType() == BrokerType::Fxcm);
+        action->setEnabled(m_forexConnect != nullptr && AppCore::capabilities().testFlag(cxdata::BrokerCapability::OrderTicket));
 
     if (!m_ui->actionStatusBar->isChecked())
         statusBar()->hide();
@@ -387,10 +387,9 @@ void OrvaneMainWindow::hideCryptoActions()
 void OrvaneMainWindow::setupTables()
 {
     m_docks->setupMarketsModel();
-    const BrokerType type = AppCore::brokerType();
-    if (type == BrokerType::Oanda || type == BrokerType::Iex)
-        return;
-    if (type == BrokerType::Crypto) {
+    // A session without broker accounts has no order, trade or account tables: its dock
+    // holds the price alerts.
+    if (!AppCore::capabilities().testFlag(cxdata::BrokerCapability::BrokerAccounts)) {
         createPriceAlertTable();
         return;
     }

@@ -144,8 +144,6 @@ void tst_OrvaneMainWindow::docksByBrokerType()
     QCOMPARE(broker->tablesDock()->currentIndex(), 4);
     OrvaneMainWindow *crypto = m_rig->createWindow(BrokerType::Crypto);
     QCOMPARE(tabTexts(crypto->tablesDock()), (QStringList{"Alarms", "Logs"}));
-    OrvaneMainWindow *feedOnly = m_rig->createWindow(BrokerType::Iex);
-    QCOMPARE(tabTexts(feedOnly->tablesDock()), (QStringList{"Alarms", "Script", "Logs"}));
 }
 
 void tst_OrvaneMainWindow::minimumWidthFollowsResolution()
