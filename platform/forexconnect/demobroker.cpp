@@ -1010,6 +1010,15 @@ void DemoBroker::removeOrder(const QByteArray &orderId, QVector<TableUpdate> *up
     updates->append({OrdersTable, UpdateDelete, orderRow(order)});
 }
 
+RowData DemoBroker::subscriptionRow(const QByteArray &offerId, const QByteArray &status) const
+{
+    RowData row(OffersTable);
+    row.set(IO2GOfferRow::OfferID, offerId);
+    row.set(IO2GOfferRow::SubscriptionStatus, status);
+    row.set(IO2GOfferRow::PipCost, m_settings.offers[offerIndex(offerId)].pipCost);
+    return row;
+}
+
 void DemoBroker::command(const O2G2Ptr<Request> &request)
 {
     ValueMap *map = request->valueMap();
@@ -1028,8 +1037,9 @@ void DemoBroker::command(const O2G2Ptr<Request> &request)
         session()->fail(id, error);
     };
 
-    // The control asked for the next order to be refused: any order, a batch with all its parts.
-    if (name == "CreateOrder" && m_refuseNext) {
+    // The control asked for the next order to be refused: any order or subscription change, a
+    // batch with all its parts.
+    if ((name == "CreateOrder" || name == "SetSubscriptionStatus") && m_refuseNext) {
         m_refuseNext = false;
         for (int i = 0; i < request->getChildrenCount(); ++i)
             session()->fail(request->child(i)->id(), m_refusal);
@@ -1051,6 +1061,26 @@ void DemoBroker::command(const O2G2Ptr<Request> &request)
                     closeTrade(trade.id, trade.buy ? bidAt(offerId, m_now) : askAt(offerId, m_now), {}, child->id(),
                                &updates);
             }
+            ResponseData childAnswer = answer;
+            session()->complete(child->id(), std::move(childAnswer));
+        }
+        session()->applyUpdates(updates);
+        return;
+    }
+
+    if (name == "SetSubscriptionStatus" && request->getChildrenCount() > 0) {
+        // Several offers at once: each part names its offer and is answered on its own.
+        for (int i = 0; i < request->getChildrenCount(); ++i) {
+            Request *child = request->child(i);
+            ValueMap *childMap = child->valueMap();
+            qInfo("Demo broker: received %s", describeCommand(childMap).constData());
+            const QByteArray childOffer = childMap ? childMap->text(requestparam::OfferId) : QByteArray();
+            if (offerIndex(childOffer) < 0) {
+                qInfo("Demo broker: refused %s: Unknown offer", name.constData());
+                session()->fail(child->id(), "Unknown offer");
+                continue;
+            }
+            updates.append({OffersTable, UpdateChange, subscriptionRow(childOffer, childMap->text(requestparam::SubscriptionStatus))});
             ResponseData childAnswer = answer;
             session()->complete(child->id(), std::move(childAnswer));
         }
@@ -1179,11 +1209,7 @@ void DemoBroker::command(const O2G2Ptr<Request> &request)
             refuse("Unknown offer");
             return;
         }
-        RowData row(OffersTable);
-        row.set(IO2GOfferRow::OfferID, offerId);
-        row.set(IO2GOfferRow::SubscriptionStatus, map->text(requestparam::SubscriptionStatus));
-        row.set(IO2GOfferRow::PipCost, m_settings.offers[offerIndex(offerId)].pipCost);
-        updates.append({OffersTable, UpdateChange, row});
+        updates.append({OffersTable, UpdateChange, subscriptionRow(offerId, map->text(requestparam::SubscriptionStatus))});
     } else if (name != "UpdateMarginRequirements") {
         refuse("The demo broker does not know the command " + name);
         return;

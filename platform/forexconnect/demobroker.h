@@ -212,6 +212,8 @@ private:
     static RowData tradeHead(O2GTableType table, const DemoTrade &trade);
     RowData tradeRow(const DemoTrade &trade) const;
     RowData orderRow(const DemoOrder &order) const;
+    // An offer row carrying a changed subscription status (and the offer's pip cost with it).
+    RowData subscriptionRow(const QByteArray &offerId, const QByteArray &status) const;
     double grossPl(const DemoTrade &trade, double closeRate) const;
     int offerIndex(const QByteArray &offerId) const;
 

@@ -195,6 +195,7 @@ private slots:
     void controlRequestsAreRead_data();
     void controlRequestsAreRead();
     void controlRefusesTheNextOrderOnce();
+    void subscriptionBatchChangesEachOffer();
     void controlRejectsTheNextStop();
     void controlCallsMargin();
     void controlSilencesPrices();
@@ -562,6 +563,42 @@ void TestDemoBroker::controlRefusesTheNextOrderOnce()
     f.send({{1, "CreateOrder"}, {22, "OM"}, {2, "DEMO-1001"}, {3, "1"}, {5, "B"}, {6, 10000}});
     QTRY_COMPARE(f.rows(TradesTable).size(), 1);
     QCOMPARE(log.text().count(QStringLiteral("refused CreateOrder")), 1);
+}
+
+// The subscription list sends its changes as one batch whose parts each name an offer: each part
+// is applied or refused on its own, and the control's refusal takes the whole batch.
+void TestDemoBroker::subscriptionBatchChangesEachOffer()
+{
+    MessageLog log;
+    DemoFixture f;
+    QVERIFY(f.login());
+    const auto sendBatch = [&f](const QList<QByteArray> &offers) {
+        O2G2Ptr<IO2GRequestFactory> factory(f.session->getRequestFactory());
+        O2G2Ptr<IO2GValueMap> parent(factory->createValueMap());
+        parent->setString(1, "SetSubscriptionStatus");
+        for (const QByteArray &offer : offers) {
+            O2G2Ptr<IO2GValueMap> child(factory->createValueMap());
+            child->setString(1, "SetSubscriptionStatus");
+            child->setString(26, "D");
+            child->setString(3, offer.constData());
+            parent->appendChild(child);
+        }
+        O2G2Ptr<IO2GRequest> request(factory->createOrderRequest(parent));
+        f.session->sendRequest(request);
+    };
+    const auto status = [&f](const QByteArray &offer) {
+        return f.session_()->tables()->table(OffersTable)->row(offer).text(IO2GOfferRow::SubscriptionStatus);
+    };
+    QCOMPARE(status("1"), QByteArray("T"));
+
+    sendBatch({"1", "999"});
+    QTRY_COMPARE(status("1"), QByteArray("D"));
+    QTRY_COMPARE(log.text().count(QStringLiteral("refused SetSubscriptionStatus: Unknown offer")), 1);
+
+    QCOMPARE(f.control("/control/refuse?text=Subscriptions%20closed"), 200);
+    sendBatch({"2"});
+    QTRY_VERIFY(log.text().contains(QStringLiteral("refused SetSubscriptionStatus: Subscriptions closed")));
+    QCOMPARE(status("2"), QByteArray("T"));
 }
 
 // The next stop is rejected: a stop order fails with the text; a stop sent with a market order

@@ -38,7 +38,7 @@ using e2e::kBuyCell;
 
 const QString kAccount = e2e::demoAccount();
 // The demo refuses a subscription batch as a whole: its parent names no offer.
-const QString kSubscriptionRefusal = QStringLiteral("Unknown offer");
+const QString kSubscriptionRefusal = QStringLiteral("Demo subscriptions closed");
 
 // One account, nothing traded yet, and the control on a free port.
 bool describeControlledAccount(QJsonObject *root)
@@ -308,6 +308,8 @@ void tst_brokerfaults::refusedSubscriptionEndsTheWait()
     QVERIFY(m_desktop.type(QStringLiteral("XAU")));
     QTest::qWait(1000);
     const int before = count(QStringLiteral("Demo broker: received SetSubscriptionStatus"));
+    // The demo applies subscription changes; its control makes it refuse this one.
+    QCOMPARE(control("/control/refuse?text=Demo%20subscriptions%20closed"), 200);
     QVERIFY(m_desktop.click(BrokerDesktop::share(rect, 0.353, 0.12, 0.353, 0.12).topLeft()));
     QTest::qWait(500);
     QVERIFY(m_desktop.click(BrokerDesktop::share(rect, 0.927, 0.95, 0.927, 0.95).topLeft()));
