@@ -12,6 +12,7 @@
 
 #include "app/facade/appcore.h"
 #include "chart/chartperiods.h"
+#include "chart/symbolcolumnmodel.h"
 #include "chart/symbolcombobox.h"
 #include "marketdata/candlestream.h"
 #include "marketdata/chartsymbol.h"
@@ -124,8 +125,12 @@ void ChartToolBar::fillSymbols()
         if (QAbstractItemModel *table = m_session ? m_session->symbolTable() : nullptr) {
             // The offers sorted by instrument, regardless of case.
             const int column = m_session->symbolTableColumn();
+            // Only the instrument column reaches the box: the offers' prices change thousands
+            // of times a second, and each change would re-sort and repaint every chart's box.
+            auto *symbols = new SymbolColumnModel(column, m_symbolCombo);
+            symbols->setSourceModel(table);
             auto *sorted = new QSortFilterProxyModel(m_symbolCombo);
-            sorted->setSourceModel(table);
+            sorted->setSourceModel(symbols);
             sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
             sorted->sort(column);
             m_symbolCombo->setModel(sorted);
