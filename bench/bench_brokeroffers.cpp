@@ -41,6 +41,7 @@
 #include "broker/session/rowstores.h"
 #include "broker/session/sessionclient.h"
 #include "chart/charttoolbar.h"
+#include "core/localzone.h"
 #include "marketdata/candlestream.h"
 #include "marketdata/pricehistorymediator.h"
 #include "platform/forexconnect/scriptedbackend.h"
@@ -104,6 +105,9 @@ struct OpenChart
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    // The time zone as the program sets it at start (the offers' times are converted to local
+    // time on every change).
+    cxdata::pinLocalTimeZone();
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 10;
     const int chartCount = argc > 2 ? qMax(0, QByteArray(argv[2]).toInt()) : 0;

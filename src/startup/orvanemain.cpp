@@ -18,6 +18,7 @@
 #include "app/facade/appcore.h"
 #include "app/security/credentialcipher.h"
 #include "app/style/darkgraystyle.h"
+#include "core/localzone.h"
 #include "core/urlsetting.h"
 #include "exchanges/clients/rp/rpclient.h"
 #include "mainwindow/orvanemainwindow.h"
@@ -95,6 +96,7 @@ int orvaneMain(int argc, char *argv[])
 
 int orvaneMain(int argc, char *argv[], int brokerType)
 {
+    cxdata::pinLocalTimeZone();
     try {
         initCryptoLibrary();
     } catch (const std::exception &error) {

@@ -1,9 +1,12 @@
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 
 #include "support/drivenclock.h"
 #include "core/clock.h"
+#include "core/localzone.h"
 
 using cxdata::Clock;
 using cxdata::ClockTimer;
@@ -19,6 +22,8 @@ private slots:
     void singleShotDiesWithItsContext();
     void timerOfAnotherThreadFiresThereBeforeAdvanceReturns();
     void systemClockTimerFires();
+    void localZoneIsPinnedOnlyWhenUnset_data();
+    void localZoneIsPinnedOnlyWhenUnset();
 };
 
 void tst_Clock::systemClockIsTheDefault()
@@ -161,6 +166,52 @@ void tst_Clock::systemClockTimerFires()
     QObject context;
     ClockTimer::singleShot(1, &context, [&] { called = true; });
     QTRY_VERIFY(called);
+}
+
+void tst_Clock::localZoneIsPinnedOnlyWhenUnset_data()
+{
+    QTest::addColumn<bool>("set");
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("unset: the system's zone file") << false << QByteArray() << QByteArray(":/etc/localtime");
+    QTest::newRow("empty means UTC and stays") << true << QByteArray() << QByteArray();
+    QTest::newRow("the user's zone stays") << true << QByteArray("America/New_York") << QByteArray("America/New_York");
+}
+
+void tst_Clock::localZoneIsPinnedOnlyWhenUnset()
+{
+    QFETCH(bool, set);
+    QFETCH(QByteArray, zone);
+    QFETCH(QByteArray, expected);
+    if (!QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        QSKIP("this machine has no system zone file");
+    const bool wasSet = qEnvironmentVariableIsSet("TZ");
+    const QByteArray saved = qgetenv("TZ");
+    const auto restore = qScopeGuard([&] {
+        if (wasSet)
+            qputenv("TZ", saved);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    if (set)
+        qputenv("TZ", zone);
+    else
+        qunsetenv("TZ");
+    tzset();
+    // A winter and a summer instant: the zone's offsets must not change by the pinning.
+    const qint64 instants[] = {1700000000000, 1720000000000};
+    QList<int> before;
+    for (qint64 ms : instants)
+        before << QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
+
+    cxdata::pinLocalTimeZone();
+    QCOMPARE(qEnvironmentVariableIsSet("TZ"), set || !expected.isEmpty());
+    QCOMPARE(qgetenv("TZ"), expected);
+    QList<int> after;
+    for (qint64 ms : instants)
+        after << QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
+    QCOMPARE(after, before);
 }
 
 QTEST_GUILESS_MAIN(tst_Clock)
