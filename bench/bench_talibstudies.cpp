@@ -6,8 +6,8 @@
 //   1.2x the direct call.
 // - LiveTick: a 1600 x 900 chart window of 50,000 one-minute bars with three TA-Lib studies
 //   (SMA 50 over the prices, RSI 14 and MACD panes); one live price inside the last bar
-//   through feed, mediator and stream until the repaint it causes has finished. Goal: under
-//   2 ms.
+//   through feed, mediator and stream until the repaint it causes has finished, on the
+//   steady climb (LiveTick) and on the price walk (LiveTickWalk). Goal: under 2 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -90,16 +90,21 @@ void BM_Direct(benchmark::State &state, const std::string &name)
     state.SetItemsProcessed(state.iterations() * kMillion);
 }
 
+void addThreeStudies(QTAChartChart *target)
+{
+    target->addOverlayIndicator(new TaLibIndicatorPlot(QStringLiteral("SMA"), attributes({50})));
+    target->addIndicator(new TaLibIndicatorPlot(QStringLiteral("RSI"), attributes({14})));
+    target->addIndicator(new TaLibIndicatorPlot(QStringLiteral("MACD"), attributes({12, 26, 9})));
+}
+
+// On the rig's steady climb: every study draws straight lines, and RSI and MACD meet a new
+// extreme of their value axes on most ticks.
 void BM_LiveTick(benchmark::State &state)
 {
     const int count = int(state.range(0));
     CandleStreamRig rig;
     const char *error = nullptr;
-    const auto chart = benchchart::openOnFeed(rig, count, [](QTAChartChart *target) {
-        target->addOverlayIndicator(new TaLibIndicatorPlot(QStringLiteral("SMA"), attributes({50})));
-        target->addIndicator(new TaLibIndicatorPlot(QStringLiteral("RSI"), attributes({14})));
-        target->addIndicator(new TaLibIndicatorPlot(QStringLiteral("MACD"), attributes({12, 26, 9})));
-    }, &error);
+    const auto chart = benchchart::openOnFeed(rig, count, addThreeStudies, &error);
     if (!chart) {
         state.SkipWithError(error);
         return;
@@ -110,6 +115,25 @@ void BM_LiveTick(benchmark::State &state)
     state.counters["bars"] = double(count);
 }
 
+// On the price walk; the live prices stay within about a bar's usual move of its close.
+void BM_LiveTickWalk(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const TACandles bars = benchbars::priceWalk(count);
+    const double close = bars.close.constLast();
+    CandleStreamRig rig;
+    const char *error = nullptr;
+    const auto chart = benchchart::openOnFeed(rig, bars, addThreeStudies, &error);
+    if (!chart) {
+        state.SkipWithError(error);
+        return;
+    }
+    qint64 tick = 0;
+    for (auto _ : state)
+        benchchart::pushTickAround(rig, close, close * benchbars::kBarVolatility / 4.0, ++tick);
+    state.counters["bars"] = double(count);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_Pane, RSI, std::string("RSI"))->Unit(benchmark::kMillisecond);
@@ -117,6 +141,7 @@ BENCHMARK_CAPTURE(BM_Direct, RSI, std::string("RSI"))->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(BM_Pane, MACD, std::string("MACD"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Direct, MACD, std::string("MACD"))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveTick)->Arg(50000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiveTickWalk)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {

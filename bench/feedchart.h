@@ -23,12 +23,16 @@ inline void settle()
         QApplication::processEvents();
 }
 
-// The loaded chart, or null with *error saying why not.
-inline std::unique_ptr<QTAChartChart> openOnFeed(streamtest::CandleStreamRig &rig, int count,
+// The chart loaded with the given bars, retimed as one-minute bars that end where the rig's
+// live prices fall; or null with *error saying why not.
+inline std::unique_ptr<QTAChartChart> openOnFeed(streamtest::CandleStreamRig &rig, TACandles bars,
                                                  const std::function<void(QTAChartChart *)> &addStudies,
                                                  const char **error)
 {
     using namespace streamtest;
+    const int count = bars.size();
+    for (int i = 0; i < count; ++i)
+        bars.timestamp[i] = double(kBase - qint64(count - i) * kMinute);
     cxdata::registerMarketDataMetaTypes();
     auto chart = std::make_unique<QTAChartChart>(nullptr, &rig.mediator, CandleStream::BarCountSource(), nullptr);
     chart->stream()->setMaximumBars(count);
@@ -42,8 +46,7 @@ inline std::unique_ptr<QTAChartChart> openOnFeed(streamtest::CandleStreamRig &ri
         *error = "the chart asked for no bars";
         return nullptr;
     }
-    rig.feed.finishRequest(rig.feed.pendingRequestIds().constLast(),
-                           makeBars(kBase - qint64(count) * kMinute, count, kMinute));
+    rig.feed.finishRequest(rig.feed.pendingRequestIds().constLast(), bars);
     settle();
     if (chart->candles()->size() != count) {
         *error = "the chart did not load";
@@ -52,14 +55,30 @@ inline std::unique_ptr<QTAChartChart> openOnFeed(streamtest::CandleStreamRig &ri
     return chart;
 }
 
-// Live price number `tick` of a chart of `count` bars: inside the last bar, around its close.
-inline void pushTick(streamtest::CandleStreamRig &rig, int count, qint64 tick)
+// The chart loaded with `count` bars of the rig's steady climb (see makeBars).
+inline std::unique_ptr<QTAChartChart> openOnFeed(streamtest::CandleStreamRig &rig, int count,
+                                                 const std::function<void(QTAChartChart *)> &addStudies,
+                                                 const char **error)
+{
+    using namespace streamtest;
+    return openOnFeed(rig, makeBars(kBase - qint64(count) * kMinute, count, kMinute), addStudies, error);
+}
+
+// Live price number `tick` inside the last bar: one of nine prices `step` apart around `close`.
+inline void pushTickAround(streamtest::CandleStreamRig &rig, double close, double step, qint64 tick)
 {
     using namespace streamtest;
     const qint64 time = kBase - kMinute + 1000 + (tick % 50) * 1000;
-    rig.feed.pushPrice(quote(time, 100.0 + count + double(tick % 9) - 4.0));
+    rig.feed.pushPrice(quote(time, close + step * double(tick % 9 - 4)));
     QApplication::sendPostedEvents();
     QApplication::processEvents();
+}
+
+// Live price number `tick` of a chart of `count` bars of the steady climb: inside the last
+// bar, around its close.
+inline void pushTick(streamtest::CandleStreamRig &rig, int count, qint64 tick)
+{
+    pushTickAround(rig, 100.0 + count, 1.0, tick);
 }
 
 } // namespace benchchart
