@@ -12,9 +12,12 @@
 #include <qwt_scale_div.h>
 #include <qwt_symbol.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "chart/chartstudyrestore.h"
+#include "plot/appliedprice.h"
 #include "plot/datatipitem.h"
 #include "plot/numberformat.h"
 #include "plot/plotcurve.h"
@@ -24,6 +27,7 @@
 #include "studies/talib/tacustominfo.h"
 #include "studies/talib/taoptinputmodel.h"
 #include "studies/talib/tafunction.h"
+#include "studies/talib/talib.h"
 #include "studies/talib/talibindicatorplot.h"
 #include "talibrig.h"
 
@@ -52,6 +56,21 @@ Pane pane(const QString &name, cxta::IndicatorAttributes *attributes, const TACa
 PlotCurve *curve(const TaLibIndicatorPlot &study, int i)
 {
     return static_cast<PlotCurve *>(study.curves().value(i));
+}
+
+// Bars whose closes are no whole numbers and wander up and down, so that sums in another
+// order, or averages started elsewhere, round differently.
+TACandles wanderingBars(int count)
+{
+    TACandles bars;
+    double close = 100.0;
+    for (int i = 0; i < count; ++i) {
+        const double open = close;
+        close = open + std::sin(i * 0.37) * 0.9 + std::cos(i * 1.3) * 0.45 + 0.01;
+        bars.append(TACandle{open, std::max(open, close) + 0.3, std::min(open, close) - 0.2, close, 1000.0 + i, 0.0,
+                             1.6e12 + i * 60000.0});
+    }
+    return bars;
 }
 
 QList<QwtPlotMarker *> markers(const TaLibIndicatorPlot &study)
@@ -85,6 +104,8 @@ private Q_SLOTS:
     void editOpensTheDialogOnTheAdoptedAttributes();
     void digitsFollowTheValues_data();
     void digitsFollowTheValues();
+    void liveTicksMatchAFullRun_data();
+    void liveTicksMatchAFullRun();
 };
 
 void TestTaLibIndicatorPlot::pointsStandAtTheirBars_data()
@@ -443,6 +464,91 @@ void TestTaLibIndicatorPlot::editOpensTheDialogOnTheAdoptedAttributes()
     // A study whose function is unknown has nothing to edit.
     TaLibIndicatorPlot unknown(QStringLiteral("NOSUCH"), nullptr);
     QVERIFY(!unknown.editAttributes(&window));
+}
+
+void TestTaLibIndicatorPlot::liveTicksMatchAFullRun_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QVariantList>("parameters");
+    QTest::addColumn<int>("source");
+
+    QTest::newRow("SMA 50") << "SMA" << QVariantList{50} << 0;
+    QTest::newRow("SMA 2") << "SMA" << QVariantList{2} << 0;
+    QTest::newRow("SMA 7 typical") << "SMA" << QVariantList{7} << 5;
+    QTest::newRow("RSI 14") << "RSI" << QVariantList{14} << 0;
+    QTest::newRow("RSI 2") << "RSI" << QVariantList{2} << 0;
+    QTest::newRow("MACD 12 26 9") << "MACD" << QVariantList{12, 26, 9} << 0;
+    QTest::newRow("MACD slow given first") << "MACD" << QVariantList{26, 12, 9} << 0;
+    QTest::newRow("MACD signal 1") << "MACD" << QVariantList{3, 5, 1} << 0;
+    QTest::newRow("EMA 10") << "EMA" << QVariantList{10} << 0;
+    QTest::newRow("STDDEV 20") << "STDDEV" << QVariantList{20, 2.0} << 0;
+}
+
+void TestTaLibIndicatorPlot::liveTicksMatchAFullRun()
+{
+    QFETCH(QString, function);
+    QFETCH(QVariantList, parameters);
+    QFETCH(int, source);
+
+    auto *attributes = new cxta::IndicatorAttributes;
+    cxta::IndicatorParameters given;
+    for (int i = 0; i < parameters.size(); ++i)
+        given.append(QString::number(i), parameters.at(i));
+    attributes->setParameters(given);
+    attributes->setPriceSource(source);
+    TACandles bars = wanderingBars(400);
+    Pane study = pane(function, attributes, bars);
+
+    TALib library;
+    std::unique_ptr<TAFuncInfo> info(library.functionInfo(function));
+    QVERIFY(info);
+    const auto check = [&](const QString &step) {
+        // TA-Lib over all bars, as the study was given them.
+        TAFunction full(info.get());
+        for (int i = 0; i < parameters.size(); ++i)
+            full.setOptInput(i, parameters.at(i));
+        const QVector<double> input = appliedPriceSeries(bars, Orvane::AppliedPrice(source));
+        full.setInputReal(0, input);
+        QVERIFY2(full.exec(), qPrintable(step));
+        for (int i = 0; i < full.outputCount(); ++i) {
+            const QVector<double> &values = full.output(i).first;
+            QwtPlotCurve *line = curve(*study, i);
+            QCOMPARE(int(line->dataSize()), full.outNbElement());
+            for (int k = 0; k < full.outNbElement(); ++k) {
+                const QPointF point = line->sample(size_t(k));
+                const double expected = values.at(k);
+                const double shown = point.y();
+                const bool same = point.x() == double(full.outBegIdx() + k)
+                                  && std::memcmp(&expected, &shown, sizeof(double)) == 0;
+                QVERIFY2(same, qPrintable(QStringLiteral("%1: output %2, bar %3: %4 instead of %5")
+                                              .arg(step)
+                                              .arg(i)
+                                              .arg(full.outBegIdx() + k)
+                                              .arg(point.y(), 0, 'g', 17)
+                                              .arg(expected, 0, 'g', 17)));
+            }
+        }
+    };
+    check(QStringLiteral("loaded"));
+
+    // Prices inside the last bar, and now and then a new bar, as a live feed brings them.
+    for (int tick = 1; tick <= 24; ++tick) {
+        const int last = bars.size() - 1;
+        if (tick % 6 == 0) {
+            const double close = bars.close.at(last);
+            bars.append(TACandle{close, close + 0.05, close - 0.05, close, 1.0, 0.0,
+                                 bars.timestamp.at(last) + 60000.0});
+        } else {
+            const double close = bars.open.at(last) + std::sin(tick * 2.1) * 0.7;
+            bars.close[last] = close;
+            bars.high[last] = std::max(bars.high.at(last), close);
+            bars.low[last] = std::min(bars.low.at(last), close);
+        }
+        study->updateLastBar(bars);
+        check(QStringLiteral("tick %1").arg(tick));
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 QTEST_MAIN(TestTaLibIndicatorPlot)

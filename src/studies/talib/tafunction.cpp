@@ -35,11 +35,23 @@ void TAFunction::setFuncInfo(const TA_FuncHandle *handle)
     m_funcInfo.setHandle(handle);
     m_outputs.resize(m_funcInfo.outputCount());
     m_inputBound = QVector<bool>(m_funcInfo.inputCount(), false);
+
+    m_tail.reset();
+    const bool oneRealInput
+        = m_funcInfo.inputCount() == 1 && m_funcInfo.inputParamInfo(0).type() == TA_Input_Real;
+    m_tailKind = oneRealInput ? TaLibTail::kindOf(m_funcInfo.name()) : TaLibTail::Kind::None;
+    // The holder starts with every optional input at its default, as an integer where the
+    // input is one.
+    m_integerOptions.clear();
+    for (int i = 0; i < m_funcInfo.optInputCount(); ++i)
+        m_integerOptions.append(int(m_funcInfo.optInputParamInfo(i).defaultValue()));
 }
 
 void TAFunction::clearBindings()
 {
     m_inputSize = 0;
+    m_realInput = nullptr;
+    m_realInputSize = 0;
     m_anyBound = false;
     m_inputBound.fill(false);
 }
@@ -80,6 +92,8 @@ void TAFunction::setInputReal(int index, const QVector<double> &values)
         return;
     TA_SetInputParamRealPtr(m_holder, unsigned(index), values.constData());
     bound(index, values.size());
+    m_realInput = values.constData();
+    m_realInputSize = values.size();
 }
 
 void TAFunction::setOptInput(int index, const QVariant &value)
@@ -94,10 +108,13 @@ void TAFunction::setOptInput(int index, const QVariant &value)
     case TA_OptInput_IntegerRange:
     case TA_OptInput_IntegerList:
         TA_SetOptInputParamInteger(m_holder, unsigned(index), value.toInt());
+        m_integerOptions[index] = value.toInt();
         break;
     default:
         break;
     }
+    // Other settings, other values: the state of the previous ones must not be carried on.
+    m_tail.reset();
 }
 
 bool TAFunction::exec()
@@ -105,8 +122,58 @@ bool TAFunction::exec()
     return exec(0, m_inputSize - 1);
 }
 
+bool TAFunction::execTail()
+{
+    if (resumeTail())
+        return true;
+    const double *input = m_realInput;
+    const int size = m_realInputSize;
+    const bool whole = size == m_inputSize;
+    if (!exec())
+        return false;
+    if (whole)
+        primeTail(input, size);
+    return true;
+}
+
+bool TAFunction::resumeTail()
+{
+    if (!m_holder || !m_tail.isPrimed() || !m_realInput || m_realInputSize != m_inputSize
+        || m_inputBound.contains(false))
+        return false;
+    TA_Integer lookback = 0;
+    if (TA_GetLookback(m_holder, &lookback) != TA_SUCCESS)
+        return false;
+    QVector<QVector<double> *> outputs;
+    for (Output &output : m_outputs)
+        outputs.append(&output.first);
+    int count = 0;
+    if (!m_tail.resume(lookback, m_realInput, m_inputSize, outputs, &count))
+        return false;
+    m_retCode = TA_SUCCESS;
+    m_outBegIdx = m_tail.outBegIdx();
+    m_outNbElement = count;
+    clearBindings();
+    return true;
+}
+
+void TAFunction::primeTail(const double *input, int size)
+{
+    if (m_tailKind == TaLibTail::Kind::None)
+        return;
+    TA_Integer lookback = 0;
+    if (TA_GetLookback(m_holder, &lookback) != TA_SUCCESS)
+        return;
+    QVector<const QVector<double> *> outputs;
+    for (const Output &output : qAsConst(m_outputs))
+        outputs.append(&output.first);
+    m_tail.prime(m_tailKind, m_integerOptions, lookback, input, size, outputs, m_outBegIdx);
+}
+
 bool TAFunction::exec(TA_Integer startIdx, TA_Integer endIdx)
 {
+    // A run over any range leaves outputs that a kept state no longer continues.
+    m_tail.reset();
     if (!m_holder)
         return false;
     TA_Integer lookback = 0;

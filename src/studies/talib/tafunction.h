@@ -8,6 +8,10 @@
 // A run reads only what was bound since the last successful run: TA-Lib itself cannot know
 // how long a bound array is, so the range of a run is checked here against the shortest
 // bound series, and a run with an input left unbound is refused, before TA-Lib is called.
+//
+// A live tick changes only the last bar: execTail() then carries SMA, RSI and MACD on from
+// the state a full run left (see TaLibTail), with exactly the values a full run would give,
+// and runs the function over all bars for everything else.
 
 #include <QObject>
 #include <QPair>
@@ -18,6 +22,7 @@
 
 #include "marketdata/tacandles.h"
 #include "studies/talib/tacustominfo.h"
+#include "studies/talib/talibtail.h"
 
 class TAFunction : public QObject
 {
@@ -53,10 +58,16 @@ public Q_SLOTS:
     bool exec(TA_Integer startIdx, TA_Integer endIdx);
     // Over every bound bar.
     bool exec();
+    // Over every bound bar, when the bars before the last one are those of the previous
+    // execTail() or exec() run, or at most one bar was appended since: the values from the
+    // last bars on are brought up to date without a full run where the function allows it.
+    bool execTail();
 
 private:
     void bound(int index, int length);
     void clearBindings();
+    bool resumeTail();
+    void primeTail(const double *input, int size);
 
     int m_inputSize = 0;
     int m_outBegIdx = 0;
@@ -70,4 +81,12 @@ private:
     // from "bound with length 0": the latter keeps the size at 0 and the run fails.
     QVector<bool> m_inputBound;
     bool m_anyBound = false;
+
+    // What a tail resume needs: the kind of function, its integer optional inputs as TA-Lib
+    // holds them, and the one real input bound for the coming run.
+    TaLibTail m_tail;
+    TaLibTail::Kind m_tailKind = TaLibTail::Kind::None;
+    QVector<int> m_integerOptions;
+    const double *m_realInput = nullptr;
+    int m_realInputSize = 0;
 };

@@ -247,8 +247,16 @@ void TaLibIndicatorPlot::applyCurveStyles()
 
 void TaLibIndicatorPlot::calculate()
 {
+    run(0);
+}
+
+void TaLibIndicatorPlot::run(int from)
+{
     if (!m_function)
         return;
+    // What the previous run left stands for its price source only.
+    const bool tail = from > 0 && m_lastRunSource == int(priceSource());
+    m_lastRunSource = int(priceSource());
     const TACandles bars = inputSamples();
     // The curves let go of the output buffers first, so the run writes into them in place
     // instead of detaching a copy.
@@ -266,21 +274,26 @@ void TaLibIndicatorPlot::calculate()
                 m_derivedInputs.remove(i);
                 m_function->setInputReal(i, *column);
             } else {
-                m_derivedInputs[i] = appliedPriceSeries(bars, priceSource());
+                // A computed price is computed again only where the bars changed.
+                auto found = m_derivedInputs.find(i);
+                if (!tail || found == m_derivedInputs.end() || found->size() > bars.size()
+                    || !refreshAppliedPriceTail(bars, priceSource(), &*found, from))
+                    m_derivedInputs[i] = appliedPriceSeries(bars, priceSource());
                 m_function->setInputReal(i, m_derivedInputs[i]);
             }
         }
     }
-    m_lastRunFailed = !m_function->exec();
+    m_lastRunFailed = !(tail ? m_function->execTail() : m_function->exec());
     if (m_lastRunFailed)
         qWarning().noquote() << m_function->errorString();
 }
 
 void TaLibIndicatorPlot::recalculateSpecific(int from)
 {
-    // TA-Lib runs over all bars; after a live tick (from > 0) only the tail's values differ,
-    // so only its columns are repainted.
-    calculate();
+    // After a live tick (from > 0) only the tail's values differ: where the function allows
+    // it they are carried on from the state of the bars before, and only their columns are
+    // repainted.
+    run(from);
     QwtPlot *pane = m_outputCurves.isEmpty() ? nullptr : m_outputCurves.constFirst()->plot();
     changeCurvesOn(pane, from, [this] { showResults(); });
 }

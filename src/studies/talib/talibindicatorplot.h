@@ -2,8 +2,10 @@
 
 // One TA-Lib function as a study of a chart: a pane of its own, or an overlay of the price
 // pane for functions drawn on the prices' scale, with one curve per real output and, for the
-// candlestick patterns, a triangle on every bar where the pattern fires. Every recalculation
-// runs the function over all bars; the curves show TA-Lib's output buffers without a copy.
+// candlestick patterns, a triangle on every bar where the pattern fires. A recalculation runs
+// the function over all bars, except after a live tick, where the functions that allow it
+// carry their last values on (TAFunction::execTail); the curves show TA-Lib's output buffers
+// without a copy.
 // The settings come from an attributes object that the pane adopts.
 
 #include <QMap>
@@ -56,6 +58,9 @@ protected:
     void recalculateSpecific(int from) override;
 
 private:
+    // Binds the bars and runs the function: over all bars (from 0), or from bar `from` on
+    // where only the bars from there changed since the previous run (a live tick).
+    void run(int from);
     void rebuildTitle();
     void updateCurveTitles();
     void applyCurveStyles();
@@ -69,6 +74,8 @@ private:
     TAFunction *m_function = nullptr;
     // Computed price series bound to real inputs: TA-Lib holds pointers into them.
     QMap<int, QVector<double>> m_derivedInputs;
+    // The price source of the previous run, whose inputs and state a tail carries on.
+    int m_lastRunSource = -1;
     cxta::IndicatorParameters m_parameters;
     QString m_title;
     QString m_name;
