@@ -73,6 +73,53 @@ TACandles wanderingBars(int count)
     return bars;
 }
 
+// The first difference between what the study shows and TA-Lib run over all of `bars` from
+// the given price source; empty when every output is the same to the last bit.
+QString differenceFromAFullRun(const TaLibIndicatorPlot &study, const QVariantList &parameters, int source,
+                               const TACandles &bars)
+{
+    TAFunction full(study.funcInfo());
+    for (int i = 0; i < parameters.size(); ++i)
+        full.setOptInput(i, parameters.at(i));
+    const QVector<double> input = appliedPriceSeries(bars, Orvane::AppliedPrice(source));
+    full.setInputReal(0, input);
+    if (!full.exec())
+        return QStringLiteral("the full run failed");
+    for (int i = 0; i < full.outputCount(); ++i) {
+        const QVector<double> &values = full.output(i).first;
+        QwtPlotCurve *line = curve(study, i);
+        if (int(line->dataSize()) != full.outNbElement())
+            return QStringLiteral("output %1: %2 values instead of %3").arg(i).arg(line->dataSize()).arg(full.outNbElement());
+        for (int k = 0; k < full.outNbElement(); ++k) {
+            const QPointF point = line->sample(size_t(k));
+            const double expected = values.at(k);
+            const double shown = point.y();
+            if (point.x() != double(full.outBegIdx() + k) || std::memcmp(&expected, &shown, sizeof(double)) != 0)
+                return QStringLiteral("output %1, bar %2: %3 instead of %4")
+                    .arg(i)
+                    .arg(full.outBegIdx() + k)
+                    .arg(shown, 0, 'g', 17)
+                    .arg(expected, 0, 'g', 17);
+        }
+    }
+    return QString();
+}
+
+// A live price inside the last bar, or at every sixth tick a new bar, as a feed brings them.
+void liveTick(TACandles &bars, int tick)
+{
+    const int last = bars.size() - 1;
+    if (tick % 6 == 0) {
+        const double close = bars.close.at(last);
+        bars.append(TACandle{close, close + 0.05, close - 0.05, close, 1.0, 0.0, bars.timestamp.at(last) + 60000.0});
+        return;
+    }
+    const double close = bars.open.at(last) + std::sin(tick * 2.1) * 0.7;
+    bars.close[last] = close;
+    bars.high[last] = std::max(bars.high.at(last), close);
+    bars.low[last] = std::min(bars.low.at(last), close);
+}
+
 QList<QwtPlotMarker *> markers(const TaLibIndicatorPlot &study)
 {
     QList<QwtPlotMarker *> result;
@@ -106,6 +153,7 @@ private Q_SLOTS:
     void digitsFollowTheValues();
     void liveTicksMatchAFullRun_data();
     void liveTicksMatchAFullRun();
+    void liveTickAfterAnotherPriceSource();
 };
 
 void TestTaLibIndicatorPlot::pointsStandAtTheirBars_data()
@@ -498,57 +546,30 @@ void TestTaLibIndicatorPlot::liveTicksMatchAFullRun()
     attributes->setPriceSource(source);
     TACandles bars = wanderingBars(400);
     Pane study = pane(function, attributes, bars);
+    QCOMPARE(differenceFromAFullRun(*study, parameters, source, bars), QString());
 
-    TALib library;
-    std::unique_ptr<TAFuncInfo> info(library.functionInfo(function));
-    QVERIFY(info);
-    const auto check = [&](const QString &step) {
-        // TA-Lib over all bars, as the study was given them.
-        TAFunction full(info.get());
-        for (int i = 0; i < parameters.size(); ++i)
-            full.setOptInput(i, parameters.at(i));
-        const QVector<double> input = appliedPriceSeries(bars, Orvane::AppliedPrice(source));
-        full.setInputReal(0, input);
-        QVERIFY2(full.exec(), qPrintable(step));
-        for (int i = 0; i < full.outputCount(); ++i) {
-            const QVector<double> &values = full.output(i).first;
-            QwtPlotCurve *line = curve(*study, i);
-            QCOMPARE(int(line->dataSize()), full.outNbElement());
-            for (int k = 0; k < full.outNbElement(); ++k) {
-                const QPointF point = line->sample(size_t(k));
-                const double expected = values.at(k);
-                const double shown = point.y();
-                const bool same = point.x() == double(full.outBegIdx() + k)
-                                  && std::memcmp(&expected, &shown, sizeof(double)) == 0;
-                QVERIFY2(same, qPrintable(QStringLiteral("%1: output %2, bar %3: %4 instead of %5")
-                                              .arg(step)
-                                              .arg(i)
-                                              .arg(full.outBegIdx() + k)
-                                              .arg(point.y(), 0, 'g', 17)
-                                              .arg(expected, 0, 'g', 17)));
-            }
-        }
-    };
-    check(QStringLiteral("loaded"));
-
-    // Prices inside the last bar, and now and then a new bar, as a live feed brings them.
     for (int tick = 1; tick <= 24; ++tick) {
-        const int last = bars.size() - 1;
-        if (tick % 6 == 0) {
-            const double close = bars.close.at(last);
-            bars.append(TACandle{close, close + 0.05, close - 0.05, close, 1.0, 0.0,
-                                 bars.timestamp.at(last) + 60000.0});
-        } else {
-            const double close = bars.open.at(last) + std::sin(tick * 2.1) * 0.7;
-            bars.close[last] = close;
-            bars.high[last] = std::max(bars.high.at(last), close);
-            bars.low[last] = std::min(bars.low.at(last), close);
-        }
+        liveTick(bars, tick);
         study->updateLastBar(bars);
-        check(QStringLiteral("tick %1").arg(tick));
-        if (QTest::currentTestFailed())
-            return;
+        const QString difference = differenceFromAFullRun(*study, parameters, source, bars);
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("tick %1: %2").arg(tick).arg(difference)));
     }
+}
+
+void TestTaLibIndicatorPlot::liveTickAfterAnotherPriceSource()
+{
+    // What the ticks before carried on was made from the closes; the typical price is another
+    // series from the first bar on.
+    TACandles bars = wanderingBars(200);
+    Pane study = pane(QStringLiteral("SMA"), attributesWith({{0, 5.0}}), bars);
+    for (int tick = 1; tick <= 3; ++tick) {
+        liveTick(bars, tick);
+        study->updateLastBar(bars);
+    }
+    study->setPriceSource(Orvane::PriceTypical);
+    liveTick(bars, 4);
+    study->updateLastBar(bars);
+    QCOMPARE(differenceFromAFullRun(*study, {5}, Orvane::PriceTypical, bars), QString());
 }
 
 QTEST_MAIN(TestTaLibIndicatorPlot)
