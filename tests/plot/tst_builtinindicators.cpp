@@ -750,8 +750,12 @@ void tst_builtinindicators::incrementalEqualsFull()
     for (int i = 0; i < lines.size(); ++i)
         QCOMPARE(lineOf(live.get(), i), lines[i]);
 
+    // Bars in storage of their own, so the full recalculation is the study's own work.
+    TACandles copy;
+    for (int i = 0; i < bars.size(); ++i)
+        copy.append(bars.value(i));
     std::unique_ptr<IndicatorPlot> full(createStudy(name));
-    full->setSamples(bars);
+    full->setSamples(copy);
     full->updateAll();
     for (int i = 0; i < full->curves().size(); ++i) {
         const LineData *a = lineOf(live.get(), i);
