@@ -14,6 +14,7 @@
 #include <qwt_text.h>
 
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -492,6 +493,20 @@ void tst_builtinindicators::stochastic()
     stoch.setSamples(barsOf(QVector<double>(20, 7.0)));
     stoch.updateAll();
     QVERIFY(std::isnan(stoch.rawK()[10]));
+
+    // Over many passes of the raw %K (a chunk is 4096 bars), %D and %K Slow are bit for bit
+    // the averages of the whole raw %K column.
+    const TACandles bars = randomBars(31, 10000);
+    stoch.setSamples(bars);
+    stoch.updateAll();
+    const QVector<double> allRaw = stoch.rawK();
+    QCOMPARE(allRaw.size(), bars.size());
+    const QVector<double> d = simpleMovingAverage(allRaw, StochasticOscillatorPlot::DPeriod);
+    const QVector<double> kSlow = simpleMovingAverage(allRaw, StochasticOscillatorPlot::KSmoothing);
+    QCOMPARE(stoch.d().size(), d.size());
+    QCOMPARE(stoch.kSlow().size(), kSlow.size());
+    QVERIFY(std::memcmp(stoch.d().constData(), d.constData(), sizeof(double) * size_t(d.size())) == 0);
+    QVERIFY(std::memcmp(stoch.kSlow().constData(), kSlow.constData(), sizeof(double) * size_t(kSlow.size())) == 0);
 }
 
 void tst_builtinindicators::movingAverages()
