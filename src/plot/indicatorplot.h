@@ -175,6 +175,9 @@ protected:
     void bindResult(QwtPlotCurve *curve, const QVector<double> *values, int first);
     // Hands the bound results to their curves: from 0 as new line series, else in place.
     void publishResults(int from);
+    // Before a full calculation: every line curve lets go of its result (other curves keep
+    // theirs until they are published again).
+    void releaseLineResults();
     // Runs a change of the study's curves shown on `pane` (this study, or the price pane that
     // shows an overlay's curves): the price pane repaints once for the whole change, or only
     // the columns from bar `from` on for a tail (from > 0).
@@ -235,10 +238,6 @@ private:
     // Makes the bound curves let go of their results; false (nothing let go) when a curve
     // has no line series to take them back.
     bool letResultsGo();
-    // Before a full calculation: every line curve lets go of its result (other curves keep
-    // theirs until they are published again).
-    void releaseLineResults();
-
     // Members, after those of the pane.
     TACandles m_input;
     QList<QwtPlotItem *> m_curves;

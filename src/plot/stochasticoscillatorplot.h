@@ -4,6 +4,10 @@
 // highest close of the last 8 bars (raw %K, in percent), shown smoothed over 3 bars (%D)
 // and over 5 bars (%K Slow), both taken of the raw %K. A pane of its own from 0 to 100 with
 // lines at 80 and 20.
+//
+// No curve shows the raw %K, so it is not kept: each pass computes it for the bars it
+// smooths plus the few before them that the smoothing windows reach back to, which a live
+// tick makes a handful of bars.
 
 #include <QPen>
 #include <QVector>
@@ -29,7 +33,8 @@ public:
     QString indicatorType() const override;
     cxta::IndicatorParameters parameters() const override;
 
-    QVector<double> rawK() const { return m_rawK; }
+    // The raw %K of the current bars, computed when asked (zeros before bar KPeriod).
+    QVector<double> rawK() const;
     QVector<double> d() const { return m_d; }
     QVector<double> kSlow() const { return m_kSlow; }
     QList<PlotMarker *> markers() const { return m_markers; }
@@ -50,7 +55,6 @@ private:
     PlotCurve *m_kSlowCurve = nullptr;
     PlotCurve *m_dCurve = nullptr;
     QList<PlotMarker *> m_markers;
-    QVector<double> m_rawK;
     QVector<double> m_d;
     QVector<double> m_kSlow;
 };

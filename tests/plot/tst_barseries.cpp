@@ -7,6 +7,7 @@
 
 #include <qwt_plot_curve.h>
 
+#include <cstring>
 #include <memory>
 
 #include "marketdata/barseries.h"
@@ -42,15 +43,27 @@ const LineData *lineAt(IndicatorPlot *study, int index)
     return curve ? dynamic_cast<const LineData *>(curve->data()) : nullptr;
 }
 
-// Whether the study shows what a fresh one computes from the bars.
+// The bars in storage of their own: a study on them computes its results itself rather than
+// taking those of an identical study on the same columns.
+TACandles copyOf(const TACandles &bars)
+{
+    TACandles copy;
+    for (int i = 0; i < bars.size(); ++i)
+        copy.append(bars.value(i));
+    return copy;
+}
+
+// Whether the study shows, bit for bit, what a fresh one computes from the bars.
 bool showsFullRecalculation(IndicatorPlot *live, IndicatorPlot *fresh, const TACandles &bars)
 {
-    fresh->setSamples(bars);
+    fresh->setSamples(copyOf(bars));
     fresh->updateAll();
     for (int i = 0; i < fresh->curves().size(); ++i) {
         const LineData *a = lineAt(live, i);
         const LineData *b = lineAt(fresh, i);
-        if (!a || !b || a->values() != b->values() || a->startIndex() != b->startIndex()) {
+        if (!a || !b || a->values().size() != b->values().size() || a->startIndex() != b->startIndex()
+            || std::memcmp(a->values().constData(), b->values().constData(), sizeof(double) * size_t(a->values().size()))
+                   != 0) {
             qWarning("curve %d differs", i);
             return false;
         }
@@ -94,6 +107,7 @@ private slots:
     void appendedMergedAndResetBarsReachThePanes();
     void oneObjectBehindEveryReader();
     void lastBarWritesOnlyWhatDiffers();
+    void identicalAveragesShareResults();
     void batchLeavesStudiesAsPricesOneByOne_data();
     void batchLeavesStudiesAsPricesOneByOne();
 };
@@ -224,6 +238,58 @@ void tst_barseries::oneObjectBehindEveryReader()
     chart.rig.feed.pushPrice(quote(chart.lastBarTime() + kMinute, 334.0));
     QCOMPARE(chart.price.samples().size(), 301);
     QCOMPARE(chart.stream->samples().size(), 302);
+}
+
+// A second moving-average set on the same bars takes the first one's results instead of
+// computing its own; live ticks still reach both, written in place without a copy, and a set
+// given other bars goes its own way.
+void tst_barseries::identicalAveragesShareResults()
+{
+    Chart chart(Orvane::Candlestick);
+    QVERIFY(chart.stream);
+    MovingAveragePlot twin;
+    twin.setBarSeries(chart.stream->series());
+    chart.averages.updateAll();
+    twin.updateAll();
+    const auto sharesResults = [&] {
+        for (int i = 0; i < chart.averages.curves().size(); ++i) {
+            if (lineAt(&twin, i)->values().isEmpty()
+                || lineAt(&twin, i)->values().constData() != lineAt(&chart.averages, i)->values().constData())
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(sharesResults());
+    const double *ema5 = lineAt(&chart.averages, 0)->values().constData();
+    QSignalSpy twinChanged(&twin, &IndicatorPlot::dataChanged);
+
+    const qint64 t = chart.lastBarTime();
+    const double prices[] = {410.0, 380.0, 395.5, 402.25};
+    for (int i = 0; i < 4; ++i) {
+        chart.rig.feed.pushPrice(quote(t + 1000 * (i + 1), prices[i]));
+        const TACandles &bars = chart.stream->series()->bars();
+        MovingAveragePlot fresh;
+        QVERIFY(showsFullRecalculation(&chart.averages, &fresh, bars));
+        QVERIFY(showsFullRecalculation(&twin, &fresh, bars));
+        QVERIFY(sharesResults());
+        // Written in place: the tick copied no result.
+        QCOMPARE(lineAt(&chart.averages, 0)->values().constData(), ema5);
+    }
+    QCOMPARE(twinChanged.count(), 4);
+
+    // A new bar, then a set that leaves for other bars: each shows its own bars' averages.
+    chart.rig.feed.pushPrice(quote(t + kMinute + 500, 333.0));
+    MovingAveragePlot fresh;
+    QVERIFY(showsFullRecalculation(&twin, &fresh, chart.stream->series()->bars()));
+    QVERIFY(sharesResults());
+    twin.setBarSeries(nullptr);
+    const TACandles other = makeBars(kBase, 250, kMinute);
+    twin.setSamples(other);
+    twin.updateAll();
+    QVERIFY(showsFullRecalculation(&twin, &fresh, other));
+    chart.rig.feed.pushPrice(quote(t + kMinute + 1500, 340.0));
+    QVERIFY(showsFullRecalculation(&chart.averages, &fresh, chart.stream->series()->bars()));
+    QVERIFY(showsFullRecalculation(&twin, &fresh, other));
 }
 
 void tst_barseries::lastBarWritesOnlyWhatDiffers()

@@ -14,6 +14,7 @@
 #include <qwt_text.h>
 
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -492,6 +493,20 @@ void tst_builtinindicators::stochastic()
     stoch.setSamples(barsOf(QVector<double>(20, 7.0)));
     stoch.updateAll();
     QVERIFY(std::isnan(stoch.rawK()[10]));
+
+    // Over many passes of the raw %K (a chunk is 4096 bars), %D and %K Slow are bit for bit
+    // the averages of the whole raw %K column.
+    const TACandles bars = randomBars(31, 10000);
+    stoch.setSamples(bars);
+    stoch.updateAll();
+    const QVector<double> allRaw = stoch.rawK();
+    QCOMPARE(allRaw.size(), bars.size());
+    const QVector<double> d = simpleMovingAverage(allRaw, StochasticOscillatorPlot::DPeriod);
+    const QVector<double> kSlow = simpleMovingAverage(allRaw, StochasticOscillatorPlot::KSmoothing);
+    QCOMPARE(stoch.d().size(), d.size());
+    QCOMPARE(stoch.kSlow().size(), kSlow.size());
+    QVERIFY(std::memcmp(stoch.d().constData(), d.constData(), sizeof(double) * size_t(d.size())) == 0);
+    QVERIFY(std::memcmp(stoch.kSlow().constData(), kSlow.constData(), sizeof(double) * size_t(kSlow.size())) == 0);
 }
 
 void tst_builtinindicators::movingAverages()
@@ -750,8 +765,12 @@ void tst_builtinindicators::incrementalEqualsFull()
     for (int i = 0; i < lines.size(); ++i)
         QCOMPARE(lineOf(live.get(), i), lines[i]);
 
+    // Bars in storage of their own, so the full recalculation is the study's own work.
+    TACandles copy;
+    for (int i = 0; i < bars.size(); ++i)
+        copy.append(bars.value(i));
     std::unique_ptr<IndicatorPlot> full(createStudy(name));
-    full->setSamples(bars);
+    full->setSamples(copy);
     full->updateAll();
     for (int i = 0; i < full->curves().size(); ++i) {
         const LineData *a = lineOf(live.get(), i);
