@@ -150,6 +150,11 @@ bool hitTestLine(const QPointF &position, const QLineF &line, double size)
     return hitTestRay(position, line, size) || hitTestReverseRay(position, line, size);
 }
 
+QRectF paintedCanvas(const QPainter *painter, const QRectF &canvasRect)
+{
+    return painter && painter->hasClipping() ? canvasRect & painter->clipBoundingRect() : canvasRect;
+}
+
 QLineF mapLine(const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QLineF &plotLine)
 {
     return QLineF(QwtScaleMap::transform(xMap, yMap, plotLine.p1()), QwtScaleMap::transform(xMap, yMap, plotLine.p2()));

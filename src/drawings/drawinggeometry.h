@@ -47,6 +47,10 @@ bool hitTestLine(const QPointF &position, const QLineF &line, double size);
 // ExtendRight 0x2 and ExtendLeft 0x8): the whole line, a ray either way, or the segment.
 bool hitTestExtended(const QPointF &position, const QLineF &line, int options, double size);
 
+// The part of the canvas a paint can change: within the painter's clip where it has one (a
+// strip repaint clips to its strip). Whatever lies wholly outside need not be drawn.
+QRectF paintedCanvas(const QPainter *painter, const QRectF &canvasRect);
+
 // A plot line (x = bar index, y = value) in canvas pixels.
 QLineF mapLine(const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QLineF &plotLine);
 QVector<QLineF> mapLines(const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QVector<QLineF> &plotLines);
