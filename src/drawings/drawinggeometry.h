@@ -47,9 +47,13 @@ bool hitTestLine(const QPointF &position, const QLineF &line, double size);
 // ExtendRight 0x2 and ExtendLeft 0x8): the whole line, a ray either way, or the segment.
 bool hitTestExtended(const QPointF &position, const QLineF &line, int options, double size);
 
-// The part of the canvas a paint can change: within the painter's clip where it has one (a
-// strip repaint clips to its strip). Whatever lies wholly outside need not be drawn.
+// The part of the canvas a paint can change: within the device's pixels (an image or a
+// pixmap) and within the painter's clip where it has one (a strip repaint clips to its
+// strip). Whatever lies wholly outside need not be drawn.
 QRectF paintedCanvas(const QPainter *painter, const QRectF &canvasRect);
+// Whether a box (a text's, in the painter's coordinates) lies wholly outside what the paint
+// can change, with room for glyphs that reach a little past their measured box.
+bool missesPaint(const QPainter *painter, const QRectF &box);
 
 // A plot line (x = bar index, y = value) in canvas pixels.
 QLineF mapLine(const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QLineF &plotLine);

@@ -33,6 +33,8 @@ void drawAxisText(const QwtPlotItem *item, int axis, double value, QPainter *pai
         topLeft.rx() -= size.width();
     if (cornerAt & Qt::AlignBottom)
         topLeft.ry() -= size.height();
+    if (missesPaint(painter, QRectF(topLeft, size)))
+        return;
     painter->save();
     text.draw(painter, QRectF(topLeft, size));
     painter->restore();

@@ -125,8 +125,16 @@ void LevelDrawing::drawLevelLines(QPainter *painter, const QwtScaleMap &xMap, co
         if (level.label.isEmpty())
             continue;
         const QPointF start = QwtScaleMap::transform(xMap, yMap, reversed ? level.line.p2() : level.line.p1());
-        const double raise = painter->pen().width() / 2.0 + QFontMetricsF(painter->font()).descent();
-        QwtPainter::drawText(painter, QPointF(start.x(), start.y() - raise), level.label);
+        const QFontMetricsF metrics(painter->font());
+        const double raise = painter->pen().width() / 2.0 + metrics.descent();
+        const QPointF baseline(start.x(), start.y() - raise);
+        // The label runs right from its start; its width is measured only when that start
+        // lies left of what the paint can change.
+        const QRectF rows(baseline.x(), baseline.y() - metrics.ascent(), 0, metrics.height());
+        if (missesPaint(painter, rows.adjusted(0, 0, 1e9, 0))
+            || (missesPaint(painter, rows) && missesPaint(painter, rows.adjusted(0, 0, metrics.horizontalAdvance(level.label), 0))))
+            continue;
+        QwtPainter::drawText(painter, baseline, level.label);
     }
     painter->setPen(drawingPen);
 }
