@@ -1,6 +1,8 @@
 #include "drawings/drawinggeometry.h"
 
+#include <QFontMetricsF>
 #include <QPaintDevice>
+#include <QStringList>
 #include <QPainter>
 #include <QTransform>
 #include <QPainterPath>
@@ -8,6 +10,7 @@
 #include <qwt_scale_map.h>
 #include <qwt_text.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace drawingobjects {
@@ -196,6 +199,16 @@ bool missesPaint(const QPainter *painter, const QRectF &box)
     if (area.isNull() && !painter->hasClipping())
         return false;
     return !box.adjusted(-kGlyphSpill, -kGlyphSpill, kGlyphSpill, kGlyphSpill).intersects(area);
+}
+
+QSizeF textSizeBound(const QPainter *painter, const QString &text)
+{
+    const QFontMetricsF metrics(painter->font());
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    int longest = 0;
+    for (const QString &line : lines)
+        longest = std::max(longest, int(line.size()));
+    return QSizeF(2 * metrics.maxWidth() * longest, 2 * metrics.lineSpacing() * lines.size());
 }
 
 QLineF mapLine(const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QLineF &plotLine)

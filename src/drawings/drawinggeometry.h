@@ -12,6 +12,7 @@
 #include <QVector>
 
 class QPainter;
+class QString;
 class QwtScaleMap;
 class QwtText;
 
@@ -54,6 +55,9 @@ QRectF paintedCanvas(const QPainter *painter, const QRectF &canvasRect);
 // Whether a box (a text's, in the painter's coordinates) lies wholly outside what the paint
 // can change, with room for glyphs that reach a little past their measured box.
 bool missesPaint(const QPainter *painter, const QRectF &box);
+// A size no box of this text in the painter's font exceeds (every character at twice the
+// font's widest advance, every line at twice its spacing), known without laying it out.
+QSizeF textSizeBound(const QPainter *painter, const QString &text);
 
 // A plot line (x = bar index, y = value) in canvas pixels.
 QLineF mapLine(const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QLineF &plotLine);

@@ -128,11 +128,9 @@ void LevelDrawing::drawLevelLines(QPainter *painter, const QwtScaleMap &xMap, co
         const QFontMetricsF metrics(painter->font());
         const double raise = painter->pen().width() / 2.0 + metrics.descent();
         const QPointF baseline(start.x(), start.y() - raise);
-        // The label runs right from its start; its width is measured only when that start
-        // lies left of what the paint can change.
+        // The label runs right from its start, within a width known without laying it out.
         const QRectF rows(baseline.x(), baseline.y() - metrics.ascent(), 0, metrics.height());
-        if (missesPaint(painter, rows.adjusted(0, 0, 1e9, 0))
-            || (missesPaint(painter, rows) && missesPaint(painter, rows.adjusted(0, 0, metrics.horizontalAdvance(level.label), 0))))
+        if (missesPaint(painter, rows.adjusted(0, 0, textSizeBound(painter, level.label).width(), 0)))
             continue;
         QwtPainter::drawText(painter, baseline, level.label);
     }
