@@ -26,6 +26,7 @@
 #include <QSharedPointer>
 
 #include <qwt_plot_renderer.h>
+#include <qwt_scale_div.h>
 
 #include <memory>
 
@@ -83,7 +84,13 @@ struct Chart
         plot.replot();
         // Shown and painted once, the canvas keeps the backing store a tick's strip is
         // drawn into; from here on the pane repaints itself on changes, as in the program.
+        // The pane's default zoom, which its first event loop turns to, would show fewer
+        // bars: the view stays the one the series gave (about the last 1,000 bars).
+        const QwtScaleDiv view = plot.axisScaleDiv(QwtPlot::xBottom);
         plot.show();
+        QCoreApplication::processEvents();
+        plot.setAxisScale(QwtPlot::xBottom, view.lowerBound(), view.upperBound());
+        plot.replot();
         QCoreApplication::processEvents();
         plot.setAutoReplot(true);
     }
@@ -108,6 +115,12 @@ struct Chart
             if (QwtPlotItem *item = factory->createLegacyItem(request))
                 plot.addDrawing(item);
         }
+    }
+
+    int barsInView() const
+    {
+        const QwtScaleDiv view = plot.axisScaleDiv(QwtPlot::xBottom);
+        return int(view.upperBound() - view.lowerBound());
     }
 
     void paint()
@@ -139,6 +152,7 @@ void BM_FullRepaint(benchmark::State &state)
     for (auto _ : state)
         chart.paint();
     state.counters["drawings"] = double(chart.plot.drawings().size());
+    state.counters["bars"] = chart.barsInView();
 }
 
 void BM_LiveTick(benchmark::State &state)
@@ -147,6 +161,7 @@ void BM_LiveTick(benchmark::State &state)
     for (auto _ : state)
         chart.livePrice();
     state.counters["drawings"] = double(chart.plot.drawings().size());
+    state.counters["bars"] = chart.barsInView();
 }
 
 } // namespace
