@@ -13,13 +13,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace drawingobjects {
 
 namespace {
 
-// Below these an upright run is cheap enough line by line.
-constexpr int kMinRunLines = 8;
+// Below these an upright run is cheap enough line by line: laying a row over costs about a
+// pixel blend per column it spans, a line about two pixel spans per row.
+constexpr int kMinRunLines = 2;
+constexpr double kMaxColumnsPerLine = 16.0;
 constexpr int kMinRunRows = 16;
 // Rows around each end that caps, antialiasing and rounding may touch differently from the
 // rows between.
@@ -85,6 +88,8 @@ bool isUprightRun(const QPainter *painter, const QVector<QLineF> &lines, double 
         if (xs.at(i) - xs.at(i - 1) < kMinGap)
             return false;
     }
+    if (xs.last() - xs.first() > kMaxColumnsPerLine * xs.size())
+        return false;
     *top = std::min(y1, y2) + device.dy();
     *bottom = std::max(y1, y2) + device.dy();
     return std::isfinite(*top) && std::isfinite(*bottom);
@@ -125,8 +130,11 @@ void drawUprightRun(QPainter *painter, const QVector<QLineF> &lines, double top,
     const int firstInner = int(std::floor(top)) + kEndRows;
     const int lastInner = int(std::floor(bottom)) - kEndRows;
     int width = 0;
-    for (const QLineF &line : lines)
+    int first = std::numeric_limits<int>::max();
+    for (const QLineF &line : lines) {
         width = std::max(width, int(std::ceil(line.x1() + device.dx())) + 3);
+        first = std::min(first, std::max(0, int(std::floor(line.x1() + device.dx())) - 2));
+    }
 
     // One inner row, drawn alone with the same pen and hints over nothing; its pixels are
     // what each line leaves on every inner row, its column c the canvas' device column c.
@@ -147,7 +155,8 @@ void drawUprightRun(QPainter *painter, const QVector<QLineF> &lines, double top,
     painter->setBrushOrigin(0, 0);
     QBrush brush(row);
     brush.setTransform(QTransform::fromTranslate(-device.dx(), 0));
-    painter->fillRect(QRectF(-device.dx(), firstInner - device.dy(), width, lastInner - firstInner + 1), brush);
+    painter->fillRect(QRectF(first - device.dx(), firstInner - device.dy(), width - first, lastInner - firstInner + 1),
+                      brush);
     painter->restore();
 
     // The ends as lines, each within its own rows.

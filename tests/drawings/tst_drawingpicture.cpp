@@ -224,6 +224,8 @@ void tst_drawingpicture::manyLinesAsOneByOne_data()
     QTest::newRow("argb32 device") << true << 4.8 << upright << QPointF() << QRect() << blue << int(QImage::Format_ARGB32);
     QTest::newRow("fractional offset") << true << 4.8 << upright << QPointF(0.5, 0.25) << QRect() << blue
                                        << premultiplied;
+    QTest::newRow("a few lines far apart") << true << 70.0 << upright << QPointF() << QRect() << blue
+                                           << premultiplied;
     QTest::newRow("lines closer than two pixels") << true << 1.6 << upright << QPointF() << QRect() << blue
                                                   << premultiplied;
     QTest::newRow("slanted") << true << 4.8 << QLineF(3.3, 190.0, 4.3, 0.0) << QPointF() << QRect() << blue
