@@ -4,8 +4,13 @@
 //
 // - FullRepaint: the whole pane painted into a QImage. Goal: with drawings at most 1.5x
 //   the bare pane.
-// - LiveTick: the last bar changes (a live price) and the pane is painted again. Goal: at
-//   most 1.5x the bare pane.
+// - LiveTick: a live price changes the last bar of the pane's bar series, and the pane
+//   shows it the way the program does: the pane (a window of its own here) hears the
+//   series' change, asks for the last bars' strip of its canvas, and the next paint cycle
+//   redraws that strip into the canvas' backing store and flushes it. Measured from the
+//   write to the series to the end of that paint cycle. The price line is off, as a chart
+//   opens by default; with it on, a tick also redraws the rows it leaves and reaches.
+//   Goal: at most 1.5x the bare pane.
 //
 // Drawings out of view must cost next to nothing: they map their few points and are
 // clipped, and none of them recomputes on a tick.
@@ -14,12 +19,14 @@
 
 #include <QApplication>
 #include <QBrush>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
 #include <QSharedPointer>
 
 #include <qwt_plot_renderer.h>
+#include <qwt_scale_div.h>
 
 #include <memory>
 
@@ -27,6 +34,7 @@
 #include "drawings/abstractdrawing.h"
 #include "drawings/drawingfactory.h"
 #include "drawings/drawingtools.h"
+#include "marketdata/barseries.h"
 #include "marketdata/tacandles.h"
 #include "plot/candleplot.h"
 #include "pricewalk.h"
@@ -56,23 +64,35 @@ QVector<int> drawingTypes(DrawingFactory *factory)
 
 struct Chart
 {
+    BarSeries series;
     CandlePlot plot;
-    TACandles bars;
+    const TACandles &bars;
     QImage image{kWidth, kHeight, QImage::Format_ARGB32_Premultiplied};
     QwtPlotRenderer renderer;
     int tick = 0;
 
     explicit Chart(int drawings)
-        : bars(benchbars::priceWalk(kBars))
+        : bars(series.bars())
     {
+        series.reset(benchbars::priceWalk(kBars));
         plot.setAutoReplot(false);
         plot.setColorScheme(ChartColorScheme(6));
-        plot.setCandles(QSharedPointer<TACandles>::create(bars));
         installDrawingTools(&plot);
-        plot.setSamples(bars);
+        plot.setBarSeries(&series);
         plot.resize(kWidth, kHeight);
         addDrawings(drawings);
         plot.replot();
+        // Shown and painted once, the canvas keeps the backing store a tick's strip is
+        // drawn into; from here on the pane repaints itself on changes, as in the program.
+        // The pane's default zoom, which its first event loop turns to, would show fewer
+        // bars: the view stays the one the series gave (about the last 1,000 bars).
+        const QwtScaleDiv view = plot.axisScaleDiv(QwtPlot::xBottom);
+        plot.show();
+        QCoreApplication::processEvents();
+        plot.setAxisScale(QwtPlot::xBottom, view.lowerBound(), view.upperBound());
+        plot.replot();
+        QCoreApplication::processEvents();
+        plot.setAutoReplot(true);
     }
 
     void addDrawings(int count)
@@ -97,6 +117,12 @@ struct Chart
         }
     }
 
+    int barsInView() const
+    {
+        const QwtScaleDiv view = plot.axisScaleDiv(QwtPlot::xBottom);
+        return int(view.upperBound() - view.lowerBound());
+    }
+
     void paint()
     {
         QPainter painter(&image);
@@ -105,15 +131,18 @@ struct Chart
         benchmark::ClobberMemory();
     }
 
-    // A live price inside the last bar.
+    // A live price inside the last bar, written to the series as the candle stream writes
+    // it, and the paint cycle that shows it.
     void livePrice()
     {
         ++tick;
         const int last = bars.size() - 1;
-        bars.close[last] = bars.open.at(last) + 0.05 * (tick % 9 - 4);
-        bars.high[last] = qMax(bars.high.at(last), bars.close.at(last));
-        bars.low[last] = qMin(bars.low.at(last), bars.close.at(last));
-        plot.updateLastBar(bars);
+        const double open = bars.open.at(last);
+        const double close = open + 0.05 * (tick % 9 - 4);
+        series.setLastBar(open, qMax(bars.high.at(last), close), qMin(bars.low.at(last), close), close,
+                          bars.volume.at(last));
+        QCoreApplication::processEvents();
+        benchmark::ClobberMemory();
     }
 };
 
@@ -123,16 +152,16 @@ void BM_FullRepaint(benchmark::State &state)
     for (auto _ : state)
         chart.paint();
     state.counters["drawings"] = double(chart.plot.drawings().size());
+    state.counters["bars"] = chart.barsInView();
 }
 
 void BM_LiveTick(benchmark::State &state)
 {
     Chart chart(int(state.range(0)));
-    for (auto _ : state) {
+    for (auto _ : state)
         chart.livePrice();
-        chart.paint();
-    }
     state.counters["drawings"] = double(chart.plot.drawings().size());
+    state.counters["bars"] = chart.barsInView();
 }
 
 } // namespace

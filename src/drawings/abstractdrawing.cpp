@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "core/penbrushcheck.h"
+#include "drawings/canvaslines.h"
 #include "drawings/drawinggeometry.h"
 #include "drawings/plotitemeditor.h"
 #include "marketdata/tacandles.h"
@@ -507,8 +508,7 @@ void AbstractDrawing::parkHandles(int first)
 
 void AbstractDrawing::drawCanvasLines(QPainter *painter, const QRectF &, const QVector<QLineF> &canvasLines) const
 {
-    for (const QLineF &line : canvasLines)
-        QwtPainter::drawLine(painter, line.p1(), line.p2());
+    drawingobjects::drawCanvasLines(painter, canvasLines);
 }
 
 void AbstractDrawing::drawLine(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,

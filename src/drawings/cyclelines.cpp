@@ -95,10 +95,20 @@ void CycleLines::drawCurve(QPainter *painter, int, const QwtScaleMap &xMap, cons
     // Lines closer together than a pixel add nothing, so a tiny period cannot ask for
     // millions of them.
     const int maxLines = int(qBound(2.0, canvasRect.width() + 2, double(kMaxLines)));
+    // The lines are those of the whole canvas; a paint that can change only a part of it (a
+    // live tick's strip) draws those that reach into that part, pen and antialiasing included.
+    const QRectF painted = paintedCanvas(painter, canvasRect);
+    const double reach = painter->pen().widthF() / 2 + 2;
+    const double left = painted.left() - reach;
+    const double right = painted.right() + reach;
     QVector<QLineF> lines;
-    for (double x : cyclePositions(xMap.invTransform(canvasRect.left()), xMap.invTransform(canvasRect.right()), maxLines))
-        lines << QLineF(x, 0, x, 1);
-    drawLinesExtendedRight(painter, xMap, yMap, canvasRect, lines);
+    for (double x : cyclePositions(xMap.invTransform(canvasRect.left()), xMap.invTransform(canvasRect.right()), maxLines)) {
+        const double px = xMap.transform(x);
+        if (px >= left && px <= right)
+            lines << QLineF(x, 0, x, 1);
+    }
+    if (!lines.isEmpty())
+        drawLinesExtendedRight(painter, xMap, yMap, canvasRect, lines);
 }
 
 } // namespace drawingobjects

@@ -1,11 +1,16 @@
 #include "drawings/drawinggeometry.h"
 
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QStringList>
 #include <QPainter>
+#include <QTransform>
 #include <QPainterPath>
 
 #include <qwt_scale_map.h>
 #include <qwt_text.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace drawingobjects {
@@ -87,13 +92,16 @@ void drawTextAtLineCenter(QPainter *painter, const QLineF &line, const QwtText &
     const QSizeF size = text.textSize(painter->font());
     QRectF box(QPointF(), size);
     box.moveCenter(line.center());
-    text.draw(painter, box);
+    if (!missesPaint(painter, box))
+        text.draw(painter, box);
 }
 
 void drawTextAt(QPainter *painter, const QPointF &anchor, const QwtText &text, int position)
 {
     const QSizeF size = text.textSize(painter->font());
-    text.draw(painter, QRectF(textPosition(anchor, size, position), size));
+    const QRectF box(textPosition(anchor, size, position), size);
+    if (!missesPaint(painter, box))
+        text.draw(painter, box);
 }
 
 QPointF textPosition(const QPointF &anchor, const QSizeF &size, int position)
@@ -148,6 +156,59 @@ bool hitTestReverseRay(const QPointF &position, const QLineF &line, double size)
 bool hitTestLine(const QPointF &position, const QLineF &line, double size)
 {
     return hitTestRay(position, line, size) || hitTestReverseRay(position, line, size);
+}
+
+namespace {
+// Glyphs and their antialiasing reach this far past the box their text measures.
+constexpr double kGlyphSpill = 8.0;
+
+// The device's pixels in the painter's coordinates, for the devices whose size is in pixels;
+// null for others (a widget, a printer), where nothing is left out.
+QRectF devicePixels(const QPainter *painter)
+{
+    const QPaintDevice *device = painter->device();
+    if (!device || (device->devType() != QInternal::Image && device->devType() != QInternal::Pixmap))
+        return QRectF();
+    bool invertible = false;
+    const QTransform toLogical = painter->deviceTransform().inverted(&invertible);
+    return invertible ? toLogical.mapRect(QRectF(0, 0, device->width(), device->height())) : QRectF();
+}
+
+QRectF paintable(const QPainter *painter)
+{
+    QRectF area = devicePixels(painter);
+    if (painter->hasClipping())
+        area = area.isNull() ? painter->clipBoundingRect() : area & painter->clipBoundingRect();
+    return area;
+}
+} // namespace
+
+QRectF paintedCanvas(const QPainter *painter, const QRectF &canvasRect)
+{
+    if (!painter)
+        return canvasRect;
+    const QRectF area = paintable(painter);
+    return area.isNull() && !painter->hasClipping() ? canvasRect : canvasRect & area;
+}
+
+bool missesPaint(const QPainter *painter, const QRectF &box)
+{
+    if (!painter)
+        return false;
+    const QRectF area = paintable(painter);
+    if (area.isNull() && !painter->hasClipping())
+        return false;
+    return !box.adjusted(-kGlyphSpill, -kGlyphSpill, kGlyphSpill, kGlyphSpill).intersects(area);
+}
+
+QSizeF textSizeBound(const QPainter *painter, const QString &text)
+{
+    const QFontMetricsF metrics(painter->font());
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    int longest = 0;
+    for (const QString &line : lines)
+        longest = std::max(longest, int(line.size()));
+    return QSizeF(2 * metrics.maxWidth() * longest, 2 * metrics.lineSpacing() * lines.size());
 }
 
 QLineF mapLine(const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QLineF &plotLine)

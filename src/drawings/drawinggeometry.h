@@ -12,6 +12,7 @@
 #include <QVector>
 
 class QPainter;
+class QString;
 class QwtScaleMap;
 class QwtText;
 
@@ -46,6 +47,17 @@ bool hitTestLine(const QPointF &position, const QLineF &line, double size);
 // The test that matches how far a line is drawn under the drawing options (AbstractDrawing's
 // ExtendRight 0x2 and ExtendLeft 0x8): the whole line, a ray either way, or the segment.
 bool hitTestExtended(const QPointF &position, const QLineF &line, int options, double size);
+
+// The part of the canvas a paint can change: within the device's pixels (an image or a
+// pixmap) and within the painter's clip where it has one (a strip repaint clips to its
+// strip). Whatever lies wholly outside need not be drawn.
+QRectF paintedCanvas(const QPainter *painter, const QRectF &canvasRect);
+// Whether a box (a text's, in the painter's coordinates) lies wholly outside what the paint
+// can change, with room for glyphs that reach a little past their measured box.
+bool missesPaint(const QPainter *painter, const QRectF &box);
+// A size no box of this text in the painter's font exceeds (every character at twice the
+// font's widest advance, every line at twice its spacing), known without laying it out.
+QSizeF textSizeBound(const QPainter *painter, const QString &text);
 
 // A plot line (x = bar index, y = value) in canvas pixels.
 QLineF mapLine(const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QLineF &plotLine);

@@ -23,16 +23,28 @@ void drawAxisText(const QwtPlotItem *item, int axis, double value, QPainter *pai
     const QwtScaleDraw *scaleDraw = item->plot() ? item->plot()->axisScaleDraw(axis) : nullptr;
     if (!scaleDraw)
         return;
+    const auto placed = [&](const QSizeF &size) {
+        QPointF topLeft = corner;
+        if (cornerAt & Qt::AlignRight)
+            topLeft.rx() -= size.width();
+        if (cornerAt & Qt::AlignBottom)
+            topLeft.ry() -= size.height();
+        return QRectF(topLeft, size);
+    };
+    // The corner fixes one side of the box each way: a box beyond it from what the paint can
+    // change is left out before its label is made (a time label reads the time zone), and one
+    // whose largest possible size misses it before the label is laid out.
+    constexpr double kFar = 1e7;
+    if (missesPaint(painter, placed(QSizeF(kFar, kFar))))
+        return;
     QwtText text = scaleDraw->label(value);
-    if (text.isEmpty())
+    if (text.isEmpty() || missesPaint(painter, placed(textSizeBound(painter, text.text()))))
         return;
     text.setColor(painter->pen().color());
     const QSizeF size = text.textSize(painter->font());
-    QPointF topLeft = corner;
-    if (cornerAt & Qt::AlignRight)
-        topLeft.rx() -= size.width();
-    if (cornerAt & Qt::AlignBottom)
-        topLeft.ry() -= size.height();
+    const QPointF topLeft = placed(size).topLeft();
+    if (missesPaint(painter, QRectF(topLeft, size)))
+        return;
     painter->save();
     text.draw(painter, QRectF(topLeft, size));
     painter->restore();

@@ -125,8 +125,14 @@ void LevelDrawing::drawLevelLines(QPainter *painter, const QwtScaleMap &xMap, co
         if (level.label.isEmpty())
             continue;
         const QPointF start = QwtScaleMap::transform(xMap, yMap, reversed ? level.line.p2() : level.line.p1());
-        const double raise = painter->pen().width() / 2.0 + QFontMetricsF(painter->font()).descent();
-        QwtPainter::drawText(painter, QPointF(start.x(), start.y() - raise), level.label);
+        const QFontMetricsF metrics(painter->font());
+        const double raise = painter->pen().width() / 2.0 + metrics.descent();
+        const QPointF baseline(start.x(), start.y() - raise);
+        // The label runs right from its start, within a width known without laying it out.
+        const QRectF rows(baseline.x(), baseline.y() - metrics.ascent(), 0, metrics.height());
+        if (missesPaint(painter, rows.adjusted(0, 0, textSizeBound(painter, level.label).width(), 0)))
+            continue;
+        QwtPainter::drawText(painter, baseline, level.label);
     }
     painter->setPen(drawingPen);
 }

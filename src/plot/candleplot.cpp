@@ -208,9 +208,12 @@ CandlePlot::CandlePlot(QWidget *parent)
 }
 
 // The study owns its item while the item is attached here; it goes before the plot's own
-// clean-up would delete the item a second time.
+// clean-up would delete the item a second time. The pane is going: the study's detaching
+// item must not replot it (a replot would lay it out and ask the study, half gone, for its
+// value range).
 CandlePlot::~CandlePlot()
 {
+    setAutoReplot(false);
     delete m_study;
     m_study = nullptr;
 }

@@ -13,6 +13,7 @@
 
 #include "plot/chartpane.h"
 #include "plot/clampedround.h"
+#include "plot/paneitem.h"
 #include "plot/paneplotitemeditor.h"
 
 #include <algorithm>
@@ -71,7 +72,9 @@ void drawItems(QwtPlot *pane, QPainter *painter, const QRect &rect)
     // Series items draw only the samples inside the rectangle they are given: handed the
     // strip (with room, so that their own clipping ends outside the painter's clip), a curve
     // strokes a few segments instead of every visible one. Every other item keeps the whole
-    // canvas for its layout (centred texts, lines across).
+    // canvas for its layout (centred texts, lines across), and so does a pane item that is
+    // a curve underneath (a drawing): it places texts and extends lines against the canvas'
+    // edges, and leaves out what misses the painter's clip itself.
     const QRectF canvasRect = pane->canvas()->contentsRect();
     const QRectF strip = QRectF(rect).adjusted(-10, -10, 10, 10);
     const QwtPlotItemList &items = pane->itemList();
@@ -81,7 +84,7 @@ void drawItems(QwtPlot *pane, QPainter *painter, const QRect &rect)
         painter->save();
         const bool antialiased = item->testRenderHint(QwtPlotItem::RenderAntialiased);
         painter->setRenderHint(QPainter::Antialiasing, antialiased);
-        const bool series = !drawnWhole(item) && dynamic_cast<QwtPlotSeriesItem *>(item) != nullptr;
+        const bool series = !drawnWhole(item) && !PaneItem::of(item) && dynamic_cast<QwtPlotSeriesItem *>(item) != nullptr;
         item->draw(painter, pane->canvasMap(item->xAxis()), pane->canvasMap(item->yAxis()),
                    series ? strip : canvasRect);
         painter->restore();
@@ -112,6 +115,8 @@ void drawStrip(QwtPlot *pane, QwtPlotCanvas *canvas, QPixmap *store, const QRect
     {
         QPainter painter(&piece);
         painter.translate(-rect.topLeft());
+        // The clip is the pixmap's own edge; it tells the items which part they paint.
+        painter.setClipRect(rect);
         painter.fillRect(rect, background);
         drawItems(pane, &painter, rect);
     }

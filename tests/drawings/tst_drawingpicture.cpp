@@ -1,22 +1,29 @@
 // A price pane with the drawings painted into a picture: a trend line extended both ways,
 // a polyline, a filled shape and a text label, each found by its colour where it belongs and
 // nowhere it does not. The picture is written as drawings.png (ORVANE_SCREENSHOT_DIR, else
-// the working folder) for a look.
+// the working folder) for a look. And what a live tick repaints of a pane with drawings:
+// the strip of the last bars shows them as a full replot does; many lines drawn at once show
+// the pixels that drawing them one by one gives.
 
 #include <QDir>
+#include <QLineF>
 #include <QImage>
 #include <QPainter>
 #include <QtTest/QTest>
 
+#include <functional>
+
 #include <qwt_plot_canvas.h>
 
 #include "drawings/abstractdrawing.h"
+#include "drawings/canvaslines.h"
 #include "drawings/drawingfactory.h"
 #include "drawings/drawingtools.h"
 #include "drawings/plotshapeitem.h"
 #include "drawings/plottextlabel.h"
 #include "drawings/drawingtestsupport.h"
 #include "marketdata/tacandles.h"
+#include "plot/partialrepaint.h"
 #include "plot/qtachartplot.h"
 #include "support/colorprobe.h"
 
@@ -29,6 +36,17 @@ const QColor kPolyline(0, 0, 210);
 const QColor kShape(0, 170, 0);
 const QColor kLabel(250, 220, 0);
 
+// A background that differs from pixel to pixel, so that every blend shows.
+QImage patterned(QImage::Format format)
+{
+    QImage image(240, 200, format);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixelColor(x, y, QColor((x * 7 + y) % 256, (y * 5) % 256, (x * y) % 256, 255 - (x + y) % 64));
+    }
+    return image;
+}
+
 } // namespace
 
 class tst_drawingpicture : public QObject
@@ -37,6 +55,10 @@ class tst_drawingpicture : public QObject
 
 private Q_SLOTS:
     void drawingsOnAPane();
+    void liveTickStripShowsDrawingsAsAReplot_data();
+    void liveTickStripShowsDrawingsAsAReplot();
+    void manyLinesAsOneByOne_data();
+    void manyLinesAsOneByOne();
 };
 
 void tst_drawingpicture::drawingsOnAPane()
@@ -106,6 +128,149 @@ void tst_drawingpicture::drawingsOnAPane()
     QVERIFY(countPixels(image, kLabel, box) > box.width() * box.height() / 2);
     QCOMPARE(countPixels(image, kLabel, box.translated(-box.width() - 4, 0)), 0);
     QCOMPARE(countPixels(image, kLabel), countPixels(image, kLabel, box.adjusted(-1, -1, 1, 1)));
+}
+
+void tst_drawingpicture::liveTickStripShowsDrawingsAsAReplot_data()
+{
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<QVector<QPointF>>("points");
+    QTest::addColumn<int>("options");
+
+    // Texts placed against the canvas' edges or an anchor left of the strip, lines that reach
+    // the strip from far left, and lines repeated across it.
+    QTest::newRow("horizontal line") << 2 << QVector<QPointF>{{20, 6.0}} << 0;
+    QTest::newRow("horizontal ray") << 29 << QVector<QPointF>{{20, 6.0}} << 0;
+    QTest::newRow("vertical line") << 1 << QVector<QPointF>{{91, 6.0}} << 0;
+    QTest::newRow("cycle lines") << 30 << QVector<QPointF>{{10, 3.0}, {13, 4.0}} << 0;
+    QTest::newRow("cycle lines wide apart") << 30 << QVector<QPointF>{{10, 3.0}, {37, 4.0}} << 0x8;
+    QTest::newRow("fibonacci retracement") << 3 << QVector<QPointF>{{20, 2.0}, {40, 8.0}} << 0x2;
+}
+
+// A pane with one drawing of a solid pen and no fill, drawn once; a live tick then asks for
+// the strip of the last bars, and the canvas shows, pixel for pixel, what a full replot draws.
+void tst_drawingpicture::liveTickStripShowsDrawingsAsAReplot()
+{
+    QFETCH(int, tool);
+    QFETCH(QVector<QPointF>, points);
+    QFETCH(int, options);
+
+    QTAChartPlot pane;
+    pane.setAutoReplot(false);
+    installDrawingTools(&pane);
+    pane.setCandles(hourlyBars(100, 0, 5.0));
+    pane.enableAxis(QwtPlot::yLeft, false);
+    pane.enableAxis(QwtPlot::yRight, true);
+    pane.setAxisScale(QwtPlot::xBottom, 0, 100);
+    pane.setAxisScale(QwtPlot::yRight, 0, 10);
+    pane.setCanvasBackground(Qt::white);
+    pane.resize(800, 600);
+    auto *factory = qobject_cast<DrawingFactory *>(pane.drawingFactory());
+    QVariantMap anchors;
+    for (int i = 0; i < points.size(); ++i)
+        anchors.insert(QStringLiteral("p%1").arg(i + 1), points.at(i));
+    QwtPlotItem *item = factory->createLegacyItem({{"drawingTool", tool},
+                                                   {"points", anchors},
+                                                   {"pen", QPen(kTrend, 1)},
+                                                   {"drawingOptions", options}});
+    QVERIFY(item);
+    pane.addDrawing(item);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    pane.replot();
+    pane.canvas()->grab();
+
+    QVERIFY(partialrepaint::repaintCanvas(&pane, partialrepaint::barColumns(&pane, 88, 94)));
+    const QImage strip = pane.canvas()->grab().toImage();
+    pane.replot();
+    const QImage replotted = pane.canvas()->grab().toImage();
+    QCOMPARE(strip.size(), replotted.size());
+    int differing = 0;
+    for (int y = 0; y < strip.height(); ++y) {
+        for (int x = 0; x < strip.width(); ++x)
+            differing += strip.pixel(x, y) != replotted.pixel(x, y) ? 1 : 0;
+    }
+    QCOMPARE(differing, 0);
+    // The drawing shows in the strip at all, so the comparison says something.
+    const auto drawn = [](QColor color) { return color != QColor(Qt::white); };
+    QVERIFY(countPixels(replotted, partialrepaint::barColumns(&pane, 88, 94), drawn) > 0);
+}
+
+void tst_drawingpicture::manyLinesAsOneByOne_data()
+{
+    QTest::addColumn<bool>("antialiased");
+    QTest::addColumn<double>("gap");
+    QTest::addColumn<QLineF>("first");
+    QTest::addColumn<QPointF>("offset");
+    QTest::addColumn<QRect>("clip");
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<int>("format");
+
+    const QLineF upright(3.3, 190.0, 3.3, 0.0);
+    const QColor blue(30, 120, 220);
+    const int premultiplied = QImage::Format_ARGB32_Premultiplied;
+    QTest::newRow("upright, antialiased") << true << 4.8 << upright << QPointF() << QRect() << blue << premultiplied;
+    QTest::newRow("upright, aliased") << false << 4.8 << upright << QPointF() << QRect() << blue << premultiplied;
+    QTest::newRow("ends between rows") << true << 3.7 << QLineF(0.6, 180.6, 0.6, 7.3) << QPointF() << QRect() << blue
+                                       << premultiplied;
+    QTest::newRow("drawn downwards") << true << 5.25 << QLineF(1.1, 2.5, 1.1, 199.5) << QPointF() << QRect() << blue
+                                     << premultiplied;
+    QTest::newRow("translated painter") << true << 4.8 << upright << QPointF(5, -7) << QRect() << blue
+                                        << premultiplied;
+    QTest::newRow("clipped painter") << true << 4.8 << upright << QPointF() << QRect(50, 20, 61, 100) << blue
+                                     << premultiplied;
+    QTest::newRow("translucent pen") << true << 3.0 << upright << QPointF() << QRect() << QColor(200, 40, 40, 120)
+                                     << premultiplied;
+    QTest::newRow("rgb32 device") << true << 4.8 << upright << QPointF() << QRect() << blue << int(QImage::Format_RGB32);
+    QTest::newRow("argb32 device") << true << 4.8 << upright << QPointF() << QRect() << blue << int(QImage::Format_ARGB32);
+    QTest::newRow("fractional offset") << true << 4.8 << upright << QPointF(0.5, 0.25) << QRect() << blue
+                                       << premultiplied;
+    QTest::newRow("a few lines far apart") << true << 70.0 << upright << QPointF() << QRect() << blue
+                                           << premultiplied;
+    QTest::newRow("lines closer than two pixels") << true << 1.6 << upright << QPointF() << QRect() << blue
+                                                  << premultiplied;
+    QTest::newRow("slanted") << true << 4.8 << QLineF(3.3, 190.0, 4.3, 0.0) << QPointF() << QRect() << blue
+                             << premultiplied;
+}
+
+// Forty-odd lines drawn in one call give, pixel for pixel, what QPainter draws line by line,
+// whatever the painter's hints, offset and clip, the pen's colour and the device's format.
+void tst_drawingpicture::manyLinesAsOneByOne()
+{
+    QFETCH(bool, antialiased);
+    QFETCH(double, gap);
+    QFETCH(QLineF, first);
+    QFETCH(QPointF, offset);
+    QFETCH(QRect, clip);
+    QFETCH(QColor, color);
+    QFETCH(int, format);
+
+    QVector<QLineF> lines;
+    for (double dx = 0; first.x1() + dx < 235; dx += gap)
+        lines << first.translated(dx, 0);
+    const auto paint = [&](const std::function<void(QPainter *)> &draw) {
+        QImage image = patterned(QImage::Format(format));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, antialiased);
+        painter.translate(offset);
+        if (!clip.isNull())
+            painter.setClipRect(clip);
+        painter.setPen(QPen(color, 1));
+        draw(&painter);
+        return image;
+    };
+    const QImage together = paint([&](QPainter *painter) { drawingobjects::drawCanvasLines(painter, lines); });
+    const QImage oneByOne = paint([&](QPainter *painter) {
+        for (const QLineF &line : lines)
+            painter->drawLine(line);
+    });
+    QCOMPARE(together.format(), oneByOne.format());
+    int differing = 0;
+    for (int y = 0; y < together.height(); ++y) {
+        for (int x = 0; x < together.width(); ++x)
+            differing += together.pixel(x, y) != oneByOne.pixel(x, y) ? 1 : 0;
+    }
+    QCOMPARE(differing, 0);
+    QVERIFY(together != patterned(QImage::Format(format)));
 }
 
 QTEST_MAIN(tst_drawingpicture)

@@ -187,6 +187,7 @@ private Q_SLOTS:
     void sessionBreaks();
     void priceCurveController();
     void priceCurveControllerOutlivesPane();
+    void paneGoesWhileRepaintingItself();
 };
 
 void tst_candleplot::metaObjectOrder()
@@ -1080,6 +1081,21 @@ void tst_candleplot::priceCurveControllerOutlivesPane()
     QVERIFY(controller.priceLine()); // never attached: still the controller's
     controller.setLabelText(QStringLiteral("again"));
     controller.setShowPriceLine(true);
+}
+
+void tst_candleplot::paneGoesWhileRepaintingItself()
+{
+    // A shown pane that repaints itself on changes, with a new layout still to do (wider
+    // value labels): deleting it must not lay it out and replot it while its study goes.
+    auto *pane = new CandlePlot;
+    pane->setSamples(makeBars(200));
+    showPane(*pane);
+    {
+        AutoReplotGuard guard(pane, false);
+        pane->setAxisScale(QwtPlot::yRight, 0, 123456789.0);
+    }
+    pane->setAutoReplot(true);
+    delete pane;
 }
 
 QTEST_MAIN(tst_candleplot)
