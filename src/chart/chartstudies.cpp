@@ -199,15 +199,18 @@ void ChartStudies::updateIntraBar()
     forEachStudy([](IndicatorPlot *study) { study->update(true); });
 }
 
+int ChartStudies::timeAxisHeight(const QTAChartPlot *pane) const
+{
+    if (!pane->axisEnabled(kTimeAxis))
+        return 0;
+    const QWidget *axis = pane->axisWidget(kTimeAxis);
+    return std::max(axis->height(), axis->sizeHint().height());
+}
+
 int ChartStudies::naturalMinimumHeight(const QTAChartPlot *pane, int floor) const
 {
     // A pane showing the time axis needs room for it twice over.
-    int least = floor;
-    if (pane->axisEnabled(kTimeAxis)) {
-        const QWidget *axis = pane->axisWidget(kTimeAxis);
-        least = std::max(least, 2 * std::max(axis->height(), axis->sizeHint().height()));
-    }
-    return least;
+    return std::max(floor, 2 * timeAxisHeight(pane));
 }
 
 void ChartStudies::applyMinimumHeights()
@@ -229,13 +232,26 @@ void ChartStudies::applyMinimumHeights()
             m_studyPanes.at(i)->setMinimumHeight(studyLeast.at(i));
         return;
     }
-    // Too short for all: the price pane keeps its share, the study panes split the rest.
-    const int handles = m_studyPanes.size() * m_splitter->handleWidth();
+    // Too short for all: the price pane keeps its share, the study panes split the rest. The
+    // pane under the time axis gets the axis on top of its share, or the axis would take
+    // the whole share and leave that study no canvas.
+    const int count = int(m_studyPanes.size());
+    const int handles = count * m_splitter->handleWidth();
     const int price = std::min(priceLeast, int(available * kPricePaneShare));
-    const int each = std::max(kStudyPaneFloor, (available - handles - price) / int(m_studyPanes.size()));
-    m_pricePane->setMinimumHeight(std::max(price, available - handles - each * int(m_studyPanes.size())));
-    for (IndicatorPlot *pane : qAsConst(m_studyPanes))
-        pane->setMinimumHeight(std::min(each, naturalMinimumHeight(pane, kStudyPaneMinimumHeight)));
+    QVector<int> axisRoom;
+    int allAxes = 0;
+    for (IndicatorPlot *pane : qAsConst(m_studyPanes)) {
+        axisRoom.append(timeAxisHeight(pane));
+        allAxes += axisRoom.constLast();
+    }
+    const int each = std::max(kStudyPaneFloor, (available - handles - price - allAxes) / count);
+    int studies = 0;
+    for (int i = 0; i < count; ++i) {
+        const int least = std::min(each + axisRoom.at(i), studyLeast.at(i));
+        m_studyPanes.at(i)->setMinimumHeight(least);
+        studies += least;
+    }
+    m_pricePane->setMinimumHeight(std::max(price, available - handles - studies));
 }
 
 void ChartStudies::balanceHeights()

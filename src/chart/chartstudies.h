@@ -81,6 +81,8 @@ private:
     void balanceHeights();
     // The least readable height of a pane: its floor, or room for its time axis.
     int naturalMinimumHeight(const QTAChartPlot *pane, int floor) const;
+    // The height of the pane's time axis; 0 where the pane does not show it.
+    int timeAxisHeight(const QTAChartPlot *pane) const;
     // Every study pane, then every overlay.
     void forEachStudy(const std::function<void(IndicatorPlot *)> &apply) const;
 

@@ -1189,6 +1189,8 @@ void TestChartWindow::studyPanesLeaveThePricePaneReadable()
         QVERIFY2(pane->height() >= pane->minimumHeight(),
                  qPrintable(QStringLiteral("%1 < %2").arg(pane->height()).arg(pane->minimumHeight())));
         QVERIFY2(price > pane->height(), qPrintable(QStringLiteral("%1 / %2").arg(price).arg(pane->height())));
+        // The time axis under the lowest study leaves its canvas room for the values.
+        QVERIFY2(pane->canvas()->height() >= 15, qPrintable(QString::number(pane->canvas()->height())));
         QVERIFY(pane->geometry().top() > bottom);
         bottom = pane->geometry().bottom();
     }
