@@ -47,6 +47,20 @@ QImage patterned(QImage::Format format)
     return image;
 }
 
+// 100 hourly bars on a white 800x600 pane with the drawing tools, bars 0-100 and prices 0-10
+// in view.
+void setUpPane(QTAChartPlot *pane)
+{
+    installDrawingTools(pane);
+    pane->setCandles(hourlyBars(100, 0, 5.0));
+    pane->enableAxis(QwtPlot::yLeft, false);
+    pane->enableAxis(QwtPlot::yRight, true);
+    pane->setAxisScale(QwtPlot::xBottom, 0, 100);
+    pane->setAxisScale(QwtPlot::yRight, 0, 10);
+    pane->setCanvasBackground(Qt::white);
+    pane->resize(800, 600);
+}
+
 } // namespace
 
 class tst_drawingpicture : public QObject
@@ -64,14 +78,7 @@ private Q_SLOTS:
 void tst_drawingpicture::drawingsOnAPane()
 {
     QTAChartPlot pane;
-    installDrawingTools(&pane);
-    pane.setCandles(hourlyBars(100, 0, 5.0));
-    pane.enableAxis(QwtPlot::yLeft, false);
-    pane.enableAxis(QwtPlot::yRight, true);
-    pane.setAxisScale(QwtPlot::xBottom, 0, 100);
-    pane.setAxisScale(QwtPlot::yRight, 0, 10);
-    pane.setCanvasBackground(Qt::white);
-    pane.resize(800, 600);
+    setUpPane(&pane);
     pane.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pane));
     auto *factory = qobject_cast<DrawingFactory *>(pane.drawingFactory());
@@ -156,14 +163,7 @@ void tst_drawingpicture::liveTickStripShowsDrawingsAsAReplot()
 
     QTAChartPlot pane;
     pane.setAutoReplot(false);
-    installDrawingTools(&pane);
-    pane.setCandles(hourlyBars(100, 0, 5.0));
-    pane.enableAxis(QwtPlot::yLeft, false);
-    pane.enableAxis(QwtPlot::yRight, true);
-    pane.setAxisScale(QwtPlot::xBottom, 0, 100);
-    pane.setAxisScale(QwtPlot::yRight, 0, 10);
-    pane.setCanvasBackground(Qt::white);
-    pane.resize(800, 600);
+    setUpPane(&pane);
     auto *factory = qobject_cast<DrawingFactory *>(pane.drawingFactory());
     QVariantMap anchors;
     for (int i = 0; i < points.size(); ++i)
