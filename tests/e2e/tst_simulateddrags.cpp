@@ -89,7 +89,11 @@ class tst_simulateddrags : public QObject
     Q_OBJECT
 
 public:
-    enum Speed { Quick, Steady, Slow };
+    // Quick: press, one move, release; Steady and Slow: eight moves 30 or 150 ms apart;
+    // Burst: press, moves, release and the way off the chart in one go, as fast as the X
+    // server takes them; OverScale: steady, then released over the chart's price scale, off
+    // the canvas the pick began on.
+    enum Speed { Quick, Steady, Slow, Burst, OverScale };
 
 private slots:
     void initTestCase();
@@ -194,6 +198,8 @@ void tst_simulateddrags::dragLeavesNoTrace_data()
         QTest::addRow("%s, quick", tool.name) << tool.keys << Quick;
         QTest::addRow("%s, steady", tool.name) << tool.keys << Steady;
         QTest::addRow("%s, slow", tool.name) << tool.keys << Slow;
+        QTest::addRow("%s, burst", tool.name) << tool.keys << Burst;
+        QTest::addRow("%s, released over the scale", tool.name) << tool.keys << OverScale;
     }
 }
 
@@ -208,7 +214,7 @@ void tst_simulateddrags::dragLeavesNoTrace()
     const QPoint from = inPane(40, 85);
     const QPoint to = inPane(75, 45);
     const int steps = speed == Quick ? 1 : 8;
-    const int pause = speed == Quick ? 0 : speed == Steady ? 30 : 150;
+    const int pause = speed == Quick ? 0 : speed == Slow ? 150 : 30;
 
     // A reload after the feed's reconnect moves the last bars of every chart: the attempt
     // does not count when the two charts on the right changed too.
@@ -221,19 +227,39 @@ void tst_simulateddrags::dragLeavesNoTrace()
         moveToNeutral();
         const QImage before = steadyPicture();
 
-        moveTo(from);
-        QTest::qWait(speed == Quick ? 0 : 200);
-        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-        for (int i = 1; i <= steps; ++i) {
-            moveTo(from + (to - from) * i / steps);
+        QImage during;
+        int shown = 100;
+        if (speed == Burst) {
+            // Too quick for a picture in between; the other rows show the tool in use.
+            const QPoint mid = (from + to) / 2;
+            const QPoint below(m_tiles.first().center().x(), m_tiles.first().bottom() + 20);
+            QStringList gesture{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                                QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousedown"), QStringLiteral("1")};
+            for (const QPoint &p : {mid, to})
+                gesture << QStringLiteral("mousemove") << QString::number(p.x()) << QString::number(p.y());
+            gesture << QStringLiteral("mouseup") << QStringLiteral("1") << QStringLiteral("mousemove")
+                    << QString::number(below.x()) << QString::number(below.y()) << QStringLiteral("mousemove")
+                    << QStringLiteral("1590") << QStringLiteral("890");
+            xdotool(gesture);
+        } else {
+            moveTo(from);
+            QTest::qWait(speed == Quick ? 0 : 200);
+            xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+            for (int i = 1; i <= steps; ++i) {
+                moveTo(from + (to - from) * i / steps);
+                QTest::qWait(pause);
+            }
+            // Mid-drag the tool shows the line from the press to the pointer: it is in use.
+            during = m_desktop.grab();
+            shown = tracedPercent(before, during, from, to);
+            if (speed == OverScale) {
+                moveTo(QPoint(m_tiles.first().left() + m_tiles.first().width() * 92 / 100, to.y()));
+                QTest::qWait(pause);
+            }
+            xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
             QTest::qWait(pause);
+            moveToNeutral();
         }
-        // Mid-drag the tool shows the line from the press to the pointer: the tool is in use.
-        const QImage during = m_desktop.grab();
-        const int shown = tracedPercent(before, during, from, to);
-        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-        QTest::qWait(pause);
-        moveToNeutral();
 
         QImage after;
         QRect box;
@@ -255,7 +281,8 @@ void tst_simulateddrags::dragLeavesNoTrace()
         const QString row = QString::fromLatin1(QTest::currentDataTag())
                                 .replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
         e2e::keepPicture(before, QStringLiteral("simulated-drags-%1-before.png").arg(row));
-        e2e::keepPicture(during, QStringLiteral("simulated-drags-%1-during.png").arg(row));
+        if (!during.isNull())
+            e2e::keepPicture(during, QStringLiteral("simulated-drags-%1-during.png").arg(row));
         e2e::keepPicture(after, QStringLiteral("simulated-drags-%1-after.png").arg(row));
         QVERIFY2(shown >= 60, qPrintable(QStringLiteral("the line of the pick showed along %1 % of the drag").arg(shown)));
         QVERIFY2(clean, qPrintable(QStringLiteral("%1 pixels left changed in (%2, %3) %4x%5 of the chart")
