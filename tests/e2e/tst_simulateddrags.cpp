@@ -4,7 +4,8 @@
 // the measure tool shows its line and figures only while the button is down. Whatever the
 // speed of the drag, once the pointer has left the chart the chart looks exactly as it did
 // before: no rubber band, tracker text, cross, pane title or cursor tag stays on it, and no
-// line of the measure tool. Three clicks afterwards still draw.
+// line of the measure tool. A pick the pointer leaves after its first click and Escape ends
+// leaves nothing either. Three clicks afterwards still draw.
 //
 // The reference picture is taken after the pointer has visited the same spots without a
 // drag, so that whatever a mere visit leaves (the data tip's bar) is in it too. The exchange
@@ -99,6 +100,8 @@ private slots:
     void initTestCase();
     void dragLeavesNoTrace_data();
     void dragLeavesNoTrace();
+    void pickThePointerLeft_data();
+    void pickThePointerLeft();
     void threeClicksStillDraw_data();
     void threeClicksStillDraw();
     void cleanupTestCase();
@@ -285,6 +288,64 @@ void tst_simulateddrags::dragLeavesNoTrace()
             e2e::keepPicture(during, QStringLiteral("simulated-drags-%1-during.png").arg(row));
         e2e::keepPicture(after, QStringLiteral("simulated-drags-%1-after.png").arg(row));
         QVERIFY2(shown >= 60, qPrintable(QStringLiteral("the line of the pick showed along %1 % of the drag").arg(shown)));
+        QVERIFY2(clean, qPrintable(QStringLiteral("%1 pixels left changed in (%2, %3) %4x%5 of the chart")
+                                       .arg(left).arg(box.x() - m_tiles.first().x()).arg(box.y() - m_tiles.first().y())
+                                       .arg(box.width()).arg(box.height())));
+    }
+}
+
+void tst_simulateddrags::pickThePointerLeft_data()
+{
+    threeClicksStillDraw_data();
+}
+
+// One click of the three, the pointer off the chart while the pick waits, then Escape: the
+// chart shows what it showed before, without the cross that was switched off for the pick.
+void tst_simulateddrags::pickThePointerLeft()
+{
+    QFETCH(QStringList, tool);
+    QVERIFY(!m_tiles.isEmpty());
+    keys(tool);
+    const QPoint click = inPane(40, 85);
+    const QPoint on = inPane(75, 45);
+    for (int attempt = 1;; ++attempt) {
+        moveTo(click);
+        QTest::qWait(200);
+        moveTo(on);
+        QTest::qWait(200);
+        moveToNeutral();
+        const QImage before = steadyPicture();
+
+        moveTo(click);
+        QTest::qWait(200);
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        QTest::qWait(200);
+        moveTo(on);
+        QTest::qWait(200);
+        moveToNeutral();
+        QTest::qWait(300);
+        keys({QStringLiteral("Escape")});
+
+        QImage after;
+        QRect box;
+        int left = 0;
+        const bool clean = QTest::qWaitFor([&] {
+            after = m_desktop.grab();
+            left = differences(before, after, judged(), &box);
+            return left == 0;
+        }, testsupport::scaledMs(5000));
+        if (clean)
+            return;
+        QRect elsewhere;
+        if (attempt < 3 && (differences(before, after, m_tiles.at(1), &elsewhere) > 0
+                            || differences(before, after, m_tiles.at(2), &elsewhere) > 0)) {
+            qInfo("the charts' data moved during attempt %d: once more", attempt);
+            continue;
+        }
+        const QString row = QString::fromLatin1(QTest::currentDataTag())
+                                .replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
+        e2e::keepPicture(before, QStringLiteral("simulated-drags-left-%1-before.png").arg(row));
+        e2e::keepPicture(after, QStringLiteral("simulated-drags-left-%1-after.png").arg(row));
         QVERIFY2(clean, qPrintable(QStringLiteral("%1 pixels left changed in (%2, %3) %4x%5 of the chart")
                                        .arg(left).arg(box.x() - m_tiles.first().x()).arg(box.y() - m_tiles.first().y())
                                        .arg(box.width()).arg(box.height())));
