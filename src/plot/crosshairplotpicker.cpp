@@ -96,6 +96,12 @@ void CrossHairPlotPicker::widgetMouseMoveEvent(QMouseEvent *event)
     QwtPlotPicker::widgetMouseMoveEvent(event);
 }
 
+void CrossHairPlotPicker::pointerLeftCanvas()
+{
+    end(true);
+    Q_EMIT pointerLeft();
+}
+
 void CrossHairPlotPicker::widgetLeaveEvent(QEvent *event)
 {
     // A cross left behind on a canvas the pointer has left would show a stale moment.

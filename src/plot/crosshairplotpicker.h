@@ -38,6 +38,9 @@ public:
     // the pointer at pos (it was left where a drag began) and tells its listeners, also when
     // it stands there already, for it now stands on another bar and price.
     void follow(const QPoint &pos);
+    // The pointer left the canvas: the cross ends and its listeners hear it. The pane calls it
+    // for a leave the picker did not hear itself, being switched off for a pick or a pan.
+    void pointerLeftCanvas();
 
 Q_SIGNALS:
     // The pointer left the canvas; the cross is gone from it.

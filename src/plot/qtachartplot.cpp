@@ -502,6 +502,11 @@ bool QTAChartPlot::eventFilter(QObject *watched, QEvent *event)
             AutoReplotGuard guard(this);
             m_displayName->setVisible(type == QEvent::Enter);
             m_pointerOnCanvas = false;
+            // A cross switched off while a pick waits for its next click (or a pan runs) hears
+            // no leave; switched on again when the pick ends, it would stand where the pointer
+            // left the canvas.
+            if (type == QEvent::Leave && !m_crossHairPicker->isEnabled() && m_crossHairPicker->isActive())
+                m_crossHairPicker->pointerLeftCanvas();
         } else if (type == QEvent::Hide) {
             // Hidden under a resting pointer (a workspace switch, a window closed over the
             // chart), the canvas hears no leave: shown again, it would still wear the title,

@@ -110,6 +110,7 @@ private Q_SLOTS:
     void dragOnAClickToolLeavesNothing();
     void dragLeavesNothingOnScreen_data();
     void dragLeavesNothingOnScreen();
+    void pickThePointerLeftEndsWithoutCross();
     void lockStopsADrag();
     void editCommandsSkipOtherSymbols();
     void textDrop_data();
@@ -253,6 +254,49 @@ void tst_chartdrawing::dragLeavesNothingOnScreen()
     // Light pixels that were not there before: the cross, the title, the cursor tags and the
     // measure line are light on the chart's darker canvas. The canvas' whole shade differs
     // between the two pictures in this rig and is no leftover.
+    int changed = 0;
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x)
+            changed += qGray(after.pixel(x, y)) >= 200 && qGray(before.pixel(x, y)) < 200 ? 1 : 0;
+    }
+    QCOMPARE(changed, 0);
+}
+
+// A click of a three-click tool, then the pointer off the chart while the pick waits for its
+// next click, and Escape: the cross, switched off for the pick, heard no leave of its own and
+// must not come back where the pointer left the canvas.
+void tst_chartdrawing::pickThePointerLeftEndsWithoutCross()
+{
+    charttest::HostedChart h;
+    QTAChartChart *chart = h.r.chart.get();
+    QVERIFY(h.r.load(streamtest::makeBars(streamtest::kBase - 100 * streamtest::kM5, 100)));
+    CandlePlot *pane = chart->pricePlot();
+    QWidget *canvas = pane->canvas();
+    QAction action;
+    action.setData(int(Orvane::DrawingTool));
+    action.setProperty("rubberBand", int(pickercode::ThreePoints));
+    chart->slotSelectedToolBoxAction(&action);
+    const auto at = [canvas](int x, int y) { return QPoint(canvas->width() * x / 100, canvas->height() * y / 100); };
+    const auto inHost = [&h, canvas](const QPoint &p) { return canvas->mapTo(&h.host, p); };
+    h.restOn(canvas);
+    h.leave();
+    streamtest::spin();
+    const QImage before = chart->grab().toImage();
+
+    h.moveTo(canvas, at(50, 60));
+    QTest::mousePress(h.host.windowHandle(), Qt::LeftButton, Qt::NoModifier, inHost(at(50, 60)));
+    QTest::mouseRelease(h.host.windowHandle(), Qt::LeftButton, Qt::NoModifier, inHost(at(50, 60)));
+    h.moveTo(canvas, at(60, 40));
+    QVERIFY(pane->picker()->isActive());
+    h.leave();
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    streamtest::spin();
+
+    QVERIFY(!pane->picker()->isActive());
+    QVERIFY(!pane->crossHairPicker()->isActive());
+    const QImage after = chart->grab().toImage();
+    QCOMPARE(after.size(), before.size());
+    // The cross is light on the chart's darker canvas.
     int changed = 0;
     for (int y = 0; y < after.height(); ++y) {
         for (int x = 0; x < after.width(); ++x)

@@ -1,0 +1,397 @@
+// The real program on a real X server (Xvfb) against the exchange simulator: drags with the
+// tools that take no drag, driven with the mouse through xdotool on the first-start workspace's
+// left chart. The Fibonacci extension and the arc take three clicks, so a drag draws nothing;
+// the measure tool shows its line and figures only while the button is down. Whatever the
+// speed of the drag, once the pointer has left the chart the chart looks exactly as it did
+// before: no rubber band, tracker text, cross, pane title or cursor tag stays on it, and no
+// line of the measure tool. A pick the pointer leaves after its first click and Escape ends
+// leaves nothing either. Three clicks afterwards still draw.
+//
+// The reference picture is taken after the pointer has visited the same spots without a
+// drag, so that whatever a mere visit leaves (the data tip's bar) is in it too. The exchange
+// sends no live trades, so the chart holds still between the pictures. A failing row keeps
+// both pictures in the screenshot folder.
+//
+// The tools are reached through the Drawing menu's accelerators (Alt+D; Technical Tools is T,
+// Fibonacci Extension F in it; Arc Line is A) and the measure tool through its shortcut.
+
+#include <QImage>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include "e2e/simulateddesktop.h"
+
+namespace {
+
+// The stroke of new drawings on a fresh start, as in tst_simulateddrawing: (0, 132, 209) at
+// alpha 200 over the dark plot background, the core of lines and level texts.
+bool drawingPixel(QRgb c)
+{
+    return qAbs(qRed(c) - 3) <= 6 && qAbs(qGreen(c) - 107) <= 10 && qAbs(qBlue(c) - 167) <= 12;
+}
+
+int countOf(const QImage &shot, const QRect &area, bool (*kind)(QRgb))
+{
+    int found = 0;
+    const QRect inside = area.intersected(shot.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            found += kind(shot.pixel(x, y)) ? 1 : 0;
+    }
+    return found;
+}
+
+// The pixels that differ, and the box around them.
+int differences(const QImage &before, const QImage &after, const QRect &area, QRect *box)
+{
+    *box = QRect();
+    if (before.size() != after.size())
+        return area.width() * area.height();
+    int changed = 0;
+    const QRect inside = area.intersected(after.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (before.pixel(x, y) != after.pixel(x, y)) {
+                ++changed;
+                *box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return changed;
+}
+
+// The share (percent) of the points along a segment, away from its ends, near which (within a
+// pixel) the picture differs from the reference: the line a pick draws from the press to the
+// pointer shows there, the cross through the pointer does not.
+int tracedPercent(const QImage &before, const QImage &during, const QPoint &from, const QPoint &to)
+{
+    if (before.size() != during.size())
+        return 0;
+    constexpr int kSamples = 40;
+    int traced = 0;
+    for (int i = 4; i < kSamples - 4; ++i) {
+        const QPoint p = from + (to - from) * i / kSamples;
+        bool differs = false;
+        for (int dy = -1; dy <= 1 && !differs; ++dy) {
+            for (int dx = -1; dx <= 1 && !differs; ++dx) {
+                const QPoint q = p + QPoint(dx, dy);
+                differs = during.valid(q) && before.pixel(q) != during.pixel(q);
+            }
+        }
+        traced += differs ? 1 : 0;
+    }
+    return 100 * traced / (kSamples - 8);
+}
+
+} // namespace
+
+class tst_simulateddrags : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Quick: press, one move, release; Steady and Slow: eight moves 30 or 150 ms apart;
+    // Burst: press, moves, release and the way off the chart in one go, as fast as the X
+    // server takes them; OverScale: steady, then released over the chart's price scale, off
+    // the canvas the pick began on.
+    enum Speed { Quick, Steady, Slow, Burst, OverScale };
+
+private slots:
+    void initTestCase();
+    void dragLeavesNoTrace_data();
+    void dragLeavesNoTrace();
+    void pickThePointerLeft_data();
+    void pickThePointerLeft();
+    void threeClicksStillDraw_data();
+    void threeClicksStillDraw();
+    void cleanupTestCase();
+
+private:
+    void xdotool(const QStringList &arguments);
+    void keys(const QStringList &sequence);
+    void moveTo(const QPoint &p);
+    void moveToNeutral();
+    // The left chart's tile once two pictures in a row agree on it.
+    QImage steadyPicture();
+    QPoint inPane(int xPercent, int yPercent) const;
+    QRect judged() const { return m_tiles.first().adjusted(2, 2, -2, -2); }
+
+    e2e::SimulatedDesktop m_desktop;
+    QVector<QRect> m_tiles;
+};
+
+Q_DECLARE_METATYPE(tst_simulateddrags::Speed)
+
+void tst_simulateddrags::initTestCase()
+{
+    simulator::Options options;
+    // No live trades: the chart changes only where the mouse changes it.
+    options.tickMs = 0;
+    E2E_PREPARE_DESKTOP(m_desktop, options, true);
+    QString why;
+    QVERIFY2(m_desktop.startProgram(&why), qPrintable(why));
+    QVERIFY2(m_desktop.waitForChartsWithBars(40000, QStringLiteral("simulated-drags-failed.png"), &m_tiles, &why),
+             qPrintable(why));
+    // The left chart becomes the active one: a click with the hand tool moves nothing.
+    moveTo(inPane(50, 70));
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    QTest::qWait(300);
+}
+
+void tst_simulateddrags::xdotool(const QStringList &arguments)
+{
+    QVERIFY2(m_desktop.xdotool(arguments), qPrintable(arguments.join(QLatin1Char(' '))));
+}
+
+// One key (or chord) at a time, with time for a menu to open between them.
+void tst_simulateddrags::keys(const QStringList &sequence)
+{
+    for (const QString &key : sequence) {
+        xdotool({QStringLiteral("key"), key});
+        QTest::qWait(300);
+    }
+}
+
+void tst_simulateddrags::moveTo(const QPoint &p)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+}
+
+// Off the chart: first just below its tile, then to the status bar's far corner.
+void tst_simulateddrags::moveToNeutral()
+{
+    moveTo(QPoint(m_tiles.first().center().x(), m_tiles.first().bottom() + 20));
+    QTest::qWait(100);
+    moveTo(QPoint(1590, 890));
+}
+
+QImage tst_simulateddrags::steadyPicture()
+{
+    QImage last = m_desktop.grab();
+    (void)QTest::qWaitFor([&] {
+        const QImage shot = m_desktop.grab();
+        QRect box;
+        const bool same = differences(last, shot, judged(), &box) == 0;
+        last = shot;
+        return same;
+    }, testsupport::scaledMs(5000));
+    return last;
+}
+
+// The data tip stands in the pane's top left corner while the pointer is on the chart, and a
+// press on it would drag the tip: every press goes below or right of it.
+QPoint tst_simulateddrags::inPane(int xPercent, int yPercent) const
+{
+    const QRect pane = e2e::plotArea(m_tiles.first());
+    return QPoint(pane.left() + pane.width() * xPercent / 100, pane.top() + pane.height() * yPercent / 100);
+}
+
+void tst_simulateddrags::dragLeavesNoTrace_data()
+{
+    QTest::addColumn<QStringList>("tool");
+    QTest::addColumn<Speed>("speed");
+    const QStringList fibExtension{QStringLiteral("alt+d"), QStringLiteral("t"), QStringLiteral("f")};
+    const QStringList arc{QStringLiteral("alt+d"), QStringLiteral("a")};
+    const QStringList measure{QStringLiteral("shift+v")};
+    const struct {
+        const char *name;
+        QStringList keys;
+    } tools[] = {{"fibonacci extension", fibExtension}, {"arc", arc}, {"measure", measure}};
+    for (const auto &tool : tools) {
+        QTest::addRow("%s, quick", tool.name) << tool.keys << Quick;
+        QTest::addRow("%s, steady", tool.name) << tool.keys << Steady;
+        QTest::addRow("%s, slow", tool.name) << tool.keys << Slow;
+        QTest::addRow("%s, burst", tool.name) << tool.keys << Burst;
+        QTest::addRow("%s, released over the scale", tool.name) << tool.keys << OverScale;
+    }
+}
+
+// Press, a few moves, release, then off the chart: the chart shows what it showed before.
+void tst_simulateddrags::dragLeavesNoTrace()
+{
+    QFETCH(QStringList, tool);
+    QFETCH(Speed, speed);
+    QVERIFY(!m_tiles.isEmpty());
+    keys(tool);
+    // Below the data tip, which a press in the pane's top left corner would drag.
+    const QPoint from = inPane(40, 85);
+    const QPoint to = inPane(75, 45);
+    const int steps = speed == Quick ? 1 : 8;
+    const int pause = speed == Quick ? 0 : speed == Slow ? 150 : 30;
+
+    // A reload after the feed's reconnect moves the last bars of every chart: the attempt
+    // does not count when the two charts on the right changed too.
+    for (int attempt = 1;; ++attempt) {
+        // The same spots without a drag: the reference.
+        moveTo(from);
+        QTest::qWait(200);
+        moveTo(to);
+        QTest::qWait(200);
+        moveToNeutral();
+        const QImage before = steadyPicture();
+
+        QImage during;
+        int shown = 100;
+        if (speed == Burst) {
+            // Too quick for a picture in between; the other rows show the tool in use.
+            const QPoint mid = (from + to) / 2;
+            const QPoint below(m_tiles.first().center().x(), m_tiles.first().bottom() + 20);
+            QStringList gesture{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                                QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousedown"), QStringLiteral("1")};
+            for (const QPoint &p : {mid, to})
+                gesture << QStringLiteral("mousemove") << QString::number(p.x()) << QString::number(p.y());
+            gesture << QStringLiteral("mouseup") << QStringLiteral("1") << QStringLiteral("mousemove")
+                    << QString::number(below.x()) << QString::number(below.y()) << QStringLiteral("mousemove")
+                    << QStringLiteral("1590") << QStringLiteral("890");
+            xdotool(gesture);
+        } else {
+            moveTo(from);
+            QTest::qWait(speed == Quick ? 0 : 200);
+            xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+            for (int i = 1; i <= steps; ++i) {
+                moveTo(from + (to - from) * i / steps);
+                QTest::qWait(pause);
+            }
+            // Mid-drag the tool shows the line from the press to the pointer: it is in use.
+            during = m_desktop.grab();
+            shown = tracedPercent(before, during, from, to);
+            if (speed == OverScale) {
+                moveTo(QPoint(m_tiles.first().left() + m_tiles.first().width() * 92 / 100, to.y()));
+                QTest::qWait(pause);
+            }
+            xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+            QTest::qWait(pause);
+            moveToNeutral();
+        }
+
+        QImage after;
+        QRect box;
+        int left = 0;
+        const bool clean = QTest::qWaitFor([&] {
+            after = m_desktop.grab();
+            left = differences(before, after, judged(), &box);
+            return left == 0;
+        }, testsupport::scaledMs(5000));
+        QRect elsewhere;
+        const bool dataMoved = differences(before, after, m_tiles.at(1), &elsewhere) > 0
+                               || differences(before, after, m_tiles.at(2), &elsewhere) > 0;
+        if (clean && shown >= 60)
+            return;
+        if (dataMoved && attempt < 3) {
+            qInfo("the charts' data moved during attempt %d: once more", attempt);
+            continue;
+        }
+        const QString row = QString::fromLatin1(QTest::currentDataTag())
+                                .replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
+        e2e::keepPicture(before, QStringLiteral("simulated-drags-%1-before.png").arg(row));
+        if (!during.isNull())
+            e2e::keepPicture(during, QStringLiteral("simulated-drags-%1-during.png").arg(row));
+        e2e::keepPicture(after, QStringLiteral("simulated-drags-%1-after.png").arg(row));
+        QVERIFY2(shown >= 60, qPrintable(QStringLiteral("the line of the pick showed along %1 % of the drag").arg(shown)));
+        QVERIFY2(clean, qPrintable(QStringLiteral("%1 pixels left changed in (%2, %3) %4x%5 of the chart")
+                                       .arg(left).arg(box.x() - m_tiles.first().x()).arg(box.y() - m_tiles.first().y())
+                                       .arg(box.width()).arg(box.height())));
+    }
+}
+
+void tst_simulateddrags::pickThePointerLeft_data()
+{
+    threeClicksStillDraw_data();
+}
+
+// One click of the three, the pointer off the chart while the pick waits, then Escape: the
+// chart shows what it showed before, without the cross that was switched off for the pick.
+void tst_simulateddrags::pickThePointerLeft()
+{
+    QFETCH(QStringList, tool);
+    QVERIFY(!m_tiles.isEmpty());
+    keys(tool);
+    const QPoint click = inPane(40, 85);
+    const QPoint on = inPane(75, 45);
+    for (int attempt = 1;; ++attempt) {
+        moveTo(click);
+        QTest::qWait(200);
+        moveTo(on);
+        QTest::qWait(200);
+        moveToNeutral();
+        const QImage before = steadyPicture();
+
+        moveTo(click);
+        QTest::qWait(200);
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        QTest::qWait(200);
+        moveTo(on);
+        QTest::qWait(200);
+        moveToNeutral();
+        QTest::qWait(300);
+        keys({QStringLiteral("Escape")});
+
+        QImage after;
+        QRect box;
+        int left = 0;
+        const bool clean = QTest::qWaitFor([&] {
+            after = m_desktop.grab();
+            left = differences(before, after, judged(), &box);
+            return left == 0;
+        }, testsupport::scaledMs(5000));
+        if (clean)
+            return;
+        QRect elsewhere;
+        if (attempt < 3 && (differences(before, after, m_tiles.at(1), &elsewhere) > 0
+                            || differences(before, after, m_tiles.at(2), &elsewhere) > 0)) {
+            qInfo("the charts' data moved during attempt %d: once more", attempt);
+            continue;
+        }
+        const QString row = QString::fromLatin1(QTest::currentDataTag())
+                                .replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
+        e2e::keepPicture(before, QStringLiteral("simulated-drags-left-%1-before.png").arg(row));
+        e2e::keepPicture(after, QStringLiteral("simulated-drags-left-%1-after.png").arg(row));
+        QVERIFY2(clean, qPrintable(QStringLiteral("%1 pixels left changed in (%2, %3) %4x%5 of the chart")
+                                       .arg(left).arg(box.x() - m_tiles.first().x()).arg(box.y() - m_tiles.first().y())
+                                       .arg(box.width()).arg(box.height())));
+    }
+}
+
+void tst_simulateddrags::threeClicksStillDraw_data()
+{
+    QTest::addColumn<QStringList>("tool");
+    QTest::newRow("fibonacci extension") << QStringList{QStringLiteral("alt+d"), QStringLiteral("t"), QStringLiteral("f")};
+    QTest::newRow("arc") << QStringList{QStringLiteral("alt+d"), QStringLiteral("a")};
+}
+
+// After the drags, the tool draws with its three clicks.
+void tst_simulateddrags::threeClicksStillDraw()
+{
+    QFETCH(QStringList, tool);
+    QVERIFY(!m_tiles.isEmpty());
+    keys(tool);
+    moveToNeutral();
+    const QImage before = steadyPicture();
+    const int strokeBefore = countOf(before, judged(), drawingPixel);
+    for (const QPoint &p : {inPane(30, 70), inPane(50, 35), inPane(70, 60)}) {
+        moveTo(p);
+        QTest::qWait(150);
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        QTest::qWait(150);
+    }
+    // Deselect, so that no handles stand in the picture.
+    keys({QStringLiteral("ctrl+shift+a")});
+    moveToNeutral();
+    int stroke = 0;
+    const bool drawn = QTest::qWaitFor([&] {
+        stroke = countOf(m_desktop.grab(), judged(), drawingPixel);
+        return stroke >= strokeBefore + 150;
+    }, testsupport::scaledMs(5000));
+    if (!drawn)
+        e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-drags-clicks-failed.png"));
+    QVERIFY2(drawn, qPrintable(QStringLiteral("%1 stroke pixels, %2 before").arg(stroke).arg(strokeBefore)));
+}
+
+void tst_simulateddrags::cleanupTestCase()
+{
+    // Whatever failed above, nothing started here outlives the test.
+    m_desktop.stop();
+}
+
+QTEST_GUILESS_MAIN(tst_simulateddrags)
+#include "tst_simulateddrags.moc"
