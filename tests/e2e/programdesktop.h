@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -46,6 +47,28 @@ public:
     bool xdotool(const QStringList &arguments, QString *output = nullptr) const
     {
         return runXdotool(m_xdotool, m_displayName, arguments, output);
+    }
+
+    // Presses the keys one after another, giving the program 300 ms after each (menus open
+    // and settle); false at the first one the tool could not send.
+    bool keys(const QStringList &sequence) const
+    {
+        for (const QString &key : sequence) {
+            if (!xdotool({QStringLiteral("key"), key}))
+                return false;
+            QTest::qWait(300);
+        }
+        return true;
+    }
+
+    // The pointer to the bottom right of the display, away from every chart, and 300 ms for
+    // the program to hear it.
+    bool moveMouseAway() const
+    {
+        if (!xdotool({QStringLiteral("mousemove"), QStringLiteral("1590"), QStringLiteral("890")}))
+            return false;
+        QTest::qWait(300);
+        return true;
     }
 
     QString findWindow(const QString &name, int timeoutMs) const

@@ -146,10 +146,7 @@ void tst_simulateddrags::xdotool(const QStringList &arguments)
 // One key (or chord) at a time, with time for a menu to open between them.
 void tst_simulateddrags::keys(const QStringList &sequence)
 {
-    for (const QString &key : sequence) {
-        xdotool({QStringLiteral("key"), key});
-        QTest::qWait(300);
-    }
+    QVERIFY2(m_desktop.keys(sequence), qPrintable(sequence.join(QLatin1Char(' '))));
 }
 
 void tst_simulateddrags::moveTo(const QPoint &p)

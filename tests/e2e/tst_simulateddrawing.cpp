@@ -197,10 +197,7 @@ void tst_simulateddrawing::xdotool(const QStringList &arguments)
 // One key (or chord) at a time, with time for a menu to open between them.
 void tst_simulateddrawing::keys(const QStringList &sequence)
 {
-    for (const QString &key : sequence) {
-        xdotool({QStringLiteral("key"), key});
-        QTest::qWait(300);
-    }
+    QVERIFY2(m_desktop.keys(sequence), qPrintable(sequence.join(QLatin1Char(' '))));
 }
 
 // Press, two moves, release: what a pick of two points takes.
@@ -222,8 +219,7 @@ void tst_simulateddrawing::dragMouse(const QPoint &from, const QPoint &to)
 // Off the window, so that no data tip or crosshair stands in the pictures.
 void tst_simulateddrawing::moveMouseAway()
 {
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("1590"), QStringLiteral("890")});
-    QTest::qWait(300);
+    QVERIFY(m_desktop.moveMouseAway());
 }
 
 int tst_simulateddrawing::changedInTile(const QImage &reference)

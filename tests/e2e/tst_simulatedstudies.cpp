@@ -105,16 +105,12 @@ void tst_simulatedstudies::xdotool(const QStringList &arguments)
 
 void tst_simulatedstudies::keys(const QStringList &sequence)
 {
-    for (const QString &key : sequence) {
-        xdotool({QStringLiteral("key"), key});
-        QTest::qWait(300);
-    }
+    QVERIFY2(m_desktop.keys(sequence), qPrintable(sequence.join(QLatin1Char(' '))));
 }
 
 void tst_simulatedstudies::moveMouseAway()
 {
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("1590"), QStringLiteral("890")});
-    QTest::qWait(300);
+    QVERIFY(m_desktop.moveMouseAway());
 }
 
 void tst_simulatedstudies::chartsShowBars()
