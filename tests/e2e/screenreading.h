@@ -164,6 +164,18 @@ inline int changedPixels(const QImage &before, const QImage &after, const QRect 
     return changed;
 }
 
+// Pixels of one kind (a colour test) in an area of a picture.
+inline int countOf(const QImage &shot, const QRect &area, bool (*kind)(QRgb))
+{
+    int found = 0;
+    const QRect inside = area.intersected(shot.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            found += kind(shot.pixel(x, y)) ? 1 : 0;
+    }
+    return found;
+}
+
 // Pixels of exactly one colour in an area of a picture.
 inline int countColour(const QImage &shot, const QRect &area, QRgb colour)
 {

@@ -30,17 +30,6 @@ bool drawingPixel(QRgb c)
     return qAbs(qRed(c) - 3) <= 6 && qAbs(qGreen(c) - 107) <= 10 && qAbs(qBlue(c) - 167) <= 12;
 }
 
-int countOf(const QImage &shot, const QRect &area, bool (*kind)(QRgb))
-{
-    int found = 0;
-    const QRect inside = area.intersected(shot.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            found += kind(shot.pixel(x, y)) ? 1 : 0;
-    }
-    return found;
-}
-
 // The pixels that differ, and the box around them.
 int differences(const QImage &before, const QImage &after, const QRect &area, QRect *box)
 {
@@ -364,7 +353,7 @@ void tst_simulateddrags::threeClicksStillDraw()
     keys(tool);
     moveToNeutral();
     const QImage before = steadyPicture();
-    const int strokeBefore = countOf(before, judged(), drawingPixel);
+    const int strokeBefore = e2e::countOf(before, judged(), drawingPixel);
     for (const QPoint &p : {inPane(30, 70), inPane(50, 35), inPane(70, 60)}) {
         moveTo(p);
         QTest::qWait(150);
@@ -376,7 +365,7 @@ void tst_simulateddrags::threeClicksStillDraw()
     moveToNeutral();
     int stroke = 0;
     const bool drawn = QTest::qWaitFor([&] {
-        stroke = countOf(m_desktop.grab(), judged(), drawingPixel);
+        stroke = e2e::countOf(m_desktop.grab(), judged(), drawingPixel);
         return stroke >= strokeBefore + 150;
     }, testsupport::scaledMs(5000));
     if (!drawn)

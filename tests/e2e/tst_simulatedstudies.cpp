@@ -36,17 +36,6 @@ bool ichimokuPixel(QRgb c)
     return red || green;
 }
 
-int countOf(const QImage &shot, const QRect &area, bool (*kind)(QRgb))
-{
-    int found = 0;
-    const QRect inside = area.intersected(shot.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            found += kind(shot.pixel(x, y)) ? 1 : 0;
-    }
-    return found;
-}
-
 // The price pane's part of a tile's plot area once a study pane stands under it.
 QRect pricePart(const QRect &tile)
 {
@@ -135,7 +124,7 @@ void tst_simulatedstudies::ichimokuGoesWithItsSymbol()
     moveMouseAway();
     int lines = 0;
     const bool drawn = QTest::qWaitFor([&] {
-        lines = countOf(m_desktop.grab(), pane, ichimokuPixel);
+        lines = e2e::countOf(m_desktop.grab(), pane, ichimokuPixel);
         return lines >= 150;
     }, testsupport::scaledMs(10000));
     if (!drawn)
@@ -155,7 +144,7 @@ void tst_simulatedstudies::ichimokuGoesWithItsSymbol()
     QTest::qWait(testsupport::scaledMs(2500));
     // The lines, the cloud and their value tags on the price scale.
     const QImage loading = m_desktop.grab();
-    lines = countOf(loading, tile, ichimokuPixel);
+    lines = e2e::countOf(loading, tile, ichimokuPixel);
     m_desktop.exchange().setSlowness(0);
     e2e::keepPicture(loading, lines <= 20 ? QStringLiteral("simulated-studies-loading.png")
                                           : QStringLiteral("simulated-studies-failed.png"));
@@ -184,7 +173,7 @@ void tst_simulatedstudies::templateKeepsTheFeedsSide()
     const bool shown = QTest::qWaitFor([&] {
         const QImage shot = m_desktop.grab();
         tiles = e2e::chartTiles(shot);
-        return tiles.size() == 3 && countOf(shot, tiles.first(), studyPixel) >= 100;
+        return tiles.size() == 3 && e2e::countOf(shot, tiles.first(), studyPixel) >= 100;
     }, testsupport::scaledMs(10000));
     if (!shown)
         e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-studies-failed.png"));
@@ -196,7 +185,7 @@ void tst_simulatedstudies::templateKeepsTheFeedsSide()
     const bool bars = e2e::barsShown(later, pricePart(tiles.first()), &barsWhy);
     e2e::keepPicture(later, bars ? QStringLiteral("simulated-studies-template.png") : QStringLiteral("simulated-studies-failed.png"));
     QVERIFY2(bars, qPrintable(barsWhy));
-    QVERIFY(countOf(later, tiles.first(), studyPixel) >= 100);
+    QVERIFY(e2e::countOf(later, tiles.first(), studyPixel) >= 100);
 
     // The chart file keeps the feed's side, Last, with the template's study.
     QVERIFY(m_desktop.program().terminate(30000));
