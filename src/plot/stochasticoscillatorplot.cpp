@@ -140,12 +140,12 @@ void StochasticOscillatorPlot::calculateFrom(int from)
         const int end = std::min(chunk + kChunk, n);
         const int first = std::max(0, chunk - kReach);
         rawKOf(c, first, end, raw);
-        const double *r = raw - first; // r[i] is the raw %K of bar i
+        // raw[i - first] is the raw %K of bar i.
         for (int i = chunk; i < end; ++i) {
             if (d && i >= dFrom)
-                d[i] = windowMean(r, i, DPeriod);
+                d[i] = windowMean(raw, i - first, DPeriod);
             if (k && i >= kFrom)
-                k[i] = windowMean(r, i, KSmoothing);
+                k[i] = windowMean(raw, i - first, KSmoothing);
         }
     }
 }

@@ -385,6 +385,22 @@ void TestTaLibFunction::badOptionalValueFailsWithTaLibTexts()
     QVERIFY(!sma->exec());
     QCOMPARE(sma->errorString(), QStringLiteral("A parameter is out of range (TA_BAD_PARAM)"));
 
+    // MACD's and MACDFIX's declared range starts at a signal period of 1, which TA-Lib's own
+    // signal average cannot take (under the sanitizer build it reads before its buffer).
+    auto macd = function(QStringLiteral("MACD"));
+    macd->setOptInput(2, 1);
+    macd->setInputReal(0, closes);
+    QVERIFY(!macd->exec());
+    QCOMPARE(macd->retCode(), int(TA_BAD_PARAM));
+    macd->setOptInput(2, 2);
+    macd->setInputReal(0, closes);
+    QVERIFY2(macd->exec(), qPrintable(macd->errorString()));
+    auto macdFix = function(QStringLiteral("MACDFIX"));
+    macdFix->setOptInput(0, 1);
+    macdFix->setInputReal(0, closes);
+    QVERIFY(!macdFix->exec());
+    QCOMPARE(macdFix->retCode(), int(TA_BAD_PARAM));
+
     // A function with two inputs refuses to run with one of them left unbound.
     auto correl = function(QStringLiteral("CORREL"));
     correl->setInputReal(0, closes);

@@ -527,7 +527,7 @@ void TestTaLibIndicatorPlot::liveTicksMatchAFullRun_data()
     QTest::newRow("RSI 2") << "RSI" << QVariantList{2} << 0;
     QTest::newRow("MACD 12 26 9") << "MACD" << QVariantList{12, 26, 9} << 0;
     QTest::newRow("MACD slow given first") << "MACD" << QVariantList{26, 12, 9} << 0;
-    QTest::newRow("MACD signal 1") << "MACD" << QVariantList{3, 5, 1} << 0;
+    QTest::newRow("MACD signal 2") << "MACD" << QVariantList{3, 5, 2} << 0;
     QTest::newRow("EMA 10") << "EMA" << QVariantList{10} << 0;
     QTest::newRow("STDDEV 20") << "STDDEV" << QVariantList{20, 2.0} << 0;
 }

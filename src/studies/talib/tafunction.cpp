@@ -170,6 +170,19 @@ void TAFunction::primeTail(const double *input, int size)
     m_tail.prime(m_tailKind, m_integerOptions, lookback, input, size, outputs, m_outBegIdx);
 }
 
+namespace {
+
+// MACD and MACDFIX declare a signal period from 1, but smooth the signal with an exponential
+// average whose shortest period is 2: given 1, TA-Lib copies its MACD line from one value
+// before its own buffer. Such a run is refused as the bad parameter it is.
+bool signalPeriodTooShort(const QString &name, const QVector<int> &integerOptions)
+{
+    const int signal = name == QLatin1String("MACD") ? 2 : name == QLatin1String("MACDFIX") ? 0 : -1;
+    return signal >= 0 && signal < integerOptions.size() && integerOptions.at(signal) < 2;
+}
+
+} // namespace
+
 bool TAFunction::exec(TA_Integer startIdx, TA_Integer endIdx)
 {
     // A run over any range leaves outputs that a kept state no longer continues.
@@ -192,6 +205,10 @@ bool TAFunction::exec(TA_Integer startIdx, TA_Integer endIdx)
     }
     if (m_inputBound.contains(false)) {
         m_retCode = TA_INPUT_NOT_ALL_INITIALIZE;
+        return false;
+    }
+    if (signalPeriodTooShort(m_funcInfo.name(), m_integerOptions)) {
+        m_retCode = TA_BAD_PARAM;
         return false;
     }
 
