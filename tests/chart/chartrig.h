@@ -9,6 +9,7 @@
 
 #include "chart/qtachartchart.h"
 #include "support/candlestreamrig.h"
+#include "support/testtime.h"
 
 namespace charttest {
 
@@ -82,6 +83,21 @@ struct HostedChart
         QTest::mouseMove(host.windowHandle(), widget->mapTo(&host, local));
     }
     void leave() { moveTo(outside, QPoint(100, 100)); }
+    // The chart's picture once it stops changing: a chart that has just loaded fades its
+    // loading veil out over a quarter of a second, and a picture taken during the fade has
+    // another shade of canvas than one after it.
+    QImage settledPicture()
+    {
+        QImage last = r.chart->grab().toImage();
+        QTest::qWaitFor([&] {
+            QTest::qWait(60);
+            const QImage now = r.chart->grab().toImage();
+            const bool same = now == last;
+            last = now;
+            return same;
+        }, testsupport::scaledMs(5000));
+        return last;
+    }
     // Enters the canvas from outside and comes to rest right of the data tip, which stands
     // at the canvas' left.
     void restOn(QWidget *canvas)

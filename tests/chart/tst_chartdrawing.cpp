@@ -242,14 +242,14 @@ void tst_chartdrawing::dragLeavesNothingOnScreen()
     // The reference is taken after a first gesture elsewhere, whose leftovers would stand
     // apart from the next one's.
     gesture(40, 20);
-    const QImage before = chart->grab().toImage();
+    const QImage before = h.settledPicture();
     gesture(55, 40);
 
     QVERIFY(!pane->crossHairPicker()->isActive());
     QVERIFY(!pane->picker()->isActive());
     QVERIFY(!pane->measurePicker()->isActive());
     QVERIFY(!pane->displayNameItem()->isVisible());
-    const QImage after = chart->grab().toImage();
+    const QImage after = h.settledPicture();
     QCOMPARE(after.size(), before.size());
     // Light pixels that were not there before: the cross, the title, the cursor tags and the
     // measure line are light on the chart's darker canvas. The canvas' whole shade differs
@@ -281,7 +281,7 @@ void tst_chartdrawing::pickThePointerLeftEndsWithoutCross()
     h.restOn(canvas);
     h.leave();
     streamtest::spin();
-    const QImage before = chart->grab().toImage();
+    const QImage before = h.settledPicture();
 
     h.moveTo(canvas, at(50, 60));
     QTest::mousePress(h.host.windowHandle(), Qt::LeftButton, Qt::NoModifier, inHost(at(50, 60)));
@@ -294,7 +294,7 @@ void tst_chartdrawing::pickThePointerLeftEndsWithoutCross()
 
     QVERIFY(!pane->picker()->isActive());
     QVERIFY(!pane->crossHairPicker()->isActive());
-    const QImage after = chart->grab().toImage();
+    const QImage after = h.settledPicture();
     QCOMPARE(after.size(), before.size());
     // The cross is light on the chart's darker canvas.
     int changed = 0;
