@@ -84,13 +84,15 @@ struct HostedChart
     }
     void leave() { moveTo(outside, QPoint(100, 100)); }
     // The chart's picture once it stops changing: a chart that has just loaded fades its
-    // loading veil out over a quarter of a second, and a picture taken during the fade has
-    // another shade of canvas than one after it.
+    // loading veil out over a quarter of a second, and lays out its time axis after that (later
+    // still on a slow build): a picture taken before has another shade of canvas or no time
+    // labels.
     QImage settledPicture()
     {
         QImage last = r.chart->grab().toImage();
-        QTest::qWaitFor([&] {
-            QTest::qWait(60);
+        // A chart that never settles is compared as it last was, and the comparison says so.
+        (void)QTest::qWaitFor([&] {
+            QTest::qWait(testsupport::scaledMs(150));
             const QImage now = r.chart->grab().toImage();
             const bool same = now == last;
             last = now;
