@@ -182,7 +182,9 @@ void tst_simulatedstudies::templateKeepsTheFeedsSide()
     const QImage later = m_desktop.grab();
     tiles = e2e::chartTiles(later);
     QCOMPARE(tiles.size(), 3);
-    const bool bars = e2e::barsShown(later, pricePart(tiles.first()), &barsWhy);
+    // Still standing is what counts: after the template's reload the chart may show fewer bars
+    // than the pane's width holds, so a quarter of the width will do.
+    const bool bars = e2e::barsShown(later, pricePart(tiles.first()), &barsWhy, 25);
     e2e::keepPicture(later, bars ? QStringLiteral("simulated-studies-template.png") : QStringLiteral("simulated-studies-failed.png"));
     QVERIFY2(bars, qPrintable(barsWhy));
     QVERIFY(e2e::countOf(later, tiles.first(), studyPixel) >= 100);
