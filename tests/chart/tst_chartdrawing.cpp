@@ -96,6 +96,18 @@ QPoint pixelOf(const QTAChartPlot *pane, const QPointF &point)
                   qRound(pane->transform(QwtPlot::yRight, point.y())));
 }
 
+// Pixels light in the second picture that were not in the first: a cross, a title, cursor
+// tags or a measure line left on the chart's darker canvas.
+int newLightPixels(const QImage &before, const QImage &after)
+{
+    int changed = 0;
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x)
+            changed += qGray(after.pixel(x, y)) >= 200 && qGray(before.pixel(x, y)) < 200 ? 1 : 0;
+    }
+    return changed;
+}
+
 } // namespace
 
 class tst_chartdrawing : public QObject
@@ -254,12 +266,7 @@ void tst_chartdrawing::dragLeavesNothingOnScreen()
     // Light pixels that were not there before: the cross, the title, the cursor tags and the
     // measure line are light on the chart's darker canvas. The canvas' whole shade differs
     // between the two pictures in this rig and is no leftover.
-    int changed = 0;
-    for (int y = 0; y < after.height(); ++y) {
-        for (int x = 0; x < after.width(); ++x)
-            changed += qGray(after.pixel(x, y)) >= 200 && qGray(before.pixel(x, y)) < 200 ? 1 : 0;
-    }
-    QCOMPARE(changed, 0);
+    QCOMPARE(newLightPixels(before, after), 0);
 }
 
 // A click of a three-click tool, then the pointer off the chart while the pick waits for its
@@ -297,12 +304,7 @@ void tst_chartdrawing::pickThePointerLeftEndsWithoutCross()
     const QImage after = h.settledPicture();
     QCOMPARE(after.size(), before.size());
     // The cross is light on the chart's darker canvas.
-    int changed = 0;
-    for (int y = 0; y < after.height(); ++y) {
-        for (int x = 0; x < after.width(); ++x)
-            changed += qGray(after.pixel(x, y)) >= 200 && qGray(before.pixel(x, y)) < 200 ? 1 : 0;
-    }
-    QCOMPARE(changed, 0);
+    QCOMPARE(newLightPixels(before, after), 0);
 }
 
 void tst_chartdrawing::toolDrawsByMouse()
