@@ -175,6 +175,12 @@ void AbstractDrawing::setVisible(bool on)
     QwtPlotCurve::setVisible(on);
 }
 
+void AbstractDrawing::itemChanged()
+{
+    stampChange();
+    QwtPlotCurve::itemChanged();
+}
+
 QPainterPath AbstractDrawing::shape() const
 {
     QPainterPath path;

@@ -74,6 +74,8 @@ public:
 
     int rtti() const override;
     void setVisible(bool on) override;
+    // Stamped for the pane that keeps the drawing's picture between replots.
+    void itemChanged() override;
     // The box of the handles as they are now. The curve's own box is cached by its point
     // data, which the handles are written into in place, so it would stay where the drawing
     // was when first asked.
@@ -131,6 +133,9 @@ public:
     void drawSelection(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                        const QRectF &canvasRect, bool hovered) const override;
     bool belongsToSymbol(const QString &symbol) const override { return m_chartSymbol == symbol; }
+    // Anchors, levels and texts are the drawing's own; bars are read only when it is edited
+    // or the series is reset, and each of those goes through a change notice.
+    bool picturedFromOwnState() const override { return true; }
     // The hit test or a handle under the point (the hover highlighter's test).
     bool isHit(const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QPointF &canvasPos) const;
 

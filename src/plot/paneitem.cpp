@@ -2,7 +2,39 @@
 
 #include <qwt_plot_item.h>
 
+#include <atomic>
+
+namespace {
+quint64 nextStamp()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+} // namespace
+
+PaneItem::PaneItem()
+    : m_stamp(nextStamp())
+{
+}
+
+// A copy is another item: a picture kept of the original does not stand for it.
+PaneItem::PaneItem(const PaneItem &)
+    : m_stamp(nextStamp())
+{
+}
+
+PaneItem &PaneItem::operator=(const PaneItem &)
+{
+    stampChange();
+    return *this;
+}
+
 PaneItem::~PaneItem() = default;
+
+void PaneItem::stampChange()
+{
+    m_stamp = nextStamp();
+}
 
 // A cross cast: chart items put this base beside their toolkit class, never under it.
 PaneItem *PaneItem::of(QwtPlotItem *item)
@@ -43,6 +75,11 @@ void PaneItem::syncToSamples(const QSharedPointer<TACandles> &)
 }
 
 bool PaneItem::belongsToSymbol(const QString &) const
+{
+    return false;
+}
+
+bool PaneItem::picturedFromOwnState() const
 {
     return false;
 }

@@ -9,6 +9,7 @@
 // the pane knowing their classes.
 
 #include <QSharedPointer>
+#include <QtGlobal>
 
 class QPainter;
 class QPointF;
@@ -48,9 +49,23 @@ public:
     virtual void syncToSamples(const QSharedPointer<TACandles> &candles);
     // Whether removing the drawings of a chart symbol removes this item.
     virtual bool belongsToSymbol(const QString &symbol) const;
+    // Whether the item's picture follows only from its own state, its scale maps, the canvas'
+    // size and the pane's settings (each of which replots the pane when it changes), never
+    // from the bars a live tick writes. Such items at the bottom of a pane are kept painted
+    // between replots instead of being drawn again into every live tick's strip.
+    virtual bool picturedFromOwnState() const;
+    // Differs after each change of the item, and from every other item's: a kept picture of
+    // the item stands while its stamp does.
+    quint64 changeStamp() const { return m_stamp; }
 
 protected:
-    PaneItem() = default;
-    PaneItem(const PaneItem &) = default;
-    PaneItem &operator=(const PaneItem &) = default;
+    PaneItem();
+    PaneItem(const PaneItem &);
+    PaneItem &operator=(const PaneItem &);
+
+    // For the toolkit's change notice of an item whose picture is kept.
+    void stampChange();
+
+private:
+    quint64 m_stamp;
 };

@@ -24,6 +24,9 @@ namespace partialrepaint {
 namespace {
 // Pens up to a few pixels wide, antialiasing and the candle wicks reach this far.
 constexpr int kSpare = 3;
+// Below this many drawings at the bottom of a pane, drawing them into a strip costs less than
+// keeping a canvas-sized copy of them (and copying it on every full paint).
+constexpr int kKeptMinItems = 16;
 
 // The canvas keeps a backing store drawn at its present size.
 const QPixmap *currentStore(const QwtPlotCanvas *canvas)
@@ -49,19 +52,58 @@ bool drawnWhole(const QwtPlotItem *item)
 
 // Lines of a pixel or less go to the raster engine's own line drawer, whose dashes restart
 // where the device clips a line away: drawn on a strip-sized device they would not continue
-// the full replot's pattern.
-bool hasThinDashes(const QwtPlot *pane)
+// the full replot's pattern. A drawing strokes its levels, guides and connecting lines with
+// pens of its own besides its curve's, dashed ones among them, so it counts as such an item.
+// Items a kept picture stands for are not drawn, so not asked.
+bool hasThinDashes(const QwtPlot *pane, int firstItem)
 {
-    for (const QwtPlotItem *item : pane->itemList()) {
+    const QwtPlotItemList &items = pane->itemList();
+    for (int i = firstItem; i < items.size(); ++i) {
+        const QwtPlotItem *item = items.at(i);
+        if (!item || !item->isVisible())
+            continue;
+        const PaneItem *paneItem = PaneItem::of(item);
+        if (paneItem && paneItem->picturedFromOwnState())
+            return true;
         const auto *curve = dynamic_cast<const QwtPlotCurve *>(item);
-        if (curve && curve->isVisible() && curve->pen().style() > Qt::SolidLine
+        if (curve && curve->pen().style() > Qt::SolidLine
             && (curve->pen().isCosmetic() || curve->pen().widthF() <= 1.0))
             return true;
     }
     return false;
 }
 
-void drawItems(QwtPlot *pane, QPainter *painter, const QRect &rect)
+// An item drawn as the toolkit's own item loop draws it, so that the kept picture of the
+// lowest items and the items drawn over it give the pixels of an ordinary full paint.
+void drawWhole(QwtPlotItem *item, QPainter *painter, const QRectF &canvasRect, const QwtScaleMap maps[])
+{
+    painter->save();
+    const bool antialiased = item->testRenderHint(QwtPlotItem::RenderAntialiased);
+    // (The toolkit also sets the old high-quality hint, which the raster engine ignores.)
+    painter->setRenderHint(QPainter::Antialiasing, antialiased);
+    item->draw(painter, maps[item->xAxis()], maps[item->yAxis()], canvasRect);
+    painter->restore();
+}
+
+// How many of the pane's lowest items (in drawing order) a kept picture stands for: items
+// pictured from their own state, and hidden items between them; none when too few are.
+int keptPrefix(const QwtPlotItemList &items)
+{
+    int prefix = 0;
+    int pictured = 0;
+    for (; prefix < items.size(); ++prefix) {
+        const QwtPlotItem *item = items.at(prefix);
+        if (!item || !item->isVisible())
+            continue;
+        const PaneItem *paneItem = PaneItem::of(item);
+        if (!paneItem || !paneItem->picturedFromOwnState())
+            break;
+        ++pictured;
+    }
+    return pictured >= kKeptMinItems ? prefix : 0;
+}
+
+void drawItems(QwtPlot *pane, QPainter *painter, const QRect &rect, int firstItem)
 {
     const ChartPane *chartPane = ChartPane::of(pane);
     if (chartPane && chartPane->plotItemEditor()->hasSelection()) {
@@ -78,7 +120,8 @@ void drawItems(QwtPlot *pane, QPainter *painter, const QRect &rect)
     const QRectF canvasRect = pane->canvas()->contentsRect();
     const QRectF strip = QRectF(rect).adjusted(-10, -10, 10, 10);
     const QwtPlotItemList &items = pane->itemList();
-    for (QwtPlotItem *item : items) {
+    for (int i = firstItem; i < items.size(); ++i) {
+        QwtPlotItem *item = items.at(i);
         if (!item || !item->isVisible())
             continue;
         painter->save();
@@ -91,16 +134,33 @@ void drawItems(QwtPlot *pane, QPainter *painter, const QRect &rect)
     }
 }
 
-void drawStrip(QwtPlot *pane, QwtPlotCanvas *canvas, QPixmap *store, const QRect &rect)
+// The canvas' background under the strip; with a kept picture of the lowest items, that
+// picture's strip, which holds the background and those items as the last full paint drew them.
+void drawUnder(QPainter *painter, QwtPlotCanvas *canvas, const QRect &rect, const QPixmap *kept)
 {
-    // The store belongs to the canvas; redrawing a strip of it with the same scales and items
-    // leaves it as a full replot would have drawn it.
-    const QBrush background = canvas->palette().brush(canvas->backgroundRole());
-    if (hasThinDashes(pane)) {
+    if (!kept) {
+        painter->fillRect(rect, canvas->palette().brush(canvas->backgroundRole()));
+        return;
+    }
+    const qreal ratio = kept->devicePixelRatio();
+    const QRect pixels(rect.topLeft() * ratio, rect.size() * ratio);
+    painter->save();
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    painter->drawPixmap(rect.topLeft(), kept->copy(pixels));
+    painter->restore();
+}
+
+// The store belongs to the canvas; redrawing a strip of it with the same scales and items
+// leaves it as a full replot would have drawn it. With a kept picture, the items from
+// firstItem on are drawn over it.
+void drawStrip(QwtPlot *pane, QwtPlotCanvas *canvas, QPixmap *store, const QRect &rect, const QPixmap *kept,
+               int firstItem)
+{
+    if (hasThinDashes(pane, firstItem)) {
         QPainter painter(store);
         painter.setClipRect(rect);
-        painter.fillRect(rect, background);
-        drawItems(pane, &painter, rect);
+        drawUnder(&painter, canvas, rect, kept);
+        drawItems(pane, &painter, rect, firstItem);
         return;
     }
     // Drawn on a pixmap of the strip's size, shifted by whole pixels, and copied in. A curve
@@ -117,8 +177,8 @@ void drawStrip(QwtPlot *pane, QwtPlotCanvas *canvas, QPixmap *store, const QRect
         painter.translate(-rect.topLeft());
         // The clip is the pixmap's own edge; it tells the items which part they paint.
         painter.setClipRect(rect);
-        painter.fillRect(rect, background);
-        drawItems(pane, &painter, rect);
+        drawUnder(&painter, canvas, rect, kept);
+        drawItems(pane, &painter, rect, firstItem);
     }
     QPainter painter(store);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -129,8 +189,24 @@ void drawStrip(QwtPlot *pane, QwtPlotCanvas *canvas, QPixmap *store, const QRect
 // price of a batch asks for the same columns again; drawing them into the store when the
 // canvas paints draws them once per paint instead of once per price, with the items as they
 // are by then.
+//
+// A pane whose lowest items are many drawings also keeps their picture: the store as the last
+// full paint left it after them. A live tick's strip then starts from that picture and draws
+// only the items above, instead of mapping and clipping every drawing for a few columns. The
+// picture stands while the scales, the canvas' size, the lowest items in their order, and
+// each kept item's visibility and change stamp are what they were (items added, removed or
+// restacked above them do not matter, a kept item leaving the pane ends the picture);
+// otherwise the strip draws every item.
 class PendingStrips : public QObject
 {
+    struct KeptItem
+    {
+        const QwtPlotItem *item;
+        const PaneItem *paneItem;
+        bool visible;
+        quint64 stamp;
+    };
+
 public:
     PendingStrips(QwtPlot *pane, QwtPlotCanvas *canvas)
         : QObject(canvas)
@@ -139,16 +215,57 @@ public:
     {
         setObjectName(name());
         canvas->installEventFilter(this);
+        // A kept item leaving the pane (or being restacked, or deleted) ends the picture, before
+        // its entry could point at memory another item takes.
+        QObject::connect(pane, &QwtPlot::itemAttached, this, [this](QwtPlotItem *item, bool on) {
+            if (!on && std::any_of(m_keptItems.cbegin(), m_keptItems.cend(),
+                                   [item](const KeptItem &kept) { return kept.item == item; }))
+                dropKept();
+        });
+    }
+
+    static PendingStrips *find(QwtPlotCanvas *canvas)
+    {
+        // Found by name: without a meta-object of its own, a cast would take any child.
+        QObject *pending = canvas->findChild<QObject *>(name(), Qt::FindDirectChildrenOnly);
+        return static_cast<PendingStrips *>(pending);
     }
 
     static PendingStrips *of(QwtPlot *pane, QwtPlotCanvas *canvas)
     {
-        // Found by name: without a meta-object of its own, a cast would take any child.
-        QObject *pending = canvas->findChild<QObject *>(name(), Qt::FindDirectChildrenOnly);
-        return pending ? static_cast<PendingStrips *>(pending) : new PendingStrips(pane, canvas);
+        PendingStrips *pending = find(canvas);
+        return pending ? pending : new PendingStrips(pane, canvas);
     }
 
     void add(const QRect &rect) { m_region += rect; }
+
+    bool drawingStrips() const { return m_drawingStrips; }
+
+    int keptCount() const
+    {
+        const QPixmap *store = currentStore(m_canvas);
+        return store && keptStands(*store) ? m_keptItems.size() : 0;
+    }
+
+    void keep(const QPixmap &picture, const QwtPlotItemList &items, int prefix, const QwtScaleMap maps[])
+    {
+        m_kept = picture;
+        m_keptItems.clear();
+        m_keptItems.reserve(prefix);
+        for (int i = 0; i < prefix; ++i) {
+            QwtPlotItem *item = items.at(i);
+            const PaneItem *paneItem = item ? PaneItem::of(item) : nullptr;
+            m_keptItems.append({item, paneItem, item && item->isVisible(), paneItem ? paneItem->changeStamp() : 0});
+        }
+        for (int axis = 0; axis < QwtPlot::axisCnt; ++axis)
+            m_keptMaps[axis] = maps[axis];
+    }
+
+    void dropKept()
+    {
+        m_kept = QPixmap();
+        m_keptItems.clear();
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -160,6 +277,32 @@ public:
 private:
     static QString name() { return QStringLiteral("partialrepaint::PendingStrips"); }
 
+    static bool sameMap(const QwtScaleMap &a, const QwtScaleMap &b)
+    {
+        return a.s1() == b.s1() && a.s2() == b.s2() && a.p1() == b.p1() && a.p2() == b.p2();
+    }
+
+    bool keptStands(const QPixmap &store) const
+    {
+        if (m_kept.isNull() || m_kept.size() != store.size() || m_kept.devicePixelRatio() != store.devicePixelRatio())
+            return false;
+        for (int axis = 0; axis < QwtPlot::axisCnt; ++axis) {
+            if (!sameMap(m_keptMaps[axis], m_pane->canvasMap(axis)))
+                return false;
+        }
+        const QwtPlotItemList &items = m_pane->itemList();
+        if (items.size() < m_keptItems.size())
+            return false;
+        for (int i = 0; i < m_keptItems.size(); ++i) {
+            const KeptItem &kept = m_keptItems.at(i);
+            const QwtPlotItem *item = items.at(i);
+            if (item != kept.item || (item && item->isVisible() != kept.visible)
+                || (kept.paneItem && kept.paneItem->changeStamp() != kept.stamp))
+                return false;
+        }
+        return true;
+    }
+
     void flush()
     {
         const QRegion region = m_region;
@@ -169,13 +312,23 @@ private:
         if (!store)
             return;
         auto *pixmap = const_cast<QPixmap *>(store);
+        const ChartPane *chartPane = ChartPane::of(m_pane);
+        const bool selection = chartPane && chartPane->plotItemEditor()->hasSelection();
+        const bool useKept = !selection && keptStands(*store);
+        // Whatever paints during the strips is not the full paint a kept picture is taken from.
+        m_drawingStrips = true;
         for (const QRect &rect : region)
-            drawStrip(m_pane, m_canvas, pixmap, rect);
+            drawStrip(m_pane, m_canvas, pixmap, rect, useKept ? &m_kept : nullptr, useKept ? m_keptItems.size() : 0);
+        m_drawingStrips = false;
     }
 
     QwtPlot *m_pane;
     QwtPlotCanvas *m_canvas;
     QRegion m_region;
+    bool m_drawingStrips = false;
+    QPixmap m_kept;
+    QVector<KeptItem> m_keptItems;
+    QwtScaleMap m_keptMaps[QwtPlot::axisCnt];
 };
 
 } // namespace
@@ -201,6 +354,44 @@ QRect valueRow(const QwtPlot *pane, double y, int halfHeight)
     const int top = int(std::floor(py)) - halfHeight - kSpare;
     const int bottom = int(std::ceil(py)) + halfHeight + kSpare;
     return QRect(QPoint(canvas.left(), top), QPoint(canvas.right(), bottom)).intersected(canvas);
+}
+
+bool drawCanvasItems(const QwtPlot *pane, QPainter *painter, const QRectF &canvasRect, const QwtScaleMap maps[])
+{
+    auto *mutablePane = const_cast<QwtPlot *>(pane);
+    auto *canvas = qobject_cast<QwtPlotCanvas *>(mutablePane->canvas());
+    const QPixmap *store = canvas ? currentStore(canvas) : nullptr;
+    // Pictures, prints and strips draw as ever; only a full paint of the canvas' store keeps.
+    if (!store || painter->device() != store)
+        return false;
+    PendingStrips *pending = PendingStrips::find(canvas);
+    if (pending && pending->drawingStrips())
+        return false;
+    const QwtPlotItemList &items = pane->itemList();
+    const int prefix = keptPrefix(items);
+    if (prefix == 0) {
+        if (pending)
+            pending->dropKept();
+        return false;
+    }
+    pending = PendingStrips::of(mutablePane, canvas);
+    for (int i = 0; i < items.size(); ++i) {
+        if (i == prefix)
+            pending->keep(store->copy(), items, prefix, maps);
+        QwtPlotItem *item = items.at(i);
+        if (item && item->isVisible())
+            drawWhole(item, painter, canvasRect, maps);
+    }
+    if (prefix == items.size())
+        pending->keep(store->copy(), items, prefix, maps);
+    return true;
+}
+
+int keptItemCount(QwtPlot *pane)
+{
+    auto *canvas = qobject_cast<QwtPlotCanvas *>(pane->canvas());
+    const PendingStrips *pending = canvas ? PendingStrips::find(canvas) : nullptr;
+    return pending ? pending->keptCount() : 0;
 }
 
 bool repaintCanvas(QwtPlot *pane, const QRect &rect)

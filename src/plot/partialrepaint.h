@@ -8,7 +8,10 @@
 
 #include <QRect>
 
+class QPainter;
+class QRectF;
 class QwtPlot;
+class QwtScaleMap;
 
 namespace partialrepaint {
 
@@ -23,5 +26,14 @@ QRect valueRow(const QwtPlot *pane, double y, int halfHeight);
 // until then, with the items as they are at that moment. False, with nothing done, when the
 // canvas keeps no up-to-date backing store; the caller then replots.
 bool repaintCanvas(QwtPlot *pane, const QRect &rect);
+
+// Draws the pane's items for a full paint of its canvas' backing store, as the toolkit's item
+// loop does, and when the pane's lowest items are many drawings keeps a copy of the store as
+// it stands after them, for live ticks' strips to start from. False, with nothing drawn, for
+// any other painter (pictures, prints, strips); the caller then draws the items itself.
+bool drawCanvasItems(const QwtPlot *pane, QPainter *painter, const QRectF &canvasRect, const QwtScaleMap maps[]);
+// How many of the pane's lowest items the next strip takes from the kept picture: 0 when none
+// is kept or the one kept no longer stands.
+int keptItemCount(QwtPlot *pane);
 
 } // namespace partialrepaint

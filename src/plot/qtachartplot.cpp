@@ -28,6 +28,7 @@
 #include "plot/autoreplotguard.h"
 #include "plot/crosshairplotpicker.h"
 #include "plot/indicatorplot.h"
+#include "plot/partialrepaint.h"
 #include "plot/measureplotpicker.h"
 #include "plot/panedrawingeditor.h"
 #include "plot/panedrawingfactory.h"
@@ -646,6 +647,12 @@ void QTAChartPlot::updateLayout()
     // A new layout moves the axes' ends and may move the canvas under the pointer.
     followPointer();
     QTimer::singleShot(0, this, &QTAChartPlot::onLayoutChanged);
+}
+
+void QTAChartPlot::drawItems(QPainter *painter, const QRectF &canvasRect, const QwtScaleMap maps[axisCnt]) const
+{
+    if (!partialrepaint::drawCanvasItems(this, painter, canvasRect, maps))
+        QwtPlot::drawItems(painter, canvasRect, maps);
 }
 
 void QTAChartPlot::drawCanvas(QPainter *painter)

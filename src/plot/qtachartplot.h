@@ -175,6 +175,8 @@ public:
     // tags belong to the pointer on screen and are left out.
     void renderWithoutCursor(QwtPlotRenderer *renderer, QPainter *painter, const QRectF &rect);
     void drawCanvas(QPainter *painter) override;
+    // On the canvas' own paint the lowest drawings' picture is kept for live ticks.
+    void drawItems(QPainter *painter, const QRectF &canvasRect, const QwtScaleMap maps[axisCnt]) const override;
 
 Q_SIGNALS:
     void yAxisWidgetWidthChanged();

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include <qwt_plot_canvas.h>
+#include <qwt_plot_curve.h>
 
 #include "drawings/abstractdrawing.h"
 #include "drawings/canvaslines.h"
@@ -73,6 +74,8 @@ private Q_SLOTS:
     void liveTickStripShowsDrawingsAsAReplot();
     void manyLinesAsOneByOne_data();
     void manyLinesAsOneByOne();
+    void manyDrawingsStripShowsAReplot_data();
+    void manyDrawingsStripShowsAReplot();
 };
 
 void tst_drawingpicture::drawingsOnAPane()
@@ -151,6 +154,9 @@ void tst_drawingpicture::liveTickStripShowsDrawingsAsAReplot_data()
     QTest::newRow("cycle lines") << 30 << QVector<QPointF>{{10, 3.0}, {13, 4.0}} << 0;
     QTest::newRow("cycle lines wide apart") << 30 << QVector<QPointF>{{10, 3.0}, {37, 4.0}} << 0x8;
     QTest::newRow("fibonacci retracement") << 3 << QVector<QPointF>{{20, 2.0}, {40, 8.0}} << 0x2;
+    // Its dashed line between the anchors crosses the strip: drawn on a strip-sized device,
+    // the dashes would restart at the strip's edge.
+    QTest::newRow("fibonacci across the strip") << 3 << QVector<QPointF>{{70, 2.0}, {97, 8.0}} << 0x2;
 }
 
 // A pane with one drawing of a solid pen and no fill, drawn once; a live tick then asks for
@@ -193,6 +199,108 @@ void tst_drawingpicture::liveTickStripShowsDrawingsAsAReplot()
     // The drawing shows in the strip at all, so the comparison says something.
     const auto drawn = [](QColor color) { return color != QColor(Qt::white); };
     QVERIFY(countPixels(replotted, partialrepaint::barColumns(&pane, 88, 94), drawn) > 0);
+}
+
+void tst_drawingpicture::manyDrawingsStripShowsAReplot_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("keptStands");
+
+    // What happens between the last full paint and the live tick's strip. The drawings'
+    // kept picture stands while they stay as they were, whatever comes over them.
+    QTest::newRow("curve over them") << "curve" << true;
+    QTest::newRow("drawing added over them, no replot") << "add" << true;
+    QTest::newRow("drawing moved, no replot") << "move" << false;
+    QTest::newRow("drawing hidden, no replot") << "hide" << false;
+    QTest::newRow("drawing removed, no replot") << "remove" << false;
+    QTest::newRow("drawing raised, no replot") << "raise" << false;
+}
+
+// A pane with many drawings (lines across the strip, translucent fills, repeated lines) under
+// a curve. A live tick's strip shows what a full replot shows there; a strip drawn from the
+// drawings' kept picture must not show them as they were before a change nobody replotted.
+void tst_drawingpicture::manyDrawingsStripShowsAReplot()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, keptStands);
+
+    QTAChartPlot pane;
+    pane.setAutoReplot(false);
+    setUpPane(&pane);
+    auto *factory = qobject_cast<DrawingFactory *>(pane.drawingFactory());
+    QVector<drawingobjects::AbstractDrawing *> drawings;
+    for (int i = 0; i < 12; ++i) {
+        const QColor color = QColor::fromHsv(i * 30, 200, 200);
+        drawings << factory->createHLine(QPointF(5 + i, 0.5 + 0.75 * i), QPen(color, 1 + i % 3));
+        drawings << factory->createTrend(QPointF(4 * i, 1.0), QPointF(4 * i + 20, 9.0 - 0.5 * i), QPen(color, 2));
+        auto *fib = factory->createFib(QPointF(60 + i, 1.0 + 0.2 * i), QPointF(75 + 2 * i, 8.0), QPen(color, 1));
+        fib->setBrush(QColor(color.red(), color.green(), color.blue(), 50));
+        fib->setDrawingOptions(drawingobjects::AbstractDrawing::ExtendRight);
+        drawings << fib;
+    }
+    for (drawingobjects::AbstractDrawing *drawing : qAsConst(drawings))
+        pane.addDrawing(drawing);
+    QwtPlotItem *cycles = factory->createLegacyItem(
+        {{"drawingTool", 30}, {"points", QVariantMap{{"p1", QPointF(10, 3.0)}, {"p2", QPointF(13, 4.0)}}},
+         {"pen", QPen(Qt::darkGreen, 1)}});
+    QVERIFY(cycles);
+    pane.addDrawing(cycles);
+    QwtPlotCurve curve;
+    curve.setPen(QPen(Qt::magenta, 2));
+    curve.setRenderHint(QwtPlotItem::RenderAntialiased);
+    curve.setAxes(QwtPlot::xBottom, QwtPlot::yRight);
+    QVector<QPointF> points;
+    for (int bar = 80; bar <= 96; ++bar)
+        points << QPointF(bar, 5.0 + (bar % 3) * 0.4);
+    curve.setSamples(points);
+    curve.attach(&pane);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    pane.replot();
+    pane.canvas()->grab();
+    QVERIFY(partialrepaint::keptItemCount(&pane) > 36);
+
+    drawingobjects::AbstractDrawing *across = drawings.at(3); // a horizontal line at 2.75
+    if (change == QLatin1String("curve")) {
+        points[11] = QPointF(91, 8.5);
+        curve.setSamples(points);
+    } else if (change == QLatin1String("move")) {
+        across->moveBy(QPointF(0, 3.0), *pane.candles());
+    } else if (change == QLatin1String("hide")) {
+        across->setVisible(false);
+    } else if (change == QLatin1String("remove")) {
+        across->detach();
+        delete across;
+    } else if (change == QLatin1String("add")) {
+        pane.addDrawing(factory->createHLine(QPointF(50, 4.4), QPen(Qt::red, 3)));
+    } else if (change == QLatin1String("raise")) {
+        across->setZ(30);
+    }
+    QCOMPARE(partialrepaint::keptItemCount(&pane) > 0, keptStands);
+
+    const QRect strip = partialrepaint::barColumns(&pane, 88, 94);
+    QVERIFY(partialrepaint::repaintCanvas(&pane, strip));
+    const QImage stripped = pane.canvas()->grab().toImage();
+    pane.replot();
+    const QImage replotted = pane.canvas()->grab().toImage();
+    QCOMPARE(stripped.size(), replotted.size());
+    // From the kept picture, pixel for pixel: the whole canvas where only the curve changed,
+    // else the strip, the rest being the last full paint's by design. Drawn item by item, the
+    // strip: the curve's smoothed edges, stroked over the strip's points only, blend within a
+    // few steps of the full paint's, where a drawing as it was before the change is off by
+    // far more.
+    const QRect compared = change == QLatin1String("curve") ? replotted.rect() : strip;
+    const int tolerance = keptStands ? 0 : 8;
+    int differing = 0;
+    for (int y = compared.top(); y <= compared.bottom(); ++y) {
+        for (int x = compared.left(); x <= compared.right(); ++x) {
+            const QRgb a = stripped.pixel(x, y);
+            const QRgb b = replotted.pixel(x, y);
+            const int step = qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))), qAbs(qBlue(a) - qBlue(b)));
+            differing += step > tolerance ? 1 : 0;
+        }
+    }
+    QCOMPARE(differing, 0);
 }
 
 void tst_drawingpicture::manyLinesAsOneByOne_data()
