@@ -4,6 +4,9 @@
 //
 // - FullRepaint: the whole pane painted into a QImage. Goal: with drawings at most 1.5x
 //   the bare pane.
+// - CanvasReplot: the shown pane replots itself, as a scroll or zoom makes it: the canvas'
+//   backing store drawn whole in the next paint cycle (and, with many drawings, the copy of it
+//   the pane keeps after them for live ticks). For the figure; the goal is FullRepaint's.
 // - LiveTick: a live price changes the last bar of the pane's bar series, and the pane
 //   shows it the way the program does: the pane (a window of its own here) hears the
 //   series' change, asks for the last bars' strip of its canvas, and the next paint cycle
@@ -131,6 +134,14 @@ struct Chart
         benchmark::ClobberMemory();
     }
 
+    // The pane's own full paint: what a scroll or zoom costs once the scales are set.
+    void replot()
+    {
+        plot.replot();
+        QCoreApplication::processEvents();
+        benchmark::ClobberMemory();
+    }
+
     // A live price inside the last bar, written to the series as the candle stream writes
     // it, and the paint cycle that shows it.
     void livePrice()
@@ -155,6 +166,15 @@ void BM_FullRepaint(benchmark::State &state)
     state.counters["bars"] = chart.barsInView();
 }
 
+void BM_CanvasReplot(benchmark::State &state)
+{
+    Chart chart(int(state.range(0)));
+    for (auto _ : state)
+        chart.replot();
+    state.counters["drawings"] = double(chart.plot.drawings().size());
+    state.counters["bars"] = chart.barsInView();
+}
+
 void BM_LiveTick(benchmark::State &state)
 {
     Chart chart(int(state.range(0)));
@@ -167,6 +187,7 @@ void BM_LiveTick(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_FullRepaint)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasReplot)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveTick)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 ORVANE_GUI_BENCHMARK_MAIN()

@@ -247,9 +247,18 @@ public:
         return store && keptStands(*store) ? m_keptItems.size() : 0;
     }
 
-    void keep(const QPixmap &picture, const QwtPlotItemList &items, int prefix, const QwtScaleMap maps[])
+    void keep(const QPixmap &store, const QwtPlotItemList &items, int prefix, const QwtScaleMap maps[])
     {
-        m_kept = picture;
+        // Copied into the picture kept before where it fits: a fresh canvas-sized buffer on
+        // every full paint costs its page faults again.
+        if (m_kept.size() == store.size() && m_kept.devicePixelRatio() == store.devicePixelRatio()
+            && m_kept.hasAlphaChannel() == store.hasAlphaChannel()) {
+            QPainter painter(&m_kept);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawPixmap(0, 0, store);
+        } else {
+            m_kept = store.copy();
+        }
         m_keptItems.clear();
         m_keptItems.reserve(prefix);
         for (int i = 0; i < prefix; ++i) {
@@ -377,13 +386,13 @@ bool drawCanvasItems(const QwtPlot *pane, QPainter *painter, const QRectF &canva
     pending = PendingStrips::of(mutablePane, canvas);
     for (int i = 0; i < items.size(); ++i) {
         if (i == prefix)
-            pending->keep(store->copy(), items, prefix, maps);
+            pending->keep(*store, items, prefix, maps);
         QwtPlotItem *item = items.at(i);
         if (item && item->isVisible())
             drawWhole(item, painter, canvasRect, maps);
     }
     if (prefix == items.size())
-        pending->keep(store->copy(), items, prefix, maps);
+        pending->keep(*store, items, prefix, maps);
     return true;
 }
 
