@@ -256,8 +256,11 @@ void tst_drawingpicture::manyDrawingsStripShowsAReplot()
     curve.attach(&pane);
     pane.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pane));
-    pane.replot();
-    pane.canvas()->grab();
+    // Two full paints: the second copies into the picture the first kept.
+    for (int paint = 0; paint < 2; ++paint) {
+        pane.replot();
+        pane.canvas()->grab();
+    }
     QVERIFY(partialrepaint::keptItemCount(&pane) > 36);
 
     drawingobjects::AbstractDrawing *across = drawings.at(3); // a horizontal line at 2.75
