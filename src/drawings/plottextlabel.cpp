@@ -58,3 +58,9 @@ QRectF PlotTextLabel::textRect(const QRectF &canvasRect, const QSizeF &textSize)
         rect.moveTopLeft(m_position);
     return rect;
 }
+
+void PlotTextLabel::itemChanged()
+{
+    stampChange();
+    QwtPlotTextLabel::itemChanged();
+}

@@ -23,6 +23,10 @@ public:
 
     int rtti() const override;
     bool belongsToSymbol(const QString &symbol) const override { return m_chartSymbol == symbol; }
+    // Text, style and pixel position are the label's own, each set through a change notice,
+    // which is stamped for the pane that keeps the label's picture between replots.
+    bool picturedFromOwnState() const override { return true; }
+    void itemChanged() override;
 
     QString chartSymbol() const { return m_chartSymbol; }
     void setChartSymbol(const QString &symbol) { m_chartSymbol = symbol; }

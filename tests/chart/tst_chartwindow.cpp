@@ -35,9 +35,12 @@
 #include "chart/chartviewrange.h"
 #include "chart/datatipwidget.h"
 #include "chart/qtachartchart.h"
+#include "drawings/abstractdrawing.h"
+#include "drawings/drawingfactory.h"
 #include "marketdata/chartdatarangedialog.h"
 #include "marketdata/itradingsession.h"
 #include "plot/candleplot.h"
+#include "plot/partialrepaint.h"
 #include "plot/crosshairplotpicker.h"
 #include "plot/macdplot.h"
 #include "plot/movingaverageplot.h"
@@ -474,17 +477,21 @@ void TestChartWindow::newSymbolShowsNothingOfTheOld()
 void TestChartWindow::liveTickRepaintMatchesAFullRepaint_data()
 {
     QTest::addColumn<QVector<double>>("prices");
+    QTest::addColumn<int>("drawings");
     // Last bar: 198.5 to 199, high 200, low 198; the view shows about 97 to 201.
-    QTest::newRow("inside the bar") << QVector<double>{198.7};
-    QTest::newRow("new high inside the view") << QVector<double>{200.4};
-    QTest::newRow("beyond the value axis") << QVector<double>{260.0};
+    QTest::newRow("inside the bar") << QVector<double>{198.7} << 0;
+    QTest::newRow("new high inside the view") << QVector<double>{200.4} << 0;
+    QTest::newRow("beyond the value axis") << QVector<double>{260.0} << 0;
     // A feed's batch: several prices before the panes paint once.
-    QTest::newRow("several prices, one paint") << QVector<double>{198.7, 200.4, 198.1, 199.6};
+    QTest::newRow("several prices, one paint") << QVector<double>{198.7, 200.4, 198.1, 199.6} << 0;
+    // Enough drawings for the price pane to keep their picture and start its strips from it.
+    QTest::newRow("many drawings") << QVector<double>{198.7, 200.4} << 24;
 }
 
 void TestChartWindow::liveTickRepaintMatchesAFullRepaint()
 {
     QFETCH(QVector<double>, prices);
+    QFETCH(int, drawings);
     DrivenClock clock;
     ChartRig r;
     r.chart->resize(900, 700);
@@ -495,11 +502,25 @@ void TestChartWindow::liveTickRepaintMatchesAFullRepaint()
     r.chart->addIndicator(new VolumeIndicator);
     QVERIFY(r.load(streamtest::makeBars(kBase - 100 * kM5, 100)));
     streamtest::spin();
-    QVector<QTAChartPlot *> panes{r.chart->pricePlot()};
+    CandlePlot *price = r.chart->pricePlot();
+    auto *factory = qobject_cast<DrawingFactory *>(price->drawingFactory());
+    for (int i = 0; i < drawings / 3; ++i) {
+        const QColor color = QColor::fromHsv(i * 40, 220, 230);
+        price->addDrawing(factory->createHLine(QPointF(10 + i, 110.0 + 11 * i), QPen(color, 1)));
+        price->addDrawing(factory->createTrend(QPointF(5 * i, 100.0), QPointF(5 * i + 60, 190.0 - 4 * i), QPen(color, 2)));
+        drawingobjects::AbstractDrawing *fib = factory->createFib(QPointF(70 + i, 120.0), QPointF(90 + i, 195.0), QPen(color, 1));
+        fib->setBrush(QColor(color.red(), color.green(), color.blue(), 40));
+        fib->setDrawingOptions(drawingobjects::AbstractDrawing::ExtendRight);
+        price->addDrawing(fib);
+    }
+    price->replot();
+    QVector<QTAChartPlot *> panes{price};
     for (IndicatorPlot *p : r.chart->studyPlots())
         panes.append(p);
     for (QTAChartPlot *pane : panes)
         pane->canvas()->grab();
+    // Nothing of the program's own sits under the user's drawings on the price pane.
+    QCOMPARE(partialrepaint::keptItemCount(price) >= drawings, true);
 
     for (double price : qAsConst(prices))
         r.rig.feed.pushPrice(streamtest::quote(kBase - 1000, price));

@@ -238,6 +238,9 @@ void tst_drawingpicture::manyDrawingsStripShowsAReplot()
         fib->setDrawingOptions(drawingobjects::AbstractDrawing::ExtendRight);
         drawings << fib;
     }
+    // A text label first: the user's texts lie among the drawings and are kept with them.
+    pane.addDrawing(factory->createTextLabel(QPointF(620, 40), QStringLiteral("Range"), QFont(), QPen(Qt::black),
+                                             QBrush(kLabel), true));
     for (drawingobjects::AbstractDrawing *drawing : qAsConst(drawings))
         pane.addDrawing(drawing);
     QwtPlotItem *cycles = factory->createLegacyItem(
