@@ -6,23 +6,9 @@
 
 namespace {
 
-// Bars whose series were edited to different lengths yield values only where all three
-// inputs exist.
-template <typename F>
-QVector<double> derive(const TACandles &c, F f)
-{
-    const int n = std::min({c.high.size(), c.low.size(), c.close.size()});
-    QVector<double> out(n);
-    const double *h = c.high.constData();
-    const double *l = c.low.constData();
-    const double *cl = c.close.constData();
-    double *o = out.data();
-    for (int i = 0; i < n; ++i)
-        o[i] = f(h[i], l[i], cl[i]);
-    return out;
-}
-
-// Rewrites the values from bar `from` on, the series grown or cut to the bars' length.
+// Rewrites the values from bar `from` on, the series grown or cut to the bars' length. Bars
+// whose series were edited to different lengths yield values only where all three inputs
+// exist.
 template <typename F>
 void deriveTail(const TACandles &c, QVector<double> *series, int from, F f)
 {
@@ -34,6 +20,14 @@ void deriveTail(const TACandles &c, QVector<double> *series, int from, F f)
     double *o = series->data();
     for (int i = std::max(0, from); i < n; ++i)
         o[i] = f(h[i], l[i], cl[i]);
+}
+
+template <typename F>
+QVector<double> derive(const TACandles &c, F f)
+{
+    QVector<double> out;
+    deriveTail(c, &out, 0, f);
+    return out;
 }
 
 // One formula per computed price, shared by the whole series and a tail of it, so the two

@@ -75,14 +75,24 @@ bool hasThinDashes(const QwtPlot *pane, int firstItem)
 
 // An item drawn as the toolkit's own item loop draws it, so that the kept picture of the
 // lowest items and the items drawn over it give the pixels of an ordinary full paint.
-void drawWhole(QwtPlotItem *item, QPainter *painter, const QRectF &canvasRect, const QwtScaleMap maps[])
+void drawItem(QwtPlotItem *item, QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+              const QRectF &rect)
 {
     painter->save();
-    const bool antialiased = item->testRenderHint(QwtPlotItem::RenderAntialiased);
     // (The toolkit also sets the old high-quality hint, which the raster engine ignores.)
-    painter->setRenderHint(QPainter::Antialiasing, antialiased);
-    item->draw(painter, maps[item->xAxis()], maps[item->yAxis()], canvasRect);
+    painter->setRenderHint(QPainter::Antialiasing, item->testRenderHint(QwtPlotItem::RenderAntialiased));
+    item->draw(painter, xMap, yMap, rect);
     painter->restore();
+}
+
+void drawItems(const QwtPlotItemList &items, int from, int to, QPainter *painter, const QRectF &canvasRect,
+               const QwtScaleMap maps[])
+{
+    for (int i = from; i < to; ++i) {
+        QwtPlotItem *item = items.at(i);
+        if (item && item->isVisible())
+            drawItem(item, painter, maps[item->xAxis()], maps[item->yAxis()], canvasRect);
+    }
 }
 
 // How many of the pane's lowest items (in drawing order) a kept picture stands for: items
@@ -103,7 +113,7 @@ int keptPrefix(const QwtPlotItemList &items)
     return pictured >= kKeptMinItems ? prefix : 0;
 }
 
-void drawItems(QwtPlot *pane, QPainter *painter, const QRect &rect, int firstItem)
+void drawStripItems(QwtPlot *pane, QPainter *painter, const QRect &rect, int firstItem)
 {
     const ChartPane *chartPane = ChartPane::of(pane);
     if (chartPane && chartPane->plotItemEditor()->hasSelection()) {
@@ -124,13 +134,9 @@ void drawItems(QwtPlot *pane, QPainter *painter, const QRect &rect, int firstIte
         QwtPlotItem *item = items.at(i);
         if (!item || !item->isVisible())
             continue;
-        painter->save();
-        const bool antialiased = item->testRenderHint(QwtPlotItem::RenderAntialiased);
-        painter->setRenderHint(QPainter::Antialiasing, antialiased);
         const bool series = !drawnWhole(item) && !PaneItem::of(item) && dynamic_cast<QwtPlotSeriesItem *>(item) != nullptr;
-        item->draw(painter, pane->canvasMap(item->xAxis()), pane->canvasMap(item->yAxis()),
-                   series ? strip : canvasRect);
-        painter->restore();
+        drawItem(item, painter, pane->canvasMap(item->xAxis()), pane->canvasMap(item->yAxis()),
+                 series ? strip : canvasRect);
     }
 }
 
@@ -160,7 +166,7 @@ void drawStrip(QwtPlot *pane, QwtPlotCanvas *canvas, QPixmap *store, const QRect
         QPainter painter(store);
         painter.setClipRect(rect);
         drawUnder(&painter, canvas, rect, kept);
-        drawItems(pane, &painter, rect, firstItem);
+        drawStripItems(pane, &painter, rect, firstItem);
         return;
     }
     // Drawn on a pixmap of the strip's size, shifted by whole pixels, and copied in. A curve
@@ -178,7 +184,7 @@ void drawStrip(QwtPlot *pane, QwtPlotCanvas *canvas, QPixmap *store, const QRect
         // The clip is the pixmap's own edge; it tells the items which part they paint.
         painter.setClipRect(rect);
         drawUnder(&painter, canvas, rect, kept);
-        drawItems(pane, &painter, rect, firstItem);
+        drawStripItems(pane, &painter, rect, firstItem);
     }
     QPainter painter(store);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -384,15 +390,9 @@ bool drawCanvasItems(const QwtPlot *pane, QPainter *painter, const QRectF &canva
         return false;
     }
     pending = PendingStrips::of(mutablePane, canvas);
-    for (int i = 0; i < items.size(); ++i) {
-        if (i == prefix)
-            pending->keep(*store, items, prefix, maps);
-        QwtPlotItem *item = items.at(i);
-        if (item && item->isVisible())
-            drawWhole(item, painter, canvasRect, maps);
-    }
-    if (prefix == items.size())
-        pending->keep(*store, items, prefix, maps);
+    drawItems(items, 0, prefix, painter, canvasRect, maps);
+    pending->keep(*store, items, prefix, maps);
+    drawItems(items, prefix, items.size(), painter, canvasRect, maps);
     return true;
 }
 

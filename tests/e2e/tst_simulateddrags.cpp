@@ -102,6 +102,9 @@ private:
     void moveToNeutral();
     // The left chart's tile once two pictures in a row agree on it.
     QImage steadyPicture();
+    // The reference for a gesture from one spot to another: the same pointer visit without a
+    // press, then off the chart, and the steady picture that leaves.
+    QImage visitedPicture(const QPoint &from, const QPoint &to);
     QPoint inPane(int xPercent, int yPercent) const;
     QRect judged() const { return m_tiles.first().adjusted(2, 2, -2, -2); }
 
@@ -164,6 +167,16 @@ QImage tst_simulateddrags::steadyPicture()
     return last;
 }
 
+QImage tst_simulateddrags::visitedPicture(const QPoint &from, const QPoint &to)
+{
+    moveTo(from);
+    QTest::qWait(200);
+    moveTo(to);
+    QTest::qWait(200);
+    moveToNeutral();
+    return steadyPicture();
+}
+
 // The data tip stands in the pane's top left corner while the pointer is on the chart, and a
 // press on it would drag the tip: every press goes below or right of it.
 QPoint tst_simulateddrags::inPane(int xPercent, int yPercent) const
@@ -209,12 +222,7 @@ void tst_simulateddrags::dragLeavesNoTrace()
     // does not count when the two charts on the right changed too.
     for (int attempt = 1;; ++attempt) {
         // The same spots without a drag: the reference.
-        moveTo(from);
-        QTest::qWait(200);
-        moveTo(to);
-        QTest::qWait(200);
-        moveToNeutral();
-        const QImage before = steadyPicture();
+        const QImage before = visitedPicture(from, to);
 
         QImage during;
         int shown = 100;
@@ -295,12 +303,7 @@ void tst_simulateddrags::pickThePointerLeft()
     const QPoint click = inPane(40, 85);
     const QPoint on = inPane(75, 45);
     for (int attempt = 1;; ++attempt) {
-        moveTo(click);
-        QTest::qWait(200);
-        moveTo(on);
-        QTest::qWait(200);
-        moveToNeutral();
-        const QImage before = steadyPicture();
+        const QImage before = visitedPicture(click, on);
 
         moveTo(click);
         QTest::qWait(200);
