@@ -128,9 +128,8 @@ inline QRect plotArea(const QRect &tile)
 }
 
 // Bars drawn over the whole price pane: autoscaled bars reach from its top to its bottom
-// and stand side by side across it (minSpan % of its width at least), which no caption, price
-// line or empty pane does.
-inline bool barsShown(const QImage &shot, const QRect &area, QString *why, int minSpan = 50)
+// and stand side by side across it, which no caption, price line or empty pane does.
+inline bool barsShown(const QImage &shot, const QRect &area, QString *why)
 {
     QVector<bool> rows(area.height());
     int pixels = 0;
@@ -150,7 +149,7 @@ inline bool barsShown(const QImage &shot, const QRect &area, QString *why, int m
     const int span = pixels > 0 ? int(100 * (last - first + 1) / qMax(1, area.width())) : 0;
     *why = QStringLiteral("%1 bar pixels over %2 % of the rows and %3 % of the width")
                .arg(pixels).arg(rowShare).arg(span);
-    return pixels >= 500 && rowShare >= 50 && span >= minSpan;
+    return pixels >= 500 && rowShare >= 50 && span >= 50;
 }
 
 inline int changedPixels(const QImage &before, const QImage &after, const QRect &area)

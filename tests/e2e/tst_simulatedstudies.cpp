@@ -36,11 +36,13 @@ bool ichimokuPixel(QRgb c)
     return red || green;
 }
 
-// The price pane's part of a tile's plot area once a study pane stands under it.
+// The price pane's part of a tile's plot area once a study pane stands under it: the pane
+// takes about four fifths of the area, and bars along a trend fill its upper part only where
+// prices were high, so its upper three quarters are read.
 QRect pricePart(const QRect &tile)
 {
     const QRect area = e2e::plotArea(tile);
-    return QRect(area.topLeft(), QSize(area.width(), area.height() * 40 / 100));
+    return QRect(area.topLeft(), QSize(area.width(), area.height() * 60 / 100));
 }
 
 } // namespace
@@ -182,9 +184,7 @@ void tst_simulatedstudies::templateKeepsTheFeedsSide()
     const QImage later = m_desktop.grab();
     tiles = e2e::chartTiles(later);
     QCOMPARE(tiles.size(), 3);
-    // Still standing is what counts: after the template's reload the chart may show fewer bars
-    // than the pane's width holds, so a quarter of the width will do.
-    const bool bars = e2e::barsShown(later, pricePart(tiles.first()), &barsWhy, 25);
+    const bool bars = e2e::barsShown(later, pricePart(tiles.first()), &barsWhy);
     e2e::keepPicture(later, bars ? QStringLiteral("simulated-studies-template.png") : QStringLiteral("simulated-studies-failed.png"));
     QVERIFY2(bars, qPrintable(barsWhy));
     QVERIFY(e2e::countOf(later, tiles.first(), studyPixel) >= 100);
