@@ -4,6 +4,8 @@
 #include <QJSEngine>
 #include <QPersistentModelIndex>
 
+#include <functional>
+
 #include "broker/session/offertableproxymodel.h"
 #include "broker/session/orderrequestmanager.h"
 #include "broker/session/qforexconnect.h"
@@ -53,6 +55,21 @@ BuySell ScriptOrderObject::side(const QString &buySell) const
     return cxdata::trading::BuySellNotSet;
 }
 
+void ScriptOrderObject::sendOrThrow(const std::function<void(OrderRequestManager *)> &send) const
+{
+    // The builder says why it refused a request (a rate that is no number, an amount out of
+    // the broker's bounds) while the call runs: that reason goes back to the script.
+    QString refusal;
+    const QMetaObject::Connection heard = connect(m_orderRequestManager.data(), &OrderRequestManager::requestError,
+                                                  [&refusal](const QString &error) { refusal = error; });
+    send(m_orderRequestManager.data());
+    disconnect(heard);
+    if (refusal.isEmpty())
+        return;
+    if (QJSEngine *engine = qjsEngine(this))
+        engine->throwError(QStringLiteral("Order: %1").arg(refusal));
+}
+
 // Every slot with a side asks this first: a refused side sends nothing.
 bool ScriptOrderObject::canSend(BuySell buySide) const
 {
@@ -65,8 +82,10 @@ void ScriptOrderObject::createTrueMarketOrder(QString symbol, QString accountID,
     const BuySell buySide = side(buySell);
     if (!canSend(buySide))
         return;
-    m_orderRequestManager->createTrueMarketOrder(offerId(symbol), latin1(accountID), amount, buySide, stopRate,
-                                                 limitRate, latin1(timeInForce), QDateTime());
+    sendOrThrow([&](OrderRequestManager *orders) {
+        orders->createTrueMarketOrder(offerId(symbol), latin1(accountID), amount, buySide, stopRate, limitRate,
+                                      latin1(timeInForce), QDateTime());
+    });
 }
 
 void ScriptOrderObject::createTrueMarketOrder(QString symbol, QString accountID, int amount, QString buySell,
@@ -81,8 +100,10 @@ void ScriptOrderObject::createTrueMarketOrderPegged(QString symbol, QString acco
     const BuySell buySide = side(buySell);
     if (!canSend(buySide))
         return;
-    m_orderRequestManager->createTrueMarketOrder(offerId(symbol), latin1(accountID), amount, buySide, stopPips,
-                                                 limitPips, latin1(timeInForce));
+    sendOrThrow([&](OrderRequestManager *orders) {
+        orders->createTrueMarketOrder(offerId(symbol), latin1(accountID), amount, buySide, stopPips, limitPips,
+                                      latin1(timeInForce));
+    });
 }
 
 void ScriptOrderObject::createTrueMarketOrderPegged(QString symbol, QString accountID, int amount, QString buySell,
@@ -97,8 +118,9 @@ void ScriptOrderObject::createMarketCloseOrder(QString symbol, QString accountId
     const BuySell buySide = side(buySell);
     if (!canSend(buySide))
         return;
-    m_orderRequestManager->createMarketCloseOrder(offerId(symbol), latin1(accountId), latin1(tradeId), amount, rate,
-                                                  buySide);
+    sendOrThrow([&](OrderRequestManager *orders) {
+        orders->createMarketCloseOrder(offerId(symbol), latin1(accountId), latin1(tradeId), amount, rate, buySide);
+    });
 }
 
 void ScriptOrderObject::createStopLimitOrder(QString symbol, QString accountId, QString tradeId, int amount,
@@ -107,14 +129,18 @@ void ScriptOrderObject::createStopLimitOrder(QString symbol, QString accountId, 
     const BuySell buySide = side(buySell);
     if (!canSend(buySide))
         return;
-    m_orderRequestManager->createStopLimitOrder(offerId(symbol), latin1(accountId), latin1(tradeId), amount, rate,
-                                                buySide, latin1(orderType));
+    sendOrThrow([&](OrderRequestManager *orders) {
+        orders->createStopLimitOrder(offerId(symbol), latin1(accountId), latin1(tradeId), amount, rate, buySide,
+                                     latin1(orderType));
+    });
 }
 
 void ScriptOrderObject::editOrder(QString orderId, QString accountId, int amount, double rate)
 {
     if (m_orderRequestManager)
-        m_orderRequestManager->editOrder(latin1(orderId), latin1(accountId), amount, rate);
+        sendOrThrow([&](OrderRequestManager *orders) {
+            orders->editOrder(latin1(orderId), latin1(accountId), amount, rate);
+        });
 }
 
 void ScriptOrderObject::createEntryLimitStopOrder(QString symbol, QString accountID, int amount, double rate,
@@ -125,9 +151,10 @@ void ScriptOrderObject::createEntryLimitStopOrder(QString symbol, QString accoun
     if (!canSend(buySide))
         return;
     // The builder takes the time in force before the two rates.
-    m_orderRequestManager->createEntryLimitStopOrder(offerId(symbol), latin1(accountID), amount, rate, buySide,
-                                                     latin1(orderType), latin1(timeInForce), stopRate, limitRate,
-                                                     QDateTime());
+    sendOrThrow([&](OrderRequestManager *orders) {
+        orders->createEntryLimitStopOrder(offerId(symbol), latin1(accountID), amount, rate, buySide, latin1(orderType),
+                                          latin1(timeInForce), stopRate, limitRate, QDateTime());
+    });
 }
 
 void ScriptOrderObject::createEntryLimitStopOrder(QString symbol, QString accountID, int amount, double rate,
@@ -140,7 +167,9 @@ void ScriptOrderObject::createEntryLimitStopOrder(QString symbol, QString accoun
 void ScriptOrderObject::deleteOrder(QString orderID, QString accountID)
 {
     if (m_orderRequestManager)
-        m_orderRequestManager->deleteOrder(latin1(orderID), latin1(accountID));
+        sendOrThrow([&](OrderRequestManager *orders) {
+            orders->deleteOrder(latin1(orderID), latin1(accountID));
+        });
 }
 
 void ScriptOrderObject::createRangeOrder(QString symbol, QString accountID, int amount, double rateMin,
@@ -150,8 +179,10 @@ void ScriptOrderObject::createRangeOrder(QString symbol, QString accountID, int 
     const BuySell buySide = side(buySell);
     if (!canSend(buySide))
         return;
-    m_orderRequestManager->createRangeOrder(offerId(symbol), latin1(accountID), amount, rateMin, rateMax, buySide,
-                                            stopRate, limitRate, latin1(timeInForce));
+    sendOrThrow([&](OrderRequestManager *orders) {
+        orders->createRangeOrder(offerId(symbol), latin1(accountID), amount, rateMin, rateMax, buySide, stopRate,
+                                 limitRate, latin1(timeInForce));
+    });
 }
 
 void ScriptOrderObject::createRangeOrder(QString symbol, QString accountID, int amount, double rateMin,
@@ -166,8 +197,10 @@ void ScriptOrderObject::createRangeCloseOrder(QString symbol, QString accountID,
     const BuySell buySide = side(buySell);
     if (!canSend(buySide))
         return;
-    m_orderRequestManager->createRangeCloseOrder(offerId(symbol), latin1(accountID), latin1(tradeID), amount,
-                                                 rateMin, rateMax, buySide, latin1(timeInForce));
+    sendOrThrow([&](OrderRequestManager *orders) {
+        orders->createRangeCloseOrder(offerId(symbol), latin1(accountID), latin1(tradeID), amount, rateMin, rateMax,
+                                      buySide, latin1(timeInForce));
+    });
 }
 
 void ScriptOrderObject::createRangeCloseOrder(QString symbol, QString accountID, QString tradeID, int amount,
@@ -182,6 +215,7 @@ void ScriptOrderObject::createTrueMarketCloseOrder(QString symbol, QString accou
     const BuySell buySide = side(buySell);
     if (!canSend(buySide))
         return;
-    m_orderRequestManager->createTrueMarketCloseOrder(offerId(symbol), latin1(accountID), latin1(tradeID), amount,
-                                                      buySide);
+    sendOrThrow([&](OrderRequestManager *orders) {
+        orders->createTrueMarketCloseOrder(offerId(symbol), latin1(accountID), latin1(tradeID), amount, buySide);
+    });
 }

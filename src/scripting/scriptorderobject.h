@@ -8,11 +8,15 @@
 //
 // The side must be "B" (buy) or "S" (sell). Any other text throws a TypeError in the script
 // and sends nothing: the broker's own code would turn an unknown side into a sell, so "b" or
-// "buy" would otherwise open the opposite position.
+// "buy" would otherwise open the opposite position. A request the builder refuses (a rate
+// that is no number, an amount outside the broker's trading settings) throws an Error in the
+// script that says why; nothing of it was sent.
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <functional>
 
 #include "marketdata/tradingrecords.h"
 
@@ -61,6 +65,8 @@ private:
     // Buy or Sell; anything else throws in the calling script and gives BuySellNotSet.
     cxdata::trading::BuySell side(const QString &buySell) const;
     bool canSend(cxdata::trading::BuySell buySide) const;
+    // Runs the builder's call; a refusal it reports throws in the calling script.
+    void sendOrThrow(const std::function<void(OrderRequestManager *)> &send) const;
 
     QPointer<OrderRequestManager> m_orderRequestManager;
 };

@@ -15,11 +15,12 @@
 #include <cmath>
 
 #include "app/facade/appcore.h"
+#include "broker/session/amountbounds.h"
 #include "broker/session/orderrequestmanager.h"
 #include "broker/session/qforexconnect.h"
-#include "broker/trading/amountbounds.h"
 #include "marketdata/tradingrecords.h"
 #include "trading_gui/basketmodel.h"
+#include "trading_gui/wrongsidecheck.h"
 
 namespace {
 
@@ -201,6 +202,7 @@ void BasketEntryDialog::sendBasket(int side)
         return;
     struct Order
     {
+        QString symbol;
         QByteArray offerId;
         int units;
         cxdata::trading::BuySell buySell;
@@ -244,13 +246,24 @@ void BasketEntryDialog::sendBasket(int side)
         else
             buySell = rowSide == "B" ? cxdata::trading::Sell : cxdata::trading::Buy;
         const int sign = buySell == cxdata::trading::Buy ? 1 : -1;
-        orders.append({offerId, units, buySell, wholePips(-sign * stopPips), wholePips(sign * limitPips)});
+        orders.append({QString::fromLatin1(symbol), offerId, units, buySell, wholePips(-sign * stopPips),
+                       wholePips(sign * limitPips)});
     }
     if (!refused.isEmpty()) {
         m_notOffered->setText(refused.join(QLatin1Char('\n')));
         m_notOffered->show();
         return;
     }
+    // A peg the wrong way (a negative stop distance) would close its trade at once: one
+    // question for the whole basket, and nothing of it goes on No.
+    QVector<wrongside::Outgoing> pegs;
+    for (const Order &order : qAsConst(orders)) {
+        const bool buy = order.buySell == cxdata::trading::Buy;
+        pegs << wrongside::Outgoing{wrongside::Rate::StopPips, buy, double(order.stop), {}, 0, order.symbol}
+             << wrongside::Outgoing{wrongside::Rate::LimitPips, buy, double(order.limit), {}, 0, order.symbol};
+    }
+    if (!wrongside::confirmed(this, pegs, locale()))
+        return;
     OrderRequestManager *manager = m_forexConnect->orderRequestManager();
     for (const Order &order : qAsConst(orders)) {
         // A peg of 0 pips would put the stop or limit at the market and close the trade at

@@ -12,9 +12,9 @@
 #include <cmath>
 #include <limits>
 
+#include "broker/session/amountbounds.h"
 #include "broker/session/ordertableproxymodel.h"
 #include "broker/session/qforexconnect.h"
-#include "broker/trading/amountbounds.h"
 #include "platform/forexconnect/requestparameters.h"
 #include "trading_gui/wrongsidecheck.h"
 
@@ -207,13 +207,15 @@ void EditEntryOrderDialog::accept()
         return;
     }
     // A limit entry waits for a better price, a stop entry for a worse one.
-    if (const Offer *offer = findOffer(order->offerId)) {
-        const QString problem = wrongside::problem(order->type == "SE" ? wrongside::Rate::StopEntry
-                                                                       : wrongside::Rate::LimitEntry,
-                                                   order->buySell == "B", rate, {offer->bid, offer->ask, 0.0},
-                                                   offer->digits, locale());
-        if ((order->type == "LE" || order->type == "SE")
-            && !wrongside::confirmed(this, problem.isEmpty() ? QStringList() : QStringList{problem}))
+    const Offer *offer = findOffer(order->offerId);
+    if (offer && (order->type == "LE" || order->type == "SE")) {
+        wrongside::Outgoing outgoing;
+        outgoing.kind = order->type == "SE" ? wrongside::Rate::StopEntry : wrongside::Rate::LimitEntry;
+        outgoing.buy = order->buySell == "B";
+        outgoing.rate = rate;
+        outgoing.reference = {offer->bid, offer->ask, 0.0};
+        outgoing.digits = offer->digits;
+        if (!wrongside::confirmed(this, {outgoing}, locale()))
             return;
     }
     beginRequest();

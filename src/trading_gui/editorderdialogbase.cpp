@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "broker/session/amountbounds.h"
 #include "broker/session/forexconnecttablemodel.h"
 #include "broker/session/qforexconnect.h"
 #include "broker/session/responsemanager.h"
 #include "broker/session/rowstores.h"
 #include "broker/session/sessionclient.h"
-#include "broker/trading/amountbounds.h"
 
 using corvexa::forexconnect::Offer;
 using corvexa::forexconnect::Order;
@@ -140,10 +140,12 @@ void EditOrderDialogBase::sendParameters(const OrderRequestManager::Parameters &
         failBeforeSending(QString::fromLatin1(m_errorText));
         return;
     }
+    // The builder's own check: the dialogs write their maps themselves, so they ask it here.
+    const QString refused = OrderRequestManager::refusal(session, parameters);
     const O2G2Ptr<IO2GValueMap> map(factory->createValueMap());
-    if (!OrderRequestManager::writeParameters(map, parameters)) {
-        m_errorText = OrderRequestManager::nonFiniteError(parameters).toLatin1();
-        failBeforeSending(QString::fromLatin1(m_errorText));
+    if (!refused.isEmpty() || !OrderRequestManager::writeParameters(map, parameters)) {
+        m_errorText = refused.toUtf8();
+        failBeforeSending(refused);
         return;
     }
     const O2G2Ptr<IO2GRequest> request(factory->createOrderRequest(map));

@@ -18,14 +18,15 @@
 
 #include "app/facade/appcore.h"
 #include "broker/session/accounttableproxymodel.h"
+#include "broker/session/amountbounds.h"
 #include "broker/session/offertableproxymodel.h"
 #include "broker/session/orderrequestmanager.h"
 #include "broker/session/qforexconnect.h"
-#include "broker/trading/amountbounds.h"
 #include "core/inisave.h"
 #include "marketdata/symbollist.h"
 #include "trading_gui/quotebutton.h"
 #include "trading_gui/ticketmath.h"
+#include "trading_gui/wrongsidecheck.h"
 #include "widgets/linksymbol.h"
 #include "widgets/linksymbolcombobox.h"
 #include "widgets/scaledfont.h"
@@ -358,6 +359,13 @@ void MiniOrderTicket::sendMarketOrder(cxdata::trading::BuySell side)
     m_errorLabel->setText(refusal);
     m_errorLabel->setVisible(!refusal.isEmpty());
     if (!refusal.isEmpty() || !m_forexConnect->isConnected())
+        return;
+    // The pip boxes take no negative distance, so the pegs lie on the right side; asked all the
+    // same, as every order with a stop or limit is.
+    if (!wrongside::confirmed(this,
+                              {wrongside::Outgoing{wrongside::Rate::StopPips, buy, double(stop), {}, 0, QString()},
+                               wrongside::Outgoing{wrongside::Rate::LimitPips, buy, double(limit), {}, 0, QString()}},
+                              locale()))
         return;
     const int amount = int(units);
     OrderRequestManager *orders = m_forexConnect->orderRequestManager();

@@ -16,10 +16,10 @@
 #include <cmath>
 
 #include "broker/session/accounttableproxymodel.h"
+#include "broker/session/amountbounds.h"
 #include "broker/session/offertableproxymodel.h"
 #include "broker/session/orderrequestmanager.h"
 #include "broker/session/qforexconnect.h"
-#include "broker/trading/amountbounds.h"
 #include "trading_gui/ticketmath.h"
 #include "trading_gui/wrongsidecheck.h"
 #include "widgets/scaledfont.h"

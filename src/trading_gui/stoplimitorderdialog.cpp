@@ -427,17 +427,18 @@ bool StopLimitOrderDialog::wrongSideConfirmed(const Target &target)
     if (!m_group->isChecked())
         return true;
     const Offer *offer = findOffer(target.offerId);
-    wrongside::Reference reference;
+    wrongside::Outgoing outgoing;
     if (m_subject == Subject::EntryOrder) {
-        reference.entryRate = target.baseRate;
+        outgoing.reference.entryRate = target.baseRate;
     } else if (offer) {
-        reference.bid = offer->bid;
-        reference.ask = offer->ask;
+        outgoing.reference.bid = offer->bid;
+        outgoing.reference.ask = offer->ask;
     }
-    const QString problem =
-        wrongside::problem(m_kind == Kind::Stop ? wrongside::Rate::Stop : wrongside::Rate::Limit, target.side == "B",
-                           rateToSend(target), reference, offer ? offer->digits : 0, locale());
-    return wrongside::confirmed(this, problem.isEmpty() ? QStringList() : QStringList{problem});
+    outgoing.kind = m_kind == Kind::Stop ? wrongside::Rate::Stop : wrongside::Rate::Limit;
+    outgoing.buy = target.side == "B";
+    outgoing.rate = rateToSend(target);
+    outgoing.digits = offer ? offer->digits : 0;
+    return wrongside::confirmed(this, {outgoing}, locale());
 }
 
 void StopLimitOrderDialog::acceptOwnOfEntryOrder(const Target &target)

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <optional>
 
 #include "broker/session/qforexconnect.h"
 #include "broker/session/trademanager.h"
@@ -134,51 +135,75 @@ void TradingCommandActions::closeAllTradesByTypeOfferId()
 
 void TradingCommandActions::breakEvenStop()
 {
-    withOpenTrade([](TradeManager *manager, IO2GTradeRow *trade) { manager->breakEvenStop(trade); });
+    withOpenTrade([this](TradeManager *manager, IO2GTradeRow *trade) {
+        sendStopLimitRate(manager, trade, trade->getOpenRate(), "S");
+    });
 }
 
-void TradingCommandActions::movePips(PipMove move, const QByteArray &orderType)
+void TradingCommandActions::sendStopLimitRate(TradeManager *manager, IO2GTradeRow *trade, double rate,
+                                              const QByteArray &orderType)
+{
+    // The trade's side, the live market and the offer's digits: what the question compares with.
+    const O2G2Ptr<IO2GOfferTableRow> offer(manager->findOfferTableRow(QByteArray(trade->getOfferID())));
+    wrongside::Outgoing outgoing;
+    outgoing.kind = orderType == "S" ? wrongside::Rate::Stop : wrongside::Rate::Limit;
+    outgoing.buy = QByteArray(trade->getBuySell()) == "B";
+    outgoing.rate = rate;
+    outgoing.reference = wrongside::Reference{offer ? offer->getBid() : 0.0, offer ? offer->getAsk() : 0.0, 0.0};
+    outgoing.digits = offer ? offer->getDigits() : 0;
+    if (wrongside::confirmed(qobject_cast<QWidget *>(parent()), {outgoing}, QLocale()))
+        manager->moveStopLimitOrderRate(trade, rate, orderType);
+}
+
+void TradingCommandActions::movePips(bool fromMarket, const QByteArray &orderType)
 {
     const QAction *action = sendingAction();
     double pips = 0;
     if (!action || !finiteNumber(action->property("pips"), &pips))
         return;
     // A menu shows each entry with its rate, made when the menu opened; that very rate is the
-    // one sent, not one made again from a market that has moved since.
-    double rate = 0;
-    if (!finiteNumber(action->property("rate"), &rate) || rate <= 0) {
-        withOpenTrade([move, pips](TradeManager *manager, IO2GTradeRow *trade) { (manager->*move)(trade, pips); });
-        return;
-    }
-    withOpenTrade([this, rate, orderType](TradeManager *manager, IO2GTradeRow *trade) {
-        const bool buy = QByteArray(trade->getBuySell()) == "B";
-        const O2G2Ptr<IO2GOfferTableRow> offer(manager->findOfferTableRow(QByteArray(trade->getOfferID())));
-        const wrongside::Reference market{offer ? offer->getBid() : 0.0, offer ? offer->getAsk() : 0.0, 0.0};
-        const QString problem = wrongside::problem(orderType == "S" ? wrongside::Rate::Stop : wrongside::Rate::Limit,
-                                                   buy, rate, market, offer ? offer->getDigits() : 0, QLocale());
-        if (wrongside::confirmed(qobject_cast<QWidget *>(parent()), problem.isEmpty() ? QStringList() : QStringList{problem}))
-            manager->moveStopLimitOrderRate(trade, rate, orderType);
+    // one sent, not one made again from a market that has moved since. Without one, the rate
+    // comes from the pips by the trade manager's one formula, now.
+    double shown = 0;
+    const bool hasShown = finiteNumber(action->property("rate"), &shown) && shown > 0;
+    // Run at once, within this call.
+    withOpenTrade([&](TradeManager *manager, IO2GTradeRow *trade) {
+        double rate = shown;
+        if (!hasShown) {
+            const O2G2Ptr<IO2GOfferTableRow> offer(manager->findOfferTableRow(QByteArray(trade->getOfferID())));
+            if (!offer)
+                return;
+            const bool buy = QByteArray(trade->getBuySell()) == "B";
+            const double reference = fromMarket ? TradeManager::marketReference(buy, offer->getBid(), offer->getAsk())
+                                                : trade->getOpenRate();
+            const std::optional<double> moved =
+                TradeManager::pipMoveRate(orderType, buy, reference, pips, offer->getPointSize(), offer->getDigits());
+            if (!moved)
+                return;
+            rate = *moved;
+        }
+        sendStopLimitRate(manager, trade, rate, orderType);
     });
 }
 
 void TradingCommandActions::moveStopFromMarket()
 {
-    movePips(&TradeManager::moveStopFromMarketInPips, "S");
+    movePips(true, "S");
 }
 
 void TradingCommandActions::moveLimitFromMarket()
 {
-    movePips(&TradeManager::moveLimitFromMarketInPips, "L");
+    movePips(true, "L");
 }
 
 void TradingCommandActions::moveStopFromEntry()
 {
-    movePips(&TradeManager::moveStopFromEntryInPips, "S");
+    movePips(false, "S");
 }
 
 void TradingCommandActions::moveLimitFromEntry()
 {
-    movePips(&TradeManager::moveLimitFromEntryInPips, "L");
+    movePips(false, "L");
 }
 
 void TradingCommandActions::deleteOrder()

@@ -4,8 +4,9 @@
 // an action, hangs on it what the command needs (trade id, offer id, order id, account id, a
 // fraction, a pip count, a side) as data or dynamic properties, and connects its triggered()
 // to a slot here. The slot reads its sending action and hands the command to the facade's
-// trade manager, which sends at once; the outcome comes back through the order request
-// manager's signals, never from here. A trigger that is not an action's, or whose
+// trade manager, which sends at once (a stop or limit the market has already passed only after
+// the wrong-side question); the outcome comes back through the order request manager's
+// signals, never from here. A trigger that is not an action's, or whose
 // attributes are missing or no numbers, does nothing.
 
 #include <QObject>
@@ -49,17 +50,17 @@ public slots:
     void deleteAllOrdersOfferId();
 
 private:
-    // IO2GTradeTableRow is the library's other name of the trade row.
-    using PipMove = void (TradeManager::*)(IO2GTradeRow *, double);
-
     QAction *sendingAction() const;
     TradeManager *tradeManager() const;
     // Runs the command on the open trade the sending action names ("tradeId"); the row is
     // held for the command only. Nothing runs when the trade has closed meanwhile.
     void withOpenTrade(const std::function<void(TradeManager *, IO2GTradeRow *)> &command);
-    // Runs the move on the open trade the action names: to its "rate" when it carries one (the
-    // rate its label shows; a rate past the market is asked about first), else by its "pips".
-    void movePips(PipMove move, const QByteArray &orderType);
+    // Moves the trade's stop or limit from the market or its entry: to the action's "rate" when
+    // it carries one (the rate its label shows), else by its "pips" from the market as it is now.
+    void movePips(bool fromMarket, const QByteArray &orderType);
+    // Every stop or limit these commands send (break even, the pip moves) leaves here: a rate
+    // the market has passed goes only after the user says so.
+    void sendStopLimitRate(TradeManager *manager, IO2GTradeRow *trade, double rate, const QByteArray &orderType);
 
     QPointer<QForexConnect> m_forexConnect;
 };

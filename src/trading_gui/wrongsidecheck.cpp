@@ -45,8 +45,29 @@ void setAnswerer(std::shared_ptr<Answerer> answerer)
     installed() = std::move(answerer);
 }
 
+namespace {
+
+// A peg lies on the wrong side when it puts a buy's stop (a sell's limit) above the fill, or a
+// buy's limit (a sell's stop) below it: the trade would close as soon as it opens.
+QString pegProblem(Rate kind, bool buy, double pips, const QLocale &locale)
+{
+    if (!std::isfinite(pips) || pips == 0)
+        return QString();
+    const bool stop = kind == Rate::StopPips;
+    const bool above = pips > 0;
+    if (above != (stop == buy))
+        return QString();
+    return tr("The %1 of %2 pips is %3 the %4's fill: the trade would close as soon as it opens.")
+        .arg(stop ? tr("stop") : tr("limit"), locale.toString(std::abs(pips), 'g', 10),
+             above ? tr("above") : tr("below"), buy ? tr("buy") : tr("sell"));
+}
+
+} // namespace
+
 QString problem(Rate kind, bool buy, double rate, const Reference &reference, int digits, const QLocale &locale)
 {
+    if (kind == Rate::StopPips || kind == Rate::LimitPips)
+        return pegProblem(kind, buy, rate, locale);
     if (!price(rate))
         return QString();
     const int decimals = digits > 0 && digits <= 10 ? digits : 5;
@@ -102,6 +123,18 @@ bool confirmed(QWidget *parent, const QStringList &problems)
         return answerer->ask(parent, title, text);
     MessageBoxAnswerer box;
     return box.ask(parent, title, text);
+}
+
+bool confirmed(QWidget *parent, const QVector<Outgoing> &rates, const QLocale &locale)
+{
+    QStringList problems;
+    for (const Outgoing &outgoing : rates) {
+        const QString why = problem(outgoing.kind, outgoing.buy, outgoing.rate, outgoing.reference, outgoing.digits,
+                                    locale);
+        if (!why.isEmpty())
+            problems << (outgoing.subject.isEmpty() ? why : QStringLiteral("%1: %2").arg(outgoing.subject, why));
+    }
+    return confirmed(parent, problems);
 }
 
 } // namespace wrongside

@@ -7,11 +7,15 @@
 // price ("The stop 1.46000 is below the bid 1.47020: the trade would close at once. Send
 // anyway?"), No being the default.
 //
-// The question goes through a seam: by default a message box over the asking window; tests
-// install an answerer of their own.
+// Every command that sends such a rate asks here before it sends: the tickets and the entry,
+// stop and limit dialogs (and so the chart drags, which go through them), the trade table's
+// break even and pip moves, the basket and the mini ticket (their pegged pips, counted from the
+// fill). The question goes through a seam: by default a message box over the asking window;
+// tests install an answerer of their own.
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <memory>
 
@@ -20,7 +24,9 @@ class QWidget;
 
 namespace wrongside {
 
-enum class Rate { Stop, Limit, LimitEntry, StopEntry };
+// StopPips and LimitPips are pegs: a signed distance in pips from the fill, up for a positive
+// count whatever the side (a buy's stop sits at a negative one).
+enum class Rate { Stop, Limit, LimitEntry, StopEntry, StopPips, LimitPips };
 
 // Where a rate is compared: the market's bid and ask, or, for the stop and limit of an
 // entry order, the rate the trade will open at (entryRate above 0).
@@ -39,6 +45,22 @@ QString problem(Rate kind, bool buy, double rate, const Reference &reference, in
 // Asks whether to send all the same when there are problems; true without asking when there
 // are none.
 bool confirmed(QWidget *parent, const QStringList &problems);
+
+// One rate a command is about to send, with what it is compared to; subject, when not empty,
+// names the order among several (a basket's symbol).
+struct Outgoing
+{
+    Rate kind = Rate::Stop;
+    bool buy = true;
+    double rate = 0.0;
+    Reference reference;
+    int digits = 0;
+    QString subject;
+};
+
+// The gate of every command: one question about all the rates that lie on the wrong side,
+// none when none does. true to send.
+bool confirmed(QWidget *parent, const QVector<Outgoing> &rates, const QLocale &locale);
 
 class Answerer
 {

@@ -1,5 +1,6 @@
 // The order request builder against the scripted backend: every operation's parameters
-// against a golden file, and how answers, refusals and bad sides are reported.
+// against a golden file, how answers, refusals and bad sides are reported, and the amounts it
+// holds to the broker's trading settings whoever calls it.
 
 #include <QFile>
 #include <QPointer>
@@ -48,10 +49,11 @@ struct Rig
     QSharedPointer<RecordingLogHandler> records;
     std::unique_ptr<QForexConnect> facade;
 
-    explicit Rig(bool login = true)
+    explicit Rig(bool login = true, const QVector<RowData> &rows = {})
     {
-        setBackendFactory([this] {
+        setBackendFactory([this, rows] {
             auto made = std::make_unique<ScriptedBackend>();
+            made->setTableRows(rows);
             backend = made.get();
             return made;
         });
@@ -84,6 +86,8 @@ private slots:
     void nothingIsSentWhenRefused();
     void nonFiniteRatesAreRefused_data();
     void nonFiniteRatesAreRefused();
+    void amountsAreHeldToTheTradingSettings_data();
+    void amountsAreHeldToTheTradingSettings();
     void marginRefreshCleansUpAfterItself();
 };
 
@@ -244,6 +248,77 @@ void TestOrderRequests::nonFiniteRatesAreRefused()
     QVERIFY(!OrderRequestManager::writeParameters(map, parameters));
     QCOMPARE(map->size(), 0);
     QCOMPARE(OrderRequestManager::nonFiniteError(parameters), QStringLiteral("invalid rate: nan is not a finite number"));
+}
+
+void TestOrderRequests::amountsAreHeldToTheTradingSettings_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QString>("error");
+    const auto row = [](const char *name, Operation operation, const char *error) {
+        QTest::newRow(name) << operation << QString::fromLatin1(error);
+    };
+    // The session's settings: 1,000 to 50,000,000 in steps of 1,000, for every instrument.
+    row("market_negative", [](OrderRequestManager *m) { return m->createTrueMarketOrder("1", "A1", -5000, Buy, 0, 0); },
+        "The amount -5,000 is not above 0. Nothing was sent.");
+    row("market_pips_above_maximum",
+        [](OrderRequestManager *m) { return m->createTrueMarketOrder("1", "A1", 60000000, Buy, 0, 0); },
+        "The amount 60,000,000 is above the broker's maximum of 50,000,000 for this instrument and account. "
+        "Nothing was sent.");
+    row("market_rates_above_maximum",
+        [](OrderRequestManager *m) { return m->createTrueMarketOrder("1", "A1", 60000000, Sell, 1.3, 1.1); },
+        "The amount 60,000,000 is above the broker's maximum of 50,000,000 for this instrument and account. "
+        "Nothing was sent.");
+    row("range_below_minimum", [](OrderRequestManager *m) { return m->createRangeOrder("1", "A1", 500, 1.1, 1.2, Buy); },
+        "The amount 500 is below the broker's minimum of 1,000 for this instrument and account. Nothing was sent.");
+    row("entry_off_the_base_unit",
+        [](OrderRequestManager *m) { return m->createEntryLimitStopOrder("1", "A1", 1500, 1.2, Buy, "LE"); },
+        "The amount 1,500 is not a multiple of the broker's base unit of 1,000. Nothing was sent.");
+    row("edit_of_an_entry_order_above_maximum",
+        [](OrderRequestManager *m) { return m->editOrder("O1", "A1", 60000000, 1.2); },
+        "The amount 60,000,000 is above the broker's maximum of 50,000,000 for this instrument and account. "
+        "Nothing was sent.");
+    row("close_of_nothing", [](OrderRequestManager *m) { return m->createTrueMarketCloseOrder("1", "A1", "T1", 0, Sell); },
+        "The amount 0 is not above 0. Nothing was sent.");
+    row("stop_negative", [](OrderRequestManager *m) { return m->createStopLimitOrder("1", "A1", "T1", -1000, 1.2, Sell, "S"); },
+        "The amount -1,000 is not above 0. Nothing was sent.");
+    // What closes or protects a trade carries the trade's amount: only its sign is checked, so
+    // a setting changed since the trade opened never keeps it from being closed.
+    row("close_off_the_base_unit",
+        [](OrderRequestManager *m) { return m->createTrueMarketCloseOrder("1", "A1", "T1", 1500, Sell); }, "");
+    row("edit_of_a_stop", [](OrderRequestManager *m) { return m->editOrder("O2", "A1", 1500, 1.05); }, "");
+    // An offer the session does not show has no known bounds: the broker decides.
+    row("market_unknown_offer",
+        [](OrderRequestManager *m) { return m->createTrueMarketOrder("99", "A1", 1500, Buy, 0, 0); }, "");
+    row("market_within", [](OrderRequestManager *m) { return m->createTrueMarketOrder("1", "A1", 50000000, Buy, 0, 0); },
+        "");
+}
+
+void TestOrderRequests::amountsAreHeldToTheTradingSettings()
+{
+    QFETCH(Operation, operation);
+    QFETCH(QString, error);
+    const auto order = [](const QByteArray &id, const QByteArray &type) {
+        return RowData(OrdersTable, {{IO2GOrderRow::OrderID, id},
+                                     {IO2GOrderRow::AccountID, "A1"},
+                                     {IO2GOrderRow::OfferID, "1"},
+                                     {IO2GOrderRow::Type, type}});
+    };
+    Rig rig(true, {RowData(OffersTable, {{IO2GOfferRow::OfferID, "1"}, {IO2GOfferRow::Instrument, "EUR/USD"}}),
+                   RowData(AccountsTable, {{IO2GAccountRow::AccountID, "A1"}}), order("O1", "LE"), order("O2", "S")});
+    QTRY_VERIFY(rig.facade->isTablesLoaded());
+    QSignalSpy errors(rig.facade.get(), &QForexConnect::orderRequestError);
+    const QByteArray id = operation(rig.orders());
+    if (error.isEmpty()) {
+        QVERIFY(!id.isEmpty());
+        QCOMPARE(errors.count(), 0);
+        QTRY_COMPARE(rig.backend->commands().size(), 1);
+        return;
+    }
+    QVERIFY(id.isEmpty());
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), error);
+    QTest::qWait(50);
+    QVERIFY(rig.backend->commands().isEmpty());
 }
 
 void TestOrderRequests::marginRefreshCleansUpAfterItself()

@@ -36,6 +36,7 @@ private slots:
     void runShowsTheResult_data();
     void runShowsTheResult();
     void syntaxErrorRunsNothing();
+    void refusedOrderShowsItsReason();
     void globalsLastFromRunToRun();
     void accountsOfTheSession();
     void examplesAreTheDocumentedScripts_data();
@@ -161,6 +162,18 @@ void tst_scriptengineconsole::runShowsTheResult()
     connect();
     QCOMPARE(m_console->editor()->toPlainText(), QStringLiteral("return "));
     QCOMPARE(run(script), shown);
+}
+
+// A rate that is no number used to end the run with "undefined" and nothing else: the
+// refusal is thrown back, so the script stops there and the pane says why.
+void tst_scriptengineconsole::refusedOrderShowsItsReason()
+{
+    ScriptedBroker broker;
+    m_console->setForexConnect(broker.facade.get());
+    broker.login();
+    QCOMPARE(run(QStringLiteral("Order.editOrder('O1', 'A1', 1000, NaN); return 'went on'")),
+             QStringLiteral("Error: Order: invalid rate: nan is not a finite number"));
+    QCOMPARE(broker.commands(0), QStringList());
 }
 
 void tst_scriptengineconsole::syntaxErrorRunsNothing()

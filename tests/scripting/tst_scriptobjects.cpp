@@ -1,6 +1,7 @@
 // The application and order script objects against the scripted broker: what each order
-// command sends (as the backend recorded it), the offer lookup, refused sides, the debug
-// prelude, and when "Order" and the seven table globals appear in an engine.
+// command sends (as the backend recorded it), the offer lookup, refused sides, refused rates
+// and amounts (thrown back at the script), the debug prelude, and when "Order" and the seven
+// table globals appear in an engine.
 
 #include <QJSEngine>
 #include <QSignalSpy>
@@ -29,8 +30,8 @@ private slots:
     void orderCommands();
     void sideOtherThanBuyOrSellSendsNothing_data();
     void sideOtherThanBuyOrSellSendsNothing();
-    void nonFiniteRateSendsNothing_data();
-    void nonFiniteRateSendsNothing();
+    void refusedOrderThrowsAndSendsNothing_data();
+    void refusedOrderThrowsAndSendsNothing();
     void globalsAppearWhenTablesLoad();
     void globalsAtOnceWhenTablesAreLoaded();
     void debugPreludeEmitsTheText();
@@ -117,30 +118,45 @@ void tst_ScriptObjects::sideOtherThanBuyOrSellSendsNothing()
     QCOMPARE(rig.commands(0), QStringList());
 }
 
-void tst_ScriptObjects::nonFiniteRateSendsNothing_data()
+void tst_ScriptObjects::refusedOrderThrowsAndSendsNothing_data()
 {
     QTest::addColumn<QString>("script");
-    QTest::newRow("NaN rate") << "Order.editOrder('O1', 'A1', 1000, NaN)";
-    QTest::newRow("text rate") << "Order.editOrder('O1', 'A1', 1000, 'abc')";
-    QTest::newRow("infinite stop") << "Order.createEntryLimitStopOrder('AUD/USD', 'A1', 1000, 1.2, 'B', 'LE', Infinity, 0, 'GTC')";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("NaN rate") << "Order.editOrder('O1', 'A1', 1000, NaN)" << "invalid rate: nan is not a finite number";
+    QTest::newRow("text rate") << "Order.editOrder('O1', 'A1', 1000, 'abc')" << "is not a finite number";
+    QTest::newRow("infinite stop") << "Order.createEntryLimitStopOrder('AUD/USD', 'A1', 1000, 1.2, 'B', 'LE', Infinity, 0, 'GTC')"
+                                   << "invalid stop rate: inf is not a finite number";
+    QTest::newRow("negative amount") << "Order.createTrueMarketOrderPegged('EUR/USD', 'A1', -5000, 'B', 0, 0)"
+                                     << "The amount -5,000 is not above 0. Nothing was sent.";
+    QTest::newRow("above the broker's maximum")
+        << "Order.createTrueMarketOrderPegged('EUR/USD', 'A1', 60000000, 'B', 0, 0)"
+        << "The amount 60,000,000 is above the broker's maximum of 50,000,000";
+    QTest::newRow("entry below the minimum") << "Order.createEntryLimitStopOrder('AUD/USD', 'A2', 500, 0.7, 'B', 'LE', 0, 0)"
+                                             << "The amount 500 is below the broker's minimum of 1,000";
+    QTest::newRow("range off the base unit") << "Order.createRangeOrder('EUR/USD', 'A1', 1500, 0.69, 0.71, 'S', 0, 0)"
+                                             << "not a multiple of the broker's base unit of 1,000";
+    QTest::newRow("close of nothing") << "Order.createTrueMarketCloseOrder('AUD/USD', 'A1', 'T1', 0, 'S')"
+                                      << "The amount 0 is not above 0.";
 }
 
-// A script's rate that is no finite number never reaches the broker: the order request
-// builder refuses it and says why.
-void tst_ScriptObjects::nonFiniteRateSendsNothing()
+// An order the builder refuses (a rate that is no finite number, an amount outside the broker's
+// trading settings) never reaches the broker, and the script learns why: the call throws, and
+// nothing after it in the script runs.
+void tst_ScriptObjects::refusedOrderThrowsAndSendsNothing()
 {
     QFETCH(QString, script);
+    QFETCH(QString, reason);
     ScriptedBroker rig;
     rig.login();
     QJSEngine engine;
     installApplicationGlobals(&engine, rig.facade.get());
     QSignalSpy refused(rig.facade.get(), &QForexConnect::orderRequestError);
 
-    const QJSValue result = engine.evaluate(script);
-    QVERIFY2(!result.isError(), qPrintable(result.toString()));
+    const QJSValue result = engine.evaluate(script + QStringLiteral("; 'went on'"));
+    QVERIFY2(result.isError(), qPrintable(result.toString()));
+    QVERIFY2(result.toString().startsWith(QLatin1String("Error: Order: ")), qPrintable(result.toString()));
+    QVERIFY2(result.toString().contains(reason), qPrintable(result.toString()));
     QCOMPARE(refused.count(), 1);
-    QVERIFY2(refused.at(0).at(0).toString().contains(QLatin1String("is not a finite number")),
-             qPrintable(refused.at(0).at(0).toString()));
     QCOMPARE(rig.commands(0), QStringList());
 }
 

@@ -17,6 +17,7 @@
 #include "trading_gui/basketentrydialog.h"
 #include "trading_gui/basketmodel.h"
 #include "tradingbroker.h"
+#include "wrongsideanswers.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ private slots:
     void firstOpeningShowsTheUsdBasket();
     void ordersSent_data();
     void ordersSent();
+    void wrongSidePegWaitsForYes();
     void anotherBasketDiscardsTheRows();
     void chosenBasketIsRemembered_data();
     void chosenBasketIsRemembered();
@@ -163,6 +165,33 @@ void tst_basketentrydialog::ordersSent()
     QCOMPARE(!label->isHidden(), !notOffered.isEmpty());
     if (!notOffered.isEmpty())
         QVERIFY2(label->text().endsWith(notOffered), qPrintable(label->text()));
+}
+
+// A negative stop distance puts a buy's stop above its fill: the basket asks once, naming the
+// pair, and sends nothing of itself on No.
+void tst_basketentrydialog::wrongSidePegWaitsForYes()
+{
+    m_broker->login();
+    WrongSideAnswers answers;
+    BasketEntryDialog dialog(m_broker->facade.get(), nullptr);
+    QTRY_COMPARE(dialog.findChild<QComboBox *>(QStringLiteral("accounts"))->currentText(), QStringLiteral("A1"));
+    basketCase(&dialog)->setCurrentText(QStringLiteral("USD Basket"));
+    QAbstractItemModel *model = rows(&dialog);
+    QVERIFY(model->setData(model->index(0, 2), 1));
+    QVERIFY(model->setData(model->index(3, 2), 5));
+    QVERIFY(model->setData(model->index(3, 3), -20));
+    QVERIFY(model->setData(model->index(3, 4), 40));
+    auto *buy = dialog.findChild<QPushButton *>(QStringLiteral("buy"));
+    buy->click();
+    QCOMPARE(m_broker->commands(0), QStringList());
+    const QStringList asked = answers.takeQuestions();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().startsWith(QLatin1String("USD/JPY: The stop of 20 pips is above the buy's fill")),
+             qPrintable(asked.first()));
+
+    answers.answer(true);
+    buy->click();
+    QCOMPARE(m_broker->commands(2), (QStringList{order(1, "S", 1000), order(4, "B", 5000, "17=M 15=d20 18=O 16=d40")}));
 }
 
 void tst_basketentrydialog::anotherBasketDiscardsTheRows()

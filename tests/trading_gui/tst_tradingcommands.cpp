@@ -1,5 +1,6 @@
 // The trading commands behind the tables' menus: what each slot sends for the attributes an
-// action carries, and that missing, foreign or non-numeric attributes send nothing.
+// action carries, that missing, foreign or non-numeric attributes send nothing, and that every
+// stop or limit they would send on the wrong side of the market waits for a Yes.
 
 #include <QAction>
 #include <QtTest>
@@ -8,6 +9,7 @@
 
 #include "trading_gui/tradingcommandactions.h"
 #include "tradingrig.h"
+#include "wrongsideanswers.h"
 
 using namespace tradingrig;
 using cxdata::trading::BuySell;
@@ -19,7 +21,7 @@ const QVector<RowData> kBook{offer("1", "EUR/USD", 1.0997, 1.1003, 0.0001, 5),
                              offer("3", "ZERO", 1.0, 1.0, 0.0, 5), account("A1"),
                              trade("T1", "1", "B", 1000, 1.1), trade("T2", "1", "S", 2000, 1.1),
                              trade("T3", "2", "B", 15, 4000.0), trade("T4", "3", "B", 1000, 1.0),
-                             order("O1", "LE"), order("O2", "SE", "2")};
+                             trade("T5", "1", "B", 1000, 1.099), order("O1", "LE"), order("O2", "SE", "2")};
 
 using Properties = QVariantMap;
 using Slot = void (TradingCommandActions::*)();
@@ -35,6 +37,8 @@ class tst_tradingcommands : public QObject
 private slots:
     void slotSends_data();
     void slotSends();
+    void wrongSideRateWaitsForYes_data();
+    void wrongSideRateWaitsForYes();
     void factories();
     void directCallSendsNothing();
     void cleanupTestCase() { QTRY_COMPARE(o2gstandin::liveObjectCount(), 0); }
@@ -82,9 +86,9 @@ void tst_tradingcommands::slotSends_data()
     QTest::newRow("close all short") << Slot(&TradingCommandActions::closeAllTradesByTypeOfferId) << QVariant("1")
                                      << Properties{{"buySell", QVariant::fromValue(BuySell::Sell)}}
                                      << QStringList{"1=CreateOrder [1=CreateOrder 21=Y 22=CM 2=A1 3=1 5=B]"};
-    QTest::newRow("break even") << Slot(&TradingCommandActions::breakEvenStop) << QVariant()
-                                << Properties{{"tradeId", QByteArray("T2")}}
-                                << QStringList{"1=CreateOrder 22=S 2=A1 3=1 4=T2 5=B 6=i2000 7=d1.1"};
+    QTest::newRow("break even of a winning buy") << Slot(&TradingCommandActions::breakEvenStop) << QVariant()
+                                                 << Properties{{"tradeId", QByteArray("T5")}}
+                                                 << QStringList{"1=CreateOrder 22=S 2=A1 3=1 4=T5 5=S 6=i1000 7=d1.099"};
     QTest::newRow("stop 5 pips under a buy's entry") << Slot(stopEntry) << QVariant()
                                                      << Properties{{"tradeId", QByteArray("T1")}, {"pips", -5}}
                                                      << QStringList{"1=CreateOrder 22=S 2=A1 3=1 4=T1 5=S 6=i1000 7=d1.0995"};
@@ -120,6 +124,7 @@ void tst_tradingcommands::slotSends()
     QFETCH(Properties, properties);
     QFETCH(QStringList, expected);
     Rig rig(kBook);
+    WrongSideAnswers answers;
     TradingCommandActions commands(rig.facade.get(), nullptr);
     QAction action(nullptr);
     action.setData(data);
@@ -130,6 +135,64 @@ void tst_tradingcommands::slotSends()
     QCOMPARE(rig.commands(expected.size()), expected);
     if (!expected.isEmpty())
         QCOMPARE(rig.commands(0), expected); // and nothing more
+    QCOMPARE(answers.takeQuestions(), QStringList());
+}
+
+// Bid 1.0997, ask 1.1003: a buy's stop above the bid (its limit under it), a sell's stop under
+// the ask (its limit above it) would close the trade at once, whichever command sends it.
+void tst_tradingcommands::wrongSideRateWaitsForYes_data()
+{
+    QTest::addColumn<Slot>("slot");
+    QTest::addColumn<Properties>("properties");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("sentOnYes");
+    const auto breakEven = &TradingCommandActions::breakEvenStop;
+    QTest::newRow("break even of a losing buy")
+        << Slot(breakEven) << Properties{{"tradeId", QByteArray("T1")}}
+        << "The stop 1.10000 is above the bid 1.09970" << "1=CreateOrder 22=S 2=A1 3=1 4=T1 5=S 6=i1000 7=d1.1";
+    QTest::newRow("break even of a losing sell")
+        << Slot(breakEven) << Properties{{"tradeId", QByteArray("T2")}}
+        << "The stop 1.10000 is below the ask 1.10030" << "1=CreateOrder 22=S 2=A1 3=1 4=T2 5=B 6=i2000 7=d1.1";
+    QTest::newRow("stop 5 pips over a buy's entry, by pips")
+        << Slot(&TradingCommandActions::moveStopFromEntry) << Properties{{"tradeId", QByteArray("T1")}, {"pips", 5}}
+        << "The stop 1.10050 is above the bid" << "1=CreateOrder 22=S 2=A1 3=1 4=T1 5=S 6=i1000 7=d1.1005";
+    QTest::newRow("buy limit 10 pips under the ask, by pips")
+        << Slot(&TradingCommandActions::moveLimitFromMarket) << Properties{{"tradeId", QByteArray("T1")}, {"pips", 10}}
+        << "The limit 1.09930 is below the bid" << "1=CreateOrder 22=L 2=A1 3=1 4=T1 5=S 6=i1000 7=d1.0993";
+    QTest::newRow("buy stop at the rate of its label")
+        << Slot(&TradingCommandActions::moveStopFromMarket)
+        << Properties{{"tradeId", QByteArray("T1")}, {"pips", 7}, {"rate", 1.101}}
+        << "The stop 1.10100 is above the bid" << "1=CreateOrder 22=S 2=A1 3=1 4=T1 5=S 6=i1000 7=d1.101";
+    QTest::newRow("sell limit at the rate of its label")
+        << Slot(&TradingCommandActions::moveLimitFromEntry)
+        << Properties{{"tradeId", QByteArray("T2")}, {"pips", -10}, {"rate", 1.101}}
+        << "The limit 1.10100 is above the ask" << "1=CreateOrder 22=L 2=A1 3=1 4=T2 5=B 6=i2000 7=d1.101";
+}
+
+void tst_tradingcommands::wrongSideRateWaitsForYes()
+{
+    QFETCH(Slot, slot);
+    QFETCH(Properties, properties);
+    QFETCH(QString, question);
+    QFETCH(QString, sentOnYes);
+    Rig rig(kBook);
+    WrongSideAnswers answers;
+    TradingCommandActions commands(rig.facade.get(), nullptr);
+    QAction action(nullptr);
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        action.setProperty(it.key().toLatin1().constData(), it.value());
+    connect(&action, &QAction::triggered, &commands, slot);
+
+    action.trigger(); // No, the default
+    QCOMPARE(rig.commands(0), QStringList());
+    QStringList asked = answers.takeQuestions();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().startsWith(question), qPrintable(asked.first()));
+
+    answers.answer(true);
+    action.trigger();
+    QCOMPARE(answers.takeQuestions().size(), 1);
+    QCOMPARE(rig.commands(1), QStringList{sentOnYes});
 }
 
 void tst_tradingcommands::factories()

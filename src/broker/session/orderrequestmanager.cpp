@@ -1,5 +1,6 @@
 #include "broker/session/orderrequestmanager.h"
 
+#include "broker/session/amountbounds.h"
 #include "broker/session/sessionclient.h"
 #include "core/log.h"
 #include "platform/forexconnect/requestparameters.h"
@@ -91,6 +92,55 @@ QString rateName(int id)
     default:
         return QStringLiteral("parameter %1").arg(id);
     }
+}
+
+const Parameter *find(const Parameters &parameters, int id)
+{
+    for (const Parameter &parameter : parameters) {
+        if (parameter.id == id)
+            return &parameter;
+    }
+    return nullptr;
+}
+
+QByteArray textOf(const Parameters &parameters, int id)
+{
+    const Parameter *parameter = find(parameters, id);
+    return parameter ? parameter->text : QByteArray();
+}
+
+bool opensPosition(const QByteArray &orderType)
+{
+    return orderType == "OM" || orderType == "OR" || orderType == "LE" || orderType == "SE";
+}
+
+// The offer an edit's amount is bounded by: that of the entry order it changes. Empty for any
+// other order (a stop or limit carries its trade's amount) or one the orders table lacks.
+QByteArray editedEntryOffer(IO2GSession *session, const QByteArray &orderId)
+{
+    const O2G2Ptr<IO2GTableManager> manager(session && !orderId.isEmpty() ? session->getTableManager() : nullptr);
+    const O2G2Ptr<IO2GTable> orders(manager ? manager->getTable(OrdersTable) : nullptr);
+    const O2G2Ptr<IO2GOrderRow> order(orders ? static_cast<IO2GOrderRow *>(orders->findRow(orderId.constData()))
+                                             : nullptr);
+    return order && opensPosition(QByteArray(order->getType())) ? QByteArray(order->getOfferID()) : QByteArray();
+}
+
+QString amountRefusal(IO2GSession *session, const Parameters &parameters)
+{
+    const Parameter *amount = find(parameters, requestparam::Amount);
+    if (!amount || amount->kind != ValueInt)
+        return QString();
+    const QByteArray command = textOf(parameters, requestparam::Command);
+    QByteArray offerId;
+    if (command == "CreateOrder" && opensPosition(textOf(parameters, requestparam::OrderType)))
+        offerId = textOf(parameters, requestparam::OfferId);
+    else if (command == "EditOrder")
+        offerId = editedEntryOffer(session, textOf(parameters, requestparam::OrderId));
+    // Unknown bounds check the sign alone.
+    const AmountBounds bounds = offerId.isEmpty()
+        ? AmountBounds()
+        : AmountBounds::ofOffer(session, offerId, textOf(parameters, requestparam::AccountId));
+    return bounds.refusal(double(amount->integer));
 }
 
 } // namespace
@@ -252,10 +302,11 @@ QByteArray OrderRequestManager::send(const Parameters &parameters, int buySell)
         return QByteArray();
     }
     // A NaN or infinite rate (a script's text, a division by zero) would reach the broker as
-    // "nan" or "inf": refused here, so that no caller can send one.
-    const QString nonFinite = nonFiniteError(parameters);
-    if (!nonFinite.isEmpty()) {
-        emit requestError(nonFinite);
+    // "nan" or "inf", an amount out of bounds would open more (or less) than the broker
+    // allows: refused here, so that no caller can send either.
+    const QString refused = refusal(m_session, parameters);
+    if (!refused.isEmpty()) {
+        emit requestError(refused);
         return QByteArray();
     }
     const O2G2Ptr<IO2GValueMap> map(factory->createValueMap());
@@ -278,6 +329,12 @@ QString OrderRequestManager::nonFiniteError(const Parameters &parameters)
                 .arg(rateName(parameter.id), QString::number(parameter.number));
     }
     return QString();
+}
+
+QString OrderRequestManager::refusal(IO2GSession *session, const Parameters &parameters)
+{
+    const QString nonFinite = nonFiniteError(parameters);
+    return nonFinite.isEmpty() ? amountRefusal(session, parameters) : nonFinite;
 }
 
 bool OrderRequestManager::writeParameters(IO2GValueMap *map, const Parameters &parameters)

@@ -54,6 +54,15 @@ public:
     // when every number is finite.
     static QString nonFiniteError(const Parameters &parameters);
 
+    // Why a request of these parameters must not leave, or empty when it may: a number that is
+    // not finite, or an amount the broker's trading settings do not take. An order that opens
+    // or grows a position (at market, in a range, an entry order or the edit of one) is held
+    // to the minimum, maximum and base unit of its instrument and account; one that closes or
+    // protects a trade only to an amount above 0, so that a changed setting never keeps a
+    // trader from closing what is held. Every request of this manager and of the order
+    // dialogs is asked, so no caller (a script, the spreadsheet, a ticket) goes around it.
+    static QString refusal(IO2GSession *session, const Parameters &parameters);
+
     // Sends a request through the session client and connects its answers to this manager
     // (the trade manager's batches use it too). Returns the reply, or null.
     corvexa::forexconnect::AbstractReply *sendRequest(IO2GRequest *request);

@@ -1,4 +1,4 @@
-#include "broker/trading/amountbounds.h"
+#include "broker/session/amountbounds.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -41,6 +41,37 @@ O2G2Ptr<IO2GAccountRow> brokerAccountRow(IO2GSession *session, const QByteArray 
     const O2G2Ptr<IO2GTable> accounts(manager ? manager->getTable(AccountsTable) : nullptr);
     return O2G2Ptr<IO2GAccountRow>(
         accounts ? static_cast<IO2GAccountRow *>(accounts->findRow(accountId.constData())) : nullptr);
+}
+
+QByteArray brokerOfferInstrument(IO2GSession *session, const QByteArray &offerId)
+{
+    if (!session || offerId.isEmpty())
+        return QByteArray();
+    const O2G2Ptr<IO2GTableManager> manager(session->getTableManager());
+    const O2G2Ptr<IO2GTable> offers(manager ? manager->getTable(OffersTable) : nullptr);
+    const O2G2Ptr<IO2GOfferRow> live(offers ? static_cast<IO2GOfferRow *>(offers->findRow(offerId.constData()))
+                                            : nullptr);
+    if (live)
+        return QByteArray(live->getInstrument());
+    // Before the tables are loaded: the offers as the login brought them.
+    const O2G2Ptr<IO2GLoginRules> rules(session->getLoginRules());
+    const O2G2Ptr<IO2GResponseReaderFactory> readers(session->getResponseReaderFactory());
+    if (!rules || !readers || !rules->isTableLoadedByDefault(OffersTable))
+        return QByteArray();
+    const O2G2Ptr<IO2GResponse> response(rules->getTableRefreshResponse(OffersTable));
+    const O2G2Ptr<IO2GOffersTableResponseReader> reader(response ? readers->createOffersTableReader(response)
+                                                                 : nullptr);
+    for (int i = 0; reader && i < reader->size(); ++i) {
+        const O2G2Ptr<IO2GOfferRow> row(reader->getRow(i));
+        if (row && offerId == row->getOfferID())
+            return QByteArray(row->getInstrument());
+    }
+    return QByteArray();
+}
+
+AmountBounds AmountBounds::ofOffer(IO2GSession *session, const QByteArray &offerId, const QByteArray &accountId)
+{
+    return of(session, brokerOfferInstrument(session, offerId), accountId);
 }
 
 AmountBounds AmountBounds::of(IO2GSession *session, const QByteArray &instrument, const QByteArray &accountId)
