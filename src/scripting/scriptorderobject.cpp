@@ -7,6 +7,7 @@
 #include "broker/session/offertableproxymodel.h"
 #include "broker/session/orderrequestmanager.h"
 #include "broker/session/qforexconnect.h"
+#include "scripting/scripttimelimit.h"
 
 using cxdata::trading::BuySell;
 
@@ -53,10 +54,11 @@ BuySell ScriptOrderObject::side(const QString &buySell) const
     return cxdata::trading::BuySellNotSet;
 }
 
-// Every slot with a side asks this first: a refused side sends nothing.
+// Every slot with a side asks this first: a refused side sends nothing, and neither does a
+// call whose arguments the engine read after the script was stopped.
 bool ScriptOrderObject::canSend(BuySell buySide) const
 {
-    return buySide != cxdata::trading::BuySellNotSet && m_orderRequestManager;
+    return buySide != cxdata::trading::BuySellNotSet && m_orderRequestManager && !scriptInterrupted(this);
 }
 
 void ScriptOrderObject::createTrueMarketOrder(QString symbol, QString accountID, int amount, QString buySell,
@@ -113,7 +115,7 @@ void ScriptOrderObject::createStopLimitOrder(QString symbol, QString accountId, 
 
 void ScriptOrderObject::editOrder(QString orderId, QString accountId, int amount, double rate)
 {
-    if (m_orderRequestManager)
+    if (m_orderRequestManager && !scriptInterrupted(this))
         m_orderRequestManager->editOrder(latin1(orderId), latin1(accountId), amount, rate);
 }
 
@@ -139,7 +141,7 @@ void ScriptOrderObject::createEntryLimitStopOrder(QString symbol, QString accoun
 
 void ScriptOrderObject::deleteOrder(QString orderID, QString accountID)
 {
-    if (m_orderRequestManager)
+    if (m_orderRequestManager && !scriptInterrupted(this))
         m_orderRequestManager->deleteOrder(latin1(orderID), latin1(accountID));
 }
 

@@ -9,6 +9,10 @@
 // The side must be "B" (buy) or "S" (sell). Any other text throws a TypeError in the script
 // and sends nothing: the broker's own code would turn an unknown side into a sell, so "b" or
 // "buy" would otherwise open the opposite position.
+//
+// Nothing is sent either once the calling script has been stopped at its time limit: the
+// engine still calls the slot, with arguments it could no longer read (an amount whose valueOf
+// was stopped comes as 0, a name whose toString was stopped as "undefined").
 
 #include <QObject>
 #include <QPointer>
