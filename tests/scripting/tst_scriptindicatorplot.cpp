@@ -299,22 +299,22 @@ void tst_ScriptIndicatorPlot::errorsShowOnThePaneAndInTheLog_data()
 }
 
 // A study on a chart has no Study Editor to show its errors: the pane shows them and the log
-// keeps them, once however many ticks repeat them.
+// keeps them, once however many ticks repeat them. The pane names the file, the error right
+// after it (a whole path filled a small pane before the error came); the log has the path.
 void tst_ScriptIndicatorPlot::errorsShowOnThePaneAndInTheLog()
 {
     QFETCH(QString, program);
     QFETCH(QString, notice);
     const LimitedStudies limited(5);
     const QString path = fixture("basic.js");
-    notice = notice.arg(path);
 
     Study study = studyOf(path, program);
     study->setSamples(bars(5));
     for (int tick = 0; tick < 3; ++tick)
         QVERIFY(runAndWait(*study));
-    QCOMPARE(study->notice(), notice);
+    QCOMPARE(study->notice(), notice.arg(QStringLiteral("basic.js")));
     QCOMPARE(study->noticeItem()->plot(), static_cast<QwtPlot *>(study.get()));
-    QCOMPARE(limited.loneError(), notice);
+    QCOMPARE(limited.loneError(), notice.arg(path));
     QVERIFY(!study->isStopped());
 }
 
