@@ -32,10 +32,14 @@ bool isFiniteTransform(const QTransform &t)
     return true;
 }
 
+// The stops are walked in place, never copied: a copy copies each stop's colour, and QColor's
+// inline copy reads the colour's spec as the enum, which a stream may have set to any number.
+// The vector stops() returns shares the gradient's data, and only read it stays shared.
 bool isFiniteGradient(const QGradient &gradient)
 {
-    for (const QGradientStop &stop : gradient.stops()) {
-        if (!std::isfinite(stop.first))
+    const QGradientStops stops = gradient.stops();
+    for (auto stop = stops.cbegin(); stop != stops.cend(); ++stop) {
+        if (!std::isfinite(stop->first))
             return false;
     }
     switch (gradient.type()) {
@@ -74,6 +78,38 @@ bool isKnownColorSpec(int spec)
     return spec >= QColor::Invalid && spec <= QColor::ExtendedRgb;
 }
 
+bool hasUnknownStopColor(const QGradient &gradient)
+{
+    const QGradientStops stops = gradient.stops();
+    for (auto stop = stops.cbegin(); stop != stops.cend(); ++stop) {
+        if (!isKnownColorSpec(storedColorSpec(stop->second)))
+            return true;
+    }
+    return false;
+}
+
+// The brush with its gradient's stops of an unknown colour spec in black, as the brush's own
+// colour would be; positions, spread, modes and transform stay. The gradient's copy copies its
+// stops' data by reference only, so no stop colour is read as a QColor before it is checked.
+QBrush withKnownStopColors(const QBrush &brush)
+{
+    QGradient gradient = *brush.gradient();
+    const QGradientStops stops = gradient.stops();
+    QGradientStops known;
+    known.reserve(stops.size());
+    for (auto stop = stops.cbegin(); stop != stops.cend(); ++stop) {
+        if (isKnownColorSpec(storedColorSpec(stop->second)))
+            known << *stop;
+        else
+            known << QGradientStop(stop->first, QColor(Qt::black));
+    }
+    gradient.setStops(known);
+    QBrush sound(gradient);
+    sound.setColor(brush.color());
+    sound.setTransform(brush.transform());
+    return sound;
+}
+
 // defaultStyle: QBrush's own for a fill (no brush), QPen's for a stroke (solid).
 QBrush mendedBrush(const QBrush &brush, Qt::BrushStyle defaultStyle, const QString &prefix, QStringList *found)
 {
@@ -90,6 +126,9 @@ QBrush mendedBrush(const QBrush &brush, Qt::BrushStyle defaultStyle, const QStri
     if (brush.gradient() && !isFiniteGradient(*brush.gradient())) {
         *found << prefix + QStringLiteral("brush gradient");
         sound = QBrush(Qt::black, defaultStyle);
+    } else if (brush.gradient() && hasUnknownStopColor(*brush.gradient())) {
+        *found << prefix + QStringLiteral("brush gradient colour");
+        sound = withKnownStopColors(sound);
     }
     if (!isFiniteTransform(sound.transform())) {
         *found << prefix + QStringLiteral("brush transform");

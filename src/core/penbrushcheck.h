@@ -43,7 +43,8 @@ bool hasFiniteNumbers(const QPen &pen);
 bool hasFiniteNumbers(const QBrush &brush);
 
 // The pen or brush with every unsound value replaced: styles, cap and join outside Qt's
-// ranges and non-finite numbers by Qt's defaults, a width or a dash beyond the bounds by the
+// ranges and non-finite numbers by Qt's defaults, colours (the brush's own and its gradient's
+// stops) of a spec QColor does not know by black, a width or a dash beyond the bounds by the
 // bound, the dash offset reduced modulo the pattern's length (which paints the same). mended
 // receives the name of each value replaced; a sound pen or brush comes back unchanged.
 QPen soundPen(const QPen &pen, QStringList *mended);

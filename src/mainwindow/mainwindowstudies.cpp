@@ -212,12 +212,13 @@ void MainWindowStudies::createScriptIndicatorAction(const QString &fileName, QMe
         QJSEngine engine;
         ScriptTimeLimit limit(&engine, kStudyScanLimitMs);
         engine.evaluate(program, QString(), 1);
+        // The name may be a getter or an object whose toString is the script's: read in the limit.
+        if (!limit.expired())
+            name = limit.text(engine.globalObject().property(QStringLiteral("obj")).property(QStringLiteral("name")));
         if (limit.expired()) {
             m_state.logError(OrvaneMainWindow::tr("Custom study %1 did not finish within %2 s and was stopped.")
                                  .arg(QDir::toNativeSeparators(fileName))
                                  .arg(kStudyScanLimitMs / 1000));
-        } else {
-            name = engine.globalObject().property(QStringLiteral("obj")).property(QStringLiteral("name")).toString();
         }
     }
     if (name.isNull())
@@ -354,35 +355,43 @@ void MainWindowStudies::runScriptFromFile(QString fileName)
     connect(orvane, &ScriptOrvaneObject::scriptOutput, this,
             [this](const QString &text) { emit messageRequested(text); });
 
-    QJSValue result;
-    QJSValue failure;
+    bool failed = false;
+    bool resultIsError = false;
+    QString resultText;
     bool interrupted = false;
     {
         // As every run of user code: an endless script must not freeze the program. A file
         // that closes the run wrapper's brace has code that runs while the wrapper is defined,
-        // so the limit starts before that first evaluation.
+        // so the limit starts before that first evaluation. The result's text is read while
+        // the limit lasts: an object's toString or getters are the script's code too.
         ScriptTimeLimit limit(&engine, scriptRunTimeLimitMs());
         const QJSValue definition =
             engine.evaluate(QStringLiteral("function run() { %1 }").arg(program), QString(), 1);
         QJSValue run = engine.globalObject().property(QStringLiteral("run"));
         // A script that does not parse leaves no run to call; its error is the result.
-        failure = run.isError() ? run : definition.isError() ? definition : QJSValue();
-        if (!failure.isError() && !limit.expired())
-            result = run.call();
+        const QJSValue failure = run.isError() ? run : definition.isError() ? definition : QJSValue();
+        failed = failure.isError();
+        if (failed) {
+            resultText = limit.text(failure);
+        } else if (!limit.expired()) {
+            const QJSValue result = run.call();
+            resultIsError = result.isError();
+            resultText = limit.text(result);
+        }
         interrupted = limit.expired();
     }
-    if (!interrupted && failure.isError()) {
-        fail(QStringLiteral("Script exception: ") + name + QLatin1Char(':') + failure.toString());
+    if (!interrupted && failed) {
+        fail(QStringLiteral("Script exception: ") + name + QLatin1Char(':') + resultText);
         return;
     }
     if (interrupted) {
         fail(QStringLiteral("Script: ") + name + QStringLiteral(": ") + OrvaneMainWindow::tr("Script interrupted"));
         return;
     }
-    const QString message = QStringLiteral("Script: ") + name + QStringLiteral(" returned ") + result.toString();
+    const QString message = QStringLiteral("Script: ") + name + QStringLiteral(" returned ") + resultText;
     emit messageRequested(message);
     if (log) {
-        if (result.isError())
+        if (resultIsError)
             log->error(message);
         else
             log->info(message);

@@ -47,7 +47,7 @@ QString CellEditorWidget::preview(Spreadsheet *sheet, const QString &text)
         return text.mid(1);
     if (text.startsWith(QLatin1Char('='))) {
         const Spreadsheet::Run run = sheet->run(text.mid(1));
-        return run.interrupted ? tr("Script interrupted") : run.result.toString();
+        return run.interrupted ? tr("Script interrupted") : run.text;
     }
     bool isNumber = false;
     const double number = text.toDouble(&isNumber);

@@ -183,11 +183,15 @@ void ScriptEngineConsole::evaluate()
         m_engine->evaluate(QStringLiteral("function run() { %1 }").arg(m_editor->toPlainText()), QString(), 1);
     if (definition.isError()) {
         // A script that does not parse runs nothing, not even the run of an earlier Execute.
-        m_output->setHtml(QStringLiteral("<i>JS exception:</i> ") + definition.toString().toHtmlEscaped());
+        const QString error = limit.text(definition);
+        m_output->setHtml(limit.expired() ? tr("Script interrupted").toHtmlEscaped()
+                                          : QStringLiteral("<i>JS exception:</i> ") + error.toHtmlEscaped());
         return;
     }
     const QJSValue result = m_engine->globalObject().property(QStringLiteral("run")).call();
-    const QString shown = limit.expired() ? tr("Script interrupted") : result.toString();
+    // The result's text is part of the run: an object's toString is the script's code.
+    const QString text = limit.text(result);
+    const QString shown = limit.expired() ? tr("Script interrupted") : text;
     m_output->textCursor().insertHtml(shown.toHtmlEscaped());
 }
 

@@ -53,8 +53,8 @@ ScriptIndicatorDialog::ScriptIndicatorDialog(QString program, QString fileName, 
         const QJSValue obj = engine.globalObject().property(QStringLiteral("obj"));
         QJSValue info = obj.property(QStringLiteral("info"));
         QJSValue helpFunction = obj.property(QStringLiteral("help"));
-        name = obj.property(QStringLiteral("name")).toString();
-        help = helpFunction.call().toString();
+        name = limit.text(obj.property(QStringLiteral("name")));
+        help = limit.text(helpFunction.call());
         if (info.isCallable())
             info.call();
         m_curveCount = lengthOf(obj.property(QStringLiteral("curves")));
@@ -63,20 +63,20 @@ ScriptIndicatorDialog::ScriptIndicatorDialog(QString program, QString fileName, 
         for (int i = 0; i < m_parameterCount && !limit.expired(); ++i) {
             const QJSValue entry = entries.property(quint32(i));
             Parameter parameter;
-            parameter.name = entry.property(QStringLiteral("name")).toString();
+            parameter.name = limit.text(entry.property(QStringLiteral("name")));
             const QJSValue fallback = entry.property(QStringLiteral("defaultValue"));
-            parameter.defaultText = fallback.toString();
-            parameter.defaultValue = fallback.toVariant();
+            parameter.defaultText = limit.text(fallback);
+            parameter.defaultValue = limit.variant(fallback);
             const QJSValue current = entry.property(QStringLiteral("value"));
             parameter.hasValue = !current.isUndefined() && !current.isNull();
             if (parameter.hasValue)
-                parameter.value = current.toVariant();
+                parameter.value = limit.variant(current);
             m_parameters.append(parameter);
         }
         const QJSValue names = obj.property(QStringLiteral("outputNames"));
         const int nameCount = qMin(lengthOf(names), m_curveCount);
         for (int i = 0; i < nameCount && !limit.expired(); ++i)
-            m_outputNames.append(names.property(quint32(i)).toString());
+            m_outputNames.append(limit.text(names.property(quint32(i))));
         if (limit.expired()) {
             // An endless script defines nothing the dialog can trust.
             help = name = QStringLiteral("undefined");

@@ -74,8 +74,8 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(const QString &filePath, QString progra
     m_notice->setZ(92);
     if (!description.errorText.isEmpty()) {
         // The study goes on with what the file defined before the error; the pane keeps saying so.
-        m_loadError = errorMessage(description.errorText);
-        setNotice(m_loadError, true);
+        m_loadError = errorNotice(description.errorText);
+        setNotice(m_loadError, errorMessage(description.errorText));
     }
 
     if (!attributes)
@@ -264,17 +264,23 @@ QString ScriptIndicatorPlot::errorMessage(const QString &errorText) const
     return m_filePath.isEmpty() ? tr("Returned %1").arg(errorText) : tr("%1 returned %2").arg(m_filePath, errorText);
 }
 
+QString ScriptIndicatorPlot::errorNotice(const QString &errorText) const
+{
+    return m_filePath.isEmpty() ? tr("Returned %1").arg(errorText)
+                                : tr("%1 returned %2").arg(QFileInfo(m_filePath).fileName(), errorText);
+}
+
 QString ScriptIndicatorPlot::notice() const
 {
     return m_notice && m_notice->plot() ? m_notice->text().text() : QString();
 }
 
-void ScriptIndicatorPlot::setNotice(const QString &text, bool log)
+void ScriptIndicatorPlot::setNotice(const QString &text, const QString &logText)
 {
-    if (log && !text.isEmpty() && text != m_loggedNotice) {
+    if (!logText.isEmpty() && logText != m_loggedNotice) {
         if (const QSharedPointer<kestal::Log> appLog = AppCore::log())
-            appLog->error(text);
-        m_loggedNotice = text;
+            appLog->error(logText);
+        m_loggedNotice = logText;
     }
     if (text.isEmpty()) {
         m_loggedNotice.clear();
@@ -333,7 +339,7 @@ void ScriptIndicatorPlot::setParameters(cxta::IndicatorParameters parameters)
     if (m_constructed && m_stopped) {
         m_stopped = false;
         followFile(false);
-        setNotice(m_loadError, false);
+        setNotice(m_loadError);
     }
     // Ahead of any run asked for after this.
     ScriptStudyEngine *engine = m_engine;
@@ -455,16 +461,15 @@ void ScriptIndicatorPlot::applyResult(ScriptStudyResult result)
         const QString again = m_filePath.isEmpty()
                                   ? tr("It runs again when its parameters are set (Edit Study).")
                                   : tr("It runs again when its file changes or its parameters are set (Edit Study).");
-        setNotice(tr("%1 is stopped: it did not finish within %2 s.\n%3").arg(name).arg(m_timeLimitMs / 1000.0).arg(again),
-                  false);
+        setNotice(tr("%1 is stopped: it did not finish within %2 s.\n%3").arg(name).arg(m_timeLimitMs / 1000.0).arg(again));
     } else {
         m_lastValues = result.rows;
         if (!result.errorText.isEmpty()) {
             const QString message = errorMessage(result.errorText);
             emit scriptOutput(message);
-            setNotice(message, true);
+            setNotice(errorNotice(result.errorText), message);
         } else if (result.ran) {
-            setNotice(m_loadError, false);
+            setNotice(m_loadError);
         }
     }
     placeNotice();
@@ -527,8 +532,8 @@ void ScriptIndicatorPlot::reloadChangedFile()
 
     const ScriptStudyDescription description = startEngine(program);
     applyDescription(description);
-    m_loadError = description.errorText.isEmpty() ? QString() : errorMessage(description.errorText);
-    setNotice(m_loadError, true);
+    m_loadError = description.errorText.isEmpty() ? QString() : errorNotice(description.errorText);
+    setNotice(m_loadError, description.errorText.isEmpty() ? QString() : errorMessage(description.errorText));
     // The new engine learns the parameters ahead of its first run.
     setParameters(m_parameters);
     replot();

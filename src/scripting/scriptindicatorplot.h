@@ -160,11 +160,15 @@ private:
     void showValues(const QVector<QVector<double>> &rows);
     void clearCurves();
     void reportInterrupted(const QString &where);
-    // Shows the text on the pane the curves are drawn on (none: hides it); logs it as an
-    // error when asked and it differs from the last text logged.
-    void setNotice(const QString &text, bool log);
+    // Shows the text on the pane the curves are drawn on (none: hides it); logs logText as an
+    // error when there is one and it differs from the last text logged.
+    void setNotice(const QString &text, const QString &logText = QString());
     void placeNotice();
+    // A script error as the log and the study's output tell it, with the file's whole path.
     QString errorMessage(const QString &errorText) const;
+    // The same on the pane, with the file's name only: a whole path filled a small pane's
+    // lines before the error itself was reached.
+    QString errorNotice(const QString &errorText) const;
 
     QString m_filePath;
     QString m_program;

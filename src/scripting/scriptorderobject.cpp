@@ -9,6 +9,7 @@
 #include "broker/session/offertableproxymodel.h"
 #include "broker/session/orderrequestmanager.h"
 #include "broker/session/qforexconnect.h"
+#include "scripting/scripttimelimit.h"
 
 using cxdata::trading::BuySell;
 
@@ -70,10 +71,11 @@ void ScriptOrderObject::sendOrThrow(const std::function<void(OrderRequestManager
         engine->throwError(QStringLiteral("Order: %1").arg(refusal));
 }
 
-// Every slot with a side asks this first: a refused side sends nothing.
+// Every slot with a side asks this first: a refused side sends nothing, and neither does a
+// call whose arguments the engine read after the script was stopped.
 bool ScriptOrderObject::canSend(BuySell buySide) const
 {
-    return buySide != cxdata::trading::BuySellNotSet && m_orderRequestManager;
+    return buySide != cxdata::trading::BuySellNotSet && m_orderRequestManager && !scriptInterrupted(this);
 }
 
 void ScriptOrderObject::createTrueMarketOrder(QString symbol, QString accountID, int amount, QString buySell,
@@ -137,7 +139,7 @@ void ScriptOrderObject::createStopLimitOrder(QString symbol, QString accountId, 
 
 void ScriptOrderObject::editOrder(QString orderId, QString accountId, int amount, double rate)
 {
-    if (m_orderRequestManager)
+    if (m_orderRequestManager && !scriptInterrupted(this))
         sendOrThrow([&](OrderRequestManager *orders) {
             orders->editOrder(latin1(orderId), latin1(accountId), amount, rate);
         });
@@ -166,7 +168,7 @@ void ScriptOrderObject::createEntryLimitStopOrder(QString symbol, QString accoun
 
 void ScriptOrderObject::deleteOrder(QString orderID, QString accountID)
 {
-    if (m_orderRequestManager)
+    if (m_orderRequestManager && !scriptInterrupted(this))
         sendOrThrow([&](OrderRequestManager *orders) {
             orders->deleteOrder(latin1(orderID), latin1(accountID));
         });

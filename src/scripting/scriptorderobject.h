@@ -11,6 +11,10 @@
 // "buy" would otherwise open the opposite position. A request the builder refuses (a rate
 // that is no number, an amount outside the broker's trading settings) throws an Error in the
 // script that says why; nothing of it was sent.
+//
+// Nothing is sent either once the calling script has been stopped at its time limit: the
+// engine still calls the slot, with arguments it could no longer read (an amount whose valueOf
+// was stopped comes as 0, a name whose toString was stopped as "undefined").
 
 #include <QObject>
 #include <QPointer>

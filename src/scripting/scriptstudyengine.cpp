@@ -39,13 +39,13 @@ qint64 lengthOf(const QJSValue &array)
 
 // An element of an exec row as the curve takes it: numbers as they are, anything else as a
 // variant reads it (a numeric text gives its number, the rest 0).
-double numberOf(const QJSValue &value)
+double numberOf(const QJSValue &value, const ScriptTimeLimit &limit)
 {
     if (value.isNumber())
         return value.toNumber();
     if (value.isUndefined() || value.isNull())
         return 0.0;
-    return value.toVariant().toDouble();
+    return limit.variant(value).toDouble();
 }
 
 // The "Order" of a study engine. The order object proper lives on the GUI thread beside the
@@ -70,6 +70,9 @@ public:
         const QMetaMethod method = metaObject()->method(id);
         if (method.methodType() != QMetaMethod::Slot || !sideAccepted(method, args))
             return ScriptOrderObject::qt_metacall(call, id, args); // throws in the script, sends nothing
+        // Arguments read after the script was stopped are no values of the script's.
+        if (scriptInterrupted(this))
+            return -1;
         const QList<QByteArray> types = method.parameterTypes();
         QGenericArgument forwarded[10];
         for (int i = 0; i < types.size() && i < 10; ++i)
@@ -263,15 +266,15 @@ ScriptStudyDescription ScriptStudyEngine::load(const ScriptStudyLoad &load)
 
     // The study's own debug, after the application object's.
     m_engine->evaluate(kPrelude, QString(), 1);
-    const bool ran = runLimited([this, &load, &description](const ScriptTimeLimit &) {
+    const bool ran = runLimited([this, &load, &description](const ScriptTimeLimit &limit) {
         const QJSValue top = m_engine->evaluate(load.program, load.filePath, 1);
         if (top.isError())
-            description.errorText = top.toString();
+            description.errorText = limit.text(top);
         QJSValue info = m_engine->globalObject().property(QStringLiteral("obj")).property(QStringLiteral("info"));
         if (info.isCallable()) {
             const QJSValue answer = info.call();
             if (answer.isError() && description.errorText.isEmpty())
-                description.errorText = answer.toString();
+                description.errorText = limit.text(answer);
         }
     });
     if (!ran)
@@ -297,12 +300,12 @@ void ScriptStudyEngine::describe(const ScriptTimeLimit &limit, ScriptStudyDescri
         QJSValue entry = entries.property(quint32(i));
         entry.setProperty(QStringLiteral("output"), m_engine->newArray());
         const QJSValue style = entry.property(QStringLiteral("style"));
-        description->curves.append({entry.property(QStringLiteral("title")).toString(),
+        description->curves.append({limit.text(entry.property(QStringLiteral("title"))),
                                     style.isUndefined() ? 0 : style.toInt()});
     }
     m_curveCount = description->curves.size();
 
-    description->name = m_obj.property(QStringLiteral("name")).toString();
+    description->name = limit.text(m_obj.property(QStringLiteral("name")));
     const QJSValue overlay = m_obj.property(QStringLiteral("overlay"));
     description->hasOverlay = overlay.isBool();
     description->overlay = overlay.toBool();
@@ -323,7 +326,7 @@ void ScriptStudyEngine::setParameters(const cxta::IndicatorParameters &parameter
         const qint64 count = lengthOf(entries);
         for (quint32 i = 0; i < count && !limit.expired() && !m_link->isCancelled(); ++i) {
             QJSValue entry = entries.property(i);
-            const QString name = entry.property(QStringLiteral("name")).toString();
+            const QString name = limit.text(entry.property(QStringLiteral("name")));
             QVariant stored = parameters.value(name);
             if (!stored.isValid())
                 stored = parameters.value(QString::number(i));
@@ -332,7 +335,7 @@ void ScriptStudyEngine::setParameters(const cxta::IndicatorParameters &parameter
                 if (!entry.property(QStringLiteral("value")).isUndefined())
                     continue;
                 const QJSValue fallback = entry.property(QStringLiteral("defaultValue"));
-                text = fallback.isUndefined() ? QString() : fallback.toString();
+                text = fallback.isUndefined() ? QString() : limit.text(fallback);
             }
             entry.setProperty(QStringLiteral("value"), QJSValue(text));
         }
@@ -353,7 +356,8 @@ void ScriptStudyEngine::takeTables(const ScriptTableSnapshot &tables)
     m_tables->assign(tables);
 }
 
-void ScriptStudyEngine::readRows(const QJSValue &value, qint64 places, ScriptStudyResult *result) const
+void ScriptStudyEngine::readRows(const QJSValue &value, qint64 places, const ScriptTimeLimit &limit,
+                                 ScriptStudyResult *result) const
 {
     const qint64 rows = qMin<qint64>(lengthOf(value), m_curveCount);
     result->rows.resize(int(rows));
@@ -364,7 +368,7 @@ void ScriptStudyEngine::readRows(const QJSValue &value, qint64 places, ScriptStu
         QVector<double> &values = result->rows[i];
         values.resize(n);
         for (int k = 0; k < n; ++k)
-            values[n - 1 - k] = numberOf(row.property(quint32(k)));
+            values[n - 1 - k] = numberOf(row.property(quint32(k)), limit);
     }
 }
 
@@ -382,22 +386,27 @@ void ScriptStudyEngine::run(const ScriptStudyJob &job)
 
     if (!job.code.isEmpty()) {
         result.evaluation = true;
-        QJSValue value;
-        result.interrupted
-            = !runLimited([this, &job, &value](const ScriptTimeLimit &) { value = m_engine->evaluate(job.code); });
-        result.valueIsError = value.isError();
-        result.value = value.isError() ? QVariant(value.toString()) : value.toVariant();
+        // The value is read within the limit: an object's getters and a Proxy's traps are code.
+        result.interrupted = !runLimited([this, &job, &result](const ScriptTimeLimit &limit) {
+            const QJSValue value = m_engine->evaluate(job.code);
+            result.valueIsError = value.isError();
+            result.value = value.isError() ? QVariant(limit.text(value)) : limit.variant(value);
+        });
+        if (result.interrupted) {
+            result.valueIsError = true;
+            result.value = tr("Script interrupted");
+        }
     } else if (m_exec.isCallable()) {
         result.ran = true;
         // Reading the result is part of the run: its arrays may be the script's proxies, whose
         // traps are script code.
-        result.interrupted = !runLimited([this, &job, &result](const ScriptTimeLimit &) {
+        result.interrupted = !runLimited([this, &job, &result](const ScriptTimeLimit &limit) {
             const QJSValue value = m_exec.call();
             if (value.isError())
-                result.errorText = value.toString();
+                result.errorText = limit.text(value);
             // Values older than the first place on the chart would be drawn nowhere; a script's
             // length alone must not decide how much memory a tick takes.
-            readRows(value, qMax<qint64>(0, qint64(job.bars.size()) + qMax(0, job.barsOffset)), &result);
+            readRows(value, qMax<qint64>(0, qint64(job.bars.size()) + qMax(0, job.barsOffset)), limit, &result);
         });
         if (result.interrupted) {
             result.errorText.clear();

@@ -64,7 +64,7 @@ private:
     bool runLimited(const std::function<void(const ScriptTimeLimit &)> &run);
     void describe(const ScriptTimeLimit &limit, ScriptStudyDescription *description);
     void takeTables(const ScriptTableSnapshot &tables);
-    void readRows(const QJSValue &value, qint64 places, ScriptStudyResult *result) const;
+    void readRows(const QJSValue &value, qint64 places, const ScriptTimeLimit &limit, ScriptStudyResult *result) const;
 
     std::shared_ptr<ScriptStudyLink> m_link;
     ScriptOrderObject *m_order = nullptr;

@@ -30,12 +30,39 @@ ScriptTimeLimit::~ScriptTimeLimit()
     m_watch.join();
     // The engine may run other code after this script; it must not start interrupted.
     m_engine->setInterrupted(false);
+    // Code stopped outside a script run (a getter read by a conversion, a Proxy's trap) leaves
+    // its exception pending on the engine, and the next evaluation would give it back as its
+    // own result without running. Evaluating nothing takes it.
+    if (m_expired)
+        m_engine->evaluate(QString());
 }
 
 bool ScriptTimeLimit::expired() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_expired;
+}
+
+QString ScriptTimeLimit::text(const QJSValue &value) const
+{
+    if (expired())
+        return QString();
+    const QString text = value.toString();
+    return expired() ? QString() : text;
+}
+
+QVariant ScriptTimeLimit::variant(const QJSValue &value) const
+{
+    if (expired())
+        return QVariant();
+    const QVariant variant = value.toVariant();
+    return expired() ? QVariant() : variant;
+}
+
+bool scriptInterrupted(const QObject *scriptObject)
+{
+    const QJSEngine *engine = qjsEngine(scriptObject);
+    return engine && engine->isInterrupted();
 }
 
 int scriptRunTimeLimitMs()

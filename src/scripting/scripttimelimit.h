@@ -6,11 +6,21 @@
 // ScriptTimeLimit lives, the engine is interrupted once the limit has passed, and the script
 // ends with an error value instead of hanging.
 
+#include <QString>
+#include <QVariant>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 class QJSEngine;
+class QJSValue;
+class QObject;
+
+// Whether the script that calls into a C++ object (through its engine) has been stopped: a
+// value it passes once stopped was read by the interrupted engine and is no value of the
+// script's (a number as 0, a text as "undefined"), so the object must not act on it.
+bool scriptInterrupted(const QObject *scriptObject);
 
 // The limit of every run of user code (console, sheet, formula editor), in milliseconds:
 // "scripting/timeLimitSeconds" of "config.ini", 5 s when missing or not a positive number.
@@ -27,6 +37,14 @@ public:
 
     // True once the limit has passed and the script was interrupted.
     bool expired() const;
+
+    // A script value turned into C++ values. Turning an object into text or a variant runs its
+    // script code (getters, toString, valueOf, a Proxy's traps), which may never end just as the
+    // script may not: every such reading of a value on the C++ side goes through these, while
+    // the limit lasts. Once the limit has passed, before or during the reading, the text is
+    // null and the variant invalid, and expired() tells why.
+    QString text(const QJSValue &value) const;
+    QVariant variant(const QJSValue &value) const;
 
 private:
     QJSEngine *m_engine;

@@ -46,5 +46,5 @@ void SheetFormulaEditorWidget::evaluate()
     // What the script defined may change any formula's value.
     m_sheet->reset();
     m_sheet->recalculate();
-    m_output->setPlainText(run.interrupted ? tr("Script interrupted") : run.result.toString());
+    m_output->setPlainText(run.interrupted ? tr("Script interrupted") : run.text);
 }

@@ -16,12 +16,13 @@ namespace {
 const QString InvalidText = QStringLiteral("#INVALID");
 
 // A formula's script result as a cell value: a number when it converts to one, else its text,
-// else "#INVALID" (undefined, null, "", arrays, objects and errors).
-QVariant formulaResult(const QJSValue &result)
+// else "#INVALID" (undefined, null, "", arrays, objects, errors, and a result whose reading
+// did not end within the limit).
+QVariant formulaResult(const QJSValue &result, const ScriptTimeLimit &limit)
 {
     if (result.isError())
         return InvalidText;
-    const QVariant value = result.toVariant();
+    const QVariant value = limit.variant(result);
     bool isNumber = false;
     const double number = value.toDouble(&isNumber);
     if (isNumber)
@@ -99,10 +100,10 @@ QVariant Cell::value() const
         m_cachedValue = QVariant();
         m_evaluating = true;
         bool broken = false;
-        const QJSValue result = grid->evaluateFormula(text.mid(1), &broken);
+        const QVariant result = grid->evaluateFormula(text.mid(1), &broken);
         m_evaluating = false;
         m_brokenByCycle = broken;
-        m_cachedValue = formulaResult(result);
+        m_cachedValue = result;
     } else {
         m_cachedValue = literalValue(text);
     }
@@ -298,29 +299,48 @@ void Spreadsheet::invalidateValues()
     viewport()->update();
 }
 
+bool Spreadsheet::runLimited(const QString &program,
+                             const std::function<void(const QJSValue &, const ScriptTimeLimit &)> &read)
+{
+    bool expired = false;
+    ++m_runDepth;
+    if (m_limit) {
+        read(m_engine->evaluate(program, QString(), 1), *m_limit);
+        expired = m_limit->expired();
+    } else {
+        ScriptTimeLimit limit(m_engine, m_timeLimitMs);
+        m_limit = &limit;
+        read(m_engine->evaluate(program, QString(), 1), limit);
+        m_limit = nullptr;
+        expired = limit.expired();
+    }
+    --m_runDepth;
+    return expired;
+}
+
 Spreadsheet::Run Spreadsheet::run(const QString &program)
 {
     Run run;
-    ++m_runDepth;
-    if (m_runDepth > 1) {
-        run.result = m_engine->evaluate(program, QString(), 1);
-    } else {
-        ScriptTimeLimit limit(m_engine, m_timeLimitMs);
-        run.result = m_engine->evaluate(program, QString(), 1);
-        run.interrupted = limit.expired();
-    }
-    --m_runDepth;
+    run.interrupted = runLimited(program, [&run](const QJSValue &result, const ScriptTimeLimit &limit) {
+        run.result = result;
+        run.text = limit.text(result);
+    });
     return run;
 }
 
-QJSValue Spreadsheet::evaluateFormula(const QString &program, bool *brokenByCycle)
+QVariant Spreadsheet::evaluateFormula(const QString &program, bool *brokenByCycle)
 {
     const int cycleBreaksBefore = m_cycleBreaks;
     ++m_evaluationDepth;
-    const QJSValue result = run(program).result;
+    bool isError = false;
+    QVariant value;
+    runLimited(program, [&isError, &value](const QJSValue &result, const ScriptTimeLimit &limit) {
+        isError = result.isError();
+        value = formulaResult(result, limit);
+    });
     --m_evaluationDepth;
-    *brokenByCycle = result.isError() && m_cycleBreaks != cycleBreaksBefore;
-    return result;
+    *brokenByCycle = isError && m_cycleBreaks != cycleBreaksBefore;
+    return value;
 }
 
 void Spreadsheet::throwCycleError(int row, int column)

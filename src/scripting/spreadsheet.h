@@ -14,7 +14,9 @@
 // than MaxReferenceDepth is cut off the same way, before the native stack runs out.
 //
 // Every script run on the sheet's engine has the application's time limit, so a formula that
-// never ends costs the user a few seconds instead of the program.
+// never ends costs the user a few seconds instead of the program. The run's result is read
+// (as a cell's value, as the editors' text) within the same limit: an object's getters,
+// toString or Proxy traps are script code too.
 
 #include <QJSValue>
 #include <QStringList>
@@ -23,8 +25,11 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+
 class QAction;
 class QJSEngine;
+class ScriptTimeLimit;
 class Spreadsheet;
 
 class Cell : public QTableWidgetItem
@@ -73,6 +78,8 @@ public:
     struct Run
     {
         QJSValue result;
+        // The result's text, read within the run's limit; null when the run was interrupted.
+        QString text;
         bool interrupted = false;
     };
 
@@ -106,8 +113,9 @@ public:
     int timeLimit() const { return m_timeLimitMs; }
     void setTimeLimit(int milliseconds) { m_timeLimitMs = milliseconds; }
 
-    // Runs a program on the sheet's engine (no file name, line 1) under the time limit; a run
-    // nested in another one shares the outer run's limit.
+    // Runs a program on the sheet's engine (no file name, line 1) under the time limit and
+    // reads its result's text within it; a run nested in another one shares the outer run's
+    // limit.
     Run run(const QString &program);
 
     // The value of the cell at a position, for `$` and ranges: invalid for an empty position or
@@ -149,8 +157,12 @@ private:
     void invalidateValues();
     // After many cells changed at once with the grid's signals blocked.
     void contentsReplaced();
-    // Evaluates one formula's program; brokenByCycle tells whether it failed at a cycle.
-    QJSValue evaluateFormula(const QString &program, bool *brokenByCycle);
+    // Runs a program under the limit (its own, or the outer run's for a nested one) and hands
+    // its result to read while the limit still holds. True when the limit has passed.
+    bool runLimited(const QString &program, const std::function<void(const QJSValue &, const ScriptTimeLimit &)> &read);
+    // Evaluates one formula's program to the cell's value; brokenByCycle tells whether it
+    // failed at a cycle.
+    QVariant evaluateFormula(const QString &program, bool *brokenByCycle);
     void throwCycleError(int row, int column);
 
     QJSEngine *m_engine = nullptr;
@@ -158,6 +170,8 @@ private:
     bool m_formulasEnabled = true;
     int m_timeLimitMs = 0;
     int m_runDepth = 0;
+    // The limit of the outermost run while one is under way.
+    const ScriptTimeLimit *m_limit = nullptr;
     int m_evaluationDepth = 0;
     int m_cycleBreaks = 0;
 

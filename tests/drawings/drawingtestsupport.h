@@ -62,6 +62,27 @@ inline QBrush streamedBrush(quint8 style, const QColor &color = QColor(200, 100,
     return brush;
 }
 
+// A linear gradient brush from (0, 0) to (10, 10) the same way, whose first stop's colour
+// has the spec number given (QColor knows 0 to 5) and whose second stop is plain blue.
+inline QBrush streamedGradientBrush(qint8 firstStopSpec)
+{
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << quint8(Qt::LinearGradientPattern) << QColor(Qt::black);
+        // Type, spread, coordinate and interpolation modes: linear, pad, logical, colour.
+        out << qint32(QGradient::LinearGradient) << qint32(0) << qint32(0) << qint32(0);
+        out << quint32(2) << 0.0 << firstStopSpec << quint16(0xffff) << quint16(0x1111) << quint16(0x2222)
+            << quint16(0x3333) << quint16(0);
+        out << 1.0 << QColor(Qt::blue);
+        out << QPointF(0, 0) << QPointF(10, 10) << QTransform();
+    }
+    QDataStream in(bytes);
+    QBrush brush;
+    in >> brush;
+    return brush;
+}
+
 // A pen the same way: the style bits (style, cap and join as Qt packs them), width, dash
 // pattern and offset as given.
 inline QPen streamedPen(quint16 styleBits, double width, const QVector<double> &pattern = {}, double offset = 0.0,

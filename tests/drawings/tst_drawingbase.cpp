@@ -471,6 +471,10 @@ void tst_drawingbase::recordPensAndBrushesAreMadeSound_data()
                                      << bevel << 1 << 0 << true;
     QTest::newRow("brush style 30") << QPen(Qt::blue) << streamedBrush(30) << 1.0 << int(Qt::SolidLine) << square
                                     << bevel << 1 << 0 << true;
+    // A stop colour's spec beyond QColor's: reading the stop as a QColor was undefined.
+    QTest::newRow("gradient stop colour of an unknown spec")
+        << QPen(Qt::blue) << streamedGradientBrush(42) << 1.0 << int(Qt::SolidLine) << square << bevel << 1
+        << int(Qt::LinearGradientPattern) << true;
     QTest::newRow("brush with an infinite transform")
         << QPen(Qt::blue) << streamedBrush(Qt::Dense4Pattern, Qt::red, QTransform(inf, 0, 0, 1, 0, 0)) << 1.0
         << int(Qt::SolidLine) << square << bevel << 1 << 5 << true;

@@ -304,6 +304,15 @@ void tst_StudyCommands::endlessScriptRunIsInterrupted_data()
     // A file that closes the run wrapper itself has top-level code, run while the wrapper is
     // defined: the limit must already hold then.
     QTest::newRow("top level after a closed wrapper") << QByteArray("} while (true) { ");
+    // The result's text is read as the run's part: the result's own code is held to the limit.
+    QTest::newRow("result with an endless toString")
+        << QByteArray("return { toString: function () { while (true) {} } };");
+    QTest::newRow("result with an endless valueOf")
+        << QByteArray("return { toString: null, valueOf: function () { while (true) {} } };");
+    QTest::newRow("result is a Proxy with an endless trap")
+        << QByteArray("return new Proxy({}, { get: function () { while (true) {} } });");
+    QTest::newRow("error with an endless toString")
+        << QByteArray("var e = new Error('x'); e.toString = function () { while (true) {} }; return e;");
 }
 
 void tst_StudyCommands::endlessScriptRunIsInterrupted()

@@ -249,6 +249,10 @@ void tst_qtasheetwidget::sheetScriptReportsErrorsAndLimits()
     m_window->sheet()->setTimeLimit(200);
     m_window->sheetEditor()->setText(QStringLiteral("while (true) {}"));
     QCOMPARE(m_window->sheetEditor()->output()->toPlainText(), QStringLiteral("Script interrupted"));
+    // An error whose text is endless script code.
+    m_window->sheetEditor()->setText(
+        QStringLiteral("var e = new Error('x'); e.toString = function () { while (true) {} }; throw e;"));
+    QCOMPARE(m_window->sheetEditor()->output()->toPlainText(), QStringLiteral("Script interrupted"));
     // The engine works afterwards.
     m_window->sheetEditor()->setText(QString());
     QCOMPARE(m_window->sheetEditor()->output()->toPlainText(), QStringLiteral("Thumbs up."));
@@ -266,6 +270,13 @@ void tst_qtasheetwidget::cellPreview_data()
     QTest::newRow("formula") << "=$('A1') * 2" << "2469134";
     QTest::newRow("error") << "=nope" << "ReferenceError: nope is not defined";
     QTest::newRow("endless") << "=for (;;) {}" << "Script interrupted";
+    // The preview's text is the value's own code: held to the same limit.
+    QTest::newRow("endless toString") << "=({ toString: function () { while (true) {} } })" << "Script interrupted";
+    QTest::newRow("endless valueOf") << "=({ toString: null, valueOf: function () { for (;;) {} } })"
+                                     << "Script interrupted";
+    QTest::newRow("Proxy with an endless trap") << "=new Proxy({}, { get: function () { for (;;) {} } })"
+                                                << "Script interrupted";
+    QTest::newRow("object") << "=({ a: 1 })" << "[object Object]";
 }
 
 void tst_qtasheetwidget::cellPreview()

@@ -41,7 +41,10 @@ private slots:
     void accountsOfTheSession();
     void examplesAreTheDocumentedScripts_data();
     void examplesAreTheDocumentedScripts();
+    void endlessScriptIsInterrupted_data();
     void endlessScriptIsInterrupted();
+    void stoppedScriptSendsNoOrder_data();
+    void stoppedScriptSendsNoOrder();
     void savingAppendsTheSuffix();
     void savingWritesUtf8AndKeepsTheEditor();
     void failedSaveChangesNothing();
@@ -249,8 +252,25 @@ void tst_scriptengineconsole::examplesAreTheDocumentedScripts()
     QCOMPARE(broker.commands(1), QStringList{sent});
 }
 
+void tst_scriptengineconsole::endlessScriptIsInterrupted_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("endless loop") << "debug('looping'); while (true) {}" << "looping\nScript interrupted";
+    // The result's text is the result's own script code.
+    QTest::newRow("endless toString") << "return { toString: function () { while (true) {} } };"
+                                      << "Script interrupted";
+    QTest::newRow("endless valueOf") << "return { toString: null, valueOf: function () { for (;;) {} } };"
+                                     << "Script interrupted";
+    QTest::newRow("Proxy with an endless trap") << "return new Proxy({}, { get: function () { for (;;) {} } });"
+                                                << "Script interrupted";
+}
+
 void tst_scriptengineconsole::endlessScriptIsInterrupted()
 {
+    QFETCH(QString, script);
+    QFETCH(QString, shown);
     {
         QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("scripting/timeLimitSeconds"), 0.2);
@@ -258,11 +278,37 @@ void tst_scriptengineconsole::endlessScriptIsInterrupted()
     connect();
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(run(QStringLiteral("debug('looping'); while (true) {}")), QStringLiteral("looping\nScript interrupted"));
+    QCOMPARE(run(script), shown);
     QVERIFY(clock.elapsed() < 4000);
     // The engine runs the next script normally.
     QCOMPARE(run(QStringLiteral("return 6 * 7")), QStringLiteral("42"));
     QSettings(AppCore::settingsFile(), QSettings::IniFormat).remove(QStringLiteral("scripting"));
+}
+
+void tst_scriptengineconsole::stoppedScriptSendsNoOrder_data()
+{
+    QTest::addColumn<QString>("script");
+
+    // The engine still calls the order's slot once the limit has stopped the reading of an
+    // argument; what it hands over then is no value of the script's.
+    QTest::newRow("amount with an endless valueOf")
+        << "Order.createTrueMarketOrder('AUD/USD', 'A1', { valueOf: function () { for (;;) {} } }, 'B', 0, 0);";
+    QTest::newRow("instrument with an endless toString")
+        << "Order.createTrueMarketOrder({ toString: function () { for (;;) {} } }, 'A1', 10000, 'B', 0, 0);";
+    QTest::newRow("order id of a deletion with an endless toString")
+        << "Order.deleteOrder({ toString: function () { for (;;) {} } }, 'A1');";
+}
+
+void tst_scriptengineconsole::stoppedScriptSendsNoOrder()
+{
+    QFETCH(QString, script);
+    QSettings(AppCore::settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("scripting/timeLimitSeconds"), 0.2);
+    ScriptedBroker broker;
+    m_console->setForexConnect(broker.facade.get());
+    broker.login();
+    QCOMPARE(run(script), QStringLiteral("Script interrupted"));
+    QSettings(AppCore::settingsFile(), QSettings::IniFormat).remove(QStringLiteral("scripting"));
+    QCOMPARE(broker.commands(0), QStringList());
 }
 
 void tst_scriptengineconsole::savingAppendsTheSuffix()

@@ -174,6 +174,9 @@ private slots:
     void loadGivesUpOnAStuckThread();
     void gettersHeldToTheLimit_data();
     void gettersHeldToTheLimit();
+    void evaluatedValuesHeldToTheLimit_data();
+    void evaluatedValuesHeldToTheLimit();
+    void stoppedExecSendsNoOrder();
     void cleanup();
 };
 
@@ -296,22 +299,22 @@ void tst_ScriptIndicatorPlot::errorsShowOnThePaneAndInTheLog_data()
 }
 
 // A study on a chart has no Study Editor to show its errors: the pane shows them and the log
-// keeps them, once however many ticks repeat them.
+// keeps them, once however many ticks repeat them. The pane names the file, the error right
+// after it (a whole path filled a small pane before the error came); the log has the path.
 void tst_ScriptIndicatorPlot::errorsShowOnThePaneAndInTheLog()
 {
     QFETCH(QString, program);
     QFETCH(QString, notice);
     const LimitedStudies limited(5);
     const QString path = fixture("basic.js");
-    notice = notice.arg(path);
 
     Study study = studyOf(path, program);
     study->setSamples(bars(5));
     for (int tick = 0; tick < 3; ++tick)
         QVERIFY(runAndWait(*study));
-    QCOMPARE(study->notice(), notice);
+    QCOMPARE(study->notice(), notice.arg(QStringLiteral("basic.js")));
     QCOMPARE(study->noticeItem()->plot(), static_cast<QwtPlot *>(study.get()));
-    QCOMPARE(limited.loneError(), notice);
+    QCOMPARE(limited.loneError(), notice.arg(path));
     QVERIFY(!study->isStopped());
 }
 
@@ -875,6 +878,52 @@ void tst_ScriptIndicatorPlot::gettersHeldToTheLimit()
     QVERIFY(runAndWait(*study));
     QCOMPARE(study->lastRunInterrupted(), execInterrupted);
     QCOMPARE(study->lastValues(), execInterrupted ? QVector<QVector<double>>() : QVector<QVector<double>>{{1.0}});
+}
+
+void tst_ScriptIndicatorPlot::evaluatedValuesHeldToTheLimit_data()
+{
+    QTest::addColumn<QString>("code");
+
+    QTest::newRow("endless getter") << "({ get a() { while (true) {} } })";
+    QTest::newRow("Proxy with an endless trap") << "new Proxy({}, { ownKeys: function () { while (true) {} } })";
+    QTest::newRow("array with an endless element getter")
+        << "var a = [1]; Object.defineProperty(a, 0, { get: function () { while (true) {} } }); a";
+    QTest::newRow("error with an endless toString")
+        << "var e = new Error('x'); e.toString = function () { while (true) {} }; e";
+}
+
+// The study editor's evaluation hands back a value read from the script's object: read past
+// the limit, an endless getter held the study thread, and every script study with it, for good.
+void tst_ScriptIndicatorPlot::evaluatedValuesHeldToTheLimit()
+{
+    QFETCH(QString, code);
+    setScriptingSetting(QStringLiteral("timeLimitSeconds"), 0.3);
+    Study study = studyOf(QString(), QStringLiteral("var obj = { curves: [{}], exec: function () { return [[1]]; } };"));
+    QCOMPARE(evaluateIn(*study, code), QVariant(QStringLiteral("Script interrupted")));
+    QCOMPARE(evaluateIn(*study, QStringLiteral("6 * 7")).toInt(), 42);
+    study->setSamples(bars(3));
+    QVERIFY(runAndWait(*study));
+    QCOMPARE(study->lastValues(), (QVector<QVector<double>>{{1.0}}));
+}
+
+void tst_ScriptIndicatorPlot::stoppedExecSendsNoOrder()
+{
+    setScriptingSetting(QStringLiteral("allowOrdersInStudies"), true);
+    setScriptingSetting(QStringLiteral("timeLimitSeconds"), 0.3);
+    ScriptedBroker broker;
+    broker.login();
+    // The engine calls the order with the instrument it could not read once the limit stopped
+    // the name's toString.
+    Study study = studyOf(QString(), QStringLiteral(R"(
+        var obj = { curves: [{}],
+                    exec: function () {
+                        Order.createTrueMarketOrder({ toString: function () { for (;;) {} } }, 'A1', 1000, 'B', 0, 0);
+                        return [[1]]; } };)"),
+                          nullptr, broker.facade.get());
+    study->setSamples(bars(3));
+    QVERIFY(runAndWait(*study));
+    QVERIFY(study->lastRunInterrupted());
+    QCOMPARE(broker.commands(0), QStringList());
 }
 
 QTEST_MAIN(tst_ScriptIndicatorPlot)

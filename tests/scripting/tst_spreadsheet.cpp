@@ -30,6 +30,7 @@ private slots:
     void cyclesShowInvalid();
     void deepChainIsCutOff();
     void formulaRunsOncePerChange();
+    void endlessFormulaIsInterrupted_data();
     void endlessFormulaIsInterrupted();
     void disabledFormulasShowTheirText();
     void requireRunsAFile();
@@ -252,10 +253,23 @@ void tst_spreadsheet::formulaRunsOncePerChange()
     QCOMPARE(calls(), 3);
 }
 
+void tst_spreadsheet::endlessFormulaIsInterrupted_data()
+{
+    QTest::addColumn<QString>("formula");
+
+    QTest::newRow("endless loop") << "=while (true) {}";
+    // The value is script code as well when the cell reads it.
+    QTest::newRow("endless getter") << "=({ get a() { while (true) {} } })";
+    QTest::newRow("Proxy with an endless trap") << "=new Proxy({}, { ownKeys: function () { while (true) {} } })";
+    QTest::newRow("from a cell with an endless getter") << "=$('C1')";
+}
+
 void tst_spreadsheet::endlessFormulaIsInterrupted()
 {
+    QFETCH(QString, formula);
     m_sheet->setTimeLimit(200);
-    m_sheet->setFormulaAt(0, 0, QStringLiteral("=while (true) {}"));
+    m_sheet->setFormulaAt(0, 2, QStringLiteral("=({ get a() { while (true) {} } })"));
+    m_sheet->setFormulaAt(0, 0, formula);
     m_sheet->setFormulaAt(0, 1, QStringLiteral("=6 * 7"));
     QElapsedTimer timer;
     timer.start();
@@ -265,6 +279,7 @@ void tst_spreadsheet::endlessFormulaIsInterrupted()
     const Spreadsheet::Run run = m_sheet->run(QStringLiteral("for (;;) {}"));
     QVERIFY(run.interrupted);
     QVERIFY(run.result.isError());
+    QVERIFY(run.text.isNull());
 }
 
 void tst_spreadsheet::disabledFormulasShowTheirText()
