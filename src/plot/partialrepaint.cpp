@@ -282,10 +282,53 @@ public:
         m_keptItems.clear();
     }
 
+    // The canvas' next paint draws its store whole: it was dropped or has the wrong size.
+    // Whatever strips were asked for come with it.
+    bool storeDrawnWhole() const { return currentStore(m_canvas) == nullptr; }
+
+    // The scales a full paint of the store is drawn with, taken as it starts.
+    void storeDrawnWith(const QwtScaleMap maps[])
+    {
+        for (int axis = 0; axis < QwtPlot::axisCnt; ++axis)
+            m_storeMaps[axis] = maps[axis];
+        m_storeMapsKnown = true;
+    }
+
+    // The store shows the items with the pane's present scales. A layout pass can move an
+    // axis' ends without resizing the canvas (a longer label at the end of the time axis),
+    // and nothing redraws the store then: a strip drawn into it with the new scales would sit
+    // among bars drawn with the old ones.
+    bool storeStands() const
+    {
+        if (!m_storeMapsKnown)
+            return true;
+        for (int axis = 0; axis < QwtPlot::axisCnt; ++axis) {
+            if (!sameMap(m_storeMaps[axis], m_pane->canvasMap(axis)))
+                return false;
+        }
+        return true;
+    }
+
+    // Drops a store drawn with other scales and has the canvas paint anew, which draws it whole.
+    void dropStaleStore()
+    {
+        if (storeDrawnWhole() || storeStands())
+            return;
+        m_region = QRegion();
+        m_canvas->invalidateBackingStore();
+        m_canvas->update(m_canvas->contentsRect());
+    }
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_canvas && event->type() == QEvent::Paint && !m_region.isEmpty())
+        if (watched != m_canvas || event->type() != QEvent::Paint)
+            return false;
+        if (storeDrawnWhole()) {
+            m_region = QRegion();
+            recordPresentMaps();
+        } else if (!m_region.isEmpty()) {
             flush();
+        }
         return false;
     }
 
@@ -318,6 +361,14 @@ private:
         return true;
     }
 
+    void recordPresentMaps()
+    {
+        QwtScaleMap maps[QwtPlot::axisCnt];
+        for (int axis = 0; axis < QwtPlot::axisCnt; ++axis)
+            maps[axis] = m_pane->canvasMap(axis);
+        storeDrawnWith(maps);
+    }
+
     void flush()
     {
         const QRegion region = m_region;
@@ -326,6 +377,14 @@ private:
         const QPixmap *store = currentStore(m_canvas);
         if (!store)
             return;
+        if (!storeStands()) {
+            // The scales moved after the strips were asked for: this paint draws the store
+            // whole instead, and the canvas shows all of it.
+            m_canvas->invalidateBackingStore();
+            m_canvas->update(m_canvas->contentsRect());
+            recordPresentMaps();
+            return;
+        }
         auto *pixmap = const_cast<QPixmap *>(store);
         const ChartPane *chartPane = ChartPane::of(m_pane);
         const bool selection = chartPane && chartPane->plotItemEditor()->hasSelection();
@@ -344,6 +403,8 @@ private:
     QPixmap m_kept;
     QVector<KeptItem> m_keptItems;
     QwtScaleMap m_keptMaps[QwtPlot::axisCnt];
+    QwtScaleMap m_storeMaps[QwtPlot::axisCnt];
+    bool m_storeMapsKnown = false;
 };
 
 } // namespace
@@ -382,18 +443,25 @@ bool drawCanvasItems(const QwtPlot *pane, QPainter *painter, const QRectF &canva
     PendingStrips *pending = PendingStrips::find(canvas);
     if (pending && pending->drawingStrips())
         return false;
+    pending = PendingStrips::of(mutablePane, canvas);
+    pending->storeDrawnWith(maps);
     const QwtPlotItemList &items = pane->itemList();
     const int prefix = keptPrefix(items);
     if (prefix == 0) {
-        if (pending)
-            pending->dropKept();
+        pending->dropKept();
         return false;
     }
-    pending = PendingStrips::of(mutablePane, canvas);
     drawItems(items, 0, prefix, painter, canvasRect, maps);
     pending->keep(*store, items, prefix, maps);
     drawItems(items, prefix, items.size(), painter, canvasRect, maps);
     return true;
+}
+
+void dropStaleStore(QwtPlot *pane)
+{
+    auto *canvas = qobject_cast<QwtPlotCanvas *>(pane->canvas());
+    if (PendingStrips *pending = canvas ? PendingStrips::find(canvas) : nullptr)
+        pending->dropStaleStore();
 }
 
 int keptItemCount(QwtPlot *pane)
@@ -408,9 +476,12 @@ bool repaintCanvas(QwtPlot *pane, const QRect &rect)
     auto *canvas = qobject_cast<QwtPlotCanvas *>(pane->canvas());
     if (!canvas || !canvas->isVisible() || !currentStore(canvas))
         return false;
+    PendingStrips *pending = PendingStrips::of(pane, canvas);
+    if (!pending->storeStands())
+        return false;
     if (rect.isEmpty())
         return true;
-    PendingStrips::of(pane, canvas)->add(rect);
+    pending->add(rect);
     canvas->update(rect);
     return true;
 }

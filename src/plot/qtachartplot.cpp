@@ -644,6 +644,9 @@ void QTAChartPlot::contextMenuEvent(QContextMenuEvent *event)
 void QTAChartPlot::updateLayout()
 {
     QwtPlot::updateLayout();
+    // A layout that moves an axis' ends without resizing the canvas leaves its backing store
+    // drawn with the old scales; nothing else would redraw it.
+    partialrepaint::dropStaleStore(this);
     // A new layout moves the axes' ends and may move the canvas under the pointer.
     followPointer();
     QTimer::singleShot(0, this, &QTAChartPlot::onLayoutChanged);

@@ -5,6 +5,7 @@
 // the strip of the last bars shows them as a full replot does; many lines drawn at once show
 // the pixels that drawing them one by one gives.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLineF>
 #include <QImage>
@@ -15,6 +16,8 @@
 
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_curve.h>
+#include <qwt_scale_map.h>
+#include <qwt_scale_widget.h>
 
 #include "drawings/abstractdrawing.h"
 #include "drawings/canvaslines.h"
@@ -62,6 +65,46 @@ void setUpPane(QTAChartPlot *pane)
     pane->resize(800, 600);
 }
 
+// Many drawings at the bottom of the pane, enough for it to keep their picture: lines across
+// the canvas, translucent fills, repeated lines, a text label among them and a cycle drawing.
+// False when one of them could not be made.
+bool addManyDrawings(QTAChartPlot *pane, QVector<drawingobjects::AbstractDrawing *> *drawings)
+{
+    auto *factory = qobject_cast<DrawingFactory *>(pane->drawingFactory());
+    for (int i = 0; i < 12; ++i) {
+        const QColor color = QColor::fromHsv(i * 30, 200, 200);
+        *drawings << factory->createHLine(QPointF(5 + i, 0.5 + 0.75 * i), QPen(color, 1 + i % 3));
+        *drawings << factory->createTrend(QPointF(4 * i, 1.0), QPointF(4 * i + 20, 9.0 - 0.5 * i), QPen(color, 2));
+        auto *fib = factory->createFib(QPointF(60 + i, 1.0 + 0.2 * i), QPointF(75 + 2 * i, 8.0), QPen(color, 1));
+        fib->setBrush(QColor(color.red(), color.green(), color.blue(), 50));
+        fib->setDrawingOptions(drawingobjects::AbstractDrawing::ExtendRight);
+        *drawings << fib;
+    }
+    // A text label first: the user's texts lie among the drawings and are kept with them.
+    pane->addDrawing(factory->createTextLabel(QPointF(620, 40), QStringLiteral("Range"), QFont(), QPen(Qt::black),
+                                              QBrush(kLabel), true));
+    for (drawingobjects::AbstractDrawing *drawing : qAsConst(*drawings))
+        pane->addDrawing(drawing);
+    QwtPlotItem *cycles = factory->createLegacyItem(
+        {{"drawingTool", 30}, {"points", QVariantMap{{"p1", QPointF(10, 3.0)}, {"p2", QPointF(13, 4.0)}}},
+         {"pen", QPen(Qt::darkGreen, 1)}});
+    if (!cycles)
+        return false;
+    pane->addDrawing(cycles);
+    return true;
+}
+
+// Pixels that differ between two pictures of the same size, within the rectangle.
+int differingPixels(const QImage &a, const QImage &b, const QRect &rect)
+{
+    int differing = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    }
+    return differing;
+}
+
 } // namespace
 
 class tst_drawingpicture : public QObject
@@ -76,6 +119,8 @@ private Q_SLOTS:
     void manyLinesAsOneByOne();
     void manyDrawingsStripShowsAReplot_data();
     void manyDrawingsStripShowsAReplot();
+    void stripAfterALayoutMoveShowsAReplot_data();
+    void stripAfterALayoutMoveShowsAReplot();
 };
 
 void tst_drawingpicture::drawingsOnAPane()
@@ -190,12 +235,7 @@ void tst_drawingpicture::liveTickStripShowsDrawingsAsAReplot()
     pane.replot();
     const QImage replotted = pane.canvas()->grab().toImage();
     QCOMPARE(strip.size(), replotted.size());
-    int differing = 0;
-    for (int y = 0; y < strip.height(); ++y) {
-        for (int x = 0; x < strip.width(); ++x)
-            differing += strip.pixel(x, y) != replotted.pixel(x, y) ? 1 : 0;
-    }
-    QCOMPARE(differing, 0);
+    QCOMPARE(differingPixels(strip, replotted, replotted.rect()), 0);
     // The drawing shows in the strip at all, so the comparison says something.
     const auto drawn = [](QColor color) { return color != QColor(Qt::white); };
     QVERIFY(countPixels(replotted, partialrepaint::barColumns(&pane, 88, 94), drawn) > 0);
@@ -227,29 +267,10 @@ void tst_drawingpicture::manyDrawingsStripShowsAReplot()
     QTAChartPlot pane;
     pane.setAutoReplot(false);
     setUpPane(&pane);
-    auto *factory = qobject_cast<DrawingFactory *>(pane.drawingFactory());
     QVector<drawingobjects::AbstractDrawing *> drawings;
-    for (int i = 0; i < 12; ++i) {
-        const QColor color = QColor::fromHsv(i * 30, 200, 200);
-        drawings << factory->createHLine(QPointF(5 + i, 0.5 + 0.75 * i), QPen(color, 1 + i % 3));
-        drawings << factory->createTrend(QPointF(4 * i, 1.0), QPointF(4 * i + 20, 9.0 - 0.5 * i), QPen(color, 2));
-        auto *fib = factory->createFib(QPointF(60 + i, 1.0 + 0.2 * i), QPointF(75 + 2 * i, 8.0), QPen(color, 1));
-        fib->setBrush(QColor(color.red(), color.green(), color.blue(), 50));
-        fib->setDrawingOptions(drawingobjects::AbstractDrawing::ExtendRight);
-        drawings << fib;
-    }
-    // A text label first: the user's texts lie among the drawings and are kept with them.
-    pane.addDrawing(factory->createTextLabel(QPointF(620, 40), QStringLiteral("Range"), QFont(), QPen(Qt::black),
-                                             QBrush(kLabel), true));
-    for (drawingobjects::AbstractDrawing *drawing : qAsConst(drawings))
-        pane.addDrawing(drawing);
-    QwtPlotItem *cycles = factory->createLegacyItem(
-        {{"drawingTool", 30}, {"points", QVariantMap{{"p1", QPointF(10, 3.0)}, {"p2", QPointF(13, 4.0)}}},
-         {"pen", QPen(Qt::darkGreen, 1)}});
-    QVERIFY(cycles);
-    pane.addDrawing(cycles);
-    QwtPlotCurve curve;
-    curve.setPen(QPen(Qt::magenta, 2));
+    QVERIFY(addManyDrawings(&pane, &drawings));
+    auto *factory = qobject_cast<DrawingFactory *>(pane.drawingFactory());
+    QwtPlotCurve curve;    curve.setPen(QPen(Qt::magenta, 2));
     curve.setRenderHint(QwtPlotItem::RenderAntialiased);
     curve.setAxes(QwtPlot::xBottom, QwtPlot::yRight);
     QVector<QPointF> points;
@@ -385,6 +406,77 @@ void tst_drawingpicture::manyLinesAsOneByOne()
     }
     QCOMPARE(differing, 0);
     QVERIFY(together != patterned(QImage::Format(format)));
+}
+
+void tst_drawingpicture::stripAfterALayoutMoveShowsAReplot_data()
+{
+    QTest::addColumn<QString>("layoutChange");
+    QTest::addColumn<bool>("manyDrawings");
+
+    // A layout pass after the last full paint moves an axis' ends while the canvas keeps its
+    // size: a longer label at the end of the time axis, or wider price labels.
+    QTest::newRow("time axis end, many drawings") << "time axis end" << true;
+    QTest::newRow("time axis end, bare pane") << "time axis end" << false;
+    QTest::newRow("price labels, many drawings") << "price labels" << true;
+}
+
+// A live tick after such a layout pass shows what a full replot shows, on the whole canvas:
+// a strip drawn with the new scales into a store drawn with the old ones would leave the bars
+// where the time axis no longer puts them.
+void tst_drawingpicture::stripAfterALayoutMoveShowsAReplot()
+{
+    QFETCH(QString, layoutChange);
+    QFETCH(bool, manyDrawings);
+
+    QTAChartPlot pane;
+    pane.setAutoReplot(false);
+    setUpPane(&pane);
+    QVector<drawingobjects::AbstractDrawing *> drawings;
+    if (manyDrawings)
+        QVERIFY(addManyDrawings(&pane, &drawings));
+    QwtPlotCurve curve;
+    curve.setPen(QPen(Qt::magenta, 2));
+    curve.setAxes(QwtPlot::xBottom, QwtPlot::yRight);
+    QVector<QPointF> points;
+    for (int bar = 0; bar <= 96; ++bar)
+        points << QPointF(bar, 5.0 + (bar % 3) * 0.4);
+    curve.setSamples(points);
+    curve.attach(&pane);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    for (int paint = 0; paint < 2; ++paint) {
+        pane.replot();
+        pane.canvas()->grab();
+    }
+    const QSize canvasSize = pane.canvas()->size();
+    const int movedAxis = layoutChange == QLatin1String("time axis end") ? QwtPlot::xBottom : QwtPlot::yRight;
+    const QwtScaleMap before = pane.canvasMap(movedAxis);
+
+    // What a label of another length does to an axis' ends, taken in a layout pass with no
+    // replot after it.
+    if (layoutChange == QLatin1String("time axis end"))
+        pane.axisWidget(QwtPlot::xBottom)->setMinBorderDist(0, 200);
+    else
+        pane.axisWidget(QwtPlot::yRight)->setMinBorderDist(30, 30);
+    pane.updateAxes();
+    pane.updateLayout();
+    QCoreApplication::processEvents();
+    QCOMPARE(pane.canvas()->size(), canvasSize);
+    const QwtScaleMap after = pane.canvasMap(movedAxis);
+    QVERIFY(after.p2() != before.p2());
+
+    // Live ticks on the last bar, as a candle pane asks for them: a refused strip replots.
+    for (int tick = 0; tick < 5; ++tick) {
+        points.last().setY(5.0 + 0.3 * tick);
+        curve.setSamples(points);
+        if (!partialrepaint::repaintCanvas(&pane, partialrepaint::barColumns(&pane, 95, 96)))
+            pane.replot();
+    }
+    const QImage ticked = pane.canvas()->grab().toImage();
+    pane.replot();
+    const QImage replotted = pane.canvas()->grab().toImage();
+    QCOMPARE(ticked.size(), replotted.size());
+    QCOMPARE(differingPixels(ticked, replotted, replotted.rect()), 0);
 }
 
 QTEST_MAIN(tst_drawingpicture)
