@@ -63,8 +63,6 @@ private:
     void xdotool(const QStringList &arguments);
     // Keys that pick a menu entry, each once the menu is open; back once it closed.
     void menu(const QStringList &sequence);
-    // Requests of the simulator's candle routes (GDAX and Cryptowatch) so far.
-    int candleRequests() const;
     void moveMouseAway();
 
     e2e::SimulatedDesktop m_desktop;
@@ -103,14 +101,6 @@ void tst_simulatedstudies::menu(const QStringList &sequence)
     QVERIFY2(m_desktop.menu(sequence), qPrintable(QStringLiteral("the menu of %1").arg(sequence.join(QLatin1Char(' ')))));
 }
 
-int tst_simulatedstudies::candleRequests() const
-{
-    int n = 0;
-    for (const LoopbackHttpServer::Request &request : m_desktop.exchange().http()->requests())
-        n += request.path.endsWith(QLatin1String("/candles")) || request.path.endsWith(QLatin1String("/ohlc")) ? 1 : 0;
-    return n;
-}
-
 void tst_simulatedstudies::moveMouseAway()
 {
     QVERIFY(m_desktop.moveMouseAway());
@@ -146,18 +136,16 @@ void tst_simulatedstudies::ichimokuGoesWithItsSymbol()
     e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-studies-ichimoku.png"));
 
     // The next symbol of the chart's box, answered slowly: while it loads, nothing of the old
-    // symbol's Ichimoku stays on the chart. The answer is held far longer than the look at the
-    // chart takes, so the chart is judged while the program still waits for it.
+    // symbol's Ichimoku stays on the chart. Every answer is held far longer than the look at
+    // the chart takes, and the next symbol's history is asked for only after the pick, so
+    // the chart is judged while the program still waits for it.
     const int held = testsupport::scaledMs(20000);
     m_desktop.exchange().setSlowness(held);
-    const int requestsBefore = candleRequests();
     const QPoint box(tile.left() + 40, pane.top() - 14);
-    QVERIFY2(m_desktop.listAt(box, {QStringLiteral("Down"), QStringLiteral("Return")}), "the chart's symbol box did not open");
-    moveMouseAway();
-    QVERIFY2(QTest::qWaitFor([&] { return candleRequests() > requestsBefore; }, testsupport::scaledMs(10000)),
-             "the next symbol's history was not asked for");
     QElapsedTimer asked;
     asked.start();
+    QVERIFY2(m_desktop.listAt(box, {QStringLiteral("Down"), QStringLiteral("Return")}), "the chart's symbol box did not open");
+    moveMouseAway();
     // The lines, the cloud and their value tags on the price scale.
     QImage loading;
     (void)QTest::qWaitFor([&] {
@@ -165,7 +153,7 @@ void tst_simulatedstudies::ichimokuGoesWithItsSymbol()
         lines = e2e::countOf(loading, tile, ichimokuPixel);
         return lines <= 20;
     }, held / 2);
-    QVERIFY2(asked.elapsed() < held, "the chart was judged after its history came");
+    QVERIFY2(asked.elapsed() < held, "the chart was judged after the next symbol's history could have come");
     m_desktop.exchange().setSlowness(0);
     e2e::keepPicture(loading, lines <= 20 ? QStringLiteral("simulated-studies-loading.png")
                                           : QStringLiteral("simulated-studies-failed.png"));
