@@ -47,7 +47,10 @@ RssFeedData::RssFeedData(QObject *parent)
     : QObject(parent), m_fetcher(new news::FeedFetcher(this)), m_timer(new QTimer(this))
 {
     m_timer->setInterval(kRefreshInterval);
-    connect(m_timer, &QTimer::timeout, this, &RssFeedData::fetch);
+    // The minute's refresh asks the server itself: a feed that calls its answer fresh for
+    // longer would otherwise be answered from the disk cache, and new items would wait for
+    // the cached copy to grow old.
+    connect(m_timer, &QTimer::timeout, this, &RssFeedData::reload);
     connect(m_fetcher, &news::FeedFetcher::bodyReceived, this, &RssFeedData::answerReceived);
     connect(m_fetcher, &news::FeedFetcher::failed, this, &RssFeedData::answerFailed);
 }

@@ -301,25 +301,32 @@ public:
                      values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
     }
 
-    // The main window, logged in to the demo broker at start; a login dialog that asks all the
-    // same takes the remembered login as it stands. Empty when no main window came.
+    // The main window, logged in to the demo broker at start: the program logs in by itself,
+    // and a login dialog that asks all the same takes the remembered login as it stands. Empty
+    // when no main window came.
     QString waitForMainWindow(int timeoutMs)
     {
         const QString main = findWindow(QStringLiteral("Orvane"), timeoutMs);
         if (main.isEmpty())
             return main;
-        QTest::qWait(2000);
-        const QString login = findWindow(QStringLiteral("^FXCM Login$"), 0);
+        const QString connected = QStringLiteral("Demo broker: session connected");
+        QString login;
+        (void)QTest::qWaitFor([&] {
+            login = findWindow(QStringLiteral("^FXCM Login$"), 0);
+            return !login.isEmpty() || programErrors().contains(connected) || !m_orvane.isRunning();
+        }, testsupport::scaledMs(timeoutMs));
         if (!login.isEmpty() && focus(login)) {
             keys({QStringLiteral("Return")});
-            QTest::qWait(1000);
+            (void)QTest::qWaitFor([&] { return findWindow(QStringLiteral("^FXCM Login$"), 0).isEmpty(); },
+                                  testsupport::scaledMs(10000));
         }
         return main;
     }
 
     // A window opened from another with accelerators (menus, "alt+w", "e", "a"), found by its
-    // name. A loaded machine may open a menu after the next key went to the window beneath:
-    // the menus close and the keys go again, up to attempts times. Empty when none came.
+    // name. Each key after the first goes once the menu is open (see menu()); a menu that did
+    // not open or an entry that opened nothing is tried again: the menus close and the keys go
+    // again, up to attempts times. Empty when none came.
     QString openWindow(const QString &from, const QStringList &accelerators, const QString &name, int attempts = 3,
                        int timeoutMs = 10000) const
     {
@@ -329,8 +336,8 @@ public:
                 keys({QStringLiteral("Escape"), QStringLiteral("Escape"), QStringLiteral("Escape")});
             if (!focus(from))
                 continue;
-            keys(accelerators);
-            window = findWindow(name, timeoutMs);
+            if (menu(accelerators))
+                window = findWindow(name, timeoutMs);
         }
         return window;
     }
@@ -344,7 +351,6 @@ public:
         if (blotter.isEmpty() || !placeWindow(blotter, place))
             return {};
         xdotool({QStringLiteral("windowraise"), blotter});
-        QTest::qWait(300);
         return blotter;
     }
 
@@ -360,14 +366,11 @@ public:
     }
 
     // The context menu of the first table row (right of its side cell), then an entry picked
-    // with keys (arrows skip separators; Right opens a submenu).
+    // with keys (arrows skip separators; Right opens a submenu); false when the menu did not
+    // open or did not close.
     bool openFirstRowMenu(const QRect &blotter, const QStringList &keys)
     {
-        if (!click(firstTableRow(blotter).center() - QPoint(blotter.width() / 4, 0), 3))
-            return false;
-        QTest::qWait(800);
-        this->keys(keys);
-        return true;
+        return contextMenu(firstTableRow(blotter).center() - QPoint(blotter.width() / 4, 0), keys);
     }
 
     // Waits until the blotter's current table shows its first row with a side cell of colour

@@ -12,6 +12,7 @@
 
 #include "e2e/simulator/exchangesimulator.h"
 #include "support/drivenclock.h"
+#include "support/testtime.h"
 
 namespace simtest {
 
@@ -45,7 +46,7 @@ struct DrivenExchange
         for (int i = 0; i < steps; ++i) {
             clock.advance(stepMs);
             // Sockets need real time too: a few milliseconds per driven tenth of a second.
-            QTest::qWait(5);
+            QTest::qWait(testsupport::scaledMs(5));
             if (done())
                 return true;
         }

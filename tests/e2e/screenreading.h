@@ -243,9 +243,10 @@ inline bool startDisplay(Child &display, QString *name)
     display.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     display.process->start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
                            {"-displayfd", "1", "-screen", "0", "1600x900x24", "-nolisten", "tcp", "-noreset"});
-    if (!display.process->waitForStarted(10000))
+    if (!display.process->waitForStarted(testsupport::scaledMs(10000)))
         return false;
-    if (!QTest::qWaitFor([&] { return display.process->canReadLine() || !display.isRunning(); }, 10000))
+    if (!QTest::qWaitFor([&] { return display.process->canReadLine() || !display.isRunning(); },
+                         testsupport::scaledMs(10000)))
         return false;
     bool ok = false;
     const int number = QString::fromLatin1(display.process->readLine()).trimmed().toInt(&ok);
@@ -260,7 +261,7 @@ inline QImage grabScreen(const QString &import, const QString &display, const QS
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(import, {"-display", display, "-window", "root", file});
-    if (!process.waitForFinished(20000) || process.exitCode() != 0)
+    if (!process.waitForFinished(testsupport::scaledMs(20000)) || process.exitCode() != 0)
         return {};
     return QImage(file).convertToFormat(QImage::Format_RGB32);
 }
@@ -292,7 +293,7 @@ inline bool runXdotool(const QString &xdotool, const QString &display, const QSt
     env.remove(QStringLiteral("XAUTHORITY"));
     tool.setProcessEnvironment(env);
     tool.start(xdotool, arguments);
-    if (!tool.waitForFinished(20000))
+    if (!tool.waitForFinished(testsupport::scaledMs(20000)))
         return false;
     if (output)
         *output = QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();

@@ -294,10 +294,10 @@ void tst_brokerfaults::refusedSubscriptionEndsTheWait()
     // The markets panel's first row's menu: Show Charts, Show Tickets, the two entry orders,
     // Remove, then Symbols....
     QVERIFY(m_desktop.focus(m_main));
-    QVERIFY(m_desktop.click(BrokerDesktop::share(m_mainRect, 0.807, 0.224, 0.807, 0.224).topLeft(), 3));
-    QTest::qWait(800);
-    m_desktop.keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
-                    QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    QVERIFY2(m_desktop.contextMenu(BrokerDesktop::share(m_mainRect, 0.807, 0.224, 0.807, 0.224).topLeft(),
+                                   {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                                    QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}),
+             "the markets panel's menu did not open or close");
     const QString dialog = m_desktop.findWindow(QStringLiteral("^Symbol Subscription List$"), 20000);
     QVERIFY2(!dialog.isEmpty(), "the subscription list did not open");
     const QRect rect = m_desktop.windowRect(dialog);
@@ -347,9 +347,9 @@ void tst_brokerfaults::orderTicketFollowsANewLogin()
 {
     // The markets panel's page box, above its filter: Order Ticket (after Quotes).
     QVERIFY(m_desktop.focus(m_main));
-    QVERIFY(m_desktop.click(BrokerDesktop::share(m_mainRect, 0.85, 0.108, 0.85, 0.108).topLeft()));
-    QTest::qWait(800);
-    m_desktop.keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    QVERIFY2(m_desktop.listAt(BrokerDesktop::share(m_mainRect, 0.85, 0.108, 0.85, 0.108).topLeft(),
+                              {QStringLiteral("Down"), QStringLiteral("Return")}),
+             "the markets panel's page box did not open or close");
     moveMouseAway();
     // The ticket's big prices and their time; its risk text ("Per Pip ...", "Unlimited Risk").
     const QRect prices = BrokerDesktop::share(m_mainRect, 0.708, 0.20, 0.99, 0.305);
@@ -373,7 +373,8 @@ void tst_brokerfaults::orderTicketFollowsANewLogin()
     // (now the first) and the login dialog as remembered.
     const int logins = count(QStringLiteral("Demo broker: session connected"));
     QVERIFY(m_desktop.focus(m_main));
-    m_desktop.keys({QStringLiteral("alt+f"), QStringLiteral("b"), QStringLiteral("Down"), QStringLiteral("Return")});
+    QVERIFY2(m_desktop.menu({QStringLiteral("alt+f"), QStringLiteral("b"), QStringLiteral("Down"), QStringLiteral("Return")}),
+             "the File menu did not open or close");
     QTest::qWait(3000);
     const QString login = m_desktop.openWindow(m_main, {QStringLiteral("alt+f"), QStringLiteral("b"), QStringLiteral("Return")},
                                                QStringLiteral("^FXCM Login$"));

@@ -232,7 +232,7 @@ private:
     // not, the last picture is kept under step.
     bool waitForScreen(const QString &step, QString *why, const std::function<bool(const QImage &, QString *)> &judge)
     {
-        const bool seen = QTest::qWaitFor([&] { return judge(m_desktop.grab(), why); }, 20000);
+        const bool seen = QTest::qWaitFor([&] { return judge(m_desktop.grab(), why); }, testsupport::scaledMs(20000));
         if (!seen)
             fail(step);
         return seen;
@@ -257,12 +257,12 @@ void tst_brokerorderentry::initTestCase()
     QVERIFY2(!m_main.isEmpty(), "the main window did not open");
     // The whole screen for the main window (no window manager places it).
     QVERIFY(m_desktop.placeWindow(m_main, QRect(0, 0, 1600, 900)));
-    QTest::qWait(1000);
     m_window = m_desktop.windowRect(m_main);
     QVERIFY(m_window.width() > 1000);
 
     // The session is up once the mini ticket under the markets panel shows its prices.
-    const bool priced = QTest::qWaitFor([&] { return !buyQuoteButton(m_desktop.grab(), m_window).isNull(); }, 60000);
+    const bool priced = QTest::qWaitFor([&] { return !buyQuoteButton(m_desktop.grab(), m_window).isNull(); },
+                                        testsupport::scaledMs(60000));
     if (!priced)
         fail(QStringLiteral("no-prices"));
     QVERIFY2(priced, "the mini ticket shows no prices");
@@ -270,9 +270,11 @@ void tst_brokerorderentry::initTestCase()
     // The active chart draws the orders and the trades: Studies > Overlay Trades > Orders, and
     // > Trades (Alt+T, O, then O or T).
     QVERIFY(m_desktop.focus(m_main));
-    m_desktop.keys({QStringLiteral("alt+t"), QStringLiteral("o"), QStringLiteral("o")});
+    QVERIFY2(m_desktop.menu({QStringLiteral("alt+t"), QStringLiteral("o"), QStringLiteral("o")}),
+             "the Studies menu did not open or close");
     QVERIFY(m_desktop.focus(m_main));
-    m_desktop.keys({QStringLiteral("alt+t"), QStringLiteral("o"), QStringLiteral("t")});
+    QVERIFY2(m_desktop.menu({QStringLiteral("alt+t"), QStringLiteral("o"), QStringLiteral("t")}),
+             "the Studies menu did not open or close");
 
     // Window > Extensions > Trade Blotter, below the charts, on its orders table (the tab after
     // the accounts; the tab bar has the focus).
@@ -323,7 +325,7 @@ bool tst_brokerorderentry::placeLimitEntry(bool buy, double rate)
         while (all.hasNext())
             match = all.next();
         return true;
-    }, 20000);
+    }, testsupport::scaledMs(20000));
     m_desktop.focus(ticket);
     m_desktop.keys({QStringLiteral("Escape")});
     const QString expected = QStringLiteral("offer %1 side %2 amount 1000 rate %3")
@@ -348,11 +350,12 @@ void tst_brokerorderentry::limitEntryFromTheTicketFillsIntoATrade()
     QCOMPARE(buys(shot) + sells(shot), 0);
     const int orderLineBefore = e2e::countColour(shot, shot.rect(), kOrderLine);
 
-    // The rate: placed within 60 s from now, filled within ten minutes.
+    // The rate: placed within 60 s from now (longer in a slower build, where the ticket takes
+    // longer to fill in), filled within nine minutes after that.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const qint64 placedBy = now + 60000;
+    const qint64 placedBy = now + testsupport::scaledMs(60000);
     LimitEntry plan;
-    QVERIFY2(planLimitEntry(m_walk, now, placedBy, now + 600000, &plan), "the walk reaches no rate near the price");
+    QVERIFY2(planLimitEntry(m_walk, now, placedBy, placedBy + 540000, &plan), "the walk reaches no rate near the price");
     m_entryWasBuy = plan.buy;
     const QString rate = QString::number(plan.rate, 'f', kEurUsdDigits);
     qInfo("limit entry: %s at %s, filled in about %lld s", plan.buy ? "buy" : "sell", qPrintable(rate),
@@ -373,7 +376,7 @@ void tst_brokerorderentry::limitEntryFromTheTicketFillsIntoATrade()
     // Filled when the walk reaches the rate: a trade the broker opened, gone from the orders,
     // in the trades table (the next tab) and on the chart as a trade.
     const QString opened = QStringLiteral("Demo broker: opened trade");
-    const qint64 fillWait = qMax<qint64>(0, plan.fillMs - QDateTime::currentMSecsSinceEpoch()) + 60000;
+    const qint64 fillWait = qMax<qint64>(0, plan.fillMs - QDateTime::currentMSecsSinceEpoch()) + testsupport::scaledMs(60000);
     const bool filled = QTest::qWaitFor([&] { return linesWith(opened) == 1; }, int(fillWait));
     if (!filled)
         fail(QStringLiteral("not-filled"));
@@ -415,7 +418,7 @@ void tst_brokerorderentry::miniTicketBuyOpensATradeWithItsPegs()
         fail(QStringLiteral("mini-not-sent"));
     QVERIFY2(received, qPrintable(m_desktop.programErrors().right(2000)));
     QVERIFY(QTest::qWaitFor([&] { return linesWith(QStringLiteral("Demo broker: opened trade")) == tradesBefore + 1; },
-                            20000));
+                            testsupport::scaledMs(20000)));
 
     // The trades table holds it beside the filled entry, and the chart draws its stop line
     // under the trades' entry lines: a buy's stop 50 p below the fill (the limit, 200 p above,
@@ -455,14 +458,19 @@ void tst_brokerorderentry::tradingDesktopPicture()
     const bool docked = QTest::qWaitFor([&] {
         grip = dockGrip(m_desktop.grab(), m_window);
         return !grip.isNull();
-    }, 10000);
+    }, testsupport::scaledMs(10000));
     if (!docked)
         fail(QStringLiteral("mini-blotter"));
     QVERIFY2(docked, "the mini blotter did not show");
     const int lowered = qMin(grip.y() + 220, m_window.bottom() - 180);
     QVERIFY(m_desktop.drag(grip, QPoint(grip.x(), lowered)));
-    QTest::qWait(500);
-    QVERIFY(m_desktop.click(QPoint(m_window.left() + 270, lowered + 20)));
+    // The trades tab is clicked where the lowered blotter shows it, once it stands there.
+    QPoint droppedGrip;
+    QVERIFY2(QTest::qWaitFor([&] {
+        droppedGrip = dockGrip(m_desktop.grab(), m_window);
+        return !droppedGrip.isNull() && droppedGrip.y() > grip.y() + (lowered - grip.y()) / 2;
+    }, testsupport::scaledMs(10000)), "the mini blotter was not lowered");
+    QVERIFY(m_desktop.click(QPoint(m_window.left() + 270, droppedGrip.y() + 20)));
 
     QImage shot;
     QString why;
@@ -472,7 +480,7 @@ void tst_brokerorderentry::tradingDesktopPicture()
         const int order = e2e::countColour(shot, m_window, kOrderLine);
         why = QStringLiteral("%1 pixels of trade lines, %2 of the order line").arg(trade).arg(order);
         return trade >= 150 && order >= 150;
-    }, 20000);
+    }, testsupport::scaledMs(20000));
     if (!shot.isNull())
         e2e::keepPicture(shot, QStringLiteral("trading-desktop.png"));
     const QString docs = qEnvironmentVariable("ORVANE_DOC_SCREENSHOTS");

@@ -108,15 +108,13 @@ void tst_brokertradesafety::initTestCase()
     m_main = m_desktop.waitForMainWindow(60000);
     QVERIFY2(!m_main.isEmpty(), "the main window did not open");
     QVERIFY(m_desktop.placeWindow(m_main, QRect(0, 0, 1600, 900)));
-    QTest::qWait(1000);
     m_mainRect = m_desktop.windowRect(m_main);
     QVERIFY(!m_mainRect.isEmpty());
     const QRect pane = e2e::BrokerDesktop::pricePanes(m_mainRect).first();
     const bool charted = QTest::qWaitFor([&] {
-        QTest::qWait(500);
         const QImage shot = m_desktop.grab();
         return !shot.isNull() && e2e::barsShown(shot, pane, &why);
-    }, 90000);
+    }, testsupport::scaledMs(90000));
     QVERIFY2(charted, qPrintable(why));
 
     m_blotterRect = QRect(0, 610, 900, 290);
@@ -146,7 +144,6 @@ void tst_brokertradesafety::fillTicket(const QString &amount, const QString &rat
                                     QStringLiteral("^Order Entry$"));
     QVERIFY2(!m_ticket.isEmpty(), "the order entry did not open");
     m_desktop.xdotool({"windowmove", m_ticket, "1010", "60"});
-    QTest::qWait(500);
     QVERIFY(m_desktop.focus(m_ticket));
     m_desktop.keys(tabs(4), 150);
     m_desktop.keys({QStringLiteral("ctrl+a")});
@@ -208,7 +205,6 @@ bool tst_brokertradesafety::openRowMenuAndPick(const QStringList &keys)
 {
     // Without a window manager the blotter stays under windows opened after it.
     m_desktop.xdotool({QStringLiteral("windowraise"), m_blotter});
-    QTest::qWait(300);
     return m_desktop.openFirstRowMenu(m_blotterRect, keys);
 }
 
@@ -230,7 +226,8 @@ void tst_brokertradesafety::entryOrderStopIsTheOrdersOwn()
     m_desktop.xdotool({QStringLiteral("windowraise"), m_blotter});
     QVERIFY(m_desktop.focus(m_blotter));
     m_desktop.keys({QStringLiteral("ctrl+Tab")});
-    QTest::qWait(1500);
+    QString why;
+    QVERIFY2(m_desktop.waitForFirstRow(m_mainRect, m_blotterRect, e2e::kBuyCell, 1, &why), qPrintable(why));
     QVERIFY(openRowMenuAndPick({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
     const QString dialog = m_desktop.findWindow(QStringLiteral("^Edit Stop Order$"), 20000);
     QVERIFY2(!dialog.isEmpty(), "the entry order's stop dialog did not open");
@@ -253,7 +250,6 @@ void tst_brokertradesafety::pipMoveSendsTheRateOfItsLabel()
     m_desktop.xdotool({QStringLiteral("windowmap"), m_blotter});
     m_desktop.placeWindow(m_blotter, m_blotterRect);
     m_desktop.xdotool({QStringLiteral("windowraise"), m_blotter});
-    QTest::qWait(500);
     QVERIFY(m_desktop.click(tradesTab));
     if (!m_desktop.waitForFirstRow(m_mainRect, m_blotterRect, e2e::kBuyCell, 1, &why, 5000)) {
         qInfo("the blotter is not shown (%s): a new one", qPrintable(why));

@@ -3,7 +3,7 @@
 // screen, what the demo broker says it received (its lines on the program's error output) and
 // the files the program saves. The demo broker starts from a description of this test's own:
 // one account and no trades, orders or closed trades, so every row and line on the screen is
-// the test's.
+// the test's, and a walk of a fixed seed that starts two days before the test.
 //
 // In order, as a user does it:
 // 1. the markets panel's mini ticket, with its stop and limit pips set to 0, buys 1,000 EUR/USD
@@ -52,52 +52,46 @@ const QRgb kClosedBuy = qRgb(0x00, 0xff, 0x00);
 
 // The m15 chart fits its value axis to the bars it shows, and the stop goes kStopPips under
 // the entry: when the walk sits near the lowest bar of the last hours, that line falls below
-// the pane, and whether it does depended on the hour the test ran. The walk is a function of
-// the clock and the seed, so a seed is chosen for which the price stays well clear of the
-// lowest bid of the last three hours (all shown at m15) for the minutes the test trades, and
-// its ask under the highest, where the entry line would leave the pane at the top.
-bool chooseSeedWithRoomBelow(QJsonObject *root)
+// the pane, and near the highest the entry line leaves it at the top. The walk is a function
+// of the seed and of the time since the description's start, so the walk starts a fixed time
+// before the test and its seed is fixed: every run sees the same prices, one for which the
+// price stays well clear of the lowest bid of the last three hours (all shown at m15) for the
+// minutes the test trades, and its ask under the highest.
+constexpr double kSeed = 22;
+constexpr qint64 kHistoryMs = 48 * 3600000LL;
+
+bool startTheWalkBeforeTheTest(QJsonObject *root)
 {
-    const QByteArray eurUsd("1");
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const double room = (kStopPips + 10) * kPoint;
-    const qint64 first = qint64(root->value(QStringLiteral("seed")).toDouble(1));
-    qint64 roomBelowOnly = -1;
-    for (qint64 seed = first; seed < first + 500; ++seed) {
-        root->insert(QStringLiteral("seed"), double(seed));
-        o2gstandin::DemoSettings settings;
-        QString why;
-        if (!o2gstandin::parseDemoSettings(QJsonDocument(*root).toJson(), &settings, &why))
-            return false;
-        const o2gstandin::DemoBroker walk(settings, false);
-        double lowest = std::numeric_limits<double>::max();
-        double highest = std::numeric_limits<double>::lowest();
-        for (qint64 t = now - 3 * 3600000; t <= now; t += 30000) {
-            lowest = qMin(lowest, walk.bidAt(eurUsd, t));
-            highest = qMax(highest, walk.bidAt(eurUsd, t));
-        }
-        bool clearBelow = true;
-        bool clearAbove = true;
-        for (qint64 t = now; clearBelow && t <= now + 10 * 60000; t += 5000) {
-            clearBelow = walk.askAt(eurUsd, t) - room >= lowest;
-            clearAbove = clearAbove && walk.askAt(eurUsd, t) <= highest;
-        }
-        if (clearBelow && clearAbove)
-            return true;
-        if (clearBelow && roomBelowOnly < 0)
-            roomBelowOnly = seed;
-    }
-    // No seed keeps the entry line under the top at this hour: room below still matters most.
-    if (roomBelowOnly < 0)
+    const qint64 start = (now - kHistoryMs) / 1000 * 1000;
+    root->insert(QStringLiteral("seed"), kSeed);
+    root->insert(QStringLiteral("start"), QDateTime::fromMSecsSinceEpoch(start, Qt::UTC).toString(Qt::ISODate));
+    o2gstandin::DemoSettings settings;
+    QString why;
+    if (!o2gstandin::parseDemoSettings(QJsonDocument(*root).toJson(), &settings, &why))
         return false;
-    root->insert(QStringLiteral("seed"), double(roomBelowOnly));
+    const QByteArray eurUsd("1");
+    const o2gstandin::DemoBroker walk(settings, false);
+    const double room = (kStopPips + 10) * kPoint;
+    double lowest = std::numeric_limits<double>::max();
+    double highest = std::numeric_limits<double>::lowest();
+    for (qint64 t = now - 3 * 3600000; t <= now; t += 30000) {
+        lowest = qMin(lowest, walk.bidAt(eurUsd, t));
+        highest = qMax(highest, walk.bidAt(eurUsd, t));
+    }
+    for (qint64 t = now; t <= now + 10 * 60000; t += 5000) {
+        if (walk.askAt(eurUsd, t) - room < lowest || walk.askAt(eurUsd, t) > highest) {
+            qWarning("the walk of seed %.0f leaves no room for the trade's lines", kSeed);
+            return false;
+        }
+    }
     return true;
 }
 
 // One account, nothing traded yet, and room under the price for the stop line.
 bool describeEmptyAccount(QJsonObject *root)
 {
-    return chooseSeedWithRoomBelow(root) && BrokerDesktop::keepOneEmptyAccount(root);
+    return startTheWalkBeforeTheTest(root) && BrokerDesktop::keepOneEmptyAccount(root);
 }
 
 // The rows of an area where a colour covers at least share of the width: a price line.
@@ -177,10 +171,9 @@ void tst_brokertrading::initTestCase()
     // Logged in, the charts show bars of the demo broker's history.
     QString why;
     const bool charted = QTest::qWaitFor([&] {
-        QTest::qWait(500);
         const QImage shot = m_desktop.grab();
         return !shot.isNull() && e2e::barsShown(shot, m_pane, &why);
-    }, 90000);
+    }, testsupport::scaledMs(90000));
     QVERIFY2(charted, qPrintable(why));
 }
 
@@ -235,17 +228,17 @@ void tst_brokertrading::chartShowsTheTrade()
     // Studies > Overlay Trades > Trades, and > Closed Trades.
     QVERIFY(m_desktop.focus(m_main));
     QVERIFY(m_desktop.click(QPoint(m_pane.center().x(), m_pane.top() + m_pane.height() * 7 / 10)));
-    QTest::qWait(300);
-    m_desktop.keys({QStringLiteral("alt+t"), QStringLiteral("o"), QStringLiteral("t")});
-    QTest::qWait(500);
-    m_desktop.keys({QStringLiteral("alt+t"), QStringLiteral("o"), QStringLiteral("c")});
+    QVERIFY2(m_desktop.menu({QStringLiteral("alt+t"), QStringLiteral("o"), QStringLiteral("t")}),
+             "the Studies menu did not open or close");
+    QVERIFY2(m_desktop.menu({QStringLiteral("alt+t"), QStringLiteral("o"), QStringLiteral("c")}),
+             "the Studies menu did not open or close");
     moveMouseAway();
 
     QVector<int> entry;
     const bool drawn = QTest::qWaitFor([&] {
         entry = lineRows(m_desktop.grab(), m_pane, kEntryLine);
         return !entry.isEmpty();
-    }, 20000);
+    }, testsupport::scaledMs(20000));
     QVERIFY2(drawn, "no entry line on the m15 chart");
     // Nothing closed yet: no closed-trade marks.
     QVERIFY(e2e::countColour(m_desktop.lastPicture(), m_pane, kClosedBuy) < 5);
@@ -274,7 +267,8 @@ void tst_brokertrading::stopSetThroughThePositionDialog()
     // The open rate less 20 pips, as the dialog's pips say.
     QVERIFY2(std::fabs(m_stopRate - quoted(m_openRate - kStopPips * kPoint)) < 1e-9,
              qPrintable(QStringLiteral("stop %1 for a trade opened at %2").arg(m_stopRate, 0, 'g', 10).arg(m_openRate, 0, 'g', 10)));
-    QVERIFY(QTest::qWaitFor([&] { return m_desktop.findWindow(QStringLiteral("^Edit Stop Order$"), 0).isEmpty(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return m_desktop.findWindow(QStringLiteral("^Edit Stop Order$"), 0).isEmpty(); },
+                            testsupport::scaledMs(10000)));
 
     // The stop line, below the entry line (a buy's stop is under its price).
     moveMouseAway();
@@ -285,7 +279,7 @@ void tst_brokertrading::stopSetThroughThePositionDialog()
         stopRows = lineRows(shot, m_pane, kStopLine);
         entryRows = lineRows(shot, m_pane, kEntryLine);
         return !stopRows.isEmpty() && !entryRows.isEmpty();
-    }, 20000);
+    }, testsupport::scaledMs(20000));
     QVERIFY2(drawn, "no stop line on the m15 chart");
     QVERIFY2(stopRows.first() > entryRows.last(), qPrintable(QStringLiteral("stop line at %1, entry line at %2")
                                                                  .arg(stopRows.first()).arg(entryRows.first())));
@@ -307,7 +301,7 @@ void tst_brokertrading::stopLineDraggedOnTheChart()
         to = from - distance / 4;
     // The selection tool (Drawing > Selection, the menu's first entry): the hand pans.
     QVERIFY(m_desktop.focus(m_main));
-    m_desktop.keys({QStringLiteral("alt+d"), QStringLiteral("Return")});
+    QVERIFY2(m_desktop.menu({QStringLiteral("alt+d"), QStringLiteral("Return")}), "the Drawing menu did not open or close");
     // Right of the middle: the data tip stands at the pane's left part once the pointer has
     // been over the chart, and a press on it would move the tip, not the line.
     const int x = m_pane.right() - m_pane.width() / 5;
@@ -330,7 +324,7 @@ void tst_brokertrading::stopLineDraggedOnTheChart()
     const bool placed = QTest::qWaitFor([&] {
         now = lineRows(m_desktop.grab(), m_pane, kStopLine);
         return !now.isEmpty() && std::abs(now.first() - to) <= 4 && !now.contains(from);
-    }, 20000);
+    }, testsupport::scaledMs(20000));
     QVERIFY2(placed, qPrintable(QStringLiteral("stop line rows %1 after a drop at %2")
                                     .arg(now.isEmpty() ? QStringLiteral("none") : QString::number(now.first()))
                                     .arg(to)));
@@ -358,7 +352,7 @@ void tst_brokertrading::closedFromTheTradeTable()
         why = QStringLiteral("%1 pixels of \"B\" cells in the trades table, %2 of closed-trade marks, trade lines %3")
                   .arg(cells).arg(marks).arg(lines ? QStringLiteral("still drawn") : QStringLiteral("gone"));
         return cells == 0 && marks >= 20 && !lines;
-    }, 30000);
+    }, testsupport::scaledMs(30000));
     QVERIFY2(shown, qPrintable(why));
 
     // The Closed Trades tab, next to Trades, lists it.

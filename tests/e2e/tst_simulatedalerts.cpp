@@ -121,16 +121,8 @@ void tst_simulatedalerts::alertSetInTheDialogFiresOnAJump()
 
     // Right click, "Add Alarm" once the menu shows (keys sent before it does go to the table;
     // a slow build takes seconds to open it).
-    QVERIFY(m_desktop.xdotool({"mousemove", "--sync", QString::number(inTable.x()), QString::number(inTable.y())}));
-    QVERIFY(m_desktop.xdotool({"click", "3"}));
-    const QRect aroundClick = QRect(inTable - QPoint(150, 150), QSize(300, 300)) & shot0.rect();
-    QVERIFY2(QTest::qWaitFor([&] {
-        QTest::qWait(200);
-        shot = m_desktop.grab();
-        return !shot.isNull() && shot.size() == shot0.size() && e2e::changedPixels(shot0, shot, aroundClick) > 500;
-    }, testsupport::scaledMs(10000)), "the table's menu did not open");
-    QTest::qWait(300);
-    QVERIFY(m_desktop.xdotool({"key", "Down", "Return"}));
+    QVERIFY2(m_desktop.contextMenu(inTable, {QStringLiteral("Down"), QStringLiteral("Return")}),
+             "the table's menu did not open or close");
     const QString dialog = m_desktop.findWindow(QStringLiteral("^Price Alert$"), 10000);
     if (dialog.isEmpty())
         e2e::keepPicture(m_desktop.grab(), QStringLiteral("simulated-alerts-failed.png"));

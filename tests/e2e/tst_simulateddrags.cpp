@@ -98,6 +98,7 @@ private slots:
 private:
     void xdotool(const QStringList &arguments);
     void keys(const QStringList &sequence);
+    void pickTool(const QStringList &tool);
     void moveTo(const QPoint &p);
     void moveToNeutral();
     // The left chart's tile once two pictures in a row agree on it.
@@ -127,7 +128,6 @@ void tst_simulateddrags::initTestCase()
     // The left chart becomes the active one: a click with the hand tool moves nothing.
     moveTo(inPane(50, 70));
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    QTest::qWait(300);
 }
 
 void tst_simulateddrags::xdotool(const QStringList &arguments)
@@ -139,6 +139,16 @@ void tst_simulateddrags::xdotool(const QStringList &arguments)
 void tst_simulateddrags::keys(const QStringList &sequence)
 {
     QVERIFY2(m_desktop.keys(sequence), qPrintable(sequence.join(QLatin1Char(' '))));
+}
+
+// A tool from the Drawing menu (its accelerator, then entries), each key once the menu is
+// open and back once it closed; or a tool's own shortcut.
+void tst_simulateddrags::pickTool(const QStringList &tool)
+{
+    if (tool.size() == 1)
+        keys(tool);
+    else
+        QVERIFY2(m_desktop.menu(tool), qPrintable(QStringLiteral("the menu of %1").arg(tool.join(QLatin1Char(' ')))));
 }
 
 void tst_simulateddrags::moveTo(const QPoint &p)
@@ -211,7 +221,7 @@ void tst_simulateddrags::dragLeavesNoTrace()
     QFETCH(QStringList, tool);
     QFETCH(Speed, speed);
     QVERIFY(!m_tiles.isEmpty());
-    keys(tool);
+    pickTool(tool);
     // Below the data tip, which a press in the pane's top left corner would drag.
     const QPoint from = inPane(40, 85);
     const QPoint to = inPane(75, 45);
@@ -246,9 +256,13 @@ void tst_simulateddrags::dragLeavesNoTrace()
                 moveTo(from + (to - from) * i / steps);
                 QTest::qWait(pause);
             }
-            // Mid-drag the tool shows the line from the press to the pointer: it is in use.
-            during = m_desktop.grab();
-            shown = tracedPercent(before, during, from, to);
+            // Mid-drag the tool shows the line from the press to the pointer: it is in use, once
+            // the program drew the last move.
+            (void)QTest::qWaitFor([&] {
+                during = m_desktop.grab();
+                shown = tracedPercent(before, during, from, to);
+                return shown >= 60;
+            }, testsupport::scaledMs(5000));
             if (speed == OverScale) {
                 moveTo(QPoint(m_tiles.first().left() + m_tiles.first().width() * 92 / 100, to.y()));
                 QTest::qWait(pause);
@@ -299,7 +313,7 @@ void tst_simulateddrags::pickThePointerLeft()
 {
     QFETCH(QStringList, tool);
     QVERIFY(!m_tiles.isEmpty());
-    keys(tool);
+    pickTool(tool);
     const QPoint click = inPane(40, 85);
     const QPoint on = inPane(75, 45);
     for (int attempt = 1;; ++attempt) {
@@ -353,7 +367,7 @@ void tst_simulateddrags::threeClicksStillDraw()
 {
     QFETCH(QStringList, tool);
     QVERIFY(!m_tiles.isEmpty());
-    keys(tool);
+    pickTool(tool);
     moveToNeutral();
     const QImage before = steadyPicture();
     const int strokeBefore = e2e::countOf(before, judged(), drawingPixel);

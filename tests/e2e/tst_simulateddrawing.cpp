@@ -153,6 +153,8 @@ private:
     void seeChartsWithBars(int timeoutMs);
     void xdotool(const QStringList &arguments);
     void keys(const QStringList &sequence);
+    // Keys that pick a menu entry, each once the menu is open; back once it closed.
+    void menu(const QStringList &sequence);
     void dragMouse(const QPoint &from, const QPoint &to);
     void moveMouseAway();
     // Pixels of the left chart's tile that differ from the reference picture.
@@ -200,6 +202,11 @@ void tst_simulateddrawing::keys(const QStringList &sequence)
     QVERIFY2(m_desktop.keys(sequence), qPrintable(sequence.join(QLatin1Char(' '))));
 }
 
+void tst_simulateddrawing::menu(const QStringList &sequence)
+{
+    QVERIFY2(m_desktop.menu(sequence), qPrintable(QStringLiteral("the menu of %1").arg(sequence.join(QLatin1Char(' ')))));
+}
+
 // Press, two moves, release: what a pick of two points takes.
 void tst_simulateddrawing::dragMouse(const QPoint &from, const QPoint &to)
 {
@@ -213,7 +220,6 @@ void tst_simulateddrawing::dragMouse(const QPoint &from, const QPoint &to)
     xdotool(QStringList{QStringLiteral("mousemove")} + at(to));
     QTest::qWait(100);
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-    QTest::qWait(400);
 }
 
 // Off the window, so that no data tip or crosshair stands in the pictures.
@@ -260,15 +266,14 @@ void tst_simulateddrawing::drawAndAddAStudy()
     // The left chart becomes the active one: a click with the hand tool moves nothing.
     xdotool({QStringLiteral("mousemove"), QString::number(inPane(50, 70).x()), QString::number(inPane(50, 70).y()),
              QStringLiteral("click"), QStringLiteral("1")});
-    QTest::qWait(300);
 
     // Drawing > Trend Line, then a drag; Drawing > Technical Tools > Fibonacci Retracement,
     // then a drag from a low to a high; Edit > Deselect, so that no handles stand in the way.
-    keys({QStringLiteral("alt+d"), QStringLiteral("l")});
+    menu({QStringLiteral("alt+d"), QStringLiteral("l")});
     dragMouse(inPane(10, 55), inPane(45, 90));
-    keys({QStringLiteral("alt+d"), QStringLiteral("t"), QStringLiteral("r")});
+    menu({QStringLiteral("alt+d"), QStringLiteral("t"), QStringLiteral("r")});
     dragMouse(inPane(65, 85), inPane(90, 25));
-    keys({QStringLiteral("alt+e"), QStringLiteral("e")});
+    menu({QStringLiteral("alt+e"), QStringLiteral("e")});
     moveMouseAway();
     // A loaded machine may take a while to repaint.
     QVector<QPoint> lines;
@@ -285,9 +290,15 @@ void tst_simulateddrawing::drawAndAddAStudy()
     for (int i = 0; i < 24; ++i)
         toRsi << QStringLiteral("Down");
     toRsi << QStringLiteral("Return");
-    keys(toRsi);
-    QTest::qWait(700);
+    const QStringList windows = m_desktop.programWindows();
+    menu(toRsi);
+    // The parameters dialog: Ok once it is there, then until it is gone.
+    QVERIFY2(m_desktop.waitForNewWindow(windows), "the study's parameters did not open");
+    QStringList dialog = m_desktop.programWindows();
+    for (const QString &window : windows)
+        dialog.removeAll(window);
     keys({QStringLiteral("Return")});
+    QVERIFY2(m_desktop.waitForWindowsGone(dialog), "the study's parameters did not close");
     moveMouseAway();
 
     // The study pane shows under the left chart's prices, and nowhere else.
@@ -328,48 +339,56 @@ void tst_simulateddrawing::menuAndCrossFollowThePointer()
         }
     }
     QVERIFY2(onTrend.x() >= 0, "no trend line pixel in the left of the price pane");
-    xdotool({QStringLiteral("mousemove"), QString::number(onTrend.x()), QString::number(onTrend.y())});
-    QTest::qWait(300);
-    xdotool({QStringLiteral("click"), QStringLiteral("3")});
-    QTest::qWait(700);
     // The first entry is "Arrange": its first entry is "Bring to Front".
-    keys({QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Return")});
+    QVERIFY2(m_desktop.contextMenu(onTrend, {QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Return")}),
+             "the trend line's menu did not open or close");
     moveMouseAway();
     // Live prices would move the last bars and rescale the panes while the pointer travels,
     // which the comparison would read as a cross left behind: the exchange holds its prices
-    // for these few seconds (too short for the program's silence watch).
+    // for these few seconds (too short for the program's silence watch). The reference is the
+    // chart once it stands still.
     QVERIFY(m_desktop.exchange().setSilent(QStringLiteral("gdax"), true));
-    QTest::qWait(800);
-    reference = m_desktop.grab();
+    reference = m_desktop.steadyPicture(tile);
+    QVERIFY2(!reference.isNull(), "the chart did not stand still");
 
     // Into the RSI pane below the prices, then down off the chart.
     const QPoint inStudy(tile.left() + tile.width() / 2, tile.bottom() - 60);
-    xdotool({QStringLiteral("mousemove"), QString::number(inStudy.x()), QString::number(inStudy.y())});
-    QTest::qWait(300);
-    xdotool({QStringLiteral("mousemove"), QString::number(inStudy.x()), QString::number(inStudy.y() + 8)});
-    QTest::qWait(300);
-    xdotool({QStringLiteral("mousemove"), QString::number(inStudy.x()), QString::number(tile.bottom() + 30)});
-    QTest::qWait(700);
     // A cross left behind is a light grey line through the point the pointer left from: count
     // the pixels along its two lines that turned light grey. The study's own curve, repainted
-    // as the last bars settle, is blue or gone, and does not count.
-    const QImage after = m_desktop.grab();
-    QVERIFY(m_desktop.exchange().setSilent(QStringLiteral("gdax"), false));
+    // as the last bars settle, is blue or gone, and does not count. The pointer leaves once the
+    // program drew its cross there, and the program is given the time it takes to hear that
+    // the pointer left.
     const auto lightGrey = [](QRgb c) {
         const int r = qRed(c), g = qGreen(c), b = qBlue(c);
         return qMin(r, qMin(g, b)) >= 60 && qMax(r, qMax(g, b)) - qMin(r, qMin(g, b)) <= 24;
     };
-    int changed = 0;
     const QPoint left(inStudy.x(), inStudy.y() + 8);
-    for (const QRect &line : {QRect(left.x() - 1, left.y() - 40, 3, 70), QRect(pane.left(), left.y() - 1, pane.width(), 3)}) {
-        for (int y = line.top(); y <= line.bottom(); ++y) {
-            for (int x = line.left(); x <= line.right(); ++x) {
-                if (after.valid(x, y) && reference.valid(x, y) && after.pixel(x, y) != reference.pixel(x, y)
-                    && lightGrey(after.pixel(x, y)))
-                    ++changed;
+    const auto crossPixels = [&](const QImage &after) {
+        int changed = 0;
+        for (const QRect &line : {QRect(left.x() - 1, left.y() - 40, 3, 70), QRect(pane.left(), left.y() - 1, pane.width(), 3)}) {
+            for (int y = line.top(); y <= line.bottom(); ++y) {
+                for (int x = line.left(); x <= line.right(); ++x) {
+                    if (after.valid(x, y) && reference.valid(x, y) && after.pixel(x, y) != reference.pixel(x, y)
+                        && lightGrey(after.pixel(x, y)))
+                        ++changed;
+                }
             }
         }
-    }
+        return changed;
+    };
+    xdotool({QStringLiteral("mousemove"), QString::number(inStudy.x()), QString::number(inStudy.y())});
+    QTest::qWait(300);
+    xdotool({QStringLiteral("mousemove"), QString::number(inStudy.x()), QString::number(inStudy.y() + 8)});
+    (void)QTest::qWaitFor([&] { return crossPixels(m_desktop.grab()) > 40; }, testsupport::scaledMs(5000));
+    xdotool({QStringLiteral("mousemove"), QString::number(inStudy.x()), QString::number(tile.bottom() + 30)});
+    QImage after;
+    int changed = 0;
+    (void)QTest::qWaitFor([&] {
+        after = m_desktop.grab();
+        changed = crossPixels(after);
+        return changed <= 40;
+    }, testsupport::scaledMs(5000));
+    QVERIFY(m_desktop.exchange().setSilent(QStringLiteral("gdax"), false));
     if (changed > 40) {
         e2e::keepPicture(after, QStringLiteral("simulated-drawing-cross-failed.png"));
         e2e::keepPicture(reference, QStringLiteral("simulated-drawing-cross-reference.png"));

@@ -14,6 +14,7 @@
 
 #include "core/log.h"
 #include "drivenexchange.h"
+#include "support/testtime.h"
 #include "exchanges/adapters/gdax/gdaxpricehistoryhandler.h"
 #include "exchanges/adapters/gemini/gempricehistoryhandler.h"
 #include "exchanges/clients/common/feedpolicy.h"
@@ -83,7 +84,7 @@ struct Rig : simtest::DrivenExchange
             return false;
         QSignalSpy received(socket, &QWebSocket::textMessageReceived);
         send();
-        if (!QTest::qWaitFor([&] { return received.count() >= count; }, 5000))
+        if (!QTest::qWaitFor([&] { return received.count() >= count; }, testsupport::scaledMs(5000)))
             return false;
         QMetaObject::invokeMethod(QAbstractEventDispatcher::instance(worker), [] {}, Qt::BlockingQueuedConnection);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);

@@ -115,7 +115,7 @@ private:
     void keys(const QStringList &sequence);
     void moveMouseAway();
     QSize windowSize(const QString &window);
-    QRect settledTile(int timeoutMs);
+    QRect settledTile(int timeoutMs, const QRect &was);
 
     e2e::SimulatedDesktop m_desktop;
     QVector<QRect> m_tiles;
@@ -192,9 +192,17 @@ QSize tst_simulatedpanes::windowSize(const QString &window)
     return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
 }
 
-// The top right chart once its tile is the same in two pictures a moment apart.
-QRect tst_simulatedpanes::settledTile(int timeoutMs)
+// The top right chart once its tile is the same in two pictures a moment apart, and differs
+// from was (the tile before the window was sized) unless was is null: a loaded machine lays
+// the window out again a while after it changed size.
+QRect tst_simulatedpanes::settledTile(int timeoutMs, const QRect &was)
 {
+    if (!was.isNull()) {
+        (void)QTest::qWaitFor([&] {
+            const QVector<QRect> tiles = e2e::chartTiles(m_desktop.grab());
+            return tiles.size() == 3 && tiles.at(1) != was;
+        }, testsupport::scaledMs(timeoutMs));
+    }
     QRect tile;
     (void)QTest::qWaitFor([&] {
         QTest::qWait(500);
@@ -213,14 +221,14 @@ void tst_simulatedpanes::smallChartKeepsItsPanes()
     QVERIFY(!window.isEmpty());
     // The workspace's tiles follow the window's size: the two right ones share its height
     // with the tables, so the window grows or shrinks by about twice what a tile lacks.
-    QRect tile = settledTile(20000);
+    QRect tile = settledTile(20000, QRect());
     for (int i = 0; i < 6 && tile.isValid() && (qAbs(tile.width() - kChartSize.width()) > 2
                                                 || qAbs(tile.height() - kChartSize.height()) > 2); ++i) {
         const QSize size = windowSize(window);
         QVERIFY(size.isValid());
         const QSize wanted = size + 2 * (kChartSize - tile.size());
         xdotool({QStringLiteral("windowsize"), window, QString::number(wanted.width()), QString::number(wanted.height())});
-        tile = settledTile(20000);
+        tile = settledTile(20000, tile);
     }
     QVERIFY2(qAbs(tile.width() - kChartSize.width()) <= 2 && qAbs(tile.height() - kChartSize.height()) <= 2,
              qPrintable(QStringLiteral("the chart is %1 x %2").arg(tile.width()).arg(tile.height())));
@@ -228,8 +236,8 @@ void tst_simulatedpanes::smallChartKeepsItsPanes()
     const QRect pane = e2e::plotArea(tile);
     xdotool({QStringLiteral("mousemove"), QString::number(pane.center().x()), QString::number(pane.center().y()),
              QStringLiteral("click"), QStringLiteral("1")});
-    QTest::qWait(300);
-    keys({QStringLiteral("alt+c"), QStringLiteral("Right"), QStringLiteral("Return")});
+    QVERIFY2(m_desktop.menu({QStringLiteral("alt+c"), QStringLiteral("Right"), QStringLiteral("Return")}),
+             "the Chart menu did not open or close");
     moveMouseAway();
 
     // The four study panes come under the prices; the picture is read once the panes stand

@@ -219,7 +219,6 @@ void tst_simulatedscreen::followsPricesAfterTheExchangeWasSilent()
     const int connections = gdax->connectionCount();
     // While the exchange says nothing the charts stand still, whatever the price does...
     QVERIFY(m_desktop.exchange().setSilent(kGdax, true));
-    QTest::qWait(500);
     const QImage quiet = steadyScreen();
     jump(-kJumpPercent);
     QTest::qWait(3000);

@@ -12,6 +12,7 @@
 // the next entry is "Shell Builtin", whose first entry is Ichimoku.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSettings>
 #include <QtTest>
@@ -60,7 +61,8 @@ private slots:
 
 private:
     void xdotool(const QStringList &arguments);
-    void keys(const QStringList &sequence);
+    // Keys that pick a menu entry, each once the menu is open; back once it closed.
+    void menu(const QStringList &sequence);
     void moveMouseAway();
 
     e2e::SimulatedDesktop m_desktop;
@@ -94,9 +96,9 @@ void tst_simulatedstudies::xdotool(const QStringList &arguments)
     QVERIFY2(m_desktop.xdotool(arguments), qPrintable(arguments.join(QLatin1Char(' '))));
 }
 
-void tst_simulatedstudies::keys(const QStringList &sequence)
+void tst_simulatedstudies::menu(const QStringList &sequence)
 {
-    QVERIFY2(m_desktop.keys(sequence), qPrintable(sequence.join(QLatin1Char(' '))));
+    QVERIFY2(m_desktop.menu(sequence), qPrintable(QStringLiteral("the menu of %1").arg(sequence.join(QLatin1Char(' ')))));
 }
 
 void tst_simulatedstudies::moveMouseAway()
@@ -121,8 +123,7 @@ void tst_simulatedstudies::ichimokuGoesWithItsSymbol()
     const QRect pane = e2e::plotArea(tile);
     xdotool({QStringLiteral("mousemove"), QString::number(pane.center().x()), QString::number(pane.top() + pane.height() * 70 / 100),
              QStringLiteral("click"), QStringLiteral("1")});
-    QTest::qWait(300);
-    keys({QStringLiteral("alt+t"), QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Return")});
+    menu({QStringLiteral("alt+t"), QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Return")});
     moveMouseAway();
     int lines = 0;
     const bool drawn = QTest::qWaitFor([&] {
@@ -135,18 +136,24 @@ void tst_simulatedstudies::ichimokuGoesWithItsSymbol()
     e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-studies-ichimoku.png"));
 
     // The next symbol of the chart's box, answered slowly: while it loads, nothing of the old
-    // symbol's Ichimoku stays on the chart.
-    m_desktop.exchange().setSlowness(8000);
+    // symbol's Ichimoku stays on the chart. Every answer is held far longer than the look at
+    // the chart takes, and the next symbol's history is asked for only after the pick, so
+    // the chart is judged while the program still waits for it.
+    const int held = testsupport::scaledMs(20000);
+    m_desktop.exchange().setSlowness(held);
     const QPoint box(tile.left() + 40, pane.top() - 14);
-    xdotool({QStringLiteral("mousemove"), QString::number(box.x()), QString::number(box.y()), QStringLiteral("click"),
-             QStringLiteral("1")});
-    QTest::qWait(700);
-    keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    QElapsedTimer asked;
+    asked.start();
+    QVERIFY2(m_desktop.listAt(box, {QStringLiteral("Down"), QStringLiteral("Return")}), "the chart's symbol box did not open");
     moveMouseAway();
-    QTest::qWait(testsupport::scaledMs(2500));
     // The lines, the cloud and their value tags on the price scale.
-    const QImage loading = m_desktop.grab();
-    lines = e2e::countOf(loading, tile, ichimokuPixel);
+    QImage loading;
+    (void)QTest::qWaitFor([&] {
+        loading = m_desktop.grab();
+        lines = e2e::countOf(loading, tile, ichimokuPixel);
+        return lines <= 20;
+    }, held / 2);
+    QVERIFY2(asked.elapsed() < held, "the chart was judged after the next symbol's history could have come");
     m_desktop.exchange().setSlowness(0);
     e2e::keepPicture(loading, lines <= 20 ? QStringLiteral("simulated-studies-loading.png")
                                           : QStringLiteral("simulated-studies-failed.png"));
@@ -163,10 +170,9 @@ void tst_simulatedstudies::templateKeepsTheFeedsSide()
     // The left chart becomes the active one.
     xdotool({QStringLiteral("mousemove"), QString::number(pane.center().x()), QString::number(pane.top() + pane.height() * 70 / 100),
              QStringLiteral("click"), QStringLiteral("1")});
-    QTest::qWait(300);
 
     // Chart > Study Template > bid-rsi.
-    keys({QStringLiteral("alt+c"), QStringLiteral("Right"), QStringLiteral("Return")});
+    menu({QStringLiteral("alt+c"), QStringLiteral("Right"), QStringLiteral("Return")});
     moveMouseAway();
 
     // The RSI pane comes under the prices; a side the feed refuses would empty the chart once

@@ -69,14 +69,15 @@ void tst_simulatedwebapi::programAnswersWebApi()
     program.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.process->setStandardOutputFile(QProcess::nullDevice());
     program.process->start(programPath, {});
-    QVERIFY2(program.process->waitForStarted(10000), qPrintable(program.process->errorString()));
-    QVERIFY(QTest::qWaitFor([&] { return exchange.gdaxTickerSubscribed(QStringLiteral("BTC-USD")); }, 60000));
+    QVERIFY2(program.process->waitForStarted(testsupport::scaledMs(10000)), qPrintable(program.process->errorString()));
+    QVERIFY(QTest::qWaitFor([&] { return exchange.gdaxTickerSubscribed(QStringLiteral("BTC-USD")); },
+                            testsupport::scaledMs(60000)));
 
     // Instruments: the crypto feeds list none, so an empty list, as JSON.
     RawHttpClient instruments;
-    QVERIFY(QTest::qWaitFor([&] { return instruments.connectTo(port, 1000); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return instruments.connectTo(port, 1000); }, testsupport::scaledMs(20000)));
     instruments.get("/v1/instruments");
-    QVERIFY(instruments.waitForReplies(1, 10000));
+    QVERIFY(instruments.waitForReplies(1, testsupport::scaledMs(10000)));
     QCOMPARE(instruments.replies().at(0).status, 200);
     QVERIFY(QJsonDocument::fromJson(instruments.replies().at(0).body).object().value("instruments").isArray());
 
@@ -86,14 +87,14 @@ void tst_simulatedwebapi::programAnswersWebApi()
     RawHttpClient bids;
     QVERIFY(bids.connectTo(port));
     bids.get("/v1/candles?instrument=BTC-USD&interval=60&count=20&field=bid");
-    QVERIFY(bids.waitForReplies(1, 30000));
+    QVERIFY(bids.waitForReplies(1, testsupport::scaledMs(30000)));
     QCOMPARE(bids.replies().at(0).status, 400);
     QCOMPARE(QJsonDocument::fromJson(bids.replies().at(0).body).object().value("message").toString(),
              QStringLiteral("Invalid or malformed argument: field (GDAX serves last only for BTC-USD)"));
     RawHttpClient candles;
     QVERIFY(candles.connectTo(port));
     candles.get("/v1/candles?instrument=BTC-USD&interval=60&count=20", "X-Accept-Datetime-Format: UNIX\r\n");
-    QVERIFY(candles.waitForReplies(1, 30000));
+    QVERIFY(candles.waitForReplies(1, testsupport::scaledMs(30000)));
     const RawHttpReply answer = candles.replies().at(0);
     QVERIFY2(answer.status == 200, answer.body.constData());
     QCOMPARE(answer.chunks.size(), 20);
@@ -112,7 +113,7 @@ void tst_simulatedwebapi::programAnswersWebApi()
     RawHttpClient stream;
     QVERIFY(stream.connectTo(port));
     stream.get("/v1/stream/prices?instruments=BTC-USD&includeSnapshot=false", "X-Accept-Datetime-Format: unix\r\n");
-    QVERIFY(stream.waitFor([&] { return stream.replies().value(0).chunks.size() >= 3; }, 30000));
+    QVERIFY(stream.waitFor([&] { return stream.replies().value(0).chunks.size() >= 3; }, testsupport::scaledMs(30000)));
     int ticks = 0;
     const QList<QByteArray> chunks = stream.replies().at(0).chunks;
     for (const QByteArray &chunk : chunks) {
@@ -130,7 +131,7 @@ void tst_simulatedwebapi::programAnswersWebApi()
     // Closing the program ends the stream with its disconnect object.
     QVERIFY(program.terminate(30000));
     QCOMPARE(program.process->exitCode(), 0);
-    QVERIFY(stream.waitForDisconnected(10000));
+    QVERIFY(stream.waitForDisconnected(testsupport::scaledMs(10000)));
     QVERIFY(stream.replies().at(0).chunks.last().startsWith("{\"disconnect\":"));
 }
 

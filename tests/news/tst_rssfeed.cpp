@@ -4,8 +4,10 @@
 // the items.
 
 #include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -77,6 +79,7 @@ private slots:
     void brokenAfterChannelKeepsItemsRead();
 
     void fetchFillsModelAndStartsRefresh();
+    void timedRefreshReachesTheServer();
     void failures_data();
     void failures();
     void redirectKeepsItemsAndUrl();
@@ -226,6 +229,37 @@ void tst_rssfeed::fetchFillsModelAndStartsRefresh()
     feed.setUrl(server.url("/other"));
     QCOMPARE(model.rowCount(), 0);
     QVERIFY(feed.title().isEmpty());
+}
+
+// The program's network manager keeps a disk cache, and a feed server may call its answer
+// fresh for an hour: the minute's refresh must still ask the server, or new items would wait
+// until the cached copy grew old.
+void tst_rssfeed::timedRefreshReachesTheServer()
+{
+    QTemporaryDir cacheFolder;
+    QVERIFY(cacheFolder.isValid());
+    LoopbackHttpServer server;
+    server.setRoute("/feed", rss(fixture("channel.xml")).withHeader("Cache-Control", "max-age=3600"));
+    QNetworkAccessManager manager;
+    auto *cache = new QNetworkDiskCache(&manager);
+    cache->setCacheDirectory(cacheFolder.path());
+    manager.setCache(cache);
+    RssFeedData feed;
+    feed.setNetworkAccessManager(&manager);
+    feed.setUrl(server.url("/feed"));
+    QSignalSpy fetched(&feed, &RssFeedData::dataFetched);
+    feed.fetch();
+    QVERIFY(fetched.wait());
+    QCOMPARE(server.requestCount(), 1);
+
+    // The refresh comes now rather than in a minute (the next one a minute later again); the
+    // server changed its feed meanwhile.
+    server.setRoute("/feed", rss(rssItems({"<item><title>new</title></item>"})));
+    connect(&server, &LoopbackHttpServer::requestReceived, feed.refreshTimer(),
+            [&feed] { feed.refreshTimer()->setInterval(RssFeedData::kRefreshInterval); });
+    feed.refreshTimer()->start(0);
+    QTRY_COMPARE(server.requestCount(), 2);
+    QTRY_COMPARE(titles(feed).value(0), QStringLiteral("new"));
 }
 
 void tst_rssfeed::failures_data()
