@@ -103,6 +103,12 @@ void ChartDrawings::activateTool(Orvane::ChartAction action)
         pane->enableChartAction(action);
 }
 
+void ChartDrawings::endPicks()
+{
+    for (QTAChartPlot *pane : m_studies->panes())
+        pane->endPicks();
+}
+
 // A finished pick becomes a drawing on the pane it was made on: the tool request gets the
 // chart's symbol and the picked points, and one insert command builds it there.
 QwtPlotItem *ChartDrawings::createDrawing(QVariantMap options)

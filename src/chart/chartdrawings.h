@@ -48,6 +48,8 @@ public:
     // A tool-box action: its "rubberBand" property picks the tool, its data the mode.
     void takeToolBoxAction(QAction *action);
     void activateTool(Orvane::ChartAction action);
+    // Every pane's pick in progress ends with nothing made (the chart shows another symbol).
+    void endPicks();
     QwtPlotItem *createDrawing(QVariantMap options);
 
     void clearSelection();

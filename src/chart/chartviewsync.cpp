@@ -1,11 +1,13 @@
 #include "chart/chartviewsync.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMultiMap>
 #include <QSettings>
 #include <QTimeZone>
 
 #include <qwt_plot_canvas.h>
+#include <qwt_plot_zoomer.h>
 #include <qwt_scale_draw.h>
 #include <qwt_scale_widget.h>
 
@@ -27,6 +29,7 @@
 #include "plot/crosshairplotpicker.h"
 #include "plot/horizontallinemarker.h"
 #include "plot/indicatorplot.h"
+#include "plot/measureplotpicker.h"
 #include "plot/partialrepaint.h"
 #include "plot/plotpanner.h"
 #include "plot/pricecurvecontroller.h"
@@ -74,6 +77,21 @@ void ChartViewSync::followPane(QTAChartPlot *pane)
             [this, axis = pane->axisWidget(kTimeAxis)] { scaleDivChanged(axis); });
     connect(pane, &QTAChartPlot::cursorLocationChanged, this, [this, pane](double x, double) { cursorMoved(pane, x); });
     connect(pane, &QTAChartPlot::yAxisWidgetWidthChanged, this, &ChartViewSync::syncYAxisMinimumExtent);
+    const QwtPicker *pickers[] = {pane->picker(), pane->measurePicker(), pane->zoomer()};
+    for (const QwtPicker *picker : pickers) {
+        connect(picker, &QwtPicker::activated, this, [this](bool on) {
+            if (!on)
+                catchUpLater();
+        });
+    }
+    pane->canvas()->installEventFilter(this);
+}
+
+bool ChartViewSync::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease)
+        catchUpLater();
+    return QObject::eventFilter(watched, event);
 }
 
 double ChartViewSync::leftPos() const
@@ -449,7 +467,8 @@ void ChartViewSync::takeBars(PriceUpdateReason reason)
     }
     if (reason == PriceUpdateReason::LastBarUpdated) {
         // A new bar: the studies recalculated their tail when the series told them.
-        price->ensureYSampleVisible();
+        if (!holdView())
+            price->ensureYSampleVisible();
         return;
     }
     // The studies recalculated when the series told them of the merge.
@@ -461,12 +480,50 @@ void ChartViewSync::takeBars(PriceUpdateReason reason)
         const QwtScaleDiv &div = price->axisScaleDiv(kTimeAxis);
         const double w = div.upperBound() - div.lowerBound();
         price->setAxisScale(kTimeAxis, i - w, i, 0);
+    } else if (holdView()) {
+        return;
     } else {
         price->autoScrollToEnd();
     }
     if (m_atXBeginning)
         fetchMoreLater();
     price->updateYAxisScaleToVisibleSamples();
+}
+
+bool ChartViewSync::holdView()
+{
+    bool busy = false;
+    for (const QTAChartPlot *pane : m_studies->panes())
+        busy = busy || pane->isInputInProgress();
+    if (busy)
+        m_viewHeld = true;
+    return busy;
+}
+
+void ChartViewSync::catchUpLater()
+{
+    if (!m_viewHeld || m_catchUpQueued)
+        return;
+    m_catchUpQueued = true;
+    QMetaObject::invokeMethod(this, [this] { catchUpAfterInput(); }, Qt::QueuedConnection);
+}
+
+void ChartViewSync::catchUpAfterInput()
+{
+    m_catchUpQueued = false;
+    if (!m_viewHeld)
+        return;
+    m_viewHeld = false;
+    // Still busy (a release that ended nothing, a pick waiting for its next click): held on.
+    if (holdView())
+        return;
+    CandlePlot *price = pricePane();
+    AutoReplotGuard guard(price);
+    price->autoScrollToEnd();
+    if (m_atXBeginning)
+        fetchMoreLater();
+    price->updateYAxisScaleToVisibleSamples();
+    price->ensureYSampleVisible();
 }
 
 void ChartViewSync::applyLiveTick()
@@ -479,7 +536,8 @@ void ChartViewSync::applyLiveTick()
     {
         AutoReplotGuard guard(price, false);
         m_priceLine->setSamples(*m_document->candles());
-        price->ensureYSampleVisible();
+        if (!holdView())
+            price->ensureYSampleVisible();
     }
     if (!price->autoReplot())
         return;

@@ -18,6 +18,7 @@
 #include "marketdata/marketdatatypes.h"
 
 class CandlePlot;
+class QEvent;
 class ChartDocument;
 class ChartStudies;
 class PriceCurveController;
@@ -101,6 +102,9 @@ public:
     void setAtXBeginning(bool at);
     void setAtXEnd(bool at);
 
+    // A release of the mouse on a pane's canvas may end the input that held the view.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     void atXBeginningChanged(bool at);
     void atXEndChanged(bool at);
@@ -111,6 +115,13 @@ private:
     void resetTimeAxis();
     void onFetchMoreTimeout();
     CandlePlot *pricePane() const;
+    // While a pick or a drag runs on any pane the view holds still: its points are pixels,
+    // read against the axes only when it ends. True (and the catch-up owed) when it holds.
+    bool holdView();
+    // Once the input has ended (after the release has been handled, so a pick's drawing is
+    // made first): the scroll and rescale that new bars and prices asked for meanwhile.
+    void catchUpLater();
+    void catchUpAfterInput();
 
     ChartDocument *m_document;
     ChartStudies *m_studies;
@@ -121,4 +132,6 @@ private:
     double m_rightEdgeTime = 0.0;
     bool m_atXBeginning = true;
     bool m_atXEnd = false;
+    bool m_viewHeld = false;
+    bool m_catchUpQueued = false;
 };

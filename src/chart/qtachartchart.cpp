@@ -473,6 +473,8 @@ void QTAChartChart::fillTimeFrameActionGroup()
 
 void QTAChartChart::onSymbolChanged(QString symbol)
 {
+    // Points picked on the old symbol's bars would land on the new symbol's.
+    m_drawings->endPicks();
     if (!m_stream->symbol().isEmpty())
         m_pricePlot->setAutoScale(true);
     showDrawingsForSymbol(symbol);

@@ -78,8 +78,15 @@ void CrossHairPlotPicker::append(const QPoint &pos)
 
 void CrossHairPlotPicker::follow(const QPoint &pos)
 {
+    // Back on the canvas while switched off (a pick waiting for its next click): the cross
+    // starts again under the pointer, unseen until switched on, so that what reads it (the
+    // data tip) goes on following the pointer.
+    if (!isActive()) {
+        doAppend(pos);
+        return;
+    }
     const QPolygon points = pickedPoints();
-    if (!isActive() || points.isEmpty())
+    if (points.isEmpty())
         return;
     if (points.constLast() == pos)
         Q_EMIT QwtPicker::moved(pos);

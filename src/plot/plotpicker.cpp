@@ -1,6 +1,7 @@
 #include "plot/plotpicker.h"
 
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
@@ -133,6 +134,15 @@ void PlotPicker::setDisabled(bool b)
     // clicks as further points of a selection that no longer exists.
     reset();
     setEnabled(!b);
+}
+
+void PlotPicker::widgetKeyPressEvent(QKeyEvent *event)
+{
+    // A key that started a pick would show a rubber band the user never asked for, at the
+    // pointer wherever it rests, and ending it takes a key nothing tells of.
+    if (!isActive() && (keyMatch(KeySelect1, event) || keyMatch(KeySelect2, event)))
+        return;
+    QwtPlotPicker::widgetKeyPressEvent(event);
 }
 
 void PlotPicker::setPointSize(double pointSize)

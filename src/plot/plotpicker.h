@@ -9,6 +9,7 @@
 
 #include <qwt_plot_picker.h>
 
+class QKeyEvent;
 class QLocale;
 
 class PlotPicker : public QwtPlotPicker
@@ -43,6 +44,8 @@ public:
     void setTimeZone(const QTimeZone &zone) { m_timeZone = zone; }
 
     void drawRubberBand(QPainter *painter) const override;
+    // Ends a pick in progress without a selection: its points make no drawing.
+    void abort() { reset(); }
 
 public Q_SLOTS:
     void setDisplayDigits(int digits);
@@ -59,6 +62,9 @@ protected:
     // the first click) makes no selection.
     bool accept(QPolygon &points) const override;
     QwtText trackerTextF(const QPointF &pos) const override;
+    // A pick starts with the mouse only: the selection keys (Return, Space) add to or end a
+    // pick in progress and do nothing while none runs.
+    void widgetKeyPressEvent(QKeyEvent *event) override;
 
     // Points per whole minute from p0 to p (plot coordinates); bar times come from the
     // pane's bars. Times less than a minute apart give an infinite or undefined slope.

@@ -106,6 +106,9 @@ QTAChartPlot::QTAChartPlot(QWidget *parent)
     m_zoomer->setTrackerMode(QwtPicker::AlwaysOff);
     m_zoomer->setMousePattern(QwtEventPattern::MouseSelect2, Qt::RightButton, Qt::ControlModifier);
     m_zoomer->setMousePattern(QwtEventPattern::MouseSelect3, Qt::RightButton);
+    // A zoom rectangle starts with the mouse only, like every pick on the pane.
+    m_zoomer->setKeyPattern(QwtEventPattern::KeySelect1, Qt::Key_unknown);
+    m_zoomer->setKeyPattern(QwtEventPattern::KeySelect2, Qt::Key_unknown);
     m_zoomer->setEnabled(false);
 
     m_magnifier = new PlotMagnifier(canvas());
@@ -518,6 +521,17 @@ bool QTAChartPlot::eventFilter(QObject *watched, QEvent *event)
             if (m_ensureLastVisible)
                 scrollToEnd();
             fitWatermarkFont();
+        } else if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick
+                   || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove) {
+            // Moves too: a release that went elsewhere (a dialog opened by the press) is not
+            // taken for a button held for good.
+            m_heldButtons = static_cast<QMouseEvent *>(event)->buttons();
+        } else if (type == QEvent::FocusOut) {
+            // Keys no longer reach the canvas, Escape among them: a pick left waiting for its
+            // next click would stay on the chart with no way to end it. A drag keeps going
+            // until its release, whatever took the focus meanwhile.
+            if (m_heldButtons == Qt::NoButton)
+                endPicks();
         }
     }
 
@@ -754,6 +768,8 @@ void QTAChartPlot::enableChartAction(Orvane::ChartAction action)
 {
     if (action == m_chartAction)
         return;
+    // A pick begun with the old tool is not finished by the new one.
+    endPicks();
     m_chartAction = action;
     const int mode = int(action);
     const bool editorOn = mode == Orvane::Selection || mode == Orvane::Move || mode == Orvane::Eraser
@@ -800,8 +816,21 @@ void QTAChartPlot::setRubberBand(int mode)
         {pickercode::VerticalZone, 18}
     };
     const auto it = pickerModes.constFind(mode);
+    endPicks();
     if (it != pickerModes.constEnd())
         m_picker->setPickerMode(it.value());
+}
+
+void QTAChartPlot::endPicks()
+{
+    m_picker->abort();
+    m_measurePicker->abort();
+}
+
+bool QTAChartPlot::isInputInProgress() const
+{
+    return m_picker->isActive() || m_measurePicker->isActive() || m_zoomer->isActive()
+           || m_heldButtons != Qt::NoButton;
 }
 
 void QTAChartPlot::autoScrollToEnd()

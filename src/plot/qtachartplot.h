@@ -132,6 +132,11 @@ public:
     PlotDraftingScale *draftingScale() const { return m_draftingScale; }
 
     Orvane::ChartAction chartAction() const { return m_chartAction; }
+    // Ends the drawing or measure pick in progress, if any, with nothing made.
+    void endPicks();
+    // A pick runs or a mouse button is held on the canvas (a drag of a drawing, a pan): the
+    // points taken so far are pixels that still have to be read against the axes as they are.
+    bool isInputInProgress() const;
     double defaultChartShift() const { return m_defaultChartShift; }
     void setDisplayName(const QString &text, bool allCaps);
 
@@ -316,6 +321,8 @@ private:
     // is there.
     QPoint m_pointer;
     bool m_pointerOnCanvas = false;
+    // The mouse buttons held down on the canvas.
+    Qt::MouseButtons m_heldButtons = Qt::NoButton;
     bool m_autoScale = true;
     Orvane::AxisScaleType m_axisScaleType = Orvane::Linear;
     int m_displayDigits = 0;

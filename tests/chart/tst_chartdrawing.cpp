@@ -12,8 +12,10 @@
 #include <QtTest>
 
 #include <qwt_plot_canvas.h>
+#include <qwt_plot_zoomer.h>
 #include <qwt_symbol.h>
 
+#include <cmath>
 #include <memory>
 
 #include "app/facade/appcore.h"
@@ -72,13 +74,27 @@ void perform(QWidget *canvas, Gesture gesture, const QVector<QPoint> &points)
     }
 }
 
-// A tool action as the tools toolbar carries it: mode 8 and the tool's rubber band.
-std::unique_ptr<QAction> toolAction(int rubberBand)
+// A tool action as the tools toolbar carries it: the interaction mode (8 for the drawing
+// tools) and the tool's rubber band.
+std::unique_ptr<QAction> toolAction(int rubberBand, int mode = Orvane::DrawingTool)
 {
     auto action = std::make_unique<QAction>();
-    action->setData(int(Orvane::DrawingTool));
+    action->setData(mode);
     action->setProperty("rubberBand", rubberBand);
     return action;
+}
+
+void keyOn(QWidget *canvas, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(canvas, &release);
+}
+
+bool anyPickActive(const QTAChartPlot *pane)
+{
+    return pane->picker()->isActive() || pane->measurePicker()->isActive() || pane->zoomer()->isActive();
 }
 
 AbstractDrawing *addTrend(QTAChartPlot *pane, double from, double to, const QString &symbol)
@@ -128,6 +144,12 @@ private Q_SLOTS:
     void textDrop_data();
     void textDrop();
     void chartSymbolDrop();
+    void keysStartNoPick_data();
+    void keysStartNoPick();
+    void pickEndsWhenTheChartMovesOn_data();
+    void pickEndsWhenTheChartMovesOn();
+    void newBarsWaitForTheInputToEnd_data();
+    void newBarsWaitForTheInputToEnd();
 };
 
 void tst_chartdrawing::toolDrawsByMouse_data()
@@ -526,6 +548,200 @@ void tst_chartdrawing::chartSymbolDrop()
     QDragEnterEvent refused(at, Qt::CopyAction, &only, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(rig.chart.get(), &refused);
     QVERIFY(!refused.isAccepted());
+}
+
+void tst_chartdrawing::keysStartNoPick_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("rubberBand");
+    QTest::addColumn<int>("key");
+
+    QTest::newRow("trend line, Return") << int(Orvane::DrawingTool) << int(pickercode::TwoPoints) << int(Qt::Key_Return);
+    QTest::newRow("trend line, Space") << int(Orvane::DrawingTool) << int(pickercode::TwoPoints) << int(Qt::Key_Space);
+    QTest::newRow("triangle, Return") << int(Orvane::DrawingTool) << int(pickercode::ThreePoints) << int(Qt::Key_Return);
+    QTest::newRow("selection, Return") << int(Orvane::Selection) << int(pickercode::None) << int(Qt::Key_Return);
+    QTest::newRow("hand, Return") << int(Orvane::Hand) << int(pickercode::None) << int(Qt::Key_Return);
+    QTest::newRow("measure, Return") << int(Orvane::Measure) << int(pickercode::TwoPoints) << int(Qt::Key_Return);
+    QTest::newRow("zoom, Return") << int(Orvane::Zoom) << int(pickercode::None) << int(Qt::Key_Return);
+}
+
+// A pick starts with the mouse only: the selection keys on a chart that holds the focus,
+// pressed again and again with the pointer moving between, start nothing and draw nothing.
+void tst_chartdrawing::keysStartNoPick()
+{
+    QFETCH(int, mode);
+    QFETCH(int, rubberBand);
+    QFETCH(int, key);
+
+    charttest::ChartRig rig;
+    QVERIFY(rig.load(streamtest::makeBars(streamtest::kBase - 100 * streamtest::kM5, 100)));
+    QTAChartChart *chart = rig.chart.get();
+    CandlePlot *pane = chart->pricePlot();
+    const std::unique_ptr<QAction> action = toolAction(rubberBand, mode);
+    chart->slotSelectedToolBoxAction(action.get());
+    QSignalSpy picks(chart, &QTAChartChart::selectionMade);
+    QWidget *canvas = pane->canvas();
+    const auto before = pane->drawings().size();
+
+    for (int i = 0; i < 4; ++i) {
+        charttest::move(canvas, QPoint(canvas->width() * (20 + 15 * i) / 100, canvas->height() * (30 + 10 * i) / 100));
+        keyOn(canvas, key);
+        QVERIFY2(!anyPickActive(pane), qPrintable(QStringLiteral("key %1").arg(i + 1)));
+    }
+    keyOn(canvas, Qt::Key_Space);
+    QVERIFY(!anyPickActive(pane));
+    QCOMPARE(picks.count(), 0);
+    QCOMPARE(pane->drawings().size(), before);
+}
+
+void tst_chartdrawing::pickEndsWhenTheChartMovesOn_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("held");
+
+    QTest::newRow("focus lost between clicks") << "focus" << false;
+    QTest::newRow("another tool") << "tool" << false;
+    QTest::newRow("another interaction mode") << "mode" << false;
+    QTest::newRow("another symbol") << "symbol" << false;
+    // The release of a drag still comes to the canvas: the drag draws as ever.
+    QTest::newRow("focus lost during a drag") << "focus" << true;
+}
+
+// A pick waiting for its next click ends with nothing drawn when the focus leaves the chart,
+// another tool is chosen or the chart switches to another symbol.
+void tst_chartdrawing::pickEndsWhenTheChartMovesOn()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, held);
+
+    charttest::ChartRig rig;
+    QVERIFY(rig.load(streamtest::makeBars(streamtest::kBase - 100 * streamtest::kM5, 100)));
+    QTAChartChart *chart = rig.chart.get();
+    CandlePlot *pane = chart->pricePlot();
+    const std::unique_ptr<QAction> action = toolAction(held ? pickercode::TwoPoints : pickercode::ThreePoints);
+    chart->slotSelectedToolBoxAction(action.get());
+    QSignalSpy picks(chart, &QTAChartChart::selectionMade);
+    QWidget *canvas = pane->canvas();
+    const auto at = [canvas](int x, int y) { return QPoint(canvas->width() * x / 100, canvas->height() * y / 100); };
+
+    if (held) {
+        press(canvas, at(20, 30));
+        charttest::move(canvas, at(40, 50), Qt::LeftButton);
+    } else {
+        click(canvas, at(20, 30));
+        charttest::move(canvas, at(40, 50));
+    }
+    QVERIFY(pane->picker()->isActive());
+
+    if (change == QLatin1String("focus")) {
+        QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+        QCoreApplication::sendEvent(canvas, &out);
+    } else if (change == QLatin1String("tool")) {
+        const std::unique_ptr<QAction> other = toolAction(pickercode::Rectangle);
+        chart->slotSelectedToolBoxAction(other.get());
+    } else if (change == QLatin1String("mode")) {
+        const std::unique_ptr<QAction> selection = toolAction(pickercode::None, Orvane::Selection);
+        chart->slotSelectedToolBoxAction(selection.get());
+    } else {
+        chart->setChartSymbol(fx::ChartSymbol(QStringLiteral("ETH-USD"), rig.rig.feed.feed()));
+        streamtest::spin();
+    }
+
+    if (held) {
+        QVERIFY(pane->picker()->isActive());
+        charttest::move(canvas, at(60, 40), Qt::LeftButton);
+        release(canvas, at(60, 40));
+        QCOMPARE(picks.count(), 1);
+        return;
+    }
+    QVERIFY(!pane->picker()->isActive());
+    QVERIFY(pane->picker()->selection().isEmpty());
+    charttest::move(canvas, at(60, 40));
+    QVERIFY(!pane->picker()->isActive());
+    QCOMPARE(picks.count(), 0);
+}
+
+void tst_chartdrawing::newBarsWaitForTheInputToEnd_data()
+{
+    QTest::addColumn<bool>("pick");
+
+    QTest::newRow("a trend line being drawn") << true;
+    QTest::newRow("a trend line being moved") << false;
+}
+
+// With Track Right on and the view scrolled back, a bar that closes while a pick or a drag is
+// held leaves the view where it is, so the line lands on the bars under the pointer; the view
+// shows the new bar once the input ends.
+void tst_chartdrawing::newBarsWaitForTheInputToEnd()
+{
+    QFETCH(bool, pick);
+
+    charttest::ChartRig rig;
+    QVERIFY(rig.load(streamtest::makeBars(streamtest::kBase - 200 * streamtest::kM5, 200)));
+    QTAChartChart *chart = rig.chart.get();
+    CandlePlot *pane = chart->pricePlot();
+    QVERIFY(pane->ensureLastVisible());
+    // Away from both ends: older bars are not asked for, the newest are out of sight.
+    pane->setAxisScale(QwtPlot::xBottom, 60, 120);
+    pane->replot();
+    streamtest::spin();
+    const QwtScaleDiv view = pane->axisScaleDiv(QwtPlot::xBottom);
+    QCOMPARE(view.upperBound(), 120.0);
+
+    QWidget *canvas = pane->canvas();
+    const auto at = [canvas](int x, int y) { return QPoint(canvas->width() * x / 100, canvas->height() * y / 100); };
+    QPoint from = at(25, 40);
+    const QPoint to = at(70, 60);
+    // The main window's answer to a finished pick: a trend line.
+    QwtPlotItem *made = nullptr;
+    connect(chart, &QTAChartChart::selectionMade, this, [&] {
+        QVariantMap request;
+        request.insert(QStringLiteral("pen"), QPen(Qt::darkGreen, 2));
+        request.insert(QStringLiteral("drawingOptions"), 0);
+        request.insert(QStringLiteral("drawingTool"), 0);
+        made = chart->createDrawing(request);
+    });
+    AbstractDrawing *moved = nullptr;
+    if (pick) {
+        const std::unique_ptr<QAction> action = toolAction(pickercode::TwoPoints);
+        chart->slotSelectedToolBoxAction(action.get());
+    } else {
+        chart->activateChartTool(Orvane::Move);
+        const double bar = std::round(pane->invTransform(QwtPlot::xBottom, from.x()));
+        const double price = pane->invTransform(QwtPlot::yRight, from.y());
+        auto *factory = qobject_cast<DrawingFactory *>(pane->drawingFactory());
+        moved = factory->createTrend(QPointF(bar - 5, price), QPointF(bar + 5, price), QPen(Qt::blue, 2));
+        moved->setChartSymbol(streamtest::kSymbol);
+        pane->addDrawing(moved);
+        pane->replot();
+        moved->setSelected(true);
+        from = pixelOf(pane, QPointF(bar, price));
+    }
+    const double fromBar = pane->invTransform(QwtPlot::xBottom, from.x());
+    const double toBar = pane->invTransform(QwtPlot::xBottom, to.x());
+    const double movedStart = moved ? moved->point1().x() : 0.0;
+
+    press(canvas, from);
+    charttest::move(canvas, (from + to) / 2, Qt::LeftButton);
+    // The live bar closes: a price of the next bar's period opens a new one.
+    rig.rig.feed.pushPrice(streamtest::quote(streamtest::kBase + 1000, 300.0));
+    streamtest::spin();
+    QCOMPARE(chart->candles()->size(), 201);
+    QCOMPARE(pane->axisScaleDiv(QwtPlot::xBottom), view);
+    charttest::move(canvas, to, Qt::LeftButton);
+    release(canvas, to);
+
+    if (pick) {
+        auto *line = dynamic_cast<AbstractDrawing *>(made);
+        QVERIFY(line);
+        QVERIFY2(qAbs(line->point1().x() - fromBar) <= 1.0, qPrintable(QString::number(line->point1().x())));
+        QVERIFY2(qAbs(line->point2().x() - toBar) <= 1.0, qPrintable(QString::number(line->point2().x())));
+    } else {
+        QVERIFY2(qAbs(moved->point1().x() - (movedStart + toBar - fromBar)) <= 1.0,
+                 qPrintable(QString::number(moved->point1().x())));
+    }
+    // Once the input has ended, Track Right shows the new bar.
+    QTRY_VERIFY(pane->axisScaleDiv(QwtPlot::xBottom).upperBound() >= 200);
 }
 
 QTEST_MAIN(tst_chartdrawing)

@@ -1,6 +1,7 @@
 // The read-outs of the bar under the cursor: the chart's floating data tip (rows, formats,
 // visibility modes, dragging) and the main window's data window.
 
+#include <QAction>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -19,6 +20,9 @@
 #include "chartrig.h"
 #include "core/chartcolorscheme.h"
 #include "plot/candleplot.h"
+#include "plot/drawingtypes.h"
+#include "plot/orvane.h"
+#include "plot/plotpicker.h"
 #include "plot/relativestrengthindexplot.h"
 #include "plot/timescaledraw.h"
 #include "plot/indicatorplot.h"
@@ -121,6 +125,7 @@ private slots:
     void visibilityModes();
     void neverAnEmptyFrame();
     void followsThePointerInAndOut();
+    void followsThePointerWithADrawingTool();
     void noRowsOfARemovedStudy();
     void colourScheme();
     void dragging();
@@ -410,6 +415,48 @@ void TestDataTip::followsThePointerInAndOut()
 
     h.leave();
     QVERIFY(!tip->isVisible());
+}
+
+// With a drawing tool the tip names the bar under the pointer as ever: before a pick, while a
+// pick waits for its next click, and on a return to the chart during that wait.
+void TestDataTip::followsThePointerWithADrawingTool()
+{
+    DrivenClock clock;
+    charttest::HostedChart h;
+    QTAChartChart *chart = h.r.chart.get();
+    QVERIFY(h.r.load(streamtest::makeBars(kBase - 50 * kM5, 50)));
+    streamtest::spin();
+    QAction tool;
+    tool.setData(int(Orvane::DrawingTool));
+    tool.setProperty("rubberBand", int(pickercode::ThreePoints));
+    chart->slotSelectedToolBoxAction(&tool);
+    DataTipWidget *tip = chart->dataTip();
+    CandlePlot *price = chart->pricePlot();
+    const QwtScaleDiv &div = price->axisScaleDiv(QwtPlot::xBottom);
+    const int first = qMax(0, int(std::ceil(div.lowerBound())));
+    const int last = qMin(49, int(std::floor(div.upperBound())));
+    QVERIFY(last - first > 12);
+    auto bar = [](int i) { return QStringLiteral("%1/50").arg(i + 1); };
+
+    h.leave();
+    h.moveTo(price->canvas(), overBar(price, first + 3));
+    QCOMPARE(barRow(tip), bar(first + 3));
+    h.moveTo(price->canvas(), overBar(price, first + 6));
+    QCOMPARE(barRow(tip), bar(first + 6));
+
+    QTest::mouseClick(h.host.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      price->canvas()->mapTo(&h.host, overBar(price, first + 6)));
+    QVERIFY(price->picker()->isActive());
+    h.moveTo(price->canvas(), overBar(price, first + 9));
+    QCOMPARE(barRow(tip), bar(first + 9));
+    h.moveTo(price->canvas(), overBar(price, first + 11));
+    QCOMPARE(barRow(tip), bar(first + 11));
+
+    h.leave();
+    h.moveTo(price->canvas(), overBar(price, last - 4));
+    QCOMPARE(barRow(tip), bar(last - 4));
+    h.moveTo(price->canvas(), overBar(price, last - 2));
+    QCOMPARE(barRow(tip), bar(last - 2));
 }
 
 // The rows go with their study at once, not at the next move of the pointer; a new study's
