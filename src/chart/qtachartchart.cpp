@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "app/facade/appcore.h"
+#include "core/log.h"
 #include "marketdata/itradingsession.h"
 #include "widgets/activityindicatorview.h"
 #include "app/accelerator/autoaltkeyaccelerator.h"
@@ -183,6 +184,12 @@ void QTAChartChart::construct(ITradingSession *session, CandleStream *stream)
     connect(m_stream, &CandleStream::samplesReset, this, [this] { showPriceLine(false); });
     connect(m_stream, &CandleStream::samplesLoaded, m_activityIndicator, &ActivityIndicatorView::stopAnimating);
     connect(m_stream, &CandleStream::dataStatusTextChanged, this, &QTAChartChart::updateDataStatusDisplay);
+    // Nothing will load: the spinner stops, and the log keeps the reason beside the chart's.
+    connect(m_stream, &CandleStream::unknownSymbol, m_activityIndicator, &ActivityIndicatorView::stopAnimating);
+    connect(m_stream, &CandleStream::unknownSymbol, this, [](const QString &message) {
+        if (const QSharedPointer<kestal::Log> log = AppCore::log())
+            log->error(message);
+    });
 }
 
 void QTAChartChart::buildPricePane()

@@ -61,7 +61,8 @@ signals:
     void replaceChartIntervalRequested(QString interval);
     void showTicketsForSymbolRequested(QString symbol);
     // "s " and "c " with a feed: the feed's name as the quote board spells it when it lists
-    // the symbol, else as typed (upper case); the receiver checks that the feed exists.
+    // the symbol, else as typed (upper case); the receiver checks that the feed exists and
+    // asks the feed for its own spelling of the symbol, which may be in any case.
     void replaceChartInstrumentRequested(fx::ChartSymbol symbol);
     void showChartForInstrumentRequested(fx::ChartSymbol symbol);
 

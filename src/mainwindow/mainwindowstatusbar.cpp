@@ -92,12 +92,16 @@ void MainWindowStatusBar::setup(BestBidOfferTableModel *quoteBoard)
 
 fx::ChartSymbol MainWindowStatusBar::knownFeedSymbol(const fx::ChartSymbol &symbol)
 {
-    // A typed feed name is upper case; the feeds spell theirs as they like.
+    // A typed feed name is upper case; the feeds spell theirs as they like, and so their
+    // symbols ("tBTCUSD", "eth_usdt"): the feed names its own spelling of what was typed. A
+    // symbol it does not know stays as typed, and its chart says so.
     cxdata::marketdata::PriceHistoryMediator *mediator = AppCore::priceHistoryMediator();
     const QVector<fx::DataFeed> feeds = mediator ? mediator->dataFeeds() : QVector<fx::DataFeed>();
     for (const fx::DataFeed &feed : feeds) {
-        if (feed.name().compare(symbol.dataFeed.name(), Qt::CaseInsensitive) == 0)
-            return fx::ChartSymbol(symbol.symbol, feed);
+        if (feed.name().compare(symbol.dataFeed.name(), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString own = mediator->feedSymbol(feed, symbol.symbol);
+        return fx::ChartSymbol(own.isEmpty() ? symbol.symbol : own, feed);
     }
     showMessageFor(OrvaneMainWindow::tr("There is no data feed \"%1\"").arg(symbol.dataFeed.name()), -1);
     return fx::ChartSymbol(symbol.symbol, fx::DataFeed());

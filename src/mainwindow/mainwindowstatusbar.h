@@ -54,8 +54,9 @@ public:
     void showServerTime();
     void updateLocalServerTime();
 
-    // The symbol on the registered feed of that name (compared without regard to case); no
-    // feed, and a message in the status bar, when there is none.
+    // The symbol on the registered feed of that name (compared without regard to case), in
+    // the feed's own spelling when the feed knows it in any letter case; no feed, and a
+    // message in the status bar, when there is none.
     fx::ChartSymbol knownFeedSymbol(const fx::ChartSymbol &symbol);
 
 private:

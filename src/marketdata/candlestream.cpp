@@ -101,6 +101,7 @@ void CandleStream::connectMediator()
     // The mediator carries every feed's signals; the stream filters for its own.
     connect(m_mediator, &cxdata::IPriceHistoryMediator::chartSessionStateChanged, this,
             &CandleStream::onChartSessionStateChanged);
+    connect(m_mediator, &cxdata::IPriceHistoryMediator::symbolListLoaded, this, &CandleStream::onSymbolListLoaded);
     connect(m_mediator, &cxdata::IPriceHistoryMediator::requestFinished, this, &CandleStream::onRequestFinished);
     connect(m_mediator, &cxdata::IPriceHistoryMediator::requestFailed, this, &CandleStream::onRequestFailed);
     // Live prices in batches: a feed's batch is taken in one step and notifies the series once.
@@ -276,6 +277,14 @@ void CandleStream::onChartSessionStateChanged(const fx::DataFeed &dataFeed, cxda
         loadData();
 }
 
+void CandleStream::onSymbolListLoaded(const fx::DataFeed &dataFeed)
+{
+    // A symbol the feed knows loads when the feed connects; only one it did not know (or
+    // could not know yet) is looked up again, so loaded charts keep their bars.
+    if (dataFeed == m_dataFeed && !m_attributesValid)
+        loadData();
+}
+
 void CandleStream::updateOfferID()
 {
     SymbolAttributes attributes;
@@ -342,6 +351,7 @@ void CandleStream::reloadDataNow()
 {
     m_reloadTimer->stop();
     if (!m_mediator || !m_attributesValid || m_interval.isEmpty()) {
+        reportUnknownSymbol();
         stopQueueingUnlessLoading();
         return;
     }
@@ -377,6 +387,19 @@ QString CandleStream::sendRequest(const cxdata::PriceHistoryRequest &request)
     if (!id.isEmpty())
         m_pendingRequestIds.append(id);
     return id;
+}
+
+void CandleStream::reportUnknownSymbol()
+{
+    // A feed that is ready and has no attributes for the symbol does not know it: nothing
+    // would ever load, so the chart says why instead of waiting.
+    if (!m_mediator || m_attributesValid || m_dataFeed.isEmpty() || m_symbol.isEmpty()
+        || !m_mediator->isSymbolListLoaded(m_dataFeed))
+        return;
+    m_historyError = tr("%1 does not know the symbol %2").arg(m_dataFeed.name(), m_symbol);
+    qWarning("%s", qPrintable(m_historyError));
+    setDataStatusText(m_historyError);
+    emit unknownSymbol(m_historyError);
 }
 
 bool CandleStream::feedAcceptsRequests() const

@@ -80,7 +80,8 @@ public:
     QuotationSide bidAskSide() const { return m_bidAskSide; }
     bool showWeekendData() const { return m_showWeekendData; }
     QString dataStatusText() const { return m_dataStatusText; }
-    // The feed's text of the last failed history request; empty again after a reload.
+    // The feed's text of the last failed history request, or that the ready feed does not
+    // know the symbol; empty again after a reload.
     QString historyError() const { return m_historyError; }
 
     void setBidAskSide(QuotationSide side);
@@ -135,6 +136,8 @@ signals:
     void symbolAttributesLoaded(cxdata::marketdata::SymbolAttributes);
     void dataStatusTextChanged(QString dataStatusText);
     void openPriceCandlesModeChanged(cxdata::marketdata::OpenPriceCandlesMode);
+    // The feed is ready and does not know the symbol; the text says so, as the data status.
+    void unknownSymbol(QString message);
 
 public slots:
     void setDataFeed(fx::DataFeed arg);
@@ -169,6 +172,7 @@ private slots:
     void slotCancelRequest();
     void updateOfferID();
     void onChartSessionStateChanged(const fx::DataFeed &dataFeed, cxdata::session::ChartSessionState status);
+    void onSymbolListLoaded(const fx::DataFeed &dataFeed);
     void loadData();
     // A batch of live prices of any feed; the stream takes those of its feed and symbol.
     void onPricesUpdated(const fx::DataFeed &dataFeed, const QVector<cxdata::marketdata::PriceUpdate> &priceUpdates);
@@ -177,6 +181,7 @@ private:
     void connectMediator();
     const TACandles &bars() const { return m_series->bars(); }
     bool feedAcceptsRequests() const;
+    void reportUnknownSymbol();
     cxdata::PriceHistoryRequest buildRequest() const;
     // Sends the request; the id (empty when refused) joins the pending ids.
     QString sendRequest(const cxdata::PriceHistoryRequest &request);

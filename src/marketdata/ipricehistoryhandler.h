@@ -40,6 +40,12 @@ public slots:
     virtual QVector<cxdata::InstrumentInfo> getInstruments(const QStringList &names) = 0;
     // Fills the attributes and returns true when the symbol is known.
     virtual bool getSymbolAttributes(const QString &symbol, cxdata::marketdata::SymbolAttributes &attributes) = 0;
+    // The feed's own spelling of a symbol typed in any letter case; empty when the feed does
+    // not know it. By default the text as it is, or in upper case, whichever the feed knows.
+    virtual QString feedSymbol(const QString &typed);
+    // Whether the feed has its list of symbols, so that one it has no attributes for is
+    // unknown to it rather than not loaded yet. By default, while it accepts history requests.
+    virtual bool isSymbolListLoaded();
     virtual bool isBrokerFeed() = 0;
     // Starts the request and returns its id, or an empty id when it is refused. The answer is
     // exactly one requestFinished or requestFailed with that id, always after the call.
@@ -63,6 +69,8 @@ signals:
     // The error text begins with the upper-case feed name.
     void requestFailed(const QString &requestId, const QString &error);
     void chartSessionStateChanged(IPriceHistoryHandler *handler, session::ChartSessionState state);
+    // The feed's list of symbols was loaded (again): symbols may have become known.
+    void symbolListLoaded(IPriceHistoryHandler *handler);
     void priceUpdated(IPriceHistoryHandler *handler, const marketdata::PriceUpdate &priceUpdate);
     void quoteUpdated(IPriceHistoryHandler *handler, const marketdata::QuoteUpdate &quote);
     void internalWatchlistChanged(IPriceHistoryHandler *handler, const QString &instrument, bool subscribed);

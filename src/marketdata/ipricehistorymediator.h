@@ -38,6 +38,13 @@ public slots:
     virtual bool getSymbolAttributes(const fx::DataFeed &dataFeed, const QString &symbol,
                                      cxdata::marketdata::SymbolAttributes &attributes) = 0;
     virtual bool isBrokerFeed(const fx::DataFeed &dataFeed) = 0;
+    // The feed's own spelling of a symbol typed in any letter case; empty when the feed (or
+    // the symbol) is unknown.
+    virtual QString feedSymbol(const fx::DataFeed &dataFeed, const QString &typed) = 0;
+    // Whether the feed has its list of symbols (see IPriceHistoryHandler); false for no feed.
+    virtual bool isSymbolListLoaded(const fx::DataFeed &dataFeed) = 0;
+    // Whether the feed offers bars of that length in seconds (0: ticks); false for no feed.
+    virtual bool isIntervalSupported(const fx::DataFeed &dataFeed, int seconds) = 0;
     virtual QString requestPriceHistory(const cxdata::PriceHistoryRequest &request) = 0;
     virtual QString requestPriceHistory(const fx::DataFeed &dataFeed, const cxdata::PriceHistoryRequest &request) = 0;
     virtual void cancelRequest(const QString &requestId) = 0;
@@ -57,6 +64,7 @@ public slots:
 
 signals:
     void chartSessionStateChanged(const fx::DataFeed &dataFeed, cxdata::session::ChartSessionState state);
+    void symbolListLoaded(const fx::DataFeed &dataFeed);
     void requestFinished(const cxdata::PriceHistoryResponse &response);
     void requestFailed(const QString &requestId, const QString &error);
     void priceUpdated(const fx::DataFeed &dataFeed, const cxdata::marketdata::PriceUpdate &priceUpdate);

@@ -23,6 +23,12 @@ public:
     {
         return symbolRecord(chartSymbol.dataFeed, chartSymbol.symbol);
     }
+    // The record of that feed whose symbol is the text as typed, in any letter case: the
+    // exact spelling first, else the first record that differs from it in case alone.
+    virtual SymbolRecordPtr findSymbolRecord(const fx::DataFeed &dataFeed, const QString &typed) const
+    {
+        return symbolRecord(dataFeed, typed);
+    }
 
 signals:
     // The catalogue was (re)loaded with records of these feeds.

@@ -35,6 +35,8 @@ void PriceHistoryMediator::registerHandler(IPriceHistoryHandler *handler, const 
     connect(handler, &IPriceHistoryHandler::requestFailed, this, &PriceHistoryMediator::onRequestFailed, type);
     connect(handler, &IPriceHistoryHandler::chartSessionStateChanged, this,
             &PriceHistoryMediator::onHandlerChartSessionStateChanged, type);
+    connect(handler, &IPriceHistoryHandler::symbolListLoaded, this, &PriceHistoryMediator::onHandlerSymbolListLoaded,
+            type);
     connect(handler, &IPriceHistoryHandler::priceUpdated, this, &PriceHistoryMediator::onHandlerPriceUpdate, type);
     connect(handler, &IPriceHistoryHandler::pricesUpdated, this, &PriceHistoryMediator::onHandlerPricesUpdate, type);
     connect(handler, &IPriceHistoryHandler::quoteUpdated, this, &PriceHistoryMediator::onHandlerQuoteUpdate, type);
@@ -102,6 +104,24 @@ bool PriceHistoryMediator::isBrokerFeed(const fx::DataFeed &dataFeed)
 {
     IPriceHistoryHandler *handler = handlerFor(dataFeed);
     return handler && handler->isBrokerFeed();
+}
+
+bool PriceHistoryMediator::isIntervalSupported(const fx::DataFeed &dataFeed, int seconds)
+{
+    IPriceHistoryHandler *handler = handlerFor(dataFeed);
+    return handler && handler->isIntervalSupported(seconds);
+}
+
+QString PriceHistoryMediator::feedSymbol(const fx::DataFeed &dataFeed, const QString &typed)
+{
+    IPriceHistoryHandler *handler = handlerFor(dataFeed);
+    return handler ? handler->feedSymbol(typed) : QString();
+}
+
+bool PriceHistoryMediator::isSymbolListLoaded(const fx::DataFeed &dataFeed)
+{
+    IPriceHistoryHandler *handler = handlerFor(dataFeed);
+    return handler && handler->isSymbolListLoaded();
 }
 
 QString PriceHistoryMediator::requestPriceHistory(const cxdata::PriceHistoryRequest &request)
@@ -221,6 +241,12 @@ void PriceHistoryMediator::onHandlerChartSessionStateChanged(IPriceHistoryHandle
 {
     if (const fx::DataFeed *feed = feedOf(handler))
         emit chartSessionStateChanged(*feed, state);
+}
+
+void PriceHistoryMediator::onHandlerSymbolListLoaded(IPriceHistoryHandler *handler)
+{
+    if (const fx::DataFeed *feed = feedOf(handler))
+        emit symbolListLoaded(*feed);
 }
 
 void PriceHistoryMediator::onHandlerPriceUpdate(IPriceHistoryHandler *handler, const marketdata::PriceUpdate &priceUpdate)

@@ -34,6 +34,9 @@ public slots:
     bool getSymbolAttributes(const fx::DataFeed &dataFeed, const QString &symbol,
                              cxdata::marketdata::SymbolAttributes &attributes) override;
     bool isBrokerFeed(const fx::DataFeed &dataFeed) override;
+    bool isIntervalSupported(const fx::DataFeed &dataFeed, int seconds) override;
+    QString feedSymbol(const fx::DataFeed &dataFeed, const QString &typed) override;
+    bool isSymbolListLoaded(const fx::DataFeed &dataFeed) override;
     QString requestPriceHistory(const cxdata::PriceHistoryRequest &request) override;
     QString requestPriceHistory(const fx::DataFeed &dataFeed, const cxdata::PriceHistoryRequest &request) override;
     void cancelRequest(const QString &requestId) override;
@@ -54,6 +57,7 @@ private slots:
     void onRequestFinished(const cxdata::PriceHistoryResponse &response);
     void onRequestFailed(const QString &requestId, const QString &error);
     void onHandlerChartSessionStateChanged(IPriceHistoryHandler *handler, session::ChartSessionState state);
+    void onHandlerSymbolListLoaded(IPriceHistoryHandler *handler);
     void onHandlerPriceUpdate(IPriceHistoryHandler *handler, const marketdata::PriceUpdate &priceUpdate);
     void onHandlerQuoteUpdate(IPriceHistoryHandler *handler, const cxdata::marketdata::QuoteUpdate &quote);
     void onHandlerInternalWatchlistChanged(IPriceHistoryHandler *handler, const QString &instrument, bool subscribed);

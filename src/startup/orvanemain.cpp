@@ -18,6 +18,7 @@
 #include "app/facade/appcore.h"
 #include "app/security/credentialcipher.h"
 #include "app/style/darkgraystyle.h"
+#include "core/descriptorlimit.h"
 #include "core/localzone.h"
 #include "core/urlsetting.h"
 #include "exchanges/clients/rp/rpclient.h"
@@ -97,6 +98,9 @@ int orvaneMain(int argc, char *argv[])
 int orvaneMain(int argc, char *argv[], int brokerType)
 {
     cxdata::pinLocalTimeZone();
+    // A desktop session often starts programs at a soft limit of 1,024 descriptors; the web
+    // API's clients, the feeds' sockets and the files all draw on it.
+    cxdata::raiseOpenFileLimit();
     try {
         initCryptoLibrary();
     } catch (const std::exception &error) {

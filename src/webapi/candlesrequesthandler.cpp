@@ -1,5 +1,8 @@
 #include "webapi/candlesrequesthandler.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "marketdata/ipricehistorymediator.h"
 #include "marketdata/symbolattributes.h"
 #include "platform/httpserver/qhttprequest.h"
@@ -14,13 +17,26 @@ namespace {
 
 enum class HistoryKind { Candles, Ticks };
 
-int countArgument(const QueryArguments &query, int defaultCount)
+// The count of the query: absent gives the default, a positive whole number (digits only)
+// is capped at the most an answer holds; anything else (zero, a sign, text) is no count.
+std::optional<int> countArgument(const QueryArguments &query, int defaultCount)
 {
-    bool ok = false;
-    const qint64 count = query.value(QStringLiteral("count")).toLongLong(&ok);
-    if (!ok || count <= 0)
+    if (!query.contains(QStringLiteral("count")))
         return defaultCount;
-    return int(std::min<qint64>(count, CandlesRequestHandler::kMaxCount));
+    const QString text = query.value(QStringLiteral("count"));
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    if (text.isEmpty() || !std::all_of(text.cbegin(), text.cend(), isDigit))
+        return std::nullopt;
+    int first = 0;
+    while (first < text.size() && text.at(first) == QLatin1Char('0'))
+        ++first;
+    const QString significant = text.mid(first);
+    if (significant.isEmpty())
+        return std::nullopt;
+    // Any number of more digits than the cap has is beyond it.
+    if (significant.size() > 9)
+        return CandlesRequestHandler::kMaxCount;
+    return std::min(significant.toInt(), CandlesRequestHandler::kMaxCount);
 }
 
 QString sideName(QuotationSide side)
@@ -60,6 +76,20 @@ bool chooseSide(cxdata::IPriceHistoryMediator *source, const QString &instrument
     return false;
 }
 
+// Ticks are asked of the feed only when it keeps them; the exchanges keep candles alone, and
+// their candle downloaders would fail a tick request with a text about intervals that a
+// client never gave. False after the refusal was written.
+bool ticksServed(cxdata::IPriceHistoryMediator *source, QHttpResponse *response)
+{
+    const fx::DataFeed feed = source->defaultDataFeed();
+    if (source->isIntervalSupported(feed, 0))
+        return true;
+    writeErrorReply(response, errors::kNotServed, 404,
+                    QStringLiteral("Ticks are not available: %1 keeps no tick history; ask /v1/candles")
+                        .arg(feed.name()));
+    return false;
+}
+
 void writeMalformed(QHttpResponse *response, const QString &name)
 {
     writeErrorReply(response, errors::kMalformedArgument, 400, errors::malformedArgument(name));
@@ -78,8 +108,8 @@ void processHistoryRequest(HistoryKind kind, cxdata::IPriceHistoryMediator *sour
     const DateTimeFormat format = acceptDateTimeFormat(request);
     const QDateTime start = queryDateTime(query, QStringLiteral("start"), format);
     const QDateTime end = queryDateTime(query, QStringLiteral("end"), format);
-    const int count = countArgument(query, candles ? CandlesRequestHandler::kDefaultCount
-                                                   : TicksRequestHandler::kDefaultCount);
+    const std::optional<int> count = countArgument(query, candles ? CandlesRequestHandler::kDefaultCount
+                                                                  : TicksRequestHandler::kDefaultCount);
 
     QuotationSide side = QuotationSide::Bid;
     bool fieldValid = true;
@@ -109,6 +139,8 @@ void processHistoryRequest(HistoryKind kind, cxdata::IPriceHistoryMediator *sour
         return writeMalformed(response, QStringLiteral("field"));
     if (!includeWeekends)
         return writeMalformed(response, QStringLiteral("includeWeekends"));
+    if (!count)
+        return writeMalformed(response, QStringLiteral("count"));
     if (instrument.isEmpty()) {
         writeErrorReply(response, errors::kMissingArgument, 400, errors::missingArgument(QStringLiteral("instrument")));
         return;
@@ -117,6 +149,8 @@ void processHistoryRequest(HistoryKind kind, cxdata::IPriceHistoryMediator *sour
         writeErrorReply(response, errors::kStartAfterEnd, 400, QStringLiteral("Start date is greater than end date."));
         return;
     }
+    if (!candles && !ticksServed(source, response))
+        return;
     if (!chooseSide(source, instrument, fieldGiven, &side, response))
         return;
 
@@ -125,7 +159,7 @@ void processHistoryRequest(HistoryKind kind, cxdata::IPriceHistoryMediator *sour
     historyRequest.interval = candles ? interval : QStringLiteral("t1");
     historyRequest.firstDate = start;
     historyRequest.lastDate = end;
-    historyRequest.count = count;
+    historyRequest.count = *count;
     historyRequest.includeWeekends = *includeWeekends;
     historyRequest.openPriceCandlesMode = cxdata::marketdata::OpenPriceCandlesMode::PreviousClose;
     historyRequest.side = side;

@@ -60,6 +60,7 @@ class PricesStreamRequestHandler : public WebQueryRequestHandler
 public:
     explicit PricesStreamRequestHandler(QObject *parent = nullptr);
     void processRequest(QHttpRequest *request, QHttpResponse *response) override;
+    bool isStream() const override { return true; }
 };
 
 } // namespace web

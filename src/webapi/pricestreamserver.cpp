@@ -8,11 +8,13 @@
 
 #include "app/telemetry/googleanalytics.h"
 #include "core/clock.h"
+#include "core/descriptorlimit.h"
 #include "platform/httpserver/qhttprequest.h"
 #include "platform/httpserver/qhttpresponse.h"
 #include "platform/httpserver/qhttpserver.h"
 #include "webapi/requesthandler.h"
 #include "webapi/requesthandlerfactory.h"
+#include "webapi/webqueryformat.h"
 
 namespace cxapi {
 namespace web {
@@ -90,7 +92,17 @@ QHostAddress listenAddressFromSetting(const QString &text)
     return address.isNull() ? QHostAddress(QHostAddress::LocalHost) : address;
 }
 
-PriceStreamServer::PriceStreamServer(QObject *parent) : QObject(parent) {}
+int streamLimitFor(qint64 openFileLimit)
+{
+    if (openFileLimit < 0)
+        return kMaxStreams;
+    return int(std::max<qint64>(1, std::min<qint64>(kMaxStreams, openFileLimit / 4)));
+}
+
+PriceStreamServer::PriceStreamServer(QObject *parent)
+    : QObject(parent), m_maxStreams(streamLimitFor(cxdata::openFileLimit()))
+{
+}
 
 PriceStreamServer::~PriceStreamServer()
 {
@@ -107,6 +119,11 @@ void PriceStreamServer::setRequestHandlerFactory(RequestHandlerFactory *factory)
 void PriceStreamServer::setPort(quint16 port)
 {
     m_port = port;
+}
+
+void PriceStreamServer::setMaxStreams(int count)
+{
+    m_maxStreams = std::max(count, 1);
 }
 
 bool PriceStreamServer::start()
@@ -162,6 +179,20 @@ void PriceStreamServer::handleRequest(QHttpRequest *req, QHttpResponse *resp)
         telemetry->sendEvent(kRequestCategory, kUnknownPath, req->path(), -1);
     else
         telemetry->sendEvent(kRequestCategory, req->path(), QString(), -1);
+    if (handler->isStream()) {
+        // Streams never end by themselves: without a limit one client could hold every
+        // descriptor of the process, and then nobody, the program included, opens a socket.
+        if (m_openStreams >= m_maxStreams) {
+            delete handler;
+            resp->setHeader("Connection", "close");
+            writeErrorReply(resp, errors::kServiceUnavailable, 503,
+                            QStringLiteral("Service Unavailable: %1 streams are open, the most this server keeps")
+                                .arg(m_openStreams));
+            return;
+        }
+        ++m_openStreams;
+        connect(resp, &QHttpResponse::done, this, [this] { --m_openStreams; });
+    }
     connect(resp, &QHttpResponse::done, handler, &QObject::deleteLater);
     connect(this, &PriceStreamServer::shutdownSignal, handler, &RequestHandler::shutdownSignal);
     handler->processRequest(req, resp);

@@ -29,6 +29,12 @@ public:
     RequestHandlerFactory *requestHandlerFactory() const { return m_factory.data(); }
     void setPort(quint16 port);
     quint16 port() const { return m_port; }
+    // The most streams open at once; the next one is refused with 503 until one ends. Each
+    // holds a socket for as long as its client likes, so the default stays well below the
+    // process's descriptor limit (streamLimitFor). Values below 1 are taken as 1.
+    void setMaxStreams(int count);
+    int maxStreams() const { return m_maxStreams; }
+    int openStreamCount() const { return m_openStreams; }
     // The interface to listen on; loopback unless set (QHostAddress::Any for every one).
     void setListenAddress(const QHostAddress &address) { m_address = address; }
     QHostAddress listenAddress() const { return m_address; }
@@ -58,9 +64,17 @@ private:
     QPointer<RequestHandlerFactory> m_factory;
     QHostAddress m_address = QHostAddress::LocalHost;
     quint16 m_port = 8080;
+    int m_maxStreams;
+    int m_openStreams = 0;
     bool m_started = false;
     bool m_startRequested = false;
 };
+
+// The stream limit under a descriptor limit (-1: none known): a quarter of it, so that the
+// waiting connections, the program's own files and sockets and the streams all fit, and at
+// most kMaxStreams.
+constexpr int kMaxStreams = 256;
+int streamLimitFor(qint64 openFileLimit);
 
 // The "Address" setting of the server: empty or not an address means loopback, "any" every
 // interface, anything else that address.

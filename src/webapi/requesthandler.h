@@ -26,6 +26,9 @@ public:
     ~RequestHandler() override;
 
     virtual void processRequest(QHttpRequest *request, QHttpResponse *response) = 0;
+    // Whether the handler's answer stays open until the client or the program ends it (a
+    // stream); the server keeps their number under its stream limit.
+    virtual bool isStream() const { return false; }
 
 signals:
     void shutdownSignal(qlonglong msecs);

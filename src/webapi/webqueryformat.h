@@ -76,6 +76,8 @@ constexpr int kNoDataSource = 5;
 constexpr int kServiceUnavailable = 6;
 // A history request the feed failed before any part was sent.
 constexpr int kFeedFailure = 7;
+// What was asked is something the feed does not keep (ticks of an exchange).
+constexpr int kNotServed = 8;
 constexpr int kNoHandler = 38;
 constexpr int kStartAfterEnd = 47;
 constexpr int kInvalidDateTimeFormat = 62;

@@ -53,6 +53,7 @@
 #include "plot/relativestrengthindexplot.h"
 #include "plot/stochasticoscillatorplot.h"
 #include "plot/timescaledraw.h"
+#include "support/recordinglog.h"
 #include "widgets/activityindicatorview.h"
 #include "widgets/linksymbol.h"
 #include "widgets/linksymbolcombobox.h"
@@ -169,6 +170,7 @@ private slots:
     void titlesAndWatermark();
     void loadingVeil();
     void historyFailureShowsInDataStatus();
+    void unknownSymbolIsToldOnChartAndInLog();
     void dataTipFollowsTheMouse();
     void symbolLinkChannel();
     void liveTickReachesEveryPane();
@@ -302,6 +304,38 @@ void TestChartWindow::historyFailureShowsInDataStatus()
     QVERIFY(!r.chart->priceCurveController()->label()->plot());
     QVERIFY(r.answer(streamtest::makeBars(kBase - 50 * kM5, 50)));
     QCOMPARE(r.chart->candles()->size(), 50);
+}
+
+// A ready feed without the symbol (a symbol typed in a case the exchange does not write):
+// the chart says so where the data status goes, and the log keeps it, instead of waiting.
+void TestChartWindow::unknownSymbolIsToldOnChartAndInLog()
+{
+    DrivenClock clock;
+    AppCore core{nullptr};
+    QSharedPointer<RecordingLogHandler> records;
+    core.setLog(recordingLog(&records), nullptr);
+    ChartRig r;
+    r.chart->setInterval(QStringLiteral("m5"));
+    QTest::ignoreMessage(QtWarningMsg, "GDAX does not know the symbol btc-usd");
+    r.chart->setChartSymbol(fx::ChartSymbol(QStringLiteral("btc-usd"), r.rig.feed.feed()));
+    streamtest::spin();
+    const QString told = QStringLiteral("GDAX does not know the symbol btc-usd");
+    QCOMPARE(r.chart->priceCurveController()->labelText(), told);
+    QVERIFY(r.chart->priceCurveController()->label()->plot());
+    QVERIFY(r.rig.feed.pendingRequestIds().isEmpty());
+    QVERIFY(!records->records.isEmpty());
+    for (const auto &record : qAsConst(records->records)) {
+        QCOMPARE(record.first, kestal::LogLevel::Error);
+        QCOMPARE(record.second, told);
+    }
+    const int logged = records->records.size();
+
+    // The symbol as the feed writes it loads, and the text goes.
+    r.chart->setChartSymbol(fx::ChartSymbol(streamtest::kSymbol, r.rig.feed.feed()));
+    QVERIFY(r.answer(streamtest::makeBars(kBase - 50 * kM5, 50)));
+    QCOMPARE(r.chart->candles()->size(), 50);
+    QCOMPARE(r.chart->priceCurveController()->labelText(), QString());
+    QCOMPARE(records->records.size(), logged);
 }
 
 void TestChartWindow::dataTipFollowsTheMouse()

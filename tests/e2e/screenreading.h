@@ -18,6 +18,7 @@
 #include <QVector>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
 
 #include "e2e/programprocess.h"
@@ -267,8 +268,9 @@ inline QImage grabScreen(const QString &import, const QString &display, const QS
 }
 
 // The program on the display, with the fresh home folder's environment; false when it did
-// not start.
-inline bool startOnDisplay(Child &child, const QString &program, const QString &home, const QString &display)
+// not start. Its error output goes to the test's; with errors given, it is also kept there.
+inline bool startOnDisplay(Child &child, const QString &program, const QString &home, const QString &display,
+                           QByteArray *errors = nullptr)
 {
     QProcessEnvironment env = freshHome(home);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -276,8 +278,16 @@ inline bool startOnDisplay(Child &child, const QString &program, const QString &
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("XAUTHORITY"));
     child.process->setProcessEnvironment(env);
-    child.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.process->setProcessChannelMode(errors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     child.process->setStandardOutputFile(QProcess::nullDevice());
+    if (errors) {
+        QProcess *process = child.process.get();
+        QObject::connect(process, &QProcess::readyReadStandardError, process, [process, errors] {
+            const QByteArray text = process->readAllStandardError();
+            errors->append(text);
+            std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        });
+    }
     child.process->start(program, {});
     return child.process->waitForStarted(testsupport::scaledMs(10000));
 }

@@ -61,13 +61,16 @@ public:
     bool startProgram(QString *why)
     {
         m_orvane.process = std::make_unique<DiesWithTest>();
-        if (startOnDisplay(m_orvane, m_program, m_home->path(), m_displayName))
+        m_errors.clear();
+        if (startOnDisplay(m_orvane, m_program, m_home->path(), m_displayName, &m_errors))
             return true;
         *why = m_orvane.process->errorString();
         return false;
     }
 
     simulator::ExchangeSimulator &exchange() const { return *m_exchange; }
+    // What the program wrote to its error output (its log's warnings) since it last started.
+    QByteArray errorOutput() const { return m_errors; }
     QString homePath() const { return m_home->path(); }
 
     // Waits until the screen shows the three first-start charts, each with bars, or the
@@ -106,6 +109,7 @@ private:
     QString m_program;
     std::unique_ptr<simulator::ExchangeSimulator> m_exchange;
     std::unique_ptr<QTemporaryDir> m_home;
+    QByteArray m_errors;
 };
 
 // For a test's initTestCase: skips on a missing tool, fails on anything else.

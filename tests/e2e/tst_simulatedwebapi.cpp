@@ -91,6 +91,13 @@ void tst_simulatedwebapi::programAnswersWebApi()
     QCOMPARE(bids.replies().at(0).status, 400);
     QCOMPARE(QJsonDocument::fromJson(bids.replies().at(0).body).object().value("message").toString(),
              QStringLiteral("Invalid or malformed argument: field (GDAX serves last only for BTC-USD)"));
+    // GDAX keeps no ticks: said at once, in a client error, not as the feed's failure.
+    RawHttpClient tickHistory;
+    QVERIFY(tickHistory.connectTo(port));
+    tickHistory.get("/v1/ticks?instrument=BTC-USD&count=3&field=last");
+    QVERIFY(tickHistory.waitForReplies(1, 30000));
+    QCOMPARE(tickHistory.replies().at(0).status, 404);
+    QCOMPARE(QJsonDocument::fromJson(tickHistory.replies().at(0).body).object().value("code").toInt(), 8);
     RawHttpClient candles;
     QVERIFY(candles.connectTo(port));
     candles.get("/v1/candles?instrument=BTC-USD&interval=60&count=20", "X-Accept-Datetime-Format: UNIX\r\n");

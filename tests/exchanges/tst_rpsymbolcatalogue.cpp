@@ -121,6 +121,8 @@ private slots:
     void shippedCatalogue_data();
     void shippedCatalogue();
     void shippedCatalogueCoversTheDefaults();
+    void typedSymbolTakesTheFeedsSpelling_data();
+    void typedSymbolTakesTheFeedsSpelling();
 
 private:
     QJsonArray m_shipped;
@@ -343,6 +345,53 @@ void tst_rpsymbolcatalogue::shippedCatalogueCoversTheDefaults()
             QVERIFY2(listed, qPrintable(feed.name() + QLatin1Char(' ') + QLatin1String(coin)));
         }
     }
+}
+
+void tst_rpsymbolcatalogue::typedSymbolTakesTheFeedsSpelling_data()
+{
+    QTest::addColumn<QString>("feed");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("own"); // empty: the feed does not know it
+    // What the quote bar hands on: its command line upper-cases what was typed.
+    QTest::newRow("GDAX") << "GDAX" << "ETH-USD" << "ETH-USD";
+    QTest::newRow("GDAX lower case") << "GDAX" << "eth-usd" << "ETH-USD";
+    QTest::newRow("Gemini") << "GEMINI" << "ETHUSD" << "ethusd";
+    QTest::newRow("Bitstamp") << "BITSTAMP" << "ETHBTC" << "ethbtc";
+    QTest::newRow("Bitfinex") << "BITFINEX" << "TBTCUSD" << "tBTCUSD";
+    QTest::newRow("Bitfinex as the exchange writes it") << "BITFINEX" << "tBTCUSD" << "tBTCUSD";
+    QTest::newRow("Ethfinex") << "ETHFINEX" << "TETHUSD" << "tETHUSD";
+    QTest::newRow("Binance") << "BINANCE" << "ethusdt" << "ETHUSDT";
+    QTest::newRow("OKEx") << "OKEX" << "ETH_USDT" << "eth_usdt";
+    QTest::newRow("HitBTC") << "HITBTC" << "EthBtc" << "ETHBTC";
+    QTest::newRow("Poloniex") << "POLONIEX" << "usdt_eth" << "USDT_ETH";
+    QTest::newRow("WEX") << "WEX" << "BTC_USD" << "btc_usd";
+    QTest::newRow("Huobi") << "HUOBI" << "ETHUSDT" << "ethusdt";
+    QTest::newRow("another feed's spelling") << "OKEX" << "ETHUSDT" << "";
+    QTest::newRow("not listed") << "GEMINI" << "XRPUSD" << "";
+}
+
+// The feed names its own spelling of a symbol typed in any letter case, from the catalogue.
+void tst_rpsymbolcatalogue::typedSymbolTakesTheFeedsSpelling()
+{
+    QFETCH(QString, feed);
+    QFETCH(QString, typed);
+    QFETCH(QString, own);
+    const rp::RpSymbolCatalogue catalogue = rp::RpSymbolCatalogue::parse(QJsonDocument(m_shipped), kFeeds);
+    QObject owner;
+    auto provider = QSharedPointer<rp::RpSymbolRecordProvider>(new rp::RpSymbolRecordProvider, &QObject::deleteLater);
+    cxdata::marketdata::PriceHistoryMediator mediator;
+    cxdata::IPriceHistoryHandler *handler = makeHandler(feed, provider, &owner);
+    QVERIFY(handler);
+    mediator.registerHandler(handler, fx::DataFeed(feed));
+    provider->setRecords(catalogue.records);
+
+    QCOMPARE(mediator.feedSymbol(fx::DataFeed(feed), typed), own);
+    if (!own.isEmpty()) {
+        QCOMPARE(provider->findSymbolRecord(fx::DataFeed(feed), typed)->symbol, own);
+        cxdata::marketdata::SymbolAttributes attributes;
+        QVERIFY(mediator.getSymbolAttributes(fx::DataFeed(feed), own, attributes));
+    }
+    QVERIFY(mediator.feedSymbol(fx::DataFeed("NOWHERE"), typed).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_rpsymbolcatalogue)

@@ -11,11 +11,14 @@
 
 #include <memory>
 
+#include "app/facade/appcore.h"
 #include "chart/quotebar.h"
 #include "mainwindow/mainwindowstate.h"
 #include "mainwindow/mainwindowstatusbar.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "marketdata/marketdatatypes.h"
+#include "marketdata/pricehistorymediator.h"
+#include "support/fakefeedhandler.h"
 #include "resources/resources.h"
 #include "support/drivenclock.h"
 #include "support/testhome.h"
@@ -60,6 +63,8 @@ private slots:
     void alertHoldsTheClearForItsMinute();
     void messageClearsOnTime();
     void unknownFeedIsToldAndGivesNoFeed();
+    void typedSymbolTakesTheFeedsSpelling_data();
+    void typedSymbolTakesTheFeedsSpelling();
 };
 
 void tst_MainWindowStatusBar::setupFillsTheBar()
@@ -145,6 +150,32 @@ void tst_MainWindowStatusBar::unknownFeedIsToldAndGivesNoFeed()
     QCOMPARE(known.symbol, QStringLiteral("BTC-USD"));
     QVERIFY(known.dataFeed.isEmpty());
     QCOMPARE(rig.bar()->currentMessage(), QStringLiteral("There is no data feed \"NOWHERE\""));
+}
+
+void tst_MainWindowStatusBar::typedSymbolTakesTheFeedsSpelling_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("symbol");
+    // The quote bar hands the symbol on upper case, the feed name as typed.
+    QTest::newRow("the feed's own case") << "bitfinex:TBTCUSD" << "BITFINEX:tBTCUSD";
+    QTest::newRow("as the feed writes it") << "BITFINEX:tBTCUSD" << "BITFINEX:tBTCUSD";
+    // Unknown to the feed: kept as typed, and the chart will say so.
+    QTest::newRow("unknown") << "BITFINEX:TXRPUSD" << "BITFINEX:TXRPUSD";
+}
+
+void tst_MainWindowStatusBar::typedSymbolTakesTheFeedsSpelling()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, symbol);
+    StatusBarRig rig;
+    AppCore core{nullptr};
+    cxdata::marketdata::PriceHistoryMediator mediator;
+    FakeFeedHandler feed{fx::DataFeed("BITFINEX")};
+    feed.setSymbolAttributes(QStringLiteral("tBTCUSD"), cxdata::marketdata::SymbolAttributes());
+    mediator.registerHandler(&feed, feed.feed());
+    core.setMediators(&mediator, nullptr, nullptr);
+    QCOMPARE(rig.status->knownFeedSymbol(fx::ChartSymbol::fromString(typed)).toString(), symbol);
+    QVERIFY(rig.bar()->currentMessage().isEmpty());
 }
 
 QTEST_MAIN(tst_MainWindowStatusBar)

@@ -36,6 +36,7 @@ private slots:
     void oneRequestOnceAttributesKnown_data();
     void oneRequestOnceAttributesKnown();
     void symbolNameAloneSendsNothing();
+    void unknownSymbolIsToldOnceTheFeedHasItsList();
     void attributesSetScheduleAndDigits_data();
     void attributesSetScheduleAndDigits();
     void subscriptionsFollowSymbolAndFeed();
@@ -139,6 +140,47 @@ void tst_candlestream::symbolNameAloneSendsNothing()
     stream->setSymbol(QStringLiteral("ETH-USD"));
     QCOMPARE(stream->symbolName(), QString());
     QCOMPARE(named.size(), 2);
+}
+
+// An exchange opens its sockets only for symbols it knows, so its chart session stays
+// Disconnected for a symbol it does not know: the stream tells that the symbol is unknown
+// once the feed has its symbol list, not from the connection; a restored chart whose feed
+// lists its symbols later hears it then.
+void tst_candlestream::unknownSymbolIsToldOnceTheFeedHasItsList()
+{
+    Rig rig(fx::DataFeed("GDAX"), exchangeAttributes(), false);
+    rig.feed.setChartSessionState(session::ChartSessionState::Disconnected);
+    rig.feed.setSymbolListLoaded(false);
+    auto stream = rig.newStream();
+    QSignalSpy told(stream.get(), &CandleStream::unknownSymbol);
+    stream->setInterval(QStringLiteral("m5"));
+    stream->setChartSymbol(fx::ChartSymbol(QStringLiteral("btc-usd"), rig.feed.feed()));
+    spin();
+    QCOMPARE(told.size(), 0);
+    QCOMPARE(stream->dataStatusText(), QString());
+
+    const QString text = QStringLiteral("GDAX does not know the symbol btc-usd");
+    rig.feed.setSymbolListLoaded(true);
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(text));
+    emit rig.feed.symbolListLoaded(&rig.feed);
+    spin();
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.at(0).at(0).toString(), text);
+    QCOMPARE(stream->dataStatusText(), text);
+    QCOMPARE(stream->historyError(), text);
+
+    // The list loads again, now with the symbol: the text goes, and the symbol loads when the
+    // feed connects.
+    rig.feed.setSymbolAttributes(QStringLiteral("btc-usd"), exchangeAttributes());
+    emit rig.feed.symbolListLoaded(&rig.feed);
+    spin();
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(stream->dataStatusText(), QString());
+    QVERIFY(rig.feed.pendingRequestIds().isEmpty());
+    rig.feed.setChartSessionState(session::ChartSessionState::Connected);
+    spin();
+    QCOMPARE(rig.feed.pendingRequestIds().size(), 1);
+    QCOMPARE(rig.lastRequest().request.symbol, QStringLiteral("btc-usd"));
 }
 
 void tst_candlestream::attributesSetScheduleAndDigits_data()

@@ -103,7 +103,7 @@ bool FakeFeedHandler::supportsRequestKind(int kind)
 bool FakeFeedHandler::isIntervalSupported(int seconds)
 {
     record(QStringLiteral("isIntervalSupported %1").arg(seconds));
-    return true;
+    return seconds != 0 || m_servesTicks;
 }
 
 QVector<cxdata::InstrumentPrice> FakeFeedHandler::getPrices(const QStringList &names, qint64 since)
@@ -147,6 +147,23 @@ bool FakeFeedHandler::getSymbolAttributes(const QString &symbol, cxdata::marketd
         return false;
     attributes = *it;
     return true;
+}
+
+QString FakeFeedHandler::feedSymbol(const QString &typed)
+{
+    record(QStringLiteral("feedSymbol %1").arg(typed));
+    if (m_attributes.contains(typed))
+        return typed;
+    for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it) {
+        if (it.key().compare(typed, Qt::CaseInsensitive) == 0)
+            return it.key();
+    }
+    return QString();
+}
+
+bool FakeFeedHandler::isSymbolListLoaded()
+{
+    return m_symbolListLoaded < 0 ? IPriceHistoryHandler::isSymbolListLoaded() : m_symbolListLoaded == 1;
 }
 
 bool FakeFeedHandler::isBrokerFeed()

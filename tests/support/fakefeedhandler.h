@@ -48,6 +48,12 @@ public:
     void setBrokerFeed(bool broker) { m_brokerFeed = broker; }
     // Refuse every history request (empty id) regardless of the session state.
     void setRefuseRequests(bool refuse) { m_refuseRequests = refuse; }
+    // Whether isIntervalSupported(0) says the feed keeps ticks (it does unless told); every
+    // bar length is offered.
+    void setServesTicks(bool serves) { m_servesTicks = serves; }
+    // Whether the feed has its symbol list, as an exchange has once the catalogue named it
+    // whatever its connection; until set, while the chart session is Connected.
+    void setSymbolListLoaded(bool loaded) { m_symbolListLoaded = loaded ? 1 : 0; }
     void setResponder(Responder responder, AnswerMode mode = AnswerMode::Later);
     void setQuote(const cxdata::marketdata::Quote &quote) { m_quotes.insert(quote.symbol, quote); }
     void setPrices(const QVector<cxdata::InstrumentPrice> &prices) { m_prices = prices; }
@@ -84,6 +90,9 @@ public slots:
     cxdata::GetQuotesReply *getQuotes(const cxdata::QuotesRequest &request) override;
     QVector<cxdata::InstrumentInfo> getInstruments(const QStringList &names) override;
     bool getSymbolAttributes(const QString &symbol, cxdata::marketdata::SymbolAttributes &attributes) override;
+    // The known symbol (see setSymbolAttributes) spelled as the text in any letter case.
+    QString feedSymbol(const QString &typed) override;
+    bool isSymbolListLoaded() override;
     bool isBrokerFeed() override;
     QString requestPriceHistory(const cxdata::PriceHistoryRequest &request) override;
     void cancelRequest(const QString &requestId) override;
@@ -105,6 +114,8 @@ private:
     cxdata::session::ChartSessionState m_state = cxdata::session::ChartSessionState::Connected;
     bool m_brokerFeed = false;
     bool m_refuseRequests = false;
+    bool m_servesTicks = true;
+    int m_symbolListLoaded = -1; // -1: follows the chart session state
     Responder m_responder;
     AnswerMode m_answerMode = AnswerMode::Later;
     int m_counter = 0;

@@ -10,8 +10,13 @@
 
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 #include "app/telemetry/googleanalytics.h"
 #include "app/telemetry/googleanalyticsprivate.h"
+#include "core/descriptorlimit.h"
 #include "marketdata/pricehistorymediator.h"
 #include "marketdata/symbolattributes.h"
 #include "support/drivenclock.h"
@@ -90,6 +95,8 @@ private slots:
     void lastOnlyFeedSides_data();
     void lastOnlyFeedSides();
     void refusedRequestIsUnavailable();
+    void ticksOfFeedWithoutTicks_data();
+    void ticksOfFeedWithoutTicks();
     void candlesInTwoParts();
     void lastBarFieldsOnNewestCandle();
     void emptyAnswerIsEmptyStream();
@@ -106,6 +113,10 @@ private slots:
     void streamArgumentChecks();
     void streamSubscriptionsFollowClient();
     void streamDropsReaderThatNeverReads();
+    void streamsBeyondTheLimitAreRefused();
+    void streamLimitUnderDescriptorLimit_data();
+    void streamLimitUnderDescriptorLimit();
+    void softDescriptorLimitIsRaised();
     void destroyedServerStopsListening();
 
 private:
@@ -401,6 +412,21 @@ void tst_webapi::historyArgumentChecks_data()
                                             << QByteArray() << 400 << 47 << "Start date is greater than end date.";
     QTest::newRow("ticks: includeWeekends") << QByteArray("/v1/ticks?instrument=X&includeWeekends=")
                                             << QByteArray() << 400 << 1 << malformed + "includeWeekends";
+    // A count is a positive whole number; anything else is refused, not read as the default.
+    QTest::newRow("count negative") << QByteArray("/v1/candles?instrument=X&count=-5") << QByteArray() << 400 << 1
+                                    << malformed + "count";
+    QTest::newRow("count zero") << QByteArray("/v1/candles?instrument=X&count=0") << QByteArray() << 400 << 1
+                                << malformed + "count";
+    QTest::newRow("count text") << QByteArray("/v1/candles?instrument=X&count=abc") << QByteArray() << 400 << 1
+                                << malformed + "count";
+    QTest::newRow("count with sign") << QByteArray("/v1/candles?instrument=X&count=%2B5") << QByteArray() << 400 << 1
+                                     << malformed + "count";
+    QTest::newRow("count fraction") << QByteArray("/v1/candles?instrument=X&count=2.5") << QByteArray() << 400 << 1
+                                    << malformed + "count";
+    QTest::newRow("count empty") << QByteArray("/v1/candles?instrument=X&count=") << QByteArray() << 400 << 1
+                                 << malformed + "count";
+    QTest::newRow("count before instrument") << QByteArray("/v1/ticks?count=-5") << QByteArray() << 400 << 1
+                                             << malformed + "count";
     // Accepted: the answer is the open stream, not an error.
     QTest::newRow("unix accepted") << QByteArray("/v1/candles?instrument=X&start=86400") << kUnix << 0 << 0 << "";
     QTest::newRow("malformed start is no bound") << QByteArray("/v1/candles?instrument=X&start=later&end=1970-01-02T00:00:00Z")
@@ -446,8 +472,8 @@ void tst_webapi::historyRequestFields_data()
                                   << false;
     QTest::newRow("count beyond int") << QByteArray("/v1/candles?instrument=X&count=99999999999") << "X" << "m1" << 5000
                                       << 0 << false;
-    QTest::newRow("count zero") << QByteArray("/v1/candles?instrument=X&count=0") << "X" << "m1" << 300 << 0 << false;
-    QTest::newRow("count text") << QByteArray("/v1/candles?instrument=X&count=abc") << "X" << "m1" << 300 << 0 << false;
+    QTest::newRow("count with leading zeros") << QByteArray("/v1/candles?instrument=X&count=007") << "X" << "m1" << 7
+                                              << 0 << false;
     QTest::newRow("all set") << QByteArray("/v1/candles?instrument=EUR%2FUSD&interval=14400&count=20&field=mid&includeWeekends=true")
                              << "EUR/USD" << "H4" << 20 << 2 << true;
     QTest::newRow("ask") << QByteArray("/v1/candles?instrument=X&interval=2592000&field=ask") << "X" << "M1" << 300 << 1
@@ -521,6 +547,34 @@ void tst_webapi::refusedRequestIsUnavailable()
     const RawHttpReply reply = fetch("/v1/candles?instrument=X");
     QCOMPARE(reply.status, 503);
     QCOMPARE(object(reply.body).value("code").toInt(), 6);
+}
+
+void tst_webapi::ticksOfFeedWithoutTicks_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::newRow("ticks") << QByteArray("/v1/ticks?instrument=BTC-USD&count=3");
+    QTest::newRow("ticks of last") << QByteArray("/v1/ticks?instrument=BTC-USD&count=3&field=last");
+}
+
+// An exchange keeps no ticks: the client hears why at once, and the feed is not asked.
+void tst_webapi::ticksOfFeedWithoutTicks()
+{
+    QFETCH(QByteArray, target);
+    cxdata::marketdata::SymbolAttributes attributes;
+    attributes.supportedSides = {QuotationSide::Last};
+    m_feed->setSymbolAttributes(QStringLiteral("BTC-USD"), attributes);
+    m_feed->setServesTicks(false);
+    m_feed->setResponder([](const cxdata::PriceHistoryRequest &) { return cxdata::PriceHistoryResponse(); });
+
+    const RawHttpReply reply = fetch(target);
+    QCOMPARE(reply.status, 404);
+    QCOMPARE(object(reply.body).value("code").toInt(), 8);
+    QCOMPARE(object(reply.body).value("message").toString(),
+             QStringLiteral("Ticks are not available: GDAX keeps no tick history; ask /v1/candles"));
+    QVERIFY(m_feed->requests().isEmpty());
+    // Its candles are served as before.
+    QCOMPARE(fetch("/v1/candles?instrument=BTC-USD&count=3").status, 200);
+    QCOMPARE(m_feed->requests().size(), 1);
 }
 
 void tst_webapi::candlesInTwoParts()
@@ -793,6 +847,93 @@ void tst_webapi::streamDropsReaderThatNeverReads()
         }
     }
     QTRY_COMPARE(m_feed->priceSubscriptions("BTC-USD"), 0);
+}
+
+// Every stream holds a socket until its client leaves: beyond the limit the next one is
+// refused with 503 and its connection closed, while other requests are served, and a stream
+// that ends makes room for another.
+void tst_webapi::streamsBeyondTheLimitAreRefused()
+{
+    m_server->setMaxStreams(3);
+    QList<RawHttpClient *> streams;
+    for (int i = 0; i < 3; ++i) {
+        m_clients.push_back(client());
+        RawHttpClient *c = m_clients.back().get();
+        c->get("/v1/stream/prices?includeSnapshot=false");
+        QVERIFY(c->waitFor([c] { return c->replies().value(0).status == 200; }));
+        streams.append(c);
+    }
+    QCOMPARE(m_server->openStreamCount(), 3);
+
+    m_clients.push_back(client());
+    RawHttpClient *refused = m_clients.back().get();
+    refused->get("/v1/stream/prices?includeSnapshot=false");
+    QVERIFY(refused->waitForReplies(1));
+    QCOMPARE(refused->replies().at(0).status, 503);
+    const QJsonObject error = object(refused->replies().at(0).body);
+    QCOMPARE(error.value("code").toInt(), 6);
+    QCOMPARE(error.value("message").toString(),
+             QStringLiteral("Service Unavailable: 3 streams are open, the most this server keeps"));
+    QVERIFY(refused->waitForDisconnected());
+    QCOMPARE(m_server->openStreamCount(), 3);
+
+    // Not a stream: served whatever the streams are.
+    m_feed->setResponder([](const cxdata::PriceHistoryRequest &) { return cxdata::PriceHistoryResponse(); });
+    QCOMPARE(fetch("/v1/candles?instrument=X").status, 200);
+
+    streams.first()->disconnectFromServer();
+    QTRY_COMPARE(m_server->openStreamCount(), 2);
+    // A stream refused for its arguments holds no place.
+    const RawHttpReply argumentsChecked = fetch("/v1/stream/prices?includeSnapshot=no");
+    QCOMPARE(argumentsChecked.status, 400);
+    QTRY_COMPARE(m_server->openStreamCount(), 2);
+    m_clients.push_back(client());
+    RawHttpClient *next = m_clients.back().get();
+    next->get("/v1/stream/prices?includeSnapshot=false");
+    QVERIFY(next->waitFor([next] { return next->replies().value(0).status == 200; }));
+    QCOMPARE(m_server->openStreamCount(), 3);
+    m_feed->pushPrice(PriceUpdate(QStringLiteral("X"), 1, 2, 0, 1, QuoteDelayStatus::RealTime));
+    QVERIFY(next->waitFor([next] { return next->replies().value(0).chunks.size() == 1; }));
+}
+
+void tst_webapi::streamLimitUnderDescriptorLimit_data()
+{
+    QTest::addColumn<qint64>("descriptors");
+    QTest::addColumn<int>("streams");
+    QTest::newRow("unknown") << qint64(-1) << 256;
+    QTest::newRow("a common desktop default") << qint64(1024) << 256;
+    QTest::newRow("raised") << qint64(1048576) << 256;
+    QTest::newRow("low") << qint64(400) << 100;
+    QTest::newRow("tiny") << qint64(3) << 1;
+}
+
+void tst_webapi::streamLimitUnderDescriptorLimit()
+{
+    QFETCH(qint64, descriptors);
+    QFETCH(int, streams);
+    QCOMPARE(cxapi::web::streamLimitFor(descriptors), streams);
+    cxapi::web::PriceStreamServer server;
+    QCOMPARE(server.maxStreams(), cxapi::web::streamLimitFor(cxdata::openFileLimit()));
+}
+
+void tst_webapi::softDescriptorLimitIsRaised()
+{
+#ifdef Q_OS_UNIX
+    rlimit before{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &before), 0);
+    if (before.rlim_max != RLIM_INFINITY && before.rlim_max < 64)
+        QSKIP("the hard limit leaves no room to lower the soft one");
+    rlimit lowered = before;
+    lowered.rlim_cur = 64;
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    QCOMPARE(cxdata::openFileLimit(), qint64(64));
+    QVERIFY(cxdata::raiseOpenFileLimit());
+    rlimit after{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &after), 0);
+    QCOMPARE(quint64(after.rlim_cur), quint64(before.rlim_max));
+#else
+    QSKIP("no descriptor limit on this system");
+#endif
 }
 
 void tst_webapi::destroyedServerStopsListening()

@@ -97,6 +97,13 @@ bool ExchangePriceHistoryHandler::getSymbolAttributes(const QString &symbol, mar
     return true;
 }
 
+QString ExchangePriceHistoryHandler::feedSymbol(const QString &typed)
+{
+    const SymbolRecordPtr record =
+        m_symbolRecordProvider ? m_symbolRecordProvider->findSymbolRecord(fx::DataFeed(m_feedName), typed) : SymbolRecordPtr();
+    return record ? record->symbol : QString();
+}
+
 bool ExchangePriceHistoryHandler::isBrokerFeed()
 {
     return false;
@@ -229,6 +236,7 @@ void ExchangePriceHistoryHandler::onSymbolDataLoaded(const QVector<fx::DataFeed>
     m_symbolsReady = true;
     updateChartSessionState();
     subscribeCountedSymbols();
+    emit symbolListLoaded(this);
 }
 
 void ExchangePriceHistoryHandler::updateChartSessionState()

@@ -83,6 +83,12 @@ public slots:
     cxdata::GetQuotesReply *getQuotes(const cxdata::QuotesRequest &request) override;
     QVector<cxdata::InstrumentInfo> getInstruments(const QStringList &names) override;
     bool getSymbolAttributes(const QString &symbol, cxdata::marketdata::SymbolAttributes &attributes) override;
+    // The catalogue's spelling: the exchanges write their symbols in cases of their own
+    // ("tBTCUSD", "eth_usdt"), which a user typing them cannot be expected to match.
+    QString feedSymbol(const QString &typed) override;
+    // From the catalogue's first announcement of the feed on, whether its sockets are open
+    // or not (they open only for symbols in use).
+    bool isSymbolListLoaded() override { return m_symbolsReady; }
     bool isBrokerFeed() override;
     QString requestPriceHistory(const cxdata::PriceHistoryRequest &request) override;
     void cancelRequest(const QString &requestId) override;

@@ -15,6 +15,17 @@ cxdata::SymbolRecordPtr RpSymbolRecordProvider::symbolRecord(const fx::DataFeed 
     return {};
 }
 
+cxdata::SymbolRecordPtr RpSymbolRecordProvider::findSymbolRecord(const fx::DataFeed &dataFeed, const QString &typed) const
+{
+    if (cxdata::SymbolRecordPtr exact = symbolRecord(dataFeed, typed))
+        return exact;
+    for (const cxdata::SymbolRecordPtr &record : m_records) {
+        if (record && record->dataFeed == dataFeed && record->symbol.compare(typed, Qt::CaseInsensitive) == 0)
+            return record;
+    }
+    return {};
+}
+
 void RpSymbolRecordProvider::setRecords(const QVector<cxdata::SymbolRecordPtr> &records)
 {
     QVector<fx::DataFeed> feeds;

@@ -20,6 +20,7 @@ public:
     // The first record, in catalogue order, of exactly this feed and symbol.
     using cxdata::ISymbolRecordProvider::symbolRecord;
     cxdata::SymbolRecordPtr symbolRecord(const fx::DataFeed &dataFeed, const QString &symbol) const override;
+    cxdata::SymbolRecordPtr findSymbolRecord(const fx::DataFeed &dataFeed, const QString &typed) const override;
 
     // Replaces the records and always announces the feeds they cover, also when there are none.
     void setRecords(const QVector<cxdata::SymbolRecordPtr> &records);
