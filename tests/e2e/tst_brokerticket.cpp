@@ -169,14 +169,15 @@ void tst_brokerticket::preparedOrderSurvivesADrop()
                        "(?: stop ([0-9.]+))?(?: limit ([0-9.]+))?\\n")
             .arg(kAccount),
         20000);
-    QVERIFY2(sent.size() == 4, "no limit entry was sent");
+    // Groups after the last one found are not in the list: a missing stop or limit is empty.
+    QVERIFY2(sent.size() >= 2, "no limit entry was sent");
     e2e::keepPicture(m_desktop.grab(), QStringLiteral("broker-ticket-after-drop.png"));
     QCOMPARE(sent.at(0), QStringLiteral("10000"));
     QCOMPARE(text(sent.at(1).toDouble()), rate);
-    QVERIFY2(!sent.at(2).isEmpty(), "the order went without its stop");
-    QCOMPARE(text(sent.at(2).toDouble()), stop);
-    QVERIFY2(!sent.at(3).isEmpty(), "the order went without its limit");
-    QCOMPARE(text(sent.at(3).toDouble()), limit);
+    QVERIFY2(!sent.value(2).isEmpty(), "the order went without its stop");
+    QCOMPARE(text(sent.value(2).toDouble()), stop);
+    QVERIFY2(!sent.value(3).isEmpty(), "the order went without its limit");
+    QCOMPARE(text(sent.value(3).toDouble()), limit);
     QCOMPARE(count(QStringLiteral("Demo broker: received CreateOrder")), before + 1);
 }
 
