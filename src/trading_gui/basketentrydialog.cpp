@@ -20,6 +20,7 @@
 #include "broker/session/qforexconnect.h"
 #include "marketdata/tradingrecords.h"
 #include "trading_gui/basketmodel.h"
+#include "trading_gui/sentorders.h"
 #include "trading_gui/wrongsidecheck.h"
 
 namespace {
@@ -72,6 +73,7 @@ BasketEntryDialog::BasketEntryDialog(QForexConnect *forexConnect, QWidget *paren
     : QDialog(parent)
     , m_forexConnect(forexConnect)
     , m_model(new BasketModel(this))
+    , m_sentOrders(new SentOrders(forexConnect, this))
 {
     setWindowTitle(tr("Basket Entry"));
     resize(500, 350);
@@ -122,6 +124,13 @@ BasketEntryDialog::BasketEntryDialog(QForexConnect *forexConnect, QWidget *paren
     m_tableView->setItemDelegateForColumn(BasketModel::Side, new BuySellDelegate(m_tableView));
     connect(m_buy, &QPushButton::clicked, this, &BasketEntryDialog::buyBasket);
     connect(m_sell, &QPushButton::clicked, this, &BasketEntryDialog::sellBasket);
+    connect(m_accounts, QOverload<int>::of(&QComboBox::activated), this,
+            [this] { m_accountId = m_accounts->currentText(); });
+    // The refusals of one send stay together: each adds its line to what is shown.
+    connect(m_sentOrders, &SentOrders::refused, this, [this](const QString &text) {
+        m_notOffered->setText(m_notOffered->isHidden() ? text : m_notOffered->text() + QLatin1Char('\n') + text);
+        m_notOffered->show();
+    });
     if (m_forexConnect) {
         m_accounts->setModel(m_forexConnect->accountModel());
         if (m_forexConnect->isTablesLoaded())
@@ -268,11 +277,13 @@ void BasketEntryDialog::sendBasket(int side)
     for (const Order &order : qAsConst(orders)) {
         // A peg of 0 pips would put the stop or limit at the market and close the trade at
         // once: an order without either goes without pegs.
+        QByteArray requestId;
         if (order.stop == 0 && order.limit == 0)
-            manager->createTrueMarketOrder(order.offerId, accountId, order.units, order.buySell, 0.0, 0.0);
+            requestId = manager->createTrueMarketOrder(order.offerId, accountId, order.units, order.buySell, 0.0, 0.0);
         else
-            manager->createTrueMarketOrder(order.offerId, accountId, order.units, order.buySell, order.stop,
-                                           order.limit);
+            requestId = manager->createTrueMarketOrder(order.offerId, accountId, order.units, order.buySell,
+                                                       order.stop, order.limit);
+        m_sentOrders->add(requestId, order.symbol);
     }
     if (!notOffered.isEmpty()) {
         m_notOffered->setText(tr("Not sent, the broker does not offer: %1").arg(notOffered.join(QStringLiteral(", "))));
@@ -290,6 +301,12 @@ void BasketEntryDialog::sessionStatusChanged(cxdata::session::SessionState statu
 void BasketEntryDialog::tablesLoaded()
 {
     m_accounts->setModelColumn(0);
-    if (m_accounts->currentText().isEmpty() && m_accounts->count() > 0)
+    // The reloaded rows start the combo box on their first account: the chosen one, when it
+    // came back, stays.
+    const int chosen = m_accountId.isEmpty() ? -1 : m_accounts->findText(m_accountId);
+    if (chosen >= 0)
+        m_accounts->setCurrentIndex(chosen);
+    else if (m_accounts->currentText().isEmpty() && m_accounts->count() > 0)
         m_accounts->setCurrentIndex(0);
+    m_accountId = m_accounts->currentText();
 }

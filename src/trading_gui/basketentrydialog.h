@@ -4,7 +4,8 @@
 // non-zero amount becomes one market order through the order request manager; buying takes
 // each pair's own side, selling reverses them. Only the chosen basket is remembered, in
 // "baskets.ini". A pair the broker does not offer is left out and named in the dialog rather
-// than sent without an offer.
+// than sent without an offer. A pair's order the broker refuses is named in the dialog with the
+// broker's text; a reload of the broker's tables keeps the account chosen.
 
 #include <QDialog>
 #include <QStringList>
@@ -17,6 +18,7 @@ class QForexConnect;
 class QLabel;
 class QPushButton;
 class QTableView;
+class SentOrders;
 
 class BasketEntryDialog : public QDialog
 {
@@ -49,4 +51,7 @@ private:
     QLabel *m_notOffered;
     QPushButton *m_sell;
     QPushButton *m_buy;
+    // The account the trader chose, kept across reloads of the tables.
+    QString m_accountId;
+    SentOrders *m_sentOrders;
 };

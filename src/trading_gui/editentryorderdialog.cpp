@@ -84,6 +84,7 @@ void EditEntryOrderDialog::buildForm()
     m_mapper->setModel(m_orders);
     connect(m_orderId, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &EditEntryOrderDialog::slotSetEntryFromCombo);
+    followEntryAcrossReloads(m_orderId);
     connect(m_amount, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
             &EditEntryOrderDialog::updatePipValueLabel);
 }
@@ -117,6 +118,8 @@ void EditEntryOrderDialog::setRate(double rate)
 
 void EditEntryOrderDialog::slotSetEntryFromCombo()
 {
+    if (entryRowsMoving())
+        return;
     setEntry(m_orderId->currentText(), QString());
 }
 

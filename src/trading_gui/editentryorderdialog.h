@@ -34,7 +34,7 @@ public slots:
     void accept() override;
 
 private slots:
-    void slotSetEntryFromCombo();
+    void slotSetEntryFromCombo() override;
     void updateWidgetAttributes();
     void updatePipValueLabel();
 

@@ -1,10 +1,12 @@
 #include "trading_gui/editorderdialogbase.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "broker/session/amountbounds.h"
@@ -115,7 +117,46 @@ int EditOrderDialogBase::selectEntryRow(QComboBox *combo, QWidget *inputs, const
         combo->setCurrentIndex(row); // its signal selects the order
         return -1;
     }
+    m_entryId = id;
     return row;
+}
+
+void EditOrderDialogBase::followEntryAcrossReloads(QComboBox *combo)
+{
+    m_entryCombo = combo;
+    QAbstractItemModel *rows = combo->model();
+    const auto moving = [this] { m_rowsMoving = true; };
+    connect(rows, &QAbstractItemModel::rowsAboutToBeRemoved, this, moving);
+    connect(rows, &QAbstractItemModel::rowsAboutToBeInserted, this, moving);
+    connect(rows, &QAbstractItemModel::modelAboutToBeReset, this, moving);
+    connect(rows, &QAbstractItemModel::layoutAboutToBeChanged, this, moving);
+    // After the combo box's own handling of the change, which was connected first.
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, &EditOrderDialogBase::entryRowsMoved);
+    connect(rows, &QAbstractItemModel::rowsInserted, this, &EditOrderDialogBase::entryRowsMoved);
+    connect(rows, &QAbstractItemModel::modelReset, this, &EditOrderDialogBase::entryRowsMoved);
+    connect(rows, &QAbstractItemModel::layoutChanged, this, &EditOrderDialogBase::entryRowsMoved);
+}
+
+void EditOrderDialogBase::entryRowsMoved()
+{
+    m_rowsMoving = false;
+    if (m_entryId.isEmpty()) {
+        // Nothing chosen yet: the combo box's current row is the entry, as before any reload.
+        slotSetEntryFromCombo();
+        return;
+    }
+    int row = -1;
+    for (int i = 0; i < m_entryCombo->count() && row < 0; ++i) {
+        if (m_entryCombo->itemText(i) == m_entryId)
+            row = i;
+    }
+    if (m_entryCombo->currentIndex() != row) {
+        // No other order stands in while the dialog's own is missing.
+        const QSignalBlocker quiet(m_entryCombo);
+        m_entryCombo->setCurrentIndex(row);
+    }
+    if (!hasPendingRequests())
+        canSubmit(row >= 0);
 }
 
 QPushButton *EditOrderDialogBase::okButton() const

@@ -6,6 +6,11 @@
 // session client, the dialog closes when the broker confirms it and shows the broker's text
 // (or the request factory's) with its inputs enabled again when it does not. Replies whose id
 // the dialog did not send are ignored.
+//
+// The order (or trade) a dialog edits stays its own while the broker's tables reload under it
+// (a reconnection, a new login): the rows going and coming back move the id combo box, but
+// the dialog neither follows it to another order nor rewrites what the trader typed. While
+// the order is missing its inputs and OK wait disabled.
 
 #include <QByteArray>
 #include <QDialog>
@@ -66,6 +71,13 @@ protected:
     // the order itself), -1 when there is none or when making it current ran the combo box's
     // own selection.
     int selectEntryRow(QComboBox *combo, QWidget *inputs, const QString &id);
+    // Makes the dialog keep its entry across changes of the combo box's rows; called once its
+    // model is set.
+    void followEntryAcrossReloads(QComboBox *combo);
+    // The combo box's rows are being changed: its moves are not the trader's choice.
+    bool entryRowsMoving() const { return m_rowsMoving; }
+    // The combo box's current row as the trader (or setEntry) chose it.
+    virtual void slotSetEntryFromCombo() = 0;
 
     QPushButton *okButton() const;
     QProgressBar *progressBar() const { return m_progressBar; }
@@ -81,6 +93,7 @@ protected slots:
 
 private:
     void stopBusy();
+    void entryRowsMoved();
 
     QPointer<QForexConnect> m_forexConnect;
     QList<QByteArray> m_pendingRequests;
@@ -89,4 +102,7 @@ private:
     QDialogButtonBox *m_buttonBox = nullptr;
     QProgressBar *m_progressBar = nullptr;
     QLabel *m_errorLabel = nullptr;
+    QComboBox *m_entryCombo = nullptr;
+    QString m_entryId;
+    bool m_rowsMoving = false;
 };

@@ -25,6 +25,7 @@
 #include "core/inisave.h"
 #include "marketdata/symbollist.h"
 #include "trading_gui/quotebutton.h"
+#include "trading_gui/sentorders.h"
 #include "trading_gui/ticketmath.h"
 #include "trading_gui/wrongsidecheck.h"
 #include "widgets/linksymbol.h"
@@ -65,6 +66,15 @@ MiniOrderTicket::MiniOrderTicket(QForexConnect *forexConnect, QWidget *parent)
     connect(m_accounts, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MiniOrderTicket::updateRiskLabel);
     for (QSpinBox *box : {m_amount, m_stopLossPips, m_takeProfitPips})
         connect(box, QOverload<int>::of(&QSpinBox::valueChanged), this, &MiniOrderTicket::updateRiskLabel);
+    connect(m_amount, QOverload<int>::of(&QSpinBox::valueChanged), this, [this] {
+        if (m_amountRefused)
+            showError(QString());
+    });
+    // The user's choice of an account; a reload's own changes of the combo box are not one.
+    connect(m_accounts, QOverload<int>::of(&QComboBox::activated), this,
+            [this] { m_accountId = m_accounts->currentText(); });
+    m_sentOrders = new SentOrders(m_forexConnect, this);
+    connect(m_sentOrders, &SentOrders::refused, this, &MiniOrderTicket::showError);
     if (m_forexConnect) {
         if (m_forexConnect->isTablesLoaded())
             tablesLoaded();
@@ -214,8 +224,14 @@ void MiniOrderTicket::tablesLoaded()
 {
     m_accounts->setModel(m_forexConnect->accountModel());
     m_accounts->setModelColumn(Account::accountId);
-    if (m_accounts->currentText().isEmpty() && m_accounts->count() > 0)
+    // The reloaded rows start the combo box on their first account: the chosen one, when it
+    // came back, stays.
+    const int chosen = m_accountId.isEmpty() ? -1 : m_accounts->findText(m_accountId);
+    if (chosen >= 0)
+        m_accounts->setCurrentIndex(chosen);
+    else if (m_accounts->currentText().isEmpty() && m_accounts->count() > 0)
         m_accounts->setCurrentIndex(0);
+    m_accountId = m_accounts->currentText();
     setCurrentSymbol(m_symbol.isEmpty() ? QStringLiteral("EUR/USD") : m_symbol);
     updateRiskLabel();
 }
@@ -356,8 +372,8 @@ void MiniOrderTicket::sendMarketOrder(cxdata::trading::BuySell side)
     const QString refusal =
         AmountBounds::of(m_forexConnect->session(), cell(m_offerRow, Offer::instrument).toString().toLatin1(), accountId)
             .refusal(units);
-    m_errorLabel->setText(refusal);
-    m_errorLabel->setVisible(!refusal.isEmpty());
+    showError(refusal);
+    m_amountRefused = !refusal.isEmpty();
     if (!refusal.isEmpty() || !m_forexConnect->isConnected())
         return;
     // The pip boxes take no negative distance, so the pegs lie on the right side; asked all the
@@ -371,13 +387,20 @@ void MiniOrderTicket::sendMarketOrder(cxdata::trading::BuySell side)
     OrderRequestManager *orders = m_forexConnect->orderRequestManager();
     // A peg of 0 pips is no stop (or limit) at all: the order request manager leaves it out.
     if (m_rangePips->value() == 0) {
-        orders->createTrueMarketOrder(m_offerId, accountId, amount, side, stop, limit, QByteArray());
+        m_sentOrders->add(orders->createTrueMarketOrder(m_offerId, accountId, amount, side, stop, limit, QByteArray()));
         return;
     }
     const double price = cell(m_offerRow, buy ? Offer::ask : Offer::bid).toDouble();
     const double half = m_rangePips->value() * 0.5 * cell(m_offerRow, Offer::pointSize).toDouble();
-    orders->createRangeOrder(m_offerId, accountId, amount, price - half, price + half, side, stop, limit,
-                             QByteArray());
+    m_sentOrders->add(orders->createRangeOrder(m_offerId, accountId, amount, price - half, price + half, side, stop,
+                                               limit, QByteArray()));
+}
+
+void MiniOrderTicket::showError(const QString &text)
+{
+    m_amountRefused = false;
+    m_errorLabel->setText(text);
+    m_errorLabel->setVisible(!text.isEmpty());
 }
 
 void MiniOrderTicket::on_buyPendingPushButton_clicked()

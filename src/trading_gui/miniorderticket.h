@@ -7,7 +7,8 @@
 // and hands pending orders over to the full order ticket as an OrderTicketPrefill.
 //
 // Prices come from the broker's offers model (its dataChanged signal); orders go to the order
-// request manager. The ticket is saved in a workspace as a "*.ticket" INI file.
+// request manager. The ticket is saved in a workspace as a "*.ticket" INI file. An order the
+// broker refuses is said on the ticket; a reload of the broker's tables keeps the account chosen.
 
 #include <QByteArray>
 #include <QModelIndex>
@@ -27,6 +28,7 @@ class QPushButton;
 class QSettings;
 class QSpinBox;
 class QuoteButton;
+class SentOrders;
 
 class MiniOrderTicket : public QWidget
 {
@@ -77,6 +79,7 @@ private:
     void buildForm();
     void sendMarketOrder(cxdata::trading::BuySell side);
     void sendPendingOrder(cxdata::trading::BuySell side);
+    void showError(const QString &text);
     void selectInstrument(const QString &symbol);
     // The account's base unit; 1,000 without an account row.
     double baseUnit() const;
@@ -106,4 +109,9 @@ private:
     LinkSymbolComboBox *m_linkSymbolCombo = nullptr;
     QLabel *m_riskLabel = nullptr;
     QLabel *m_errorLabel = nullptr; // why an order was not sent
+    // The account the trader chose, kept across reloads of the tables.
+    QString m_accountId;
+    // The error shown is the amount's refusal: it goes once the amount changes.
+    bool m_amountRefused = false;
+    SentOrders *m_sentOrders = nullptr;
 };

@@ -20,6 +20,7 @@
 #include "broker/session/offertableproxymodel.h"
 #include "broker/session/orderrequestmanager.h"
 #include "broker/session/qforexconnect.h"
+#include "trading_gui/sentorders.h"
 #include "trading_gui/ticketmath.h"
 #include "trading_gui/wrongsidecheck.h"
 #include "widgets/scaledfont.h"
@@ -59,10 +60,14 @@ OrderTicketWidget::OrderTicketWidget(QForexConnect *forexConnect, QWidget *paren
     for (QComboBox *box : {m_account, m_symbolCombo})
         connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &OrderTicketWidget::updateRiskLabel);
     connect(m_amount, QOverload<int>::of(&QSpinBox::valueChanged), this, &OrderTicketWidget::updateRiskLabel);
+    connect(m_amount, QOverload<int>::of(&QSpinBox::valueChanged), this, &OrderTicketWidget::amountEdited);
     for (QCheckBox *box : {m_useStopLoss, m_useLimit})
         connect(box, &QCheckBox::stateChanged, this, &OrderTicketWidget::updateRiskLabel);
     for (QDoubleSpinBox *box : {m_stopRate, m_limitRate})
         connect(box, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &OrderTicketWidget::updateRiskLabel);
+
+    m_sentOrders = new SentOrders(m_forexConnect, this);
+    connect(m_sentOrders, &SentOrders::refused, this, &OrderTicketWidget::showError);
 
     if (m_forexConnect) {
         m_account->setModel(m_forexConnect->accountModel());
@@ -256,23 +261,31 @@ void OrderTicketWidget::setOfferIndex(QModelIndex index)
         if (shown.isValid())
             m_symbolCombo->setCurrentIndex(shown.row());
     }
+    const QString instrument = cell(index, Offer::instrument).toString();
+    // The same instrument's row again (the tables were reloaded) keeps the rates the trader
+    // typed; only another instrument starts them on its bid.
+    const bool sameInstrument = !m_filledInstrument.isEmpty() && instrument == m_filledInstrument;
+    m_filledInstrument = instrument;
     m_offerRow = index;
     m_offerId = cell(index, Offer::offerId).toString().toLatin1();
-    m_symbolBig->setText(cell(index, Offer::instrument).toString());
+    m_symbolBig->setText(instrument);
     m_digits = cell(index, Offer::digits).toInt();
     m_pointSize = cell(index, Offer::pointSize).toDouble();
     const double bid = cell(index, Offer::bid).toDouble();
     const double ask = cell(index, Offer::ask).toDouble();
 
+    const double typedRate = m_rate->value();
     m_rate->setSingleStep(m_pointSize);
     m_rate->setDecimals(m_digits);
-    m_rate->setValue(bid);
+    m_rate->setValue(sameInstrument ? typedRate : bid);
     for (QDoubleSpinBox *box : {m_stopRate, m_limitRate}) {
+        const double typed = box->value();
         box->setMaximum(bid + 15000 * m_pointSize);
         box->setMinimum(0);
         box->setSingleStep(m_pointSize);
         box->setDecimals(m_digits);
-        box->setValue(bid);
+        const bool keep = sameInstrument && typed >= box->minimum() && typed <= box->maximum();
+        box->setValue(keep ? typed : bid);
     }
     m_pipDecimals = ticketmath::pipDecimals(m_pointSize);
     showBigRates(bid, ask);
@@ -354,7 +367,12 @@ void OrderTicketWidget::followOfferRow()
 void OrderTicketWidget::tablesLoaded()
 {
     m_account->setModelColumn(Account::accountId);
-    if (m_account->currentText().isEmpty() && m_account->count() > 0)
+    // The reloaded rows start the combo box on their first account: the chosen one, when it
+    // came back, stays.
+    const int chosen = m_accountId.isEmpty() ? -1 : m_account->findText(m_accountId);
+    if (chosen >= 0)
+        m_account->setCurrentIndex(chosen);
+    else if (m_account->currentText().isEmpty() && m_account->count() > 0)
         m_account->setCurrentIndex(0);
     m_symbolCombo->setModelColumn(Offer::instrument);
     if (m_symbol.isEmpty())
@@ -367,14 +385,22 @@ void OrderTicketWidget::tablesLoaded()
     // 0 stays in the field as typed, so that sending refuses it with the reason instead of a
     // spin box putting back the previous amount; the broker's bounds are checked on sending.
     m_amount->setMinimum(0);
-    m_amount->setValue(step);
+    // Only the first load sets the amount; a reload keeps the one prepared (its bounds are
+    // checked when it is sent).
+    if (!m_amountSet && m_accountRow.isValid()) {
+        m_amount->setValue(step);
+        m_amountSet = true;
+    }
     updateRiskLabel();
 }
 
 void OrderTicketWidget::updateAccountModelIndex()
 {
-    if (m_forexConnect)
-        m_accountRow = m_forexConnect->accountTableModel()->findRowByAccountId(m_account->currentText());
+    if (!m_forexConnect)
+        return;
+    m_accountRow = m_forexConnect->accountTableModel()->findRowByAccountId(m_account->currentText());
+    if (!m_account->currentText().isEmpty())
+        m_accountId = m_account->currentText();
 }
 
 void OrderTicketWidget::offersDataChanged(QModelIndex topLeft, QModelIndex bottomRight)
@@ -493,8 +519,15 @@ void OrderTicketWidget::updateRiskLabel()
 
 void OrderTicketWidget::showError(const QString &text)
 {
+    m_amountRefused = false;
     m_errorLabel->setText(text);
     m_errorLabel->setVisible(!text.isEmpty());
+}
+
+void OrderTicketWidget::amountEdited()
+{
+    if (m_amountRefused)
+        showError(QString());
 }
 
 void OrderTicketWidget::createOrder()
@@ -522,6 +555,7 @@ void OrderTicketWidget::createOrder()
             .refusal(units);
     if (!refusal.isEmpty()) {
         showError(refusal);
+        m_amountRefused = true;
         return;
     }
     const int amount = int(units);
@@ -551,6 +585,7 @@ void OrderTicketWidget::createOrder()
         showError(error.isEmpty() ? tr("The order was not sent: the broker session cannot take it now.") : error);
         return;
     }
+    m_sentOrders->add(requestId);
     showError(QString());
     emit orderSent();
 }

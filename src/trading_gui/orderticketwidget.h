@@ -11,7 +11,13 @@
 // on orderSent() or rejected().
 //
 // A request the order request manager does not send (no session, a request the broker's
-// factory refuses) leaves the ticket open with the reason shown: orderSent() means sent.
+// factory refuses) leaves the ticket open with the reason shown: orderSent() means sent. An
+// order the broker refuses later is said on the ticket too ("Order refused by the broker: ").
+//
+// A reload of the broker's tables (a reconnection, a new login) keeps what the trader
+// prepared: the account, the order type, the amount, the rate, the stop and the limit with
+// their boxes, and the time in force, as long as the reloaded rows still hold them. Only a
+// new symbol puts the rates on its bid, and only the first load sets the amount.
 
 #include <QByteArray>
 #include <QModelIndex>
@@ -32,6 +38,7 @@ class QForexConnect;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class SentOrders;
 
 class OrderTicketWidget : public QWidget
 {
@@ -85,6 +92,7 @@ private:
     double showPips(QCheckBox *use, QLabel *label, double distance);
     int currentOrderType() const;
     void showError(const QString &text);
+    void amountEdited();
 
     QForexConnect *m_forexConnect;
     QString m_symbol;
@@ -93,6 +101,15 @@ private:
     QPersistentModelIndex m_offerRow;
     // What a stop, limit or entry rate of the order would do at once, one sentence each.
     QStringList wrongSideProblems(bool buy, int orderType, double stopRate, double limitRate) const;
+
+    // The account the trader chose, the instrument whose row last filled the rate boxes, and
+    // whether a first load set the amount: what a reload keeps.
+    QString m_accountId;
+    QString m_filledInstrument;
+    bool m_amountSet = false;
+    // The error shown is the amount's refusal: it goes once the amount changes.
+    bool m_amountRefused = false;
+    SentOrders *m_sentOrders = nullptr;
 
     int m_digits = 0;
     int m_pipDecimals = 0;

@@ -134,6 +134,7 @@ void StopLimitOrderDialog::buildForm()
 
     connect(m_orderId, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &StopLimitOrderDialog::slotSetEntryFromCombo);
+    followEntryAcrossReloads(m_orderId);
     if (m_trailingType) {
         connect(m_trailingType, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 &StopLimitOrderDialog::onTrailMethodChanged);
@@ -184,6 +185,8 @@ void StopLimitOrderDialog::setRate(double rate)
 
 void StopLimitOrderDialog::slotSetEntryFromCombo()
 {
+    if (entryRowsMoving())
+        return;
     setEntry(m_orderId->currentText(), QString());
 }
 

@@ -55,7 +55,7 @@ protected:
     StopLimitOrderDialog(Kind kind, Subject subject, const char *context, QWidget *parent);
 
 private slots:
-    void slotSetEntryFromCombo();
+    void slotSetEntryFromCombo() override;
     void updateWidgetAttributes();
     void updateStopLimitOrderMappers();
     void onTrailMethodChanged();

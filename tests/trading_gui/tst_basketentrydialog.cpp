@@ -1,6 +1,6 @@
 // The basket entry dialog against a logged-in scripted broker: the orders each basket sends
-// (as the backend recorded them), the rows it skips, the remembered basket in "baskets.ini",
-// and the model and side editor under the table.
+// (as the backend recorded them), the rows it skips, the broker's refusals and a reload of the
+// tables, the remembered basket in "baskets.ini", and the model and side editor under the table.
 
 #include <QComboBox>
 #include <QFile>
@@ -61,6 +61,7 @@ private slots:
     void ordersSent();
     void wrongSidePegWaitsForYes();
     void anotherBasketDiscardsTheRows();
+    void reloadKeepsTheAccountAndRefusalsAreNamed();
     void chosenBasketIsRemembered_data();
     void chosenBasketIsRemembered();
     void buttonsFollowTheSession();
@@ -205,6 +206,50 @@ void tst_basketentrydialog::anotherBasketDiscardsTheRows()
     basketCase(&dialog)->setCurrentText(QStringLiteral("USD Basket"));
     QCOMPARE(model->index(0, 2).data().toInt(), 0);
     QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("S"));
+}
+
+// A reconnection or a new login reloads the accounts: the one chosen stays. The broker's
+// refusal of each pair's order is named in the dialog.
+void tst_basketentrydialog::reloadKeepsTheAccountAndRefusalsAreNamed()
+{
+    using namespace o2gstandin;
+    QVector<RowData> book;
+    for (int i = 0; i < kInstruments.size(); ++i)
+        book << RowData(OffersTable, {{IO2GOfferRow::OfferID, QByteArray::number(i + 1)},
+                                      {IO2GOfferRow::Instrument, kInstruments.at(i).toLatin1()},
+                                      {IO2GOfferRow::Bid, 1.1000},
+                                      {IO2GOfferRow::Ask, 1.1002},
+                                      {IO2GOfferRow::Digits, 5},
+                                      {IO2GOfferRow::PointSize, 0.0001}});
+    book << RowData(AccountsTable, {{IO2GAccountRow::AccountID, "A1"}})
+         << RowData(AccountsTable, {{IO2GAccountRow::AccountID, "A2"}});
+    m_broker->backend->setTableRows(book);
+    m_broker->login();
+    BasketEntryDialog dialog(m_broker->facade.get(), nullptr);
+    auto *accounts = dialog.findChild<QComboBox *>(QStringLiteral("accounts"));
+    const int second = accounts->findText(QStringLiteral("A2"));
+    QVERIFY(second > 0);
+    accounts->setCurrentIndex(second);
+    emit accounts->activated(second);
+    QAbstractItemModel *model = rows(&dialog);
+    QVERIFY(model->setData(model->index(1, 2), 10));
+    QVERIFY(model->setData(model->index(2, 2), 10));
+
+    m_broker->facade->logout();
+    QTRY_VERIFY(!m_broker->facade->isConnected());
+    m_broker->login();
+    QCOMPARE(accounts->currentText(), QStringLiteral("A2"));
+
+    m_broker->backend->setReply(ScriptedBackend::Reply::Fail, "Trading halted by dealer");
+    auto *buy = dialog.findChild<QPushButton *>(QStringLiteral("buy"));
+    QTRY_VERIFY(buy->isEnabled());
+    buy->click();
+    QCOMPARE(m_broker->commands(2), (QStringList{"1=CreateOrder 22=OM 2=A2 3=2 5=S 6=i10000",
+                                                 "1=CreateOrder 22=OM 2=A2 3=3 5=S 6=i10000"}));
+    auto *label = dialog.findChild<QLabel *>(QStringLiteral("notOffered"));
+    QTRY_COMPARE(label->text(), QStringLiteral("EUR/USD: Order refused by the broker: Trading halted by dealer\n"
+                                               "GBP/USD: Order refused by the broker: Trading halted by dealer"));
+    QVERIFY(!label->isHidden());
 }
 
 void tst_basketentrydialog::chosenBasketIsRemembered_data()

@@ -3,7 +3,8 @@
 // kept in step in the order's favour, what an existing stop or limit opens as, the one request
 // each OK sends (as the broker recorded it), failures, and that a pip size of 0 or a missing
 // offer never puts inf or NaN into a field or a request. The entry order dialog: its fields,
-// the pip value and margin in the account's currency, its request and its replies.
+// the pip value and margin in the account's currency, its request and its replies. Every
+// dialog keeps its order and what was typed while the tables reload under it.
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -18,6 +19,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 
 #include "broker/session/ordertableproxymodel.h"
 #include "broker/session/tradetableproxymodel.h"
@@ -195,8 +197,14 @@ private slots:
     void wrongSideIsAskedFirst();
     void entryOrderAmountOutsideTheBrokersBounds_data();
     void entryOrderAmountOutsideTheBrokersBounds();
+    void reloadKeepsTheDialogsOrder_data();
+    void reloadKeepsTheDialogsOrder();
+    void reloadKeepsTheEntryOrderEdit();
 
 private:
+    // Every table reloaded, as a reconnection or a new login brings; whileGone runs while the
+    // rows are gone, for the caller to look at its dialog then.
+    void reload(const std::function<void()> &whileGone);
     // The dialog of that kind ("stop", "limit", "position stop", "position limit") for the id,
     // made by the factory as every caller gets it.
     QDialog *open(const QString &kind, const QString &id, double rate = 0.0);
@@ -815,6 +823,70 @@ void TestEditOrderDialogs::entryOrderAmountOutsideTheBrokersBounds()
     QCOMPARE(form.error->text(), reason);
     QVERIFY(!form.error->isHidden());
     QVERIFY(form.inputsEnabled());
+}
+
+void TestEditOrderDialogs::reload(const std::function<void()> &whileGone)
+{
+    m_rig->facade->logout();
+    QTRY_VERIFY(!m_rig->facade->isConnected());
+    QTRY_COMPARE(m_rig->facade->orderModel()->rowCount(), 0);
+    QTRY_COMPARE(m_rig->facade->tradeModel()->rowCount(), 0);
+    whileGone();
+    m_rig->facade->login();
+    QTRY_VERIFY(m_rig->facade->isTablesLoaded());
+    QTRY_COMPARE(m_rig->facade->orderModel()->rowCount(), 16);
+    QTRY_COMPARE(m_rig->facade->tradeModel()->rowCount(), 5);
+}
+
+void TestEditOrderDialogs::reloadKeepsTheDialogsOrder_data()
+{
+    // The second rows: a reload that moved the dialogs would land on the first (E1, T1).
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("sell entry's stop") << "stop" << "E2" << "1=EditOrder 14=E2 2=A1 8=d1.102";
+    QTest::newRow("sell trade's stop") << "position stop" << "T2"
+                                       << "1=CreateOrder 22=S 38=EUR/USD 2=A1 4=T2 5=B 6=i10000 7=d1.102 11=i0";
+}
+
+// A reconnection or a new login reloads the orders and trades: the dialog stays on its own
+// (waiting, OK disabled, while it is missing) with the stop as typed, and sends that.
+void TestEditOrderDialogs::reloadKeepsTheDialogsOrder()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, id);
+    QFETCH(QString, expected);
+    QPointer<QDialog> dialog(open(kind, id));
+    Form form(dialog, prefixOf(kind));
+    form.pipsMode(-20);
+    reload([&] {
+        QVERIFY(!form.buttons->button(QDialogButtonBox::Ok)->isEnabled());
+        QCOMPARE(form.orderId->currentText(), QString());
+    });
+    QCOMPARE(form.orderId->currentText(), id);
+    QVERIFY(form.group->isChecked());
+    QVERIFY(form.inPips->isChecked());
+    QCOMPARE(form.pips->value(), -20.0);
+    QVERIFY(form.inputsEnabled());
+    form.ok();
+    QCOMPARE(newCommands(1), QStringList{expected});
+    QTRY_VERIFY(dialog.isNull());
+}
+
+void TestEditOrderDialogs::reloadKeepsTheEntryOrderEdit()
+{
+    EntryForm form(m_factory->createEditEntryOrderDialog(QStringLiteral("A1"), QStringLiteral("E2"), 0.0, &m_window));
+    form.amount->setValue(20000);
+    form.rate->setValue(1.095);
+    reload([&] { QVERIFY(!form.buttons->button(QDialogButtonBox::Ok)->isEnabled()); });
+    QCOMPARE(form.orderId->currentText(), QStringLiteral("E2"));
+    QCOMPARE(form.amount->value(), 20000.0);
+    QCOMPARE(form.rate->value(), 1.095);
+    QVERIFY(form.inputsEnabled());
+    QPointer<QDialog> dialog(form.dialog.release());
+    child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(newCommands(1), QStringList{"1=EditOrder 14=E2 2=A1 7=d1.095 6=i20000"});
+    QTRY_VERIFY(dialog.isNull());
 }
 
 QTEST_MAIN(TestEditOrderDialogs)

@@ -1,5 +1,6 @@
 // The mini order ticket over a scripted broker: what a fresh ticket shows, the market and
-// range orders its buttons send (as the backend recorded them), when it sends nothing, drops,
+// range orders its buttons send (as the backend recorded them), when it sends nothing and what
+// it says of a refusal, what a reload of the tables leaves, drops,
 // the link channel, pending orders and its "*.ticket" file; and the quote button's colours,
 // read from an offscreen rendering.
 
@@ -63,6 +64,8 @@ private slots:
     void marketOrders();
     void sendsNothing_data();
     void sendsNothing();
+    void refusalsAreShownUntilCorrected();
+    void reloadKeepsTheTicket();
     void closedOfferDisablesTheButtons();
     void dropsAndLinks();
     void pendingOrdersGoToTheOrderTicket();
@@ -172,6 +175,56 @@ void tst_miniorderticket::sendsNothing()
     QLabel *error = child<QLabel>(&ticket, "errorLabel");
     QCOMPARE(error->isHidden(), reason.isEmpty());
     QCOMPARE(error->text(), reason);
+}
+
+// The amount's refusal goes once the amount changes; the broker's refusal of a sent order is
+// said on the ticket.
+void tst_miniorderticket::refusalsAreShownUntilCorrected()
+{
+    TicketRig rig;
+    MiniOrderTicket ticket(rig.facade.get());
+    auto *amount = child<QSpinBox>(&ticket, "amount");
+    QLabel *error = child<QLabel>(&ticket, "errorLabel");
+    amount->setValue(0);
+    child<QPushButton>(&ticket, "buyAtMarketPushButton")->click();
+    QVERIFY(!error->isHidden());
+    amount->setValue(1);
+    QVERIFY(error->isHidden());
+
+    rig.backend->setReply(o2gstandin::ScriptedBackend::Reply::Fail, "Trading halted by dealer");
+    child<QPushButton>(&ticket, "buyAtMarketPushButton")->click();
+    QCOMPARE(rig.commands(1).size(), 1);
+    QTRY_VERIFY(!error->isHidden());
+    QCOMPARE(error->text(), QStringLiteral("Order refused by the broker: Trading halted by dealer"));
+    amount->setValue(2);
+    QVERIFY(!error->isHidden());
+}
+
+// A reconnection or a new login reloads the tables: the account chosen, the amount and the
+// pips stay, and the next order goes out with them.
+void tst_miniorderticket::reloadKeepsTheTicket()
+{
+    TicketRig rig(1000, false);
+    rig.backend->setTableRows(TicketRig::tableRows(1.1050, {"A1", "A2"}));
+    rig.facade->login();
+    QTRY_VERIFY(rig.facade->isTablesLoaded());
+    MiniOrderTicket ticket(rig.facade.get());
+    QComboBox *accounts = child<QComboBox>(&ticket, "accounts");
+    const int second = accounts->findText(QStringLiteral("A2"));
+    QVERIFY(second > 0);
+    accounts->setCurrentIndex(second);
+    emit accounts->activated(second);
+    child<QSpinBox>(&ticket, "amount")->setValue(10);
+    child<QSpinBox>(&ticket, "stopLossPips")->setValue(30);
+    child<QSpinBox>(&ticket, "takeProfitPips")->setValue(60);
+
+    rig.reload(TicketRig::tableRows(1.1060, {"A1", "A2"}));
+    QTRY_COMPARE(child<QuoteButton>(&ticket, "sellAtMarketPushButton")->quote(), 1.106);
+    QCOMPARE(accounts->currentText(), QStringLiteral("A2"));
+    QCOMPARE(child<QSpinBox>(&ticket, "amount")->value(), 10);
+    child<QPushButton>(&ticket, "buyAtMarketPushButton")->click();
+    QCOMPARE(rig.commands(1),
+             QStringList{QStringLiteral("1=CreateOrder 22=OM 2=A2 3=1 5=B 6=i10000 17=M 15=d-30 18=O 16=d60")});
 }
 
 void tst_miniorderticket::closedOfferDisablesTheButtons()

@@ -1,6 +1,7 @@
 // The order ticket over a scripted broker: what a new ticket shows, how the order type changes
-// the form, the pip labels and the risk text, and the requests Buy and Sell send (as the
-// backend recorded them), a refused one included.
+// the form, the pip labels and the risk text, the requests Buy and Sell send (as the backend
+// recorded them), refused ones included, and what a reload of the tables leaves of a prepared
+// order.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 
 #include <ctime>
 
+#include "broker/session/orderrequestmanager.h"
 #include "marketdata/marketdatametatypes.h"
 #include "marketdata/tradingrecords.h"
 #include "brokerdialogrig.h"
@@ -52,6 +54,11 @@ private slots:
     void wrongSideIsAskedFirst();
     void followsTheOffersAfterALogin_data();
     void followsTheOffersAfterALogin();
+    void reloadKeepsThePreparedOrder_data();
+    void reloadKeepsThePreparedOrder();
+    void newSymbolAfterAReloadStartsOnItsBid();
+    void brokerRefusalIsShownOnTheTicket();
+    void correctedAmountClearsItsRefusal();
     void escapeClosesOrRejects();
 };
 
@@ -405,6 +412,160 @@ void tst_orderticket::followsTheOffersAfterALogin()
     const QStringList sent = rig.commands(1);
     QCOMPARE(sent.size(), 1);
     QVERIFY2(sent.first().contains(QLatin1String(" 3=1 ")), qPrintable(sent.first()));
+}
+
+void tst_orderticket::reloadKeepsThePreparedOrder_data()
+{
+    // Prepared on account A2 of two, EUR/USD at 1.10500 / 1.10520, reloaded with the bid at
+    // 1.10600: a reset would put the amount back to 1 K, the account to A1 and every rate on
+    // the new bid.
+    QTest::addColumn<int>("orderType");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<double>("stop");
+    QTest::addColumn<double>("limit");
+    QTest::addColumn<int>("expiryItem");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("limit entry buy, good till date")
+        << 2 << "longBtn" << 1.1 << 1.097 << 1.11 << 2
+        << "1=CreateOrder 22=LE 2=A2 3=1 5=B 7=d1.1 6=i10000 12=GTD 82=20240305-14:07:09 8=d1.097 9=d1.11";
+    QTest::newRow("stop entry sell, day")
+        << 3 << "shortBtn" << 1.1 << 1.103 << 1.095 << 1
+        << "1=CreateOrder 22=SE 2=A2 3=1 5=S 7=d1.1 6=i10000 12=DAY 8=d1.103 9=d1.095";
+    QTest::newRow("at market buy, fill or kill")
+        << 1 << "longBtn" << 0.0 << 1.1 << 1.115 << 2
+        << "1=CreateOrder 22=OM 2=A2 3=1 5=B 6=i10000 8=d1.1 9=d1.115 12=FOK";
+}
+
+// A reconnection or a new login reloads every table: the order the trader prepared stays as
+// typed and goes out so.
+void tst_orderticket::reloadKeepsThePreparedOrder()
+{
+    QFETCH(int, orderType);
+    QFETCH(QString, button);
+    QFETCH(double, rate);
+    QFETCH(double, stop);
+    QFETCH(double, limit);
+    QFETCH(int, expiryItem);
+    QFETCH(QString, command);
+    WrongSideAnswers answers;
+    TicketRig rig(1000, false);
+    rig.backend->setTableRows(TicketRig::tableRows(1.1050, {"A1", "A2"}));
+    rig.facade->login();
+    QTRY_VERIFY(rig.facade->isTablesLoaded());
+    OrderTicketWidget ticket(rig.facade.get());
+    QComboBox *account = child<QComboBox>(&ticket, "account");
+    const int second = account->findText(QStringLiteral("A2"));
+    QVERIFY(second > 0);
+    account->setCurrentIndex(second);
+    emit account->activated(second);
+    ticket.setOrderType(cxdata::trading::OrderType(orderType));
+    child<QSpinBox>(&ticket, "amount")->setValue(10);
+    if (rate > 0)
+        child<QDoubleSpinBox>(&ticket, "rate")->setValue(rate);
+    child<QCheckBox>(&ticket, "useStopLoss")->setChecked(true);
+    child<QDoubleSpinBox>(&ticket, "stopRate")->setValue(stop);
+    child<QCheckBox>(&ticket, "useLimit")->setChecked(true);
+    child<QDoubleSpinBox>(&ticket, "limitRate")->setValue(limit);
+    child<QComboBox>(&ticket, "expiry")->setCurrentIndex(expiryItem);
+    const QDateTime expiry(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC);
+    child<QDateTimeEdit>(&ticket, "expiryDate")->setDateTime(expiry);
+    const QString expiryCode = child<QComboBox>(&ticket, "expiry")->currentData().toString();
+
+    rig.reload(TicketRig::tableRows(1.1060, {"A1", "A2"}));
+    QTRY_VERIFY(child<QPushButton>(&ticket, button.toLatin1().constData())->isEnabled());
+    QCOMPARE(child<QLabel>(&ticket, "bidRateBig")->text(), QStringLiteral("1.1060"));
+    QCOMPARE(account->currentText(), QStringLiteral("A2"));
+    QCOMPARE(child<QComboBox>(&ticket, "orderType")->currentData().toInt(), orderType);
+    QCOMPARE(child<QComboBox>(&ticket, "symbol")->currentText(), QStringLiteral("EUR/USD"));
+    QCOMPARE(child<QSpinBox>(&ticket, "amount")->value(), 10);
+    if (rate > 0)
+        QCOMPARE(child<QDoubleSpinBox>(&ticket, "rate")->value(), rate);
+    QVERIFY(child<QCheckBox>(&ticket, "useStopLoss")->isChecked());
+    QCOMPARE(child<QDoubleSpinBox>(&ticket, "stopRate")->value(), stop);
+    QVERIFY(child<QCheckBox>(&ticket, "useLimit")->isChecked());
+    QCOMPARE(child<QDoubleSpinBox>(&ticket, "limitRate")->value(), limit);
+    QCOMPARE(child<QComboBox>(&ticket, "expiry")->currentData().toString(), expiryCode);
+    QCOMPARE(child<QDateTimeEdit>(&ticket, "expiryDate")->dateTime(), expiry);
+
+    child<QPushButton>(&ticket, button.toLatin1().constData())->click();
+    QCOMPARE(answers.takeQuestions(), QStringList());
+    QCOMPARE(rig.commands(1), QStringList{command});
+
+    // A reload without the chosen account falls back to the first; the rest stays.
+    rig.reload(TicketRig::tableRows(1.1060, {"A1"}));
+    QTRY_COMPARE(account->currentText(), QStringLiteral("A1"));
+    QCOMPARE(child<QSpinBox>(&ticket, "amount")->value(), 10);
+    QCOMPARE(child<QDoubleSpinBox>(&ticket, "stopRate")->value(), stop);
+}
+
+// Only another symbol puts the rates on its bid, reload or not.
+void tst_orderticket::newSymbolAfterAReloadStartsOnItsBid()
+{
+    TicketRig rig;
+    OrderTicketWidget ticket(rig.facade.get());
+    child<QCheckBox>(&ticket, "useStopLoss")->setChecked(true);
+    child<QDoubleSpinBox>(&ticket, "stopRate")->setValue(1.1);
+    rig.reload(TicketRig::tableRows(1.1060));
+    QTRY_COMPARE(child<QLabel>(&ticket, "bidRateBig")->text(), QStringLiteral("1.1060"));
+    QCOMPARE(child<QDoubleSpinBox>(&ticket, "stopRate")->value(), 1.1);
+    QCOMPARE(child<QDoubleSpinBox>(&ticket, "rate")->value(), 1.105);
+
+    ticket.setSymbol(QStringLiteral("GBP/USD"));
+    QCOMPARE(child<QDoubleSpinBox>(&ticket, "rate")->value(), 1.25);
+    QCOMPARE(child<QDoubleSpinBox>(&ticket, "stopRate")->value(), 1.25);
+    QCOMPARE(child<QDoubleSpinBox>(&ticket, "limitRate")->value(), 1.25);
+    QCOMPARE(child<QSpinBox>(&ticket, "amount")->value(), 1);
+}
+
+// The broker's refusal reaches the ticket that sent the order (and the log), not only the
+// status line; another window's refused order is not this ticket's to show.
+void tst_orderticket::brokerRefusalIsShownOnTheTicket()
+{
+    TicketRig rig;
+    OrderTicketWidget ticket(rig.facade.get());
+    QSignalSpy sent(&ticket, &OrderTicketWidget::orderSent);
+    QLabel *error = child<QLabel>(&ticket, "errorLabel");
+    rig.backend->setReply(o2gstandin::ScriptedBackend::Reply::Fail, "Trading halted by dealer");
+    rig.facade->orderRequestManager()->createTrueMarketOrder("1", "A1", 1000, cxdata::trading::Buy);
+    QTRY_VERIFY(rig.logLines().join(QLatin1Char('\n')).contains(QLatin1String("Trading halted by dealer")));
+    QVERIFY(error->isHidden());
+
+    child<QPushButton>(&ticket, "longBtn")->click();
+    QCOMPARE(sent.count(), 1);
+    QTRY_VERIFY(!error->isHidden());
+    QCOMPARE(error->text(), QStringLiteral("Order refused by the broker: Trading halted by dealer"));
+    QCOMPARE(rig.commands(2).size(), 2);
+    QCOMPARE(rig.logLines().filter(QStringLiteral("Trading halted by dealer")).size(), 2);
+
+    // The next order the broker takes clears it.
+    rig.backend->setReply(o2gstandin::ScriptedBackend::Reply::Complete);
+    child<QPushButton>(&ticket, "longBtn")->click();
+    QVERIFY(error->isHidden());
+    QCOMPARE(rig.commands(3).size(), 3);
+    QTest::qWait(50);
+    QVERIFY(error->isHidden());
+}
+
+// A refused amount's text goes as soon as the amount is changed; another refusal stays.
+void tst_orderticket::correctedAmountClearsItsRefusal()
+{
+    TicketRig rig;
+    OrderTicketWidget ticket(rig.facade.get());
+    auto *amount = child<QSpinBox>(&ticket, "amount");
+    QLabel *error = child<QLabel>(&ticket, "errorLabel");
+    amount->setValue(147300);
+    child<QPushButton>(&ticket, "shortBtn")->click();
+    QVERIFY(!error->isHidden());
+    QVERIFY2(error->text().contains(QLatin1String("maximum")), qPrintable(error->text()));
+    amount->setValue(1);
+    QVERIFY(error->isHidden());
+
+    rig.backend->setReply(o2gstandin::ScriptedBackend::Reply::Fail, "Trading halted by dealer");
+    child<QPushButton>(&ticket, "shortBtn")->click();
+    QTRY_VERIFY(!error->isHidden());
+    amount->setValue(2);
+    QVERIFY(!error->isHidden());
 }
 
 void tst_orderticket::escapeClosesOrRejects()
