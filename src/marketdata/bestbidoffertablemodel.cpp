@@ -180,13 +180,13 @@ bool BestBidOfferTableModel::notePrices(Row &row) const
 {
     // Digits the prices did not raise are the digits shown before: no look-up on the hot
     // path. (Raised ones may still be below the tick's: a repaint too many, and rare.)
-    const int before = row.prices.digits();
+    const cxdata::marketdata::PriceDigits before = row.prices;
     for (const QuoteFieldId field : {QuoteField::Bid, QuoteField::Ask, QuoteField::Last}) {
         const QuoteValue value = row.fields.value(field);
         if (value.index() == QuoteValue::Double)
             row.prices.addPrice(value.toDouble());
     }
-    return row.prices.digits() != before;
+    return row.prices != before;
 }
 
 QVariant BestBidOfferTableModel::headerData(int section, Qt::Orientation orientation, int role) const

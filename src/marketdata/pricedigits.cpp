@@ -8,7 +8,11 @@ namespace marketdata {
 
 namespace {
 
+// Beside a tick size the prices' steps count up to six significant digits (a mid price half a
+// tick finer stays at the tick's digits on a large price); alone they count up to eight, or a
+// price of 42001.25 with no tick known would lose its cents.
 constexpr int kSignificantDigits = 6;
+constexpr int kSignificantDigitsAlone = 8;
 
 // Powers of ten up to the most decimals, exact in a double.
 constexpr double kPowers[kMaximumPriceDigits + 1] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
@@ -26,10 +30,10 @@ int decimalsOf(double magnitude, int limit)
     return limit;
 }
 
-// The decimals that show the positive value with six significant digits, 0 to the most.
-int significantDecimals(double magnitude)
+// The decimals that show the positive value with that many significant digits, 0 to the most.
+int significantDecimals(double magnitude, int significant = kSignificantDigits)
 {
-    const int decimals = kSignificantDigits - 1 - int(std::floor(std::log10(magnitude)));
+    const int decimals = significant - 1 - int(std::floor(std::log10(magnitude)));
     return std::clamp(decimals, 0, kMaximumPriceDigits);
 }
 
@@ -64,13 +68,16 @@ void PriceDigits::addPrice(double price)
     const int most = significantDecimals(magnitude);
     if (most > m_valueDigits)
         m_valueDigits = std::max(m_valueDigits, decimalsOf(magnitude, most));
+    const int mostAlone = significantDecimals(magnitude, kSignificantDigitsAlone);
+    if (mostAlone > m_aloneDigits)
+        m_aloneDigits = std::max(m_aloneDigits, decimalsOf(magnitude, mostAlone));
 }
 
 void PriceDigits::addPrices(const QVector<double> &prices)
 {
     for (const double price : prices) {
         // Past the most decimals nothing can raise them any more.
-        if (m_valueDigits >= kMaximumPriceDigits)
+        if (m_valueDigits >= kMaximumPriceDigits && m_aloneDigits >= kMaximumPriceDigits)
             return;
         addPrice(price);
     }

@@ -9,7 +9,7 @@
 // 0.25 with a tick of 0.01 moves in ten-thousandths), and the prices would then read alike:
 // so the prices seen raise the decimals to what their own steps need, up to six significant
 // digits (the rest is noise of arithmetic, not a step of the market). Without a tick size the
-// prices alone decide.
+// prices alone decide, up to eight significant digits.
 
 #include <QVector>
 
@@ -37,14 +37,27 @@ public:
     void addPrice(double price);
     void addPrices(const QVector<double> &prices);
     // Forgets the prices (a new series); the tick size stays.
-    void clearPrices() { m_valueDigits = -1; }
+    void clearPrices() { m_valueDigits = m_aloneDigits = -1; }
 
     // The decimals by the rule above; -1 while neither a tick size nor a price is known.
-    int digits() const { return m_tickDigits > m_valueDigits ? m_tickDigits : m_valueDigits; }
+    int digits() const
+    {
+        if (m_tickDigits < 0)
+            return m_aloneDigits;
+        return m_tickDigits > m_valueDigits ? m_tickDigits : m_valueDigits;
+    }
+
+    friend bool operator==(const PriceDigits &a, const PriceDigits &b)
+    {
+        return a.m_tickDigits == b.m_tickDigits && a.m_valueDigits == b.m_valueDigits
+            && a.m_aloneDigits == b.m_aloneDigits;
+    }
+    friend bool operator!=(const PriceDigits &a, const PriceDigits &b) { return !(a == b); }
 
 private:
     int m_tickDigits = -1;
-    int m_valueDigits = -1;
+    int m_valueDigits = -1; // the prices' steps beside a tick size
+    int m_aloneDigits = -1; // the prices' steps where they alone decide
 };
 
 // The rule for a tick size and a handful of prices at once.

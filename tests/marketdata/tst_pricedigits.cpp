@@ -55,6 +55,10 @@ void tst_pricedigits::rule_data()
     // No tick size: the prices alone decide.
     QTest::newRow("no tick, cents") << 0.0 << QVector<double>{101.25, 101.5} << 2;
     QTest::newRow("no tick, whole") << 0.0 << QVector<double>{6500.0} << 0;
+    // Alone they count up to eight significant digits: a large price keeps its cents.
+    QTest::newRow("no tick, cents of a large price") << 0.0 << QVector<double>{42000.5, 42001.25} << 2;
+    QTest::newRow("cent tick, same prices") << 0.01 << QVector<double>{42000.5, 42001.25} << 2;
+    QTest::newRow("no tick, noise stops at eight") << 0.0 << QVector<double>{0.251234567891} << 8;
 
     // A tick size that says nothing is no tick size; prices that say nothing are skipped.
     QTest::newRow("negative tick") << -0.01 << QVector<double>{1.5} << 1;
