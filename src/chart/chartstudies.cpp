@@ -5,10 +5,12 @@
 #include <QTabWidget>
 
 #include <qwt_text.h>
+#include <qwt_scale_draw.h>
 #include <qwt_scale_widget.h>
 #include <qwt_text_label.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "marketdata/barseries.h"
@@ -20,8 +22,9 @@
 namespace {
 
 constexpr int kTimeAxis = QwtPlot::xBottom;
+constexpr int kValueAxis = QwtPlot::yRight;
 // The least height at which the price pane still shows a readable range of bars and prices,
-// and the least a study pane gets where its time axis does not ask for more.
+// and the least a study pane gets where neither its time axis nor its values ask for more.
 constexpr int kPricePaneMinimumHeight = 100;
 constexpr int kStudyPaneMinimumHeight = 48;
 // The price pane's share of the splitter against one study pane's.
@@ -207,10 +210,24 @@ int ChartStudies::timeAxisHeight(const QTAChartPlot *pane) const
     return std::max(axis->height(), axis->sizeHint().height());
 }
 
+int ChartStudies::valueAxisRoom(const QTAChartPlot *pane) const
+{
+    const QwtScaleWidget *axis = pane->axisWidget(kValueAxis);
+    const QwtScaleDraw *draw = pane->axisScaleDraw(kValueAxis);
+    const int label = axis && draw ? int(std::ceil(draw->maxLabelHeight(axis->font()))) : 0;
+    const int height = std::max(label, axis ? axis->fontMetrics().height() : 0);
+    // Two labels and half a label between them.
+    return 2 * height + height / 2;
+}
+
 int ChartStudies::naturalMinimumHeight(const QTAChartPlot *pane, int floor) const
 {
-    // A pane showing the time axis needs room for it twice over.
-    return std::max(floor, 2 * timeAxisHeight(pane));
+    // A pane showing the time axis needs room for it twice over; a study pane needs room for
+    // its time axis and two numbers on its value axis besides, or a new study on a small
+    // chart comes up as a strip without a number to read it by.
+    const int timeAxis = timeAxisHeight(pane);
+    const int least = std::max(floor, 2 * timeAxis);
+    return pane == m_pricePane ? least : std::max(least, timeAxis + valueAxisRoom(pane));
 }
 
 void ChartStudies::applyMinimumHeights()

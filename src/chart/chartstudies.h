@@ -79,8 +79,11 @@ signals:
 
 private:
     void balanceHeights();
-    // The least readable height of a pane: its floor, or room for its time axis.
+    // The least readable height of a pane: its floor, or room for its time axis, and for a
+    // study pane room for its time axis and two numbers of its value axis.
     int naturalMinimumHeight(const QTAChartPlot *pane, int floor) const;
+    // The canvas height at which the pane's value axis shows two numbers apart.
+    int valueAxisRoom(const QTAChartPlot *pane) const;
     // The height of the pane's time axis; 0 where the pane does not show it.
     int timeAxisHeight(const QTAChartPlot *pane) const;
     // Every study pane, then every overlay.

@@ -109,6 +109,11 @@ void LevelDrawing::drawLevelLines(QPainter *painter, const QwtScaleMap &xMap, co
 {
     const int options = drawingOptions();
     const QPen drawingPen = painter->pen();
+    // Labels of levels closer together than a line of text (a short pane, a narrow range)
+    // would print over each other into one unreadable block: a label that would cover one
+    // already placed is left out. Placed means laid down, whether or not this paint reaches
+    // it, so a strip repaint leaves out the very labels a full paint does.
+    QVector<QRectF> placed;
     for (const LevelLine &level : m_lines) {
         // A huge level times a wide move can leave the range of a double; such a line lies
         // nowhere on any canvas.
@@ -130,7 +135,12 @@ void LevelDrawing::drawLevelLines(QPainter *painter, const QwtScaleMap &xMap, co
         const QPointF baseline(start.x(), start.y() - raise);
         // The label runs right from its start, within a width known without laying it out.
         const QRectF rows(baseline.x(), baseline.y() - metrics.ascent(), 0, metrics.height());
-        if (missesPaint(painter, rows.adjusted(0, 0, textSizeBound(painter, level.label).width(), 0)))
+        const QRectF box = rows.adjusted(0, 0, textSizeBound(painter, level.label).width(), 0);
+        const auto covers = [&box](const QRectF &other) { return box.intersects(other); };
+        if (std::any_of(placed.cbegin(), placed.cend(), covers))
+            continue;
+        placed.append(box);
+        if (missesPaint(painter, box))
             continue;
         QwtPainter::drawText(painter, baseline, level.label);
     }

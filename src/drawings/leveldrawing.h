@@ -65,8 +65,8 @@ protected:
     QPen levelPen(const LevelLine &line) const;
     // Paints the enabled lines in order: the drawing's pen, or each line's level pen under
     // LevelsOwnStyle; continued to the right edge under ExtendRight (beyond the start when
-    // reversed). A labelled line gets its label at its left end. A line that left the range
-    // of a double is skipped.
+    // reversed). A labelled line gets its label at its left end, unless the label would
+    // cover one placed before it. A line that left the range of a double is skipped.
     void drawLevelLines(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                         const QRectF &canvasRect, bool reversed) const;
     // The anchor handles only.

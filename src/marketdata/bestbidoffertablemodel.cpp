@@ -161,22 +161,32 @@ QVariant BestBidOfferTableModel::data(const QModelIndex &index, int role) const
 
 QVariant BestBidOfferTableModel::digits(const Row &row) const
 {
+    // The tick size comes from the attributes, looked up now: a feed may report them after
+    // the row's first prices. A zero scale or a move that is not positive gives no tick size,
+    // and the prices alone decide.
+    cxdata::marketdata::PriceDigits rule = row.prices;
+    rule.setTickSize(0.0);
     const auto feedIt = m_symbolAttributes.constFind(row.dataFeed);
-    if (feedIt == m_symbolAttributes.cend())
-        return QVariant();
-    const auto it = feedIt->constFind(row.symbol);
-    if (it == feedIt->cend())
-        return QVariant();
+    if (feedIt != m_symbolAttributes.cend()) {
+        const auto it = feedIt->constFind(row.symbol);
+        if (it != feedIt->cend())
+            rule.setTickSize(it->minimumMove());
+    }
+    const int places = rule.digits();
+    return places >= 0 ? QVariant(places) : QVariant();
+}
 
-    // A feed may report a zero scale or a zero or negative minimum move; such a size says
-    // nothing about digits, and dividing by it or taking its logarithm would give garbage.
-    const double minimumMove = double(it->tickValue) / double(it->priceScale);
-    if (!std::isfinite(minimumMove) || minimumMove <= 0.0)
-        return QVariant();
-    const double places = std::ceil(std::fabs(std::log10(minimumMove)));
-    if (!std::isfinite(places))
-        return QVariant();
-    return int(places);
+bool BestBidOfferTableModel::notePrices(Row &row) const
+{
+    // Digits the prices did not raise are the digits shown before: no look-up on the hot
+    // path. (Raised ones may still be below the tick's: a repaint too many, and rare.)
+    const cxdata::marketdata::PriceDigits before = row.prices;
+    for (const QuoteFieldId field : {QuoteField::Bid, QuoteField::Ask, QuoteField::Last}) {
+        const QuoteValue value = row.fields.value(field);
+        if (value.index() == QuoteValue::Double)
+            row.prices.addPrice(value.toDouble());
+    }
+    return row.prices != before;
 }
 
 QVariant BestBidOfferTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -395,11 +405,14 @@ void BestBidOfferTableModel::applyQuote(const fx::DataFeed &dataFeed, const Quot
     if (position < m_rows.size() && m_rows.at(position).symbol == quote.symbol
         && m_rows.at(position).dataFeed == dataFeed.name()) {
         m_rows[position].fields = quote.values;
+        notePrices(m_rows[position]);
         emit dataChanged(index(position, 0), index(position, ColumnCount - 1));
         return;
     }
+    Row row{dataFeed.name(), quote.symbol, quote.values};
+    notePrices(row);
     beginInsertRows(QModelIndex(), position, position);
-    m_rows.insert(position, Row{dataFeed.name(), quote.symbol, quote.values});
+    m_rows.insert(position, row);
     endInsertRows();
 }
 
@@ -421,6 +434,13 @@ void BestBidOfferTableModel::updateQuote(const fx::DataFeed &dataFeed, const Quo
             changedColumns |= 1u << column;
         else if (field == QuoteField::Delayed)
             changedColumns |= 1u << SymbolColumn; // the delay status is shown through the symbol column
+    }
+    // New digits rewrite every price the row shows, not only the ones that moved.
+    if (notePrices(m_rows[row])) {
+        for (const QuoteFieldId field : {QuoteField::Bid, QuoteField::Ask, QuoteField::Last}) {
+            if (fields.value(field).index() == QuoteValue::Double)
+                changedColumns |= 1u << columnOfField(field);
+        }
     }
 
     for (int column = 0; column < ColumnCount;) {

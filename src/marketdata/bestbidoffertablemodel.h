@@ -21,6 +21,7 @@
 #include "marketdata/chartsymbol.h"
 #include "marketdata/ipricehistorymediator.h"
 #include "marketdata/marketdatatypes.h"
+#include "marketdata/pricedigits.h"
 #include "marketdata/quoteupdate.h"
 #include "marketdata/symbolattributes.h"
 
@@ -40,7 +41,7 @@ public:
     };
 
     enum Role {
-        DigitsRole = Qt::UserRole + 1,      // display digits of the symbol's minimum move
+        DigitsRole = Qt::UserRole + 1,      // the symbol's price digits (pricedigits.h), or invalid
         SymbolRole = Qt::UserRole + 2,
         DelayStatusRole = Qt::UserRole + 3, // the row's QuoteDelayStatus, or invalid
         DataFeedRole = Qt::UserRole + 4,
@@ -73,6 +74,9 @@ private:
         QString dataFeed;
         QString symbol;
         cxdata::marketdata::QuoteValues fields;
+        // The row's prices as the rule for digits has seen them (its tick size is in the
+        // attributes, which a feed may load later).
+        cxdata::marketdata::PriceDigits prices;
     };
 
     void loadReadyDataFeeds();
@@ -88,6 +92,8 @@ private:
     bool isSubscribed(const fx::DataFeed &dataFeed, const QString &symbol) const;
     void removeRowsOfFeed(const QString &dataFeed);
     QVariant digits(const Row &row) const;
+    // Takes the row's bid, ask and last into its digits; true when the prices raised them.
+    bool notePrices(Row &row) const;
 
     QPointer<cxdata::IPriceHistoryMediator> m_mediator;
     QMap<fx::DataFeed, QSet<QString>> m_subscriptions;

@@ -43,17 +43,6 @@ QDateTime utcFromMs(double time)
     return toMs(time, &ms) ? QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC) : QDateTime();
 }
 
-// Decimals that show one point: 0.0001 gives 4. The logarithm of an exact power of ten can
-// miss the integer by an ulp, which ceil would turn into one digit too many.
-int digitsForPointSize(double pointSize)
-{
-    double digits = std::abs(std::log10(pointSize));
-    const double nearest = std::round(digits);
-    if (std::abs(digits - nearest) < 1e-9)
-        digits = nearest;
-    return int(std::ceil(digits));
-}
-
 } // namespace
 
 CandleStream::CandleStream(cxdata::IPriceHistoryMediator *mediator, QObject *parent)
@@ -290,8 +279,11 @@ void CandleStream::updateOfferID()
     SymbolAttributes attributes;
     m_attributesValid = m_mediator && !m_dataFeed.isEmpty() && !m_symbol.isEmpty()
                         && m_mediator->getSymbolAttributes(m_dataFeed, m_symbol, attributes);
-    if (!m_attributesValid)
+    if (!m_attributesValid) {
+        // Another symbol's tick size says nothing about this one's prices.
+        m_priceDigits.setTickSize(0.0);
         return;
+    }
 
     TradingSchedule schedule = m_schedule;
     bool zoneChanged = false;
@@ -313,13 +305,15 @@ void CandleStream::updateOfferID()
         refreshLastBarEnd();
     }
 
-    // A point size that is zero, negative or not a number would give no digits at all:
-    // the previous size and digits stay.
+    // A point size that is zero, negative or not a number would divide distances into
+    // nonsense: the previous size stays.
     const double pointSize = attributes.pointSize();
-    if (std::isfinite(pointSize) && pointSize > 0.0) {
+    if (std::isfinite(pointSize) && pointSize > 0.0)
         setPointSize(pointSize);
-        setDisplayDigits(digitsForPointSize(pointSize));
-    }
+    // The digits follow the tick size (and the prices, once they come); a tick size that
+    // gives none leaves the digits to the prices.
+    m_priceDigits.setTickSize(attributes.minimumMove());
+    refreshDisplayDigits();
 
     m_attributes = attributes;
     emit symbolAttributesLoaded(m_attributes);
@@ -474,6 +468,8 @@ bool CandleStream::addSamples(const TACandles &samples, double lastBarTime, doub
     const double firstIncoming = samples.timestamp.constFirst();
     const double lastIncoming = samples.timestamp.constLast();
 
+    notePrices(samples);
+
     const bool hasFirst = m_dataRange.firstDate.isValid();
     const bool hasLast = m_dataRange.lastDate.isValid();
     const double first = hasFirst ? double(m_dataRange.firstDate.toMSecsSinceEpoch()) : 0.0;
@@ -546,8 +542,33 @@ void CandleStream::refreshLastBarEnd()
     m_lastBarEnd = period.isNull() ? 0 : period.end;
 }
 
+void CandleStream::notePrices(const TACandles &bars)
+{
+    m_priceDigits.addPrices(bars.open);
+    m_priceDigits.addPrices(bars.high);
+    m_priceDigits.addPrices(bars.low);
+    m_priceDigits.addPrices(bars.close);
+    refreshDisplayDigits();
+}
+
+void CandleStream::notePrice(double price)
+{
+    m_priceDigits.addPrice(price);
+    refreshDisplayDigits();
+}
+
+void CandleStream::refreshDisplayDigits()
+{
+    const int digits = m_priceDigits.digits();
+    if (digits >= 0)
+        setDisplayDigits(digits);
+}
+
 void CandleStream::clearSamples()
 {
+    // The digits stay until the next prices say otherwise: an empty chart between two loads
+    // of one symbol does not flip them back and forth.
+    m_priceDigits.clearPrices();
     m_lastBarStart = 0;
     m_lastBarEnd = 0;
     if (m_series->isEmpty())
@@ -686,6 +707,7 @@ void CandleStream::updateLastBar(double price, double volume, double timestamp)
     qint64 time = 0;
     if (!toMs(timestamp, &time))
         return;
+    notePrice(price);
     m_currentPrice = price;
     if (m_currentOpen == 0.0)
         m_currentOpen = price;

@@ -30,6 +30,7 @@
 #include "marketdata/marketdatatypes.h"
 #include "marketdata/pricehistoryrequest.h"
 #include "marketdata/priceupdate.h"
+#include "marketdata/pricedigits.h"
 #include "marketdata/symbolattributes.h"
 #include "marketdata/tacandles.h"
 #include "marketdata/tradingschedule.h"
@@ -195,6 +196,11 @@ private:
     void flushLastBar();
     void restartLiveBar(double lastBarTime, double lastBarVolume);
     void refreshLastBarEnd();
+    // Takes prices into the rule for the symbol's digits and announces new digits, before
+    // the panes see the prices (a tag made from them carries the new digits).
+    void notePrices(const TACandles &bars);
+    void notePrice(double price);
+    void refreshDisplayDigits();
     void scheduleGapRequest();
     void setDelayStatus(cxdata::marketdata::QuoteDelayStatus status);
     QString statusText(cxdata::marketdata::QuoteDelayStatus status) const;
@@ -232,6 +238,8 @@ private:
     cxdata::marketdata::SymbolAttributes m_attributes;
     bool m_attributesValid = false;
     int m_displayDigits = 0;
+    // The symbol's tick size and the prices seen since the last reset decide the digits.
+    cxdata::marketdata::PriceDigits m_priceDigits;
     double m_pointSize = 1.0;
     cxdata::marketdata::DataRange m_dataRange;
     cxdata::marketdata::DataIntervalType m_timeFrameUnit = cxdata::marketdata::DataIntervalType::NotSet;

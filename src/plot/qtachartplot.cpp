@@ -42,6 +42,7 @@
 #include "plot/plotmagnifier.h"
 #include "plot/plotmarker.h"
 #include "plot/plotpanner.h"
+#include "plot/valuescaleengine.h"
 #include "plot/plotpicker.h"
 #include "plot/scaledraw.h"
 #include "plot/timescaledraw.h"
@@ -117,6 +118,8 @@ QTAChartPlot::QTAChartPlot(QWidget *parent)
     m_magnifier->setWheelModifiers(Qt::ControlModifier);
     m_magnifier->setAxisEnabled(yRight, false);
     m_magnifier->setEnabled(true);
+
+    setAxisScaleEngine(yRight, new ValueScaleEngine(10));
 
     m_grid = new QwtPlotGrid;
     m_grid->setYAxis(yRight);
@@ -730,7 +733,7 @@ void QTAChartPlot::setAxisScaleType(Orvane::AxisScaleType scaleType)
         return;
     QwtScaleEngine *engine = nullptr;
     if (scaleType == Orvane::Linear)
-        engine = new QwtLinearScaleEngine(10);
+        engine = new ValueScaleEngine(10);
     else
         engine = new QwtLogScaleEngine(10);
     if (const QwtScaleEngine *current = axisScaleEngine(yRight))

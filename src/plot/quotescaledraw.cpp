@@ -23,6 +23,15 @@ void QuoteScaleDraw::setLastPrice(double price)
         m_lastPriceTag = qMakePair(price, label(price).text());
 }
 
+void QuoteScaleDraw::setDisplayDigits(int digits)
+{
+    if (digits == displayDigits())
+        return;
+    ScaleDraw::setDisplayDigits(digits);
+    if (m_lastPrice != 0.0)
+        m_lastPriceTag = qMakePair(m_lastPrice, label(m_lastPrice).text());
+}
+
 void QuoteScaleDraw::setCountdownText(const QString &text)
 {
     m_countdownText = text;

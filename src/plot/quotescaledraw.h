@@ -22,8 +22,8 @@ public:
 
     // 0 means no last price: neither the price tag nor the countdown is drawn.
     double lastPrice() const { return m_lastPrice; }
-    // The tag text is made here, once per price, not on every paint; so new display digits
-    // show on the tag with the next price.
+    // The tag text is made here, once per price and once per change of display digits, not
+    // on every paint.
     void setLastPrice(double price);
     QString lastPriceText() const { return m_lastPriceTag.second; }
 
@@ -35,6 +35,10 @@ public:
     void setTagBrush(const QBrush &brush);
     QPen tagPen() const { return m_tagPen; }
     void setTagTextColor(const QColor &color);
+
+    // New digits rewrite the last-price tag at once: it must not read otherwise than the
+    // axis and the data tip until the next price comes.
+    void setDisplayDigits(int digits) override;
 
     void draw(QPainter *painter, const QPalette &palette) const override;
     QwtText label(double value) const override;

@@ -36,7 +36,7 @@ public:
 
     // Decimals of the labels; negative picks them from the size of each value.
     int displayDigits() const { return m_displayDigits; }
-    void setDisplayDigits(int digits);
+    virtual void setDisplayDigits(int digits);
 
     void draw(QPainter *painter, const QPalette &palette) const override;
     QwtText label(double value) const override;

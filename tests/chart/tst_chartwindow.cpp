@@ -201,6 +201,8 @@ private slots:
     void stackedStudiesShareOneTimeAxis();
     void studyPanesLeaveThePricePaneReadable_data();
     void studyPanesLeaveThePricePaneReadable();
+    void everyValueAxisShowsNumbers_data();
+    void everyValueAxisShowsNumbers();
     void tabbedStudies();
     void moreMenuToolbarAndTitleDrag();
     void timeZone_data();
@@ -1250,6 +1252,74 @@ void TestChartWindow::studyPanesLeaveThePricePaneReadable()
         bottom = pane->geometry().bottom();
     }
     QVERIFY2(bottom < splitter->height(), qPrintable(QStringLiteral("%1 / %2").arg(bottom).arg(splitter->height())));
+}
+
+void TestChartWindow::everyValueAxisShowsNumbers_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("studies");
+    QTest::newRow("RSI on a small tile") << QSize(560, 230) << 1;
+    QTest::newRow("RSI and MACD on a small tile") << QSize(560, 230) << 2;
+    QTest::newRow("RSI on a shorter tile") << QSize(560, 200) << 1;
+    QTest::newRow("RSI and MACD, maximised") << QSize(1200, 800) << 2;
+}
+
+// A study added to a small chart comes up tall enough for its value axis to show numbers,
+// and no value axis (the price pane's neither) is left with fewer than two numbers, or with
+// numbers printed over each other; the price pane keeps its share.
+void TestChartWindow::everyValueAxisShowsNumbers()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, studies);
+    DrivenClock clock;
+    charttest::ChartRig r;
+    r.chart->resize(size);
+    QVERIFY(r.load(streamtest::makeBars(streamtest::kBase - 60 * streamtest::kM5, 60)));
+    IndicatorPlot *made[] = {new RelativeStrengthIndexPlot, new MacdPlot};
+    for (int i = 0; i < studies; ++i)
+        r.chart->addIndicator(made[i]);
+    for (int i = studies; i < 2; ++i)
+        delete made[i];
+    streamtest::spin();
+    // The tick count follows the layout a turn later.
+    QVERIFY(QTest::qWaitFor([&] {
+        streamtest::spin();
+        return r.chart->studyPlots().constLast()->canvas()->height() > 0;
+    }, testsupport::scaledMs(2000)));
+    QVector<QTAChartPlot *> panes{r.chart->pricePlot()};
+    for (IndicatorPlot *pane : r.chart->studyPlots())
+        panes << pane;
+    for (QTAChartPlot *pane : panes) {
+        const QwtScaleDiv div = pane->axisScaleDiv(QwtPlot::yRight);
+        const QwtScaleMap map = pane->canvasMap(QwtPlot::yRight);
+        const double labelHeight = pane->axisScaleDraw(QwtPlot::yRight)->maxLabelHeight(pane->axisFont(QwtPlot::yRight));
+        QVector<double> rows;
+        for (const double tick : div.ticks(QwtScaleDiv::MajorTick)) {
+            if (div.contains(tick))
+                rows << map.transform(tick);
+        }
+        const QString where = QStringLiteral("%1: canvas %2, ticks at %3")
+                                  .arg(QLatin1String(pane->metaObject()->className()))
+                                  .arg(pane->canvas()->height())
+                                  .arg(QStringList([&] {
+                                      QStringList t;
+                                      for (double y : rows)
+                                          t << QString::number(y);
+                                      return t;
+                                  }()).join(QLatin1Char(' ')));
+        QVERIFY2(rows.size() >= 2, qPrintable(where));
+        // Two whole numbers stand on the canvas of a study, not halves of them at its edges.
+        if (pane != r.chart->pricePlot())
+            QVERIFY2(pane->canvas()->height() >= 2 * labelHeight, qPrintable(where));
+        for (int i = 1; i < rows.size(); ++i)
+            QVERIFY2(std::abs(rows.at(i) - rows.at(i - 1)) >= labelHeight, qPrintable(where));
+    }
+
+    auto *splitter = qobject_cast<QSplitter *>(r.chart->pricePlot()->parentWidget());
+    QVERIFY(splitter);
+    const int price = r.chart->pricePlot()->height();
+    QVERIFY2(price >= std::min(100, splitter->height() * 2 / 5),
+             qPrintable(QStringLiteral("%1 of %2").arg(price).arg(splitter->height())));
 }
 
 void TestChartWindow::tabbedStudies()

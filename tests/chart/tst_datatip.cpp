@@ -21,8 +21,10 @@
 #include "core/chartcolorscheme.h"
 #include "plot/candleplot.h"
 #include "plot/drawingtypes.h"
+#include "plot/ichimokustudy.h"
 #include "plot/orvane.h"
 #include "plot/plotpicker.h"
+#include "plot/quotescaledraw.h"
 #include "plot/relativestrengthindexplot.h"
 #include "plot/timescaledraw.h"
 #include "plot/indicatorplot.h"
@@ -122,6 +124,8 @@ private slots:
     void rowsAreRebuiltOnlyForAnotherBar();
     void pricesShowTheTickSizesDigits_data();
     void pricesShowTheTickSizesDigits();
+    void aPriceReadsAlikeEverywhere_data();
+    void aPriceReadsAlikeEverywhere();
     void visibilityModes();
     void neverAnEmptyFrame();
     void followsThePointerInAndOut();
@@ -244,7 +248,8 @@ void TestDataTip::pricesShowTheTickSizesDigits_data()
 
     QTest::newRow("tick 0.00001 near 0.26") << 100000 << 0.0025 << 0.2612345 << "0.26000" << "0.26123";
     QTest::newRow("tick 0.01 above 1000") << 100 << 432.7 << 45000.27 << "45000.80" << "45000.27";
-    QTest::newRow("tick 1") << 1 << 1.0 << 101.4 << "104" << "101";
+    // The fixture's opens lie halfway between ticks of 1: its prices need the tenths.
+    QTest::newRow("tick 1, prices at halves") << 1 << 1.0 << 101.4 << "104.0" << "101.4";
 }
 
 // The bars' prices, the price under the pointer and the price scale's tags read with the
@@ -284,6 +289,77 @@ void TestDataTip::pricesShowTheTickSizesDigits()
     QCOMPARE(tip->fixedRows().at(2)->valueLabel()->text(), price);
     const QString tag = r.chart->pricePlot()->axisScaleDraw(QwtPlot::yRight)->label(pointer).text();
     QCOMPARE(tag, QLocale().toString(pointer, 'f', close.section(QLatin1Char('.'), 1).size()));
+}
+
+void TestDataTip::aPriceReadsAlikeEverywhere_data()
+{
+    QTest::addColumn<int>("priceScale");
+    QTest::addColumn<QVector<double>>("ohlc"); // of every bar
+    QTest::addColumn<QStringList>("texts");
+
+    // A catalogue tick of 0.01 on pairs that trade far below a unit: the prices' own steps
+    // decide, not the tick's two decimals.
+    QTest::newRow("0.25 on a cent tick") << 100 << QVector<double>{0.2512, 0.2534, 0.2498, 0.25}
+                                         << QStringList{"0.2512", "0.2534", "0.2498", "0.2500"};
+    QTest::newRow("2.35 on a cent tick") << 100 << QVector<double>{2.352, 2.353, 2.348, 2.35}
+                                         << QStringList{"2.352", "2.353", "2.348", "2.350"};
+    QTest::newRow("cents on a cent tick") << 100 << QVector<double>{6500.37, 6510.0, 6490.5, 6501.25}
+                                          << QStringList{"6500.37", "6510.00", "6490.50", "6501.25"};
+    QTest::newRow("five places") << 100000 << QVector<double>{1.12345, 1.1241, 1.123, 1.12}
+                                 << QStringList{"1.12345", "1.12410", "1.12300", "1.12000"};
+}
+
+// One price reads the same in the data tip (bars, pointer, a study drawn on the prices), on
+// the price axis's tags and in the drawing tools' tracker: the symbol's digits, one rule.
+void TestDataTip::aPriceReadsAlikeEverywhere()
+{
+    QFETCH(int, priceScale);
+    QFETCH(QVector<double>, ohlc);
+    QFETCH(QStringList, texts);
+    const int digits = texts.constFirst().section(QLatin1Char('.'), 1).size();
+
+    DrivenClock clock;
+    cxdata::marketdata::SymbolAttributes attributes = streamtest::exchangeAttributes();
+    attributes.priceScale = priceScale;
+    charttest::ChartRig r(fx::DataFeed("GDAX"), attributes);
+    auto *ichimoku = new IchimokuStudy;
+    r.chart->addOverlayIndicator(ichimoku);
+    TACandles bars = streamtest::makeBars(kBase - 10 * kM5, 10);
+    bars.open.fill(ohlc.at(0));
+    bars.high.fill(ohlc.at(1));
+    bars.low.fill(ohlc.at(2));
+    bars.close.fill(ohlc.at(3));
+    QVERIFY(r.load(bars));
+    streamtest::spin();
+
+    auto *tip = new DataTipWidget(r.chart.get());
+    tip->setLocale(QLocale::c());
+    tip->setSamples(r.chart->candles());
+    tip->setChart(r.chart.get());
+    tip->setVisibilityMode(VisibleOnHover);
+    tip->setActive(true);
+    tip->setBarIndex(9);
+    tip->setPrice(ohlc.at(0));
+    QStringList shown;
+    QString tenkan;
+    for (DataTipRowWidget *w : tip->itemRows()) {
+        const QString name = w->nameLabel()->text();
+        if (QStringList{"Open", "High", "Low", "Close"}.contains(name))
+            shown << w->valueLabel()->text();
+        else if (name == QLatin1String("Tenkan-sen"))
+            tenkan = w->valueLabel()->text();
+    }
+    QCOMPARE(shown, texts);
+    QCOMPARE(tip->fixedRows().at(2)->valueLabel()->text(), texts.at(0));
+    // The Tenkan-sen is the midpoint of the highs and lows: a price like the bars'.
+    QCOMPARE(tenkan, QLocale::c().toString((ohlc.at(1) + ohlc.at(2)) / 2.0, 'f', digits));
+
+    CandlePlot *pane = r.chart->pricePlot();
+    QCOMPARE(pane->displayDigits(), digits);
+    QCOMPARE(pane->quoteScaleDraw()->displayDigits(), digits);
+    QCOMPARE(pane->quoteScaleDraw()->lastPriceText(), QLocale().toString(ohlc.at(3), 'f', digits));
+    QCOMPARE(ichimoku->displayDigits(), digits);
+    QCOMPARE(pane->picker()->displayDigits(), digits);
 }
 
 void TestDataTip::rowsAreRebuiltOnlyForAnotherBar()

@@ -84,6 +84,7 @@ private Q_SLOTS:
     void fibPaintsLabelsLeftAndExtendsRight_data();
     void fibPaintsLabelsLeftAndExtendsRight();
     void fibHitsOnlyItsDiagonal();
+    void closeLevelsDoNotPrintOverEachOther();
     void gannShowsOnlyTheHalf();
     void parametersRoundTrip();
     void parametersThatChangeNothing_data();
@@ -168,6 +169,28 @@ void tst_leveldrawings::fibPaintsLabelsLeftAndExtendsRight()
     const auto reddish = [](QColor c) { return c.red() > 150 && c.green() < 120 && c.blue() < 120; };
     QVERIFY(countPixels(image, QRect(100, 225, 50, 20), reddish) > 0);
     QCOMPARE(countPixels(image, QRect(260, 225, 100, 20), reddish), 0);
+}
+
+// A move of five pixels (a small chart tile, a narrow range) puts all seven levels within one
+// line of text: only the first level's label is printed, the others would cover it. Above the
+// lines the picture is that of the first level alone.
+void tst_leveldrawings::closeLevelsDoNotPrintOverEachOther()
+{
+    auto all = placed<Fib>({{10, 5.0}, {30, 5.1}});
+    auto first = placed<Fib>({{10, 5.0}, {30, 5.1}});
+    first->setLevels(levelsOf({0.0}));
+    QCOMPARE(all->levelLines().size(), 7);
+    const QRect aboveTheLines(90, 200, 250, 43);
+    QCOMPARE(paint(*all).copy(aboveTheLines), paint(*first).copy(aboveTheLines));
+
+    // Levels a line of text apart keep every label.
+    auto apart = placed<Fib>({{10, 2.0}, {30, 8.0}});
+    const QImage picture = paint(*apart);
+    for (const LevelLine &line : apart->levelLines()) {
+        const int row = int(kY.transform(line.line.y1()));
+        QVERIFY2(countPixels(picture, QRect(100, row - 12, 60, 9), [](QColor c) { return c != Qt::white; }) > 0,
+                 qPrintable(line.label));
+    }
 }
 
 // Only the diagonal is a hit target: a point on a level line far from it is no hit.

@@ -39,6 +39,7 @@ private slots:
     void unknownSymbolIsToldOnceTheFeedHasItsList();
     void attributesSetScheduleAndDigits_data();
     void attributesSetScheduleAndDigits();
+    void pricesFinerThanTheTickRaiseTheDigits();
     void subscriptionsFollowSymbolAndFeed();
     void chartSymbolMovesTheSubscriptionInOneStep();
 
@@ -202,9 +203,61 @@ void tst_candlestream::attributesSetScheduleAndDigits_data()
     SymbolAttributes noScale = exchangeAttributes();
     noScale.priceScale = 0;
     QTest::newRow("no scale") << noScale << QByteArray("UTC") << qint64(0) << 1.0 << 0;
+    // The digits come from the tick size (minimum move), the point size is kept apart.
     SymbolAttributes negative = exchangeAttributes();
     negative.pointValue = -1;
-    QTest::newRow("negative point") << negative << QByteArray("UTC") << qint64(0) << 1.0 << 0;
+    QTest::newRow("negative point") << negative << QByteArray("UTC") << qint64(0) << 1.0 << 2;
+    SymbolAttributes negativeTick = exchangeAttributes();
+    negativeTick.tickValue = -1;
+    QTest::newRow("negative tick") << negativeTick << QByteArray("UTC") << qint64(0) << 0.01 << 0;
+    SymbolAttributes quarterTick = exchangeAttributes();
+    quarterTick.tickValue = 25;
+    QTest::newRow("quarter tick") << quarterTick << QByteArray("UTC") << qint64(0) << 0.01 << 2;
+}
+
+// A pair priced at 0.25 with a catalogue tick of 0.01 moves in ten-thousandths: the digits
+// follow its prices, history and live alike, and are known before the bars are announced, so
+// nothing is shown with the tick's two decimals first.
+void tst_candlestream::pricesFinerThanTheTickRaiseTheDigits()
+{
+    Rig rig;
+    auto stream = rig.newStream();
+    QVector<int> digitsWhenAnnounced;
+    connect(stream.get(), &CandleStream::samplesChanged, stream.get(),
+            [&] { digitsWhenAnnounced.append(stream->displayDigits()); });
+    stream->setInterval(QStringLiteral("m5"));
+    stream->setChartSymbol(fx::ChartSymbol(kSymbol, rig.feed.feed()));
+    spin();
+    QCOMPARE(stream->displayDigits(), 2);
+
+    TACandles bars = makeBars(kBase, 3, kM5);
+    for (int i = 0; i < bars.size(); ++i) {
+        bars.open[i] = 0.2512 + 0.001 * i;
+        bars.high[i] = 0.2534 + 0.001 * i;
+        bars.low[i] = 0.2498 + 0.001 * i;
+        bars.close[i] = 0.25 + 0.001 * i;
+    }
+    cxdata::PriceHistoryResponse response;
+    response.requestId = rig.feed.pendingRequestIds().constLast();
+    response.samples = bars;
+    rig.feed.finishRequest(response);
+    spin();
+    QCOMPARE(stream->displayDigits(), 4);
+    QCOMPARE(digitsWhenAnnounced, QVector<int>{4});
+
+    rig.feed.pushPrice(quote(kBase + 2 * kM5 + kMinute, 0.25213));
+    QCOMPARE(stream->displayDigits(), 5);
+    QCOMPARE(digitsWhenAnnounced.constLast(), 5);
+
+    // Another symbol's prices start afresh from its tick size.
+    rig.feed.setSymbolAttributes(QStringLiteral("ETH-USD"), exchangeAttributes());
+    stream->setSymbol(QStringLiteral("ETH-USD"));
+    spin();
+    response.requestId = rig.feed.pendingRequestIds().constLast();
+    response.samples = makeBars(kBase, 3, kM5);
+    rig.feed.finishRequest(response);
+    spin();
+    QCOMPARE(stream->displayDigits(), 2);
 }
 
 void tst_candlestream::attributesSetScheduleAndDigits()

@@ -64,6 +64,7 @@ private slots:
     void toolTips();
     void digits_data();
     void digits();
+    void pricesFinerThanTheTickRaiseTheDigits();
     void rolesAndHeaders();
     void dragCarriesTextAndFirstChartSymbol();
     void destructionUnsubscribes();
@@ -346,7 +347,7 @@ void tst_quoteboardmodel::digits_data()
     QTest::addColumn<QVariant>("digits");
 
     QTest::newRow("five places") << true << 1 << 100000 << QVariant(5);
-    QTest::newRow("quarter steps") << true << 25 << 100 << QVariant(1);
+    QTest::newRow("quarter steps") << true << 25 << 100 << QVariant(2);
     QTest::newRow("whole units") << true << 1 << 1 << QVariant(0);
     QTest::newRow("no attributes") << false << 1 << 100 << QVariant();
     QTest::newRow("zero scale") << true << 1 << 0 << QVariant();
@@ -374,6 +375,33 @@ void tst_quoteboardmodel::digits()
     QCOMPARE(shown.isValid(), digits.isValid());
     if (digits.isValid())
         QCOMPARE(shown.toInt(), digits.toInt());
+}
+
+// The board writes a symbol's prices as its chart does: a pair at 0.25 with a cent tick shows
+// its ten-thousandths, and every price of the row is rewritten when they first come.
+void tst_quoteboardmodel::pricesFinerThanTheTickRaiseTheDigits()
+{
+    SymbolAttributes attributes;
+    attributes.tickValue = 1;
+    attributes.priceScale = 100;
+    m_gdax->setSymbolAttributes(QStringLiteral("BTC-USD"), attributes);
+    m_gdax->setQuote(Quote{QStringLiteral("BTC-USD"), QuoteValues{{QuoteField::Last, 0.25}}});
+    createModel();
+    const int row = rowOf(QStringLiteral("BTC-USD"), QStringLiteral("GDAX"));
+    const auto digits = [&] { return m_model->index(row, 2).data(BestBidOfferTableModel::DigitsRole); };
+    QCOMPARE(digits(), QVariant(2));
+
+    QSignalSpy changes(m_model.get(), &QAbstractItemModel::dataChanged);
+    m_gdax->pushQuote(quoteUpdate(QStringLiteral("BTC-USD"), {QuoteField::Bid}, {{QuoteField::Bid, 0.2512}}));
+    QCOMPARE(digits(), QVariant(4));
+    ColumnRuns announced;
+    for (const QList<QVariant> &change : qAsConst(changes))
+        announced.append({change.at(0).toModelIndex().column(), change.at(1).toModelIndex().column()});
+    QCOMPARE(announced, (ColumnRuns{{2, 2}, {4, 4}}));
+
+    // Coarser prices later do not take the digits back.
+    m_gdax->pushQuote(quoteUpdate(QStringLiteral("BTC-USD"), {QuoteField::Bid}, {{QuoteField::Bid, 0.26}}));
+    QCOMPARE(digits(), QVariant(4));
 }
 
 void tst_quoteboardmodel::rolesAndHeaders()

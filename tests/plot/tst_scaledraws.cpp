@@ -584,10 +584,9 @@ void tst_scaledraws::lastPriceTag()
     draw.setLastPrice(1.5);
     QCOMPARE(draw.lastPriceText(), QStringLiteral("1.50"));
 
-    // New digits show with the next price, not on the tag of the current one.
+    // New digits rewrite the tag of the current price at once: it reads as the axis does.
     draw.setDisplayDigits(4);
-    draw.setLastPrice(1.5);
-    QCOMPARE(draw.lastPriceText(), QStringLiteral("1.50"));
+    QCOMPARE(draw.lastPriceText(), QStringLiteral("1.5000"));
     draw.setLastPrice(1.25);
     QCOMPARE(draw.lastPriceText(), QStringLiteral("1.2500"));
 
