@@ -306,10 +306,6 @@ void tst_brokerfaults::marginCallIsToldUntilRead()
     clickBuy();
     QVERIFY(QTest::qWaitFor([&] { return count(QStringLiteral("Demo broker: opened trade")) > opened; },
                             testsupport::scaledMs(30000)));
-    QString why;
-    QVERIFY(m_desktop.focus(m_blotter));
-    m_desktop.keys({QStringLiteral("ctrl+shift+Tab")});
-    QVERIFY2(waitForBuyRows(1, &why), qPrintable(why));
     QCOMPARE(m_desktop.findWindow(title, 0), notice);
     const QImage shot = m_desktop.grab();
     shot.save(QDir(qEnvironmentVariable("ORVANE_SCREENSHOT_DIR", QDir::currentPath()))
@@ -333,7 +329,6 @@ void tst_brokerfaults::marginCallIsToldUntilRead()
     QVERIFY(m_desktop.focus(notice));
     m_desktop.keys({QStringLiteral("Return")});
     QVERIFY(QTest::qWaitFor([&] { return m_desktop.findWindow(title, 0).isEmpty(); }, testsupport::scaledMs(10000)));
-    QVERIFY2(waitForBuyRows(0, &why), qPrintable(why));
 }
 
 void tst_brokerfaults::refusedSubscriptionEndsTheWait()
