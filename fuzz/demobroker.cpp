@@ -3,9 +3,10 @@
 //
 // Input: the whole input as the description (JSON) and as a control request's target; its
 // first 8 bytes also as an OLE date.
-// Promises: a description that is taken has accounts and offers with ids and positive prices,
-// and a starting book of known offers with amounts and ordered times; its walk gives every
-// offer a finite bid and an ask not below it at the start, an hour and a week on, and now;
+// Promises: a description that is taken has accounts and at most 100 offers with ids and
+// positive prices, and a starting book of known offers with amounts and ordered times; its
+// walk gives every offer a finite bid and an ask not below it at the start, an hour and a
+// week on, and now;
 // a control request is refused with a reason and a 4xx status, or taken with one-line texts
 // of at most 200 bytes and a pause of at most an hour;
 // an OLE date the library splits builds back to a date that splits into the same record.
@@ -26,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     o2gstandin::DemoSettings settings;
     QString error;
     if (o2gstandin::parseDemoSettings(json, &settings, &error)) {
-        ORVANE_FUZZ_CHECK(!settings.accounts.isEmpty() && !settings.offers.isEmpty());
+        ORVANE_FUZZ_CHECK(!settings.accounts.isEmpty() && !settings.offers.isEmpty()
+                          && settings.offers.size() <= o2gstandin::kDemoMaxOffers);
         for (const auto &offer : settings.offers)
             ORVANE_FUZZ_CHECK(!offer.id.isEmpty() && offer.price > 0 && offer.pointSize > 0);
         // The starting book names what exists, and a trade closes no earlier than it opened.

@@ -28,8 +28,8 @@ constexpr qint64 kHourMs = 60 * kMinuteMs;
 constexpr qint64 kDayMs = 24 * kHourMs;
 // A jump in time (a suspended program) is walked one second at a time up to this many steps.
 constexpr int kMaxStepsPerAdvance = 3600;
-// The walk sums one step per hour from its start to the moment asked, so a start decades back
-// costs seconds and hundreds of megabytes at the first price; none before this is taken.
+// The walk sums one step per hour from its start to the moment asked, so a start centuries back
+// costs minutes at the first price; none before this is taken.
 constexpr qint64 kEarliestStartMs = 946684800000; // 2000-01-01T00:00:00Z
 // A seed is a whole number a JSON number holds exactly.
 constexpr double kLargestSeed = 9007199254740992.0; // 2^53
@@ -199,6 +199,13 @@ DemoStopLimit stopLimitOf(ValueMap *map)
 // The walk of every offer: hourly log returns summed from the start, straight lines between
 // the hours and a small noise of its own every five seconds. Pure function of the settings;
 // the sums are kept once computed.
+// The walk's level at an hour is the sum of one step per hour from the start. Only every
+// kWalkBlockHours-th level is kept, and the levels of the block asked for last: a start decades
+// back would otherwise keep a level per hour and offer (hundreds of megabytes for many offers).
+// A block is summed again from the level kept before it, step by step in the same order, so
+// every level is the same number whichever order the hours are asked in.
+constexpr qint64 kWalkBlockHours = 256;
+
 class DemoWalk
 {
 public:
@@ -210,27 +217,59 @@ public:
         const qint64 sinceStart = qMax<qint64>(0, utcMs - m_settings.startMs);
         const qint64 hour = sinceStart / kHourMs;
         const double fraction = static_cast<double>(sinceStart % kHourMs) / kHourMs;
-        const double level = sum(offer, hour) * (1.0 - fraction) + sum(offer, hour + 1) * fraction;
+        double level = 0.0;
+        {
+            QMutexLocker lock(&m_mutex);
+            level = sum(offer, hour) * (1.0 - fraction) + sum(offer, hour + 1) * fraction;
+        }
         const double noise = 0.1 * o.volatility * normal(m_settings.seed, 1000 + offer, sinceStart / (5 * kSecondMs));
         return o.price * std::exp(qBound(-kMaxLevel, level + noise, kMaxLevel));
     }
 
 private:
+    struct Sums
+    {
+        QVector<double> kept;   // the level at every kWalkBlockHours-th hour, from hour 0
+        qint64 blockFirst = -1; // the first hour of the block in levels
+        QVector<double> levels; // its kWalkBlockHours + 1 levels (the next block's first too)
+    };
+
+    // The level after one more hour's step.
+    double stepped(int offer, double level, qint64 hour) const
+    {
+        return level + m_settings.offers[offer].volatility * normal(m_settings.seed, offer, hour);
+    }
+
+    // Under m_mutex.
     double sum(int offer, qint64 hour)
     {
-        QMutexLocker lock(&m_mutex);
-        QVector<double> &sums = m_sums[offer];
-        if (sums.isEmpty())
-            sums.append(0.0);
-        const double volatility = m_settings.offers[offer].volatility;
-        while (sums.size() <= hour)
-            sums.append(sums.last() + volatility * normal(m_settings.seed, offer, sums.size()));
-        return sums[static_cast<int>(hour)];
+        Sums &sums = m_sums[offer];
+        if (sums.blockFirst < 0 || hour < sums.blockFirst || hour > sums.blockFirst + kWalkBlockHours)
+            fillBlock(offer, hour / kWalkBlockHours, &sums);
+        return sums.levels[static_cast<int>(hour - sums.blockFirst)];
+    }
+
+    void fillBlock(int offer, qint64 block, Sums *sums)
+    {
+        if (sums->kept.isEmpty())
+            sums->kept.append(0.0);
+        while (sums->kept.size() <= block) {
+            const qint64 first = (sums->kept.size() - 1) * kWalkBlockHours;
+            double level = sums->kept.last();
+            for (qint64 hour = first + 1; hour <= first + kWalkBlockHours; ++hour)
+                level = stepped(offer, level, hour);
+            sums->kept.append(level);
+        }
+        sums->blockFirst = block * kWalkBlockHours;
+        sums->levels.resize(static_cast<int>(kWalkBlockHours) + 1);
+        sums->levels[0] = sums->kept[static_cast<int>(block)];
+        for (int i = 1; i <= kWalkBlockHours; ++i)
+            sums->levels[i] = stepped(offer, sums->levels[i - 1], sums->blockFirst + i);
     }
 
     DemoSettings m_settings;
     QMutex m_mutex;
-    QVector<QVector<double>> m_sums;
+    QVector<Sums> m_sums;
 };
 
 bool parseDemoSettings(const QByteArray &json, DemoSettings *settings, QString *error)
@@ -287,6 +326,10 @@ bool parseDemoSettings(const QByteArray &json, DemoSettings *settings, QString *
         parsed.accounts.append(account);
     }
     const QJsonArray offers = root.value(QStringLiteral("offers")).toArray();
+    if (offers.size() > kDemoMaxOffers) {
+        *error = QStringLiteral("more than %1 offers").arg(kDemoMaxOffers);
+        return false;
+    }
     for (const QJsonValue &value : offers) {
         const QJsonObject object = value.toObject();
         DemoOffer offer;

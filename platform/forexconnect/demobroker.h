@@ -129,6 +129,10 @@ struct DemoOrder
     DemoStopLimit attached; // entries: what the trade gets when the order fills
 };
 
+// The most offers a description may list. Every offer's first price sums its walk from the
+// start, so the first price of a long list from a start long ago took many seconds.
+constexpr int kDemoMaxOffers = 100;
+
 // Reads the settings; false with a reason for a file that is not a usable demo description.
 bool parseDemoSettings(const QByteArray &json, DemoSettings *settings, QString *error);
 // The file beside the program.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/httpserver/hostcheck.h"
 #include "platform/httpserver/qhttprequest.h"
 #include "platform/httpserver/qhttpresponse.h"
 #include "platform/httpserver/qhttpserver.h"
@@ -28,6 +29,16 @@ bool isShortLine(const QByteArray &text)
 {
     return text.size() <= kDemoControlMaxText
         && std::none_of(text.cbegin(), text.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+// Whether a browser marks the request as sent by a web page: the page's origin, the page it
+// came from, or a fetch from another site. An address typed into the browser sends none of
+// them ("Sec-Fetch-Site: none"), nor does a tool at a terminal.
+bool isFromWebPage(const QHttpRequest &request)
+{
+    const QByteArray site = request.header("sec-fetch-site").trimmed().toLower();
+    return request.headers().contains("origin") || request.headers().contains("referer")
+        || (request.headers().contains("sec-fetch-site") && site != "none");
 }
 
 } // namespace
@@ -99,7 +110,16 @@ QByteArray DemoControlServer::open(quint16 port)
 
 void DemoControlServer::answer(QHttpRequest *request, QHttpResponse *response)
 {
-    const DemoControlRequest asked = parseDemoControl(request->method(), request->target());
+    // A control that drops the session on a plain GET must not be reachable from a web page
+    // the user happens to have open: not through a name made to resolve to this machine (the
+    // Host check the web API has) and not through an image or a form pointed at the port.
+    DemoControlRequest asked;
+    if (!httpserver::isForThisServer(*request, m_server->serverPort()) || isFromWebPage(*request)) {
+        asked.status = 403;
+        asked.error = "The control answers only programs on this machine, not web pages";
+    } else {
+        asked = parseDemoControl(request->method(), request->target());
+    }
     QByteArray body;
     int status = asked.status;
     if (asked.kind == DemoControlRequest::Invalid) {

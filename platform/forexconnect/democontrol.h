@@ -11,8 +11,11 @@
 //   silent?ms=N            prices stand still for N ms of the broker's time (0 ends it)
 //   state                  what the broker has done so far, as JSON
 //
-// It listens only when the description asks for it ("controlPort"); the request parser is
-// kept apart from the server so that it can be fuzzed alone.
+// It listens only when the description asks for it ("controlPort"), and answers only programs
+// on this machine: a request whose Host header names another host, or that a browser marks as
+// sent by a web page (Origin, Referer, a Sec-Fetch-Site other than "none"), is refused with 403
+// and changes nothing. The request parser is kept apart from the server so that it can be
+// fuzzed alone.
 
 #include <QByteArray>
 

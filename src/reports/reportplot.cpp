@@ -145,7 +145,11 @@ void ReportPlot::setGroupedCurve(const QList<RowValue> &values)
             m_xSamples.append(QwtDate::toDouble(it.key()));
             m_ySamples.append(it.value());
         }
-        if (!m_ySamples.isEmpty())
+        // A curve starts where the statement does: its first point shows the first row's
+        // value. A period alone is no curve, and its one point shows what the period ended
+        // with, as every period's point does; the first row's value would stand for a period
+        // whose every later row it leaves out.
+        if (m_ySamples.size() > 1)
             m_ySamples[0] = values.first().value;
         setDateAxis();
         setCurveSymbol(true);

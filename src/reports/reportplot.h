@@ -80,8 +80,8 @@ protected:
     // The start of the period of the current grouping that time falls in.
     QDateTime periodStart(const QDateTime &time) const;
     // The curve of the grouped curve charts: by row index for "Trade"; otherwise one point
-    // per period holding the value of its last row, the first point showing the first
-    // row's value so the curve starts where the statement does.
+    // per period holding the value of its last row, the first point of two or more showing
+    // the first row's value so the curve starts where the statement does.
     void setGroupedCurve(const QList<RowValue> &values);
     void setDateAxis();
     // The first two distinct period starts of the values (none for grouping "Trade").

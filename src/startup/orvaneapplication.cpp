@@ -64,6 +64,7 @@
 #include "marketdata/tradingrecords.h"
 #include "studies/pricealertmodel.h"
 #include "trading_gui/activewindowdialogopener.h"
+#include "trading_gui/margincallnotices.h"
 #include "trading_gui/fxcmbrokerwidgetfactory.h"
 #include "trading_gui/logoutdialog.h"
 #include "trading_gui/rpbrokerwidgetfactory.h"
@@ -272,6 +273,10 @@ void OrvaneApplication::initialize()
     const auto dialogOpener = std::make_shared<ActiveWindowDialogOpener>();
     m_ordersMediator->setDialogOpener(dialogOpener);
     m_positionsMediator->setDialogOpener(dialogOpener);
+    // A margin call closes positions without the user's doing: it is told in a window that
+    // stays until read.
+    auto *marginCalls = new MarginCallNotices(dialogOpener, m_log, this);
+    connect(m_forexConnect, &QForexConnect::marginCalled, marginCalls, &MarginCallNotices::tell);
     // The mediators cannot see the broker's row types; they follow the tables from here.
     m_ordersMediator->setBrokerType(broker);
     if (SessionClient *client = m_forexConnect->client()) {

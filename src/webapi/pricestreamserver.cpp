@@ -1,14 +1,11 @@
 #include "webapi/pricestreamserver.h"
 
-#include <algorithm>
-
 #include <QDebug>
-#include <QHostInfo>
-#include <QNetworkInterface>
 
 #include "app/telemetry/googleanalytics.h"
 #include "core/clock.h"
 #include "core/descriptorlimit.h"
+#include "platform/httpserver/hostcheck.h"
 #include "platform/httpserver/qhttprequest.h"
 #include "platform/httpserver/qhttpresponse.h"
 #include "platform/httpserver/qhttpserver.h"
@@ -31,56 +28,6 @@ quint16 portFromEnvironmentText(const QByteArray &text)
     bool ok = false;
     const qlonglong value = text.trimmed().toLongLong(&ok, 0);
     return ok ? quint16(value & 0xffff) : 0;
-}
-
-bool isAcceptedHost(const QByteArray &host, quint16 port)
-{
-    QByteArray name = host.trimmed().toLower();
-    QByteArray portText;
-    bool hasPort = false;
-    if (name.startsWith('[')) {
-        const int close = name.indexOf(']');
-        if (close < 0)
-            return false;
-        const QByteArray rest = name.mid(close + 1);
-        name = name.mid(1, close - 1);
-        if (!rest.isEmpty()) {
-            if (!rest.startsWith(':'))
-                return false;
-            hasPort = true;
-            portText = rest.mid(1);
-        }
-    } else if (name.count(':') > 1) {
-        return false; // an IPv6 address must come in brackets
-    } else if (name.contains(':')) {
-        const int colon = name.indexOf(':');
-        hasPort = true;
-        portText = name.mid(colon + 1);
-        name = name.left(colon);
-    }
-    if (hasPort) {
-        bool ok = false;
-        const uint given = portText.toUInt(&ok, 10);
-        if (!ok || portText.isEmpty() || !std::all_of(portText.cbegin(), portText.cend(), [](char c) { return c >= '0' && c <= '9'; }) || given != port)
-            return false;
-    } else if (port != 80) {
-        return false;
-    }
-    if (name.endsWith('.'))
-        name.chop(1);
-    if (name.isEmpty())
-        return false;
-    if (name == "localhost")
-        return true;
-    const QString text = QString::fromLatin1(name);
-    QHostAddress address;
-    if (address.setAddress(text))
-        return address.isLoopback() || QNetworkInterface::allAddresses().contains(address);
-    const QString machine = QHostInfo::localHostName().toLower();
-    if (machine.isEmpty())
-        return false;
-    const QString domain = QHostInfo::localDomainName().toLower();
-    return text == machine || (!domain.isEmpty() && text == machine + QLatin1Char('.') + domain);
 }
 
 QHostAddress listenAddressFromSetting(const QString &text)
@@ -158,9 +105,7 @@ void PriceStreamServer::shutdown()
 
 void PriceStreamServer::handleRequest(QHttpRequest *req, QHttpResponse *resp)
 {
-    // A browser always names the host it believes it talks to; a request without the header
-    // comes from a plain tool and is served.
-    if (req->headers().contains("host") && !isAcceptedHost(req->header("host"), serverPort())) {
+    if (!httpserver::isForThisServer(*req, serverPort())) {
         resp->setHeader("Content-Length", "0");
         resp->setHeader("Connection", "close");
         resp->writeHead(403);

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include "platform/httpserver/hostcheck.h"
 #include "webapi/requesthandlerfactory.h"
 
 class QHttpRequest;
@@ -80,11 +81,10 @@ int streamLimitFor(qint64 openFileLimit);
 // interface, anything else that address.
 QHostAddress listenAddressFromSetting(const QString &text);
 
-// Whether a request's Host header names this server: a loopback address, "localhost", this
-// machine's name or one of its addresses, with the server's port (no port means 80). A web
-// page whose name was made to resolve to this machine sends its own name and is refused, so
-// it cannot read the API from the user's browser.
-bool isAcceptedHost(const QByteArray &host, quint16 port);
+// Whether a request's Host header names this server (the check every loopback server here
+// shares): a web page whose name was made to resolve to this machine sends its own name and
+// is refused, so it cannot read the API from the user's browser.
+using httpserver::isAcceptedHost;
 
 // The port ORVANE_WEBQUERY_PORT names: 0x for hexadecimal, a leading 0 for octal, else
 // decimal; 0 for text that is no number; the low 16 bits only.

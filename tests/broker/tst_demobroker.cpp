@@ -190,6 +190,7 @@ private slots:
     void entryOrderKeepsItsStopAndLimit();
     void marketOrderPegsAreSignedOffsets();
     void historyFollowsTheWalk();
+    void walkKeepsItsPricesInAnyOrder();
     void logsWhatItReceivedWithoutPasswords();
     void summaryAndMarginAgreeWithTheTrade();
     void controlRequestsAreRead_data();
@@ -201,6 +202,8 @@ private slots:
     void controlSilencesPrices();
     void controlDropsTheSession();
     void controlListensOnLoopbackWhenAsked();
+    void controlAnswersNoWebPage_data();
+    void controlAnswersNoWebPage();
 };
 
 void TestDemoBroker::shippedFileDescribesADemo()
@@ -234,6 +237,13 @@ void TestDemoBroker::badFilesAreRefused_data()
     QTest::newRow("volatility 5.003") << QByteArray(
         R"({"start":"2024-01-01T00:00:00Z","accounts":[{"id":"A","balance":1}],)"
         R"("offers":[{"id":"1","instrument":"X","price":1,"volatility":5.003}]})");
+    // Each offer's first price sums its walk from the start: 200 offers from 2000 took 16 s.
+    QByteArray offers;
+    for (int i = 1; i <= kDemoMaxOffers + 1; ++i)
+        offers += (i > 1 ? "," : "") + QByteArray(R"({"id":")") + QByteArray::number(i) + R"(","instrument":"X)"
+            + QByteArray::number(i) + R"(","price":1})";
+    QTest::newRow("one offer too many") << QByteArray(
+        R"({"start":"2000-01-01T00:00:00Z","accounts":[{"id":"A","balance":1}],"offers":[)" + offers + "]}");
 }
 
 void TestDemoBroker::badFilesAreRefused()
@@ -444,6 +454,33 @@ void TestDemoBroker::historyFollowsTheWalk()
 
 // One line per command received, refused, and per trade opened or closed, for the tests that
 // watch the whole program from outside; a new password never reaches the log.
+// The walk of a description from 2000 gives the prices it always gave, asked in time order or
+// out of it (the levels between the hours it keeps are summed again when asked).
+void TestDemoBroker::walkKeepsItsPricesInAnyOrder()
+{
+    DemoSettings settings = shippedSettings();
+    settings.startMs = QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 start = settings.startMs;
+    struct Price
+    {
+        QByteArray offer;
+        qint64 at;
+        double bid;
+    };
+    const QVector<Price> prices{
+        {"1", start + kHourMs + 30 * 60 * 1000, 1.14652},
+        {"1", start + 100000 * kHourMs + 17 * 1000, 1.36849},
+        {"1", start + 236000 * kHourMs + 5 * 60 * 1000, 0.84809},
+        {"3", start + 255 * kHourMs + 59 * 60 * 1000, 1.24191},
+        {"3", start + 236000 * kHourMs, 3.9655},
+    };
+    for (const QVector<int> &order : {QVector<int>{0, 1, 2, 3, 4}, QVector<int>{2, 4, 0, 3, 1}}) {
+        const DemoBroker walk(settings, false);
+        for (const int i : order)
+            QCOMPARE(walk.bidAt(prices[i].offer, prices[i].at), prices[i].bid);
+    }
+}
+
 void TestDemoBroker::logsWhatItReceivedWithoutPasswords()
 {
     MessageLog log;
@@ -740,6 +777,64 @@ void TestDemoBroker::controlListensOnLoopbackWhenAsked()
     client.get("/control/margincall?account=NO-SUCH");
     QVERIFY(client.waitForReplies(2));
     QCOMPARE(client.replies().at(1).status, 404);
+    session.reset();
+}
+
+void TestDemoBroker::controlAnswersNoWebPage_data()
+{
+    // The request's header lines; %1 stands for the control's port.
+    QTest::addColumn<QByteArray>("headers");
+    QTest::addColumn<int>("status");
+    const QByteArray host("Host: 127.0.0.1:%1\r\n");
+    QTest::newRow("a name made to resolve here") << QByteArray("Host: attacker.example:%1\r\n") << 403;
+    QTest::newRow("another port") << QByteArray("Host: 127.0.0.1:1\r\n") << 403;
+    QTest::newRow("a page's script") << host + "Origin: http://attacker.example\r\n" << 403;
+    QTest::newRow("a page's image") << host + "Referer: http://attacker.example/page.html\r\n" << 403;
+    QTest::newRow("a fetch from another site") << host + "Sec-Fetch-Site: cross-site\r\n" << 403;
+    QTest::newRow("a fetch from this site") << host + "Sec-Fetch-Site: same-site\r\n" << 403;
+    // A person at the browser or a terminal.
+    QTest::newRow("an address typed into a browser") << host + "Sec-Fetch-Site: none\r\n" << 200;
+    QTest::newRow("localhost") << QByteArray("Host: localhost:%1\r\n") << 200;
+    QTest::newRow("a tool that names no host") << QByteArray() << 200;
+}
+
+// The control drops the session on a plain GET: what a web page can send must change nothing.
+void TestDemoBroker::controlAnswersNoWebPage()
+{
+    QFETCH(QByteArray, headers);
+    QFETCH(int, status);
+    MessageLog log;
+    // The log holds the addresses of the rows before: this session's control is the last.
+    const QString announced = QStringLiteral("Demo broker: control at");
+    const int before = log.text().count(announced);
+    DemoSettings settings = shippedSettings();
+    settings.controlPort = 0;
+    setBackendFactory([&] { return std::make_unique<DemoBroker>(settings, false); });
+    O2G2Ptr<IO2GSession> session(CO2GTransport::createSession());
+    setBackendFactory(nullptr);
+    session->login("demo", "x", "", "Demo");
+    QTRY_COMPARE(session->getSessionStatus(), IO2GSessionStatus::Connected);
+    QTRY_VERIFY(log.text().count(announced) > before);
+    const QRegularExpression address(QStringLiteral("Demo broker: control at http://127\\.0\\.0\\.1:(\\d+)/control/"));
+    QString port;
+    for (auto it = address.globalMatch(log.text()); it.hasNext();)
+        port = it.next().captured(1);
+
+    RawHttpClient client;
+    QVERIFY(client.connectTo(quint16(port.toUInt())));
+    client.send("GET /control/drop HTTP/1.1\r\n" + headers.replace("%1", port.toLatin1()) + "\r\n");
+    QVERIFY(client.waitForReplies(1));
+    QCOMPARE(client.replies().first().status, status);
+    if (status == 403) {
+        QVERIFY(client.replies().first().body.contains("web pages"));
+        // The control answers in turn: the state after the refusal is still connected.
+        client.get("/control/state");
+        QVERIFY(client.waitForReplies(2));
+        QVERIFY2(client.replies().at(1).body.contains("\"connected\":true"), client.replies().at(1).body.constData());
+        QCOMPARE(session->getSessionStatus(), IO2GSessionStatus::Connected);
+    } else {
+        QTRY_VERIFY(session->getSessionStatus() != IO2GSessionStatus::Connected);
+    }
     session.reset();
 }
 

@@ -15,6 +15,8 @@
 //    order again, and the Trades tab lists the trade again;
 // 5. a margin call: the broker closes the position; the Trades tab empties and the Closed
 //    Trades tab lists it;
+//    the program tells it in a window titled with the account that stays through the next
+//    trade until its OK is pressed; a second call on two trades lists both;
 // 6. the broker refuses a change of the symbol subscriptions (the demo refuses every batch of
 //    them: "Unknown offer"): the markets panel's Symbols... dialog sends it once, its busy bar
 //    ends and it shows the broker's text;
@@ -103,6 +105,7 @@ private slots:
     void silentPricesStandStill();
     void droppedSessionComesBackAsItWas();
     void marginCallClosesThePosition();
+    void marginCallIsToldUntilRead();
     void refusedSubscriptionEndsTheWait();
     void orderTicketFollowsANewLogin();
     void endsCleanly();
@@ -287,6 +290,45 @@ void tst_brokerfaults::marginCallClosesThePosition()
     e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("broker-faults-margin-call.png"));
     // The program asked for nothing itself.
     QCOMPARE(count(QStringLiteral("Demo broker: received CreateOrder type CM")), 0);
+}
+
+void tst_brokerfaults::marginCallIsToldUntilRead()
+{
+    const QString title = QStringLiteral("^Margin Call on %1$").arg(kAccount);
+    // The call of the step before, on one trade.
+    QString notice = m_desktop.findWindow(title, 20000);
+    QVERIFY2(!notice.isEmpty(), "no window told the margin call");
+    const int oneTradeHigh = m_desktop.windowRect(notice).height();
+    QVERIFY(oneTradeHigh > 0);
+
+    // A new trade brings new rows and messages; the window stays until it is read.
+    const int opened = count(QStringLiteral("Demo broker: opened trade"));
+    clickBuy();
+    QVERIFY(QTest::qWaitFor([&] { return count(QStringLiteral("Demo broker: opened trade")) > opened; },
+                            testsupport::scaledMs(30000)));
+    QCOMPARE(m_desktop.findWindow(title, 0), notice);
+    const QImage shot = m_desktop.grab();
+    shot.save(QDir(qEnvironmentVariable("ORVANE_SCREENSHOT_DIR", QDir::currentPath()))
+                  .filePath(QStringLiteral("broker-faults-margin-call-notice.png")));
+    QVERIFY(m_desktop.focus(notice));
+    m_desktop.keys({QStringLiteral("Return")});
+    QVERIFY(QTest::qWaitFor([&] { return m_desktop.findWindow(title, 0).isEmpty(); }, testsupport::scaledMs(10000)));
+
+    // A second trade, and a call on both: one window lists the two.
+    clickBuy();
+    QVERIFY(QTest::qWaitFor([&] { return count(QStringLiteral("Demo broker: opened trade")) > opened + 1; },
+                            testsupport::scaledMs(30000)));
+    QCOMPARE(control("/control/margincall?account=" + kAccount.toLatin1()), 200);
+    QVERIFY(!waitForLine(QStringLiteral("Demo broker: margin call on %1, 2 positions closed").arg(kAccount), 30000).isEmpty());
+    notice = m_desktop.findWindow(title, 20000);
+    QVERIFY2(!notice.isEmpty(), "no window told the second margin call");
+    int twoTradesHigh = 0;
+    QVERIFY2(QTest::qWaitFor([&] { return (twoTradesHigh = m_desktop.windowRect(notice).height()) > oneTradeHigh; },
+                             testsupport::scaledMs(10000)),
+             qPrintable(QStringLiteral("the window stays %1 pixels high, as for one trade").arg(twoTradesHigh)));
+    QVERIFY(m_desktop.focus(notice));
+    m_desktop.keys({QStringLiteral("Return")});
+    QVERIFY(QTest::qWaitFor([&] { return m_desktop.findWindow(title, 0).isEmpty(); }, testsupport::scaledMs(10000)));
 }
 
 void tst_brokerfaults::refusedSubscriptionEndsTheWait()

@@ -119,6 +119,7 @@ class tst_reportplots : public QObject
 private slots:
     void accountActivityByTrade();
     void accountActivityByWeek();
+    void accountActivityOfOneWeek();
     void onePeriodStandsOnItsOwnSpan_data();
     void onePeriodStandsOnItsOwnSpan();
     void cumulativeProfit_data();
@@ -163,6 +164,23 @@ void tst_reportplots::accountActivityByWeek()
     QVERIFY(titleText(plot).startsWith("Account Activity (Week)<br>"));
 }
 
+// A deposit and five closed trades in one week: the week's one point is the balance the week
+// ended with, not the deposit before the trades.
+void tst_reportplots::accountActivityOfOneWeek()
+{
+    QFCReport report;
+    deliver(report, "account_activity", kActivity,
+            {{utc(2026, 12, 14, 9), 1, 50000, 50000, 2},
+             {utc(2026, 12, 15, 10), 3, -2100.5, 47899.5, 2},
+             {utc(2026, 12, 15, 14), 3, 310.2, 48209.7, 2},
+             {utc(2026, 12, 16, 9), 3, -4000, 44209.7, 2},
+             {utc(2026, 12, 16, 11), 3, -1818.3, 42391.4, 2},
+             {utc(2026, 12, 16, 12), 3, -200, 42191.4, 2}});
+    AccountActivityPlot plot(&report);
+    plot.calculate();
+    QCOMPARE(curvePoints(plot), Points({{ms(utc(2026, 12, 14)), 42191.4}}));
+}
+
 void tst_reportplots::onePeriodStandsOnItsOwnSpan_data()
 {
     QTest::addColumn<int>("grouping");
@@ -205,7 +223,9 @@ void tst_reportplots::cumulativeProfit_data()
     QTest::addColumn<int>("grouping");
     QTest::addColumn<Points>("expected");
     QTest::newRow("Trade") << 0 << Points({{1, -50}, {2, -30}});
-    QTest::newRow("Month") << 6 << Points({{ms(utc(2018, 3, 1)), -50}});
+    // One period alone shows the total it ended with.
+    QTest::newRow("Month") << 6 << Points({{ms(utc(2018, 3, 1)), -30}});
+    QTest::newRow("Day") << 4 << Points({{ms(utc(2018, 3, 2)), -50}, {ms(utc(2018, 3, 3)), -30}});
 }
 
 void tst_reportplots::cumulativeProfit()

@@ -70,6 +70,9 @@ QForexConnect::QForexConnect(QSharedPointer<kestal::Log> log, QObject *parent)
     connect(m_orderRequestManager, &OrderRequestManager::requestError, this, &QForexConnect::orderRequestError);
     connect(m_client, &SessionClient::tablesLoaded, this, &ITradingSession::tablesLoaded);
     connectTableModels();
+    ForexConnectTableModel *tables = m_client->tableModel();
+    auto *marginCalls = new MarginCallWatcher(tables->accountTableModel(), tables->closedTradeTableModel(), this);
+    connect(marginCalls, &MarginCallWatcher::marginCalled, this, &QForexConnect::marginCalled);
 }
 
 QForexConnect::~QForexConnect() = default;

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include "broker/session/ibrokerfacade.h"
+#include "broker/session/margincallwatcher.h"
 #include "broker/session/sessionlisteners.h"
 #include "marketdata/iaccountreports.h"
 #include "marketdata/itradingsession.h"
@@ -125,6 +126,8 @@ signals:
     void disconnected();
     void orderRequestError(QString error);
     void marketDataSnapshotError(QString error);
+    // The broker called margin on an account and closed its positions (margincallwatcher.h).
+    void marginCalled(MarginCall call);
 
 private:
     void logSessionState(cxdata::session::SessionState state);
