@@ -63,7 +63,7 @@ inline QBrush streamedBrush(quint8 style, const QColor &color = QColor(200, 100,
 }
 
 // A linear gradient brush from (0, 0) to (10, 10) the same way, whose first stop's colour
-// has the spec number given (QColor knows 0 to 5) and whose second stop is plain blue.
+// has the colour spec number given (QColor knows 0 to 5) and whose second stop is plain blue.
 inline QBrush streamedGradientBrush(qint8 firstStopSpec)
 {
     QByteArray bytes;
