@@ -515,19 +515,25 @@ void TestChartWindow::liveTickRepaintMatchesAFullRepaint_data()
     QTest::addColumn<QVector<double>>("prices");
     QTest::addColumn<int>("drawings");
     // Last bar: 198.5 to 199, high 200, low 198; the view shows about 97 to 201.
-    QTest::newRow("inside the bar") << QVector<double>{198.7} << 0;
-    QTest::newRow("new high inside the view") << QVector<double>{200.4} << 0;
-    QTest::newRow("beyond the value axis") << QVector<double>{260.0} << 0;
+    QTest::addColumn<bool>("layoutMoves");
+    QTest::newRow("inside the bar") << QVector<double>{198.7} << 0 << false;
+    QTest::newRow("new high inside the view") << QVector<double>{200.4} << 0 << false;
+    QTest::newRow("beyond the value axis") << QVector<double>{260.0} << 0 << false;
     // A feed's batch: several prices before the panes paint once.
-    QTest::newRow("several prices, one paint") << QVector<double>{198.7, 200.4, 198.1, 199.6} << 0;
+    QTest::newRow("several prices, one paint") << QVector<double>{198.7, 200.4, 198.1, 199.6} << 0 << false;
     // Enough drawings for the price pane to keep their picture and start its strips from it.
-    QTest::newRow("many drawings") << QVector<double>{198.7, 200.4} << 24;
+    QTest::newRow("many drawings") << QVector<double>{198.7, 200.4} << 24 << false;
+    // A layout pass after the last full paint moves the time axis' end (as a longer label at
+    // its end does) without resizing the canvas: the ticks must not draw into the old picture,
+    // and the picture is kept again.
+    QTest::newRow("many drawings, time axis end moved") << QVector<double>{198.7, 200.4} << 24 << true;
 }
 
 void TestChartWindow::liveTickRepaintMatchesAFullRepaint()
 {
     QFETCH(QVector<double>, prices);
     QFETCH(int, drawings);
+    QFETCH(bool, layoutMoves);
     DrivenClock clock;
     ChartRig r;
     r.chart->resize(900, 700);
@@ -557,11 +563,25 @@ void TestChartWindow::liveTickRepaintMatchesAFullRepaint()
         pane->canvas()->grab();
     // Nothing of the program's own sits under the user's drawings on the price pane.
     QCOMPARE(partialrepaint::keptItemCount(price) >= drawings, true);
+    if (layoutMoves) {
+        const QSize canvasSize = price->canvas()->size();
+        const double end = price->canvasMap(QwtPlot::xBottom).p2();
+        QwtScaleWidget *timeAxis = price->axisWidget(QwtPlot::xBottom);
+        timeAxis->setMinBorderDist(timeAxis->startBorderDist(), timeAxis->endBorderDist() + 60);
+        price->updateAxes();
+        price->updateLayout();
+        QCOMPARE(price->canvas()->size(), canvasSize);
+        QVERIFY(price->canvasMap(QwtPlot::xBottom).p2() != end);
+    }
 
     for (double price : qAsConst(prices))
         r.rig.feed.pushPrice(streamtest::quote(kBase - 1000, price));
     streamtest::spin();
     QCOMPARE(r.chart->candles()->close.constLast(), prices.constLast());
+    if (layoutMoves) {
+        price->canvas()->grab();
+        QCOMPARE(partialrepaint::keptItemCount(price) >= drawings, true);
+    }
     for (QTAChartPlot *pane : panes) {
         const QImage afterTick = pane->canvas()->grab().toImage();
         pane->replot();
