@@ -48,6 +48,14 @@ bool isOpenableLink(const QUrl &url)
            && !url.host().isEmpty();
 }
 
+// A key that types a character: it belongs to the control that has the focus (the channel
+// box and the item list search by it), never to a single-key shortcut of the main window.
+bool typesText(const QKeyEvent &key)
+{
+    const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    return !(key.modifiers() & commands) && !key.text().isEmpty() && key.text().at(0).isPrint();
+}
+
 } // namespace
 
 RssChannelData *RssFeedReaderWindow::sharedChannelData()
@@ -140,6 +148,7 @@ RssFeedReaderWindow::RssFeedReaderWindow(QWidget *parent) : QMainWindow(parent)
 
     m_listView->installEventFilter(this);
     m_filterEdit->installEventFilter(this);
+    m_channelBox->installEventFilter(this);
     // After the main window had its chance to call readSettings.
     QTimer::singleShot(0, this, &RssFeedReaderWindow::postLaunch);
 }
@@ -297,9 +306,56 @@ void RssFeedReaderWindow::showFetchError(const QString &error)
     m_errorLabel->show();
 }
 
+QAction *RssFeedReaderWindow::ownActionFor(const QKeyEvent &key) const
+{
+    const QKeySequence pressed(int(key.modifiers() & ~Qt::KeypadModifier) | key.key());
+    const QList<QAction *> own = actions();
+    for (QAction *action : own) {
+        if (!action->isEnabled())
+            continue;
+        for (const QKeySequence &shortcut : action->shortcuts()) {
+            if (shortcut.matches(pressed) == QKeySequence::ExactMatch)
+                return action;
+        }
+    }
+    return nullptr;
+}
+
+bool RssFeedReaderWindow::event(QEvent *event)
+{
+    // The window sits in a pane of the main window, whose tool letters and chart Paste are
+    // shortcuts of the whole main window: with both Pastes in scope Qt runs neither. An
+    // override no control of this window claimed arrives here; claiming it sends the key
+    // to the focused control, and this window's own shortcuts are run from the key press.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (typesText(*key) || ownActionFor(*key)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QMainWindow::event(event);
+}
+
+void RssFeedReaderWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (QAction *action = ownActionFor(*event)) {
+        action->trigger();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
 bool RssFeedReaderWindow::eventFilter(QObject *object, QEvent *event)
 {
-    if (object == m_listView && event->type() == QEvent::Resize) {
+    if (object == m_channelBox && event->type() == QEvent::KeyPress) {
+        // The channel box takes any key with text as a search, Ctrl+V among them.
+        if (QAction *action = ownActionFor(*static_cast<QKeyEvent *>(event))) {
+            action->trigger();
+            return true;
+        }
+    } else if (object == m_listView && event->type() == QEvent::Resize) {
         // Item heights follow the width.
         QTimer::singleShot(0, m_listView, &QListView::doItemsLayout);
     } else if (object == m_filterEdit && event->type() == QEvent::KeyPress) {

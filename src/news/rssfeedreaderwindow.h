@@ -12,6 +12,7 @@
 
 class QAction;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -57,7 +58,9 @@ public slots:
     void writeToWorkspace(const QString &workspacePath);
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *object, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     void openUrl(const QModelIndex &index);
@@ -72,6 +75,7 @@ private slots:
 private:
     void createActions();
     void createToolBars();
+    QAction *ownActionFor(const QKeyEvent &key) const;
 
     RssFeedData *m_feedData = nullptr;
     RssFeedModel *m_feedModel = nullptr;

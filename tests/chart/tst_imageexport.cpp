@@ -26,6 +26,7 @@
 #include "chart/imageexport/qtachartexportimage.h"
 #include "chart/qtachartchart.h"
 #include "support/candlestreamrig.h"
+#include "support/pdfpaths.h"
 #include "support/testhome.h"
 
 namespace {
@@ -198,6 +199,9 @@ void TestImageExport::chartExportBySuffix()
     if (written.endsWith(QLatin1String(".pdf"))) {
         QVERIFY(bytes.startsWith("%PDF-"));
         QVERIFY(bytes.trimmed().endsWith("%%EOF"));
+        // A PDF reader refuses a closepath with no path open.
+        const QStringList faults = pdfPathFaults(bytes);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String(" | "))));
     } else if (written.endsWith(QLatin1String(".svg"))) {
         QXmlStreamReader reader(bytes);
         while (!reader.atEnd())
@@ -326,6 +330,8 @@ void TestImageExport::printWorkspaceToPdf()
     const QByteArray bytes = contents(path);
     QVERIFY(bytes.startsWith("%PDF-"));
     QVERIFY(bytes.size() > 1000);
+    const QStringList faults = pdfPathFaults(bytes);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String(" | "))));
     QSettings(AppCore::settingsFile(), QSettings::IniFormat).remove(QStringLiteral("export"));
 }
 

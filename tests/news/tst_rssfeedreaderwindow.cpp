@@ -2,10 +2,13 @@
 // not listed, the keyword filter, which links it opens, and how items are written as HTML.
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -49,6 +52,8 @@ private slots:
     void activationOpensOnlyWebLinks();
     void itemHtmlEscapesTitleAndDate();
     void leftFeedsAnswerDoesNotRenameChannel();
+    void keysTypedInChannelBoxStayInNewsWindow_data();
+    void keysTypedInChannelBoxStayInNewsWindow();
 
 private:
     QList<QUrl> m_opened;
@@ -219,6 +224,58 @@ void tst_rssfeedreaderwindow::leftFeedsAnswerDoesNotRenameChannel()
 
     channels->removeItem(rowC);
     channels->removeItem(rowA);
+    channels->save();
+}
+
+void tst_rssfeedreaderwindow::keysTypedInChannelBoxStayInNewsWindow_data()
+{
+    QTest::addColumn<bool>("channelBoxFocused");
+    QTest::newRow("channel box") << true;
+    QTest::newRow("item list") << false;
+}
+
+// The news window lives in a pane of the main window, whose single-key tool shortcuts and
+// chart Paste are window-wide. Inside the news window its own controls and its own Paste Feed
+// Link get the keys.
+void tst_rssfeedreaderwindow::keysTypedInChannelBoxStayInNewsWindow()
+{
+    QFETCH(bool, channelBoxFocused);
+    QMainWindow host;
+    auto *area = new QMdiArea(&host);
+    host.setCentralWidget(area);
+    int hostKeys = 0;
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_F), QKeySequence(Qt::Key_L), QKeySequence(QKeySequence::Paste)}) {
+        auto *action = new QAction(&host);
+        action->setShortcut(key);
+        host.addAction(action);
+        connect(action, &QAction::triggered, &host, [&hostKeys] { ++hostKeys; });
+    }
+    auto *window = new RssFeedReaderWindow;
+    area->addSubWindow(window)->show();
+    host.resize(600, 400);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    QVERIFY(QTest::qWaitForWindowActive(&host));
+    RssChannelData *channels = RssFeedReaderWindow::sharedChannelData();
+    QTRY_COMPARE(window->channelBox()->count(), channels->items().size());
+    QWidget *target = channelBoxFocused ? static_cast<QWidget *>(window->channelBox()) : window->listView();
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+
+    // The test's own clipboard of the offscreen platform, never a desktop's.
+    const int before = channels->items().size();
+    QApplication::clipboard()->setText(QStringLiteral("  http://127.0.0.1:9/pasted\n"));
+    QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(hostKeys, 0);
+    QCOMPARE(channels->items().size(), before + 1);
+    QCOMPARE(window->channelBox()->currentIndex(), before);
+    QCOMPARE(window->feedData()->url(), QUrl("http://127.0.0.1:9/pasted"));
+
+    QTest::keyClick(target, Qt::Key_F);
+    QTest::keyClick(target, Qt::Key_L);
+    QTest::keyClick(target, Qt::Key_F, Qt::ShiftModifier);
+    QCOMPARE(hostKeys, 0);
+    channels->removeItem(before);
     channels->save();
 }
 

@@ -5,10 +5,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "support/colorprobe.h"
+#include "support/pdfpaths.h"
+#include "support/testfiles.h"
 #include "widgets/styleditemdelegate.h"
 #include "widgets/tableview.h"
 
@@ -71,6 +75,7 @@ private slots:
     void placeholderFollowsRows();
     void placeholderCoversViewportBelowHeader();
     void renderPrintTitlesAndKeepsHiddenColumns();
+    void printedPdfHasWellFormedPaths();
 };
 
 void TestTableView::thousands_data()
@@ -265,6 +270,34 @@ void TestTableView::renderPrintTitlesAndKeepsHiddenColumns()
     const QRect strip(0, 0, size.width(), expected.height());
     QCOMPARE(printed.copy(strip), title.copy(strip));
     QVERIFY(countPixels(title, strip, [](QColor c) { return c.lightness() < 128; }) > 0);
+}
+
+// A PDF reader refuses a closepath with no path open; the printed table must not carry one.
+void TestTableView::printedPdfHasWellFormedPaths()
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Open Positions (2)"));
+    auto *view = new TableView(&window);
+    QStandardItemModel model(2, 4);
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 4; ++column)
+            model.setItem(row, column, new QStandardItem(QString::number(row * 4 + column)));
+    view->setModel(&model);
+    view->setColumnHidden(2, true);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("table.pdf"));
+    {
+        // The engine a printer uses for a PDF file.
+        QPdfWriter writer(file);
+        writer.setResolution(300);
+        QPainter painter(&writer);
+        view->renderPrint(&painter, QSize(500, 300), QPoint(20, 20));
+    }
+    const QByteArray pdf = readFile(file);
+    QVERIFY(pdf.startsWith("%PDF-"));
+    const QStringList faults = pdfPathFaults(pdf);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String(" | "))));
 }
 
 QTEST_MAIN(TestTableView)
