@@ -140,7 +140,7 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
                             m_ui->actionRenko_Chart})
         action->setVisible(false);
     m_ui->actionNewWeb->setEnabled(false);
-    // Documents whose subsystems are not part of the program yet stay out of reach.
+    // The document commands start off; each is switched on below when the build has what it needs.
     for (QAction *action : {m_ui->actionNew_Watch_List, m_ui->actionNew_Ticket,
                             m_ui->actionTradeBlotter,
                             m_ui->actionBasketEntry, m_ui->actionNewOrderEntry, m_ui->actionNew_Script,
