@@ -1,8 +1,8 @@
-// The factory's gate over every drawing type 0-5 and 9-39 it builds: a drawing made from a
-// tool request comes back the same from its chart-file record (times in seconds) and from
-// its in-memory record (milliseconds), and a chart file with one drawing of every type
-// restores them all. Rows exist only for the types the factory builds; missingTypes names
-// the others.
+// The factory's gate over every drawing type it builds (all but the text marker, the text
+// label and the symbol marker): a drawing made from a tool request comes back the same from
+// its chart-file record (times in seconds) and from its in-memory record (milliseconds), and
+// a chart file with one drawing of every type restores them all. Rows exist only for the
+// types the factory builds; missingTypes names the others.
 
 #include <QBrush>
 #include <QPen>
@@ -13,25 +13,41 @@
 #include "drawings/elliottwave.h"
 #include "drawings/plotitemrecords.h"
 #include "drawings/shapetestsupport.h"
+#include "plot/drawingtypes.h"
 
 using namespace drawingobjects;
 using namespace drawingtest;
 
 namespace {
 
+// The highest drawing type; a new type moves it.
+constexpr int kLastType = drawingtype::VZone;
+
+// Every type up to the last but the text marker, the text label and the symbol marker,
+// which the gate leaves out.
 QVector<int> drawingTypes()
 {
     QVector<int> types;
-    for (int type = 0; type <= 39; ++type) {
-        if (type < 6 || type > 8)
+    for (int type = drawingtype::Trend; type <= kLastType; ++type) {
+        if (type != drawingtype::TextMarker && type != drawingtype::TextLabel && type != drawingtype::SymbolMarker)
             types << type;
     }
     return types;
 }
 
 // The types this gate must see built; the rest of the table is built beside them.
-const QVector<int> kShapeTypes{4, 5, 10, 14, 15, 19, 20, 21, 22, 24, 25, 26, 28, 31, 32, 33, 34, 35, 36, 37, 38, 39};
-const QVector<int> kLineToolTypes{3, 9, 12, 13, 16, 17, 18, 23, 27, 29, 30};
+const QVector<int> kShapeTypes{drawingtype::Rectangle, drawingtype::Ellipse, drawingtype::Triangle,
+                               drawingtype::Regression, drawingtype::Polygon, drawingtype::Arc,
+                               drawingtype::XabcdPattern, drawingtype::AbcdPattern, drawingtype::ThreeDrivesPattern,
+                               drawingtype::HeadAndShouldersPattern, drawingtype::ElliottImpulseWave,
+                               drawingtype::ElliottCorrectiveWave, drawingtype::QuadrantLines,
+                               drawingtype::RiskRewardCaliper, drawingtype::RightPriceTag, drawingtype::LeftPriceTag,
+                               drawingtype::ArrowUp, drawingtype::ArrowDown, drawingtype::PriceDimension,
+                               drawingtype::DateDimension, drawingtype::HZone, drawingtype::VZone};
+const QVector<int> kLineToolTypes{drawingtype::Fib, drawingtype::Channel, drawingtype::Pitchfork,
+                                  drawingtype::SpeedResistanceLines, drawingtype::FibCircle, drawingtype::FibExtension,
+                                  drawingtype::FibTime, drawingtype::Arrow, drawingtype::GannRetracement,
+                                  drawingtype::HRay, drawingtype::CycleLines};
 
 QVector<int> builtTypes()
 {
