@@ -21,9 +21,12 @@
 # through the application core's facade and its signals.
 #
 # In the folders listed in typed_only_dirs (the broker session and trading) no call is made by
-# name at all, linked or not: a SIGNAL(...) or SLOT(...) connection, or an invokeMethod given a
-# method's name (a string, or Q_ARG arguments) is refused, so that a renamed slot fails to
-# compile there instead of leaving a request unanswered at run time.
+# name at all, linked or not: a SIGNAL(...) or SLOT(...) connection, an invokeMethod given a
+# method's name (a string, a name held in a variable, or Q_ARG arguments: only a lambda or a
+# pointer to member may follow the object), a connection spelled with Qt's own coded strings
+# ("2destroyed()") and a method looked up by name (indexOfSlot, indexOfSignal, indexOfMethod)
+# are refused, so that a renamed slot fails to compile there instead of leaving a request
+# unanswered at run time.
 #
 # It fails when a library includes a header of, or forward-declares a class of, a library it
 # does not link, directly or through the libraries it links; when it names such a library's
@@ -112,7 +115,7 @@ set(string_call_pattern
     "invokeMethod\\([^;\"]*,[ \t\r\n]*\"([A-Za-z_][A-Za-z0-9_]*)\"|(SIGNAL|SLOT)\\([ \t]*([A-Za-z_][A-Za-z0-9_]*)[ \t]*\\(")
 set(typed_only_dirs src/broker)
 set(by_name_pattern
-    "(SIGNAL|SLOT)[ \t]*\\(|invokeMethod\\([^;\"]*,[ \t\r\n]*\"|invokeMethod\\([^;]*Q_(RETURN_)?ARG[ \t]*\\(")
+    "(SIGNAL|SLOT)[ \t]*\\(|invokeMethod\\([^;\"]*,[ \t\r\n]*\"|invokeMethod\\([^;]*Q_(RETURN_)?ARG[ \t]*\\(|invokeMethod\\([^;,]*,[ \t\r\n]*[^][& \t\r\n]|\"[012][A-Za-z_][A-Za-z0-9_]*[ \t]*\\(|indexOf(Slot|Signal|Method)[ \t]*\\(")
 set(controller_call_pattern
     "invokeMethod\\([ \t\r\n]*[A-Za-z_:]*[Cc]ontroller[A-Za-z_:()]*[ \t\r\n]*,[^;]*\"|connect\\([^;]*[Cc]ontroller[^;]*(SIGNAL|SLOT)\\(")
 
