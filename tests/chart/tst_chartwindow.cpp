@@ -523,10 +523,10 @@ void TestChartWindow::liveTickRepaintMatchesAFullRepaint_data()
     QTest::newRow("several prices, one paint") << QVector<double>{198.7, 200.4, 198.1, 199.6} << 0 << false;
     // Enough drawings for the price pane to keep their picture and start its strips from it.
     QTest::newRow("many drawings") << QVector<double>{198.7, 200.4} << 24 << false;
-    // A layout pass after the last full paint moves the time axis' end (as a longer label at
-    // its end does) without resizing the canvas: the ticks must not draw into the old picture,
-    // and the picture is kept again.
-    QTest::newRow("many drawings, time axis end moved") << QVector<double>{198.7, 200.4} << 24 << true;
+    // A layout pass after the last full paint moves the price axis' ends (as labels of
+    // another size do) without resizing the canvas: the ticks must not draw into the old
+    // picture, and the picture is kept again.
+    QTest::newRow("many drawings, price axis ends moved") << QVector<double>{198.7, 200.4} << 24 << true;
 }
 
 void TestChartWindow::liveTickRepaintMatchesAFullRepaint()
@@ -565,13 +565,13 @@ void TestChartWindow::liveTickRepaintMatchesAFullRepaint()
     QCOMPARE(partialrepaint::keptItemCount(price) >= drawings, true);
     if (layoutMoves) {
         const QSize canvasSize = price->canvas()->size();
-        const double end = price->canvasMap(QwtPlot::xBottom).p2();
-        QwtScaleWidget *timeAxis = price->axisWidget(QwtPlot::xBottom);
-        timeAxis->setMinBorderDist(timeAxis->startBorderDist(), timeAxis->endBorderDist() + 60);
+        const double top = price->canvasMap(QwtPlot::yRight).p2();
+        QwtScaleWidget *priceAxis = price->axisWidget(QwtPlot::yRight);
+        priceAxis->setMinBorderDist(priceAxis->startBorderDist() + 20, priceAxis->endBorderDist() + 20);
         price->updateAxes();
         price->updateLayout();
         QCOMPARE(price->canvas()->size(), canvasSize);
-        QVERIFY(price->canvasMap(QwtPlot::xBottom).p2() != end);
+        QVERIFY(price->canvasMap(QwtPlot::yRight).p2() != top);
     }
 
     for (double price : qAsConst(prices))
