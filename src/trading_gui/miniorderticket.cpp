@@ -25,7 +25,6 @@
 #include "core/inisave.h"
 #include "marketdata/symbollist.h"
 #include "trading_gui/quotebutton.h"
-#include "trading_gui/sentorders.h"
 #include "trading_gui/ticketmath.h"
 #include "trading_gui/wrongsidecheck.h"
 #include "widgets/linksymbol.h"
@@ -73,8 +72,6 @@ MiniOrderTicket::MiniOrderTicket(QForexConnect *forexConnect, QWidget *parent)
     // The user's choice of an account; a reload's own changes of the combo box are not one.
     connect(m_accounts, QOverload<int>::of(&QComboBox::activated), this,
             [this] { m_accountId = m_accounts->currentText(); });
-    m_sentOrders = new SentOrders(m_forexConnect, this);
-    connect(m_sentOrders, &SentOrders::refused, this, &MiniOrderTicket::showError);
     if (m_forexConnect) {
         if (m_forexConnect->isTablesLoaded())
             tablesLoaded();
@@ -387,13 +384,13 @@ void MiniOrderTicket::sendMarketOrder(cxdata::trading::BuySell side)
     OrderRequestManager *orders = m_forexConnect->orderRequestManager();
     // A peg of 0 pips is no stop (or limit) at all: the order request manager leaves it out.
     if (m_rangePips->value() == 0) {
-        m_sentOrders->add(orders->createTrueMarketOrder(m_offerId, accountId, amount, side, stop, limit, QByteArray()));
+        orders->createTrueMarketOrder(m_offerId, accountId, amount, side, stop, limit, QByteArray());
         return;
     }
     const double price = cell(m_offerRow, buy ? Offer::ask : Offer::bid).toDouble();
     const double half = m_rangePips->value() * 0.5 * cell(m_offerRow, Offer::pointSize).toDouble();
-    m_sentOrders->add(orders->createRangeOrder(m_offerId, accountId, amount, price - half, price + half, side, stop,
-                                               limit, QByteArray()));
+    orders->createRangeOrder(m_offerId, accountId, amount, price - half, price + half, side, stop, limit,
+                             QByteArray());
 }
 
 void MiniOrderTicket::showError(const QString &text)

@@ -28,7 +28,6 @@ class QPushButton;
 class QSettings;
 class QSpinBox;
 class QuoteButton;
-class SentOrders;
 
 class MiniOrderTicket : public QWidget
 {
@@ -113,5 +112,4 @@ private:
     QString m_accountId;
     // The error shown is the amount's refusal: it goes once the amount changes.
     bool m_amountRefused = false;
-    SentOrders *m_sentOrders = nullptr;
 };
