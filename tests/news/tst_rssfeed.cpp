@@ -255,7 +255,9 @@ void tst_rssfeed::timedRefreshReachesTheServer()
     // The refresh comes now rather than in a minute (the next one a minute later again); the
     // server changed its feed meanwhile.
     server.setRoute("/feed", rss(rssItems({"<item><title>new</title></item>"})));
-    connect(&server, &LoopbackHttpServer::requestReceived, feed.refreshTimer(),
+    // A zero interval fires on every pass of the event loop: back to the minute right after the
+    // first firing (the feed's own slot, connected earlier, runs first), so one request goes.
+    connect(feed.refreshTimer(), &QTimer::timeout, &feed,
             [&feed] { feed.refreshTimer()->setInterval(RssFeedData::kRefreshInterval); });
     feed.refreshTimer()->start(0);
     QTRY_COMPARE(server.requestCount(), 2);
