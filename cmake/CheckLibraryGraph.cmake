@@ -28,6 +28,11 @@
 # are refused, so that a renamed slot fails to compile there instead of leaving a request
 # unanswered at run time.
 #
+# In the folders listed in services_dirs (the libraries whose classes are handed their services
+# in their constructors: AppServices, or the one service a class uses) nothing reads the
+# application core's statics (AppCore::settingsPath(), AppCore::capabilities(), ...): what a
+# class uses shows in its constructor, and a test hands it in instead of setting the statics.
+#
 # It fails when a library includes a header of, or forward-declares a class of, a library it
 # does not link, directly or through the libraries it links; when it names such a library's
 # method in a string call; and when a library links a project library, Qt module or
@@ -116,6 +121,8 @@ set(string_call_pattern
 set(typed_only_dirs src/broker)
 set(by_name_pattern
     "(SIGNAL|SLOT)[ \t]*\\(|invokeMethod\\([^;\"]*,[ \t\r\n]*\"|invokeMethod\\([^;]*Q_(RETURN_)?ARG[ \t]*\\(|invokeMethod\\([^;,]*,[ \t\r\n]*[^][& \t\r\n]|\"[012][A-Za-z_][A-Za-z0-9_]*[ \t]*\\(|indexOf(Slot|Signal|Method)[ \t]*\\(")
+set(services_dirs src/studies)
+set(static_read_pattern "AppCore::[A-Za-z_][A-Za-z0-9_]*[ \t]*\\(")
 set(controller_call_pattern
     "invokeMethod\\([ \t\r\n]*[A-Za-z_:]*[Cc]ontroller[A-Za-z_:()]*[ \t\r\n]*,[^;]*\"|connect\\([^;]*[Cc]ontroller[^;]*(SIGNAL|SLOT)\\(")
 
@@ -223,6 +230,11 @@ foreach(library ${ORVANE_LIBRARIES})
     foreach(dir ${typed_only_dirs})
       if(shown MATCHES "^${dir}/" AND content MATCHES "${by_name_pattern}")
         list(APPEND errors "${library}: ${shown} connects or calls by name (${CMAKE_MATCH_0}...), which ${dir} refuses: it connects by pointer")
+      endif()
+    endforeach()
+    foreach(dir ${services_dirs})
+      if(shown MATCHES "^${dir}/" AND content MATCHES "${static_read_pattern}")
+        list(APPEND errors "${library}: ${shown} reads ${CMAKE_MATCH_0}...) of the application core, which ${dir} refuses: its services are handed in")
       endif()
     endforeach()
     if(content MATCHES "${controller_call_pattern}")

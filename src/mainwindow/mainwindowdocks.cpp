@@ -6,6 +6,7 @@
 #include <QSplitter>
 
 #include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "broker/session/qforexconnect.h"
 #include "marketdata/bestbidoffertablemodel.h"
 #include "marketdata/pricehistorymediator.h"
@@ -84,7 +85,7 @@ void MainWindowDocks::writeOffersTableSettings(QSettings &settings)
 
 void MainWindowDocks::createPriceAlertTable(QWidget *page)
 {
-    auto *table = new PriceAlertTableWidget(m_state.forexConnect, m_state.window);
+    auto *table = new PriceAlertTableWidget(AppCore::services(), m_state.forexConnect, m_state.window);
     page->layout()->addWidget(table);
     page->setFocusProxy(table);
 }

@@ -18,6 +18,7 @@
 
 #include "app/accelerator/autoaltkeyaccelerator.h"
 #include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
 #include "chart/chartperiods.h"
@@ -242,7 +243,7 @@ void MainWindowMenus::editLevels()
     if (!drawing || !drawingSupportsLevels(drawing->drawingType()))
         return;
     QwtPlotItemWeakPointer guard(item);
-    auto *dialog = new StyledLevelListEditDialog(m_state.window);
+    auto *dialog = new StyledLevelListEditDialog(AppCore::services(), m_state.window);
     dialog->setWindowModality(Qt::WindowModal);
     connect(&guard, &QwtPlotItemWeakPointer::detached, dialog, &QDialog::reject);
     dialog->setUseStrokeForAllLines(!(drawing->drawingOptions() & drawingobjects::AbstractDrawing::LevelsOwnStyle));

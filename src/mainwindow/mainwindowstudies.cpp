@@ -14,6 +14,7 @@
 
 #include "app/accelerator/autoaltkeyaccelerator.h"
 #include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "app/library/libraryinstall.h"
 #include "broker/session/qforexconnect.h"
 #include "chart/chartstudyrestore.h"
@@ -115,7 +116,7 @@ void MainWindowStudies::attachBuiltInStudy(const QString &function)
         return;
     // The plot engine's studies first, then the overlays of trading and market information.
     if (!createBuiltInStudy(chart, function, m_state.forexConnect))
-        createOverlayStudy(chart, function, m_state.forexConnect);
+        createOverlayStudy(chart, function, m_state.forexConnect, AppCore::services());
 }
 
 void MainWindowStudies::insertStudy()

@@ -11,6 +11,7 @@
 #include <QSettings>
 
 #include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "broker/session/qforexconnect.h"
 #include "chart/chartstudyrestore.h"
 #include "chart/qtachartchart.h"
@@ -113,7 +114,7 @@ void MainWindowTemplates::restoreStudies(QSettings &settings, QTAChartChart *cha
         if (study.type != QLatin1String("b"))
             return false;
         if (createBuiltInStudy(target, study.name, m_state.forexConnect)
-            || createOverlayStudy(target, study.name, m_state.forexConnect))
+            || createOverlayStudy(target, study.name, m_state.forexConnect, AppCore::services()))
             return true;
         note(OrvaneMainWindow::tr("the built-in study \"%1\" was not restored: it is not available in this build").arg(study.name));
         return false;

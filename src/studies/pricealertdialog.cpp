@@ -15,7 +15,6 @@
 #include <cmath>
 #include <limits>
 
-#include "app/facade/appcore.h"
 #include "marketdata/itradingsession.h"
 #include "marketdata/pricehistorymediator.h"
 #include "marketdata/symbolattributes.h"
@@ -28,8 +27,8 @@ constexpr int DefaultDecimals = 6;
 constexpr int MaxDecimals = std::numeric_limits<double>::max_exponent10 + std::numeric_limits<double>::digits10;
 } // namespace
 
-PriceAlertDialog::PriceAlertDialog(ITradingSession *brokerFacade, QWidget *parent)
-    : QDialog(parent), m_brokerFacade(brokerFacade)
+PriceAlertDialog::PriceAlertDialog(const AppServices &services, ITradingSession *brokerFacade, QWidget *parent)
+    : QDialog(parent), m_services(services), m_brokerFacade(brokerFacade)
 {
     buildForm();
     fillSymbolList();
@@ -105,9 +104,9 @@ void PriceAlertDialog::buildForm()
 
 void PriceAlertDialog::fillSymbolList()
 {
-    if (AppCore::capabilities().testFlag(cxdata::BrokerCapability::ChartSymbolRows)) {
+    if (m_services.capabilities.testFlag(cxdata::BrokerCapability::ChartSymbolRows)) {
         // Every entry names its own feed: the program session's rows, in its order.
-        m_rowSession = AppCore::session();
+        m_rowSession = m_services.session;
         if (m_rowSession) {
             m_symbol->setModel(m_rowSession->symbolTable());
             m_symbol->setModelColumn(m_rowSession->symbolTableColumn());
@@ -135,9 +134,9 @@ fx::ChartSymbol PriceAlertDialog::entrySymbol(int entry) const
     return m_rowSession->chartSymbol(m_symbol->model()->index(entry, m_symbol->modelColumn()));
 }
 
-PriceAlertModel *PriceAlertDialog::alertModel()
+PriceAlertModel *PriceAlertDialog::alertModel() const
 {
-    return qobject_cast<PriceAlertModel *>(AppCore::priceAlertModel());
+    return qobject_cast<PriceAlertModel *>(m_services.priceAlerts);
 }
 
 void PriceAlertDialog::setCurrentIndex(QModelIndex index)
@@ -204,7 +203,7 @@ void PriceAlertDialog::onSymbolChanged()
     double step = DefaultStep;
     int decimals = DefaultDecimals;
     cxdata::marketdata::SymbolAttributes attributes;
-    cxdata::marketdata::PriceHistoryMediator *mediator = AppCore::priceHistoryMediator();
+    cxdata::marketdata::PriceHistoryMediator *mediator = m_services.priceHistory;
     if (mediator && mediator->getSymbolAttributes(fx::DataFeed(m_dataFeed), symbol, attributes)) {
         // A zero scale or point would give an infinite or empty step, and the box would then
         // not move at all; those keep the defaults.

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "app/facade/appservices.h"
+
 namespace fx {
 struct ChartSymbol;
 }
@@ -31,7 +33,9 @@ class PriceAlertDialog : public QDialog
     Q_PROPERTY(QModelIndex currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY currentIndexChanged)
 
 public:
-    PriceAlertDialog(ITradingSession *brokerFacade, QWidget *parent = nullptr);
+    // The services give the alert model, the price history's symbol attributes and, when the
+    // session's rows name their own symbols (capabilities), that session's symbol table.
+    PriceAlertDialog(const AppServices &services, ITradingSession *brokerFacade, QWidget *parent = nullptr);
 
     QModelIndex currentIndex() const { return m_currentIndex; }
     QString selectedSymbol() const;
@@ -64,8 +68,9 @@ private:
     int findSymbolEntry(const fx::ChartSymbol &symbol) const;
     // The chart symbol of a list entry when the session's rows carry theirs; else empty.
     fx::ChartSymbol entrySymbol(int entry) const;
-    static PriceAlertModel *alertModel();
+    PriceAlertModel *alertModel() const;
 
+    const AppServices m_services;
     ITradingSession *m_brokerFacade;
     QCheckBox *m_enabled = nullptr;
     QComboBox *m_symbol = nullptr;

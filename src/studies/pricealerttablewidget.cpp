@@ -7,18 +7,18 @@
 #include <QMenu>
 
 #include "app/accelerator/autoaltkeyaccelerator.h"
-#include "app/facade/appcore.h"
 #include "studies/pricealertdialog.h"
 #include "studies/pricealertmodel.h"
 #include "studies/pricealertproxymodel.h"
 #include "widgets/styleditemdelegate.h"
 #include "widgets/tableview.h"
 
-PriceAlertTableWidget::PriceAlertTableWidget(ITradingSession *brokerFacade, QWidget *parent)
-    : QWidget(parent), m_brokerFacade(brokerFacade), m_proxy(new PriceAlertProxyModel(this)),
+PriceAlertTableWidget::PriceAlertTableWidget(const AppServices &services, ITradingSession *brokerFacade,
+                                             QWidget *parent)
+    : QWidget(parent), m_services(services), m_brokerFacade(brokerFacade), m_proxy(new PriceAlertProxyModel(this)),
       m_view(new TableView(this))
 {
-    m_proxy->setSourceModel(AppCore::priceAlertModel());
+    m_proxy->setSourceModel(m_services.priceAlerts);
 
     m_view->setPlaceholderText(tr("<big>No price alerts</big>"));
     m_view->verticalHeader()->hide();
@@ -86,7 +86,7 @@ void PriceAlertTableWidget::onEditAlarm()
 void PriceAlertTableWidget::showEditDialog(QModelIndex index)
 {
     // Not modal: each request gets a window of its own, which stays this table's child.
-    auto *dialog = new PriceAlertDialog(m_brokerFacade, this);
+    auto *dialog = new PriceAlertDialog(m_services, m_brokerFacade, this);
     dialog->setCurrentIndex(index);
     dialog->show();
     dialog->raise();

@@ -8,6 +8,8 @@
 #include <QModelIndex>
 #include <QWidget>
 
+#include "app/facade/appservices.h"
+
 class ITradingSession;
 class PriceAlertModel;
 class PriceAlertProxyModel;
@@ -18,7 +20,8 @@ class PriceAlertTableWidget : public QWidget
     Q_OBJECT
 
 public:
-    PriceAlertTableWidget(ITradingSession *brokerFacade, QWidget *parent = nullptr);
+    // Shows the services' alert model; its dialogs are handed the same services.
+    PriceAlertTableWidget(const AppServices &services, ITradingSession *brokerFacade, QWidget *parent = nullptr);
 
     TableView *view() const { return m_view; }
     PriceAlertProxyModel *proxyModel() const { return m_proxy; }
@@ -39,6 +42,7 @@ private:
     PriceAlertModel *alertModel() const;
     QModelIndex actionIndex() const;
 
+    const AppServices m_services;
     ITradingSession *m_brokerFacade;
     PriceAlertProxyModel *m_proxy;
     TableView *m_view;

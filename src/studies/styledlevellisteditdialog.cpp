@@ -12,7 +12,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/facade/appcore.h"
 #include "studies/levelspreset.h"
 #include "studies/presetname.h"
 #include "studies/savepresetdialog.h"
@@ -22,12 +21,13 @@ namespace {
 const QString kSuffix = QStringLiteral(".json");
 } // namespace
 
-StyledLevelListEditDialog::StyledLevelListEditDialog(QWidget *parent)
+StyledLevelListEditDialog::StyledLevelListEditDialog(const AppServices &services, QWidget *parent)
     : QDialog(parent)
     , m_list(new StyledLevelListEditWidget)
     , m_useStroke(new QCheckBox(tr("Use the Stroke color, style and weight for all lines")))
     , m_presetsButton(new QPushButton(tr("&Presets")))
     , m_presetsMenu(new QMenu(this))
+    , m_services(services)
 {
     setWindowTitle(tr("Levels"));
     resize(440, 450);
@@ -71,9 +71,9 @@ void StyledLevelListEditDialog::setUseStrokeForAllLines(bool use)
     m_useStroke->setChecked(use);
 }
 
-QString StyledLevelListEditDialog::presetsFolder()
+QString StyledLevelListEditDialog::presetsFolder() const
 {
-    return AppCore::settingsPath(QStringLiteral("presets/levels"));
+    return m_services.settingsPath(QStringLiteral("presets/levels"));
 }
 
 void StyledLevelListEditDialog::onUseStrokeColorToggled(bool enable)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVector>
 
+#include "app/facade/appservices.h"
 #include "plot/styledlevel.h"
 
 class QCheckBox;
@@ -23,7 +24,8 @@ class StyledLevelListEditDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit StyledLevelListEditDialog(QWidget *parent = nullptr);
+    // The presets live under the services' configuration folder.
+    explicit StyledLevelListEditDialog(const AppServices &services, QWidget *parent = nullptr);
 
     QVector<StyledLevel> levels() const;
     void setLevels(const QVector<StyledLevel> &levels);
@@ -37,7 +39,7 @@ public:
     StyledLevelListEditWidget *listWidget() const { return m_list; }
     QMenu *presetsMenu() const { return m_presetsMenu; }
     // The folder the presets live in (created when missing).
-    static QString presetsFolder();
+    QString presetsFolder() const;
 
 private slots:
     void onUseStrokeColorToggled(bool enable);
@@ -51,4 +53,5 @@ private:
     QPushButton *m_presetsButton;
     QMenu *m_presetsMenu;
     QString m_presetName;
+    const AppServices m_services;
 };

@@ -1,12 +1,12 @@
 #pragma once
 
-// What the tests of the alert widgets share: the application facade holding an alert model,
-// which the widgets reach through AppCore as they do in the program, and alerts to put in it.
+// What the tests of the alert widgets share: services holding an alert model, handed to the
+// widgets as the program hands them its own, and alerts to put in it.
 
 #include <QObject>
 #include <QString>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "studies/pricealertmodel.h"
 
 namespace alerttest {
@@ -21,20 +21,19 @@ inline PriceAlertItem *alert(const QString &symbol, const QString &feed)
     return item;
 }
 
-// The facade with an empty alert model, as the controller sets them up; both go with the rig.
+// Services with an empty alert model, which goes with the rig; a test adds the session,
+// mediator and capabilities its case needs.
 struct AlertModelRig
 {
     AlertModelRig()
-        : core(new AppCore(&controller))
-        , model(new PriceAlertModel(nullptr, core))
+        : model(new PriceAlertModel(nullptr, &owner))
     {
-        core->setPriceAlertModel(model);
+        services.priceAlerts = model;
     }
-    ~AlertModelRig() { delete core; }
 
-    QObject controller;
-    AppCore *core;
+    QObject owner;
     PriceAlertModel *model;
+    AppServices services;
 };
 
 } // namespace alerttest

@@ -19,7 +19,7 @@
 
 #include <memory>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "plot/styledlevel.h"
 #include "studies/presetname.h"
 #include "studies/savepresetdialog.h"
@@ -93,12 +93,13 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<QTemporaryDir> m_config;
+    AppServices m_services;
 };
 
 void tst_levelpresets::init()
 {
     m_config = std::make_unique<QTemporaryDir>();
-    AppCore::setSettingsPath(m_config->path());
+    m_services.settingsFolder = m_config->path();
 }
 
 void tst_levelpresets::typedNamesLoseFileCharacters()
@@ -206,7 +207,7 @@ void tst_levelpresets::addedRowsShowOnTopButReadLast()
 
 void tst_levelpresets::strokeSwitchDisablesRowEditors()
 {
-    StyledLevelListEditDialog dialog;
+    StyledLevelListEditDialog dialog(m_services);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Levels"));
     dialog.setLevels({level(0.5), level(1)});
     dialog.setUseStrokeForAllLines(true);
@@ -220,7 +221,7 @@ void tst_levelpresets::strokeSwitchDisablesRowEditors()
 
 void tst_levelpresets::savePresetFromTheMenu()
 {
-    StyledLevelListEditDialog dialog;
+    StyledLevelListEditDialog dialog(m_services);
     StyledLevel red = level(0.618, true, QColor(255, 0, 0));
     red.width = 2;
     red.style = Qt::DashLine;
@@ -265,7 +266,8 @@ void tst_levelpresets::savePresetFromTheMenu()
 
 void tst_levelpresets::presetsListedAndLoaded()
 {
-    const QString folder = StyledLevelListEditDialog::presetsFolder();
+    StyledLevelListEditDialog dialog(m_services);
+    const QString folder = dialog.presetsFolder();
     auto write = [&](const QString &name, const QJsonObject &preset) {
         QFile file(QDir(folder).filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -276,7 +278,6 @@ void tst_levelpresets::presetsListedAndLoaded()
     write(QStringLiteral("a.b.json"), {{"version", 1}});
     write(QStringLiteral("notes.txt"), {{"version", 1}});
 
-    StyledLevelListEditDialog dialog;
     dialog.setUseStrokeForAllLines(true);
     emit dialog.presetsMenu()->aboutToShow();
     QStringList texts;
@@ -299,7 +300,8 @@ void tst_levelpresets::presetsListedAndLoaded()
 
 void tst_levelpresets::presetsThatLoadNothing()
 {
-    const QString folder = StyledLevelListEditDialog::presetsFolder();
+    StyledLevelListEditDialog dialog(m_services);
+    const QString folder = dialog.presetsFolder();
     const QJsonArray levels = styledLevelsToJson({level(0.5)});
     const QList<QByteArray> files{
         QJsonDocument(QJsonObject{{"levelsPreset", QJsonObject{{"version", 2}, {"levels", levels}}}}).toJson(),
@@ -307,7 +309,6 @@ void tst_levelpresets::presetsThatLoadNothing()
         QJsonDocument(QJsonObject{{"version", 1}, {"levels", levels}}).toJson(),
         QByteArray("{\"levelsPreset\": {\"version\": 1, \"levels\": ["),
     };
-    StyledLevelListEditDialog dialog;
     dialog.setLevels({level(0.25), level(0.75)});
     dialog.setUseStrokeForAllLines(false);
     for (int i = 0; i < files.size(); ++i) {

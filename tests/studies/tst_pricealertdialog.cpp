@@ -16,7 +16,6 @@
 #include <memory>
 
 #include "alertmodelrig.h"
-#include "app/facade/appcore.h"
 #include "marketdata/itradingsession.h"
 #include "studies/pricealertdialog.h"
 #include "studies/pricealertmodel.h"
@@ -85,7 +84,6 @@ private:
 
 void tst_pricealertdialog::init()
 {
-    AppCore::setCapabilities({});
     m_rig = std::make_unique<alerttest::AlertModelRig>();
     m_rig->model->addAlarm(alert(QStringLiteral("EUR_USD"), QStringLiteral("OANDA")));
 }
@@ -93,12 +91,11 @@ void tst_pricealertdialog::init()
 void tst_pricealertdialog::cleanup()
 {
     m_rig.reset();
-    AppCore::setCapabilities({});
 }
 
 void tst_pricealertdialog::okOnANewAlertAddsItAtTheTop()
 {
-    PriceAlertDialog dialog(nullptr);
+    PriceAlertDialog dialog(m_rig->services, nullptr);
     dialog.accept();
     QCOMPARE(m_rig->model->rowCount(), 2);
     const PriceAlertItem *item = m_rig->model->findAlarm(m_rig->model->index(0, 0).data(PriceAlertModel::IdRole).toByteArray());
@@ -126,7 +123,7 @@ void tst_pricealertdialog::editingKeepsTheIdAndWaitsAgain()
     const PriceAlertId id = fired->id;
     m_rig->model->addAlarm(fired);
 
-    PriceAlertDialog dialog(nullptr);
+    PriceAlertDialog dialog(m_rig->services, nullptr);
     dialog.setCurrentIndex(m_rig->model->index(1, 0));
     QVERIFY(dialog.enabledBox()->isChecked());
     QCOMPARE(dialog.y2Box()->value(), 1.25);
@@ -151,11 +148,11 @@ void tst_pricealertdialog::editingKeepsTheIdAndWaitsAgain()
 void tst_pricealertdialog::deleteRemovesOnlyAnExistingAlert()
 {
     {
-        PriceAlertDialog fresh(nullptr);
+        PriceAlertDialog fresh(m_rig->services, nullptr);
         fresh.deleteButton()->click();
         QCOMPARE(m_rig->model->rowCount(), 1);
     }
-    PriceAlertDialog existing(nullptr);
+    PriceAlertDialog existing(m_rig->services, nullptr);
     existing.setCurrentIndex(m_rig->model->index(0, 0));
     existing.deleteButton()->click();
     QCOMPARE(m_rig->model->rowCount(), 0);
@@ -189,29 +186,28 @@ void tst_pricealertdialog::levelStepFollowsTheSymbol()
     QFETCH(double, step);
     QFETCH(int, decimals);
     streamtest::CandleStreamRig feeds(fx::DataFeed("GDAX"), attributes);
-    m_rig->core->setMediators(&feeds.mediator, nullptr, nullptr);
+    m_rig->services.priceHistory = &feeds.mediator;
     m_rig->model->addAlarm(alert(streamtest::kSymbol, QStringLiteral("GDAX")));
 
-    PriceAlertDialog dialog(nullptr);
+    PriceAlertDialog dialog(m_rig->services, nullptr);
     dialog.setCurrentIndex(m_rig->model->index(1, 0));
     QVERIFY(QMetaObject::invokeMethod(&dialog, "onSymbolChanged"));
     QCOMPARE(dialog.y2Box()->singleStep(), step);
     QCOMPARE(dialog.y3Box()->decimals(), decimals);
-    m_rig->core->setMediators(nullptr, nullptr, nullptr);
 }
 
 void tst_pricealertdialog::brokerBuildListsAndSelectsInstruments()
 {
-    AppCore::setCapabilities(sessiontest::brokerCapabilities());
+    m_rig->services.capabilities = sessiontest::brokerCapabilities();
     TableSession session;
     for (const char *instrument : {"USD/JPY", "eur/gbp", "EUR/USD", "AUD/USD"})
         session.addRow(QString::fromLatin1(instrument));
     streamtest::CandleStreamRig feeds(fx::DataFeed("FXCM"), streamtest::fxcmAttributes(), false);
     feeds.feed.setSymbolAttributes(QStringLiteral("EUR/USD"), streamtest::fxcmAttributes());
-    m_rig->core->setMediators(&feeds.mediator, nullptr, nullptr);
+    m_rig->services.priceHistory = &feeds.mediator;
     m_rig->model->addAlarm(alert(QStringLiteral("EUR/USD"), QStringLiteral("FXCM")));
 
-    PriceAlertDialog dialog(&session);
+    PriceAlertDialog dialog(m_rig->services, &session);
     QCOMPARE(entries(dialog.symbolBox()), (QStringList{"AUD/USD", "eur/gbp", "EUR/USD", "USD/JPY"}));
     // Editing selects the alert's instrument, whose point size sets the level boxes.
     dialog.setCurrentIndex(m_rig->model->index(1, 0));
@@ -227,19 +223,18 @@ void tst_pricealertdialog::brokerBuildListsAndSelectsInstruments()
     const PriceAlertItem *item = m_rig->model->findAlarm(m_rig->model->index(0, 0).data(PriceAlertModel::IdRole).toByteArray());
     QCOMPARE(item->chartSymbol(), fx::ChartSymbol(QStringLiteral("USD/JPY"), fx::DataFeed("FXCM")));
     QCOMPARE(m_rig->model->rowCount(), 2);
-    m_rig->core->setMediators(nullptr, nullptr, nullptr);
 }
 
 void tst_pricealertdialog::relayEntrySetsSymbolAndFeed()
 {
-    AppCore::setCapabilities(sessiontest::cryptoCapabilities());
+    m_rig->services.capabilities = sessiontest::cryptoCapabilities();
     TableSession session;
     session.column = 3;
     session.addRow(QStringLiteral("BTC-USD (GDAX)"), QVariant::fromValue(fx::ChartSymbol(QStringLiteral("BTC-USD"), fx::DataFeed("GDAX"))));
     session.addRow(QStringLiteral("ETHBTC (BINANCE)"), QVariant::fromValue(fx::ChartSymbol(QStringLiteral("ETHBTC"), fx::DataFeed("BINANCE"))));
-    m_rig->core->setSession(&session);
+    m_rig->services.session = &session;
 
-    PriceAlertDialog dialog(nullptr);
+    PriceAlertDialog dialog(m_rig->services, nullptr);
     dialog.symbolBox()->setCurrentIndex(1);
     dialog.enabledBox()->setChecked(true);
     dialog.y2Box()->setValue(0.05);
@@ -254,11 +249,10 @@ void tst_pricealertdialog::relayEntrySetsSymbolAndFeed()
     // An alert of the same symbol (as the alarm file gives it, strings of its own) finds its
     // entry by the chart symbol, not by the text.
     m_rig->model->insertAlarm(0, alert(QStringLiteral("ETH") + QStringLiteral("BTC"), QStringLiteral("BIN") + QStringLiteral("ANCE")));
-    PriceAlertDialog edit(nullptr);
+    PriceAlertDialog edit(m_rig->services, nullptr);
     edit.setCurrentIndex(m_rig->model->index(0, 0));
     QCOMPARE(edit.symbolBox()->currentIndex(), 1);
     QCOMPARE(edit.selectedSymbol(), QStringLiteral("ETHBTC"));
-    m_rig->core->setSession(nullptr);
 }
 
 QTEST_MAIN(tst_pricealertdialog)

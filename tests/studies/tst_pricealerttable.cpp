@@ -16,7 +16,6 @@
 #include <memory>
 
 #include "alertmodelrig.h"
-#include "app/facade/appcore.h"
 #include "studies/pricealertdialog.h"
 #include "studies/pricealertmodel.h"
 #include "studies/pricealertproxymodel.h"
@@ -65,7 +64,7 @@ void tst_pricealerttable::cleanup()
 
 void tst_pricealerttable::showsTheModelsRows()
 {
-    PriceAlertTableWidget table(nullptr);
+    PriceAlertTableWidget table(m_rig->services, nullptr);
     table.resize(900, 300);
     table.show();
     QVERIFY(QTest::qWaitForWindowExposed(&table));
@@ -109,7 +108,7 @@ void tst_pricealerttable::deleteColumnRemovesTheAlert()
 
     for (const char *symbol : {"A", "B", "C"})
         m_rig->model->addAlarm(alert(QString::fromLatin1(symbol), QStringLiteral("GDAX")));
-    PriceAlertTableWidget table(nullptr);
+    PriceAlertTableWidget table(m_rig->services, nullptr);
     table.resize(1200, 300);
     table.show();
     QVERIFY(QTest::qWaitForWindowExposed(&table));
@@ -137,7 +136,7 @@ void tst_pricealerttable::contextMenuOffersWhatThePlaceAllows()
     QFETCH(bool, onRow);
     QFETCH(QStringList, entries);
     m_rig->model->addAlarm(alert(QStringLiteral("A"), QStringLiteral("GDAX")));
-    PriceAlertTableWidget table(nullptr);
+    PriceAlertTableWidget table(m_rig->services, nullptr);
     table.resize(900, 300);
     table.show();
     QVERIFY(QTest::qWaitForWindowExposed(&table));
@@ -166,7 +165,7 @@ void tst_pricealerttable::doubleClickEditsTheRow()
 {
     m_rig->model->addAlarm(alert(QStringLiteral("A"), QStringLiteral("GDAX")));
     m_rig->model->addAlarm(alert(QStringLiteral("B"), QStringLiteral("GDAX")));
-    PriceAlertTableWidget table(nullptr);
+    PriceAlertTableWidget table(m_rig->services, nullptr);
     QVERIFY(QMetaObject::invokeMethod(&table, "tableDoubleClicked",
                                       Q_ARG(QModelIndex, table.view()->model()->index(1, 10))));
     auto *dialog = table.findChild<PriceAlertDialog *>();
@@ -180,7 +179,7 @@ void tst_pricealerttable::checkBoxTogglesTheAlertInPlace()
 {
     PriceAlertItem *item = alert(QStringLiteral("A"), QStringLiteral("GDAX"));
     m_rig->model->addAlarm(item);
-    PriceAlertTableWidget table(nullptr);
+    PriceAlertTableWidget table(m_rig->services, nullptr);
     table.resize(900, 300);
     table.show();
     QVERIFY(QTest::qWaitForWindowExposed(&table));

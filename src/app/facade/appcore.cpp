@@ -19,16 +19,15 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include "app/facade/appservices.h"
 #include "app/facade/soundeffects.h"
+#include "app/facade/userfolders.h"
 #include "app/network/networkaccessmanager.h"
 #include "app/settings/orvanesettings.h"
 #include "marketdata/candlestream.h"
 #include "marketdata/pricehistorymediator.h"
 
 namespace {
-
-const QString kOrganizationName = QStringLiteral("Corvexa");
-const QString kApplicationName = QStringLiteral("Orvane Vexil");
 
 struct Folders
 {
@@ -68,48 +67,13 @@ AppCore *core()
     return values().instance;
 }
 
-QString joined(const QString &folder, const QString &name)
-{
-    return QStringLiteral("%1/%2").arg(folder, name);
-}
-
-// Where the settings library keeps a per-user INI file of this application, minus ".ini".
-QString defaultConfigFolder()
-{
-    const QSettings probe(QSettings::IniFormat, QSettings::UserScope, kOrganizationName, kApplicationName);
-    QString path = probe.fileName();
-    const QString suffix = QStringLiteral(".ini");
-    if (path.endsWith(suffix, Qt::CaseSensitive))
-        path.chop(suffix.size());
-    return path;
-}
+using userfolders::defaultConfigFolder;
+using userfolders::ensuredFolder;
+using userfolders::joined;
 
 QString defaultShareFolder()
 {
     return joined(QCoreApplication::applicationDirPath(), QStringLiteral("share"));
-}
-
-// The folder below base, created with its parents when missing. A folder that cannot be
-// created is still returned: the caller's file operations then fail the usual way.
-QString ensuredFolder(const QString &base, const QString &subfolder)
-{
-    if (subfolder.isEmpty())
-        return base;
-    const QString path = QDir::cleanPath(joined(base, subfolder));
-    QDir dir(path);
-    if (!dir.exists())
-        dir.mkpath(QStringLiteral("."));
-    return dir.path();
-}
-
-void ensureFile(const QString &path)
-{
-    QFile file(path);
-    if (file.exists())
-        return;
-    // NewOnly: never truncate a file that appeared in the meantime.
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        file.close();
 }
 
 // Callers must hold the folders' mutex.
@@ -330,15 +294,27 @@ cxdata::marketdata::PriceHistoryMediator *AppCore::priceHistoryMediator()
 
 CandleStream *AppCore::createCandleStream(QObject *parent)
 {
-    // The counts are read at every reload, so a change in the options reaches open charts
-    // with their next reload.
-    return new CandleStream(
-        priceHistoryMediator(),
-        [](cxdata::marketdata::DataIntervalType unit) {
-            const OrvaneSettings *settings = AppCore::settings();
-            return settings ? settings->quotesCount(unit) : 0;
-        },
-        parent);
+    return services().createCandleStream(parent);
+}
+
+AppServices AppCore::services()
+{
+    AppServices services;
+    services.settingsFolder = settingsPath();
+    services.capabilities = capabilities();
+    services.colorScheme = [] { return AppCore::currentColorScheme(); };
+    if (AppCore *facade = core()) {
+        services.settings = facade->m_settings;
+        services.session = facade->m_session;
+        services.priceHistory = facade->m_priceHistoryMediator;
+        services.orders = facade->m_ordersMediator;
+        services.positions = facade->m_positionsMediator;
+        services.widgetFactory = facade->m_brokerWidgetFactory;
+        services.priceAlerts = facade->m_priceAlertModel;
+        services.log = facade->m_log;
+        services.actions = facade->m_applicationActions;
+    }
+    return services;
 }
 
 cxdata::trading::OrdersMediator *AppCore::ordersMediator()
@@ -428,14 +404,12 @@ QString AppCore::settingsFile(const QString &fileName, const QString &subfolder)
     QMutexLocker lock(&f.mutex);
     if (f.configFile.isEmpty()) {
         f.configFile = joined(configFolderLocked(), QStringLiteral("config.ini"));
-        ensureFile(f.configFile);
+        userfolders::ensureFile(f.configFile);
     }
     if (fileName.isEmpty())
         return f.configFile;
 
-    const QString path = joined(ensuredFolder(configFolderLocked(), subfolder), fileName);
-    ensureFile(path);
-    return QFile(path).fileName();
+    return userfolders::ensuredFile(configFolderLocked(), fileName, subfolder);
 }
 
 QString AppCore::downloadsLocation()
@@ -446,12 +420,7 @@ QString AppCore::downloadsLocation()
 
 QString AppCore::downloadsLocation(const QString &platformLocation, const QString &homeFolder)
 {
-    if (!platformLocation.isEmpty())
-        return platformLocation;
-    const QDir home(homeFolder);
-    if (home.exists(QStringLiteral("Downloads")))
-        return home.filePath(QStringLiteral("Downloads"));
-    return homeFolder;
+    return userfolders::downloadsLocation(platformLocation, homeFolder);
 }
 
 QStringList AppCore::pluginDirectories()

@@ -2,8 +2,10 @@
 
 // The application core's face to the code below the composition root. The composition root
 // makes one AppCore as the controller's first child and hands it every long-lived service it
-// wires; the main window, the dialogs and the other subsystems ask these statics for what
-// they need and never name the controller, so no library depends on the root.
+// wires, and nobody below it names the controller, so no library depends on the root. The
+// libraries the library check lists take their services in their constructors instead
+// (AppServices, which services() gathers here) and never read these statics; the others still
+// ask the statics, and hand services() on where they build a class of those libraries.
 //
 // Two kinds of state live here. The per-user folders, the broker type and the session's
 // capabilities, the notification flag, the sound table and player, the colour scheme and the
@@ -29,6 +31,7 @@
 
 class ApplicationActions;
 class CandleStream;
+struct AppServices;
 class ITradingSession;
 class NetworkAccessManager;
 class OrvaneSettings;
@@ -124,7 +127,9 @@ public:
     static void setEventLoopHook(EventLoopHook hook);
     static EventLoopHook eventLoopHook();
 
-    // The controller's services.
+    // The controller's services, gathered for a constructor that takes them (see
+    // appservices.h): the converted libraries are handed these and never read the statics.
+    static AppServices services();
     static OrvaneSettings *settings();
     static QSharedPointer<kestal::Log> log();
     static kestal::LogItemModel *logModel();

@@ -1,6 +1,5 @@
 #include "studies/overlays/orderplot.h"
 
-#include "app/facade/appcore.h"
 #include "marketdata/ordersmediator.h"
 
 using cxdata::trading::Order;
@@ -23,11 +22,6 @@ bool isPendingLimit(const Order &order)
 }
 
 } // namespace
-
-OrderPlot::OrderPlot(QTAChartChart *chart)
-    : OrderPlot(chart, AppCore::ordersMediator())
-{
-}
 
 OrderPlot::OrderPlot(QTAChartChart *chart, cxdata::trading::OrdersMediator *orders)
     : IndicatorPlot2(chart)

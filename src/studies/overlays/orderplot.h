@@ -30,8 +30,6 @@ class OrderPlot : public IndicatorPlot2
     Q_OBJECT
 
 public:
-    // The application's orders mediator.
-    explicit OrderPlot(QTAChartChart *chart);
     // The given mediator (not owned; null draws nothing).
     OrderPlot(QTAChartChart *chart, cxdata::trading::OrdersMediator *orders);
     ~OrderPlot() override;

@@ -8,10 +8,13 @@
 
 #include <QString>
 
+struct AppServices;
 class IndicatorPlot;
 class ITradingSession;
 class QTAChartChart;
 
 // Makes the overlay of the key for the chart and adds it to the chart's price pane; null for
-// a key that is not an overlay of this kind. The session gives the closed trades.
-IndicatorPlot *createOverlayStudy(QTAChartChart *chart, const QString &key, ITradingSession *session);
+// a key that is not an overlay of this kind. The session gives the closed trades; the
+// services' mediators and alert model the others.
+IndicatorPlot *createOverlayStudy(QTAChartChart *chart, const QString &key, ITradingSession *session,
+                                  const AppServices &services);

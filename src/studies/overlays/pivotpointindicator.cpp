@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 
-#include "app/facade/appcore.h"
 #include "chart/qtachartchart.h"
 #include "marketdata/candlestream.h"
 #include "marketdata/ipricehistorymediator.h"
@@ -10,11 +9,6 @@
 #include "marketdata/tradingschedule.h"
 
 using cxdata::marketdata::BarPeriod;
-
-PivotPointIndicator::PivotPointIndicator(QTAChartChart *chart)
-    : PivotPointIndicator(chart, AppCore::priceHistoryMediator())
-{
-}
 
 PivotPointIndicator::PivotPointIndicator(QTAChartChart *chart, cxdata::IPriceHistoryMediator *mediator)
     : IndicatorPlot2(chart)

@@ -33,8 +33,6 @@ public:
     // A segment's end is pushed on a day at a time at most this often (charts of long bars).
     static constexpr int MaximumExtensionSteps = 400;
 
-    // The application's price-history mediator.
-    explicit PivotPointIndicator(QTAChartChart *chart);
     // The given mediator (not owned; null asks for nothing).
     PivotPointIndicator(QTAChartChart *chart, cxdata::IPriceHistoryMediator *mediator);
     ~PivotPointIndicator() override;

@@ -4,7 +4,6 @@
 
 #include <qwt_plot_zoneitem.h>
 
-#include "app/facade/appcore.h"
 #include "chart/qtachartchart.h"
 #include "marketdata/candlestream.h"
 
@@ -18,11 +17,6 @@ bool hasTwoLevels(const PriceAlertItem &alert)
 }
 
 } // namespace
-
-PriceAlertStudy::PriceAlertStudy(QTAChartChart *chart)
-    : PriceAlertStudy(chart, qobject_cast<PriceAlertModel *>(AppCore::priceAlertModel()))
-{
-}
 
 PriceAlertStudy::PriceAlertStudy(QTAChartChart *chart, PriceAlertModel *model)
     : IndicatorPlot2(chart)

@@ -22,8 +22,6 @@ class PriceAlertStudy : public IndicatorPlot2
     Q_OBJECT
 
 public:
-    // The application's alert model.
-    explicit PriceAlertStudy(QTAChartChart *chart);
     // The given model (not owned; null shows nothing).
     PriceAlertStudy(QTAChartChart *chart, PriceAlertModel *model);
     ~PriceAlertStudy() override;

@@ -1,6 +1,5 @@
 #include "studies/overlays/tradesplot.h"
 
-#include "app/facade/appcore.h"
 #include "marketdata/ordersmediator.h"
 #include "marketdata/positionsmediator.h"
 
@@ -25,11 +24,6 @@ QString takeProfitLabel(const QString &tradeId)
 }
 
 } // namespace
-
-TradesPlot::TradesPlot(QTAChartChart *chart)
-    : TradesPlot(chart, AppCore::positionsMediator(), AppCore::ordersMediator())
-{
-}
 
 TradesPlot::TradesPlot(QTAChartChart *chart, cxdata::trading::PositionsMediator *positions,
                        cxdata::trading::OrdersMediator *orders)

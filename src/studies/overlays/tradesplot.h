@@ -31,8 +31,6 @@ class TradesPlot : public IndicatorPlot2
     Q_OBJECT
 
 public:
-    // The application's mediators.
-    explicit TradesPlot(QTAChartChart *chart);
     // The given mediators (not owned; either may be null, which draws nothing of its kind).
     TradesPlot(QTAChartChart *chart, cxdata::trading::PositionsMediator *positions,
                cxdata::trading::OrdersMediator *orders);
