@@ -14,7 +14,6 @@
 #include <qwt_scale_widget.h>
 #include <qwt_text_label.h>
 
-#include "app/facade/appcore.h"
 #include "chart/chartdrawings.h"
 #include "chart/charttoolbar.h"
 #include "chart/datatipwidget.h"
@@ -204,7 +203,7 @@ void ChartMenus::addPaneEntries(QMenu *menu, QWidget *target, IndicatorPlot *stu
         const double y = target->mapFromGlobal(globalPos).y();
         const double rate = rateOnGrid(price->canvasMap(kValueAxis).invTransform(y), stream->pointSize());
         const QString text = rateText(rate, stream->displayDigits(), m_chart->locale());
-        const bool entryOrders = AppCore::capabilities().testFlag(cxdata::BrokerCapability::EntryOrders);
+        const bool entryOrders = m_capabilities.testFlag(cxdata::BrokerCapability::EntryOrders);
         auto addRateEntry = [&](const QString &label, void (QTAChartChart::*slot)()) {
             QAction *action = menu->addAction(label, m_chart, slot);
             action->setProperty("rate", rate);

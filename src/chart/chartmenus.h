@@ -12,6 +12,8 @@
 // mouse, rounded to the symbol's point size. A drawing under the mouse brings its own entries:
 // its text (text labels and text markers), its place in the stacking order and its removal.
 
+#include "marketdata/brokercapabilities.h"
+
 class QMenu;
 class QPoint;
 class QTAChartChart;
@@ -22,7 +24,11 @@ class QTAChartPlot;
 class ChartMenus
 {
 public:
-    explicit ChartMenus(QTAChartChart *chart) : m_chart(chart) {}
+    // The capabilities decide whether the price scale offers entry orders.
+    ChartMenus(QTAChartChart *chart, cxdata::BrokerCapabilities capabilities)
+        : m_chart(chart), m_capabilities(capabilities)
+    {
+    }
 
     // The context menu a right-click on the target widget at the global position brings; the
     // caller runs and deletes it.
@@ -36,4 +42,5 @@ private:
     void addItemEntries(QMenu *menu, QTAChartPlot *pane, const QPoint &globalPos) const;
 
     QTAChartChart *m_chart;
+    cxdata::BrokerCapabilities m_capabilities;
 };

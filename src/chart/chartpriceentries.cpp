@@ -1,11 +1,11 @@
 #include "chart/chartpriceentries.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QVariant>
 
 #include <cmath>
 
-#include "app/facade/appcore.h"
 #include "marketdata/candlestream.h"
 #include "marketdata/ipricehistorymediator.h"
 #include "marketdata/pricealertitem.h"
@@ -30,9 +30,10 @@ std::optional<cxdata::trading::OrderTicketPrefill> entryOrder(const CandleStream
 
 } // namespace
 
-ChartPriceEntries::ChartPriceEntries(CandleStream *stream, QObject *parent)
+ChartPriceEntries::ChartPriceEntries(CandleStream *stream, QAbstractItemModel *priceAlerts, QObject *parent)
     : QObject(parent),
-      m_stream(stream)
+      m_stream(stream),
+      m_priceAlerts(priceAlerts)
 {
 }
 
@@ -72,7 +73,7 @@ void ChartPriceEntries::createAtMarketEntry(const QObject *menuEntry)
 
 void ChartPriceEntries::createAlarm(const QObject *menuEntry)
 {
-    auto *book = dynamic_cast<IPriceAlertBook *>(AppCore::priceAlertModel());
+    auto *book = dynamic_cast<IPriceAlertBook *>(m_priceAlerts);
     const double rate = rateOf(menuEntry).value_or(m_stream->currentPrice());
     // Without the alert table there is nowhere to keep it, and a price that is not a number
     // would be an alert that can never fire.

@@ -13,6 +13,7 @@
 #include "marketdata/tradingrecords.h"
 
 class CandleStream;
+class QAbstractItemModel;
 
 class ChartPriceEntries : public QObject
 {
@@ -20,7 +21,8 @@ class ChartPriceEntries : public QObject
 
 public:
     // The stream names the symbol, feed, side and current price (not owned).
-    ChartPriceEntries(CandleStream *stream, QObject *parent);
+    // Alarms go to the alert book among the price alerts (none without one).
+    ChartPriceEntries(CandleStream *stream, QAbstractItemModel *priceAlerts, QObject *parent);
 
     // The rate a menu entry carries; none when it carries none or one that is not a number.
     static std::optional<double> rateOf(const QObject *menuEntry);
@@ -35,4 +37,5 @@ signals:
 
 private:
     CandleStream *m_stream;
+    QAbstractItemModel *m_priceAlerts;
 };

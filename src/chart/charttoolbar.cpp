@@ -10,7 +10,6 @@
 #include <QSortFilterProxyModel>
 #include <QToolBar>
 
-#include "app/facade/appcore.h"
 #include "chart/chartperiods.h"
 #include "chart/symbolcolumnmodel.h"
 #include "chart/symbolcombobox.h"
@@ -21,9 +20,11 @@
 #include "widgets/linksymbolcombobox.h"
 #include "widgets/toolbuttonwithoutmenuarrow.h"
 
-ChartToolBar::ChartToolBar(ITradingSession *session, CandleStream *stream, QWidget *chart)
+ChartToolBar::ChartToolBar(ITradingSession *session, cxdata::BrokerCapabilities capabilities, CandleStream *stream,
+                           QWidget *chart)
     : QObject(chart),
       m_session(session),
+      m_capabilities(capabilities),
       m_stream(stream),
       m_chart(chart)
 {
@@ -108,7 +109,7 @@ fx::ChartSymbol ChartToolBar::rowSymbol(int row) const
 
 void ChartToolBar::fillSymbols()
 {
-    const cxdata::BrokerCapabilities capabilities = AppCore::capabilities();
+    const cxdata::BrokerCapabilities capabilities = m_capabilities;
     if (capabilities.testFlag(cxdata::BrokerCapability::ChartSymbolRows)) {
         if (QAbstractItemModel *table = m_session ? m_session->symbolTable() : nullptr) {
             m_symbolCombo->setModel(table);
@@ -193,7 +194,7 @@ void ChartToolBar::selectSymbol(const QString &symbol)
     // A symbol missing from the catalogue (or a build without one) leaves no item selected;
     // the box still names the chart's symbol rather than standing empty.
     m_symbolCombo->setPlaceholderText(m_stream->symbol());
-    const cxdata::BrokerCapabilities capabilities = AppCore::capabilities();
+    const cxdata::BrokerCapabilities capabilities = m_capabilities;
     if (capabilities.testFlag(cxdata::BrokerCapability::ChartSymbolRows)) {
         int found = -1;
         const fx::ChartSymbol current = m_stream->chartSymbol();

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "marketdata/brokercapabilities.h"
 #include "marketdata/chartsymbol.h"
 #include "marketdata/marketdatatypes.h"
 
@@ -37,7 +38,8 @@ class ChartToolBar : public QObject
 public:
     // The toolbar and its menu are made on the chart widget; the session (may be null) and
     // the stream are not owned.
-    ChartToolBar(ITradingSession *session, CandleStream *stream, QWidget *chart);
+    ChartToolBar(ITradingSession *session, cxdata::BrokerCapabilities capabilities, CandleStream *stream,
+                 QWidget *chart);
 
     QToolBar *toolBar() const { return m_toolBar; }
     QMenu *moreMenu() const { return m_moreMenu; }
@@ -68,6 +70,8 @@ private:
     fx::ChartSymbol rowSymbol(int row) const;
 
     QPointer<ITradingSession> m_session;
+    // Whether the session's rows carry their own symbols decides how the box lists them.
+    cxdata::BrokerCapabilities m_capabilities;
     CandleStream *m_stream;
     QWidget *m_chart;
     QToolBar *m_toolBar = nullptr;

@@ -19,7 +19,6 @@
 #include <qwt_symbol.h>
 
 #include "app/accelerator/autoaltkeyaccelerator.h"
-#include "app/facade/appcore.h"
 #include "plot/defaultcolorswatches.h"
 #include "widgets/styleeditors/brushstylecombobox.h"
 #include "widgets/styleeditors/colortoolbutton.h"
@@ -28,9 +27,9 @@
 
 namespace {
 
-QString swatchFolder()
+QString swatchFolder(const AppServices &services)
 {
-    const QString folder = AppCore::settingsPath(QStringLiteral("swatches"));
+    const QString folder = services.settingsPath(QStringLiteral("swatches"));
     QDir().mkpath(folder);
     return folder;
 }
@@ -70,8 +69,9 @@ QIcon symbolIcon(int style, qreal ratio)
 
 // --- colour thumb with its dialog --------------------------------------------------------------
 
-ColorDialogWidgetAction::ColorDialogWidgetAction(QObject *parent)
+ColorDialogWidgetAction::ColorDialogWidgetAction(const AppServices &services, QObject *parent)
     : QWidgetAction(parent)
+    , m_services(services)
 {
     m_thumb = new ColorToolButton(qobject_cast<QWidget *>(parent));
     m_thumb->setPopupMode(QToolButton::MenuButtonPopup);
@@ -108,7 +108,7 @@ void ColorDialogWidgetAction::replaceSwatches()
 {
     m_menu->close();
     const QString path = QFileDialog::getOpenFileName(qobject_cast<QWidget *>(parent()), tr("Open Swatches"),
-                                                      swatchFolder(), tr("Swatches (*.ini)"));
+                                                      swatchFolder(m_services), tr("Swatches (*.ini)"));
     if (!path.isEmpty())
         loadColorSwatches(path);
 }
@@ -116,7 +116,7 @@ void ColorDialogWidgetAction::replaceSwatches()
 void ColorDialogWidgetAction::saveSwatches()
 {
     m_menu->close();
-    QString path = QFileDialog::getSaveFileName(qobject_cast<QWidget *>(parent()), tr("Save Swatches"), swatchFolder(),
+    QString path = QFileDialog::getSaveFileName(qobject_cast<QWidget *>(parent()), tr("Save Swatches"), swatchFolder(m_services),
                                                 tr("Swatches (*.ini)"));
     if (path.isEmpty())
         return;
@@ -174,11 +174,11 @@ QWidget *ColorDialogWidgetAction::createWidget(QWidget *parent)
 
 // --- stroke -------------------------------------------------------------------------------------
 
-PenToolSet::PenToolSet(QWidget *parent)
+PenToolSet::PenToolSet(const AppServices &services, QWidget *parent)
     : QWidget(parent)
 {
     QHBoxLayout *row = rowLayout(this);
-    m_color = new ColorDialogWidgetAction(this);
+    m_color = new ColorDialogWidgetAction(services, this);
     m_width = new PenWidthComboBox(this);
     m_width->setCurrentPenWidth(3);
     m_style = new PenStyleComboBox(this);
@@ -229,10 +229,10 @@ void PenToolSet::setColor(QColor color)
 
 // --- fill ---------------------------------------------------------------------------------------
 
-BrushToolSet::BrushToolSet(QWidget *parent)
+BrushToolSet::BrushToolSet(const AppServices &services, QWidget *parent)
     : QWidget(parent)
 {
-    m_color = new ColorDialogWidgetAction(this);
+    m_color = new ColorDialogWidgetAction(services, this);
     m_style = new BrushStyleComboBox(this);
     QHBoxLayout *row = rowLayout(this);
     m_caption = new QLabel(caption(tr("Fill")), this);

@@ -16,6 +16,9 @@
 // The swatch files the colour action loads and saves.
 #include "plot/defaultcolorswatches.h"
 
+// The swatch files live under the services' configuration folder.
+#include "app/facade/appservices.h"
+
 class BrushStyleComboBox;
 class ColorToolButton;
 class PenStyleComboBox;
@@ -32,7 +35,7 @@ class ColorDialogWidgetAction : public QWidgetAction
     Q_OBJECT
 
 public:
-    explicit ColorDialogWidgetAction(QObject *parent);
+    ColorDialogWidgetAction(const AppServices &services, QObject *parent);
 
     // The dialog's current colour; invalid before the dialog exists.
     QColor color() const;
@@ -57,6 +60,7 @@ protected:
 
 private:
     ColorToolButton *m_thumb;
+    const AppServices m_services;
     QMenu *m_menu;
     QColorDialog *m_dialog = nullptr;
     QDialogButtonBox *m_buttons = nullptr;
@@ -67,7 +71,7 @@ class PenToolSet : public QWidget
     Q_OBJECT
 
 public:
-    explicit PenToolSet(QWidget *parent = nullptr);
+    explicit PenToolSet(const AppServices &services, QWidget *parent = nullptr);
 
     QPen pen() const;
     void setPen(QPen pen);
@@ -98,7 +102,7 @@ class BrushToolSet : public QWidget
     Q_OBJECT
 
 public:
-    explicit BrushToolSet(QWidget *parent = nullptr);
+    explicit BrushToolSet(const AppServices &services, QWidget *parent = nullptr);
 
     QBrush brush() const;
     void setBrush(QBrush brush);

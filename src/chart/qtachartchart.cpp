@@ -22,7 +22,6 @@
 #include <cmath>
 #include <memory>
 
-#include "app/facade/appcore.h"
 #include "core/log.h"
 #include "marketdata/itradingsession.h"
 #include "widgets/activityindicatorview.h"
@@ -73,15 +72,17 @@ constexpr int kValueAxis = QwtPlot::yRight;
 
 // --- construction ---------------------------------------------------------------------------
 
-QTAChartChart::QTAChartChart(ITradingSession *session, QWidget *parent)
+QTAChartChart::QTAChartChart(const AppServices &services, ITradingSession *session, QWidget *parent)
     : QWidget(parent)
+    , m_services(services)
 {
-    construct(session, AppCore::createCandleStream(this));
+    construct(session, m_services.createCandleStream(this));
 }
 
 QTAChartChart::QTAChartChart(ITradingSession *session, cxdata::IPriceHistoryMediator *mediator,
-                             CandleStream::BarCountSource barCounts, QWidget *parent)
+                             CandleStream::BarCountSource barCounts, QWidget *parent, const AppServices &services)
     : QWidget(parent)
+    , m_services(services)
 {
     construct(session, new CandleStream(mediator, std::move(barCounts), this));
 }
@@ -117,11 +118,11 @@ void QTAChartChart::construct(ITradingSession *session, CandleStream *stream)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_toolBar = new ChartToolBar(session, m_stream, this);
+    m_toolBar = new ChartToolBar(session, m_services.capabilities, m_stream, this);
     m_syncPicker = new SyncPlotPicker(this);
     m_selection = new ChartSelection(this);
     connect(m_selection, &ChartSelection::selectionMade, this, &QTAChartChart::selectionMade);
-    m_priceEntries = new ChartPriceEntries(m_stream, this);
+    m_priceEntries = new ChartPriceEntries(m_stream, m_services.priceAlerts, this);
     layout->addWidget(m_toolBar->toolBar());
 
     // The stream's series is the chart's one set of bars; every pane follows it.
@@ -151,7 +152,7 @@ void QTAChartChart::construct(ITradingSession *session, CandleStream *stream)
 
     m_activityIndicator = new ActivityIndicatorView(m_splitter, this);
 
-    setTheme(AppCore::currentColorScheme());
+    setTheme(m_services.currentColorScheme());
 
     buildActions();
     connectSignals();
@@ -161,7 +162,7 @@ void QTAChartChart::construct(ITradingSession *session, CandleStream *stream)
         connect(m_session, &ITradingSession::tablesLoaded, this, &QTAChartChart::tablesLoaded);
         // The broker's offers name the instruments the title shows; a session whose rows carry
         // their own symbols needs no table for it.
-        if (AppCore::capabilities().testFlag(cxdata::BrokerCapability::OfferedInstruments))
+        if (m_services.capabilities.testFlag(cxdata::BrokerCapability::OfferedInstruments))
             connect(m_session, &ITradingSession::tablesLoaded, this, &QTAChartChart::updateChartTitleCache);
     }
 
@@ -186,8 +187,8 @@ void QTAChartChart::construct(ITradingSession *session, CandleStream *stream)
     connect(m_stream, &CandleStream::dataStatusTextChanged, this, &QTAChartChart::updateDataStatusDisplay);
     // Nothing will load: the spinner stops, and the log keeps the reason beside the chart's.
     connect(m_stream, &CandleStream::unknownSymbol, m_activityIndicator, &ActivityIndicatorView::stopAnimating);
-    connect(m_stream, &CandleStream::unknownSymbol, this, [](const QString &message) {
-        if (const QSharedPointer<kestal::Log> log = AppCore::log())
+    connect(m_stream, &CandleStream::unknownSymbol, this, [log = m_services.log](const QString &message) {
+        if (log)
             log->error(message);
     });
 }
@@ -1048,7 +1049,7 @@ void QTAChartChart::slotSetTheme()
             setTheme(ChartColorScheme(number));
         return;
     }
-    setTheme(ChartColorScheme(AppCore::currentColorScheme().scheme()));
+    setTheme(ChartColorScheme(m_services.currentColorScheme().scheme()));
 }
 
 void QTAChartChart::setTheme(const ChartColorScheme &scheme)
@@ -1312,7 +1313,7 @@ void QTAChartChart::slotEraseItem()
 
 void QTAChartChart::exportPlots()
 {
-    auto *exporter = new QtaChartExportImage(this);
+    auto *exporter = new QtaChartExportImage(this, m_services.log);
     exporter->exportPlots();
     // Later rather than now: the save-file dialog runs its own event loop inside the call.
     exporter->deleteLater();
@@ -1331,12 +1332,12 @@ void QTAChartChart::contextMenuEvent(QContextMenuEvent *event)
 
 QMenu *QTAChartChart::createContextMenu(QWidget *target, const QPoint &globalPos)
 {
-    return ChartMenus(this).createContextMenu(target, globalPos);
+    return ChartMenus(this, m_services.capabilities).createContextMenu(target, globalPos);
 }
 
 void QTAChartChart::slotAboutToShowMoreMenu()
 {
-    ChartMenus(this).fillMoreMenu(m_toolBar->moreMenu());
+    ChartMenus(this, m_services.capabilities).fillMoreMenu(m_toolBar->moreMenu());
 }
 
 // A study pane's title resizes the pane: the studies part watches the titles.

@@ -32,6 +32,7 @@
 #include <QVector>
 #include <QWidget>
 
+#include "app/facade/appservices.h"
 #include "chart/chartdocument.h"
 #include "chart/chartperiods.h"
 #include "chart/chartstudies.h"
@@ -91,13 +92,15 @@ class QTAChartChart : public QWidget
     Q_PROPERTY(double leftPos READ leftPos WRITE setLeftPos NOTIFY leftPosChanged)
 
 public:
-    // The program's chart: its stream asks the application's price-history mediator, with
-    // the bar counts of the settings.
-    QTAChartChart(ITradingSession *session, QWidget *parent);
+    // The program's chart: its stream asks the services' price-history mediator, with the
+    // bar counts of their settings. The services also give the capabilities, the colour
+    // scheme, the log, the price alerts and the configuration folder.
+    QTAChartChart(const AppServices &services, ITradingSession *session, QWidget *parent);
     // A chart whose stream is wired to the given mediator (not owned; nullptr leaves the
-    // chart without data) and bar counts.
+    // chart without data) and bar counts; the services give the rest.
     QTAChartChart(ITradingSession *session, cxdata::IPriceHistoryMediator *mediator,
-                  CandleStream::BarCountSource barCounts, QWidget *parent);
+                  CandleStream::BarCountSource barCounts, QWidget *parent,
+                  const AppServices &services = AppServices());
     ~QTAChartChart() override;
 
     CandleStream *stream() const { return m_stream; }
@@ -366,6 +369,7 @@ private:
     void readLookGroups(QSettings &settings);
     void restoreDrawings(QSettings &settings);
 
+    const AppServices m_services;
     QPointer<ITradingSession> m_session;
     CandleStream *m_stream = nullptr;
     ChartDocument *m_document = nullptr;

@@ -8,7 +8,6 @@
 #include <QDropEvent>
 #include <QMimeData>
 
-#include "app/facade/appcore.h"
 #include "marketdata/bestbidoffertablemodel.h"
 #include "marketdata/itradingsession.h"
 #include "marketdata/offercolumnsproxymodel.h"
@@ -51,7 +50,7 @@ void QTAChartChart::dropEvent(QDropEvent *event)
     if (first.isEmpty())
         return;
     const fx::ChartSymbol dropped = fx::ChartSymbol::fromString(first);
-    const bool known = !AppCore::capabilities().testFlag(cxdata::BrokerCapability::OfferedInstruments)
+    const bool known = !m_services.capabilities.testFlag(cxdata::BrokerCapability::OfferedInstruments)
         || OfferColumnsProxyModel::findRowByText(m_session ? m_session->offerModel() : nullptr,
                                                  OfferColumnsProxyModel::Instrument, dropped.symbol)
                .isValid();

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 #include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "app/library/librarywindow.h"
 #include "app/workspace/autosaver.h"
 #include "app/workspace/workspacemodel.h"
@@ -70,7 +71,7 @@ QTAChartChart *MainWindowDocuments::createChart(const fx::ChartSymbol &symbol, Q
 {
     // The chart follows the session the build serves (the broker's or the crypto one).
     ITradingSession *session = AppCore::session();
-    auto *chart = new QTAChartChart(session ? session : m_state.forexConnect, m_state.window);
+    auto *chart = new QTAChartChart(AppCore::services(), session ? session : m_state.forexConnect, m_state.window);
     chart->setChartSymbol(symbol);
     if (interval.isEmpty())
         interval = QStringLiteral("m5");

@@ -10,6 +10,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
+#include "app/facade/appcore.h"
 #include "app/workspace/workspacemanagerdialog.h"
 #include "app/workspace/workspacemodel.h"
 #include "app/workspace/workspacewidget.h"
@@ -61,7 +62,7 @@ void MainWindowPrint::printPreview()
     auto *preview = new QPrintPreviewDialog(printer().data(), m_state.window);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     // Never shown: it only lends its workspace rendering, and goes with the preview.
-    auto *painter = new ExportToImageDialog(preview);
+    auto *painter = new ExportToImageDialog(AppCore::services(), preview);
     painter->setWorkspace(m_state.workspace);
     connect(preview, &QPrintPreviewDialog::paintRequested, painter,
             QOverload<QPrinter *>::of(&ExportToImageDialog::renderWorkspace));
@@ -78,14 +79,14 @@ void MainWindowPrint::askToPrint()
 
 void MainWindowPrint::print()
 {
-    ExportToImageDialog painter;
+    ExportToImageDialog painter(AppCore::services());
     painter.setWorkspace(m_state.workspace);
     painter.renderWorkspace(printer().data());
 }
 
 void MainWindowPrint::exportImage()
 {
-    auto *dialog = new ExportToImageDialog(m_state.window);
+    auto *dialog = new ExportToImageDialog(AppCore::services(), m_state.window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWorkspace(m_state.workspace);
     // A plate that does not load leaves the dialog's own.

@@ -22,6 +22,7 @@
 
 #include "app/accelerator/autoaltkeyaccelerator.h"
 #include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
 #include "chart/chartperiods.h"
@@ -202,13 +203,13 @@ void OrvaneMainWindow::setupFormatBarDrawingControls()
     FormatBarControls &controls = m_drawing->controls();
     // Every colour dialog of the application starts from the same swatches.
     applyDefaultColorSwatches();
-    controls.pens = new PenToolSet(bar);
+    controls.pens = new PenToolSet(AppCore::services(), bar);
     controls.pens->setObjectName(QStringLiteral("penToolSet"));
     bar->addWidget(controls.pens);
     bar->addSeparator();
     bar->addAction(m_ui->actionSwapColorsTool);
     bar->addSeparator();
-    controls.brushes = new BrushToolSet(bar);
+    controls.brushes = new BrushToolSet(AppCore::services(), bar);
     controls.brushes->setObjectName(QStringLiteral("brushToolSet"));
     bar->addWidget(controls.brushes);
     bar->addSeparator();

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "broker/session/qforexconnect.h"
 #include "chart/qtachartchart.h"
 #include "scripting/qjsedit.h"
@@ -24,7 +25,7 @@ ScriptIndicatorEditor::ScriptIndicatorEditor(QForexConnect *forexConnect, QWidge
     : QWidget(parent), m_forexConnect(forexConnect), m_file(new ScriptFile(this))
 {
     connect(m_file, &ScriptFile::changedOnDisk, this, &ScriptIndicatorEditor::slotFileChanged);
-    m_chart = new QTAChartChart(forexConnect, this);
+    m_chart = new QTAChartChart(AppCore::services(), forexConnect, this);
     m_chart->setSymbol(QStringLiteral("EUR/USD"));
     m_chart->setInterval(QStringLiteral("m5"));
     m_chart->setDataFeed(fx::DataFeed(QStringLiteral("FXCM")));

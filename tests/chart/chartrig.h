@@ -1,33 +1,46 @@
 #pragma once
 
 // One chart window wired to a test rig's mediator and shown at a fixed size, for the chart
-// tests that need a real window around what they check.
+// tests that need a real window around what they check. The chart is handed the services its
+// test gives (none by default).
 
 #include <QtTest>
 
 #include <memory>
 
+#include "app/facade/appservices.h"
 #include "chart/qtachartchart.h"
 #include "support/candlestreamrig.h"
+#include "support/sessioncapabilities.h"
 #include "support/testtime.h"
 
 namespace charttest {
+
+// The services of a chart in the crypto build: its session's rows name their own symbols.
+inline AppServices cryptoServices()
+{
+    AppServices services;
+    services.capabilities = sessiontest::cryptoCapabilities();
+    return services;
+}
 
 struct ChartRig
 {
     streamtest::CandleStreamRig rig;
     std::unique_ptr<QTAChartChart> chart;
 
-    ChartRig()
-        : ChartRig(fx::DataFeed("GDAX"), streamtest::exchangeAttributes())
+    explicit ChartRig(const AppServices &services = AppServices())
+        : ChartRig(fx::DataFeed("GDAX"), streamtest::exchangeAttributes(), services)
     {
     }
 
     // A chart of the feed, whose symbol has the attributes.
-    ChartRig(const fx::DataFeed &feed, const cxdata::marketdata::SymbolAttributes &attributes)
+    ChartRig(const fx::DataFeed &feed, const cxdata::marketdata::SymbolAttributes &attributes,
+             const AppServices &services = AppServices())
         : rig(feed, attributes)
     {
-        chart = std::make_unique<QTAChartChart>(nullptr, &rig.mediator, streamtest::CandleStreamRig::barCounts(), nullptr);
+        chart = std::make_unique<QTAChartChart>(nullptr, &rig.mediator, streamtest::CandleStreamRig::barCounts(), nullptr,
+                                                services);
         chart->resize(800, 600);
         chart->show();
         QVERIFY(QTest::qWaitForWindowExposed(chart.get()));
@@ -65,7 +78,8 @@ struct HostedChart
     QWidget host;
     QWidget *outside = nullptr;
 
-    HostedChart()
+    explicit HostedChart(const AppServices &services = AppServices())
+        : r(services)
     {
         host.resize(1000, 600);
         r.chart->setParent(&host);

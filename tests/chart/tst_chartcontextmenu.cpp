@@ -19,7 +19,7 @@
 
 #include <memory>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "chart/dialogs/qtacharteditdialog.h"
 #include "chart/dialogs/texttooldialog.h"
 #include "drawings/abstractdrawing.h"
@@ -262,14 +262,12 @@ void TestChartContextMenu::priceScaleRateEntries()
     const bool entryOrders = cxdata::BrokerCapabilities(capabilities).testFlag(cxdata::BrokerCapability::EntryOrders);
     QFETCH(QStringList, rateEntries);
     cxdata::trading::registerTradingMetaTypes();
-    QObject controller;
-    AppCore core(&controller);
     AlertBook book;
-    core.setPriceAlertModel(&book);
-    std::unique_ptr<sessiontest::CapabilitiesGuard> session(
-        new sessiontest::CapabilitiesGuard(cxdata::BrokerCapabilities(capabilities)));
+    AppServices services;
+    services.priceAlerts = &book;
+    services.capabilities = cxdata::BrokerCapabilities(capabilities);
 
-    charttest::ChartRig rig;
+    charttest::ChartRig rig(services);
     QTAChartChart *chart = rig.chart.get();
     chart->stream()->setPointSize(0.0001);
     chart->stream()->setDisplayDigits(4);
@@ -280,7 +278,6 @@ void TestChartContextMenu::priceScaleRateEntries()
     QWidget *scale = price->axisWidget(QwtPlot::yRight);
     const int y = qRound(price->canvasMap(QwtPlot::yRight).transform(1.234567));
     std::unique_ptr<QMenu> menu(chart->createContextMenu(scale, scale->mapToGlobal(QPoint(5, y))));
-    session.reset();
 
     QStringList shown = texts(menu.get());
     shown.removeAll(QStringLiteral("-"));

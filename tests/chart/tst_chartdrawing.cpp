@@ -18,7 +18,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "chartmouse.h"
 #include "chartrig.h"
 #include "drawings/abstractdrawing.h"
@@ -488,8 +488,9 @@ void tst_chartdrawing::textDrop()
     QFETCH(QString, symbol);
     QFETCH(bool, accepted);
 
-    auto session = std::make_unique<sessiontest::CapabilitiesGuard>(cxdata::BrokerCapabilities(capabilities));
-    charttest::ChartRig rig;
+    AppServices services;
+    services.capabilities = cxdata::BrokerCapabilities(capabilities);
+    charttest::ChartRig rig(services);
     QVERIFY(rig.load(streamtest::makeBars(streamtest::kBase - 100 * streamtest::kM5, 100)));
 
     QMimeData mime;
@@ -501,7 +502,6 @@ void tst_chartdrawing::textDrop()
     QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     drop.setAccepted(false);
     QCoreApplication::sendEvent(rig.chart.get(), &drop);
-    session.reset();
 
     QCOMPARE(drop.isAccepted(), accepted);
     QCOMPARE(rig.chart->stream()->dataFeed().name(), feed.isEmpty() ? rig.rig.feed.feed().name() : feed);

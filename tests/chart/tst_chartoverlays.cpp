@@ -11,7 +11,6 @@
 
 #include <memory>
 
-#include "app/facade/appcore.h"
 #include "chart/qtachartchart.h"
 #include "chart/syncplotpicker.h"
 #include "chartrig.h"
@@ -60,7 +59,6 @@ class TestChartOverlays : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { AppCore::setCapabilities(sessiontest::cryptoCapabilities()); }
     void veilStartsTranslucentAndLetsClicksThrough();
     void veilFollowsItsTarget();
     void veilFadesInAndOut();
@@ -142,7 +140,7 @@ void TestChartOverlays::veilPaintsItsColourAtItsOpacity()
 void TestChartOverlays::crosshairMovesTogetherAcrossPanes()
 {
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     QTAChartChart &chart = *r.chart;
     chart.addIndicator(new MacdPlot);
     chart.addIndicator(new RelativeStrengthIndexPlot);
@@ -179,7 +177,7 @@ void TestChartOverlays::crosshairMovesTogetherAcrossPanes()
 void TestChartOverlays::relayIgnoresOtherPickersAndLonePanes()
 {
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     QTAChartChart &chart = *r.chart;
     SyncPlotPicker *sync = chart.findChild<SyncPlotPicker *>();
     QVERIFY(sync);

@@ -28,7 +28,6 @@
 
 #include <memory>
 
-#include "app/facade/appcore.h"
 #include "broker/session/qforexconnect.h"
 #include "brokeroffers.h"
 #include "chart/chartperiods.h"
@@ -130,7 +129,7 @@ private:
 struct SessionChart
 {
     explicit SessionChart(ITradingSession *session)
-        : chart(session, &rig.mediator, streamtest::CandleStreamRig::barCounts(), nullptr)
+        : chart(session, &rig.mediator, streamtest::CandleStreamRig::barCounts(), nullptr, charttest::cryptoServices())
     {
         chart.resize(800, 600);
         chart.show();
@@ -166,7 +165,6 @@ class TestChartWindow : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void titlesAndWatermark();
     void loadingVeil();
     void historyFailureShowsInDataStatus();
@@ -214,15 +212,10 @@ private slots:
     void metaObjectOrder();
 };
 
-void TestChartWindow::initTestCase()
-{
-    AppCore::setCapabilities(sessiontest::cryptoCapabilities());
-}
-
 void TestChartWindow::titlesAndWatermark()
 {
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     QTAChartChart &chart = *r.chart;
     chart.setShowWatermark(false);
     chart.setInterval(QStringLiteral("H1"));
@@ -259,7 +252,7 @@ void TestChartWindow::titlesAndWatermark()
 void TestChartWindow::loadingVeil()
 {
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     ActivityIndicatorView *veil = r.chart->activityIndicator();
     QVERIFY(veil);
     r.chart->setChartSymbol(fx::ChartSymbol(streamtest::kSymbol, r.rig.feed.feed()));
@@ -285,7 +278,7 @@ void TestChartWindow::loadingVeil()
 void TestChartWindow::historyFailureShowsInDataStatus()
 {
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     r.chart->setInterval(QStringLiteral("m5"));
     r.chart->setChartSymbol(fx::ChartSymbol(streamtest::kSymbol, r.rig.feed.feed()));
     streamtest::spin();
@@ -313,10 +306,10 @@ void TestChartWindow::historyFailureShowsInDataStatus()
 void TestChartWindow::unknownSymbolIsToldOnChartAndInLog()
 {
     DrivenClock clock;
-    AppCore core{nullptr};
     QSharedPointer<RecordingLogHandler> records;
-    core.setLog(recordingLog(&records), nullptr);
-    ChartRig r;
+    AppServices services = charttest::cryptoServices();
+    services.log = recordingLog(&records);
+    ChartRig r(services);
     r.chart->setInterval(QStringLiteral("m5"));
     QTest::ignoreMessage(QtWarningMsg, "GDAX does not know the symbol btc-usd");
     r.chart->setChartSymbol(fx::ChartSymbol(QStringLiteral("btc-usd"), r.rig.feed.feed()));
@@ -343,7 +336,7 @@ void TestChartWindow::unknownSymbolIsToldOnChartAndInLog()
 void TestChartWindow::dataTipFollowsTheMouse()
 {
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     QVERIFY(r.load(streamtest::makeBars(kBase - 50 * kM5, 50)));
     DataTipWidget *tip = r.chart->dataTip();
     QVERIFY(tip);
@@ -385,7 +378,7 @@ void TestChartWindow::dataTipFollowsTheMouse()
 void TestChartWindow::symbolLinkChannel()
 {
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     QVERIFY(r.load(streamtest::makeBars(kBase - 50 * kM5, 50)));
     LinkSymbol *link = r.chart->linkSymbol();
     QVERIFY(link);
@@ -409,7 +402,7 @@ void TestChartWindow::symbolLinkChannel()
 void TestChartWindow::liveTickReachesEveryPane()
 {
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     auto *macd = new MacdPlot;
     r.chart->addIndicator(macd);
     QVERIFY(r.load(streamtest::makeBars(kBase - 100 * kM5, 100)));
@@ -436,7 +429,7 @@ void TestChartWindow::liveTickReachesEveryPane()
 void TestChartWindow::liveTickRestoresTheTitle()
 {
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     QVERIFY(r.load(streamtest::makeBars(kBase - 100 * kM5, 100)));
     PlotDisplayName *name = r.chart->pricePlot()->displayNameItem();
     const QString title = name->text().text();
@@ -455,7 +448,7 @@ void TestChartWindow::liveTickRestoresTheTitle()
 void TestChartWindow::newSymbolShowsNothingOfTheOld()
 {
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     auto *ichimoku = new IchimokuStudy;
     r.chart->addOverlayIndicator(ichimoku);
     r.chart->addIndicator(new MacdPlot);
@@ -535,7 +528,7 @@ void TestChartWindow::liveTickRepaintMatchesAFullRepaint()
     QFETCH(int, drawings);
     QFETCH(bool, layoutMoves);
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     r.chart->resize(900, 700);
     r.chart->addOverlayIndicator(new MovingAveragePlot);
     r.chart->addIndicator(new MacdPlot);
@@ -605,7 +598,7 @@ void TestChartWindow::crosshairFollowsAScrollUnderAStillPointer()
 {
     QFETCH(bool, drag);
     DrivenClock clock;
-    charttest::HostedChart h;
+    charttest::HostedChart h(charttest::cryptoServices());
     QTAChartChart *chart = h.r.chart.get();
     chart->addOverlayIndicator(new MovingAveragePlot);
     auto *rsi = new RelativeStrengthIndexPlot;
@@ -664,7 +657,7 @@ void TestChartWindow::crosshairFollowsAScrollUnderAStillPointer()
 void TestChartWindow::hiddenUnderThePointerLeavesNothingBehind()
 {
     DrivenClock clock;
-    charttest::HostedChart h;
+    charttest::HostedChart h(charttest::cryptoServices());
     QTAChartChart *chart = h.r.chart.get();
     QVERIFY(h.r.load(streamtest::makeBars(kBase - 100 * kM5, 100)));
     CandlePlot *price = chart->pricePlot();
@@ -690,7 +683,7 @@ void TestChartWindow::hiddenUnderThePointerLeavesNothingBehind()
 void TestChartWindow::crossLeavesEveryPaneWithThePointer()
 {
     DrivenClock clock;
-    charttest::HostedChart h;
+    charttest::HostedChart h(charttest::cryptoServices());
     QTAChartChart *chart = h.r.chart.get();
     chart->addIndicator(new MacdPlot);
     chart->addIndicator(new RelativeStrengthIndexPlot);
@@ -728,7 +721,7 @@ void TestChartWindow::crossLeavesEveryPaneWithThePointer()
 void TestChartWindow::exportsCarryNoCrosshairTags()
 {
     DrivenClock clock;
-    charttest::HostedChart h;
+    charttest::HostedChart h(charttest::cryptoServices());
     QTAChartChart *chart = h.r.chart.get();
     QVERIFY(h.r.load(streamtest::makeBars(kBase - 100 * kM5, 100)));
     CandlePlot *price = chart->pricePlot();
@@ -758,7 +751,7 @@ void TestChartWindow::exportsCarryNoCrosshairTags()
 void TestChartWindow::sessionBreaksFollowTheSymbolsSchedule()
 {
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     FakeFeedHandler fxcm(fx::DataFeed("FXCM"));
     r.rig.mediator.registerHandler(&fxcm, fxcm.feed());
     fxcm.setSymbolAttributes(streamtest::kSymbol, streamtest::fxcmAttributes());
@@ -799,7 +792,7 @@ void TestChartWindow::sessionBreaksFollowTheSymbolsSchedule()
 void TestChartWindow::countdownTimerStopsWhenSwitchedOff()
 {
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     QVERIFY(r.load(streamtest::makeBars(kBase - 100 * kM5, 100)));
     const int idle = clock.activeTimerCount();
     for (int i = 0; i < 2; ++i) {
@@ -828,7 +821,7 @@ void TestChartWindow::visibleRangeEdges()
     QFETCH(bool, atBeginning);
     QFETCH(bool, atEnd);
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     QVERIFY(r.load(streamtest::makeBars(kBase - 121 * kM5, 121)));
     CandlePlot *price = r.chart->pricePlot();
     price->setEnsureLastVisible(false);
@@ -847,7 +840,7 @@ void TestChartWindow::visibleRangeEdges()
 void TestChartWindow::scrollAndFit()
 {
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     QVERIFY(r.load(streamtest::makeBars(kBase - 250 * kM5, 250)));
     CandlePlot *price = r.chart->pricePlot();
     price->setEnsureLastVisible(false);
@@ -880,7 +873,7 @@ void TestChartWindow::scrollAndFit()
 void TestChartWindow::olderBarsKeepTheRightEdge()
 {
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     const TACandles bars = streamtest::makeBars(kBase - 121 * kM5, 121);
     QVERIFY(r.load(bars));
     CandlePlot *price = r.chart->pricePlot();
@@ -908,7 +901,7 @@ void TestChartWindow::olderBarsKeepTheRightEdge()
 void TestChartWindow::oneRecalculationPerStudyPerMerge()
 {
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     const TACandles bars = streamtest::makeBars(kBase - 121 * kM5, 121);
     QVERIFY(r.load(bars));
     auto *average = new CountingTail<MovingAveragePlot>;
@@ -946,7 +939,7 @@ void TestChartWindow::oneRecalculationPerStudyPerMerge()
 void TestChartWindow::dataRangeDialog()
 {
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     QVERIFY(r.load(streamtest::makeBars(kBase - 50 * kM5, 50)));
     r.chart->pricePlot()->setEnsureLastVisible(false);
     const int requests = r.rig.feed.requests().size();
@@ -977,7 +970,7 @@ void TestChartWindow::dataRangeDialog()
 void TestChartWindow::noOlderBarsWhileAButtonIsHeld()
 {
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     QVERIFY(r.load(streamtest::makeBars(kBase - 121 * kM5, 121)));
     CandlePlot *price = r.chart->pricePlot();
     price->setEnsureLastVisible(false);
@@ -996,8 +989,8 @@ void TestChartWindow::noOlderBarsWhileAButtonIsHeld()
 void TestChartWindow::intervalLinking()
 {
     DrivenClock clock;
-    ChartRig a;
-    ChartRig b;
+    ChartRig a(charttest::cryptoServices());
+    ChartRig b(charttest::cryptoServices());
     QVERIFY(a.load(streamtest::makeBars(kBase - 100 * kM5, 100)));
     QVERIFY(b.load(streamtest::makeBars(kBase - 100 * kM5, 100)));
     // The main window's hub passes every announcement to every chart.
@@ -1040,7 +1033,7 @@ void TestChartWindow::intervalLinking()
 void TestChartWindow::intervalChannelAndComboSelection()
 {
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     auto *channel = r.chart->findChild<QComboBox *>(QStringLiteral("intervalChannelCombo"));
     QVERIFY(channel);
     QCOMPARE(channel->count(), 5);
@@ -1128,13 +1121,14 @@ void TestChartWindow::symbolBoxShowsItsWholeText()
 
 void TestChartWindow::symbolComboOfTheBroker()
 {
-    const sessiontest::CapabilitiesGuard brokerSession(sessiontest::brokerCapabilities());
+    AppServices brokerSession;
+    brokerSession.capabilities = sessiontest::brokerCapabilities();
     DrivenClock clock;
     streamtest::CandleStreamRig rig;
     QForexConnect session{QSharedPointer<kestal::Log>()};
     for (const char *instrument : {"usd/jpy", "EUR/USD", "aud/cad"})
         addBrokerOffer(session, {instrument});
-    QTAChartChart chart(&session, &rig.mediator, streamtest::CandleStreamRig::barCounts(), nullptr);
+    QTAChartChart chart(&session, &rig.mediator, streamtest::CandleStreamRig::barCounts(), nullptr, brokerSession);
     chart.setChartSymbol(fx::ChartSymbol(QStringLiteral("EUR/USD"), fx::DataFeed("OTHER")));
     auto *combo = chart.findChild<QComboBox *>(QStringLiteral("symbolCombo"));
     QStringList texts;
@@ -1165,8 +1159,9 @@ void TestChartWindow::symbolComboOfAnySession()
     for (const fx::ChartSymbol &symbol : symbols)
         session.addRow(symbol.symbol + QStringLiteral(" ") + symbol.dataFeed.name(), QVariant::fromValue(symbol));
     // Only the capability decides how the box reads the rows.
-    const sessiontest::CapabilitiesGuard rowsCarrySymbols(session.capabilities());
-    QTAChartChart chart(&session, &rig.mediator, streamtest::CandleStreamRig::barCounts(), nullptr);
+    AppServices rowsCarrySymbols;
+    rowsCarrySymbols.capabilities = session.capabilities();
+    QTAChartChart chart(&session, &rig.mediator, streamtest::CandleStreamRig::barCounts(), nullptr, rowsCarrySymbols);
     auto *combo = chart.findChild<QComboBox *>(QStringLiteral("symbolCombo"));
     QCOMPARE(combo->count(), 2);
     QCOMPARE(combo->itemText(1), QStringLiteral("BTC-USD BITSTAMP"));
@@ -1182,7 +1177,7 @@ void TestChartWindow::symbolComboOfAnySession()
 void TestChartWindow::stackedStudiesShareOneTimeAxis()
 {
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     QVERIFY(r.load(streamtest::makeBars(kBase - 100 * kM5, 100)));
     QTAChartChart &chart = *r.chart;
     QSignalSpy added(&chart, &QTAChartChart::plotAdded);
@@ -1234,7 +1229,8 @@ void TestChartWindow::studyPanesLeaveThePricePaneReadable()
     // Inside a sub-window the chart gets the size it is given, whatever its panes ask for.
     QWidget host;
     host.resize(size);
-    QTAChartChart chart(nullptr, &rig.mediator, streamtest::CandleStreamRig::barCounts(), &host);
+    QTAChartChart chart(nullptr, &rig.mediator, streamtest::CandleStreamRig::barCounts(), &host,
+                        charttest::cryptoServices());
     chart.setGeometry(QRect(QPoint(), size));
     auto show = [&host] {
         host.show();
@@ -1292,7 +1288,7 @@ void TestChartWindow::everyValueAxisShowsNumbers()
     QFETCH(QSize, size);
     QFETCH(int, studies);
     DrivenClock clock;
-    charttest::ChartRig r;
+    charttest::ChartRig r(charttest::cryptoServices());
     r.chart->resize(size);
     QVERIFY(r.load(streamtest::makeBars(streamtest::kBase - 60 * streamtest::kM5, 60)));
     IndicatorPlot *made[] = {new RelativeStrengthIndexPlot, new MacdPlot};
@@ -1345,7 +1341,7 @@ void TestChartWindow::everyValueAxisShowsNumbers()
 void TestChartWindow::tabbedStudies()
 {
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     QTAChartChart &chart = *r.chart;
     chart.addIndicator(new MacdPlot);
     chart.addIndicator(new RelativeStrengthIndexPlot);
@@ -1386,7 +1382,7 @@ void TestChartWindow::tabbedStudies()
 void TestChartWindow::moreMenuToolbarAndTitleDrag()
 {
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     QTAChartChart &chart = *r.chart;
     QVERIFY(QMetaObject::invokeMethod(&chart, "slotAboutToShowMoreMenu"));
     auto *moreButton = chart.findChild<ToolButtonWithoutMenuArrow *>();
@@ -1477,7 +1473,7 @@ void TestChartWindow::timeZone()
     QFETCH(int, spec);
     QFETCH(QByteArray, zone);
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     r.chart->addIndicator(new RelativeStrengthIndexPlot);
     r.chart->setTimeZone(value);
     QCOMPARE(int(r.chart->timeZoneMode()), mode);
@@ -1497,7 +1493,8 @@ void TestChartWindow::supportedSidesOfTheSymbol()
     DrivenClock clock;
     // A feed that quotes Bid and Ask only.
     streamtest::CandleStreamRig fxRig(fx::DataFeed("FXCM"), streamtest::fxcmAttributes());
-    QTAChartChart chart(nullptr, &fxRig.mediator, streamtest::CandleStreamRig::barCounts(), nullptr);
+    QTAChartChart chart(nullptr, &fxRig.mediator, streamtest::CandleStreamRig::barCounts(), nullptr,
+                        charttest::cryptoServices());
     chart.stream()->setBidAskSide(QuotationSide::Last);
     chart.setTimeZone("Exchange");
     chart.setChartSymbol(fx::ChartSymbol(streamtest::kSymbol, fxRig.feed.feed()));
@@ -1514,7 +1511,7 @@ void TestChartWindow::supportedSidesOfTheSymbol()
 void TestChartWindow::rendersIntoAnImage()
 {
     DrivenClock clock;
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     QVERIFY(r.load(streamtest::makeBars(kBase - 100 * kM5, 100)));
     r.chart->addIndicator(new MacdPlot);
     streamtest::spin();
@@ -1538,7 +1535,7 @@ void TestChartWindow::rendersIntoAnImage()
 
 void TestChartWindow::destroyedChartHearsNothingFromItsPanes()
 {
-    ChartRig r;
+    ChartRig r(charttest::cryptoServices());
     auto *kept = new MovingAveragePlot;
     auto *dropped = new MovingAveragePlot;
     r.chart->addOverlayIndicator(kept);

@@ -13,7 +13,6 @@
 
 #include <qwt_scale_div.h>
 
-#include "app/facade/appcore.h"
 #include "chart/datatipinfo.h"
 #include "chart/datatipwidget.h"
 #include "chart/qtachartdatawindow.h"
@@ -71,7 +70,7 @@ DataTipItem row(const QString &name, double value, int digits)
 struct TipRig
 {
     DrivenClock clock;
-    charttest::ChartRig r;
+    charttest::ChartRig r{charttest::cryptoServices()};
     DataTipWidget *tip = nullptr;
 
     TipRig()
@@ -116,7 +115,6 @@ class TestDataTip : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { AppCore::setCapabilities(sessiontest::cryptoCapabilities()); }
     void valueTexts_data();
     void valueTexts();
     void rowsOfEveryPaneUnderHeadings();
@@ -265,7 +263,7 @@ void TestDataTip::pricesShowTheTickSizesDigits()
     DrivenClock clock;
     cxdata::marketdata::SymbolAttributes attributes = streamtest::exchangeAttributes();
     attributes.priceScale = priceScale;
-    charttest::ChartRig r(fx::DataFeed("GDAX"), attributes);
+    charttest::ChartRig r(fx::DataFeed("GDAX"), attributes, charttest::cryptoServices());
     TACandles bars = streamtest::makeBars(kBase - 10 * kM5, 10);
     for (QVector<double> *column : {&bars.open, &bars.high, &bars.low, &bars.close}) {
         for (double &value : *column)
@@ -321,7 +319,7 @@ void TestDataTip::aPriceReadsAlikeEverywhere()
     DrivenClock clock;
     cxdata::marketdata::SymbolAttributes attributes = streamtest::exchangeAttributes();
     attributes.priceScale = priceScale;
-    charttest::ChartRig r(fx::DataFeed("GDAX"), attributes);
+    charttest::ChartRig r(fx::DataFeed("GDAX"), attributes, charttest::cryptoServices());
     auto *ichimoku = new IchimokuStudy;
     r.chart->addOverlayIndicator(ichimoku);
     TACandles bars = streamtest::makeBars(kBase - 10 * kM5, 10);
@@ -457,7 +455,7 @@ QString barRow(DataTipWidget *tip)
 void TestDataTip::followsThePointerInAndOut()
 {
     DrivenClock clock;
-    charttest::HostedChart h;
+    charttest::HostedChart h(charttest::cryptoServices());
     QTAChartChart *chart = h.r.chart.get();
     auto *study = new FixedRowsStudy(QStringLiteral("S"), {row("v", 1.0, 2)});
     chart->addIndicator(study);
@@ -498,7 +496,7 @@ void TestDataTip::followsThePointerInAndOut()
 void TestDataTip::followsThePointerWithADrawingTool()
 {
     DrivenClock clock;
-    charttest::HostedChart h;
+    charttest::HostedChart h(charttest::cryptoServices());
     QTAChartChart *chart = h.r.chart.get();
     QVERIFY(h.r.load(streamtest::makeBars(kBase - 50 * kM5, 50)));
     streamtest::spin();
@@ -540,7 +538,7 @@ void TestDataTip::followsThePointerWithADrawingTool()
 void TestDataTip::noRowsOfARemovedStudy()
 {
     DrivenClock clock;
-    charttest::HostedChart h;
+    charttest::HostedChart h(charttest::cryptoServices());
     QTAChartChart *chart = h.r.chart.get();
     QVERIFY(h.r.load(streamtest::makeBars(kBase - 50 * kM5, 50)));
     auto *overlay = new FixedRowsStudy(QStringLiteral("O"), {row("o", 2.0, 2)});

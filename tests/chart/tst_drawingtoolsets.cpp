@@ -26,7 +26,7 @@ private Q_SLOTS:
 
 void tst_drawingtoolsets::penChoicesEmitAndSetPenDoesNot()
 {
-    PenToolSet set;
+    PenToolSet set{AppServices()};
     set.setPen(QPen(QColor("#336699"), 2, Qt::DashLine));
     QSignalSpy pens(&set, &PenToolSet::penSelected);
     QCOMPARE(set.pen().color(), QColor("#336699"));
@@ -54,7 +54,7 @@ void tst_drawingtoolsets::penChoicesEmitAndSetPenDoesNot()
 
 void tst_drawingtoolsets::brushColourEmitsOnce()
 {
-    BrushToolSet set;
+    BrushToolSet set{AppServices()};
     set.setBrush(QBrush(Qt::blue, Qt::Dense4Pattern));
     QCOMPARE(set.brush(), QBrush(Qt::blue, Qt::Dense4Pattern));
     QSignalSpy brushes(&set, &BrushToolSet::brushSelected);
@@ -67,7 +67,7 @@ void tst_drawingtoolsets::brushColourEmitsOnce()
 
 void tst_drawingtoolsets::copiesTheColourName()
 {
-    PenToolSet set;
+    PenToolSet set{AppServices()};
     set.setPen(QPen(Qt::red));
     QMetaObject::invokeMethod(set.colorAction(), "copyToClipboard");
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("#ff0000"));

@@ -18,7 +18,7 @@
 
 #include <memory>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
 #include "chart/imageexport/exportcomposition.h"
@@ -93,6 +93,8 @@ private slots:
 
 private:
     std::unique_ptr<TestHome> m_home;
+    // No log: a failure shows in its message box alone.
+    AppServices m_services;
 };
 
 void TestImageExport::initTestCase()
@@ -166,7 +168,7 @@ void TestImageExport::plateFitsItsBox()
 void TestImageExport::chartProposesSymbolAndInterval()
 {
     WorkspaceRig rig;
-    QtaChartExportImage exporter(rig.chart);
+    QtaChartExportImage exporter(rig.chart, m_services.log);
     QCOMPARE(exporter.proposedFilePath(), imageexport::picturesFolder() + QStringLiteral("/EURUSD-m5.png"));
     QVERIFY(!imageexport::picturesFolder().isEmpty());
     QCOMPARE(QtaChartExportImage::filters().mid(0, 2), (QStringList{QStringLiteral("PDF (*.pdf)"), QStringLiteral("SVG (*.svg)")}));
@@ -191,7 +193,7 @@ void TestImageExport::chartExportBySuffix()
     WorkspaceRig rig;
     QTemporaryDir dir;
     QString path = dir.filePath(name);
-    QtaChartExportImage exporter(rig.chart);
+    QtaChartExportImage exporter(rig.chart, m_services.log);
     QVERIFY(exporter.exportPlots(path));
     QCOMPARE(path, dir.filePath(written));
     const QByteArray bytes = contents(path);
@@ -222,7 +224,7 @@ void TestImageExport::chartExportUnknownSuffixWritesNothing()
     WorkspaceRig rig;
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("chart.notaformat"));
-    QtaChartExportImage exporter(rig.chart);
+    QtaChartExportImage exporter(rig.chart, m_services.log);
     QVERIFY(!exporter.exportPlots(path));
     QVERIFY(!QFile::exists(path));
     QCOMPARE(closeFailureMessages(), 1);
@@ -236,7 +238,7 @@ void TestImageExport::chartExportUnknownSuffixWritesNothing()
 void TestImageExport::dialogReadsAndWritesSettings()
 {
     {
-        QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+        QSettings settings(m_services.settingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("export/image/width"), 0);
         settings.setValue(QStringLiteral("export/image/height"), 480);
         settings.setValue(QStringLiteral("export/image/source"), 7);
@@ -245,7 +247,7 @@ void TestImageExport::dialogReadsAndWritesSettings()
         settings.setValue(QStringLiteral("export/attribution/enabled"), false);
     }
     {
-        ExportToImageDialog dialog;
+        ExportToImageDialog dialog(m_services);
         QCOMPARE(dialog.findChild<QSpinBox *>(QStringLiteral("width"))->value(), 800);
         QCOMPARE(dialog.findChild<QSpinBox *>(QStringLiteral("height"))->value(), 480);
         QCOMPARE(dialog.findChild<QComboBox *>(QStringLiteral("from"))->currentIndex(), 0);
@@ -260,7 +262,7 @@ void TestImageExport::dialogReadsAndWritesSettings()
         dialog.findChild<QComboBox *>(QStringLiteral("from"))->setCurrentIndex(1);
         dialog.findChild<QSpinBox *>(QStringLiteral("identityPlateX"))->setValue(33);
     }
-    QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+    QSettings settings(m_services.settingsFile(), QSettings::IniFormat);
     QCOMPARE(settings.value(QStringLiteral("export/image/source")).toInt(), 1);
     QCOMPARE(settings.value(QStringLiteral("export/image/width")).toInt(), 800);
     QCOMPARE(settings.value(QStringLiteral("export/identity-plate/x")).toInt(), 33);
@@ -270,7 +272,7 @@ void TestImageExport::dialogReadsAndWritesSettings()
 void TestImageExport::dialogExportsActiveChart()
 {
     WorkspaceRig rig;
-    ExportToImageDialog dialog;
+    ExportToImageDialog dialog(m_services);
     dialog.setWorkspace(&rig.workspace);
     dialog.findChild<QComboBox *>(QStringLiteral("from"))->setCurrentIndex(1);
     dialog.findChild<QGroupBox *>(QStringLiteral("imageSizeGroup"))->setChecked(true);
@@ -290,14 +292,14 @@ void TestImageExport::dialogExportsActiveChart()
     rig.pane->showMaximized();
     QVERIFY(QMetaObject::invokeMethod(&dialog, "exportWorkspace", Q_RETURN_ARG(bool, ok), Q_ARG(QString, workspacePath)));
     QVERIFY(!rig.pane->isMaximized());
-    QSettings(AppCore::settingsFile(), QSettings::IniFormat).remove(QStringLiteral("export"));
+    QSettings(m_services.settingsFile(), QSettings::IniFormat).remove(QStringLiteral("export"));
 }
 
 void TestImageExport::dialogWithoutChartWritesNothing()
 {
     WorkspaceWidget workspace;
     workspace.resize(400, 300);
-    ExportToImageDialog dialog;
+    ExportToImageDialog dialog(m_services);
     dialog.setWorkspace(&workspace);
     dialog.findChild<QComboBox *>(QStringLiteral("from"))->setCurrentIndex(1);
     QVERIFY(dialog.renderImage().isNull());
@@ -310,7 +312,7 @@ void TestImageExport::dialogWithoutChartWritesNothing()
     QCOMPARE(closeFailureMessages(), 1);
     QVERIFY(QMetaObject::invokeMethod(&dialog, "updatePreview"));
     QVERIFY(!dialog.findChild<QLabel *>(QStringLiteral("preview"))->pixmap());
-    QSettings(AppCore::settingsFile(), QSettings::IniFormat).remove(QStringLiteral("export"));
+    QSettings(m_services.settingsFile(), QSettings::IniFormat).remove(QStringLiteral("export"));
 }
 
 void TestImageExport::printWorkspaceToPdf()
@@ -323,7 +325,7 @@ void TestImageExport::printWorkspaceToPdf()
     printer.setOutputFileName(path);
     printer.setPageOrientation(QPageLayout::Landscape);
     {
-        ExportToImageDialog dialog;
+        ExportToImageDialog dialog(m_services);
         dialog.setWorkspace(&rig.workspace);
         dialog.renderWorkspace(&printer);
     }
@@ -332,7 +334,7 @@ void TestImageExport::printWorkspaceToPdf()
     QVERIFY(bytes.size() > 1000);
     const QStringList faults = pdfPathFaults(bytes);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String(" | "))));
-    QSettings(AppCore::settingsFile(), QSettings::IniFormat).remove(QStringLiteral("export"));
+    QSettings(m_services.settingsFile(), QSettings::IniFormat).remove(QStringLiteral("export"));
 }
 
 QTEST_MAIN(TestImageExport)

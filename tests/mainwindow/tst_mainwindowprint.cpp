@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "app/facade/appcore.h"
 #include "app/workspace/workspacearchive.h"
 #include "app/workspace/workspacemodel.h"
 #include "app/workspace/workspacepane.h"
@@ -274,7 +275,7 @@ void tst_MainWindowPrint::imageExportTakesTheIdentityPlate()
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->workspace(), window->workspaceWidget());
-    const QImage builtIn = ExportToImageDialog().identityPlate();
+    const QImage builtIn = ExportToImageDialog(AppCore::services()).identityPlate();
     if (format == "PNG") {
         QCOMPARE(dialog->identityPlate().size(), QSize(20, 10));
         QCOMPARE(dialog->identityPlate().pixelColor(5, 5), QColor(Qt::red));

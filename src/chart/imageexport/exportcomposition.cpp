@@ -9,7 +9,6 @@
 #include <QTextDocument>
 #include <QtMath>
 
-#include "app/facade/appcore.h"
 #include "core/log.h"
 
 namespace imageexport {
@@ -126,9 +125,9 @@ bool isWritableImageSuffix(const QString &suffix)
     return !suffix.isEmpty() && QImageWriter::supportedImageFormats().contains(suffix.toLower().toLatin1());
 }
 
-void reportFailure(QWidget *parent, const QString &message)
+void reportFailure(const QSharedPointer<kestal::Log> &log, QWidget *parent, const QString &message)
 {
-    if (const QSharedPointer<kestal::Log> log = AppCore::log())
+    if (log)
         log->error(message);
     else
         qWarning("%s", qPrintable(message));

@@ -5,6 +5,7 @@
 // the strip itself. The export dialog, the clipboard copy and tests share it.
 
 #include <QColor>
+#include <QSharedPointer>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -13,6 +14,10 @@
 
 class QPainter;
 class QWidget;
+
+namespace kestal {
+class Log;
+} // namespace kestal
 
 namespace imageexport {
 
@@ -59,7 +64,8 @@ QString picturesFolder();
 QStringList writableImageFilters();
 bool isWritableImageSuffix(const QString &suffix);
 
-// A save that failed is never silent: a log line, and a message box that does not block.
-void reportFailure(QWidget *parent, const QString &message);
+// A save that failed is never silent: a line in the log (a warning without one), and a message
+// box that does not block.
+void reportFailure(const QSharedPointer<kestal::Log> &log, QWidget *parent, const QString &message);
 
 } // namespace imageexport

@@ -29,7 +29,6 @@
 #include <QWindow>
 
 #include "app/actions/applicationactions.h"
-#include "app/facade/appcore.h"
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
 #include "chart/qtachartchart.h"
@@ -70,17 +69,18 @@ QSpinBox *percentRow(QGridLayout *grid, int row, const QString &label, const cha
     return box;
 }
 
-QString applicationTitle()
+QString applicationTitle(ApplicationActions *actions)
 {
-    if (ApplicationActions *actions = AppCore::applicationActions())
+    if (actions)
         return actions->applicationTitle();
     return QGuiApplication::applicationDisplayName();
 }
 
 } // namespace
 
-ExportToImageDialog::ExportToImageDialog(QWidget *parent)
+ExportToImageDialog::ExportToImageDialog(const AppServices &services, QWidget *parent)
     : QDialog(parent)
+    , m_services(services)
 {
     orvane::initResources();
     buildForm();
@@ -227,7 +227,7 @@ void ExportToImageDialog::resizeEvent(QResizeEvent *event)
 
 QString ExportToImageDialog::attributionText() const
 {
-    return tr("Source: <b>%1</b>").arg(applicationTitle().toHtmlEscaped());
+    return tr("Source: <b>%1</b>").arg(applicationTitle(m_services.actions).toHtmlEscaped());
 }
 
 void ExportToImageDialog::setWorkspace(WorkspaceWidget *workspace)
@@ -296,7 +296,7 @@ imageexport::Composition ExportToImageDialog::composition() const
             c.text = chart->timeAxisForegroundColor();
         }
     } else {
-        const ChartColorScheme scheme = AppCore::currentColorScheme();
+        const ChartColorScheme scheme = m_services.currentColorScheme();
         c.background = scheme.color(2);
         c.text = scheme.color(3);
     }
@@ -379,8 +379,9 @@ void ExportToImageDialog::renderWorkspace(QPrinter *printer)
         // the workspace's window, so it outlives the dialog and is seen.
         QWidget *owner = (isVisible() || !m_workspace) ? static_cast<QWidget *>(this) : m_workspace->window();
         const QString target = printer->outputFileName();
-        imageexport::reportFailure(owner, target.isEmpty() ? tr("Could not start printing.")
-                                                           : tr("Could not print to \"%1\".").arg(target));
+        imageexport::reportFailure(m_services.log, owner,
+                                   target.isEmpty() ? tr("Could not start printing.")
+                                                    : tr("Could not print to \"%1\".").arg(target));
         return;
     }
     renderWorkspace(&painter, printer->pageRect(QPrinter::DevicePixel).size().toSize());
@@ -440,11 +441,11 @@ bool ExportToImageDialog::saveImage(Source source, const QString &filename)
 {
     const QImage image = renderSource(source);
     if (image.isNull()) {
-        imageexport::reportFailure(this, tr("There is nothing to export to \"%1\".").arg(filename));
+        imageexport::reportFailure(m_services.log, this, tr("There is nothing to export to \"%1\".").arg(filename));
         return false;
     }
     if (!image.save(filename)) {
-        imageexport::reportFailure(this, tr("Could not write the image \"%1\".").arg(filename));
+        imageexport::reportFailure(m_services.log, this, tr("Could not write the image \"%1\".").arg(filename));
         return false;
     }
     return true;
@@ -452,7 +453,7 @@ bool ExportToImageDialog::saveImage(Source source, const QString &filename)
 
 void ExportToImageDialog::readSettings()
 {
-    QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+    QSettings settings(m_services.settingsFile(), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("export"));
     settings.beginGroup(QStringLiteral("image"));
     const QVariant source = settings.value(QStringLiteral("source"));
@@ -488,7 +489,7 @@ void ExportToImageDialog::readSettings()
 
 void ExportToImageDialog::writeSettings() const
 {
-    QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+    QSettings settings(m_services.settingsFile(), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("export"));
     settings.beginGroup(QStringLiteral("image"));
     settings.setValue(QStringLiteral("source"), m_from->currentIndex() == ActiveChart ? 1 : 0);

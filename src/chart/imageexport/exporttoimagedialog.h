@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPointer>
 
+#include "app/facade/appservices.h"
 #include "app/workspace/workspacewidget.h"
 #include "chart/imageexport/exportcomposition.h"
 
@@ -39,7 +40,9 @@ class ExportToImageDialog : public QDialog
 public:
     enum Source { ActiveWorkspace = 0, ActiveChart = 1 };
 
-    explicit ExportToImageDialog(QWidget *parent = nullptr);
+    // The services give the settings file the choices are kept in, the colour scheme of a
+    // workspace picture, the application's title and the log of failed saves.
+    explicit ExportToImageDialog(const AppServices &services, QWidget *parent = nullptr);
     ~ExportToImageDialog() override;
 
     WorkspaceWidget *workspace() const { return m_workspace; }
@@ -83,6 +86,7 @@ private:
     bool saveImage(Source source, const QString &filename);
     QString attributionText() const;
 
+    const AppServices m_services;
     QPointer<WorkspaceWidget> m_workspace;
     QTimer *m_previewTimer = nullptr;
     QImage m_identityPlate;

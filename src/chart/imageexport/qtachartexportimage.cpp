@@ -10,8 +10,9 @@
 #include "chart/imageexport/exportcomposition.h"
 #include "chart/qtachartchart.h"
 
-QtaChartExportImage::QtaChartExportImage(QObject *chart)
+QtaChartExportImage::QtaChartExportImage(QObject *chart, const QSharedPointer<kestal::Log> &log)
     : QObject(chart)
+    , m_log(log)
 {
 }
 
@@ -66,12 +67,12 @@ bool QtaChartExportImage::exportPlots(QString &filePath)
     else if (imageexport::isWritableImageSuffix(suffix))
         written = writeImage(target, filePath);
     else {
-        imageexport::reportFailure(target, tr("Cannot export to \"%1\": \"%2\" is no image format this "
+        imageexport::reportFailure(m_log, target, tr("Cannot export to \"%1\": \"%2\" is no image format this "
                                               "program writes.").arg(filePath, suffix));
         return false;
     }
     if (!written)
-        imageexport::reportFailure(target, tr("Could not write the chart image \"%1\".").arg(filePath));
+        imageexport::reportFailure(m_log, target, tr("Could not write the chart image \"%1\".").arg(filePath));
     return written;
 }
 

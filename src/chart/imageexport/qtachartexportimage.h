@@ -5,17 +5,23 @@
 // export, as a child of the chart it exports.
 
 #include <QObject>
+#include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 
 class QTAChartChart;
+
+namespace kestal {
+class Log;
+} // namespace kestal
 
 class QtaChartExportImage : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit QtaChartExportImage(QObject *chart);
+    // A failed export is told to the user and written to the log.
+    QtaChartExportImage(QObject *chart, const QSharedPointer<kestal::Log> &log);
 
     // "<pictures>/<symbol without slashes>-<interval>.png", offered by the file dialog.
     QString proposedFilePath() const;
@@ -33,4 +39,6 @@ private:
     bool writePdf(QTAChartChart *chart, const QString &path);
     bool writeSvg(QTAChartChart *chart, const QString &path);
     bool writeImage(QTAChartChart *chart, const QString &path);
+
+    QSharedPointer<kestal::Log> m_log;
 };
