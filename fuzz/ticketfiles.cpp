@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!cxdata::iniFileIsSound(path))
         return 0;
     auto host = std::make_unique<QWidget>();
-    auto *ticket = new MiniOrderTicket(nullptr, host.get());
+    auto *ticket = new MiniOrderTicket(nullptr, nullptr, host.get());
     QSettings settings(path, QSettings::IniFormat);
     cxdata::useUtf8Ini(settings);
     ticket->readSettings(settings);

@@ -10,7 +10,7 @@
 #include <QSettings>
 #include <QWidget>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "fuzzcheck.h"
 #include "trading_gui/watchlistfile.h"
 #include "trading_gui/watchlistwidget.h"
@@ -19,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char *>(data), int(size));
     const QString folder = orvaneFuzzScratchFolder();
-    AppCore::setSettingsPath(folder);
-    const QString lists = AppCore::settingsPath(QStringLiteral("watchlists"));
+    AppServices services;
+    services.settingsFolder = folder;
+    const QString lists = services.settingsPath(QStringLiteral("watchlists"));
 
     const QStringList symbols = watchlist::parseList(input);
     for (const QString &symbol : symbols)
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     {
         QWidget holder;
-        auto *window = new WatchListWidget(nullptr, &holder);
+        auto *window = new WatchListWidget(services, nullptr, &holder);
         if (window->readWorkspaceFile(workspaceFile)) {
             ORVANE_FUZZ_CHECK(window->fileName().isEmpty() || watchlist::isValidListName(window->fileName()));
             if (!window->fileName().isEmpty())
@@ -57,6 +58,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ORVANE_FUZZ_CHECK(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) == before);
     QFile::remove(listPath);
     QFile::remove(workspaceFile);
-    AppCore::setSettingsPath(QString());
     return 0;
 }

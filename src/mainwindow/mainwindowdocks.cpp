@@ -32,7 +32,7 @@ MainWindowDocks::MainWindowDocks(MainWindowState &state, QObject *parent)
 
 QWidget *MainWindowDocks::createMarketsPanel(QWidget *splitter)
 {
-    m_offerWidget = new OfferWidget(splitter);
+    m_offerWidget = new OfferWidget(AppCore::services(), splitter);
     m_offerWidget->setObjectName(QStringLiteral("marketsPanel"));
     m_offerWidget->setForexConnect(m_state.forexConnect);
     return m_offerWidget;

@@ -185,7 +185,7 @@ void MainWindowDocuments::newNewsFeed()
 
 WatchListWidget *MainWindowDocuments::createWatchListPane()
 {
-    auto *watchList = new WatchListWidget(m_state.forexConnect, nullptr);
+    auto *watchList = new WatchListWidget(AppCore::services(), m_state.forexConnect, nullptr);
     m_state.workspace->addSubWindow(watchList);
     connect(watchList, &WatchListWidget::showChartForSymbolsRequested, this,
             [this](const QStringList &symbols) { newCharts(symbols); });
@@ -208,7 +208,7 @@ MiniOrderTicket *MainWindowDocuments::createMiniTicketPane()
     // The area's fit moves a ticket but keeps its size: it is laid out for its controls.
     pane->setProperty("DontAutoScale", true);
     pane->setAttribute(Qt::WA_DeleteOnClose);
-    auto *ticket = new MiniOrderTicket(m_state.forexConnect, pane);
+    auto *ticket = new MiniOrderTicket(AppCore::brokerWidgetFactory(), m_state.forexConnect, pane);
     pane->setWidget(ticket);
     emit linkAdded(ticket->linkSymbol());
     if (OfferWidget *markets = m_docks->marketsPanel())
@@ -246,7 +246,7 @@ void MainWindowDocuments::newTickets(const QStringList &symbols)
 
 void MainWindowDocuments::newOrderEntry()
 {
-    auto *ticket = new OrderTicketWidget(m_state.forexConnect, m_state.window);
+    auto *ticket = new OrderTicketWidget(AppCore::brokerWidgetFactory(), m_state.forexConnect, m_state.window);
     ticket->setWindowFlags(Qt::Dialog);
     ticket->setAttribute(Qt::WA_DeleteOnClose);
     if (QTAChartChart *chart = activeChart())
@@ -266,7 +266,7 @@ void MainWindowDocuments::showHistoricalQuotes()
     // The download goes through the mediator's default feed; only the broker's session has
     // tables and accounts to offer the dialog.
     QForexConnect *session = AppCore::capabilities().testFlag(cxdata::BrokerCapability::BrokerAccounts) ? m_state.forexConnect : nullptr;
-    auto *dialog = new HistoricalQuotesDialog(session, m_state.window);
+    auto *dialog = new HistoricalQuotesDialog(AppCore::services(), session, m_state.window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     showTopLevel(dialog);
 }
@@ -275,7 +275,7 @@ void MainWindowDocuments::showBasketEntry()
 {
     if (!m_state.forexConnect)
         return;
-    auto *dialog = new BasketEntryDialog(m_state.forexConnect, m_state.window);
+    auto *dialog = new BasketEntryDialog(AppCore::services(), m_state.forexConnect, m_state.window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     showTopLevel(dialog);
 }
@@ -300,7 +300,7 @@ void MainWindowDocuments::showTradeBlotter()
     if (!m_state.forexConnect)
         return;
     // A new window each time, not a document of the workspace; it deletes itself when closed.
-    auto *blotter = new TradeBlotterWidget(m_state.forexConnect, nullptr);
+    auto *blotter = new TradeBlotterWidget(AppCore::brokerWidgetFactory(), m_state.forexConnect, nullptr);
     blotter->setWindowFlags(Qt::Window);
     showTopLevel(blotter);
 }

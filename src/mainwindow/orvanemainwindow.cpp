@@ -26,6 +26,7 @@
 #include "app/accelerator/autoaltkeyaccelerator.h"
 #include "app/facade/appcore.h"
 #include "app/facade/applicationtitle.h"
+#include "app/facade/appservices.h"
 #include "app/log/logitemmodel.h"
 #include "app/log/logviewwidget.h"
 #include "app/settings/orvanesettings.h"
@@ -393,8 +394,12 @@ void OrvaneMainWindow::setupTables()
         createPriceAlertTable();
         return;
     }
-    m_tables->insertTab(0, new OrderTableWidget(m_forexConnect, this), QString());
-    m_tables->insertTab(1, new TradeTableWidget(m_forexConnect, this), QString());
+    auto *orders = new OrderTableWidget(m_forexConnect, this);
+    orders->setBrokerWidgetFactory(AppCore::brokerWidgetFactory());
+    m_tables->insertTab(0, orders, QString());
+    auto *trades = new TradeTableWidget(m_forexConnect, this);
+    trades->setBrokerWidgetFactory(AppCore::brokerWidgetFactory());
+    m_tables->insertTab(1, trades, QString());
     auto *closedTrades = new ClosedTradeTableWidget(m_forexConnect, this);
     closedTrades->setEmptyText(tr("<big>No recently closed trades</big><br><small>Open <kbd>Window > Extensions > "
                                   "Trade Analysis</kbd> for your complete trade history</small>"));
@@ -478,7 +483,7 @@ void OrvaneMainWindow::loginFirst()
         return;
     // A remembered login with Automatic Login goes ahead unseen; the dialog closes itself on
     // success and stays hidden behind its failure message otherwise.
-    auto *dialog = new LoginDialog(m_forexConnect, this);
+    auto *dialog = new LoginDialog(AppCore::services(), m_forexConnect, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (dialog->isAutoLogin()) {
         dialog->login();
@@ -509,7 +514,7 @@ void OrvaneMainWindow::on_actionLogout_triggered()
 
 void OrvaneMainWindow::on_actionChange_Password_triggered()
 {
-    auto *dialog = new ChangePasswordDialog(this);
+    auto *dialog = new ChangePasswordDialog(AppCore::services(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setForexConnect(m_forexConnect);
     dialog->show();
@@ -519,7 +524,7 @@ void OrvaneMainWindow::on_actionChange_Password_triggered()
 
 void OrvaneMainWindow::on_actionSymbols_triggered()
 {
-    showSymbolSubscriptionWindow(this);
+    showSymbolSubscriptionWindow(AppCore::brokerWidgetFactory(), this);
 }
 
 void OrvaneMainWindow::on_actionNewWeb_triggered()

@@ -22,6 +22,7 @@
 
 #include "app/actions/applicationactions.h"
 #include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "app/log/logitemmodel.h"
 #include "app/network/networkaccessmanager.h"
 #include "app/settings/orvanesettings.h"
@@ -262,10 +263,16 @@ void OrvaneApplication::initialize()
     connect(m_rpClient, &rp::RpClient::updateSessionStatusChanged, this, &OrvaneApplication::sessionStatusChanged);
 
     const BrokerType broker = AppCore::brokerType();
-    if (broker == BrokerType::Crypto)
-        m_brokerWidgetFactory = std::make_shared<rp::RpBrokerWidgetFactory>(m_rpClient);
-    else
-        m_brokerWidgetFactory = std::make_shared<FxcmBrokerWidgetFactory>(m_forexConnect);
+    if (broker == BrokerType::Crypto) {
+        m_brokerWidgetFactory = std::make_shared<rp::RpBrokerWidgetFactory>(m_rpClient, m_priceHistoryMediator);
+    } else {
+        // The broker's dialogs keep their logins in the configuration folder and take the
+        // mediator's default feed; the rest of the services is not made yet.
+        AppServices dialogServices;
+        dialogServices.settingsFolder = settingsPath();
+        dialogServices.priceHistory = m_priceHistoryMediator;
+        m_brokerWidgetFactory = std::make_shared<FxcmBrokerWidgetFactory>(m_forexConnect, dialogServices);
+    }
 
     m_ordersMediator = new cxdata::trading::OrdersMediator(m_brokerWidgetFactory, this);
     m_positionsMediator = new cxdata::trading::PositionsMediator(m_brokerWidgetFactory, this);

@@ -14,7 +14,6 @@
 
 #include <cmath>
 
-#include "app/facade/appcore.h"
 #include "broker/session/amountbounds.h"
 #include "broker/session/orderrequestmanager.h"
 #include "broker/session/qforexconnect.h"
@@ -45,9 +44,9 @@ const Basket kBaskets[] = {
     {"AUD Basket", {{"AUD/JPY", "B"}, {"AUD/USD", "B"}, {"EUR/AUD", "S"}, {"GBP/AUD", "S"}}},
 };
 
-QString basketsFile()
+QString basketsFile(const AppServices &services)
 {
-    return AppCore::settingsFile(QStringLiteral("baskets.ini"));
+    return services.settingsFile(QStringLiteral("baskets.ini"));
 }
 
 // A cell read as a number; 0 when it is empty or no number.
@@ -69,8 +68,9 @@ int wholePips(double pips)
 
 } // namespace
 
-BasketEntryDialog::BasketEntryDialog(QForexConnect *forexConnect, QWidget *parent)
+BasketEntryDialog::BasketEntryDialog(const AppServices &services, QForexConnect *forexConnect, QWidget *parent)
     : QDialog(parent)
+    , m_services(services)
     , m_forexConnect(forexConnect)
     , m_model(new BasketModel(this))
     , m_sentOrders(new SentOrders(forexConnect, this))
@@ -148,7 +148,7 @@ BasketEntryDialog::BasketEntryDialog(QForexConnect *forexConnect, QWidget *paren
 
 BasketEntryDialog::~BasketEntryDialog()
 {
-    QSettings settings(basketsFile(), QSettings::IniFormat);
+    QSettings settings(basketsFile(m_services), QSettings::IniFormat);
     settings.setValue(QStringLiteral("baskets/current"), m_basketCase->currentIndex());
 }
 
@@ -164,7 +164,7 @@ void BasketEntryDialog::loadBasketNames()
 {
     m_basketCase->addItems(basketNames());
     // Only a number is read from the file; anything else (or a file someone sent) is 0.
-    const QSettings settings(basketsFile(), QSettings::IniFormat);
+    const QSettings settings(basketsFile(m_services), QSettings::IniFormat);
     bool isNumber = false;
     const int current = settings.value(QStringLiteral("baskets/current"), 0).toString().toInt(&isNumber);
     m_basketCase->setCurrentIndex(isNumber ? current : 0);

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QStringList>
 
+#include "app/facade/appservices.h"
 #include "marketdata/marketdatatypes.h"
 
 class BasketModel;
@@ -25,7 +26,8 @@ class BasketEntryDialog : public QDialog
     Q_OBJECT
 
 public:
-    BasketEntryDialog(QForexConnect *forexConnect, QWidget *parent);
+    // The chosen basket is remembered in the services' configuration folder.
+    BasketEntryDialog(const AppServices &services, QForexConnect *forexConnect, QWidget *parent);
     ~BasketEntryDialog() override;
 
     // The built-in baskets, in the order of the selector.
@@ -43,6 +45,7 @@ private:
     void loadBasketNames();
     QByteArray offerIdOf(const QByteArray &symbol) const;
 
+    const AppServices m_services;
     QForexConnect *m_forexConnect;
     BasketModel *m_model;
     QComboBox *m_accounts;

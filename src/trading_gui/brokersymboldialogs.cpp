@@ -1,16 +1,15 @@
 #include "trading_gui/brokersymboldialogs.h"
 
-#include "app/facade/appcore.h"
 #include "marketdata/pricehistorymediator.h"
 #include "widgets/symboldialog.h"
 
 namespace brokerdialogs {
 
-QDialog *createSymbolDialog(std::shared_ptr<IBrokerWidgetFactory> factory, QWidget *parent)
+QDialog *createSymbolDialog(std::shared_ptr<IBrokerWidgetFactory> factory,
+                            cxdata::marketdata::PriceHistoryMediator *mediator, QWidget *parent)
 {
     auto *dialog = new SymbolDialog(std::move(factory), parent);
-    dialog->setDefaultDataFeed([] {
-        cxdata::marketdata::PriceHistoryMediator *mediator = AppCore::priceHistoryMediator();
+    dialog->setDefaultDataFeed([mediator] {
         return mediator ? mediator->defaultDataFeed() : fx::DataFeed();
     });
     return dialog;

@@ -9,7 +9,7 @@
 #include <QMenu>
 #include <QSortFilterProxyModel>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "broker/session/qforexconnect.h"
 #include "trading_gui/fxcmbrokerwidgetfactory.h"
 #include "widgets/styleditemdelegate.h"
@@ -39,9 +39,8 @@ BrokerWidgetFactoryPtr BrokerTableWidget::brokerWidgetFactory()
 {
     if (m_factory)
         return m_factory;
-    if (BrokerWidgetFactoryPtr application = AppCore::brokerWidgetFactory())
-        return application;
-    m_factory = std::make_shared<FxcmBrokerWidgetFactory>(m_forexConnect.data());
+    // Only its edit dialogs are used, which need no services.
+    m_factory = std::make_shared<FxcmBrokerWidgetFactory>(m_forexConnect.data(), AppServices());
     return m_factory;
 }
 

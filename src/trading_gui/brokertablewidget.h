@@ -32,8 +32,8 @@ public:
     TableView *tableView() const { return m_view; }
     QSortFilterProxyModel *proxyModel() const { return m_proxy; }
 
-    // The factory whose edit dialogs the table opens: the one set here, else the
-    // application's, else one of the broker's own made for this facade.
+    // The factory whose edit dialogs the table opens: the one set here (whoever makes the
+    // table hands it the application's), else one of the broker's own made for this facade.
     void setBrokerWidgetFactory(const BrokerWidgetFactoryPtr &factory) { m_factory = factory; }
     BrokerWidgetFactoryPtr brokerWidgetFactory();
 

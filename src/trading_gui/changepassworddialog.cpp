@@ -16,7 +16,9 @@
 #include "platform/forexconnect/requestparameters.h"
 #include "trading_gui/logindialog.h"
 
-ChangePasswordDialog::ChangePasswordDialog(QWidget *parent) : QDialog(parent)
+ChangePasswordDialog::ChangePasswordDialog(const AppServices &services, QWidget *parent)
+    : QDialog(parent)
+    , m_services(services)
 {
     setObjectName(QStringLiteral("ChangePasswordDialog"));
     setMinimumWidth(400);
@@ -152,7 +154,7 @@ void ChangePasswordDialog::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2G
         const QByteArray stored = m_forexConnect->client()->encryptPassword(m_newPassword->text().toUtf8());
         m_forexConnect->setPassword(QString::fromLatin1(stored));
         // A remembered old password would fail the next login from the login dialog.
-        LoginDialog::replaceRememberedPassword(m_forexConnect->username(), QString::fromLatin1(stored));
+        LoginDialog::replaceRememberedPassword(m_services, m_forexConnect->username(), QString::fromLatin1(stored));
     }
     m_errorString->setText(tr("Your password was changed successfully."));
     canRejectDialog(true);

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QPointer>
 
+#include "app/facade/appservices.h"
 #include "platform/forexconnect/forexconnect.h"
 
 class QCheckBox;
@@ -24,7 +25,8 @@ class ChangePasswordDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit ChangePasswordDialog(QWidget *parent = nullptr);
+    // A changed password replaces the one remembered in the services' configuration folder.
+    explicit ChangePasswordDialog(const AppServices &services, QWidget *parent = nullptr);
     ~ChangePasswordDialog() override;
 
     void setForexConnect(QForexConnect *forexConnect);
@@ -46,6 +48,7 @@ private:
                               const QByteArray &confirmation, QString *error);
     void retranslateUi();
 
+    const AppServices m_services;
     QPointer<QForexConnect> m_forexConnect;
     QByteArray m_pendingRequestId;
     QFrame *m_frame;

@@ -31,7 +31,11 @@ QDialog *editDialog(QForexConnect *forexConnect, const QString &id, const QStrin
 }
 } // namespace
 
-FxcmBrokerWidgetFactory::FxcmBrokerWidgetFactory(QForexConnect *forexConnect) : m_forexConnect(forexConnect) {}
+FxcmBrokerWidgetFactory::FxcmBrokerWidgetFactory(QForexConnect *forexConnect, const AppServices &services)
+    : m_forexConnect(forexConnect)
+    , m_services(services)
+{
+}
 
 FxcmBrokerWidgetFactory::~FxcmBrokerWidgetFactory() = default;
 
@@ -47,7 +51,7 @@ cxgui::ISymbolLookup *FxcmBrokerWidgetFactory::createSymbolLookup(QObject *paren
 
 void FxcmBrokerWidgetFactory::showLoginDialog(QWidget *parent)
 {
-    auto *dialog = new LoginDialog(m_forexConnect, parent);
+    auto *dialog = new LoginDialog(m_services, m_forexConnect, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
     dialog->raise();
@@ -80,7 +84,7 @@ IBrokerWidgetFactory::Capabilities FxcmBrokerWidgetFactory::capabilities()
 
 QDialog *FxcmBrokerWidgetFactory::createSymbolDialog(QWidget *parent)
 {
-    return brokerdialogs::createSymbolDialog(weak_from_this().lock(), parent);
+    return brokerdialogs::createSymbolDialog(weak_from_this().lock(), m_services.priceHistory, parent);
 }
 
 QDialog *FxcmBrokerWidgetFactory::createSymbolSubscriptionDialog(QWidget *parent)

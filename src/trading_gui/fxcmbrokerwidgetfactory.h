@@ -7,6 +7,7 @@
 // when one other than zero is given. The trade stop/limit dialog of slot 15 is a plain empty
 // dialog: the broker edits a trade's stop and limit through the position dialogs.
 
+#include "app/facade/appservices.h"
 #include "marketdata/ibrokerwidgetfactory.h"
 
 class QForexConnect;
@@ -14,7 +15,9 @@ class QForexConnect;
 class FxcmBrokerWidgetFactory : public IBrokerWidgetFactory
 {
 public:
-    explicit FxcmBrokerWidgetFactory(QForexConnect *forexConnect);
+    // The login dialog keeps its logins in the services' configuration folder; the symbol
+    // dialog takes the default feed of their price history mediator.
+    FxcmBrokerWidgetFactory(QForexConnect *forexConnect, const AppServices &services);
     ~FxcmBrokerWidgetFactory() override;
 
     cxgui::ISymbolSubscription *createSymbolSubscription(QObject *parent) override;
@@ -45,4 +48,5 @@ public:
 
 private:
     QForexConnect *m_forexConnect;
+    const AppServices m_services;
 };

@@ -24,7 +24,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "broker/session/historicaloffer.h"
 #include "broker/session/qforexconnect.h"
 #include "widgets/symbollineedit.h"
@@ -45,8 +45,9 @@ QLabel *formLabel(const char *objectName, const QString &text, QWidget *buddy, Q
 
 } // namespace
 
-HistoricalQuotesDialog::HistoricalQuotesDialog(QForexConnect *forexConnect, QWidget *parent)
-    : HistoricalQuotesDialog(forexConnect, AppCore::priceHistoryMediator(), parent)
+HistoricalQuotesDialog::HistoricalQuotesDialog(const AppServices &services, QForexConnect *forexConnect,
+                                               QWidget *parent)
+    : HistoricalQuotesDialog(forexConnect, services.priceHistory, parent)
 {
 }
 
@@ -55,7 +56,7 @@ HistoricalQuotesDialog::HistoricalQuotesDialog(QForexConnect *forexConnect, cxda
     : QDialog(parent),
       m_forexConnect(forexConnect),
       m_mediator(mediator),
-      m_exportFolder(AppCore::downloadsLocation())
+      m_exportFolder(AppServices::downloadsLocation())
 {
     setupForm();
 

@@ -16,6 +16,7 @@
 
 #include "marketdata/pricehistoryrequest.h"
 
+struct AppServices;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -39,9 +40,10 @@ class HistoricalQuotesDialog : public QDialog
 
 public:
     // forexConnect may be null (a session without the broker's tables): the dialog is then
-    // ready at once and offers the common interval codes.
-    HistoricalQuotesDialog(QForexConnect *forexConnect, QWidget *parent);
-    // The same over another mediator than the application's (tests).
+    // ready at once and offers the common interval codes. The download goes through the
+    // services' price history mediator.
+    HistoricalQuotesDialog(const AppServices &services, QForexConnect *forexConnect, QWidget *parent);
+    // The same over another mediator (tests).
     HistoricalQuotesDialog(QForexConnect *forexConnect, cxdata::IPriceHistoryMediator *mediator, QWidget *parent);
     // A request still under way is cancelled: nobody would write its answer.
     ~HistoricalQuotesDialog() override;

@@ -20,7 +20,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/facade/appcore.h"
 #include "app/security/credentialcipher.h"
 #include "broker/session/brokertimeframes.h"
 #include "broker/session/qforexconnect.h"
@@ -47,25 +46,25 @@ QString &practiceUrlSetting()
 }
 
 // A web address of "config.ini" (an http or https one only), else the built-in default.
-QString addressSetting(const QString &key, const QString &fallback)
+QString addressSetting(const AppServices &services, const QString &key, const QString &fallback)
 {
-    const QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+    const QSettings settings(services.settingsFile(), QSettings::IniFormat);
     const QUrl url = httpUrlSetting(settings, key);
     return url.isValid() ? url.toString() : fallback;
 }
 
 // The files that may hold a remembered password are the owner's alone, whoever made them.
-QString ownerOnlySettingsFile(const QString &fileName = QString())
+QString ownerOnlySettingsFile(const AppServices &services, const QString &fileName = QString())
 {
-    const QString path = AppCore::settingsFile(fileName);
+    const QString path = services.settingsFile(fileName);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return path;
 }
 
 } // namespace
 
-LoginDialog::LoginDialog(QForexConnect *forexConnect, QWidget *parent)
-    : QDialog(parent), m_forexConnect(forexConnect)
+LoginDialog::LoginDialog(const AppServices &services, QForexConnect *forexConnect, QWidget *parent)
+    : QDialog(parent), m_services(services), m_forexConnect(forexConnect)
 {
     buildForm();
     retranslateUi();
@@ -101,9 +100,9 @@ LoginDialog::LoginDialog(QForexConnect *forexConnect, QWidget *parent)
 
 LoginDialog::~LoginDialog() = default;
 
-QString LoginDialog::defaultHostUrl()
+QString LoginDialog::defaultHostUrl(const AppServices &services)
 {
-    return addressSetting(QStringLiteral("broker/hostListUrl"), hostUrlSetting());
+    return addressSetting(services, QStringLiteral("broker/hostListUrl"), hostUrlSetting());
 }
 
 void LoginDialog::setDefaultHostUrl(const QString &url)
@@ -111,9 +110,9 @@ void LoginDialog::setDefaultHostUrl(const QString &url)
     hostUrlSetting() = url;
 }
 
-QString LoginDialog::practiceAccountUrl()
+QString LoginDialog::practiceAccountUrl(const AppServices &services)
 {
-    return addressSetting(QStringLiteral("broker/practiceAccountUrl"), practiceUrlSetting());
+    return addressSetting(services, QStringLiteral("broker/practiceAccountUrl"), practiceUrlSetting());
 }
 
 void LoginDialog::setPracticeAccountUrl(const QString &url)
@@ -224,7 +223,7 @@ void LoginDialog::retranslateUi()
     m_rememberPassword->setText(tr("Remember Password"));
     m_autoLogin->setText(tr("Automatic Login"));
     m_practiceAccountLink->setText(QStringLiteral("<a href=\"%1\">%2</a>")
-                                       .arg(practiceAccountUrl().toHtmlEscaped(),
+                                       .arg(practiceAccountUrl(m_services).toHtmlEscaped(),
                                             tr("Get a Free Practice Account").toHtmlEscaped()));
 }
 
@@ -248,7 +247,7 @@ QString LoginDialog::migratedPassword(const QString &stored, const QString &file
     if (m_forexConnect && m_forexConnect->client())
         encrypted = QString::fromLatin1(
             m_forexConnect->client()->encryptPassword(QByteArray::fromBase64(stored.toLatin1())));
-    QSettings settings(ownerOnlySettingsFile(fileName), QSettings::IniFormat);
+    QSettings settings(ownerOnlySettingsFile(m_services, fileName), QSettings::IniFormat);
     settings.setValue(key, encrypted);
     return encrypted;
 }
@@ -258,12 +257,12 @@ void LoginDialog::loadLoginSettings()
     QString username, password, connection, url;
     bool autoLogin = false;
     {
-        QSettings settings(ownerOnlySettingsFile(), QSettings::IniFormat);
+        QSettings settings(ownerOnlySettingsFile(m_services), QSettings::IniFormat);
         settings.beginGroup(kDataFeedGroup);
         username = settings.value(QStringLiteral("username")).toString();
         password = settings.value(QStringLiteral("password")).toString();
         connection = settings.value(QStringLiteral("connection"), QStringLiteral("Demo")).toString();
-        url = settings.value(QStringLiteral("url"), defaultHostUrl()).toString();
+        url = settings.value(QStringLiteral("url"), defaultHostUrl(m_services)).toString();
         autoLogin = settings.value(QStringLiteral("autologin"), false).toBool();
     }
     password = migratedPassword(password, QString(), kDataFeedGroup + QStringLiteral("/password"));
@@ -278,13 +277,13 @@ void LoginDialog::loadLoginSettings()
         m_forexConnect->setHost(url);
     }
 
-    QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+    QSettings settings(m_services.settingsFile(), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("proxy"));
     if (settings.value(QStringLiteral("proxyType")).toInt() != 0) {
         // The options page keeps the proxy password encrypted; the broker library needs it
         // in plain text, for the moment it is handed over only.
         const QString proxyPassword =
-            secretFromSettingsValue(settings.value(QStringLiteral("password")).toString(), AppCore::settingsPath());
+            secretFromSettingsValue(settings.value(QStringLiteral("password")).toString(), m_services.settingsPath());
         QForexConnect::setProxy(settings.value(QStringLiteral("hostName")).toString(),
                                 settings.value(QStringLiteral("port")).toInt(),
                                 settings.value(QStringLiteral("user")).toString(), proxyPassword);
@@ -334,7 +333,7 @@ void LoginDialog::login()
 void LoginDialog::forgetLastLogin()
 {
     // Only what is there is cleared: a file that remembers nothing stays as it is.
-    QSettings settings(ownerOnlySettingsFile(), QSettings::IniFormat);
+    QSettings settings(ownerOnlySettingsFile(m_services), QSettings::IniFormat);
     settings.beginGroup(kDataFeedGroup);
     for (const QString &key : {QStringLiteral("username"), QStringLiteral("password")}) {
         if (!settings.value(key).toString().isEmpty())
@@ -348,25 +347,26 @@ void LoginDialog::forgetSavedPassword(const QString &loginId)
 {
     if (loginId.isEmpty())
         return;
-    QSettings accounts(ownerOnlySettingsFile(kAccountsFile), QSettings::IniFormat);
+    QSettings accounts(ownerOnlySettingsFile(m_services, kAccountsFile), QSettings::IniFormat);
     if (!accounts.childGroups().contains(loginId))
         return;
     accounts.beginGroup(loginId);
     accounts.remove(QStringLiteral("password"));
 }
 
-void LoginDialog::replaceRememberedPassword(const QString &loginId, const QString &storedPassword)
+void LoginDialog::replaceRememberedPassword(const AppServices &services, const QString &loginId,
+                                            const QString &storedPassword)
 {
     if (loginId.isEmpty() || storedPassword.isEmpty())
         return;
     {
-        QSettings settings(ownerOnlySettingsFile(), QSettings::IniFormat);
+        QSettings settings(ownerOnlySettingsFile(services), QSettings::IniFormat);
         settings.beginGroup(kDataFeedGroup);
         if (settings.value(QStringLiteral("username")).toString() == loginId
             && !settings.value(QStringLiteral("password")).toString().isEmpty())
             settings.setValue(QStringLiteral("password"), storedPassword);
     }
-    QSettings accounts(ownerOnlySettingsFile(kAccountsFile), QSettings::IniFormat);
+    QSettings accounts(ownerOnlySettingsFile(services, kAccountsFile), QSettings::IniFormat);
     if (!accounts.childGroups().contains(loginId))
         return;
     accounts.beginGroup(loginId);
@@ -387,7 +387,7 @@ void LoginDialog::saveLoginSettings(bool saveLoginId, bool savePassword)
 {
     if (!m_forexConnect)
         return;
-    QSettings settings(ownerOnlySettingsFile(), QSettings::IniFormat);
+    QSettings settings(ownerOnlySettingsFile(m_services), QSettings::IniFormat);
     settings.beginGroup(kDataFeedGroup);
     settings.setValue(QStringLiteral("username"), saveLoginId ? m_forexConnect->username() : QString());
     settings.setValue(QStringLiteral("password"), savePassword ? m_forexConnect->password() : QString());
@@ -420,7 +420,7 @@ void LoginDialog::writeCurrentAccount()
     if (loginId.isEmpty())
         return;
     const QString storedPassword = m_rememberPassword->isChecked() ? password() : QString();
-    QSettings accounts(ownerOnlySettingsFile(kAccountsFile), QSettings::IniFormat);
+    QSettings accounts(ownerOnlySettingsFile(m_services, kAccountsFile), QSettings::IniFormat);
     accounts.beginGroup(loginId);
     accounts.setValue(QStringLiteral("loginId"), loginId);
     if (m_rememberPassword->isChecked() && !storedPassword.isEmpty())
@@ -431,7 +431,7 @@ void LoginDialog::writeCurrentAccount()
 
 void LoginDialog::readAccountList()
 {
-    QSettings accounts(ownerOnlySettingsFile(kAccountsFile), QSettings::IniFormat);
+    QSettings accounts(ownerOnlySettingsFile(m_services, kAccountsFile), QSettings::IniFormat);
     QStringList entries{QString()};
     entries << accounts.childGroups();
     m_savedLogins->addItems(entries);
@@ -439,7 +439,7 @@ void LoginDialog::readAccountList()
 
 void LoginDialog::removeAccount(const QString &loginId)
 {
-    QSettings accounts(ownerOnlySettingsFile(kAccountsFile), QSettings::IniFormat);
+    QSettings accounts(ownerOnlySettingsFile(m_services, kAccountsFile), QSettings::IniFormat);
     accounts.remove(loginId);
 }
 
@@ -449,7 +449,7 @@ void LoginDialog::readAccount(const QString &loginId)
         return;
     QString id, password, url, connection;
     {
-        QSettings accounts(ownerOnlySettingsFile(kAccountsFile), QSettings::IniFormat);
+        QSettings accounts(ownerOnlySettingsFile(m_services, kAccountsFile), QSettings::IniFormat);
         accounts.beginGroup(loginId);
         id = accounts.value(QStringLiteral("loginId")).toString();
         password = accounts.value(QStringLiteral("password")).toString();

@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "app/facade/appservices.h"
+
 class PasswordLineEdit;
 class QCheckBox;
 class QComboBox;
@@ -26,7 +28,8 @@ class LoginDialog : public QDialog
     Q_OBJECT
 
 public:
-    LoginDialog(QForexConnect *forexConnect, QWidget *parent = nullptr);
+    // The last and the saved logins live in the services' configuration folder.
+    LoginDialog(const AppServices &services, QForexConnect *forexConnect, QWidget *parent = nullptr);
     ~LoginDialog() override;
 
     bool isAutoLogin() const;
@@ -34,16 +37,17 @@ public:
     // The default host address (the broker's host list) and the practice-account sign-up
     // page: "broker/hostListUrl" and "broker/practiceAccountUrl" of "config.ini" when they hold
     // an http(s) address, else the built-in defaults (which the setters replace).
-    static QString defaultHostUrl();
+    static QString defaultHostUrl(const AppServices &services);
     static void setDefaultHostUrl(const QString &url);
-    static QString practiceAccountUrl();
+    static QString practiceAccountUrl(const AppServices &services);
     static void setPracticeAccountUrl(const QString &url);
 
     // After a change of the broker password: the new one (in the stored-credential form)
     // replaces the old one wherever a password of this login id is remembered, the last login
     // of "config.ini" and the saved login of "accounts.ini"; where none is remembered, none is
     // written.
-    static void replaceRememberedPassword(const QString &loginId, const QString &storedPassword);
+    static void replaceRememberedPassword(const AppServices &services, const QString &loginId,
+                                          const QString &storedPassword);
 
 signals:
     void loginFailed(QString errorString);
@@ -85,6 +89,7 @@ private:
     void retranslateUi();
     void buildForm();
 
+    const AppServices m_services;
     QForexConnect *m_forexConnect;
     QLabel *m_titleLabel = nullptr;
     QComboBox *m_savedLogins = nullptr;

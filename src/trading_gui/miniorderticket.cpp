@@ -50,8 +50,8 @@ QSpinBox *pipBox(QWidget *parent, const char *name, int maximum, const QString &
 
 } // namespace
 
-MiniOrderTicket::MiniOrderTicket(QForexConnect *forexConnect, QWidget *parent)
-    : QWidget(parent), m_forexConnect(forexConnect)
+MiniOrderTicket::MiniOrderTicket(const BrokerWidgetFactoryPtr &factory, QForexConnect *forexConnect, QWidget *parent)
+    : QWidget(parent), m_factory(factory), m_forexConnect(forexConnect)
 {
     buildForm();
     retranslateAccount();
@@ -286,7 +286,7 @@ void MiniOrderTicket::dropEvent(QDropEvent *event)
 
 void MiniOrderTicket::on_instrument_clicked()
 {
-    ticketmath::showSubscribedSymbolDialog(this, [this](const fx::ChartSymbol &symbol) { setChartSymbol(symbol); });
+    ticketmath::showSubscribedSymbolDialog(m_factory, this, [this](const fx::ChartSymbol &symbol) { setChartSymbol(symbol); });
 }
 
 void MiniOrderTicket::setCurrentIndex(QModelIndex index)

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include "marketdata/chartsymbol.h"
+#include "marketdata/ibrokerwidgetfactory.h"
 #include "marketdata/tradingrecords.h"
 
 class LinkSymbol;
@@ -34,7 +35,8 @@ class MiniOrderTicket : public QWidget
     Q_OBJECT
 
 public:
-    MiniOrderTicket(QForexConnect *forexConnect, QWidget *parent = nullptr);
+    // The factory's symbol dialog picks a subscribed symbol (none without a factory).
+    MiniOrderTicket(const BrokerWidgetFactoryPtr &factory, QForexConnect *forexConnect, QWidget *parent = nullptr);
     ~MiniOrderTicket() override;
 
     LinkSymbol *linkSymbol() const;
@@ -83,6 +85,7 @@ private:
     // The account's base unit; 1,000 without an account row.
     double baseUnit() const;
 
+    BrokerWidgetFactoryPtr m_factory;
     QForexConnect *m_forexConnect;
     QPersistentModelIndex m_offerRow;
     QPersistentModelIndex m_accountRow;

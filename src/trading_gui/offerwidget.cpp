@@ -20,7 +20,6 @@
 #include <algorithm>
 
 #include "app/accelerator/autoaltkeyaccelerator.h"
-#include "app/facade/appcore.h"
 #include "broker/session/offertablefilterproxymodel.h"
 #include "broker/session/qforexconnect.h"
 #include "marketdata/bestbidoffertablemodel.h"
@@ -97,9 +96,9 @@ QVariant PresentBestBidOfferTableModel::data(const QModelIndex &index, int role)
     return QIdentityProxyModel::data(index, role);
 }
 
-OfferWidget::OfferWidget(QWidget *parent)
-    : QWidget(parent), m_moreMenu(new QMenu(this)), m_presentation(new PresentBestBidOfferTableModel(this)),
-      m_linkSymbol(new LinkSymbol(this))
+OfferWidget::OfferWidget(const AppServices &services, QWidget *parent)
+    : QWidget(parent), m_moreMenu(new QMenu(this)), m_services(services),
+      m_presentation(new PresentBestBidOfferTableModel(this)), m_linkSymbol(new LinkSymbol(this))
 {
     buildForm();
     m_moreMenuButton->setMenu(m_moreMenu);
@@ -209,7 +208,7 @@ void OfferWidget::deleteTickets()
 
 void OfferWidget::createTickets()
 {
-    m_orderTicket = new OrderTicketWidget(m_forexConnect, this);
+    m_orderTicket = new OrderTicketWidget(m_services.widgetFactory, m_forexConnect, this);
     m_orderTicketScroll = new QScrollArea(m_orderTicketPage);
     m_orderTicketScroll->setWidgetResizable(true);
     m_orderTicketScroll->setWidget(m_orderTicket);
@@ -217,10 +216,10 @@ void OfferWidget::createTickets()
     connect(m_orderTicket, &OrderTicketWidget::orderSent, this, &OfferWidget::hideAfterOrderSent);
     connect(m_orderTicket, &OrderTicketWidget::rejected, this, &OfferWidget::hideAfterOrderSent);
 
-    m_miniTicket = new MiniOrderTicket(m_forexConnect, this);
+    m_miniTicket = new MiniOrderTicket(m_services.widgetFactory, m_forexConnect, this);
     m_offersPage->layout()->addWidget(m_miniTicket);
     connect(m_miniTicket, &MiniOrderTicket::newEntryStopLimitOrder, this, &OfferWidget::slotNewEntryStopLimitOrder);
-    if (!AppCore::capabilities().testFlag(cxdata::BrokerCapability::QuotesOnly))
+    if (!m_services.capabilities.testFlag(cxdata::BrokerCapability::QuotesOnly))
         return;
     // Quotes only: neither ticket is shown and the quotes page is the only one.
     m_orderTicketScroll->takeWidget();
@@ -273,7 +272,7 @@ bool OfferWidget::delayColorsWanted() const
     // A dealing broker's session quotes the broker's own live prices, so a delay colour could
     // only ever say "real time" and is left out. Every other session shows it, since its
     // feeds may send delayed or closing prices.
-    return !AppCore::capabilities().testFlag(cxdata::BrokerCapability::DealingQuotes);
+    return !m_services.capabilities.testFlag(cxdata::BrokerCapability::DealingQuotes);
 }
 
 bool OfferWidget::isColumnHidden(int column) const
@@ -428,7 +427,7 @@ void OfferWidget::contextMenuEvent(QContextMenuEvent *event)
         return;
     const QModelIndex index = m_table->indexAt(m_table->viewport()->mapFromGlobal(event->globalPos()));
 
-    const bool quotesOnly = AppCore::capabilities().testFlag(cxdata::BrokerCapability::QuotesOnly);
+    const bool quotesOnly = m_services.capabilities.testFlag(cxdata::BrokerCapability::QuotesOnly);
     QMenu menu(this);
     if (index.isValid()) {
         const QString symbol = index.data(SymbolRole).toString();
@@ -516,7 +515,7 @@ void OfferWidget::onPricesTableDoubleClicked(QModelIndex index)
 
 void OfferWidget::showSymbolSubscriptionsWindow()
 {
-    showSymbolSubscriptionWindow(this);
+    showSymbolSubscriptionWindow(m_services.widgetFactory, this);
 }
 
 void OfferWidget::createEntryStopLimitOrder()

@@ -9,13 +9,14 @@
 // On the broker path the panel has a second page with the full order ticket, where entry
 // orders prepared anywhere (the context menu, charts, mini tickets) open, and a mini ticket
 // below the quotes that follows the current row and carries the panel's symbol link. A
-// session that only quotes (AppCore::capabilities) keeps the quotes page alone.
+// session that only quotes (the capabilities the panel is handed) keeps the quotes page alone.
 
 #include <QIdentityProxyModel>
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
 
+#include "app/facade/appservices.h"
 #include "marketdata/chartsymbol.h"
 #include "marketdata/tradingrecords.h"
 
@@ -56,7 +57,9 @@ class OfferWidget : public QWidget
     Q_OBJECT
 
 public:
-    explicit OfferWidget(QWidget *parent = nullptr);
+    // The capabilities decide the tickets, the delay colours and the menu; the widget factory
+    // opens the symbol windows.
+    explicit OfferWidget(const AppServices &services, QWidget *parent = nullptr);
 
     void setForexConnect(QForexConnect *forexConnect);
     // Shows the quote board through the text filter; a null model is ignored.
@@ -128,6 +131,7 @@ private:
     ToolButtonWithoutMenuArrow *m_moreMenuButton = nullptr;
     TableView *m_table = nullptr;
     QMenu *m_moreMenu;
+    const AppServices m_services;
     QForexConnect *m_forexConnect = nullptr;
     PresentBestBidOfferTableModel *m_presentation;
     OfferTableFilterProxyModel *m_textFilter = nullptr;

@@ -34,8 +34,8 @@ using ticketmath::cell;
 
 } // namespace
 
-OrderTicketWidget::OrderTicketWidget(QForexConnect *forexConnect, QWidget *parent)
-    : QWidget(parent), m_forexConnect(forexConnect)
+OrderTicketWidget::OrderTicketWidget(const BrokerWidgetFactoryPtr &factory, QForexConnect *forexConnect, QWidget *parent)
+    : QWidget(parent), m_factory(factory), m_forexConnect(forexConnect)
 {
     buildForm();
     m_orderType->addItem(tr("Limit Entry"), int(cxdata::trading::LimitEntryOrder));
@@ -616,5 +616,5 @@ QStringList OrderTicketWidget::wrongSideProblems(bool buy, int orderType, double
 
 void OrderTicketWidget::on_symbolBig_clicked()
 {
-    ticketmath::showSubscribedSymbolDialog(this, [this](const fx::ChartSymbol &symbol) { setChartSymbol(symbol); });
+    ticketmath::showSubscribedSymbolDialog(m_factory, this, [this](const fx::ChartSymbol &symbol) { setChartSymbol(symbol); });
 }

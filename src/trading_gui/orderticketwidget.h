@@ -27,6 +27,7 @@
 #include <QWidget>
 
 #include "marketdata/chartsymbol.h"
+#include "marketdata/ibrokerwidgetfactory.h"
 #include "marketdata/marketdatatypes.h"
 #include "marketdata/tradingrecords.h"
 
@@ -46,7 +47,8 @@ class OrderTicketWidget : public QWidget
     Q_PROPERTY(QString symbol READ symbol WRITE setSymbol NOTIFY symbolChanged)
 
 public:
-    OrderTicketWidget(QForexConnect *forexConnect, QWidget *parent = nullptr);
+    // The factory's symbol dialog picks a subscribed symbol (none without a factory).
+    OrderTicketWidget(const BrokerWidgetFactoryPtr &factory, QForexConnect *forexConnect, QWidget *parent = nullptr);
     ~OrderTicketWidget() override;
 
     QString symbol() const { return m_symbol; }
@@ -94,6 +96,7 @@ private:
     void showError(const QString &text);
     void amountEdited();
 
+    BrokerWidgetFactoryPtr m_factory;
     QForexConnect *m_forexConnect;
     QString m_symbol;
     QByteArray m_offerId;

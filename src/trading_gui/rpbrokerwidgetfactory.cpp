@@ -11,7 +11,11 @@
 
 namespace rp {
 
-RpBrokerWidgetFactory::RpBrokerWidgetFactory(RpClient *client) : m_client(client) {}
+RpBrokerWidgetFactory::RpBrokerWidgetFactory(RpClient *client, cxdata::marketdata::PriceHistoryMediator *priceHistory)
+    : m_client(client)
+    , m_priceHistory(priceHistory)
+{
+}
 
 RpBrokerWidgetFactory::~RpBrokerWidgetFactory() = default;
 
@@ -53,7 +57,7 @@ IBrokerWidgetFactory::Capabilities RpBrokerWidgetFactory::capabilities()
 QDialog *RpBrokerWidgetFactory::createSymbolDialog(QWidget *parent)
 {
     // The dialog keeps the factory alive for its "Add Symbols" button.
-    return brokerdialogs::createSymbolDialog(weak_from_this().lock(), parent);
+    return brokerdialogs::createSymbolDialog(weak_from_this().lock(), m_priceHistory, parent);
 }
 
 QDialog *RpBrokerWidgetFactory::createSymbolSubscriptionDialog(QWidget *parent)

@@ -8,6 +8,12 @@
 
 #include "marketdata/ibrokerwidgetfactory.h"
 
+namespace cxdata {
+namespace marketdata {
+class PriceHistoryMediator;
+} // namespace marketdata
+} // namespace cxdata
+
 namespace rp {
 
 class RpClient;
@@ -15,7 +21,8 @@ class RpClient;
 class RpBrokerWidgetFactory : public IBrokerWidgetFactory
 {
 public:
-    explicit RpBrokerWidgetFactory(RpClient *client);
+    // The symbol dialog takes the mediator's default feed (not owned; may be null).
+    RpBrokerWidgetFactory(RpClient *client, cxdata::marketdata::PriceHistoryMediator *priceHistory);
     ~RpBrokerWidgetFactory() override;
 
     cxgui::ISymbolSubscription *createSymbolSubscription(QObject *parent) override;
@@ -46,6 +53,7 @@ public:
 
 private:
     RpClient *m_client;
+    cxdata::marketdata::PriceHistoryMediator *m_priceHistory;
 };
 
 } // namespace rp

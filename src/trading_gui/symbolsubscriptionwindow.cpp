@@ -2,11 +2,9 @@
 
 #include <QDialog>
 
-#include "app/facade/appcore.h"
 
-QDialog *showSymbolSubscriptionWindow(QWidget *parent)
+QDialog *showSymbolSubscriptionWindow(const BrokerWidgetFactoryPtr &factory, QWidget *parent)
 {
-    const BrokerWidgetFactoryPtr factory = AppCore::brokerWidgetFactory();
     if (!factory)
         return nullptr;
     QDialog *dialog = factory->createSymbolSubscriptionDialog(parent);

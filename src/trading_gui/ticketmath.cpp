@@ -7,7 +7,6 @@
 
 #include <cmath>
 
-#include "app/facade/appcore.h"
 #include "broker/session/qforexconnect.h"
 #include "widgets/symboldialog.h"
 
@@ -77,9 +76,9 @@ int pipDecimals(double pointSize)
     return int(std::fabs(std::log10(pointSize)) + 1e-9);
 }
 
-void showSubscribedSymbolDialog(QWidget *parent, const std::function<void(const fx::ChartSymbol &)> &chosen)
+void showSubscribedSymbolDialog(const BrokerWidgetFactoryPtr &factory, QWidget *parent,
+                                const std::function<void(const fx::ChartSymbol &)> &chosen)
 {
-    const BrokerWidgetFactoryPtr factory = AppCore::brokerWidgetFactory();
     if (!factory)
         return;
     QDialog *dialog = factory->createSymbolDialog(parent);

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "marketdata/chartsymbol.h"
+#include "marketdata/ibrokerwidgetfactory.h"
 
 class QForexConnect;
 class QModelIndex;
@@ -51,8 +52,9 @@ double pips(double distance, double pointSize);
 // Decimals that show whole pips of a point size (4 for 0.0001, 2 for 0.01; 0 for none).
 int pipDecimals(double pointSize);
 
-// Opens the application's symbol dialog over parent, restricted to subscribed symbols; the
-// chosen chart symbol goes to chosen, while parent lives.
-void showSubscribedSymbolDialog(QWidget *parent, const std::function<void(const fx::ChartSymbol &)> &chosen);
+// Opens the factory's symbol dialog over parent, restricted to subscribed symbols; the chosen
+// chart symbol goes to chosen, while parent lives. Nothing opens without a factory.
+void showSubscribedSymbolDialog(const BrokerWidgetFactoryPtr &factory, QWidget *parent,
+                                const std::function<void(const fx::ChartSymbol &)> &chosen);
 
 } // namespace ticketmath

@@ -11,8 +11,9 @@
 #include "trading_gui/tabwidget.h"
 #include "trading_gui/tradetablewidget.h"
 
-TradeBlotterWidget::TradeBlotterWidget(QForexConnect *forexConnect, QWidget *parent)
-    : QWidget(parent), m_forexConnect(forexConnect), m_tabs(new TabWidget(this))
+TradeBlotterWidget::TradeBlotterWidget(const BrokerWidgetFactoryPtr &factory, QForexConnect *forexConnect,
+                                       QWidget *parent)
+    : QWidget(parent), m_factory(factory), m_forexConnect(forexConnect), m_tabs(new TabWidget(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(QIcon(QStringLiteral(":/icons/orvane.png")));
@@ -60,12 +61,16 @@ void TradeBlotterWidget::addAccountPage()
 
 void TradeBlotterWidget::addOrderPage()
 {
-    addPage(new OrderTableWidget(m_forexConnect, this));
+    auto *page = new OrderTableWidget(m_forexConnect, this);
+    page->setBrokerWidgetFactory(m_factory);
+    addPage(page);
 }
 
 void TradeBlotterWidget::addTradePage()
 {
-    addPage(new TradeTableWidget(m_forexConnect, this));
+    auto *page = new TradeTableWidget(m_forexConnect, this);
+    page->setBrokerWidgetFactory(m_factory);
+    addPage(page);
 }
 
 void TradeBlotterWidget::addClosedTradePage()

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include "marketdata/ibrokerwidgetfactory.h"
+
 class QForexConnect;
 class TabWidget;
 
@@ -15,7 +17,8 @@ class TradeBlotterWidget : public QWidget
     Q_OBJECT
 
 public:
-    TradeBlotterWidget(QForexConnect *forexConnect, QWidget *parent);
+    // The order and trade pages open the factory's edit dialogs.
+    TradeBlotterWidget(const BrokerWidgetFactoryPtr &factory, QForexConnect *forexConnect, QWidget *parent);
 
     QSize sizeHint() const override;
     TabWidget *tabWidget() const { return m_tabs; }
@@ -32,6 +35,7 @@ private slots:
 private:
     void addPage(QWidget *page);
 
+    BrokerWidgetFactoryPtr m_factory;
     QForexConnect *m_forexConnect;
     TabWidget *m_tabs;
 };

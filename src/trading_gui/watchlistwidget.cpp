@@ -24,7 +24,7 @@
 #include <QVBoxLayout>
 
 #include "app/accelerator/autoaltkeyaccelerator.h"
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "broker/session/offertableproxymodel.h"
 #include "broker/session/qforexconnect.h"
 #include "core/clock.h"
@@ -57,12 +57,12 @@ bool isAlwaysHidden(int column)
 
 } // namespace
 
-WatchListWidget::WatchListWidget(QForexConnect *facade, QWidget *parent)
+WatchListWidget::WatchListWidget(const AppServices &services, QForexConnect *facade, QWidget *parent)
     : QWidget(parent)
     , m_facade(facade)
     , m_rowFilter(new QSortFilterProxyModel(this))
     , m_table(new TableView(this))
-    , m_listFolder(AppCore::settingsPath(QStringLiteral("watchlists")))
+    , m_listFolder(services.settingsPath(QStringLiteral("watchlists")))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

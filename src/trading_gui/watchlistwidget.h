@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "app/facade/appservices.h"
 #include "marketdata/chartsymbol.h"
 #include "marketdata/marketdatatypes.h"
 
@@ -35,7 +36,8 @@ class WatchListWidget : public QWidget
 
 public:
     // The parent is the workspace sub-window that holds the window.
-    WatchListWidget(QForexConnect *facade, QWidget *parent);
+    // The lists live in "watchlists" of the services' configuration folder.
+    WatchListWidget(const AppServices &services, QForexConnect *facade, QWidget *parent);
 
     QSize sizeHint() const override;
     LinkSymbol *linkSymbol() const;

@@ -110,7 +110,7 @@ void tst_rpwidgets::init()
     m_mediator->registerHandler(new FakeFeedHandler(fx::DataFeed("GDAX"), m_mediator.get()), fx::DataFeed("GDAX"));
     m_client.reset(new rp::RpClient({}, m_mediator.get(), {}));
     m_client->setCatalogueUrls(m_server->url(kPath), QUrl());
-    m_factory = std::make_shared<rp::RpBrokerWidgetFactory>(m_client.get());
+    m_factory = std::make_shared<rp::RpBrokerWidgetFactory>(m_client.get(), m_mediator.get());
 }
 
 void tst_rpwidgets::cleanup()

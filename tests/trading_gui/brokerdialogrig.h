@@ -1,8 +1,8 @@
 #pragma once
 
 // What the broker dialog tests share: a configuration folder of their own for every test
-// (settings, saved logins and the installation's secret), and a broker facade whose session
-// runs on a scripted backend the test can reach.
+// (settings and saved logins), handed to the dialogs as their services, and a broker facade
+// whose session runs on a scripted backend the test can reach.
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "broker/session/qforexconnect.h"
 #include "broker/session/sessionclient.h"
 #include "platform/forexconnect/scriptedbackend.h"
@@ -34,10 +34,11 @@ struct BrokerDialogRig
     o2gstandin::ScriptedBackend *backend = nullptr;
     QSharedPointer<RecordingLogHandler> records;
     std::unique_ptr<QForexConnect> facade;
+    AppServices services;
 
     BrokerDialogRig()
     {
-        AppCore::setSettingsPath(config.path());
+        services.settingsFolder = config.path();
         o2gstandin::setBackendFactory([this] {
             auto made = std::make_unique<o2gstandin::ScriptedBackend>();
             backend = made.get();
@@ -49,7 +50,6 @@ struct BrokerDialogRig
     ~BrokerDialogRig()
     {
         facade.reset();
-        AppCore::setSettingsPath(QString());
     }
 
     QString stored(const QByteArray &password) const

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "broker/recordedcommand.h"
 #include "broker/session/qforexconnect.h"
 #include "platform/forexconnect/scriptedbackend.h"
@@ -20,11 +20,13 @@ struct TradingBroker
     QTemporaryDir config;
     o2gstandin::ScriptedBackend *backend = nullptr;
     std::unique_ptr<QForexConnect> facade;
+    // The per-user files of the windows under test go to the rig's folder.
+    AppServices services;
 
     explicit TradingBroker(const QStringList &instruments)
     {
         using namespace o2gstandin;
-        AppCore::setSettingsPath(config.path());
+        services.settingsFolder = config.path();
         QVector<RowData> book;
         for (int i = 0; i < instruments.size(); ++i)
             book << RowData(OffersTable, {{IO2GOfferRow::OfferID, QByteArray::number(i + 1)},
@@ -50,7 +52,6 @@ struct TradingBroker
             QTRY_VERIFY(!facade->isConnected());
         }
         facade.reset();
-        AppCore::setSettingsPath(QString());
     }
     void login()
     {

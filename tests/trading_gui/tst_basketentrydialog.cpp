@@ -85,7 +85,7 @@ void tst_basketentrydialog::firstOpeningShowsTheUsdBasket()
 {
     const QString file = m_broker->config.path() + QStringLiteral("/baskets.ini");
     QVERIFY(!QFileInfo::exists(file));
-    BasketEntryDialog dialog(m_broker->facade.get(), nullptr);
+    BasketEntryDialog dialog(m_broker->services, m_broker->facade.get(), nullptr);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Basket Entry"));
     QCOMPARE(basketCase(&dialog)->currentText(), QStringLiteral("USD Basket"));
     QCOMPARE(basketCase(&dialog)->count(), 5);
@@ -148,7 +148,7 @@ void tst_basketentrydialog::ordersSent()
     QFETCH(QStringList, sent);
     QFETCH(QString, notOffered);
     m_broker->login();
-    BasketEntryDialog dialog(m_broker->facade.get(), nullptr);
+    BasketEntryDialog dialog(m_broker->services, m_broker->facade.get(), nullptr);
     QTRY_COMPARE(dialog.findChild<QComboBox *>(QStringLiteral("accounts"))->currentText(), QStringLiteral("A1"));
     basketCase(&dialog)->setCurrentText(basket);
     QAbstractItemModel *model = rows(&dialog);
@@ -174,7 +174,7 @@ void tst_basketentrydialog::wrongSidePegWaitsForYes()
 {
     m_broker->login();
     WrongSideAnswers answers;
-    BasketEntryDialog dialog(m_broker->facade.get(), nullptr);
+    BasketEntryDialog dialog(m_broker->services, m_broker->facade.get(), nullptr);
     QTRY_COMPARE(dialog.findChild<QComboBox *>(QStringLiteral("accounts"))->currentText(), QStringLiteral("A1"));
     basketCase(&dialog)->setCurrentText(QStringLiteral("USD Basket"));
     QAbstractItemModel *model = rows(&dialog);
@@ -197,7 +197,7 @@ void tst_basketentrydialog::wrongSidePegWaitsForYes()
 
 void tst_basketentrydialog::anotherBasketDiscardsTheRows()
 {
-    BasketEntryDialog dialog(m_broker->facade.get(), nullptr);
+    BasketEntryDialog dialog(m_broker->services, m_broker->facade.get(), nullptr);
     QAbstractItemModel *model = rows(&dialog);
     model->setData(model->index(0, 2), 7);
     model->setData(model->index(0, 1), QStringLiteral("B"));
@@ -225,7 +225,7 @@ void tst_basketentrydialog::reloadKeepsTheAccountAndRefusalsAreNamed()
          << RowData(AccountsTable, {{IO2GAccountRow::AccountID, "A2"}});
     m_broker->backend->setTableRows(book);
     m_broker->login();
-    BasketEntryDialog dialog(m_broker->facade.get(), nullptr);
+    BasketEntryDialog dialog(m_broker->services, m_broker->facade.get(), nullptr);
     auto *accounts = dialog.findChild<QComboBox *>(QStringLiteral("accounts"));
     const int second = accounts->findText(QStringLiteral("A2"));
     QVERIFY(second > 0);
@@ -274,7 +274,7 @@ void tst_basketentrydialog::chosenBasketIsRemembered()
         out.write(stored);
     }
     {
-        BasketEntryDialog dialog(m_broker->facade.get(), nullptr);
+        BasketEntryDialog dialog(m_broker->services, m_broker->facade.get(), nullptr);
         QCOMPARE(basketCase(&dialog)->currentText(), shown);
         QCOMPARE(rows(&dialog)->rowCount(), shown.isEmpty() ? 0 : 4);
     }
@@ -282,16 +282,16 @@ void tst_basketentrydialog::chosenBasketIsRemembered()
 
     // Closing on another basket opens the next dialog on it.
     {
-        BasketEntryDialog dialog(m_broker->facade.get(), nullptr);
+        BasketEntryDialog dialog(m_broker->services, m_broker->facade.get(), nullptr);
         basketCase(&dialog)->setCurrentText(QStringLiteral("AUD Basket"));
     }
-    BasketEntryDialog reopened(m_broker->facade.get(), nullptr);
+    BasketEntryDialog reopened(m_broker->services, m_broker->facade.get(), nullptr);
     QCOMPARE(basketCase(&reopened)->currentText(), QStringLiteral("AUD Basket"));
 }
 
 void tst_basketentrydialog::buttonsFollowTheSession()
 {
-    BasketEntryDialog dialog(m_broker->facade.get(), nullptr);
+    BasketEntryDialog dialog(m_broker->services, m_broker->facade.get(), nullptr);
     auto *buy = dialog.findChild<QPushButton *>(QStringLiteral("buy"));
     auto *sell = dialog.findChild<QPushButton *>(QStringLiteral("sell"));
     QVERIFY(!buy->isEnabled() && !sell->isEnabled());

@@ -42,6 +42,11 @@ const QByteArray kNew("Pw-New-8");
 
 struct PasswordForm
 {
+    explicit PasswordForm(const AppServices &services = AppServices())
+        : dialog(services)
+    {
+    }
+
     ChangePasswordDialog dialog;
     QLineEdit *current = child<QLineEdit>(&dialog, "currentPassword");
     QLineEdit *next = child<QLineEdit>(&dialog, "newPassword");
@@ -129,7 +134,7 @@ void TestBrokerDialogs::refusedEntriesSendNothing()
     QFETCH(QString, error);
     BrokerDialogRig rig;
     logIn(rig);
-    PasswordForm form;
+    PasswordForm form(rig.services);
     form.dialog.setForexConnect(rig.facade.get());
     form.fill(current, next, confirmation);
     form.ok();
@@ -145,7 +150,7 @@ void TestBrokerDialogs::validChangeSendsOnceAndKeepsNewPassword()
     BrokerDialogRig rig;
     logIn(rig);
     rig.backend->setReply(ScriptedBackend::Reply::Never);
-    PasswordForm form;
+    PasswordForm form(rig.services);
     QCOMPARE(child<QLabel>(&form.dialog, "username")->text(), QStringLiteral("Invalid account"));
     form.dialog.setForexConnect(rig.facade.get());
     QCOMPARE(form.dialog.windowTitle(), QStringLiteral("Change Password"));
@@ -161,7 +166,7 @@ void TestBrokerDialogs::validChangeSendsOnceAndKeepsNewPassword()
     QCOMPARE(changePasswordCommands(*rig.backend).size(), 1);
 
     rig.backend->setReply(ScriptedBackend::Reply::Complete);
-    PasswordForm second;
+    PasswordForm second(rig.services);
     second.dialog.setForexConnect(rig.facade.get());
     second.fill(kCurrent, kNew, kNew);
     second.ok();
@@ -192,8 +197,8 @@ void TestBrokerDialogs::changedPasswordReplacesRememberedOne()
 {
     BrokerDialogRig rig;
     logIn(rig);
-    const QString configFile = AppCore::settingsFile();
-    const QString accountsFile = AppCore::settingsFile(QStringLiteral("accounts.ini"));
+    const QString configFile = rig.services.settingsFile();
+    const QString accountsFile = rig.services.settingsFile(QStringLiteral("accounts.ini"));
     {
         QSettings config(configFile, QSettings::IniFormat);
         config.setValue(QStringLiteral("dataFeed/username"), QStringLiteral("alice"));
@@ -205,7 +210,7 @@ void TestBrokerDialogs::changedPasswordReplacesRememberedOne()
         accounts.setValue(QStringLiteral("bob/password"), rig.stored(kCurrent));
         accounts.setValue(QStringLiteral("alice2/loginId"), QStringLiteral("alice2"));
     }
-    PasswordForm form;
+    PasswordForm form(rig.services);
     form.dialog.setForexConnect(rig.facade.get());
     form.fill(kCurrent, kNew, kNew);
     form.ok();
@@ -223,7 +228,7 @@ void TestBrokerDialogs::changedPasswordReplacesRememberedOne()
 
     rig.facade->logout();
     QTRY_VERIFY(!rig.facade->isConnected());
-    LoginDialog login(rig.facade.get());
+    LoginDialog login(rig.services, rig.facade.get());
     login.login();
     QCOMPARE(rig.plain(rig.facade->password()), kNew);
 
@@ -233,7 +238,7 @@ void TestBrokerDialogs::changedPasswordReplacesRememberedOne()
         cleared.setValue(QStringLiteral("dataFeed/password"), QString());
     }
     QTRY_VERIFY(rig.facade->isConnected());
-    PasswordForm again;
+    PasswordForm again(rig.services);
     again.dialog.setForexConnect(rig.facade.get());
     again.fill(kNew, kCurrent, kCurrent);
     again.ok();
@@ -247,7 +252,7 @@ void TestBrokerDialogs::brokerRefusalAllowsAnotherTry()
     BrokerDialogRig rig;
     logIn(rig);
     rig.backend->setReply(ScriptedBackend::Reply::Fail, "Password rejected by the server");
-    PasswordForm form;
+    PasswordForm form(rig.services);
     form.dialog.setForexConnect(rig.facade.get());
     form.fill(kCurrent, kNew, kNew);
     form.ok();
@@ -315,7 +320,7 @@ void TestBrokerDialogs::factoryLogoutWaitsForDisconnection()
     BrokerDialogRig rig;
     logIn(rig);
     rig.backend->setLogoutStatuses({5});
-    auto factory = std::make_shared<FxcmBrokerWidgetFactory>(rig.facade.get());
+    auto factory = std::make_shared<FxcmBrokerWidgetFactory>(rig.facade.get(), rig.services);
     QWidget window;
     factory->logout(&window);
     LogoutDialog *dialog = window.findChild<LogoutDialog *>();
@@ -332,7 +337,7 @@ void TestBrokerDialogs::factoryLogoutWaitsForDisconnection()
 void TestBrokerDialogs::factoryDialogs()
 {
     BrokerDialogRig rig;
-    auto factory = std::make_shared<FxcmBrokerWidgetFactory>(rig.facade.get());
+    auto factory = std::make_shared<FxcmBrokerWidgetFactory>(rig.facade.get(), rig.services);
     QCOMPARE(int(factory->capabilities()), 6);
     QCOMPARE(int(factory->extraCapabilities()), 0);
     QWidget window;
@@ -361,13 +366,10 @@ void TestBrokerDialogs::factoryDialogs()
 // on the program's default feed, as the price-history mediator names it when chosen.
 void TestBrokerDialogs::symbolSearchTakesTheProgramsDefaultFeed()
 {
-    QObject controller;
-    AppCore core(&controller);
     cxdata::marketdata::PriceHistoryMediator mediator;
-    core.setMediators(&mediator, nullptr, nullptr);
     auto factory = std::make_shared<FakeBrokerWidgetFactory>();
     factory->setSymbols({fx::ChartSymbol(QStringLiteral("EUR/USD"), fx::DataFeed())});
-    std::unique_ptr<QDialog> dialog(brokerdialogs::createSymbolDialog(factory, nullptr));
+    std::unique_ptr<QDialog> dialog(brokerdialogs::createSymbolDialog(factory, &mediator, nullptr));
     auto *search = qobject_cast<SymbolDialog *>(dialog.get());
     QVERIFY(search);
     QSignalSpy selected(search, &SymbolDialog::symbolSelected);

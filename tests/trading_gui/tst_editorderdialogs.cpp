@@ -227,7 +227,7 @@ void TestEditOrderDialogs::initTestCase()
     QTRY_VERIFY(m_rig->facade->isTablesLoaded());
     QTRY_COMPARE(m_rig->facade->orderModel()->rowCount(), 16);
     QTRY_COMPARE(m_rig->facade->tradeModel()->rowCount(), 5);
-    m_factory = std::make_shared<FxcmBrokerWidgetFactory>(m_rig->facade.get());
+    m_factory = std::make_shared<FxcmBrokerWidgetFactory>(m_rig->facade.get(), m_rig->services);
     standIn()->setSystemProperties({{"BASE_CRNCY", "USD"}});
 }
 

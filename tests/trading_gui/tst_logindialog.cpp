@@ -21,14 +21,14 @@
 
 namespace {
 
-QString configFile()
+QString configFile(const BrokerDialogRig &rig)
 {
-    return AppCore::settingsFile();
+    return rig.services.settingsFile();
 }
 
-QString accountsFile()
+QString accountsFile(const BrokerDialogRig &rig)
 {
-    return AppCore::settingsFile(QStringLiteral("accounts.ini"));
+    return rig.services.settingsFile(QStringLiteral("accounts.ini"));
 }
 
 bool ownerOnly(const QString &path)
@@ -66,12 +66,12 @@ private:
 void TestLoginDialog::firstStart()
 {
     BrokerDialogRig rig;
-    LoginDialog dialog(rig.facade.get());
+    LoginDialog dialog(rig.services, rig.facade.get());
     QCoreApplication::processEvents(); // the saved logins are read from the event loop
     QCOMPARE(dialog.windowTitle(), QStringLiteral("FXCM Login"));
     QCOMPARE(child<QComboBox>(&dialog, "connectionBox")->currentText(), QStringLiteral("Demo"));
-    QCOMPARE(child<QLineEdit>(&dialog, "hostEdit")->text(), LoginDialog::defaultHostUrl());
-    QVERIFY(LoginDialog::defaultHostUrl().endsWith(QLatin1String("/Hosts.jsp")));
+    QCOMPARE(child<QLineEdit>(&dialog, "hostEdit")->text(), LoginDialog::defaultHostUrl(rig.services));
+    QVERIFY(LoginDialog::defaultHostUrl(rig.services).endsWith(QLatin1String("/Hosts.jsp")));
     for (const char *name : {"rememberLoginId", "rememberPassword", "autoLogin"})
         QVERIFY2(!child<QCheckBox>(&dialog, name)->isChecked(), name);
     QVERIFY(child<QCheckBox>(&dialog, "rememberLoginId")->isEnabled());
@@ -82,14 +82,14 @@ void TestLoginDialog::firstStart()
     QComboBox *saved = child<QComboBox>(&dialog, "savedLogins");
     QCOMPARE(saved->count(), 1);
     QVERIFY(!child<QPushButton>(&dialog, "removeButton")->isEnabled());
-    QVERIFY(ownerOnly(configFile()));
-    QVERIFY(ownerOnly(accountsFile()));
+    QVERIFY(ownerOnly(configFile(rig)));
+    QVERIFY(ownerOnly(accountsFile(rig)));
 }
 
 void TestLoginDialog::autoLoginNeedsBothRememberBoxes()
 {
     BrokerDialogRig rig;
-    LoginDialog dialog(rig.facade.get());
+    LoginDialog dialog(rig.services, rig.facade.get());
     auto *loginId = child<QCheckBox>(&dialog, "rememberLoginId");
     auto *password = child<QCheckBox>(&dialog, "rememberPassword");
     auto *autoLogin = child<QCheckBox>(&dialog, "autoLogin");
@@ -109,10 +109,10 @@ void TestLoginDialog::rememberLoginIdOnly()
     rig.backend->setLoginStatuses({1});
     {
         // A password remembered by an earlier login stays as it is.
-        QSettings accounts(accountsFile(), QSettings::IniFormat);
+        QSettings accounts(accountsFile(rig), QSettings::IniFormat);
         accounts.setValue(QStringLiteral("alice/password"), rig.stored("earlier"));
     }
-    LoginDialog dialog(rig.facade.get());
+    LoginDialog dialog(rig.services, rig.facade.get());
     child<QCheckBox>(&dialog, "rememberLoginId")->setChecked(true);
     child<QLineEdit>(&dialog, "loginIdEdit")->setText(QStringLiteral("alice"));
     child<QLineEdit>(&dialog, "passwordEdit")->setText(QStringLiteral("Secret-1"));
@@ -123,29 +123,29 @@ void TestLoginDialog::rememberLoginIdOnly()
 
     emit rig.facade->connected();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QSettings config(configFile(), QSettings::IniFormat);
+    QSettings config(configFile(rig), QSettings::IniFormat);
     QCOMPARE(config.value(QStringLiteral("dataFeed/username")).toString(), QStringLiteral("alice"));
     QVERIFY(config.contains(QStringLiteral("dataFeed/password")));
     QCOMPARE(config.value(QStringLiteral("dataFeed/password")).toString(), QString());
     QCOMPARE(config.value(QStringLiteral("dataFeed/connection")).toString(), QStringLiteral("Demo"));
     QCOMPARE(config.value(QStringLiteral("dataFeed/autologin")).toBool(), false);
-    QSettings accounts(accountsFile(), QSettings::IniFormat);
+    QSettings accounts(accountsFile(rig), QSettings::IniFormat);
     QCOMPARE(accounts.childGroups(), QStringList{QStringLiteral("alice")});
     accounts.beginGroup(QStringLiteral("alice"));
     QCOMPARE(accounts.value(QStringLiteral("loginId")).toString(), QStringLiteral("alice"));
     QCOMPARE(accounts.value(QStringLiteral("connection")).toString(), QStringLiteral("Demo"));
-    QCOMPARE(accounts.value(QStringLiteral("url")).toString(), LoginDialog::defaultHostUrl());
+    QCOMPARE(accounts.value(QStringLiteral("url")).toString(), LoginDialog::defaultHostUrl(rig.services));
     QCOMPARE(rig.plain(accounts.value(QStringLiteral("password")).toString()), QByteArray("earlier"));
     QVERIFY(rig.filesHolding("Secret-1").isEmpty());
 
     // With nothing remembered before, the group gets no password key at all.
     QObject::disconnect(rig.facade.get(), nullptr, &dialog, nullptr);
-    QFile::remove(accountsFile());
-    LoginDialog again(rig.facade.get());
+    QFile::remove(accountsFile(rig));
+    LoginDialog again(rig.services, rig.facade.get());
     child<QLineEdit>(&again, "loginIdEdit")->setText(QStringLiteral("bob"));
     clickOk(again);
     emit rig.facade->connected();
-    QSettings fresh(accountsFile(), QSettings::IniFormat);
+    QSettings fresh(accountsFile(rig), QSettings::IniFormat);
     QCOMPARE(fresh.allKeys(), (QStringList{"bob/connection", "bob/loginId", "bob/url"}));
 }
 
@@ -154,23 +154,23 @@ void TestLoginDialog::neitherRememberedLeavesSettings()
     BrokerDialogRig rig;
     rig.backend->setLoginStatuses({1});
     {
-        QSettings config(configFile(), QSettings::IniFormat);
+        QSettings config(configFile(rig), QSettings::IniFormat);
         config.setValue(QStringLiteral("dataFeed/connection"), QStringLiteral("Real"));
         config.setValue(QStringLiteral("dataFeed/url"), QStringLiteral("http://127.0.0.1:9/Hosts.jsp"));
     }
-    QFile before(configFile());
+    QFile before(configFile(rig));
     QVERIFY(before.open(QIODevice::ReadOnly));
     const QByteArray contents = before.readAll();
-    LoginDialog dialog(rig.facade.get());
+    LoginDialog dialog(rig.services, rig.facade.get());
     QCOMPARE(child<QComboBox>(&dialog, "connectionBox")->currentText(), QStringLiteral("Real"));
     child<QLineEdit>(&dialog, "loginIdEdit")->setText(QStringLiteral("carol"));
     child<QLineEdit>(&dialog, "passwordEdit")->setText(QStringLiteral("Secret-2"));
     clickOk(dialog);
     emit rig.facade->connected();
-    QFile after(configFile());
+    QFile after(configFile(rig));
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), contents);
-    QVERIFY(QSettings(accountsFile(), QSettings::IniFormat).childGroups().isEmpty());
+    QVERIFY(QSettings(accountsFile(rig), QSettings::IniFormat).childGroups().isEmpty());
 }
 
 // Unticking "Remember Login ID" disables "Remember Password" but leaves its tick: the login
@@ -180,17 +180,17 @@ void TestLoginDialog::loginIdNotRememberedForgetsThePassword()
     BrokerDialogRig rig;
     rig.backend->setLoginStatuses({1});
     {
-        QSettings config(configFile(), QSettings::IniFormat);
+        QSettings config(configFile(rig), QSettings::IniFormat);
         config.setValue(QStringLiteral("dataFeed/username"), QStringLiteral("frank"));
         config.setValue(QStringLiteral("dataFeed/password"), rig.stored("Secret-5"));
         config.setValue(QStringLiteral("dataFeed/autologin"), true);
-        QSettings accounts(accountsFile(), QSettings::IniFormat);
+        QSettings accounts(accountsFile(rig), QSettings::IniFormat);
         accounts.setValue(QStringLiteral("frank/loginId"), QStringLiteral("frank"));
         accounts.setValue(QStringLiteral("frank/password"), rig.stored("Secret-5"));
         accounts.setValue(QStringLiteral("grace/loginId"), QStringLiteral("grace"));
         accounts.setValue(QStringLiteral("grace/password"), rig.stored("Secret-6"));
     }
-    LoginDialog dialog(rig.facade.get());
+    LoginDialog dialog(rig.services, rig.facade.get());
     auto *rememberPassword = child<QCheckBox>(&dialog, "rememberPassword");
     QVERIFY(rememberPassword->isChecked());
     child<QCheckBox>(&dialog, "rememberLoginId")->setChecked(false);
@@ -200,16 +200,16 @@ void TestLoginDialog::loginIdNotRememberedForgetsThePassword()
     emit rig.facade->connected();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
-    QSettings config(configFile(), QSettings::IniFormat);
+    QSettings config(configFile(rig), QSettings::IniFormat);
     QCOMPARE(config.value(QStringLiteral("dataFeed/username")).toString(), QString());
     QCOMPARE(config.value(QStringLiteral("dataFeed/password")).toString(), QString());
     QCOMPARE(config.value(QStringLiteral("dataFeed/autologin")).toBool(), false);
-    QSettings accounts(accountsFile(), QSettings::IniFormat);
+    QSettings accounts(accountsFile(rig), QSettings::IniFormat);
     QCOMPARE(accounts.value(QStringLiteral("frank/loginId")).toString(), QStringLiteral("frank"));
     QVERIFY(!accounts.contains(QStringLiteral("frank/password")));
     QCOMPARE(rig.plain(accounts.value(QStringLiteral("grace/password")).toString()), QByteArray("Secret-6"));
 
-    LoginDialog next(rig.facade.get());
+    LoginDialog next(rig.services, rig.facade.get());
     QVERIFY(!next.isAutoLogin());
     QVERIFY(child<QLineEdit>(&next, "loginIdEdit")->text().isEmpty());
 }
@@ -219,7 +219,7 @@ void TestLoginDialog::rememberedPasswordIsNeverInClear()
     BrokerDialogRig rig;
     rig.backend->setLoginStatuses({1});
     {
-        LoginDialog dialog(rig.facade.get());
+        LoginDialog dialog(rig.services, rig.facade.get());
         child<QCheckBox>(&dialog, "rememberLoginId")->setChecked(true);
         child<QCheckBox>(&dialog, "rememberPassword")->setChecked(true);
         child<QCheckBox>(&dialog, "autoLogin")->setChecked(true);
@@ -230,18 +230,18 @@ void TestLoginDialog::rememberedPasswordIsNeverInClear()
     }
     QVERIFY2(rig.filesHolding("Secret-3").isEmpty(), qPrintable(rig.filesHolding("Secret-3").join(',')));
     QVERIFY(rig.filesHolding(QByteArray("Secret-3").toBase64()).isEmpty());
-    QSettings config(configFile(), QSettings::IniFormat);
+    QSettings config(configFile(rig), QSettings::IniFormat);
     const QString stored = config.value(QStringLiteral("dataFeed/password")).toString();
     QVERIFY(isCipherStoredForm(stored.toLatin1()));
     QCOMPARE(rig.plain(stored), QByteArray("Secret-3"));
-    const QString saved = QSettings(accountsFile(), QSettings::IniFormat).value(QStringLiteral("dave/password")).toString();
+    const QString saved = QSettings(accountsFile(rig), QSettings::IniFormat).value(QStringLiteral("dave/password")).toString();
     QVERIFY(isCipherStoredForm(saved.toLatin1()));
     QCOMPARE(rig.plain(saved), QByteArray("Secret-3"));
-    QVERIFY(ownerOnly(configFile()));
-    QVERIFY(ownerOnly(accountsFile()));
+    QVERIFY(ownerOnly(configFile(rig)));
+    QVERIFY(ownerOnly(accountsFile(rig)));
 
     // The next start shows the remembered login without the password, and uses it unchanged.
-    LoginDialog next(rig.facade.get());
+    LoginDialog next(rig.services, rig.facade.get());
     QVERIFY(next.isAutoLogin());
     auto *password = child<PasswordLineEdit>(&next, "passwordEdit");
     QVERIFY(password->text().isEmpty());
@@ -260,22 +260,22 @@ void TestLoginDialog::plainBase64PasswordIsStoredEncrypted()
     BrokerDialogRig rig;
     const QByteArray old = QByteArray("Old-Secret").toBase64();
     {
-        QSettings config(configFile(), QSettings::IniFormat);
+        QSettings config(configFile(rig), QSettings::IniFormat);
         config.setValue(QStringLiteral("dataFeed/username"), QStringLiteral("erin"));
         config.setValue(QStringLiteral("dataFeed/password"), QString::fromLatin1(old));
-        QSettings accounts(accountsFile(), QSettings::IniFormat);
+        QSettings accounts(accountsFile(rig), QSettings::IniFormat);
         accounts.setValue(QStringLiteral("erin/loginId"), QStringLiteral("erin"));
         accounts.setValue(QStringLiteral("erin/password"), QString::fromLatin1(old));
     }
-    LoginDialog dialog(rig.facade.get());
+    LoginDialog dialog(rig.services, rig.facade.get());
     QVERIFY(isCipherStoredForm(rig.facade->password().toLatin1()));
     QCOMPARE(rig.plain(rig.facade->password()), QByteArray("Old-Secret"));
     QTRY_COMPARE(child<QComboBox>(&dialog, "savedLogins")->count(), 2);
     child<QComboBox>(&dialog, "savedLogins")->setCurrentIndex(1);
     QVERIFY(rig.filesHolding(old).isEmpty());
-    QSettings config(configFile(), QSettings::IniFormat);
+    QSettings config(configFile(rig), QSettings::IniFormat);
     QCOMPARE(rig.plain(config.value(QStringLiteral("dataFeed/password")).toString()), QByteArray("Old-Secret"));
-    QSettings accounts(accountsFile(), QSettings::IniFormat);
+    QSettings accounts(accountsFile(rig), QSettings::IniFormat);
     QCOMPARE(rig.plain(accounts.value(QStringLiteral("erin/password")).toString()), QByteArray("Old-Secret"));
 }
 
@@ -283,7 +283,7 @@ void TestLoginDialog::savedLogins()
 {
     BrokerDialogRig rig;
     {
-        QSettings accounts(accountsFile(), QSettings::IniFormat);
+        QSettings accounts(accountsFile(rig), QSettings::IniFormat);
         for (const QString &id : {QStringLiteral("a1"), QStringLiteral("b2"), QStringLiteral("c3")}) {
             accounts.setValue(id + QStringLiteral("/loginId"), id);
             accounts.setValue(id + QStringLiteral("/url"), QStringLiteral("http://127.0.0.1:9/") + id);
@@ -291,7 +291,7 @@ void TestLoginDialog::savedLogins()
                                                                                            : QStringLiteral("real"));
         }
     }
-    LoginDialog dialog(rig.facade.get());
+    LoginDialog dialog(rig.services, rig.facade.get());
     auto *saved = child<QComboBox>(&dialog, "savedLogins");
     QTRY_COMPARE(saved->count(), 4);
     QCOMPARE(saved->itemText(0), QString());
@@ -325,7 +325,7 @@ void TestLoginDialog::savedLogins()
     saved->setCurrentIndex(1);
     remove->click();
     QCOMPARE(saved->currentIndex(), 0);
-    QCOMPARE(QSettings(accountsFile(), QSettings::IniFormat).childGroups(), QStringList{QStringLiteral("b2")});
+    QCOMPARE(QSettings(accountsFile(rig), QSettings::IniFormat).childGroups(), QStringList{QStringLiteral("b2")});
 }
 
 void TestLoginDialog::loginFailure_data()
@@ -351,7 +351,7 @@ void TestLoginDialog::loginFailure()
     DrivenClock clock(now);
     BrokerDialogRig rig;
     rig.backend->setLoginStatuses({1});
-    LoginDialog dialog(rig.facade.get());
+    LoginDialog dialog(rig.services, rig.facade.get());
     child<QComboBox>(&dialog, "connectionBox")->setEditText(connection);
     clickOk(dialog);
     emit rig.facade->loginFailed(QStringLiteral("X"));

@@ -82,7 +82,7 @@ void tst_miniorderticket::initTestCase()
 void tst_miniorderticket::freshTicket()
 {
     TicketRig rig;
-    MiniOrderTicket ticket(rig.facade.get());
+    MiniOrderTicket ticket(nullptr, rig.facade.get());
     ticket.setLocale(QLocale::c());
     QCOMPARE(ticket.symbol(), QStringLiteral("EUR/USD"));
     QCOMPARE(child<QPushButton>(&ticket, "instrument")->text(), QStringLiteral("EUR/USD"));
@@ -138,7 +138,7 @@ void tst_miniorderticket::marketOrders()
     QFETCH(QString, command);
 
     TicketRig rig;
-    MiniOrderTicket ticket(rig.facade.get());
+    MiniOrderTicket ticket(nullptr, rig.facade.get());
     child<QSpinBox>(&ticket, "stopLossPips")->setValue(stop);
     child<QSpinBox>(&ticket, "takeProfitPips")->setValue(limit);
     child<QSpinBox>(&ticket, "rangePips")->setValue(range);
@@ -163,7 +163,7 @@ void tst_miniorderticket::sendsNothing()
     QFETCH(QString, reason);
 
     TicketRig rig;
-    MiniOrderTicket ticket(rig.facade.get());
+    MiniOrderTicket ticket(nullptr, rig.facade.get());
     child<QSpinBox>(&ticket, "amount")->setValue(amount);
     if (!connected) {
         rig.facade->logout();
@@ -182,7 +182,7 @@ void tst_miniorderticket::sendsNothing()
 void tst_miniorderticket::amountRefusalClearsWhenCorrected()
 {
     TicketRig rig;
-    MiniOrderTicket ticket(rig.facade.get());
+    MiniOrderTicket ticket(nullptr, rig.facade.get());
     auto *amount = child<QSpinBox>(&ticket, "amount");
     QLabel *error = child<QLabel>(&ticket, "errorLabel");
     amount->setValue(0);
@@ -200,7 +200,7 @@ void tst_miniorderticket::reloadKeepsTheTicket()
     rig.backend->setTableRows(TicketRig::tableRows(1.1050, {"A1", "A2"}));
     rig.facade->login();
     QTRY_VERIFY(rig.facade->isTablesLoaded());
-    MiniOrderTicket ticket(rig.facade.get());
+    MiniOrderTicket ticket(nullptr, rig.facade.get());
     QComboBox *accounts = child<QComboBox>(&ticket, "accounts");
     const int second = accounts->findText(QStringLiteral("A2"));
     QVERIFY(second > 0);
@@ -222,7 +222,7 @@ void tst_miniorderticket::reloadKeepsTheTicket()
 void tst_miniorderticket::closedOfferDisablesTheButtons()
 {
     TicketRig rig;
-    MiniOrderTicket ticket(rig.facade.get());
+    MiniOrderTicket ticket(nullptr, rig.facade.get());
     const char *buttons[] = {"sellAtMarketPushButton", "buyAtMarketPushButton", "sellPendingPushButton",
                              "buyPendingPushButton"};
     for (const char *name : buttons)
@@ -236,7 +236,7 @@ void tst_miniorderticket::closedOfferDisablesTheButtons()
 void tst_miniorderticket::dropsAndLinks()
 {
     TicketRig rig;
-    MiniOrderTicket ticket(rig.facade.get());
+    MiniOrderTicket ticket(nullptr, rig.facade.get());
     drop(&ticket, QStringLiteral("GBP/USD,EUR/USD"));
     QCOMPARE(ticket.symbol(), QStringLiteral("GBP/USD"));
     drop(&ticket, QStringLiteral(","));
@@ -265,7 +265,7 @@ void tst_miniorderticket::dropsAndLinks()
 void tst_miniorderticket::pendingOrdersGoToTheOrderTicket()
 {
     TicketRig rig;
-    MiniOrderTicket ticket(rig.facade.get());
+    MiniOrderTicket ticket(nullptr, rig.facade.get());
     QSignalSpy prefills(&ticket, &MiniOrderTicket::newEntryStopLimitOrder);
     child<QPushButton>(&ticket, "sellPendingPushButton")->click();
     child<QPushButton>(&ticket, "buyPendingPushButton")->click();
@@ -288,7 +288,7 @@ void tst_miniorderticket::ticketFile()
         QWidget host;
         host.move(40, 50);
         host.resize(330, 250);
-        auto *ticket = new MiniOrderTicket(rig.facade.get(), &host);
+        auto *ticket = new MiniOrderTicket(nullptr, rig.facade.get(), &host);
         QVERIFY(host.property("DontShowWindowTitle").toBool());
         QSettings restored(QFINDTESTDATA("data/restored.ticket"), QSettings::IniFormat);
         cxdata::useUtf8Ini(restored);
@@ -304,7 +304,7 @@ void tst_miniorderticket::ticketFile()
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"004.ticket"});
 
     QWidget host;
-    auto *ticket = new MiniOrderTicket(rig.facade.get(), &host);
+    auto *ticket = new MiniOrderTicket(nullptr, rig.facade.get(), &host);
     QSettings settings(written.fileName(), QSettings::IniFormat);
     cxdata::useUtf8Ini(settings);
     ticket->readSettings(settings);
@@ -318,7 +318,7 @@ void tst_miniorderticket::ticketFile()
     QSettings bare(QFINDTESTDATA("data/bare.ticket"), QSettings::IniFormat);
     QWidget other;
     other.move(70, 80);
-    auto *restored = new MiniOrderTicket(rig.facade.get(), &other);
+    auto *restored = new MiniOrderTicket(nullptr, rig.facade.get(), &other);
     restored->readSettings(bare);
     restored->readWindowSettings(bare);
     QCOMPARE(restored->linkSymbol()->channel(), 0);

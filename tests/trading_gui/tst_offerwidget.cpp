@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "marketdata/bestbidoffertablemodel.h"
 #include "marketdata/marketdatametatypes.h"
 #include "marketdata/pricehistorymediator.h"
@@ -44,6 +44,14 @@ QStringList shownSymbols(const TableView *view)
         symbols << view->model()->index(row, 0).data().toString() + QLatin1Char('@')
                        + view->model()->index(row, 1).data().toString();
     return symbols;
+}
+
+// Services whose session can do what capabilities say.
+AppServices servicesWith(cxdata::BrokerCapabilities capabilities)
+{
+    AppServices services;
+    services.capabilities = capabilities;
+    return services;
 }
 
 // Right-clicks the table's viewport at local and returns the texts of the menu's visible
@@ -119,7 +127,8 @@ private slots:
 
 private:
     // A broker-build panel on the facade over the same quote board, not shown.
-    std::unique_ptr<OfferWidget> brokerPanel(QForexConnect *facade);
+    std::unique_ptr<OfferWidget> brokerPanel(QForexConnect *facade, const AppServices &services);
+    void makePanel(const AppServices &services);
 
     std::unique_ptr<PriceHistoryMediator> m_mediator;
     std::unique_ptr<FakeFeedHandler> m_gdax;
@@ -131,7 +140,6 @@ private:
 void tst_offerwidget::initTestCase()
 {
     cxdata::registerMarketDataMetaTypes();
-    AppCore::setCapabilities(sessiontest::cryptoCapabilities());
 }
 
 void tst_offerwidget::init()
@@ -149,11 +157,7 @@ void tst_offerwidget::init()
     m_gdax->setQuote({QStringLiteral("BTC-USD"), {{QuoteField::Bid, 100.5}, {QuoteField::Delayed, QuoteDelayStatus::RealTime}}});
     m_gdax->setQuote({QStringLiteral("ETH-USD"), {{QuoteField::Bid, 10.5}, {QuoteField::Delayed, QuoteDelayStatus::None}}});
 
-    m_panel = std::make_unique<OfferWidget>();
-    m_panel->setForexConnect(nullptr);
-    m_model = new BestBidOfferTableModel(m_mediator.get(), m_panel.get());
-    m_panel->setModel(m_model);
-    m_panel->resize(500, 400);
+    makePanel(servicesWith(sessiontest::cryptoCapabilities()));
     m_panel->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
     QCoreApplication::processEvents();
@@ -275,12 +279,26 @@ void tst_offerwidget::symbolCellShowsTheDelay_data()
     QTest::newRow("dealing quotes alone show none") << int(cxdata::BrokerCapability::DealingQuotes) << 0 << QColor();
 }
 
+void tst_offerwidget::makePanel(const AppServices &services)
+{
+    m_panel = std::make_unique<OfferWidget>(services);
+    m_panel->setForexConnect(nullptr);
+    m_model = new BestBidOfferTableModel(m_mediator.get(), m_panel.get());
+    m_panel->setModel(m_model);
+    m_panel->resize(500, 400);
+}
+
 void tst_offerwidget::symbolCellShowsTheDelay()
 {
     QFETCH(int, capabilities);
     QFETCH(int, row);
     QFETCH(QColor, color);
-    const sessiontest::CapabilitiesGuard session{cxdata::BrokerCapabilities(capabilities)};
+    // A panel of a session with these capabilities, settled as init() settles its own.
+    makePanel(servicesWith(cxdata::BrokerCapabilities(capabilities)));
+    m_panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     QVERIFY(QMetaObject::invokeMethod(m_panel.get(), "hideColumns"));
     const QAbstractItemModel *model = m_panel->tableView()->model();
     QCOMPARE(model->index(row, 0).data(Qt::DecorationRole).value<QColor>(), color);
@@ -307,7 +325,7 @@ void tst_offerwidget::firstLayoutShowsWholeColumns()
     policy.setHorizontalStretch(1);
     workspace->setSizePolicy(policy);
     splitter.addWidget(workspace);
-    auto *panel = new OfferWidget;
+    auto *panel = new OfferWidget(servicesWith(sessiontest::cryptoCapabilities()));
     panel->setForexConnect(nullptr);
     auto *model = new BestBidOfferTableModel(m_mediator.get(), panel);
     panel->setModel(model);
@@ -354,9 +372,9 @@ void tst_offerwidget::firstLayoutShowsWholeColumns()
         QVERIFY(!table->horizontalScrollBar()->isVisible());
 }
 
-std::unique_ptr<OfferWidget> tst_offerwidget::brokerPanel(QForexConnect *facade)
+std::unique_ptr<OfferWidget> tst_offerwidget::brokerPanel(QForexConnect *facade, const AppServices &services)
 {
-    auto panel = std::make_unique<OfferWidget>();
+    auto panel = std::make_unique<OfferWidget>(services);
     panel->setForexConnect(facade);
     panel->setModel(new BestBidOfferTableModel(m_mediator.get(), panel.get()));
     panel->resize(500, 700);
@@ -398,10 +416,9 @@ void tst_offerwidget::pagesByCapability()
     QFETCH(int, capabilities);
     QFETCH(QStringList, pages);
     QFETCH(bool, tickets);
-    auto session = std::make_unique<sessiontest::CapabilitiesGuard>(cxdata::BrokerCapabilities(capabilities));
+    const AppServices session = servicesWith(cxdata::BrokerCapabilities(capabilities));
     TicketRig rig(1000, false);
-    std::unique_ptr<OfferWidget> panel = brokerPanel(rig.facade.get());
-    session.reset();
+    std::unique_ptr<OfferWidget> panel = brokerPanel(rig.facade.get(), session);
     QCOMPARE(pageNames(panel.get()), pages);
     auto *selector = panel->findChild<QComboBox *>(QStringLiteral("comboBox"));
     QCOMPARE(selector->count(), pages.size());
@@ -414,16 +431,15 @@ void tst_offerwidget::pagesByCapability()
 
 void tst_offerwidget::entryOrderFromTheMenu()
 {
-    auto session = std::make_unique<sessiontest::CapabilitiesGuard>(sessiontest::brokerCapabilities());
+    const AppServices session = servicesWith(sessiontest::brokerCapabilities());
     TicketRig rig;
-    std::unique_ptr<OfferWidget> panel = brokerPanel(rig.facade.get());
+    std::unique_ptr<OfferWidget> panel = brokerPanel(rig.facade.get(), session);
     panel->show();
     QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
     TableView *view = panel->tableView();
     QTRY_COMPARE(view->model()->rowCount(), 3);
     const QPoint local = view->visualRect(view->model()->index(2, 0)).center();
     const QStringList texts = contextMenuAt(panel.get(), local, QStringLiteral("Create EUR/USD Stop Entry"));
-    session.reset();
     QCOMPARE(texts.mid(0, 5), (QStringList{"Show Charts", "Show Tickets", "", "Create EUR/USD Limit Entry",
                                            "Create EUR/USD Stop Entry"}));
     auto *pages = panel->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
@@ -443,9 +459,9 @@ void tst_offerwidget::entryOrderFromTheMenu()
 
 void tst_offerwidget::hiddenPanelHidesAfterTheOrder()
 {
-    auto session = std::make_unique<sessiontest::CapabilitiesGuard>(sessiontest::brokerCapabilities());
+    const AppServices session = servicesWith(sessiontest::brokerCapabilities());
     TicketRig rig;
-    std::unique_ptr<OfferWidget> panel = brokerPanel(rig.facade.get());
+    std::unique_ptr<OfferWidget> panel = brokerPanel(rig.facade.get(), session);
     QVERIFY(!panel->isVisible());
     cxdata::trading::OrderTicketPrefill prefill;
     prefill.symbol = QStringLiteral("GBP/USD");
@@ -453,7 +469,6 @@ void tst_offerwidget::hiddenPanelHidesAfterTheOrder()
     prefill.orderType = cxdata::trading::LimitEntryOrder;
     prefill.buySell = cxdata::trading::Sell;
     panel->slotNewEntryStopLimitOrder(prefill);
-    session.reset();
     QVERIFY(panel->isVisible());
     QVERIFY(panel->hiddenBeforeTicket());
     auto *pages = panel->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));

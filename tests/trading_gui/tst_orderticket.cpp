@@ -74,7 +74,7 @@ void tst_orderticket::initTestCase()
 void tst_orderticket::newTicketShowsTheFirstOffer()
 {
     TicketRig rig;
-    OrderTicketWidget ticket(rig.facade.get());
+    OrderTicketWidget ticket(nullptr, rig.facade.get());
     QCOMPARE(ticket.symbol(), QStringLiteral("EUR/USD"));
     QCOMPARE(child<QPushButton>(&ticket, "symbolBig")->text(), QStringLiteral("EUR/USD"));
     QCOMPARE(child<QComboBox>(&ticket, "symbol")->currentText(), QStringLiteral("EUR/USD"));
@@ -90,7 +90,7 @@ void tst_orderticket::newTicketShowsTheFirstOffer()
 
     // The base unit decides the amount: 10,000 units are 10 K.
     TicketRig larger(10000);
-    OrderTicketWidget second(larger.facade.get());
+    OrderTicketWidget second(nullptr, larger.facade.get());
     QCOMPARE(child<QSpinBox>(&second, "amount")->value(), 10);
     QCOMPARE(child<QSpinBox>(&second, "amount")->singleStep(), 10);
     // 0 stays as typed (sending refuses it), never put back to the previous amount.
@@ -110,7 +110,7 @@ void tst_orderticket::newTicketShowsTheFirstOffer()
 void tst_orderticket::atMarketFollowsTheMid()
 {
     TicketRig rig;
-    OrderTicketWidget ticket(rig.facade.get());
+    OrderTicketWidget ticket(nullptr, rig.facade.get());
     QComboBox *type = child<QComboBox>(&ticket, "orderType");
     QComboBox *expiry = child<QComboBox>(&ticket, "expiry");
     QDoubleSpinBox *rate = child<QDoubleSpinBox>(&ticket, "rate");
@@ -186,7 +186,7 @@ void tst_orderticket::pipsAndRisk()
     QFETCH(QString, risk);
 
     TicketRig rig(baseUnit);
-    OrderTicketWidget ticket(rig.facade.get());
+    OrderTicketWidget ticket(nullptr, rig.facade.get());
     ticket.setLocale(QLocale::c());
     child<QDoubleSpinBox>(&ticket, "stopRate")->setValue(stop);
     child<QDoubleSpinBox>(&ticket, "limitRate")->setValue(limit);
@@ -238,7 +238,7 @@ void tst_orderticket::requestsSent()
     QFETCH(QString, command);
 
     TicketRig rig;
-    OrderTicketWidget ticket(rig.facade.get());
+    OrderTicketWidget ticket(nullptr, rig.facade.get());
     ticket.setOrderType(cxdata::trading::OrderType(orderType));
     child<QComboBox>(&ticket, "expiry")->setCurrentIndex(expiryItem);
     // The editor is in UTC, whatever the machine's zone (Tokyo here, see initTestCase).
@@ -255,7 +255,7 @@ void tst_orderticket::requestsSent()
 void tst_orderticket::refusedOrderKeepsTheTicket()
 {
     TicketRig rig;
-    OrderTicketWidget ticket(rig.facade.get());
+    OrderTicketWidget ticket(nullptr, rig.facade.get());
     QSignalSpy sent(&ticket, &OrderTicketWidget::orderSent);
     rig.backend->refuseRequests("Amount is out of range");
     child<QPushButton>(&ticket, "longBtn")->click();
@@ -291,7 +291,7 @@ void tst_orderticket::amountOutsideTheBrokersBounds()
     QFETCH(int, amount);
     QFETCH(QString, reason);
     TicketRig rig;
-    OrderTicketWidget ticket(rig.facade.get());
+    OrderTicketWidget ticket(nullptr, rig.facade.get());
     ticket.setLocale(QLocale::c());
     auto *field = child<QSpinBox>(&ticket, "amount");
     field->setValue(5);
@@ -347,7 +347,7 @@ void tst_orderticket::wrongSideIsAskedFirst()
     QFETCH(QString, command);
     WrongSideAnswers answers;
     TicketRig rig;
-    OrderTicketWidget ticket(rig.facade.get());
+    OrderTicketWidget ticket(nullptr, rig.facade.get());
     ticket.setLocale(QLocale::c());
     ticket.setOrderType(cxdata::trading::OrderType(orderType));
     if (rate > 0)
@@ -380,7 +380,7 @@ void tst_orderticket::followsTheOffersAfterALogin()
 {
     QFETCH(bool, hostSetsTheSymbol);
     TicketRig rig;
-    OrderTicketWidget ticket(rig.facade.get());
+    OrderTicketWidget ticket(nullptr, rig.facade.get());
     ticket.setLocale(QLocale::c());
     QSignalSpy changes(&ticket, &OrderTicketWidget::symbolChanged);
     rig.facade->logout();
@@ -453,7 +453,7 @@ void tst_orderticket::reloadKeepsThePreparedOrder()
     rig.backend->setTableRows(TicketRig::tableRows(1.1050, {"A1", "A2"}));
     rig.facade->login();
     QTRY_VERIFY(rig.facade->isTablesLoaded());
-    OrderTicketWidget ticket(rig.facade.get());
+    OrderTicketWidget ticket(nullptr, rig.facade.get());
     QComboBox *account = child<QComboBox>(&ticket, "account");
     const int second = account->findText(QStringLiteral("A2"));
     QVERIFY(second > 0);
@@ -503,7 +503,7 @@ void tst_orderticket::reloadKeepsThePreparedOrder()
 void tst_orderticket::newSymbolAfterAReloadStartsOnItsBid()
 {
     TicketRig rig;
-    OrderTicketWidget ticket(rig.facade.get());
+    OrderTicketWidget ticket(nullptr, rig.facade.get());
     child<QCheckBox>(&ticket, "useStopLoss")->setChecked(true);
     child<QDoubleSpinBox>(&ticket, "stopRate")->setValue(1.1);
     rig.reload(TicketRig::tableRows(1.1060));
@@ -523,7 +523,7 @@ void tst_orderticket::newSymbolAfterAReloadStartsOnItsBid()
 void tst_orderticket::brokerRefusalIsShownOnTheTicket()
 {
     TicketRig rig;
-    OrderTicketWidget ticket(rig.facade.get());
+    OrderTicketWidget ticket(nullptr, rig.facade.get());
     QSignalSpy sent(&ticket, &OrderTicketWidget::orderSent);
     QLabel *error = child<QLabel>(&ticket, "errorLabel");
     rig.backend->setReply(o2gstandin::ScriptedBackend::Reply::Fail, "Trading halted by dealer");
@@ -551,7 +551,7 @@ void tst_orderticket::brokerRefusalIsShownOnTheTicket()
 void tst_orderticket::correctedAmountClearsItsRefusal()
 {
     TicketRig rig;
-    OrderTicketWidget ticket(rig.facade.get());
+    OrderTicketWidget ticket(nullptr, rig.facade.get());
     auto *amount = child<QSpinBox>(&ticket, "amount");
     QLabel *error = child<QLabel>(&ticket, "errorLabel");
     amount->setValue(147300);
@@ -572,12 +572,12 @@ void tst_orderticket::escapeClosesOrRejects()
 {
     TicketRig rig(1000, false);
     QWidget host;
-    auto *embedded = new OrderTicketWidget(rig.facade.get(), &host);
+    auto *embedded = new OrderTicketWidget(nullptr, rig.facade.get(), &host);
     QSignalSpy rejected(embedded, &OrderTicketWidget::rejected);
     embedded->reject();
     QCOMPARE(rejected.count(), 1);
 
-    auto *window = new OrderTicketWidget(rig.facade.get());
+    auto *window = new OrderTicketWidget(nullptr, rig.facade.get());
     window->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<OrderTicketWidget> guard(window);
     window->show();

@@ -88,7 +88,7 @@ private slots:
 void tst_tradeblotter::blotterTabsFollowTheTables()
 {
     Rig rig(kBook + QVector<RowData>{closedTrade("C1")});
-    auto *blotter = new TradeBlotterWidget(rig.facade.get(), nullptr);
+    auto *blotter = new TradeBlotterWidget(nullptr, rig.facade.get(), nullptr);
     QPointer<TradeBlotterWidget> guard(blotter);
     QCOMPARE(blotter->sizeHint(), QSize(800, 552));
     QCOMPARE(blotter->windowTitle(), QStringLiteral("Blotter"));
@@ -108,7 +108,7 @@ void tst_tradeblotter::blotterTabsFollowTheTables()
 void tst_tradeblotter::blotterClosesPagesAndMarksTabs()
 {
     Rig rig(kBook);
-    TradeBlotterWidget blotter(rig.facade.get(), nullptr);
+    TradeBlotterWidget blotter(nullptr, rig.facade.get(), nullptr);
     blotter.setAttribute(Qt::WA_DeleteOnClose, false);
     blotter.show();
     QVERIFY(QTest::qWaitForWindowExposed(&blotter));

@@ -109,7 +109,7 @@ void tst_watchlistwidget::init()
 {
     m_broker = std::make_unique<TradingBroker>(kInstruments);
     m_broker->login();
-    m_folder = AppCore::settingsPath(QStringLiteral("watchlists"));
+    m_folder = m_broker->services.settingsPath(QStringLiteral("watchlists"));
 }
 
 void tst_watchlistwidget::cleanup()
@@ -119,7 +119,7 @@ void tst_watchlistwidget::cleanup()
 
 std::unique_ptr<WatchListWidget> tst_watchlistwidget::makeWindow()
 {
-    auto window = std::make_unique<WatchListWidget>(m_broker->facade.get(), nullptr);
+    auto window = std::make_unique<WatchListWidget>(m_broker->services, m_broker->facade.get(), nullptr);
     window->show();
     return window;
 }
@@ -335,7 +335,7 @@ void tst_watchlistwidget::workspaceFileRoundTrip()
     const QString folder = m_broker->config.path();
     {
         QWidget holder;
-        auto *window = new WatchListWidget(m_broker->facade.get(), &holder);
+        auto *window = new WatchListWidget(m_broker->services, m_broker->facade.get(), &holder);
         holder.move(30, 40);
         holder.resize(700, 300);
         holder.show();
@@ -362,7 +362,7 @@ void tst_watchlistwidget::workspaceFileRoundTrip()
     }
 
     QWidget holder;
-    auto *window = new WatchListWidget(m_broker->facade.get(), &holder);
+    auto *window = new WatchListWidget(m_broker->services, m_broker->facade.get(), &holder);
     QVERIFY(window->readWorkspaceFile(path));
     holder.show();
     // Once the folder is listed the restored list stays: the first entry is not loaded over it.
@@ -386,7 +386,7 @@ void tst_watchlistwidget::workspaceFileRoundTrip()
     // A file Qt's reader cannot read safely is not read at all.
     writeFile(path, "[watchlist]\nfilename=Aaa\ncolumns=@Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xff)\n");
     QWidget other;
-    auto *refused = new WatchListWidget(m_broker->facade.get(), &other);
+    auto *refused = new WatchListWidget(m_broker->services, m_broker->facade.get(), &other);
     QVERIFY(!refused->readWorkspaceFile(path));
 
     // Columns whose saved state claims far more sections than its bytes hold: Qt's reader
@@ -404,7 +404,7 @@ void tst_watchlistwidget::workspaceFileRoundTrip()
         settings.setValue(QStringLiteral("watchlist/columns"), claiming);
     }
     QWidget third;
-    auto *claimed = new WatchListWidget(m_broker->facade.get(), &third);
+    auto *claimed = new WatchListWidget(m_broker->services, m_broker->facade.get(), &third);
     QVERIFY(claimed->readWorkspaceFile(path));
     QVERIFY(!claimed->tableView()->isColumnHidden(3));
 }
