@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "app/facade/soundeffects.h"
 #include "support/testfiles.h"
 #include "support/wavefile.h"
@@ -36,6 +37,7 @@ private slots:
     void settingsPathCreatesNestedFolders();
     void settingsFileCreatesEmptyFilesAndKeepsExistingOnes();
     void otherConfigurationFolderMovesConfigIni();
+    void servicesNameTheFacadesFolders();
     void shareFolderIsBesideTheProgram();
     void downloadsLocation_data();
     void downloadsLocation();
@@ -115,6 +117,29 @@ void tst_userfolders::otherConfigurationFolderMovesConfigIni()
     QCOMPARE(AppCore::settingsPath(), folder);
     QCOMPARE(AppCore::settingsFile(), folder + QStringLiteral("/config.ini"));
     QVERIFY(QFileInfo(folder + QStringLiteral("/config.ini")).isFile());
+}
+
+// The services a constructor is handed name the same folders and files as the facade: the
+// per-user folder when they are given none, else the folder the facade gathered into them.
+void tst_userfolders::servicesNameTheFacadesFolders()
+{
+    const AppServices byDefault;
+    QCOMPARE(byDefault.settingsPath(), m_configFolder);
+    QCOMPARE(byDefault.settingsPath(QStringLiteral("presets//levels/.")), m_configFolder + QStringLiteral("/presets/levels"));
+    QCOMPARE(byDefault.settingsFile(), m_configFolder + QStringLiteral("/config.ini"));
+    QCOMPARE(byDefault.settingsFile(QString(), QStringLiteral("workspaces")), m_configFolder + QStringLiteral("/config.ini"));
+    QCOMPARE(byDefault.settingsFile(QStringLiteral("rpx_practice.ini"), QStringLiteral("accounts.d")),
+             m_configFolder + QStringLiteral("/accounts.d/rpx_practice.ini"));
+
+    QTemporaryDir other;
+    QVERIFY(other.isValid());
+    const QString folder = other.path() + QStringLiteral("/profile");
+    AppCore::setSettingsPath(folder);
+    const AppServices gathered = AppCore::services();
+    QCOMPARE(gathered.settingsFolder, folder);
+    QCOMPARE(gathered.settingsFile(QStringLiteral("baskets.ini")), AppCore::settingsFile(QStringLiteral("baskets.ini")));
+    QVERIFY(QFileInfo(folder + QStringLiteral("/baskets.ini")).isFile());
+    QCOMPARE(gathered.settingsPath(QStringLiteral("watchlists")), AppCore::settingsPath(QStringLiteral("watchlists")));
 }
 
 void tst_userfolders::shareFolderIsBesideTheProgram()
