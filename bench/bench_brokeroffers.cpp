@@ -97,7 +97,6 @@ constexpr int kHistoryBars = 300;
 // The offers' time at the start (OLE days, UTC: a Wednesday); the pushed reports move on
 // from it, so the charts' last bar starts here.
 constexpr double kOfferTime = 45000.0;
-constexpr double kMinuteDays = 1.0 / 1440.0;
 
 // The bid of offer `index` before the reports move it.
 double offerBid(int index)
@@ -105,9 +104,23 @@ double offerBid(int index)
     return 1.0 + index;
 }
 
+// The length of a bar of the broker's timeframe code ("m1", "H4", "D1", "W1"), in days; 0 for
+// a code this bench does not know.
+double timeframeDays(const QByteArray &code)
+{
+    const int count = code.mid(1).toInt();
+    switch (code.isEmpty() ? '\0' : code.at(0)) {
+    case 'm': return count / 1440.0;
+    case 'H': return count / 24.0;
+    case 'D': return count;
+    case 'W': return 7.0 * count;
+    default: return 0.0;
+    }
+}
+
 // The scripted session, with a history service that answers every symbol near its own offer:
-// one-minute bars (the timeframe is all the charts ask for here) whose last one starts at the
-// offers' time, gently waving around the offer's bid.
+// bars of the asked timeframe (the charts ask for one-minute bars, the offers table for the
+// day's open) whose last one holds the offers' time, gently waving around the offer's bid.
 class OfferHistoryBackend : public ScriptedBackend
 {
 public:
@@ -117,7 +130,8 @@ public:
         ScriptedBackend::history(parameters, &none, error); // keeps the record of the request
         const QByteArray instrument = parameters.instrument;
         const int index = instrument.startsWith("SYM") ? instrument.mid(3).toInt() - 1 : -1;
-        if (index < 0 || index >= kOffers) {
+        const double barDays = timeframeDays(parameters.timeframe);
+        if (index < 0 || index >= kOffers || barDays <= 0.0) {
             *error = "No data found for the period";
             return false;
         }
@@ -126,7 +140,7 @@ public:
         bars->clear();
         for (int i = 0; i < count; ++i) {
             SnapshotBar bar;
-            bar.date = kOfferTime - (count - 1 - i) * kMinuteDays;
+            bar.date = std::floor(kOfferTime / barDays + 1e-9) * barDays - (count - 1 - i) * barDays;
             const double open = base + 0.0005 * std::sin(i / 7.0);
             const double close = base + 0.0005 * std::sin((i + 1) / 7.0);
             bar.bidOpen = open;
