@@ -90,7 +90,23 @@ bool ScriptOrderObject::wholeUnits(double amount, int *units) const
     QString why = AmountBounds().refusal(amount);
     if (why.isEmpty())
         why = tr("The amount %1 is not a whole number of units. Nothing was sent.")
-                  .arg(QLocale().toString(amount, 'g', QLocale::FloatingPointShortest));
+                  .arg(QLocale().toString(amount, 'f', QLocale::FloatingPointShortest));
+    if (QJSEngine *engine = qjsEngine(this))
+        engine->throwError(QStringLiteral("Order: %1").arg(why));
+    return false;
+}
+
+bool ScriptOrderObject::wholePips(double pips, const QString &name, int *whole) const
+{
+    if (std::isfinite(pips) && pips == std::trunc(pips) && pips >= std::numeric_limits<int>::min()
+        && pips <= std::numeric_limits<int>::max()) {
+        *whole = int(pips);
+        return true;
+    }
+    const QString why = std::isfinite(pips)
+        ? tr("The %1 peg of %2 pips is not a whole number of pips an order can carry. Nothing was sent.")
+              .arg(name, QLocale().toString(pips, 'f', QLocale::FloatingPointShortest))
+        : tr("The %1 peg is not a number. Nothing was sent.").arg(name);
     if (QJSEngine *engine = qjsEngine(this))
         engine->throwError(QStringLiteral("Order: %1").arg(why));
     return false;
@@ -123,20 +139,23 @@ void ScriptOrderObject::createTrueMarketOrder(QString symbol, QString accountID,
 }
 
 void ScriptOrderObject::createTrueMarketOrderPegged(QString symbol, QString accountID, double amount, QString buySell,
-                                                    int stopPips, int limitPips, QString timeInForce)
+                                                    double stopPips, double limitPips, QString timeInForce)
 {
     const BuySell buySide = side(buySell);
     int units = 0;
-    if (!canSend(buySide) || !wholeUnits(amount, &units))
+    int stop = 0;
+    int limit = 0;
+    if (!canSend(buySide) || !wholeUnits(amount, &units) || !wholePips(stopPips, tr("stop"), &stop)
+        || !wholePips(limitPips, tr("limit"), &limit))
         return;
     sendOrThrow([&](OrderRequestManager *orders) {
-        orders->createTrueMarketOrder(offerId(symbol), latin1(accountID), units, buySide, stopPips, limitPips,
+        orders->createTrueMarketOrder(offerId(symbol), latin1(accountID), units, buySide, stop, limit,
                                       latin1(timeInForce));
     });
 }
 
 void ScriptOrderObject::createTrueMarketOrderPegged(QString symbol, QString accountID, double amount, QString buySell,
-                                                    int stopPips, int limitPips)
+                                                    double stopPips, double limitPips)
 {
     createTrueMarketOrderPegged(symbol, accountID, amount, buySell, stopPips, limitPips, QString());
 }

@@ -10,7 +10,8 @@
 // and sends nothing: the broker's own code would turn an unknown side into a sell, so "b" or
 // "buy" would otherwise open the opposite position. Amounts come in as the script's numbers
 // (doubles): one that is no finite whole number, or too large for the builder's integer,
-// throws an Error before anything is converted, so 2^32 + 1000 never passes as 1000. A
+// throws an Error before anything is converted, so 2^32 + 1000 never passes as 1000; the
+// pegs' pips are taken whole the same way, so 2^32 - 25 never passes as -25. A
 // request the builder refuses (a rate that is no number, an amount outside the broker's
 // trading settings) throws an Error in the script that says why; nothing of it was sent.
 //
@@ -41,10 +42,10 @@ public slots:
                                double limitRate, QString timeInForce);
     void createTrueMarketOrder(QString symbol, QString accountID, double amount, QString buySell, double stopRate,
                                double limitRate);
-    void createTrueMarketOrderPegged(QString symbol, QString accountID, double amount, QString buySell, int stopPips,
-                                     int limitPips, QString timeInForce);
-    void createTrueMarketOrderPegged(QString symbol, QString accountID, double amount, QString buySell, int stopPips,
-                                     int limitPips);
+    void createTrueMarketOrderPegged(QString symbol, QString accountID, double amount, QString buySell,
+                                     double stopPips, double limitPips, QString timeInForce);
+    void createTrueMarketOrderPegged(QString symbol, QString accountID, double amount, QString buySell,
+                                     double stopPips, double limitPips);
     void createMarketCloseOrder(QString symbol, QString accountId, QString tradeId, double amount, double rate,
                                 QString buySell);
     void createStopLimitOrder(QString symbol, QString accountId, QString tradeId, double amount, double rate,
@@ -74,6 +75,8 @@ private:
     // The script's amount as whole units, taken from the number before any conversion to int;
     // one that is no finite whole number within an int throws in the calling script.
     bool wholeUnits(double amount, int *units) const;
+    // The same for a peg's pips (which may be negative); name says which peg in the refusal.
+    bool wholePips(double pips, const QString &name, int *whole) const;
     // Runs the builder's call; a refusal it reports throws in the calling script.
     void sendOrThrow(const std::function<void(OrderRequestManager *)> &send) const;
 

@@ -32,8 +32,8 @@ private slots:
     void sideOtherThanBuyOrSellSendsNothing();
     void refusedOrderThrowsAndSendsNothing_data();
     void refusedOrderThrowsAndSendsNothing();
-    void amountIsWholeBeforeItIsAnInteger_data();
-    void amountIsWholeBeforeItIsAnInteger();
+    void wholeBeforeInteger_data();
+    void wholeBeforeInteger();
     void globalsAppearWhenTablesLoad();
     void globalsAtOnceWhenTablesAreLoaded();
     void debugPreludeEmitsTheText();
@@ -165,7 +165,7 @@ void tst_ScriptObjects::refusedOrderThrowsAndSendsNothing()
     QCOMPARE(rig.commands(0), QStringList());
 }
 
-void tst_ScriptObjects::amountIsWholeBeforeItIsAnInteger_data()
+void tst_ScriptObjects::wholeBeforeInteger_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("reason");
@@ -192,12 +192,21 @@ void tst_ScriptObjects::amountIsWholeBeforeItIsAnInteger_data()
     QTest::newRow("2^32 + 1000 to close")
         << "Order.createRangeCloseOrder('AUD/USD', 'A1', 'T1', Math.pow(2, 32) + 1000, 1.1, 1.2, 'B')"
         << "The amount 4,294,968,296 " + tooLarge;
+    // A peg's pips would wrap the same way: 2^32 - 25 pips would go out as a stop of -25.
+    QTest::newRow("stop peg 2^32 - 25")
+        << "Order.createTrueMarketOrderPegged('AUD/USD', 'A1', 1000, 'B', Math.pow(2, 32) - 25, 50)"
+        << "The stop peg of 4,294,967,271 pips is not a whole number of pips an order can carry. Nothing was sent.";
+    QTest::newRow("limit peg NaN") << "Order.createTrueMarketOrderPegged('AUD/USD', 'A1', 1000, 'B', -25, NaN)"
+                                   << "The limit peg is not a number. Nothing was sent.";
+    QTest::newRow("stop peg 2.5") << "Order.createTrueMarketOrderPegged('AUD/USD', 'A1', 1000, 'B', 2.5, 0, 'IOC')"
+                                  << "The stop peg of 2.5 pips is not a whole number of pips an order can carry. "
+                                     "Nothing was sent.";
 }
 
-// A script's amount is a number (a double): taken as an int by the engine it would wrap modulo
-// 2^32 and pass the broker's bounds as another amount, or lose its fraction. Every order call
-// refuses what is no whole number of units before anything is converted, and says why.
-void tst_ScriptObjects::amountIsWholeBeforeItIsAnInteger()
+// A script's amount (and a peg's pips) is a number, a double: taken as an int by the engine it
+// would wrap modulo 2^32 and pass the broker's bounds as another amount, or lose its fraction.
+// Every order call refuses what is no whole number before anything is converted, and says why.
+void tst_ScriptObjects::wholeBeforeInteger()
 {
     QFETCH(QString, script);
     QFETCH(QString, reason);
