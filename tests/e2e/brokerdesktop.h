@@ -122,10 +122,14 @@ public:
     // Whether the walk gives room from now on.
     static bool hasRoom(const o2gstandin::DemoBroker &walk, qint64 now, const WalkRoom &room)
     {
-        // The bars that stay in sight all the while (an m15 chart moves on by a bar a quarter).
+        // The bars that stay in sight all the while (an m15 chart moves on by a bar a quarter),
+        // read at the whole minutes of the clock: the demo's m5, m15 and H1 bars sample their
+        // highs and lows at all of those (the shorter ones between them too), so none of the
+        // first-start charts shows less.
         double lowest = std::numeric_limits<double>::max();
         double highest = std::numeric_limits<double>::lowest();
-        for (qint64 t = now - room.shownHours * 3600000LL + room.minutes * 60000LL; t <= now; t += 15000) {
+        const qint64 from = now - room.shownHours * 3600000LL + room.minutes * 60000LL;
+        for (qint64 t = (from + 59999) / 60000 * 60000; t <= now; t += 60000) {
             lowest = qMin(lowest, walk.bidAt(kDemoEurUsd, t));
             highest = qMax(highest, walk.bidAt(kDemoEurUsd, t));
         }

@@ -48,11 +48,11 @@ using e2e::BrokerDesktop;
 using e2e::kBuyCell;
 using e2e::kSellCell;
 
-// The trades' lines and the waiting order's line are judged on the active m15 chart, whose
-// value axis fits the bars it shows: the mini ticket's stop goes 50 pips under the ask, the
-// picture's order 5 pips under the lowest ask of ten minutes. So the walk is fixed (see
+// The trades' lines and the waiting order's line are judged on the H1 chart, whose value axis
+// fits the bars it shows: the mini ticket's stop goes 50 pips under the ask, the picture's
+// order 5 pips under the lowest ask of ten minutes. So the walk is fixed (see
 // BrokerDesktop::fixTheWalk), with a seed whose ask stays 55 pips over the lowest bid of the
-// last four hours (an m15 chart shows more) and under the highest for the quarter of an hour
+// last four hours (the H1 chart shows more) and under the highest for the quarter of an hour
 // until the mini ticket's trade on a slow machine, 10 pips over it for the 25 minutes until the
 // picture's order line is drawn, and that reaches a limit entry near the price within minutes.
 constexpr quint64 kSeed = 52260;
@@ -255,7 +255,14 @@ void tst_brokerorderentry::initTestCase()
     QVERIFY2(priced, "the mini ticket shows no prices");
 
     // The active chart draws the orders and the trades: Studies > Overlay Trades > Orders, and
-    // > Trades (Alt+T, O, then O or T).
+    // > Trades (Alt+T, O, then O or T). The first start leaves the m15 or the H1 chart active,
+    // and the blotter placed below the charts hides the lower part of the m15 chart, where the
+    // stop line goes: the H1 chart, whose right part stays in sight beside the blotter, is
+    // clicked first (the hand tool moves nothing on a click).
+    const QRect h1 = BrokerDesktop::pricePanes(m_window).at(2);
+    QVERIFY(m_desktop.focus(m_main));
+    QVERIFY(m_desktop.click(QPoint(h1.right() - h1.width() / 4, h1.top() + h1.height() * 3 / 10)));
+    m_desktop.moveMouseAway(m_window);
     QVERIFY(m_desktop.focus(m_main));
     QVERIFY2(m_desktop.menu({QStringLiteral("alt+t"), QStringLiteral("o"), QStringLiteral("o")}),
              "the Studies menu did not open or close");
