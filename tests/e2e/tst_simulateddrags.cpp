@@ -6,20 +6,22 @@
 // before: no rubber band, tracker text, cross, pane title or cursor tag stays on it, and no
 // line of the measure tool. A pick the pointer leaves after its first click and Escape ends
 // leaves nothing either. Three clicks afterwards still draw. The selection keys (Return,
-// Space) start no pick with any tool.
+// Space) start no pick with any tool. Last, a trend line held on the chart scrolled one page
+// back while the simulator's clock opens the next quarter hour: the bars under it stay.
 //
 // The reference picture is taken after the pointer has visited the same spots without a
 // drag, so that whatever a mere visit leaves (the data tip's bar) is in it too. The exchange
-// sends no live trades, so the chart holds still between the pictures. A failing row keeps
-// both pictures in the screenshot folder.
+// sends no live trades until the last test, so the chart holds still between the pictures.
+// A failing row keeps both pictures in the screenshot folder.
 //
 // The tools are reached through the Drawing menu's accelerators (Alt+D; Technical Tools is T,
 // Fibonacci Extension F in it; Arc Line is A) and the measure tool through its shortcut.
 
 #include <QDateTime>
 #include <QImage>
-#include <QSet>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTimer>
 #include <QtTest>
 
 #include "e2e/simulateddesktop.h"
@@ -75,6 +77,11 @@ int tracedPercent(const QImage &before, const QImage &during, const QPoint &from
     }
     return 100 * traced / (kSamples - 8);
 }
+
+// Along this share of its way (percent) or more, the line of a pick shows: a drag's shows
+// along 60 % and more as soon as it is drawn; a picture that only the pointer's visit or a
+// live price changed shows next to nothing there.
+constexpr int kPickTraced = 25;
 
 } // namespace
 
@@ -409,7 +416,10 @@ void tst_simulateddrags::keysDrawNothing_data()
 }
 
 // Return on the chart that holds the focus, again at other spots, then Space: whatever the
-// tool, no rubber band or tracker follows the pointer and nothing is drawn.
+// tool, no rubber band or tracker follows the pointer and nothing is drawn. What a pick shows
+// is a line from the spot of its first point to the pointer: the pictures are judged along
+// that line only, each against one taken with the pointer where it is in it and no key
+// pressed, so that neither the pointer's cross and data tip nor a bar's live change counts.
 void tst_simulateddrags::keysDrawNothing()
 {
     QFETCH(QString, toolKey);
@@ -423,7 +433,9 @@ void tst_simulateddrags::keysDrawNothing()
     const QPoint second = inPane(70, 40);
 
     for (int attempt = 1;; ++attempt) {
-        // The pointer resting at the second spot, without keys: the reference.
+        // The same visit without keys, then off the chart: the reference for the end.
+        const QImage visited = visitedPicture(first, second);
+        // The pointer resting at the second spot, without keys: the reference meanwhile.
         moveTo(first);
         QTest::qWait(200);
         moveTo(second);
@@ -436,23 +448,24 @@ void tst_simulateddrags::keysDrawNothing()
         QTest::qWait(200);
         keys({QStringLiteral("Return")});
         QImage during;
-        QRect box;
-        int changed = 0;
-        // Given time to draw what a pick would draw: the picture must stay as it was.
+        int tracedDuring = 0;
+        // Given time to draw what a pick would draw, which must not show.
         (void)QTest::qWaitFor([&] {
             during = m_desktop.grab();
-            changed = differences(before, during, judged(), &box);
-            return changed > 0;
+            tracedDuring = tracedPercent(before, during, first, second);
+            return tracedDuring >= kPickTraced;
         }, testsupport::scaledMs(1500));
         keys({QStringLiteral("space")});
         moveToNeutral();
-        const int strokeBefore = e2e::countOf(before, judged(), drawingPixel);
-        const int strokeAfter = e2e::countOf(steadyPicture(), judged(), drawingPixel);
-        if (changed == 0 && strokeAfter <= strokeBefore)
+        const QImage after = steadyPicture();
+        const int tracedAfter = tracedPercent(visited, after, first, second);
+        if (tracedDuring < kPickTraced && tracedAfter < kPickTraced)
             return;
         QRect elsewhere;
         if (attempt < 3 && (differences(before, during, m_tiles.at(1), &elsewhere) > 0
-                            || differences(before, during, m_tiles.at(2), &elsewhere) > 0)) {
+                            || differences(before, during, m_tiles.at(2), &elsewhere) > 0
+                            || differences(visited, after, m_tiles.at(1), &elsewhere) > 0
+                            || differences(visited, after, m_tiles.at(2), &elsewhere) > 0)) {
             qInfo("the charts' data moved during attempt %d: once more", attempt);
             continue;
         }
@@ -460,11 +473,12 @@ void tst_simulateddrags::keysDrawNothing()
                                 .replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
         e2e::keepPicture(before, QStringLiteral("simulated-drags-keys-%1-before.png").arg(row));
         e2e::keepPicture(during, QStringLiteral("simulated-drags-keys-%1-during.png").arg(row));
-        QVERIFY2(changed == 0, qPrintable(QStringLiteral("the keys changed %1 pixels in (%2, %3) %4x%5 of the chart")
-                                              .arg(changed).arg(box.x() - m_tiles.first().x())
-                                              .arg(box.y() - m_tiles.first().y()).arg(box.width()).arg(box.height())));
-        QVERIFY2(strokeAfter <= strokeBefore,
-                 qPrintable(QStringLiteral("%1 stroke pixels, %2 before").arg(strokeAfter).arg(strokeBefore)));
+        e2e::keepPicture(visited, QStringLiteral("simulated-drags-keys-%1-visited.png").arg(row));
+        e2e::keepPicture(after, QStringLiteral("simulated-drags-keys-%1-after.png").arg(row));
+        QVERIFY2(tracedDuring < kPickTraced,
+                 qPrintable(QStringLiteral("a pick's line showed along %1 % of the way the pointer went").arg(tracedDuring)));
+        QVERIFY2(tracedAfter < kPickTraced,
+                 qPrintable(QStringLiteral("a line stayed along %1 % of the way the pointer went").arg(tracedAfter)));
     }
 }
 
@@ -484,6 +498,15 @@ QSet<int> barPixelsOf(const QImage &shot, const QRect &area)
     return found;
 }
 
+// The status bar is blue (#007ACC) while the price session is connected; once the exchange
+// has been silent for a while the feed reads as reconnecting and the bar turns grey.
+bool sessionConnected(const QImage &shot)
+{
+    const QRect window = e2e::windowArea(shot);
+    const QRect bar(window.left(), window.bottom() - 7, window.width(), 6);
+    return e2e::countColour(shot, bar, qRgb(0x00, 0x7a, 0xcc)) >= bar.width() * bar.height() / 2;
+}
+
 } // namespace
 
 // A trend line held on the chart scrolled back into history while a bar closes: the bars
@@ -491,6 +514,25 @@ QSet<int> barPixelsOf(const QImage &shot, const QRect &area)
 void tst_simulateddrags::barCloseHoldsTheView()
 {
     QVERIFY(!m_tiles.isEmpty());
+    // A feed that has been silent reads as reconnecting, and the first trade after that
+    // reloads every chart: a change of all bars that is no bar closing. Trades at the
+    // simulator's standing moment keep the feed live from here on (the same price over and
+    // over, which moves nothing); the reload the first of them may bring is over, and the
+    // charts show their bars again, before the line is held.
+    QTimer trades;
+    connect(&trades, &QTimer::timeout, &m_desktop.exchange(), &simulator::ExchangeSimulator::tick);
+    m_desktop.exchange().tick();
+    trades.start(1000);
+    const bool live = QTest::qWaitFor([&] { return sessionConnected(m_desktop.grab()); }, testsupport::scaledMs(20000));
+    if (!live)
+        e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-drags-bar-close-failed.png"));
+    QVERIFY2(live, "the price session did not read as connected");
+    QVector<QRect> tiles;
+    QString why;
+    QVERIFY2(m_desktop.waitForChartsWithBars(20000, QStringLiteral("simulated-drags-bar-close-failed.png"), &tiles, &why),
+             qPrintable(why));
+    QCOMPARE(tiles, m_tiles);
+
     keys({QStringLiteral("h")});
     moveTo(inPane(50, 70));
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
