@@ -3,8 +3,9 @@
 // typed the way a user types, in lower case or upper case whatever the exchange writes.
 // - Gemini "ethusd", Ethfinex "tETHUSD" (in the exchange's own mixed case) and Bitfinex
 //   "tbtcusd" load: the simulator is asked for their history under the exchange's spelling, the chart
-//   shows bars, and the chart file SIGTERM leaves names the symbol as the exchange writes it,
-//   on the side the exchange serves (Last);
+//   shows bars, and the chart files SIGTERM leaves name the symbol as the exchange writes it,
+//   on the side the exchange serves (Last); the first start's three charts share symbol
+//   channel 1, so all three follow the left one;
 // - a symbol the feed does not know leaves the chart empty and says so in the program's log
 //   at once, rather than waiting for ever.
 //
@@ -86,7 +87,11 @@ bool tst_simulatedquotebar::leftChartShowsBars(const QString &picture, QString *
     const bool shown = QTest::qWaitFor([&] {
         const QImage shot = m_desktop.grab();
         const QVector<QRect> tiles = e2e::chartTiles(shot);
-        return tiles.size() == 3 && e2e::barsShown(shot, e2e::plotArea(tiles.first()), why);
+        if (tiles.size() != 3) {
+            *why = QStringLiteral("the screen does not show the three first-start charts");
+            return false;
+        }
+        return e2e::barsShown(shot, e2e::plotArea(tiles.first()), why);
     }, testsupport::scaledMs(20000));
     e2e::keepPicture(m_desktop.lastPicture(), shown ? picture : QStringLiteral("simulated-quotebar-failed.png"));
     return shown;
@@ -151,15 +156,17 @@ void tst_simulatedquotebar::chartFileKeepsTheExchangesSpelling()
     const QStringList names = workspaces.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCOMPARE(names.size(), 1);
     const QDir workspace(workspaces.filePath(names.first()));
+    // The three charts of the first start share symbol channel 1: the other two followed the
+    // left one to every symbol it was given, the last Bitfinex's.
     QStringList bitfinex;
     for (const QString &file : workspace.entryList({QStringLiteral("*.chart")}, QDir::Files, QDir::Name)) {
         QSettings chart(workspace.filePath(file), QSettings::IniFormat);
-        if (chart.value(QStringLiteral("chart/dataFeed")).toString() != QLatin1String("BITFINEX"))
-            continue;
+        QCOMPARE(chart.value(QStringLiteral("chart/dataFeed")).toString(), QStringLiteral("BITFINEX"));
         bitfinex << chart.value(QStringLiteral("chart/symbol")).toString();
         QCOMPARE(chart.value(QStringLiteral("chart/bidAskSide")).toInt(), 3);
     }
-    QCOMPARE(bitfinex, QStringList{QStringLiteral("tBTCUSD")});
+    const QString exchanges = QStringLiteral("tBTCUSD");
+    QCOMPARE(bitfinex, (QStringList{exchanges, exchanges, exchanges}));
 }
 
 void tst_simulatedquotebar::cleanupTestCase()
