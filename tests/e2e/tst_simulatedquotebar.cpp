@@ -37,6 +37,9 @@ private:
     void command(const QString &text);
     // How many history requests of the simulator's HTTP server hold the text in their path.
     int historyRequests(const QString &pathPart) const;
+    // Waits until a history request holds the text in its path, more than `before` of them;
+    // else keeps the screen's picture and says which paths were asked for since.
+    bool historyAsked(const QString &pathPart, int before, QString *why);
     // Waits until the left chart shows bars; keeps the picture under the name either way.
     bool leftChartShowsBars(const QString &picture, QString *why);
 
@@ -82,6 +85,22 @@ int tst_simulatedquotebar::historyRequests(const QString &pathPart) const
     return count;
 }
 
+bool tst_simulatedquotebar::historyAsked(const QString &pathPart, int before, QString *why)
+{
+    const int requestsBefore = m_desktop.exchange().http()->requests().size();
+    if (QTest::qWaitFor([&] { return historyRequests(pathPart) > before; }, testsupport::scaledMs(20000)))
+        return true;
+    QStringList paths;
+    const QList<LoopbackHttpServer::Request> requests = m_desktop.exchange().http()->requests();
+    for (int i = requestsBefore; i < requests.size(); ++i)
+        paths << requests.at(i).path;
+    (void)m_desktop.grab();
+    e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-quotebar-failed.png"));
+    *why = QStringLiteral("no history of %1 was asked of the simulator; meanwhile: %2")
+               .arg(pathPart, paths.isEmpty() ? QStringLiteral("nothing") : paths.join(QStringLiteral(", ")));
+    return false;
+}
+
 bool tst_simulatedquotebar::leftChartShowsBars(const QString &picture, QString *why)
 {
     const bool shown = QTest::qWaitFor([&] {
@@ -101,10 +120,8 @@ void tst_simulatedquotebar::lowerCaseGeminiSymbolLoads()
 {
     // Gemini writes its pairs in lower case and takes their history from Cryptowatch.
     command(QStringLiteral("s gemini:ethusd"));
-    QVERIFY2(QTest::qWaitFor([&] { return historyRequests(QStringLiteral("/markets/gemini/ethusd/")) > 0; },
-                             testsupport::scaledMs(20000)),
-             "no history of ethusd was asked of the simulator");
     QString why;
+    QVERIFY2(historyAsked(QStringLiteral("/markets/gemini/ethusd/"), 0, &why), qPrintable(why));
     QVERIFY2(leftChartShowsBars(QStringLiteral("simulated-quotebar-gemini.png"), &why), qPrintable(why));
 }
 
@@ -141,10 +158,8 @@ void tst_simulatedquotebar::mixedCaseSymbolLoads()
     QFETCH(QString, symbol);
     const int before = historyRequests(QLatin1Char(':') + symbol + QLatin1Char('/'));
     command(typed);
-    QVERIFY2(QTest::qWaitFor([&] { return historyRequests(QLatin1Char(':') + symbol + QLatin1Char('/')) > before; },
-                             testsupport::scaledMs(20000)),
-             qPrintable(QStringLiteral("no history of %1 was asked of the simulator").arg(symbol)));
     QString why;
+    QVERIFY2(historyAsked(QLatin1Char(':') + symbol + QLatin1Char('/'), before, &why), qPrintable(why));
     QVERIFY2(leftChartShowsBars(QStringLiteral("simulated-quotebar-bitfinex.png"), &why), qPrintable(why));
 }
 
