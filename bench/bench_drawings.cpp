@@ -2,6 +2,13 @@
 // ones in view, as a chart opens), bare and carrying 1,000 drawings of every type the
 // factory builds, spread over the whole series as a user's drawings of months would be.
 //
+// Two scenes, each measured bare and with the drawings:
+// - walk: the benchmarks' free random walk (pricewalk.h). It drifts far over 50,000 bars, so
+//   most old drawings lie above or below the prices in view.
+// - revisiting: the walk that keeps coming back through the same levels (revisitingWalk), as
+//   a market in a range does: every drawing's prices lie in the band of the view, so old
+//   horizontal lines, zones, levels, rays and extended lines cross today's pane.
+//
 // - FullRepaint: the whole pane painted into a QImage. Goal: with drawings at most 1.5x
 //   the bare pane.
 // - CanvasReplot: the shown pane replots itself, as a scroll or zoom makes it: the canvas'
@@ -13,7 +20,7 @@
 //   redraws that strip into the canvas' backing store and flushes it. Measured from the
 //   write to the series to the end of that paint cycle. The price line is off, as a chart
 //   opens by default; with it on, a tick also redraws the rows it leaves and reaches.
-//   Goal: at most 1.5x the bare pane.
+//   Goal: at most 1.5x the bare pane, on both scenes.
 //
 // Drawings out of view must cost next to nothing: they map their few points and are
 // clipped, and none of them recomputes on a tick.
@@ -49,6 +56,13 @@ constexpr int kWidth = 1600;
 constexpr int kHeight = 900;
 constexpr int kBars = 50000;
 
+enum class Scene { Walk, Revisiting };
+
+TACandles sceneBars(Scene scene)
+{
+    return scene == Scene::Walk ? benchbars::priceWalk(kBars) : benchbars::revisitingWalk(kBars);
+}
+
 // Every type with a drawing class (0-5, 9-39), as the factory knows them.
 QVector<int> drawingTypes(DrawingFactory *factory)
 {
@@ -74,10 +88,10 @@ struct Chart
     QwtPlotRenderer renderer;
     int tick = 0;
 
-    explicit Chart(int drawings)
+    Chart(Scene scene, int drawings)
         : bars(series.bars())
     {
-        series.reset(benchbars::priceWalk(kBars));
+        series.reset(sceneBars(scene));
         plot.setAutoReplot(false);
         plot.setColorScheme(ChartColorScheme(6));
         installDrawingTools(&plot);
@@ -126,6 +140,28 @@ struct Chart
         return int(view.upperBound() - view.lowerBound());
     }
 
+    // How many drawings have their anchors' price range overlap the prices in view: those
+    // whose horizontal parts (lines, levels, zones) can cross the pane.
+    int drawingsAcrossView() const
+    {
+        const QwtScaleDiv prices = plot.axisScaleDiv(QwtPlot::yRight);
+        const double low = qMin(prices.lowerBound(), prices.upperBound());
+        const double high = qMax(prices.lowerBound(), prices.upperBound());
+        int across = 0;
+        const int spacing = (kBars - 40) / qMax(plot.drawings().size(), 1);
+        for (int i = 0; i < plot.drawings().size(); ++i) {
+            double lowest = bars.low.at(i * spacing);
+            double highest = bars.high.at(i * spacing);
+            for (int k = 1; k < 7; ++k) {
+                lowest = qMin(lowest, bars.low.at(i * spacing + 3 * k));
+                highest = qMax(highest, bars.high.at(i * spacing + 3 * k));
+            }
+            if (highest >= low && lowest <= high)
+                ++across;
+        }
+        return across;
+    }
+
     void paint()
     {
         QPainter painter(&image);
@@ -157,37 +193,44 @@ struct Chart
     }
 };
 
-void BM_FullRepaint(benchmark::State &state)
+void count(benchmark::State &state, const Chart &chart)
 {
-    Chart chart(int(state.range(0)));
+    state.counters["drawings"] = double(chart.plot.drawings().size());
+    state.counters["across"] = double(chart.drawingsAcrossView());
+    state.counters["bars"] = chart.barsInView();
+}
+
+void BM_FullRepaint(benchmark::State &state, Scene scene)
+{
+    Chart chart(scene, int(state.range(0)));
     for (auto _ : state)
         chart.paint();
-    state.counters["drawings"] = double(chart.plot.drawings().size());
-    state.counters["bars"] = chart.barsInView();
+    count(state, chart);
 }
 
-void BM_CanvasReplot(benchmark::State &state)
+void BM_CanvasReplot(benchmark::State &state, Scene scene)
 {
-    Chart chart(int(state.range(0)));
+    Chart chart(scene, int(state.range(0)));
     for (auto _ : state)
         chart.replot();
-    state.counters["drawings"] = double(chart.plot.drawings().size());
-    state.counters["bars"] = chart.barsInView();
+    count(state, chart);
 }
 
-void BM_LiveTick(benchmark::State &state)
+void BM_LiveTick(benchmark::State &state, Scene scene)
 {
-    Chart chart(int(state.range(0)));
+    Chart chart(scene, int(state.range(0)));
     for (auto _ : state)
         chart.livePrice();
-    state.counters["drawings"] = double(chart.plot.drawings().size());
-    state.counters["bars"] = chart.barsInView();
+    count(state, chart);
 }
 
 } // namespace
 
-BENCHMARK(BM_FullRepaint)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CanvasReplot)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LiveTick)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FullRepaint, walk, Scene::Walk)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FullRepaint, revisiting, Scene::Revisiting)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CanvasReplot, walk, Scene::Walk)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CanvasReplot, revisiting, Scene::Revisiting)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LiveTick, walk, Scene::Walk)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LiveTick, revisiting, Scene::Revisiting)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 ORVANE_GUI_BENCHMARK_MAIN()

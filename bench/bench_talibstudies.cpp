@@ -5,13 +5,17 @@
 //   through TA-Lib's own entry points into buffers of their own. Goal: the pane costs at most
 //   1.2x the direct call.
 // - LiveTick: a 1600 x 900 chart window of 50,000 one-minute bars with three TA-Lib studies
-//   (SMA 50 over the prices, RSI 14 and MACD panes); one live price inside the last bar
-//   through feed, mediator and stream until the repaint it causes has finished, on the
-//   steady climb (LiveTick) and on the price walk (LiveTickWalk). Goal: under 2 ms.
+//   (SMA 50 over the prices, RSI 14 and MACD panes) added to the shown window as a user adds
+//   them, so each pane has the height a user sees (the label lists them); one live price
+//   inside the last bar through feed, mediator and stream until the repaint it causes has
+//   finished, on the steady climb (LiveTick) and on the price walk (LiveTickWalk). Goal:
+//   under 2 ms.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QSplitter>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -90,6 +94,17 @@ void BM_Direct(benchmark::State &state, const std::string &name)
     state.SetItemsProcessed(state.iterations() * kMillion);
 }
 
+// The heights of the chart's panes, price pane first, as the label of a figure.
+std::string paneHeights(const QTAChartChart &chart)
+{
+    QStringList heights;
+    if (const auto *panes = chart.findChild<QSplitter *>()) {
+        for (int height : panes->sizes())
+            heights << QString::number(height);
+    }
+    return QStringLiteral("pane heights %1").arg(heights.join(QLatin1Char('/'))).toStdString();
+}
+
 void addThreeStudies(QTAChartChart *target)
 {
     target->addOverlayIndicator(new TaLibIndicatorPlot(QStringLiteral("SMA"), attributes({50})));
@@ -113,6 +128,7 @@ void BM_LiveTick(benchmark::State &state)
     for (auto _ : state)
         benchchart::pushTick(rig, count, ++tick);
     state.counters["bars"] = double(count);
+    state.SetLabel(paneHeights(*chart));
 }
 
 // On the price walk; the live prices stay within about a bar's usual move of its close.
@@ -132,6 +148,7 @@ void BM_LiveTickWalk(benchmark::State &state)
     for (auto _ : state)
         benchchart::pushTickAround(rig, close, close * benchbars::kBarVolatility / 4.0, ++tick);
     state.counters["bars"] = double(count);
+    state.SetLabel(paneHeights(*chart));
 }
 
 } // namespace

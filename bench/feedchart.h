@@ -1,9 +1,10 @@
 #pragma once
 
 // The live-tick benchmarks' chart window: made on a candle stream rig's mediator, 1600 x 900,
-// its studies added by the caller before it loads, then shown on "m1" bars of the rig's symbol
-// and loaded with `count` one-minute bars through the fake feed; and one live price inside its
-// last bar, run until the repaint it causes has finished.
+// shown, its studies added by the caller to the shown window (as a user adds them, and as the
+// workspace restores a chart: each new pane takes its share of the shown height), then set to
+// "m1" bars of the rig's symbol and loaded with `count` one-minute bars through the fake feed;
+// and one live price inside its last bar, run until the repaint it causes has finished.
 
 #include <QApplication>
 #include <QString>
@@ -37,8 +38,8 @@ inline std::unique_ptr<QTAChartChart> openOnFeed(streamtest::CandleStreamRig &ri
     auto chart = std::make_unique<QTAChartChart>(nullptr, &rig.mediator, CandleStream::BarCountSource(), nullptr);
     chart->stream()->setMaximumBars(count);
     chart->resize(1600, 900);
-    addStudies(chart.get());
     chart->show();
+    addStudies(chart.get());
     chart->setInterval(QStringLiteral("m1"));
     chart->setChartSymbol(fx::ChartSymbol(kSymbol, rig.feed.feed()));
     settle();

@@ -30,9 +30,9 @@ double normal(quint64 &state)
     return std::sqrt(-2.0 * std::log(u)) * std::cos(2.0 * M_PI * v);
 }
 
-} // namespace
-
-TACandles priceWalk(int count, quint64 seed)
+// The bars of a walk whose log step is pulled towards the first price by `pull` of the
+// distance (0: the free geometric walk).
+TACandles walk(int count, quint64 seed, double pull)
 {
     TACandles c;
     c.reserve(count);
@@ -43,7 +43,7 @@ TACandles priceWalk(int count, quint64 seed)
         b.open = price;
         // A geometric step, so that the walk never reaches zero and a move is a share of
         // the price at any level.
-        b.close = price * std::exp(kBarVolatility * normal(state));
+        b.close = price * std::exp(pull * std::log(kFirstPrice / price) + kBarVolatility * normal(state));
         b.high = std::max(b.open, b.close) * (1.0 + 0.5 * kBarVolatility * std::fabs(normal(state)));
         b.low = std::min(b.open, b.close) * (1.0 - 0.5 * kBarVolatility * std::fabs(normal(state)));
         b.volume = std::round(1000.0 * std::exp(0.5 * normal(state)));
@@ -52,6 +52,18 @@ TACandles priceWalk(int count, quint64 seed)
         price = b.close;
     }
     return c;
+}
+
+} // namespace
+
+TACandles priceWalk(int count, quint64 seed)
+{
+    return walk(count, seed, 0.0);
+}
+
+TACandles revisitingWalk(int count, quint64 seed)
+{
+    return walk(count, seed, kRevisitPull);
 }
 
 } // namespace benchbars

@@ -25,4 +25,14 @@ constexpr double kBarVolatility = 0.004;
 
 TACandles priceWalk(int count, quint64 seed = 1);
 
+// The same bars on a walk that keeps coming back: each bar's step is pulled towards
+// kFirstPrice by kRevisitPull of the distance (in logarithms), so the price wanders with a
+// spread of about 6 % (where the pull and the steps balance; 50,000 bars of seed 1 close
+// between 81 and 123) and crosses the same levels again every few hundred bars, as a market
+// in a range does. Over a long series the whole
+// history lies in the band a recent view shows, so what a user drew months ago still
+// crosses today's pane.
+constexpr double kRevisitPull = 0.002;
+TACandles revisitingWalk(int count, quint64 seed = 1);
+
 } // namespace benchbars

@@ -171,9 +171,11 @@ void ChartStudies::followSeriesLater(IndicatorPlot *study)
     QPointer<BarSeries> series(m_series);
     QMetaObject::invokeMethod(
         this,
-        [guarded, series] {
-            if (guarded && series)
-                guarded->setBarSeries(series);
+        [this, guarded, series] {
+            if (!guarded || !series)
+                return;
+            guarded->setBarSeries(series);
+            emit studyFollowsSeries(guarded);
         },
         Qt::QueuedConnection);
 }

@@ -76,6 +76,8 @@ public:
 
 signals:
     void tabCloseRequested(int index);
+    // A study handed over by followSeriesLater has taken the series and computed its values.
+    void studyFollowsSeries(IndicatorPlot *study);
 
 private:
     void balanceHeights();

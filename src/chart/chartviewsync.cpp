@@ -89,7 +89,8 @@ void ChartViewSync::followPane(QTAChartPlot *pane)
 
 bool ChartViewSync::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease)
+    // A menu opened by a press takes its release: the pane hears no more of that press.
+    if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::ContextMenu)
         catchUpLater();
     return QObject::eventFilter(watched, event);
 }

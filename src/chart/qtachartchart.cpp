@@ -178,9 +178,10 @@ void QTAChartChart::construct(ITradingSession *session, CandleStream *stream)
     connect(m_stream, &CandleStream::symbolChanged, this, &QTAChartChart::onSymbolChanged);
     connect(m_stream, &CandleStream::samplesReset, m_activityIndicator, &ActivityIndicatorView::startAnimating);
     connect(m_stream, &CandleStream::samplesReset, m_dataTip, &DataTipWidget::refreshLastBar);
-    // Queued: a study is announced before it is taken out (or fully put in).
-    connect(this, &QTAChartChart::plotAdded, m_dataTip, &DataTipWidget::refreshRows, Qt::QueuedConnection);
-    connect(this, &QTAChartChart::overlayIndicatorAdded, m_dataTip, &DataTipWidget::refreshRows, Qt::QueuedConnection);
+    // A new study has values only once it follows the bars, which it does from the event loop
+    // after being announced: rows built at the announcement would read "n/a" under a pointer
+    // that stays still. Queued for a removal: it is announced before the study is taken out.
+    connect(m_studies, &ChartStudies::studyFollowsSeries, m_dataTip, &DataTipWidget::refreshRows);
     connect(this, &QTAChartChart::removingIndicator, m_dataTip, &DataTipWidget::refreshRows, Qt::QueuedConnection);
     connect(m_stream, &CandleStream::samplesReset, this, [this] { showPriceLine(false); });
     connect(m_stream, &CandleStream::samplesLoaded, m_activityIndicator, &ActivityIndicatorView::stopAnimating);

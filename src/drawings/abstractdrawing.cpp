@@ -653,6 +653,10 @@ void AbstractDrawing::drawPlotPath(QPainter *painter, const QwtScaleMap &xMap, c
     // Cutting a path to the canvas closes it; an open line keeps its own form when it
     // already lies within the canvas.
     const QPainterPath clipped = canvas.contains(mapped) ? mapped : mapped.intersected(canvas);
+    // A shape squeezed to one point (two anchors on one spot) has nothing to fill, and its
+    // stroke shows nothing where it would break a printed page.
+    if (clipped.isEmpty() || (clipped.boundingRect().size().isNull() && strokesNothingAtAPoint(painter)))
+        return;
     painter->save();
     painter->setBrush((m_attributes & Filled) ? brush() : QBrush(Qt::NoBrush));
     QwtPainter::drawPath(painter, clipped);

@@ -168,10 +168,30 @@ void drawUprightRun(QPainter *painter, const QVector<QLineF> &lines, double top,
 
 } // namespace
 
-void drawCanvasLines(QPainter *painter, const QVector<QLineF> &lines)
+bool strokesNothingAtAPoint(const QPainter *painter)
 {
-    if (!painter || lines.isEmpty())
+    const QPaintEngine *engine = painter ? painter->paintEngine() : nullptr;
+    if (!engine || engine->type() != QPaintEngine::Pdf)
+        return false;
+    const QPen pen = painter->pen();
+    if (pen.style() == Qt::NoPen)
+        return false;
+    const bool plain = !pen.isCosmetic() && pen.widthF() > 0.0 && pen.brush().style() == Qt::SolidPattern
+                       && pen.brush().isOpaque() && painter->opacity() >= 1.0;
+    return !plain;
+}
+
+void drawCanvasLines(QPainter *painter, const QVector<QLineF> &given)
+{
+    if (!painter || given.isEmpty())
         return;
+    QVector<QLineF> lines = given;
+    if (strokesNothingAtAPoint(painter)) {
+        lines.erase(std::remove_if(lines.begin(), lines.end(), [](const QLineF &line) { return line.p1() == line.p2(); }),
+                    lines.end());
+        if (lines.isEmpty())
+            return;
+    }
     if (thinRasterPen(painter)) {
         double top = 0.0;
         double bottom = 0.0;

@@ -20,4 +20,12 @@ namespace drawingobjects {
 
 void drawCanvasLines(QPainter *painter, const QVector<QLineF> &lines);
 
+// Whether a stroke of a shape without extent (a line from a point to itself, a path that
+// stays on one point) shows nothing on this painter but would be written as a broken path:
+// Qt's PDF writer (printing, PDF export) strokes a translucent, faded or cosmetic pen as an
+// outline that it fills, the outline of such a shape is empty, and it writes a closepath with
+// no path before it, which PDF readers refuse. A raster painter, and the PDF writer with a
+// plain pen, draw the pen's cap at the point instead; there the stroke stays.
+bool strokesNothingAtAPoint(const QPainter *painter);
+
 } // namespace drawingobjects

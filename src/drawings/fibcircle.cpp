@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "drawings/canvaslines.h"
 #include "drawings/drawinggeometry.h"
 #include "plot/clampedround.h"
 
@@ -81,6 +82,10 @@ void FibCircle::drawCurve(QPainter *painter, int, const QwtScaleMap &xMap, const
             if (!canvas.contains(path))
                 path = path.intersected(canvas);
         }
+        // A circle of no radius (both anchors on one spot, or level 0) is a point: nothing to
+        // show, and a broken path on a printed page.
+        if (path.isEmpty() || (path.boundingRect().size().isNull() && strokesNothingAtAPoint(painter)))
+            continue;
         QwtPainter::drawPath(painter, path);
     }
     painter->restore();

@@ -5,6 +5,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QTextDocument>
+#include <QtMath>
 
 #include "news/rssfeedmodel.h"
 
@@ -94,7 +95,12 @@ QSize RssItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
 {
     ResourcelessDocument document;
     setupDocument(document, index, m_activeIndex.isValid() && m_activeIndex == index, option.rect.width());
-    return QSize(int(document.idealWidth()), int(document.size().height()));
+    // The document's own size at the width given, never the narrower width its lines need:
+    // the view asks again for an item's height at the widest hint it was given, and text laid
+    // out a fraction of a pixel narrower wraps once more, making the expanded item taller than
+    // its place in the list and laying it over the next item's title.
+    const QSizeF size = document.size();
+    return QSize(qCeil(size.width()), qCeil(size.height()));
 }
 
 void RssItemDelegate::setActiveIndex(const QModelIndex &index)

@@ -529,6 +529,10 @@ bool QTAChartPlot::eventFilter(QObject *watched, QEvent *event)
             // Moves too: a release that went elsewhere (a dialog opened by the press) is not
             // taken for a button held for good.
             m_heldButtons = static_cast<QMouseEvent *>(event)->buttons();
+        } else if (type == QEvent::ContextMenu) {
+            // The menu a press opens takes its release: were the press taken for a button
+            // still held, the view would hold still until the pointer next moved on the canvas.
+            m_heldButtons = Qt::NoButton;
         } else if (type == QEvent::FocusOut) {
             // Keys no longer reach the canvas, Escape among them: a pick left waiting for its
             // next click would stay on the chart with no way to end it. A drag keeps going

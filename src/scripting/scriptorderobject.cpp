@@ -2,10 +2,14 @@
 
 #include <QDateTime>
 #include <QJSEngine>
+#include <QLocale>
 #include <QPersistentModelIndex>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
+#include "broker/session/amountbounds.h"
 #include "broker/session/offertableproxymodel.h"
 #include "broker/session/orderrequestmanager.h"
 #include "broker/session/qforexconnect.h"
@@ -71,6 +75,43 @@ void ScriptOrderObject::sendOrThrow(const std::function<void(OrderRequestManager
         engine->throwError(QStringLiteral("Order: %1").arg(refusal));
 }
 
+bool ScriptOrderObject::wholeUnits(double amount, int *units) const
+{
+    // A script's number is a double; the engine's own conversion to int wraps it modulo 2^32
+    // (2^32 + 1000 would become 1000, past every bound), and a fraction would be cut off.
+    // Only a whole number an int holds becomes units: the builder then asks its sign and the
+    // broker's bounds as for every request. The refusal's words are those of every order window.
+    if (std::isfinite(amount) && amount == std::trunc(amount) && amount >= std::numeric_limits<int>::min()
+        && amount <= std::numeric_limits<int>::max()) {
+        *units = int(amount);
+        return true;
+    }
+    // Not finite, or beyond an int either way: the words of the tickets' own check.
+    QString why = AmountBounds().refusal(amount);
+    if (why.isEmpty())
+        why = tr("The amount %1 is not a whole number of units. Nothing was sent.")
+                  .arg(QLocale().toString(amount, 'f', QLocale::FloatingPointShortest));
+    if (QJSEngine *engine = qjsEngine(this))
+        engine->throwError(QStringLiteral("Order: %1").arg(why));
+    return false;
+}
+
+bool ScriptOrderObject::wholePips(double pips, const QString &name, int *whole) const
+{
+    if (std::isfinite(pips) && pips == std::trunc(pips) && pips >= std::numeric_limits<int>::min()
+        && pips <= std::numeric_limits<int>::max()) {
+        *whole = int(pips);
+        return true;
+    }
+    const QString why = std::isfinite(pips)
+        ? tr("The %1 peg of %2 pips is not a whole number of pips an order can carry. Nothing was sent.")
+              .arg(name, QLocale().toString(pips, 'f', QLocale::FloatingPointShortest))
+        : tr("The %1 peg is not a number. Nothing was sent.").arg(name);
+    if (QJSEngine *engine = qjsEngine(this))
+        engine->throwError(QStringLiteral("Order: %1").arg(why));
+    return false;
+}
+
 // Every slot with a side asks this first: a refused side sends nothing, and neither does a
 // call whose arguments the engine read after the script was stopped.
 bool ScriptOrderObject::canSend(BuySell buySide) const
@@ -78,88 +119,97 @@ bool ScriptOrderObject::canSend(BuySell buySide) const
     return buySide != cxdata::trading::BuySellNotSet && m_orderRequestManager && !scriptInterrupted(this);
 }
 
-void ScriptOrderObject::createTrueMarketOrder(QString symbol, QString accountID, int amount, QString buySell,
+void ScriptOrderObject::createTrueMarketOrder(QString symbol, QString accountID, double amount, QString buySell,
                                               double stopRate, double limitRate, QString timeInForce)
 {
     const BuySell buySide = side(buySell);
-    if (!canSend(buySide))
+    int units = 0;
+    if (!canSend(buySide) || !wholeUnits(amount, &units))
         return;
     sendOrThrow([&](OrderRequestManager *orders) {
-        orders->createTrueMarketOrder(offerId(symbol), latin1(accountID), amount, buySide, stopRate, limitRate,
+        orders->createTrueMarketOrder(offerId(symbol), latin1(accountID), units, buySide, stopRate, limitRate,
                                       latin1(timeInForce), QDateTime());
     });
 }
 
-void ScriptOrderObject::createTrueMarketOrder(QString symbol, QString accountID, int amount, QString buySell,
+void ScriptOrderObject::createTrueMarketOrder(QString symbol, QString accountID, double amount, QString buySell,
                                               double stopRate, double limitRate)
 {
     createTrueMarketOrder(symbol, accountID, amount, buySell, stopRate, limitRate, QString());
 }
 
-void ScriptOrderObject::createTrueMarketOrderPegged(QString symbol, QString accountID, int amount, QString buySell,
-                                                    int stopPips, int limitPips, QString timeInForce)
+void ScriptOrderObject::createTrueMarketOrderPegged(QString symbol, QString accountID, double amount, QString buySell,
+                                                    double stopPips, double limitPips, QString timeInForce)
 {
     const BuySell buySide = side(buySell);
-    if (!canSend(buySide))
+    int units = 0;
+    int stop = 0;
+    int limit = 0;
+    if (!canSend(buySide) || !wholeUnits(amount, &units) || !wholePips(stopPips, tr("stop"), &stop)
+        || !wholePips(limitPips, tr("limit"), &limit))
         return;
     sendOrThrow([&](OrderRequestManager *orders) {
-        orders->createTrueMarketOrder(offerId(symbol), latin1(accountID), amount, buySide, stopPips, limitPips,
+        orders->createTrueMarketOrder(offerId(symbol), latin1(accountID), units, buySide, stop, limit,
                                       latin1(timeInForce));
     });
 }
 
-void ScriptOrderObject::createTrueMarketOrderPegged(QString symbol, QString accountID, int amount, QString buySell,
-                                                    int stopPips, int limitPips)
+void ScriptOrderObject::createTrueMarketOrderPegged(QString symbol, QString accountID, double amount, QString buySell,
+                                                    double stopPips, double limitPips)
 {
     createTrueMarketOrderPegged(symbol, accountID, amount, buySell, stopPips, limitPips, QString());
 }
 
-void ScriptOrderObject::createMarketCloseOrder(QString symbol, QString accountId, QString tradeId, int amount,
+void ScriptOrderObject::createMarketCloseOrder(QString symbol, QString accountId, QString tradeId, double amount,
                                                double rate, QString buySell)
 {
     const BuySell buySide = side(buySell);
-    if (!canSend(buySide))
+    int units = 0;
+    if (!canSend(buySide) || !wholeUnits(amount, &units))
         return;
     sendOrThrow([&](OrderRequestManager *orders) {
-        orders->createMarketCloseOrder(offerId(symbol), latin1(accountId), latin1(tradeId), amount, rate, buySide);
+        orders->createMarketCloseOrder(offerId(symbol), latin1(accountId), latin1(tradeId), units, rate, buySide);
     });
 }
 
-void ScriptOrderObject::createStopLimitOrder(QString symbol, QString accountId, QString tradeId, int amount,
+void ScriptOrderObject::createStopLimitOrder(QString symbol, QString accountId, QString tradeId, double amount,
                                              double rate, QString buySell, QString orderType)
 {
     const BuySell buySide = side(buySell);
-    if (!canSend(buySide))
+    int units = 0;
+    if (!canSend(buySide) || !wholeUnits(amount, &units))
         return;
     sendOrThrow([&](OrderRequestManager *orders) {
-        orders->createStopLimitOrder(offerId(symbol), latin1(accountId), latin1(tradeId), amount, rate, buySide,
+        orders->createStopLimitOrder(offerId(symbol), latin1(accountId), latin1(tradeId), units, rate, buySide,
                                      latin1(orderType));
     });
 }
 
-void ScriptOrderObject::editOrder(QString orderId, QString accountId, int amount, double rate)
+void ScriptOrderObject::editOrder(QString orderId, QString accountId, double amount, double rate)
 {
-    if (m_orderRequestManager && !scriptInterrupted(this))
+    int units = 0;
+    if (m_orderRequestManager && !scriptInterrupted(this) && wholeUnits(amount, &units))
         sendOrThrow([&](OrderRequestManager *orders) {
-            orders->editOrder(latin1(orderId), latin1(accountId), amount, rate);
+            orders->editOrder(latin1(orderId), latin1(accountId), units, rate);
         });
 }
 
-void ScriptOrderObject::createEntryLimitStopOrder(QString symbol, QString accountID, int amount, double rate,
+void ScriptOrderObject::createEntryLimitStopOrder(QString symbol, QString accountID, double amount, double rate,
                                                   QString buySell, QString orderType, double stopRate,
                                                   double limitRate, QString timeInForce)
 {
     const BuySell buySide = side(buySell);
-    if (!canSend(buySide))
+    int units = 0;
+    if (!canSend(buySide) || !wholeUnits(amount, &units))
         return;
     // The builder takes the time in force before the two rates.
     sendOrThrow([&](OrderRequestManager *orders) {
-        orders->createEntryLimitStopOrder(offerId(symbol), latin1(accountID), amount, rate, buySide, latin1(orderType),
+        orders->createEntryLimitStopOrder(offerId(symbol), latin1(accountID), units, rate, buySide, latin1(orderType),
                                           latin1(timeInForce), stopRate, limitRate, QDateTime());
     });
 }
 
-void ScriptOrderObject::createEntryLimitStopOrder(QString symbol, QString accountID, int amount, double rate,
+void ScriptOrderObject::createEntryLimitStopOrder(QString symbol, QString accountID, double amount, double rate,
                                                   QString buySell, QString orderType, double stopRate,
                                                   double limitRate)
 {
@@ -174,50 +224,53 @@ void ScriptOrderObject::deleteOrder(QString orderID, QString accountID)
         });
 }
 
-void ScriptOrderObject::createRangeOrder(QString symbol, QString accountID, int amount, double rateMin,
+void ScriptOrderObject::createRangeOrder(QString symbol, QString accountID, double amount, double rateMin,
                                          double rateMax, QString buySell, double stopRate, double limitRate,
                                          QString timeInForce)
 {
     const BuySell buySide = side(buySell);
-    if (!canSend(buySide))
+    int units = 0;
+    if (!canSend(buySide) || !wholeUnits(amount, &units))
         return;
     sendOrThrow([&](OrderRequestManager *orders) {
-        orders->createRangeOrder(offerId(symbol), latin1(accountID), amount, rateMin, rateMax, buySide, stopRate,
+        orders->createRangeOrder(offerId(symbol), latin1(accountID), units, rateMin, rateMax, buySide, stopRate,
                                  limitRate, latin1(timeInForce));
     });
 }
 
-void ScriptOrderObject::createRangeOrder(QString symbol, QString accountID, int amount, double rateMin,
+void ScriptOrderObject::createRangeOrder(QString symbol, QString accountID, double amount, double rateMin,
                                          double rateMax, QString buySell, double stopRate, double limitRate)
 {
     createRangeOrder(symbol, accountID, amount, rateMin, rateMax, buySell, stopRate, limitRate, QString());
 }
 
-void ScriptOrderObject::createRangeCloseOrder(QString symbol, QString accountID, QString tradeID, int amount,
+void ScriptOrderObject::createRangeCloseOrder(QString symbol, QString accountID, QString tradeID, double amount,
                                               double rateMin, double rateMax, QString buySell, QString timeInForce)
 {
     const BuySell buySide = side(buySell);
-    if (!canSend(buySide))
+    int units = 0;
+    if (!canSend(buySide) || !wholeUnits(amount, &units))
         return;
     sendOrThrow([&](OrderRequestManager *orders) {
-        orders->createRangeCloseOrder(offerId(symbol), latin1(accountID), latin1(tradeID), amount, rateMin, rateMax,
+        orders->createRangeCloseOrder(offerId(symbol), latin1(accountID), latin1(tradeID), units, rateMin, rateMax,
                                       buySide, latin1(timeInForce));
     });
 }
 
-void ScriptOrderObject::createRangeCloseOrder(QString symbol, QString accountID, QString tradeID, int amount,
+void ScriptOrderObject::createRangeCloseOrder(QString symbol, QString accountID, QString tradeID, double amount,
                                               double rateMin, double rateMax, QString buySell)
 {
     createRangeCloseOrder(symbol, accountID, tradeID, amount, rateMin, rateMax, buySell, QString());
 }
 
-void ScriptOrderObject::createTrueMarketCloseOrder(QString symbol, QString accountID, QString tradeID, int amount,
+void ScriptOrderObject::createTrueMarketCloseOrder(QString symbol, QString accountID, QString tradeID, double amount,
                                                    QString buySell)
 {
     const BuySell buySide = side(buySell);
-    if (!canSend(buySide))
+    int units = 0;
+    if (!canSend(buySide) || !wholeUnits(amount, &units))
         return;
     sendOrThrow([&](OrderRequestManager *orders) {
-        orders->createTrueMarketCloseOrder(offerId(symbol), latin1(accountID), latin1(tradeID), amount, buySide);
+        orders->createTrueMarketCloseOrder(offerId(symbol), latin1(accountID), latin1(tradeID), units, buySide);
     });
 }

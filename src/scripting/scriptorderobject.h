@@ -8,9 +8,12 @@
 //
 // The side must be "B" (buy) or "S" (sell). Any other text throws a TypeError in the script
 // and sends nothing: the broker's own code would turn an unknown side into a sell, so "b" or
-// "buy" would otherwise open the opposite position. A request the builder refuses (a rate
-// that is no number, an amount outside the broker's trading settings) throws an Error in the
-// script that says why; nothing of it was sent.
+// "buy" would otherwise open the opposite position. Amounts come in as the script's numbers
+// (doubles): one that is no finite whole number, or too large for the builder's integer,
+// throws an Error before anything is converted, so 2^32 + 1000 never passes as 1000; the
+// pegs' pips are taken whole the same way, so 2^32 - 25 never passes as -25. A
+// request the builder refuses (a rate that is no number, an amount outside the broker's
+// trading settings) throws an Error in the script that says why; nothing of it was sent.
 //
 // Nothing is sent either once the calling script has been stopped at its time limit: the
 // engine still calls the slot, with arguments it could no longer read (an amount whose valueOf
@@ -35,33 +38,33 @@ public:
     explicit ScriptOrderObject(OrderRequestManager *orderRequestManager, QObject *parent = nullptr);
 
 public slots:
-    void createTrueMarketOrder(QString symbol, QString accountID, int amount, QString buySell, double stopRate,
+    void createTrueMarketOrder(QString symbol, QString accountID, double amount, QString buySell, double stopRate,
                                double limitRate, QString timeInForce);
-    void createTrueMarketOrder(QString symbol, QString accountID, int amount, QString buySell, double stopRate,
+    void createTrueMarketOrder(QString symbol, QString accountID, double amount, QString buySell, double stopRate,
                                double limitRate);
-    void createTrueMarketOrderPegged(QString symbol, QString accountID, int amount, QString buySell, int stopPips,
-                                     int limitPips, QString timeInForce);
-    void createTrueMarketOrderPegged(QString symbol, QString accountID, int amount, QString buySell, int stopPips,
-                                     int limitPips);
-    void createMarketCloseOrder(QString symbol, QString accountId, QString tradeId, int amount, double rate,
+    void createTrueMarketOrderPegged(QString symbol, QString accountID, double amount, QString buySell,
+                                     double stopPips, double limitPips, QString timeInForce);
+    void createTrueMarketOrderPegged(QString symbol, QString accountID, double amount, QString buySell,
+                                     double stopPips, double limitPips);
+    void createMarketCloseOrder(QString symbol, QString accountId, QString tradeId, double amount, double rate,
                                 QString buySell);
-    void createStopLimitOrder(QString symbol, QString accountId, QString tradeId, int amount, double rate,
+    void createStopLimitOrder(QString symbol, QString accountId, QString tradeId, double amount, double rate,
                               QString buySell, QString orderType);
-    void editOrder(QString orderId, QString accountId, int amount, double rate);
-    void createEntryLimitStopOrder(QString symbol, QString accountID, int amount, double rate, QString buySell,
+    void editOrder(QString orderId, QString accountId, double amount, double rate);
+    void createEntryLimitStopOrder(QString symbol, QString accountID, double amount, double rate, QString buySell,
                                    QString orderType, double stopRate, double limitRate, QString timeInForce);
-    void createEntryLimitStopOrder(QString symbol, QString accountID, int amount, double rate, QString buySell,
+    void createEntryLimitStopOrder(QString symbol, QString accountID, double amount, double rate, QString buySell,
                                    QString orderType, double stopRate, double limitRate);
     void deleteOrder(QString orderID, QString accountID);
-    void createRangeOrder(QString symbol, QString accountID, int amount, double rateMin, double rateMax,
+    void createRangeOrder(QString symbol, QString accountID, double amount, double rateMin, double rateMax,
                           QString buySell, double stopRate, double limitRate, QString timeInForce);
-    void createRangeOrder(QString symbol, QString accountID, int amount, double rateMin, double rateMax,
+    void createRangeOrder(QString symbol, QString accountID, double amount, double rateMin, double rateMax,
                           QString buySell, double stopRate, double limitRate);
-    void createRangeCloseOrder(QString symbol, QString accountID, QString tradeID, int amount, double rateMin,
+    void createRangeCloseOrder(QString symbol, QString accountID, QString tradeID, double amount, double rateMin,
                                double rateMax, QString buySell, QString timeInForce);
-    void createRangeCloseOrder(QString symbol, QString accountID, QString tradeID, int amount, double rateMin,
+    void createRangeCloseOrder(QString symbol, QString accountID, QString tradeID, double amount, double rateMin,
                                double rateMax, QString buySell);
-    void createTrueMarketCloseOrder(QString symbol, QString accountID, QString tradeID, int amount, QString buySell);
+    void createTrueMarketCloseOrder(QString symbol, QString accountID, QString tradeID, double amount, QString buySell);
 
 private:
     // The broker's offer id of the instrument, or the name itself when no offer row shows it.
@@ -69,6 +72,11 @@ private:
     // Buy or Sell; anything else throws in the calling script and gives BuySellNotSet.
     cxdata::trading::BuySell side(const QString &buySell) const;
     bool canSend(cxdata::trading::BuySell buySide) const;
+    // The script's amount as whole units, taken from the number before any conversion to int;
+    // one that is no finite whole number within an int throws in the calling script.
+    bool wholeUnits(double amount, int *units) const;
+    // The same for a peg's pips (which may be negative); name says which peg in the refusal.
+    bool wholePips(double pips, const QString &name, int *whole) const;
     // Runs the builder's call; a refusal it reports throws in the calling script.
     void sendOrThrow(const std::function<void(OrderRequestManager *)> &send) const;
 

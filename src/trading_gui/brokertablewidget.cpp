@@ -4,14 +4,19 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QSortFilterProxyModel>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include "app/facade/appservices.h"
 #include "broker/session/qforexconnect.h"
 #include "trading_gui/fxcmbrokerwidgetfactory.h"
+#include "trading_gui/tradingcommandactions.h"
 #include "widgets/styleditemdelegate.h"
 #include "widgets/tableview.h"
 
@@ -22,10 +27,60 @@ BrokerTableWidget::BrokerTableWidget(QForexConnect *forexConnect, QSortFilterPro
     m_view->setModel(m_proxy);
     m_view->verticalHeader()->hide();
     m_view->setAlternatingRowColors(true);
-    auto *layout = new QHBoxLayout(this);
+    // The bar sits under the rows: shown or hidden, it moves none of them.
+    m_refusalBar = new QFrame(this);
+    m_refusalBar->setObjectName(QStringLiteral("refusalBar"));
+    m_refusalBar->setFrameShape(QFrame::StyledPanel);
+    m_refusalLabel = new QLabel(m_refusalBar);
+    m_refusalLabel->setObjectName(QStringLiteral("refusalLabel"));
+    m_refusalLabel->setTextFormat(Qt::PlainText);
+    m_refusalLabel->setWordWrap(true);
+    m_refusalLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_refusalLabel->setStyleSheet(QStringLiteral("color: rgb(255, 48, 18)"));
+    auto *close = new QToolButton(m_refusalBar);
+    close->setObjectName(QStringLiteral("closeRefusalBar"));
+    close->setAutoRaise(true);
+    close->setText(QStringLiteral("\u00d7"));
+    close->setToolTip(tr("Close"));
+    connect(close, &QToolButton::clicked, this, &BrokerTableWidget::clearRefusals);
+    auto *bar = new QHBoxLayout(m_refusalBar);
+    bar->setContentsMargins(4, 2, 2, 2);
+    bar->addWidget(m_refusalLabel, 1);
+    bar->addWidget(close, 0, Qt::AlignTop);
+    m_refusalBar->hide();
+
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(m_view);
+    layout->addWidget(m_refusalBar);
     setFocusProxy(m_view);
+}
+
+void BrokerTableWidget::showRefusalsOf(TradingCommandActions *commands)
+{
+    connect(commands, &TradingCommandActions::refused, this, &BrokerTableWidget::addRefusal);
+    connect(commands, &TradingCommandActions::sent, this, &BrokerTableWidget::clearRefusals);
+}
+
+QString BrokerTableWidget::refusalText() const
+{
+    return m_refusalBar->isHidden() ? QString() : m_refusalLabel->text();
+}
+
+void BrokerTableWidget::addRefusal(const QString &text)
+{
+    // A batch (close all, flatten) may be refused in several parts: each is said.
+    m_refusals << text;
+    m_refusalLabel->setText(m_refusals.join(QLatin1Char('\n')));
+    m_refusalBar->show();
+}
+
+void BrokerTableWidget::clearRefusals()
+{
+    m_refusals.clear();
+    m_refusalLabel->clear();
+    m_refusalBar->hide();
 }
 
 BrokerTableWidget::~BrokerTableWidget() = default;

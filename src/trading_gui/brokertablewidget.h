@@ -5,21 +5,26 @@
 // the broker's tables applies again, and for some a title that counts the rows. A model
 // reset shows every column again, so the hidden ones are hidden again after each reset;
 // widths and moves wait for the next table load. Each table says which model it shows,
-// which columns it hides and how it lays out the rest.
+// which columns it hides and how it lays out the rest. A table that sends commands says the
+// broker's refusal of them in a bar under its rows, so that no row moves under the pointer.
 
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include "marketdata/ibrokerwidgetfactory.h"
 
 class QAbstractItemModel;
 class QDialog;
+class QFrame;
+class QLabel;
 class QMenu;
 class QForexConnect;
 class QModelIndex;
 class QSortFilterProxyModel;
 class TableView;
+class TradingCommandActions;
 
 class BrokerTableWidget : public QWidget
 {
@@ -40,6 +45,9 @@ public:
     // The context menu of the row under a point of the view's viewport, owned by the
     // caller; null over no row and for tables without a menu. Right-clicks run it.
     virtual QMenu *createContextMenu(const QPoint &viewportPos);
+
+    // What the refusal bar under the rows says; empty while it is hidden.
+    QString refusalText() const;
 
 protected:
     // The proxy becomes the widget's child; its source is set by setupTable().
@@ -80,6 +88,9 @@ protected:
     // The id (data) and "accountId" of the action that sent the running slot; false when the
     // sender is no action.
     bool sentIds(QString *id, QString *accountId) const;
+    // The broker's refusals of what the commands sent show in the bar, one line each, until
+    // the trader closes it or the next command sends.
+    void showRefusalsOf(TradingCommandActions *commands);
 
 private slots:
     void tablesLoaded();
@@ -87,9 +98,15 @@ private slots:
     void updateWindowTitle();
 
 private:
+    void addRefusal(const QString &text);
+    void clearRefusals();
+
     QPointer<QForexConnect> m_forexConnect;
     QSortFilterProxyModel *m_proxy;
     TableView *m_view;
     QString m_titlePattern;
     BrokerWidgetFactoryPtr m_factory;
+    QFrame *m_refusalBar;
+    QLabel *m_refusalLabel;
+    QStringList m_refusals;
 };

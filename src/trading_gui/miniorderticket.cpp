@@ -25,6 +25,7 @@
 #include "core/inisave.h"
 #include "marketdata/symbollist.h"
 #include "trading_gui/quotebutton.h"
+#include "trading_gui/sentorders.h"
 #include "trading_gui/ticketmath.h"
 #include "trading_gui/wrongsidecheck.h"
 #include "widgets/linksymbol.h"
@@ -65,10 +66,12 @@ MiniOrderTicket::MiniOrderTicket(const BrokerWidgetFactoryPtr &factory, QForexCo
     connect(m_accounts, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MiniOrderTicket::updateRiskLabel);
     for (QSpinBox *box : {m_amount, m_stopLossPips, m_takeProfitPips})
         connect(box, QOverload<int>::of(&QSpinBox::valueChanged), this, &MiniOrderTicket::updateRiskLabel);
-    connect(m_amount, QOverload<int>::of(&QSpinBox::valueChanged), this, [this] {
-        if (m_amountRefused)
-            showError(QString());
-    });
+    // What the ticket said of the last order goes once the trader changes the next one: the
+    // risk line it covers then shows the new figures.
+    for (QSpinBox *box : {m_amount, m_stopLossPips, m_takeProfitPips})
+        connect(box, QOverload<int>::of(&QSpinBox::valueChanged), this, [this] { showError(QString()); });
+    m_sentOrders = new SentOrders(m_forexConnect, this);
+    connect(m_sentOrders, &SentOrders::refused, this, &MiniOrderTicket::showError);
     // The user's choice of an account; a reload's own changes of the combo box are not one.
     connect(m_accounts, QOverload<int>::of(&QComboBox::activated), this,
             [this] { m_accountId = m_accounts->currentText(); });
@@ -193,15 +196,21 @@ void MiniOrderTicket::buildForm()
     m_riskLabel->setObjectName(QStringLiteral("riskLabel"));
     m_riskLabel->setWordWrap(true);
     layout->addWidget(m_riskLabel);
+    // Why an order was not sent, or was refused, lies over the risk line and is no part of the
+    // layout: shown or hidden, it moves no button under the trader's pointer (a ticket that
+    // grew would put another control where the next click on Buy lands). What the line cannot
+    // hold is in its tool tip; a click puts the risk line back.
     m_errorLabel = new QLabel(this);
     m_errorLabel->setObjectName(QStringLiteral("errorLabel"));
     m_errorLabel->setWordWrap(true);
+    m_errorLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setStyleSheet(QStringLiteral("color: rgb(255, 48, 18)"));
+    m_errorLabel->setStyleSheet(QStringLiteral("color: rgb(255, 48, 18); background-color: palette(window)"));
     m_errorLabel->hide();
-    layout->addWidget(m_errorLabel);
+    m_errorLabel->installEventFilter(this);
+    m_riskLabel->installEventFilter(this);
 
-    for (QLabel *label : {m_high, m_low, m_lastUpdateTime, m_lastUpdateDate, m_riskLabel})
+    for (QLabel *label : {m_high, m_low, m_lastUpdateTime, m_lastUpdateDate, m_riskLabel, m_errorLabel})
         label->setFont(scaledFont(0.8, 8));
     m_instrument->setFont(scaledFont(1.4, 14));
 
@@ -370,7 +379,6 @@ void MiniOrderTicket::sendMarketOrder(cxdata::trading::BuySell side)
         AmountBounds::of(m_forexConnect->session(), cell(m_offerRow, Offer::instrument).toString().toLatin1(), accountId)
             .refusal(units);
     showError(refusal);
-    m_amountRefused = !refusal.isEmpty();
     if (!refusal.isEmpty() || !m_forexConnect->isConnected())
         return;
     // The pip boxes take no negative distance, so the pegs lie on the right side; asked all the
@@ -384,20 +392,31 @@ void MiniOrderTicket::sendMarketOrder(cxdata::trading::BuySell side)
     OrderRequestManager *orders = m_forexConnect->orderRequestManager();
     // A peg of 0 pips is no stop (or limit) at all: the order request manager leaves it out.
     if (m_rangePips->value() == 0) {
-        orders->createTrueMarketOrder(m_offerId, accountId, amount, side, stop, limit, QByteArray());
+        m_sentOrders->add(orders->createTrueMarketOrder(m_offerId, accountId, amount, side, stop, limit, QByteArray()));
         return;
     }
     const double price = cell(m_offerRow, buy ? Offer::ask : Offer::bid).toDouble();
     const double half = m_rangePips->value() * 0.5 * cell(m_offerRow, Offer::pointSize).toDouble();
-    orders->createRangeOrder(m_offerId, accountId, amount, price - half, price + half, side, stop, limit,
-                             QByteArray());
+    m_sentOrders->add(orders->createRangeOrder(m_offerId, accountId, amount, price - half, price + half, side, stop,
+                                               limit, QByteArray()));
 }
 
 void MiniOrderTicket::showError(const QString &text)
 {
-    m_amountRefused = false;
     m_errorLabel->setText(text);
+    m_errorLabel->setToolTip(text);
+    m_errorLabel->setGeometry(m_riskLabel->geometry());
     m_errorLabel->setVisible(!text.isEmpty());
+    m_errorLabel->raise();
+}
+
+bool MiniOrderTicket::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_riskLabel && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        m_errorLabel->setGeometry(m_riskLabel->geometry());
+    else if (watched == m_errorLabel && event->type() == QEvent::MouseButtonRelease)
+        showError(QString());
+    return QWidget::eventFilter(watched, event);
 }
 
 void MiniOrderTicket::on_buyPendingPushButton_clicked()

@@ -8,7 +8,8 @@
 //
 // Prices come from the broker's offers model (its dataChanged signal); orders go to the order
 // request manager. The ticket is saved in a workspace as a "*.ticket" INI file. An order the
-// broker refuses is said on the ticket; a reload of the broker's tables keeps the account chosen.
+// broker refuses is said on the ticket, over its risk line, without moving a control; a reload
+// of the broker's tables keeps the account chosen.
 
 #include <QByteArray>
 #include <QModelIndex>
@@ -29,6 +30,7 @@ class QPushButton;
 class QSettings;
 class QSpinBox;
 class QuoteButton;
+class SentOrders;
 
 class MiniOrderTicket : public QWidget
 {
@@ -73,6 +75,7 @@ private slots:
     void updateRiskLabel();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -110,9 +113,8 @@ private:
     QSpinBox *m_rangePips = nullptr;
     LinkSymbolComboBox *m_linkSymbolCombo = nullptr;
     QLabel *m_riskLabel = nullptr;
-    QLabel *m_errorLabel = nullptr; // why an order was not sent
+    QLabel *m_errorLabel = nullptr; // why an order was not sent, or was refused
     // The account the trader chose, kept across reloads of the tables.
     QString m_accountId;
-    // The error shown is the amount's refusal: it goes once the amount changes.
-    bool m_amountRefused = false;
+    SentOrders *m_sentOrders = nullptr;
 };

@@ -9,7 +9,6 @@
 #include "broker/session/offertableproxymodel.h"
 #include "broker/session/ordertableproxymodel.h"
 #include "broker/session/qforexconnect.h"
-#include "broker/session/trademanager.h"
 #include "trading_gui/tradingcommandactions.h"
 #include "widgets/tableview.h"
 
@@ -42,6 +41,7 @@ OrderTableWidget::OrderTableWidget(QForexConnect *forexConnect, QWidget *parent)
     colourBuySell(BuySell);
     setupTable();
     countRowsInTitle(tr("Orders (%1)"));
+    showRefusalsOf(m_commands);
     connect(this, &OrderTableWidget::showModifyOrder, this, &OrderTableWidget::slotShowModifyOrder);
     connect(this, &OrderTableWidget::showModifyLimit, this, &OrderTableWidget::slotShowModifyLimit);
     connect(this, &OrderTableWidget::showModifyStop, this, &OrderTableWidget::slotShowModifyStop);
@@ -96,8 +96,7 @@ QMenu *OrderTableWidget::createContextMenu(const QPoint &viewportPos)
     connect(cancel, &QAction::triggered, m_commands, &TradingCommandActions::deleteOrder);
 
     QAction *cancelAll = menu->addAction(tr("Cancel All Orders"));
-    if (TradeManager *manager = forexConnect() ? forexConnect()->tradeManager() : nullptr)
-        connect(cancelAll, &QAction::triggered, manager, &TradeManager::deleteAllOrders);
+    connect(cancelAll, &QAction::triggered, m_commands, &TradingCommandActions::deleteAllOrders);
 
     const QString offerId = roleText(index, OfferId);
     const OfferTableProxyModel *offers = forexConnect() ? forexConnect()->offerTableModel() : nullptr;

@@ -2,9 +2,10 @@
 
 #include <QCoreApplication>
 
+#include "broker/session/orderrequestmanager.h"
 #include "broker/session/qforexconnect.h"
 
-SentOrders::SentOrders(QForexConnect *forexConnect, QObject *parent) : QObject(parent)
+SentOrders::SentOrders(QForexConnect *forexConnect, QObject *parent) : QObject(parent), m_forexConnect(forexConnect)
 {
     if (!forexConnect)
         return;
@@ -17,6 +18,24 @@ void SentOrders::add(const QByteArray &requestId, const QString &name)
 {
     if (!requestId.isEmpty())
         m_waiting.insert(requestId, name);
+}
+
+bool SentOrders::addSentDuring(const std::function<void()> &command)
+{
+    OrderRequestManager *orders = m_forexConnect ? m_forexConnect->orderRequestManager() : nullptr;
+    if (!orders) {
+        command();
+        return false;
+    }
+    // Heard only while the command runs: the requests leave within the call.
+    QList<QByteArray> sent;
+    const QMetaObject::Connection heard =
+        connect(orders, &OrderRequestManager::requestSent, this, [&sent](const QByteArray &id) { sent << id; });
+    command();
+    disconnect(heard);
+    for (const QByteArray &id : qAsConst(sent))
+        add(id);
+    return !sent.isEmpty();
 }
 
 QString SentOrders::refusalText(const QString &error)

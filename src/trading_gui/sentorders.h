@@ -8,7 +8,10 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include <functional>
 
 class QForexConnect;
 
@@ -22,6 +25,9 @@ public:
     // A request id the order request manager returned (an empty one sent nothing); what names
     // the order in the window's text, when the window sends several at once (a basket's pair).
     void add(const QByteArray &requestId, const QString &name = QString());
+    // Runs a command that sends through the trade manager (which returns no ids) and adds
+    // every request that left while it ran; true when one did.
+    bool addSentDuring(const std::function<void()> &command);
 
     // "Order refused by the broker: <the broker's text>".
     static QString refusalText(const QString &error);
@@ -34,5 +40,6 @@ private:
     void completed(const QString &requestId);
     void failed(const QString &requestId, const QString &error);
 
+    QPointer<QForexConnect> m_forexConnect;
     QHash<QByteArray, QString> m_waiting;
 };

@@ -8,7 +8,6 @@
 #include "broker/session/abstracttablemodel.h"
 #include "broker/session/qforexconnect.h"
 #include "broker/session/summarytableproxymodel.h"
-#include "broker/session/trademanager.h"
 #include "trading_gui/tradingcommandactions.h"
 #include "widgets/styleditemdelegate.h"
 #include "widgets/tableview.h"
@@ -35,6 +34,7 @@ SummaryTableWidget::SummaryTableWidget(QForexConnect *forexConnect, QWidget *par
     showProfit({SellNetPl, BuyNetPl, GrossPl, NetPl});
     setupTable();
     setWindowTitle(tr("Summary"));
+    showRefusalsOf(m_commands);
     connect(tableView(), &QAbstractItemView::clicked, this, &SummaryTableWidget::tableClicked);
 }
 
@@ -73,13 +73,10 @@ void SummaryTableWidget::layoutColumns()
 void SummaryTableWidget::tableClicked(const QModelIndex &index)
 {
     const QByteArray offerId = index.data(AbstractTableModel::FirstColumnRole + OfferId).toString().toUtf8();
-    TradeManager *manager = forexConnect() ? forexConnect()->tradeManager() : nullptr;
-    if (offerId.isEmpty() || !manager)
-        return;
     if (index.column() == SellClose)
-        manager->closeAllTradesByTypeOfferId(offerId, BuySell::Buy);
+        m_commands->closeAllTradesOfSide(offerId, BuySell::Buy);
     else if (index.column() == BuyClose)
-        manager->closeAllTradesByTypeOfferId(offerId, BuySell::Sell);
+        m_commands->closeAllTradesOfSide(offerId, BuySell::Sell);
 }
 
 QMenu *SummaryTableWidget::createContextMenu(const QPoint &viewportPos)

@@ -64,6 +64,7 @@ TradeTableWidget::TradeTableWidget(QForexConnect *forexConnect, QWidget *parent)
     colourBuySell(BuySell);
     setupTable();
     countRowsInTitle(tr("Trades (%1)"));
+    showRefusalsOf(m_commands);
     connect(tableView(), &QAbstractItemView::clicked, this, &TradeTableWidget::tableClicked);
     connect(this, &TradeTableWidget::showModifyStop, this, &TradeTableWidget::slotShowModifyStop);
     connect(this, &TradeTableWidget::showModifyLimit, this, &TradeTableWidget::slotShowModifyLimit);
@@ -96,12 +97,8 @@ void TradeTableWidget::layoutColumns()
 // The whole trade at market; a trade that has closed meanwhile gets nothing sent.
 void TradeTableWidget::tableClicked(const QModelIndex &index)
 {
-    TradeManager *manager = forexConnect() ? forexConnect()->tradeManager() : nullptr;
-    if (index.column() != Close || !manager)
-        return;
-    const QByteArray tradeId = roleValue(index, TradeId).toString().toUtf8();
-    if (!tradeId.isEmpty())
-        manager->closeTrade(tradeId, 0);
+    if (index.column() == Close)
+        m_commands->closeTradeById(roleValue(index, TradeId).toString().toUtf8());
 }
 
 TradeTableWidget::PipMenuInputs TradeTableWidget::pipMenuInputs(const QModelIndex &trade) const

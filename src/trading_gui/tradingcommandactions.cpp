@@ -11,6 +11,7 @@
 
 #include "broker/session/qforexconnect.h"
 #include "broker/session/trademanager.h"
+#include "trading_gui/sentorders.h"
 #include "trading_gui/wrongsidecheck.h"
 
 namespace {
@@ -35,9 +36,16 @@ bool finiteNumber(const QVariant &value, double *number)
 } // namespace
 
 TradingCommandActions::TradingCommandActions(QForexConnect *forexConnect, QObject *parent)
-    : QObject(parent), m_forexConnect(forexConnect)
+    : QObject(parent), m_forexConnect(forexConnect), m_sentOrders(new SentOrders(forexConnect, this))
 {
     registerBuySell();
+    connect(m_sentOrders, &SentOrders::refused, this, &TradingCommandActions::refused);
+}
+
+void TradingCommandActions::send(const std::function<void()> &command)
+{
+    if (m_sentOrders->addSentDuring(command))
+        emit sent();
 }
 
 QAction *TradingCommandActions::sendingAction() const
@@ -78,9 +86,34 @@ QAction *TradingCommandActions::createCloseAllTradesBySideAction(QObject *parent
 QAction *TradingCommandActions::createFlattenEverythingAction(QObject *parent)
 {
     auto *action = new QAction(tr("Flatten Everything"), parent);
-    if (TradeManager *manager = tradeManager())
-        connect(action, &QAction::triggered, manager, &TradeManager::flattenEverything);
+    connect(action, &QAction::triggered, this, &TradingCommandActions::flattenEverything);
     return action;
+}
+
+void TradingCommandActions::closeTradeById(const QByteArray &tradeId)
+{
+    TradeManager *manager = tradeManager();
+    if (manager && !tradeId.isEmpty())
+        send([&] { manager->closeTrade(tradeId, 0); });
+}
+
+void TradingCommandActions::closeAllTradesOfSide(const QByteArray &offerId, BuySell side)
+{
+    TradeManager *manager = tradeManager();
+    if (manager && !offerId.isEmpty())
+        send([&] { manager->closeAllTradesByTypeOfferId(offerId, side); });
+}
+
+void TradingCommandActions::flattenEverything()
+{
+    if (TradeManager *manager = tradeManager())
+        send([manager] { manager->flattenEverything(); });
+}
+
+void TradingCommandActions::deleteAllOrders()
+{
+    if (TradeManager *manager = tradeManager())
+        send([manager] { manager->deleteAllOrders(); });
 }
 
 void TradingCommandActions::withOpenTrade(const std::function<void(TradeManager *, IO2GTradeRow *)> &command)
@@ -97,7 +130,9 @@ void TradingCommandActions::withOpenTrade(const std::function<void(TradeManager 
 
 void TradingCommandActions::closeTrade()
 {
-    withOpenTrade([](TradeManager *manager, IO2GTradeRow *trade) { manager->closeTrade(trade, 0); });
+    withOpenTrade([this](TradeManager *manager, IO2GTradeRow *trade) {
+        send([&] { manager->closeTrade(trade, 0); });
+    });
 }
 
 void TradingCommandActions::closeTradePartial()
@@ -107,8 +142,8 @@ void TradingCommandActions::closeTradePartial()
     // Only a share of the trade: more than the whole would open a position the other way.
     if (!action || !finiteNumber(action->property("percent"), &fraction) || fraction <= 0 || fraction > 1)
         return;
-    withOpenTrade([fraction](TradeManager *manager, IO2GTradeRow *trade) {
-        manager->closeTradePartial(trade, fraction);
+    withOpenTrade([this, fraction](TradeManager *manager, IO2GTradeRow *trade) {
+        send([&] { manager->closeTradePartial(trade, fraction); });
     });
 }
 
@@ -118,7 +153,7 @@ void TradingCommandActions::closeAllTradesByOfferId()
     TradeManager *manager = tradeManager();
     const QByteArray offerId = action ? action->data().toString().toUtf8() : QByteArray();
     if (manager && !offerId.isEmpty())
-        manager->closeAllTradesByOfferId(offerId);
+        send([&] { manager->closeAllTradesByOfferId(offerId); });
 }
 
 void TradingCommandActions::closeAllTradesByTypeOfferId()
@@ -130,7 +165,7 @@ void TradingCommandActions::closeAllTradesByTypeOfferId()
         return;
     const QVariant side = action->property("buySell");
     const BuySell buySell = side.canConvert<BuySell>() ? side.value<BuySell>() : BuySell::BuySellNotSet;
-    manager->closeAllTradesByTypeOfferId(offerId, buySell);
+    send([&] { manager->closeAllTradesByTypeOfferId(offerId, buySell); });
 }
 
 void TradingCommandActions::breakEvenStop()
@@ -152,7 +187,7 @@ void TradingCommandActions::sendStopLimitRate(TradeManager *manager, IO2GTradeRo
     outgoing.reference = wrongside::Reference{offer ? offer->getBid() : 0.0, offer ? offer->getAsk() : 0.0, 0.0};
     outgoing.digits = offer ? offer->getDigits() : 0;
     if (wrongside::confirmed(qobject_cast<QWidget *>(parent()), {outgoing}, QLocale()))
-        manager->moveStopLimitOrderRate(trade, rate, orderType);
+        send([&] { manager->moveStopLimitOrderRate(trade, rate, orderType); });
 }
 
 void TradingCommandActions::movePips(bool fromMarket, const QByteArray &orderType)
@@ -215,7 +250,7 @@ void TradingCommandActions::deleteOrder()
     const QByteArray orderId = action->property("orderId").toString().toUtf8();
     const QByteArray accountId = action->property("accountId").toString().toUtf8();
     if (!orderId.isEmpty() && !accountId.isEmpty())
-        manager->deleteOrder(orderId, accountId);
+        send([&] { manager->deleteOrder(orderId, accountId); });
 }
 
 void TradingCommandActions::deleteAllOrdersOfferId()
@@ -224,5 +259,5 @@ void TradingCommandActions::deleteAllOrdersOfferId()
     TradeManager *manager = tradeManager();
     const QByteArray offerId = action ? action->data().toString().toUtf8() : QByteArray();
     if (manager && !offerId.isEmpty())
-        manager->deleteAllOrdersOfferId(offerId);
+        send([&] { manager->deleteAllOrdersOfferId(offerId); });
 }

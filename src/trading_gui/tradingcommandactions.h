@@ -6,8 +6,9 @@
 // to a slot here. The slot reads its sending action and hands the command to the facade's
 // trade manager, which sends at once (a stop or limit the market has already passed only after
 // the wrong-side question); the outcome comes back through the order request manager's
-// signals, never from here. A trigger that is not an action's, or whose
-// attributes are missing or no numbers, does nothing.
+// signals. The requests a command sent are remembered: a refusal of one by the broker is said
+// through refused(), for the table the trader acted in to show. A trigger that is not an
+// action's, or whose attributes are missing or no numbers, does nothing.
 
 #include <QObject>
 #include <QPointer>
@@ -19,6 +20,7 @@
 class IO2GTradeRow;
 class QAction;
 class QForexConnect;
+class SentOrders;
 class TradeManager;
 
 class TradingCommandActions : public QObject
@@ -36,7 +38,19 @@ public:
     // "Flatten Everything": every position closed at market, then every entry order deleted.
     QAction *createFlattenEverythingAction(QObject *parent);
 
+signals:
+    // Requests of a command left for the broker (what an earlier refusal said is stale now).
+    void sent();
+    // "Order refused by the broker: <the broker's text>", for a request a command sent.
+    void refused(QString text);
+
 public slots:
+    // The whole trade at market, by its id (the tables' one-click Close cell).
+    void closeTradeById(const QByteArray &tradeId);
+    // Every trade of the offer on that side, as one batch (the summary's close cells).
+    void closeAllTradesOfSide(const QByteArray &offerId, cxdata::trading::BuySell side);
+    void flattenEverything();
+    void deleteAllOrders();
     void closeTrade();
     void closeTradePartial();
     void closeAllTradesByOfferId();
@@ -62,5 +76,9 @@ private:
     // the market has passed goes only after the user says so.
     void sendStopLimitRate(TradeManager *manager, IO2GTradeRow *trade, double rate, const QByteArray &orderType);
 
+    // Runs a trade manager command, its requests remembered for their answers.
+    void send(const std::function<void()> &command);
+
     QPointer<QForexConnect> m_forexConnect;
+    SentOrders *m_sentOrders;
 };

@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 
+#include "broker/session/amountbounds.h"
 #include "broker/session/orderrequestmanager.h"
 #include "broker/session/qforexconnect.h"
 #include "broker/session/sessionclient.h"
@@ -88,6 +89,8 @@ private slots:
     void nonFiniteRatesAreRefused();
     void amountsAreHeldToTheTradingSettings_data();
     void amountsAreHeldToTheTradingSettings();
+    void typedThousandsAreWholeUnits_data();
+    void typedThousandsAreWholeUnits();
     void marginRefreshCleansUpAfterItself();
 };
 
@@ -291,6 +294,36 @@ void TestOrderRequests::amountsAreHeldToTheTradingSettings_data()
         [](OrderRequestManager *m) { return m->createTrueMarketOrder("99", "A1", 1500, Buy, 0, 0); }, "");
     row("market_within", [](OrderRequestManager *m) { return m->createTrueMarketOrder("1", "A1", 50000000, Buy, 0, 0); },
         "");
+}
+
+// A basket's cells take thousands: their decimals times 1,000 must give the units typed, not
+// the binary product's noise (1.1 * 1000 is 1100.0000000000002).
+void TestOrderRequests::typedThousandsAreWholeUnits_data()
+{
+    QTest::addColumn<QVariant>("typed");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("units");
+    QTest::newRow("1.1 K") << QVariant(1.1) << QString() << 1100;
+    QTest::newRow("1.1 K typed as text") << QVariant(QStringLiteral("1.1")) << QString() << 1100;
+    QTest::newRow("0.29 K") << QVariant(0.29) << QString() << 290;
+    QTest::newRow("4.35 K") << QVariant(4.35) << QString() << 4350;
+    QTest::newRow("a real half unit") << QVariant(1.0005) << QStringLiteral(
+        "The amount 1,000.50 is not a multiple of the broker's base unit of 1. Nothing was sent.") << -1;
+}
+
+void TestOrderRequests::typedThousandsAreWholeUnits()
+{
+    QFETCH(QVariant, typed);
+    QFETCH(QString, error);
+    QFETCH(int, units);
+    AmountBounds bounds;
+    bounds.known = true;
+    bounds.minimum = 1;
+    bounds.maximum = 50000000;
+    bounds.baseUnit = 1;
+    int sent = -1;
+    QCOMPARE(bounds.refusal(typed, 1000.0, &sent), error);
+    QCOMPARE(sent, units);
 }
 
 void TestOrderRequests::amountsAreHeldToTheTradingSettings()

@@ -5,10 +5,12 @@
 // symbols alone, and what a drop on the chart changes.
 
 #include <QAction>
+#include <QApplication>
 #include <QDataStream>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <qwt_plot_canvas.h>
@@ -150,6 +152,7 @@ private Q_SLOTS:
     void pickEndsWhenTheChartMovesOn();
     void newBarsWaitForTheInputToEnd_data();
     void newBarsWaitForTheInputToEnd();
+    void aMenuTakesTheRelease();
 };
 
 void tst_chartdrawing::toolDrawsByMouse_data()
@@ -741,6 +744,44 @@ void tst_chartdrawing::newBarsWaitForTheInputToEnd()
                  qPrintable(QString::number(moved->point1().x())));
     }
     // Once the input has ended, Track Right shows the new bar.
+    QTRY_VERIFY(pane->axisScaleDiv(QwtPlot::xBottom).upperBound() >= 200);
+}
+
+// A right press opens the chart's menu, which takes the release: no button stays held on the
+// canvas, so with the pointer gone from the chart without a move on it, a bar that closes
+// still moves the view as Track Right asks.
+void tst_chartdrawing::aMenuTakesTheRelease()
+{
+    charttest::HostedChart h;
+    QTAChartChart *chart = h.r.chart.get();
+    QVERIFY(h.r.load(streamtest::makeBars(streamtest::kBase - 200 * streamtest::kM5, 200)));
+    CandlePlot *pane = chart->pricePlot();
+    QVERIFY(pane->ensureLastVisible());
+    pane->setAxisScale(QwtPlot::xBottom, 60, 120);
+    pane->replot();
+    streamtest::spin();
+    QWidget *canvas = pane->canvas();
+    const QPoint at = canvas->mapTo(&h.host, QPoint(canvas->width() / 2, canvas->height() / 2));
+    h.restOn(canvas);
+
+    bool menuShown = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *menu = QApplication::activePopupWidget();
+        menuShown = menu != nullptr;
+        // The release comes while the menu is up, and goes to it; then the menu closes.
+        QTest::mouseRelease(h.host.windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+        if (menu)
+            QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    QTest::mousePress(h.host.windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    QVERIFY(menuShown);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    h.leave();
+    QVERIFY(!pane->isInputInProgress());
+
+    h.r.rig.feed.pushPrice(streamtest::quote(streamtest::kBase + 1000, 300.0));
+    streamtest::spin();
+    QCOMPARE(chart->candles()->size(), 201);
     QTRY_VERIFY(pane->axisScaleDiv(QwtPlot::xBottom).upperBound() >= 200);
 }
 

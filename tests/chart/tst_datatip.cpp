@@ -21,6 +21,8 @@
 #include "plot/candleplot.h"
 #include "plot/drawingtypes.h"
 #include "plot/ichimokustudy.h"
+#include "plot/macdplot.h"
+#include "plot/numberformat.h"
 #include "plot/orvane.h"
 #include "plot/plotpicker.h"
 #include "plot/quotescaledraw.h"
@@ -129,6 +131,7 @@ private slots:
     void followsThePointerInAndOut();
     void followsThePointerWithADrawingTool();
     void noRowsOfARemovedStudy();
+    void replacedStudiesShowTheirValuesUnderAStillPointer();
     void colourScheme();
     void dragging();
     void dataWindow_data();
@@ -570,6 +573,58 @@ void TestDataTip::noRowsOfARemovedStudy()
     chart->addIndicator(new FixedRowsStudy(QStringLiteral("N"), {row("n", 3.0, 2)}));
     streamtest::spin();
     QVERIFY(names().contains(QStringLiteral("n")));
+}
+
+// The studies are replaced (as a template load does) under a pointer resting over the prices:
+// the tip still names the bar under the pointer, and the new study's rows carry the values it
+// has there, not "n/a" from before it had followed the bars.
+void TestDataTip::replacedStudiesShowTheirValuesUnderAStillPointer()
+{
+    DrivenClock clock;
+    charttest::HostedChart h;
+    QTAChartChart *chart = h.r.chart.get();
+    QVERIFY(h.r.load(streamtest::makeBars(kBase - 100 * kM5, 100)));
+    chart->addIndicator(new RelativeStrengthIndexPlot);
+    streamtest::spin();
+    DataTipWidget *tip = chart->dataTip();
+    CandlePlot *price = chart->pricePlot();
+    const int bar = qMin(99, int(std::floor(price->axisScaleDiv(QwtPlot::xBottom).upperBound()))) - 3;
+    // Past the warm-up of the study that comes in.
+    QVERIFY(bar > 50);
+    h.leave();
+    const QPoint pointer = price->canvas()->mapTo(&h.host, overBar(price, bar));
+    h.moveTo(&h.host, pointer);
+    QVERIFY(tip->isVisible());
+    QCOMPARE(barRow(tip), QStringLiteral("%1/100").arg(bar + 1));
+
+    chart->removeAllIndicators();
+    auto *macd = new MacdPlot;
+    chart->addIndicator(macd);
+    streamtest::spin();
+
+    // The new pane may have moved the time scale under the pointer.
+    const int under = int(std::lround(
+        price->invTransform(QwtPlot::xBottom, price->canvas()->mapFrom(&h.host, pointer).x())));
+    QVERIFY(tip->isVisible());
+    QCOMPARE(barRow(tip), QStringLiteral("%1/100").arg(under + 1));
+    const QVector<DataTipItem> expected = macd->dataTipItems(under);
+    QVERIFY(!expected.isEmpty());
+    QStringList section;
+    bool inMacd = false;
+    for (DataTipRowWidget *w : tip->itemRows()) {
+        if (w->valueLabel()->isHidden()) {
+            inMacd = w->nameLabel()->text() == macd->indicatorName();
+            continue;
+        }
+        if (inMacd)
+            section << w->nameLabel()->text() + QLatin1Char('=') + w->valueLabel()->text();
+    }
+    QCOMPARE(section.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        QVERIFY(expected.at(i).isValueSet());
+        QCOMPARE(section.at(i), expected.at(i).name() + QLatin1Char('=')
+                                    + formatNumber(tip->locale(), expected.at(i).value(), expected.at(i).digits()));
+    }
 }
 
 void TestDataTip::colourScheme()

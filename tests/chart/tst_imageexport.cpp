@@ -25,6 +25,10 @@
 #include "chart/imageexport/exporttoimagedialog.h"
 #include "chart/imageexport/qtachartexportimage.h"
 #include "chart/qtachartchart.h"
+#include "chartrig.h"
+#include "drawings/abstractdrawing.h"
+#include "drawings/drawingfactory.h"
+#include "plot/candleplot.h"
 #include "support/candlestreamrig.h"
 #include "support/pdfpaths.h"
 #include "support/testhome.h"
@@ -90,6 +94,8 @@ private slots:
     void dialogExportsActiveChart();
     void dialogWithoutChartWritesNothing();
     void printWorkspaceToPdf();
+    void drawingsOnOnePointPrintNoBrokenPath_data();
+    void drawingsOnOnePointPrintNoBrokenPath();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -335,6 +341,58 @@ void TestImageExport::printWorkspaceToPdf()
     const QStringList faults = pdfPathFaults(bytes);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String(" | "))));
     QSettings(m_services.settingsFile(), QSettings::IniFormat).remove(QStringLiteral("export"));
+}
+
+void TestImageExport::drawingsOnOnePointPrintNoBrokenPath_data()
+{
+    QTest::addColumn<QString>("drawing");
+    for (const char *drawing : {"trend", "arrow", "rectangle", "ellipse", "speed-resistance", "quadrant lines",
+                                "fib circle"})
+        QTest::newRow(drawing) << QString::fromLatin1(drawing);
+}
+
+// Two anchors on one spot (a click without a drag) make shapes without extent. Printed or
+// exported to PDF with a translucent pen, such a shape must not leave a closepath with no path,
+// which PDF readers refuse.
+void TestImageExport::drawingsOnOnePointPrintNoBrokenPath()
+{
+    QFETCH(QString, drawing);
+    charttest::ChartRig r;
+    const TACandles bars = streamtest::makeBars(streamtest::kBase - 200 * streamtest::kM5, 200);
+    QVERIFY(r.load(bars));
+    CandlePlot *pane = r.chart->pricePlot();
+    auto *factory = qobject_cast<DrawingFactory *>(pane->drawingFactory());
+    QVERIFY(factory);
+    const QPointF p(190, bars.close.value(190));
+    const QPen pen(QColor(0, 0, 255, 120), 2);
+    const QBrush brush(QColor(0, 255, 0, 80));
+    drawingobjects::AbstractDrawing *made = nullptr;
+    if (drawing == QLatin1String("trend"))
+        made = factory->createTrend(p, p, pen);
+    else if (drawing == QLatin1String("arrow"))
+        made = factory->createArrow(p, p, pen);
+    else if (drawing == QLatin1String("rectangle"))
+        made = factory->createRectangle(QRectF(p, p), pen, brush);
+    else if (drawing == QLatin1String("ellipse"))
+        made = factory->createEllipse(QRectF(p, p), pen, brush);
+    else if (drawing == QLatin1String("speed-resistance"))
+        made = factory->createSpeedResistanceLines(p, p, pen);
+    else if (drawing == QLatin1String("quadrant lines"))
+        made = factory->createQuadrantLines(p, p, pen);
+    else
+        made = factory->createFibCircle(p, p, pen);
+    QVERIFY(made);
+    pane->addDrawing(made);
+    streamtest::spin();
+
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("drawing.pdf"));
+    QtaChartExportImage exporter(r.chart.get());
+    QVERIFY(exporter.exportPlots(path));
+    const QByteArray bytes = contents(path);
+    QVERIFY(bytes.startsWith("%PDF-"));
+    const QStringList faults = pdfPathFaults(bytes);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String(" | "))));
 }
 
 QTEST_MAIN(TestImageExport)

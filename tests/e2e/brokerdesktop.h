@@ -7,10 +7,12 @@
 // display (Xvfb) and the program's process, whose error output is kept for the test to read
 // (and passed on to the test's own). The broker screen tests hold one and drive the program
 // through it with xdotool: accelerators, typing, clicks and drags, as a user would. What they
-// share besides lives here too: the demo broker's lines read back (what reached it), its
-// control, the trade tables' rows, the mini ticket and the picture a failed step leaves.
+// share besides lives here too: the demo walk fixed for a test and read back (the prices the
+// program gets), the main window's start, the demo broker's lines read back (what reached it),
+// its control, the trade tables' rows, the mini ticket and the picture a failed step leaves.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,14 +28,18 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QVector>
 #include <QtTest>
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
+#include <limits>
 #include <memory>
 
 #include "e2e/programdesktop.h"
+#include "platform/forexconnect/demobroker.h"
 #include "support/rawhttpclient.h"
 
 namespace e2e {
@@ -47,6 +53,23 @@ inline QString demoAccount()
 // The blotter paints the side cell of a buy white on blue and of a sell white on red.
 constexpr QRgb kBuyCell = 0xff0000ff;
 constexpr QRgb kSellCell = 0xffff0000;
+
+// EUR/USD, the offer the broker tests trade: its id in the shipped description, its pip.
+const QByteArray kDemoEurUsd("1");
+constexpr double kDemoEurUsdPip = 0.0001;
+
+// What a test needs of the demo walk, from its start for minutes: EUR/USD's ask at least
+// pipsBelow above the lowest bid of the last shownHours (the bars a chart shows, so that a
+// line that far under the price stays in its pane) and pipsAbove under the highest one (the
+// axis ends at the highest bid: an entry line at the ask needs room above it); 0: no need on
+// that side.
+struct WalkRoom
+{
+    int pipsBelow = 0;
+    int pipsAbove = 0;
+    int shownHours = 0;
+    int minutes = 0;
+};
 
 class BrokerDesktop : public ProgramDesktop
 {
@@ -65,6 +88,76 @@ public:
         root->insert(QStringLiteral("accounts"), accounts);
         root->insert(QStringLiteral("book"), QJsonArray());
         return accounts.first().toObject().value(QStringLiteral("id")).toString() == demoAccount();
+    }
+
+    // The demo walk is a function of the description's seed and of the time since its "start",
+    // so a walk that starts long ago gives other prices, and other charts, every hour. A test
+    // that reads prices off the screen or waits for a moment the walk makes fixes both: its
+    // own seed, and a start a week before the test (so that the charts have bars on a Monday
+    // morning too). Every run then sees the same walk from its start on. The seed is chosen
+    // offline for what the test needs (room); false with a warning when the walk does not
+    // give it, which is the test's fault, not the program's.
+    static bool fixTheWalk(QJsonObject *root, quint64 seed, std::initializer_list<WalkRoom> rooms = {})
+    {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 start = (now - kWalkHistoryMs) / 1000 * 1000;
+        root->insert(QStringLiteral("seed"), double(seed));
+        root->insert(QStringLiteral("start"), QDateTime::fromMSecsSinceEpoch(start, Qt::UTC).toString(Qt::ISODate));
+        o2gstandin::DemoSettings settings;
+        QString why;
+        if (!o2gstandin::parseDemoSettings(QJsonDocument(*root).toJson(), &settings, &why)) {
+            qWarning("the demo-broker description is not usable: %s", qPrintable(why));
+            return false;
+        }
+        const o2gstandin::DemoBroker walk(settings, false);
+        for (const WalkRoom &room : rooms) {
+            if (!hasRoom(walk, now, room)) {
+                qWarning("the walk of seed %llu leaves no room for the test's lines", seed);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Whether the walk gives room from now on.
+    static bool hasRoom(const o2gstandin::DemoBroker &walk, qint64 now, const WalkRoom &room)
+    {
+        // The bars that stay in sight all the while (an m15 chart moves on by a bar a quarter),
+        // read at the whole minutes of the clock: the demo's m5, m15 and H1 bars sample their
+        // highs and lows at all of those (the shorter ones between them too), so none of the
+        // first-start charts shows less.
+        double lowest = std::numeric_limits<double>::max();
+        double highest = std::numeric_limits<double>::lowest();
+        const qint64 from = now - room.shownHours * 3600000LL + room.minutes * 60000LL;
+        for (qint64 t = (from + 59999) / 60000 * 60000; t <= now; t += 60000) {
+            lowest = qMin(lowest, walk.bidAt(kDemoEurUsd, t));
+            highest = qMax(highest, walk.bidAt(kDemoEurUsd, t));
+        }
+        for (qint64 t = now; t <= now + room.minutes * 60000LL; t += 1000) {
+            const double ask = walk.askAt(kDemoEurUsd, t);
+            if ((room.pipsBelow > 0 && ask - room.pipsBelow * kDemoEurUsdPip <= lowest)
+                || (room.pipsAbove > 0 && ask + room.pipsAbove * kDemoEurUsdPip >= highest))
+                return false;
+        }
+        return true;
+    }
+
+    // Whether the demo's market is closed (Friday 17:00 to Sunday 17:00, New York time) at any
+    // time of the hours a chart shows before now or of the minutes after it: its history has
+    // no bars then, so a chart shows others than the fixed walk's last hours, and the lines a
+    // test planned inside it may fall outside.
+    static bool demoMarketClosedWithin(const WalkRoom &room)
+    {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const QTimeZone newYork(QByteArrayLiteral("America/New_York"));
+        for (qint64 t = now - room.shownHours * 3600000LL; t <= now + room.minutes * 60000LL; t += 60000) {
+            const QDateTime local = QDateTime::fromMSecsSinceEpoch(t, Qt::UTC).toTimeZone(newYork);
+            const int day = local.date().dayOfWeek();
+            const bool afterFive = local.time() >= QTime(17, 0);
+            if (day == 6 || (day == 5 && afterFive) || (day == 7 && !afterFive))
+                return true;
+        }
+        return false;
     }
 
     // Changes the shipped demo-broker description (ORVANE_DEMO_BROKER_FILE) into the one the
@@ -102,13 +195,25 @@ public:
             QJsonObject description = QJsonDocument::fromJson(shipped.readAll()).object();
             m_description = m_scratch->filePath(QStringLiteral("demo_broker.json"));
             QFile out(m_description);
+            o2gstandin::DemoSettings settings;
+            QString reason;
             if (!describe(&description) || !out.open(QIODevice::WriteOnly)
-                || out.write(QJsonDocument(description).toJson()) <= 0) {
-                *why = QStringLiteral("the demo-broker description could not be written");
+                || out.write(QJsonDocument(description).toJson()) <= 0
+                || !o2gstandin::parseDemoSettings(QJsonDocument(description).toJson(), &settings, &reason)) {
+                *why = QStringLiteral("the demo-broker description could not be written %1").arg(reason);
                 return Readiness::Failed;
             }
+            m_walk = std::make_unique<o2gstandin::DemoBroker>(settings, false);
         }
         return startOwnDisplay(why);
+    }
+
+    // The demo broker's prices as the program gets them, from the test's own description (a
+    // test that gave prepare() none has no walk to read).
+    const o2gstandin::DemoBroker &walk() const
+    {
+        Q_ASSERT(m_walk);
+        return *m_walk;
     }
 
     // The program on the display (again, after it ended), its error output kept; false with
@@ -323,6 +428,38 @@ public:
         return main;
     }
 
+    // The start the broker screen tests share once the program runs: the main window logged
+    // in (waitForMainWindow), on the whole screen when asked (there is no window manager to
+    // place it), where it stands, and with charted bars of the demo's history in its m15
+    // chart. False with why when any of it did not come; then mainWindow() and mainRect().
+    enum class Place { AsOpened, WholeScreen };
+    bool openMainWindow(Place place, bool charted, QString *why)
+    {
+        m_main = waitForMainWindow(60000);
+        if (m_main.isEmpty()) {
+            *why = QStringLiteral("the main window did not open");
+            return false;
+        }
+        if (place == Place::WholeScreen && !placeWindow(m_main, QRect(0, 0, 1600, 900))) {
+            *why = QStringLiteral("the main window could not be placed");
+            return false;
+        }
+        m_mainRect = windowRect(m_main);
+        if (m_mainRect.isEmpty()) {
+            *why = QStringLiteral("the main window has no place on the screen");
+            return false;
+        }
+        if (!charted)
+            return true;
+        const QRect pane = pricePanes(m_mainRect).first();
+        return QTest::qWaitFor([&] {
+            const QImage shot = grab();
+            return !shot.isNull() && barsShown(shot, pane, why);
+        }, testsupport::scaledMs(90000));
+    }
+    QString mainWindow() const { return m_main; }
+    QRect mainRect() const { return m_mainRect; }
+
     // A window opened from another with accelerators (menus, "alt+w", "e", "a"), found by its
     // name. Each key after the first goes once the menu is open (see menu()); a menu that did
     // not open or an entry that opened nothing is tried again: the menus close and the keys go
@@ -456,8 +593,14 @@ public:
     }
 
 private:
+    // How long before the test the walk starts when it is fixed (a week).
+    static constexpr qint64 kWalkHistoryMs = 7 * 24 * 3600000LL;
+
     QString m_program;
     QString m_description;
+    std::unique_ptr<o2gstandin::DemoBroker> m_walk;
+    QString m_main;
+    QRect m_mainRect;
     std::unique_ptr<QTemporaryDir> m_home;
     QByteArray m_errors;
     quint16 m_controlPort = 0;

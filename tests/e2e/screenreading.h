@@ -68,7 +68,10 @@ struct Band
 inline QVector<QRect> chartTiles(const QImage &shot)
 {
     constexpr int kMinRun = 250;
-    constexpr int kTextGap = 12;
+    // The rows in which a title's text breaks the light run, from the capitals' tops to the
+    // commas' tails: 12 in "ethusd, m15 Last, GEMINI". A title bar is 20 rows high, and two
+    // bars lie a chart's height apart.
+    constexpr int kTextGap = 16;
     QVector<QPair<int, int>> runs(shot.height(), {-1, -1});
     for (int y = 0; y < shot.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));

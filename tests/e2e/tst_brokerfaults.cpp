@@ -90,6 +90,12 @@ bool textAboveButtons(const QImage &shot, const QRect &dialog, QString *why)
     return rows >= 5 && left - dialog.left() < 40 && right - left >= 150;
 }
 
+// The red of a refusal's text (and its edges on the dark theme).
+bool refusalRed(QRgb c)
+{
+    return qRed(c) >= 0xa0 && qGreen(c) < 0x60 && qBlue(c) < 0x50;
+}
+
 } // namespace
 
 class tst_brokerfaults : public QObject
@@ -177,8 +183,19 @@ void tst_brokerfaults::refusedOrderOpensNothing()
     clickBuy();
     const QString received = QStringLiteral("Demo broker: received CreateOrder type OM account %1 offer 1 side B amount 1000\n")
                                  .arg(kAccount);
-    QVERIFY2(!waitForLine(QStringLiteral("Demo broker: refused CreateOrder: Demo market closed"), 30000).isEmpty(),
-             qPrintable(m_desktop.programErrors().right(2000)));
+    const QString refused = QStringLiteral("Demo broker: refused CreateOrder: Demo market closed");
+    QVERIFY2(!waitForLine(refused, 30000).isEmpty(), qPrintable(m_desktop.programErrors().right(2000)));
+    // The ticket says it in red over its risk line, and nothing of it moved: the next click on
+    // Buy (below) lands on Buy again.
+    const QRect riskLine = BrokerDesktop::share(m_mainRect, 0.70, 0.92, 0.99, 0.96);
+    moveMouseAway();
+    int red = 0;
+    QVERIFY2(QTest::qWaitFor([&] {
+        const QImage shot = m_desktop.grab();
+        red = shot.isNull() ? 0 : e2e::countOf(shot, riskLine, refusalRed);
+        return red > 20;
+    }, testsupport::scaledMs(10000)), qPrintable(QStringLiteral("%1 red pixels on the ticket's risk line").arg(red)));
+    e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("broker-faults-ticket-refused.png"));
     // Sent once; nothing opened, and the Trades tab stays empty a while after.
     QTest::qWait(3000);
     QCOMPARE(count(received), 1);
@@ -192,6 +209,29 @@ void tst_brokerfaults::refusedOrderOpensNothing()
     QCOMPARE(opened.size(), 1);
     m_tradeId = opened.first();
     QCOMPARE(count(received), 2);
+    QVERIFY2(waitForBuyRows(1, &why), qPrintable(why));
+
+    // Closed from the blotter's menu (Edit Stop, Edit Limit, Close Partial, Close Trade) and
+    // refused: the blotter says it under its rows, and the trade stays where it was.
+    const int closed = count(QStringLiteral("Demo broker: closed trade"));
+    QCOMPARE(control("/control/refuse?text=Demo%20market%20closed"), 200);
+    QVERIFY(m_desktop.focus(m_blotter));
+    QVERIFY(m_desktop.openFirstRowMenu(m_blotterRect, {QStringLiteral("Down"), QStringLiteral("Down"),
+                                                       QStringLiteral("Down"), QStringLiteral("Down"),
+                                                       QStringLiteral("Return")}));
+    QVERIFY2(QTest::qWaitFor([&] { return count(refused) == 2; }, testsupport::scaledMs(30000)),
+             qPrintable(m_desktop.programErrors().right(2000)));
+    const QRect underRows(QPoint(m_blotterRect.left(), m_blotterRect.bottom() - m_blotterRect.height() / 5),
+                          m_blotterRect.bottomRight());
+    moveMouseAway();
+    red = 0;
+    QVERIFY2(QTest::qWaitFor([&] {
+        const QImage shot = m_desktop.grab();
+        red = shot.isNull() ? 0 : e2e::countOf(shot, underRows, refusalRed);
+        return red > 20;
+    }, testsupport::scaledMs(10000)), qPrintable(QStringLiteral("%1 red pixels under the blotter's rows").arg(red)));
+    e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("broker-faults-blotter-refused.png"));
+    QCOMPARE(count(QStringLiteral("Demo broker: closed trade")), closed);
     QVERIFY2(waitForBuyRows(1, &why), qPrintable(why));
 }
 
@@ -278,6 +318,9 @@ void tst_brokerfaults::droppedSessionComesBackAsItWas()
 
 void tst_brokerfaults::marginCallClosesThePosition()
 {
+    // The refused close of the first step is the program's only one so far.
+    const QString closes = QStringLiteral("Demo broker: received CreateOrder type CM");
+    const int closesBefore = count(closes);
     QCOMPARE(control("/control/margincall?account=" + kAccount.toLatin1()), 200);
     QVERIFY(!waitForLine(QStringLiteral("Demo broker: closed trade %1 at").arg(m_tradeId), 30000).isEmpty());
     QVERIFY(!waitForLine(QStringLiteral("Demo broker: margin call on %1, 1 positions closed").arg(kAccount), 10000).isEmpty());
@@ -289,7 +332,7 @@ void tst_brokerfaults::marginCallClosesThePosition()
     QVERIFY2(waitForBuyRows(1, &why), qPrintable(why));
     e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("broker-faults-margin-call.png"));
     // The program asked for nothing itself.
-    QCOMPARE(count(QStringLiteral("Demo broker: received CreateOrder type CM")), 0);
+    QCOMPARE(count(closes), closesBefore);
 }
 
 void tst_brokerfaults::marginCallIsToldUntilRead()

@@ -18,11 +18,11 @@
 //   the charts with the trade's lines: build/screenshots/trading-desktop.png, and also into
 //   the folder ORVANE_DOC_SCREENSHOTS names when it is set (the README's picture).
 //
-// The demo broker starts with an empty book, so every row and line is this test's. A failing
-// step keeps a picture of the screen.
+// The demo broker starts with an empty book, so every row and line is this test's, and a walk
+// of a fixed seed that starts a week before the test. A failing step keeps a picture of the
+// screen.
 
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -32,10 +32,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <memory>
 
 #include "e2e/brokerdesktop.h"
-#include "platform/forexconnect/demobroker.h"
 
 namespace {
 
@@ -50,11 +48,22 @@ using e2e::BrokerDesktop;
 using e2e::kBuyCell;
 using e2e::kSellCell;
 
+// The trades' lines and the waiting order's line are judged on the H1 chart, whose value axis
+// fits the bars it shows: the mini ticket's stop goes 50 pips under the ask, the picture's
+// order 5 pips under the lowest ask of ten minutes. So the walk is fixed (see
+// BrokerDesktop::fixTheWalk), with a seed whose ask stays 55 pips over the lowest bid of the
+// last four hours (the H1 chart shows more) and under the highest for the quarter of an hour
+// until the mini ticket's trade on a slow machine, 10 pips over it for the 25 minutes until the
+// picture's order line is drawn, and that reaches a limit entry near the price within minutes.
+constexpr quint64 kSeed = 52260;
+const e2e::WalkRoom kTradeRoom{55, 2, 4, 15};
+const e2e::WalkRoom kOrderRoom{10, 0, 4, 25};
+
 bool emptyBook(QJsonObject *description)
 {
     description->insert(QStringLiteral("book"), QJsonArray());
     description->insert(QStringLiteral("statementPort"), 0);
-    return true;
+    return BrokerDesktop::fixTheWalk(description, kSeed, {kTradeRoom, kOrderRoom});
 }
 
 // Rows of a table whose cell is filled with colour: bands of lines holding a run of it.
@@ -152,26 +161,6 @@ QPoint buyQuoteButton(const QImage &shot, const QRect &window)
     return QPoint(left + (right - left) * 3 / 4, (top + bottom) / 2);
 }
 
-// The demo broker's prices, from the same description the program reads.
-class Walk
-{
-public:
-    bool load(const QString &file, QString *why)
-    {
-        QFile in(file);
-        o2gstandin::DemoSettings settings;
-        if (!in.open(QIODevice::ReadOnly) || !o2gstandin::parseDemoSettings(in.readAll(), &settings, why))
-            return false;
-        m_broker = std::make_unique<o2gstandin::DemoBroker>(settings, false);
-        return true;
-    }
-    double bid(qint64 ms) const { return m_broker->bidAt(kEurUsd, ms); }
-    double ask(qint64 ms) const { return m_broker->askAt(kEurUsd, ms); }
-
-private:
-    std::unique_ptr<o2gstandin::DemoBroker> m_broker;
-};
-
 struct LimitEntry
 {
     bool buy = true;
@@ -183,23 +172,23 @@ struct LimitEntry
 // ticks under the lowest ask until placedBy, or a sell two ticks over the highest bid, on
 // the side the walk reaches first. The broker steps once a second at no fixed phase, so the
 // walk is read every 100 ms and one more tick is kept as a margin on either side.
-bool planLimitEntry(const Walk &walk, qint64 now, qint64 placedBy, qint64 until, LimitEntry *plan)
+bool planLimitEntry(const o2gstandin::DemoBroker &walk, qint64 now, qint64 placedBy, qint64 until, LimitEntry *plan)
 {
     const double tick = std::pow(10.0, -kEurUsdDigits);
     double lowestAsk = std::numeric_limits<double>::max();
     double highestBid = 0;
     for (qint64 t = now; t <= placedBy; t += 100) {
-        lowestAsk = qMin(lowestAsk, walk.ask(t));
-        highestBid = qMax(highestBid, walk.bid(t));
+        lowestAsk = qMin(lowestAsk, walk.askAt(kEurUsd, t));
+        highestBid = qMax(highestBid, walk.bidAt(kEurUsd, t));
     }
     const double buyRate = std::round((lowestAsk - 2 * tick) / tick) * tick;
     const double sellRate = std::round((highestBid + 2 * tick) / tick) * tick;
     for (qint64 t = placedBy; t <= until; t += 100) {
-        if (walk.ask(t) <= buyRate - tick) {
+        if (walk.askAt(kEurUsd, t) <= buyRate - tick) {
             *plan = {true, buyRate, t};
             return true;
         }
-        if (walk.bid(t) >= sellRate + tick) {
+        if (walk.bidAt(kEurUsd, t) >= sellRate + tick) {
             *plan = {false, sellRate, t};
             return true;
         }
@@ -240,7 +229,6 @@ private:
     void fail(const QString &picture) { m_desktop.keepLastPicture(QStringLiteral("broker-order-entry-%1.png").arg(picture)); }
 
     BrokerDesktop m_desktop;
-    Walk m_walk;
     QString m_main;
     QString m_blotter;
     QRect m_window;
@@ -249,15 +237,14 @@ private:
 
 void tst_brokerorderentry::initTestCase()
 {
+    if (BrokerDesktop::demoMarketClosedWithin(kOrderRoom))
+        QSKIP("the demo's market is closed within the hours the m15 chart shows: its bars are not the fixed walk's");
     E2E_START_BROKER_DESKTOP(m_desktop, true, emptyBook);
+    // The whole screen for the main window, its charts with bars.
     QString why;
-    QVERIFY2(m_walk.load(m_desktop.scratchFile(QStringLiteral("demo_broker.json")), &why), qPrintable(why));
-
-    m_main = m_desktop.waitForMainWindow(60000);
-    QVERIFY2(!m_main.isEmpty(), "the main window did not open");
-    // The whole screen for the main window (no window manager places it).
-    QVERIFY(m_desktop.placeWindow(m_main, QRect(0, 0, 1600, 900)));
-    m_window = m_desktop.windowRect(m_main);
+    QVERIFY2(m_desktop.openMainWindow(BrokerDesktop::Place::WholeScreen, true, &why), qPrintable(why));
+    m_main = m_desktop.mainWindow();
+    m_window = m_desktop.mainRect();
     QVERIFY(m_window.width() > 1000);
 
     // The session is up once the mini ticket under the markets panel shows its prices.
@@ -268,7 +255,14 @@ void tst_brokerorderentry::initTestCase()
     QVERIFY2(priced, "the mini ticket shows no prices");
 
     // The active chart draws the orders and the trades: Studies > Overlay Trades > Orders, and
-    // > Trades (Alt+T, O, then O or T).
+    // > Trades (Alt+T, O, then O or T). The first start leaves the m15 or the H1 chart active,
+    // and the blotter placed below the charts hides the lower part of the m15 chart, where the
+    // stop line goes: the H1 chart, whose right part stays in sight beside the blotter, is
+    // clicked first (the hand tool moves nothing on a click).
+    const QRect h1 = BrokerDesktop::pricePanes(m_window).at(2);
+    QVERIFY(m_desktop.focus(m_main));
+    QVERIFY(m_desktop.click(QPoint(h1.right() - h1.width() / 4, h1.top() + h1.height() * 3 / 10)));
+    m_desktop.moveMouseAway(m_window);
     QVERIFY(m_desktop.focus(m_main));
     QVERIFY2(m_desktop.menu({QStringLiteral("alt+t"), QStringLiteral("o"), QStringLiteral("o")}),
              "the Studies menu did not open or close");
@@ -355,7 +349,7 @@ void tst_brokerorderentry::limitEntryFromTheTicketFillsIntoATrade()
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qint64 placedBy = now + testsupport::scaledMs(60000);
     LimitEntry plan;
-    QVERIFY2(planLimitEntry(m_walk, now, placedBy, placedBy + 540000, &plan), "the walk reaches no rate near the price");
+    QVERIFY2(planLimitEntry(m_desktop.walk(), now, placedBy, placedBy + 540000, &plan), "the walk reaches no rate near the price");
     m_entryWasBuy = plan.buy;
     const QString rate = QString::number(plan.rate, 'f', kEurUsdDigits);
     qInfo("limit entry: %s at %s, filled in about %lld s", plan.buy ? "buy" : "sell", qPrintable(rate),
@@ -445,7 +439,7 @@ void tst_brokerorderentry::tradingDesktopPicture()
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     double lowestAsk = std::numeric_limits<double>::max();
     for (qint64 t = now; t <= now + 600000; t += 100)
-        lowestAsk = qMin(lowestAsk, m_walk.ask(t));
+        lowestAsk = qMin(lowestAsk, m_desktop.walk().askAt(kEurUsd, t));
     QVERIFY(placeLimitEntry(true, lowestAsk - 0.0005));
 
     // The blotter window leaves the screen; the main window shows its own mini blotter

@@ -14,28 +14,30 @@
 //    row menu, Change Stop to Break Even: the program asks first ("Wrong Side of the Market");
 //    No (Return, the default) sends nothing, the same command again with Yes sends the stop
 //    at the trade's open rate.
+// The walk is fixed (see BrokerDesktop::fixTheWalk): its seed has such moments within the
+// minutes after the scripts, whenever the test starts.
 // A failing step keeps a picture of the screen ("broker-order-guards-failed-<step>.png").
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QJsonObject>
 #include <QtTest>
 
 #include <cmath>
-#include <memory>
 
 #include "e2e/brokerdesktop.h"
-#include "platform/forexconnect/demobroker.h"
 
 namespace {
 
 using e2e::BrokerDesktop;
 
 const QString kAccount = e2e::demoAccount();
-const QByteArray kEurUsd = "1";
-constexpr double kPoint = 0.0001;
+const QByteArray kEurUsd = e2e::kDemoEurUsd;
+constexpr double kPoint = e2e::kDemoEurUsdPip;
+// A walk that, from a minute to ten after the test's start, falls for a while within the
+// next two and a half minutes: the break even of a buy opened then stays on the losing side.
+constexpr quint64 kSeed = 2550;
 
 QString text(double rate)
 {
@@ -73,7 +75,6 @@ private:
     bool pickBreakEven();
 
     e2e::BrokerDesktop m_desktop;
-    std::unique_ptr<o2gstandin::DemoBroker> m_walk;
     QString m_main;
     QString m_blotter;
     QRect m_mainRect;
@@ -102,29 +103,14 @@ void tst_brokerorderguards::initTestCase()
         const QString longTrade =
             QStringLiteral("Order.createTrueMarketOrder('EUR/USD', '%1', 1000, 'B', 0, 0);\nreturn 'long';\n").arg(kAccount);
         return writeScript(folder, QStringLiteral("zbounds.js"), bounds)
-            && writeScript(folder, QStringLiteral("long.js"), longTrade) && BrokerDesktop::keepOneEmptyAccount(root);
+            && writeScript(folder, QStringLiteral("long.js"), longTrade) && BrokerDesktop::keepOneEmptyAccount(root)
+            && BrokerDesktop::fixTheWalk(root, kSeed);
     };
     E2E_START_BROKER_DESKTOP(m_desktop, true, describe);
-    QFile description(m_desktop.scratchFile(QStringLiteral("demo_broker.json")));
-    o2gstandin::DemoSettings settings;
     QString why;
-    QVERIFY(description.open(QIODevice::ReadOnly));
-    QVERIFY2(o2gstandin::parseDemoSettings(description.readAll(), &settings, &why), qPrintable(why));
-    m_walk = std::make_unique<o2gstandin::DemoBroker>(settings, false);
-
-    m_main = m_desktop.waitForMainWindow(60000);
-    QVERIFY2(!m_main.isEmpty(), "the main window did not open");
-    QVERIFY(m_desktop.placeWindow(m_main, QRect(0, 0, 1600, 900)));
-    m_mainRect = m_desktop.windowRect(m_main);
-    QVERIFY(!m_mainRect.isEmpty());
-    // The session is up once the demo sent the account's table.
-    QVERIFY2(m_desktop.waitForError(QStringLiteral("Demo broker: session connected"), 60000), "no session");
-    const QRect pane = e2e::BrokerDesktop::pricePanes(m_mainRect).first();
-    const bool charted = QTest::qWaitFor([&] {
-        const QImage shot = m_desktop.grab();
-        return !shot.isNull() && e2e::barsShown(shot, pane, &why);
-    }, testsupport::scaledMs(90000));
-    QVERIFY2(charted, qPrintable(why));
+    QVERIFY2(m_desktop.openMainWindow(BrokerDesktop::Place::WholeScreen, true, &why), qPrintable(why));
+    m_main = m_desktop.mainWindow();
+    m_mainRect = m_desktop.mainRect();
 }
 
 void tst_brokerorderguards::init()
@@ -190,15 +176,15 @@ void tst_brokerorderguards::breakEvenOnTheWrongSideWaitsForYes()
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qint64 span = testsupport::scaledMs(30000);
     const auto lowestAsk = [this](qint64 from, qint64 to) {
-        double lowest = m_walk->askAt(kEurUsd, from);
+        double lowest = m_desktop.walk().askAt(kEurUsd, from);
         for (qint64 t = from; t <= to; t += 100)
-            lowest = qMin(lowest, m_walk->askAt(kEurUsd, t));
+            lowest = qMin(lowest, m_desktop.walk().askAt(kEurUsd, t));
         return lowest;
     };
     const auto highestBid = [this](qint64 from, qint64 to) {
-        double highest = m_walk->bidAt(kEurUsd, from);
+        double highest = m_desktop.walk().bidAt(kEurUsd, from);
         for (qint64 t = from; t <= to; t += 100)
-            highest = qMax(highest, m_walk->bidAt(kEurUsd, t));
+            highest = qMax(highest, m_desktop.walk().bidAt(kEurUsd, t));
         return highest;
     };
     qint64 opening = 0;

@@ -13,29 +13,30 @@
 // A failing step keeps a picture of the screen ("broker-ticket-failed-<step>.png").
 
 #include <QDateTime>
-#include <QFile>
 #include <QImage>
 #include <QJsonObject>
 #include <QtTest>
 
 #include <cmath>
-#include <memory>
 
 #include "e2e/brokerdesktop.h"
-#include "platform/forexconnect/demobroker.h"
 
 namespace {
 
 using e2e::BrokerDesktop;
 
 const QString kAccount = e2e::demoAccount();
-const QByteArray kEurUsd = "1";
-constexpr double kPoint = 0.0001;
+const QByteArray kEurUsd = e2e::kDemoEurUsd;
+constexpr double kPoint = e2e::kDemoEurUsdPip;
+// The order rates stand 50 to 130 pips from the bid, which no walk reaches in the minutes the
+// test takes; the walk is fixed all the same (see BrokerDesktop::fixTheWalk), so that every
+// run sends the same orders.
+constexpr quint64 kSeed = 22;
 
 bool describeControlledAccount(QJsonObject *root)
 {
     root->insert(QStringLiteral("controlPort"), 0);
-    return BrokerDesktop::keepOneEmptyAccount(root);
+    return BrokerDesktop::keepOneEmptyAccount(root) && BrokerDesktop::fixTheWalk(root, kSeed);
 }
 
 QString text(double rate)
@@ -71,7 +72,6 @@ private:
     bool ticketFollowsPrices(int timeoutMs);
 
     BrokerDesktop m_desktop;
-    std::unique_ptr<o2gstandin::DemoBroker> m_walk;
     QString m_main;
     QString m_ticket;
     bool m_stepFailed = false;
@@ -80,15 +80,9 @@ private:
 void tst_brokerticket::initTestCase()
 {
     E2E_START_BROKER_DESKTOP(m_desktop, true, describeControlledAccount);
-    QFile description(m_desktop.scratchFile(QStringLiteral("demo_broker.json")));
-    o2gstandin::DemoSettings settings;
     QString why;
-    QVERIFY(description.open(QIODevice::ReadOnly));
-    QVERIFY2(o2gstandin::parseDemoSettings(description.readAll(), &settings, &why), qPrintable(why));
-    m_walk = std::make_unique<o2gstandin::DemoBroker>(settings, false);
-
-    m_main = m_desktop.waitForMainWindow(60000);
-    QVERIFY2(!m_main.isEmpty(), "the main window did not open");
+    QVERIFY2(m_desktop.openMainWindow(BrokerDesktop::Place::AsOpened, false, &why), qPrintable(why));
+    m_main = m_desktop.mainWindow();
     QVERIFY2(m_desktop.findControl(60000), qPrintable(m_desktop.programErrors().right(2000)));
     QVERIFY(!waitForLine(QStringLiteral("Demo broker: session connected \\(login 1\\)"), 60000).isEmpty());
 }
@@ -134,7 +128,7 @@ void tst_brokerticket::preparedOrderSurvivesADrop()
     QVERIFY(m_desktop.placeWindow(m_ticket, QRect(1010, 60, 420, 620)));
     QVERIFY2(ticketFollowsPrices(20000), "the ticket does not follow the prices");
 
-    const double bid = m_walk->bidAt(kEurUsd, QDateTime::currentMSecsSinceEpoch());
+    const double bid = m_desktop.walk().bidAt(kEurUsd, QDateTime::currentMSecsSinceEpoch());
     const QString rate = text(bid - 100 * kPoint);
     const QString stop = text(bid - 130 * kPoint);
     const QString limit = text(bid - 50 * kPoint);

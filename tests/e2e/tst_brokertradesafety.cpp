@@ -15,35 +15,33 @@
 //    Minus 10 Pips, clicked seconds after the menu opened: the stop sent is the rate the label
 //    showed then (the ask when the menu opened, less 10 pips), not the one of the later market.
 //    The demo walk is a function of the clock, so the test reads it to open the menu at a
-//    moment whose ask stands still for a while and differs from the ask a few seconds later.
+//    moment whose ask stands still for a while and differs from the ask a few seconds later;
+//    the walk is fixed (see BrokerDesktop::fixTheWalk), its seed has such moments whenever
+//    the test comes to this step.
 // A failing step keeps a picture of the screen ("broker-trade-safety-failed-<step>.png").
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QImage>
 #include <QJsonObject>
 #include <QSet>
 #include <QtTest>
 
 #include <cmath>
-#include <memory>
 
 #include "e2e/brokerdesktop.h"
-#include "platform/forexconnect/demobroker.h"
 
 namespace {
 
 using e2e::BrokerDesktop;
 
 const QString kAccount = e2e::demoAccount();
-const QByteArray kEurUsd = "1";
-constexpr double kPoint = 0.0001;
+const QByteArray kEurUsd = e2e::kDemoEurUsd;
+constexpr double kPoint = e2e::kDemoEurUsdPip;
+constexpr quint64 kSeed = 22;
 
 bool describeEmptyAccount(QJsonObject *root)
 {
     root->insert(QStringLiteral("statementPort"), 0);
-    return BrokerDesktop::keepOneEmptyAccount(root);
+    return BrokerDesktop::keepOneEmptyAccount(root) && BrokerDesktop::fixTheWalk(root, kSeed);
 }
 
 double quoted(double rate)
@@ -86,7 +84,6 @@ private:
     bool openRowMenuAndPick(const QStringList &keys);
 
     e2e::BrokerDesktop m_desktop;
-    std::unique_ptr<o2gstandin::DemoBroker> m_walk;
     QString m_main;
     QString m_ticket;
     QString m_blotter;
@@ -98,24 +95,10 @@ private:
 void tst_brokertradesafety::initTestCase()
 {
     E2E_START_BROKER_DESKTOP(m_desktop, true, describeEmptyAccount);
-    QFile description(m_desktop.scratchFile(QStringLiteral("demo_broker.json")));
-    o2gstandin::DemoSettings settings;
     QString why;
-    QVERIFY(description.open(QIODevice::ReadOnly));
-    QVERIFY2(o2gstandin::parseDemoSettings(description.readAll(), &settings, &why), qPrintable(why));
-    m_walk = std::make_unique<o2gstandin::DemoBroker>(settings, false);
-
-    m_main = m_desktop.waitForMainWindow(60000);
-    QVERIFY2(!m_main.isEmpty(), "the main window did not open");
-    QVERIFY(m_desktop.placeWindow(m_main, QRect(0, 0, 1600, 900)));
-    m_mainRect = m_desktop.windowRect(m_main);
-    QVERIFY(!m_mainRect.isEmpty());
-    const QRect pane = e2e::BrokerDesktop::pricePanes(m_mainRect).first();
-    const bool charted = QTest::qWaitFor([&] {
-        const QImage shot = m_desktop.grab();
-        return !shot.isNull() && e2e::barsShown(shot, pane, &why);
-    }, testsupport::scaledMs(90000));
-    QVERIFY2(charted, qPrintable(why));
+    QVERIFY2(m_desktop.openMainWindow(BrokerDesktop::Place::WholeScreen, true, &why), qPrintable(why));
+    m_main = m_desktop.mainWindow();
+    m_mainRect = m_desktop.mainRect();
 
     m_blotterRect = QRect(0, 610, 900, 290);
     m_blotter = m_desktop.openBlotter(m_main, m_blotterRect);
@@ -177,7 +160,7 @@ void tst_brokertradesafety::amountsOutsideTheBoundsAreNotSent()
 void tst_brokertradesafety::wrongSideRateIsAskedFirst()
 {
     const int before = count(QStringLiteral("received CreateOrder"));
-    const QString rate = text(m_walk->askAt(kEurUsd, QDateTime::currentMSecsSinceEpoch()) + 20 * kPoint);
+    const QString rate = text(m_desktop.walk().askAt(kEurUsd, QDateTime::currentMSecsSinceEpoch()) + 20 * kPoint);
     fillTicket(QStringLiteral("1"), rate, QString(), true);
     QString question = m_desktop.findWindow(QStringLiteral("^Wrong Side of the Market$"), 15000);
     QVERIFY2(!question.isEmpty(), "no question came");
@@ -210,7 +193,7 @@ bool tst_brokertradesafety::openRowMenuAndPick(const QStringList &keys)
 
 void tst_brokertradesafety::entryOrderStopIsTheOrdersOwn()
 {
-    const double bid = m_walk->bidAt(kEurUsd, QDateTime::currentMSecsSinceEpoch());
+    const double bid = m_desktop.walk().bidAt(kEurUsd, QDateTime::currentMSecsSinceEpoch());
     const QString rate = text(bid - 100 * kPoint);
     const QString stop = text(bid - 130 * kPoint);
     fillTicket(QStringLiteral("1"), rate, stop, true);
@@ -266,7 +249,7 @@ void tst_brokertradesafety::pipMoveSendsTheRateOfItsLabel()
     const auto labelsBetween = [this](qint64 from, qint64 to) {
         QSet<QString> labels;
         for (qint64 t = from; t <= to; t += 100)
-            labels.insert(text(m_walk->askAt(kEurUsd, t) - 10 * kPoint));
+            labels.insert(text(m_desktop.walk().askAt(kEurUsd, t) - 10 * kPoint));
         return labels;
     };
     const qint64 now = QDateTime::currentMSecsSinceEpoch();

@@ -3,7 +3,7 @@
 // screen, what the demo broker says it received (its lines on the program's error output) and
 // the files the program saves. The demo broker starts from a description of this test's own:
 // one account and no trades, orders or closed trades, so every row and line on the screen is
-// the test's, and a walk of a fixed seed that starts two days before the test.
+// the test's, and a walk of a fixed seed that starts a week before the test.
 //
 // In order, as a user does it:
 // 1. the markets panel's mini ticket, with its stop and limit pips set to 0, buys 1,000 EUR/USD
@@ -22,18 +22,14 @@
 // A failing step keeps a picture of the screen ("broker-trading-failed-<step>.png").
 
 #include <QDir>
-#include <QDateTime>
 #include <QImage>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
 #include <QtTest>
 
 #include <cmath>
-#include <limits>
 
 #include "e2e/brokerdesktop.h"
-#include "platform/forexconnect/demobroker.h"
 
 namespace {
 
@@ -52,46 +48,17 @@ const QRgb kClosedBuy = qRgb(0x00, 0xff, 0x00);
 
 // The m15 chart fits its value axis to the bars it shows, and the stop goes kStopPips under
 // the entry: when the walk sits near the lowest bar of the last hours, that line falls below
-// the pane, and near the highest the entry line leaves it at the top. The walk is a function
-// of the seed and of the time since the description's start, so the walk starts a fixed time
-// before the test and its seed is fixed: every run sees the same prices, one for which the
-// price stays well clear of the lowest bid of the last three hours (all shown at m15) for the
-// minutes the test trades, and its ask under the highest.
-constexpr double kSeed = 22;
-constexpr qint64 kHistoryMs = 48 * 3600000LL;
-
-bool startTheWalkBeforeTheTest(QJsonObject *root)
-{
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const qint64 start = (now - kHistoryMs) / 1000 * 1000;
-    root->insert(QStringLiteral("seed"), kSeed);
-    root->insert(QStringLiteral("start"), QDateTime::fromMSecsSinceEpoch(start, Qt::UTC).toString(Qt::ISODate));
-    o2gstandin::DemoSettings settings;
-    QString why;
-    if (!o2gstandin::parseDemoSettings(QJsonDocument(*root).toJson(), &settings, &why))
-        return false;
-    const QByteArray eurUsd("1");
-    const o2gstandin::DemoBroker walk(settings, false);
-    const double room = (kStopPips + 10) * kPoint;
-    double lowest = std::numeric_limits<double>::max();
-    double highest = std::numeric_limits<double>::lowest();
-    for (qint64 t = now - 3 * 3600000; t <= now; t += 30000) {
-        lowest = qMin(lowest, walk.bidAt(eurUsd, t));
-        highest = qMax(highest, walk.bidAt(eurUsd, t));
-    }
-    for (qint64 t = now; t <= now + 10 * 60000; t += 5000) {
-        if (walk.askAt(eurUsd, t) - room < lowest || walk.askAt(eurUsd, t) > highest) {
-            qWarning("the walk of seed %.0f leaves no room for the trade's lines", kSeed);
-            return false;
-        }
-    }
-    return true;
-}
+// the pane, and near the highest the entry line leaves it at the top. So the walk is fixed (see
+// BrokerDesktop::fixTheWalk), with a seed whose price stays well clear of the lowest bid of the
+// last three hours (an m15 chart shows more) for the minutes the test trades, and its ask
+// under the highest.
+constexpr quint64 kSeed = 38731;
+const e2e::WalkRoom kRoom{kStopPips + 10, 2, 3, 10};
 
 // One account, nothing traded yet, and room under the price for the stop line.
 bool describeEmptyAccount(QJsonObject *root)
 {
-    return startTheWalkBeforeTheTest(root) && BrokerDesktop::keepOneEmptyAccount(root);
+    return BrokerDesktop::fixTheWalk(root, kSeed, {kRoom}) && BrokerDesktop::keepOneEmptyAccount(root);
 }
 
 // The rows of an area where a colour covers at least share of the width: a price line.
@@ -161,20 +128,15 @@ private:
 
 void tst_brokertrading::initTestCase()
 {
+    if (BrokerDesktop::demoMarketClosedWithin(kRoom))
+        QSKIP("the demo's market is closed within the hours the m15 chart shows: its bars are not the fixed walk's");
     E2E_START_BROKER_DESKTOP(m_desktop, true, describeEmptyAccount);
-    m_main = m_desktop.waitForMainWindow(60000);
-    QVERIFY2(!m_main.isEmpty(), "the main window did not open");
-    m_mainRect = m_desktop.windowRect(m_main);
-    QVERIFY(!m_mainRect.isEmpty());
-    m_pane = BrokerDesktop::pricePanes(m_mainRect).first();
-
     // Logged in, the charts show bars of the demo broker's history.
     QString why;
-    const bool charted = QTest::qWaitFor([&] {
-        const QImage shot = m_desktop.grab();
-        return !shot.isNull() && e2e::barsShown(shot, m_pane, &why);
-    }, testsupport::scaledMs(90000));
-    QVERIFY2(charted, qPrintable(why));
+    QVERIFY2(m_desktop.openMainWindow(BrokerDesktop::Place::AsOpened, true, &why), qPrintable(why));
+    m_main = m_desktop.mainWindow();
+    m_mainRect = m_desktop.mainRect();
+    m_pane = BrokerDesktop::pricePanes(m_mainRect).first();
 }
 
 void tst_brokertrading::init()

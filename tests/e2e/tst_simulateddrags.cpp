@@ -5,21 +5,27 @@
 // speed of the drag, once the pointer has left the chart the chart looks exactly as it did
 // before: no rubber band, tracker text, cross, pane title or cursor tag stays on it, and no
 // line of the measure tool. A pick the pointer leaves after its first click and Escape ends
-// leaves nothing either. Three clicks afterwards still draw.
+// leaves nothing either. Three clicks afterwards still draw. The selection keys (Return,
+// Space) start no pick with any tool. Last, a trend line held on the chart scrolled one page
+// back while the simulator's clock opens the next quarter hour: the bars under it stay.
 //
 // The reference picture is taken after the pointer has visited the same spots without a
 // drag, so that whatever a mere visit leaves (the data tip's bar) is in it too. The exchange
-// sends no live trades, so the chart holds still between the pictures. A failing row keeps
-// both pictures in the screenshot folder.
+// sends no live trades until the last test, so the chart holds still between the pictures.
+// A failing row keeps both pictures in the screenshot folder.
 //
 // The tools are reached through the Drawing menu's accelerators (Alt+D; Technical Tools is T,
 // Fibonacci Extension F in it; Arc Line is A) and the measure tool through its shortcut.
 
+#include <QDateTime>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTimer>
 #include <QtTest>
 
 #include "e2e/simulateddesktop.h"
+#include "support/drivenclock.h"
 
 namespace {
 
@@ -72,6 +78,11 @@ int tracedPercent(const QImage &before, const QImage &during, const QPoint &from
     return 100 * traced / (kSamples - 8);
 }
 
+// Along this share of its way (percent) or more, the line of a pick shows: a drag's shows
+// along 60 % and more as soon as it is drawn; a picture that only the pointer's visit or a
+// live price changed shows next to nothing there.
+constexpr int kPickTraced = 25;
+
 } // namespace
 
 class tst_simulateddrags : public QObject
@@ -93,6 +104,9 @@ private slots:
     void pickThePointerLeft();
     void threeClicksStillDraw_data();
     void threeClicksStillDraw();
+    void keysDrawNothing_data();
+    void keysDrawNothing();
+    void barCloseHoldsTheView();
     void cleanupTestCase();
 
 private:
@@ -109,6 +123,9 @@ private:
     QPoint inPane(int xPercent, int yPercent) const;
     QRect judged() const { return m_tiles.first().adjusted(2, 2, -2, -2); }
 
+    // The simulator's time, from the wall clock's moment at the start: a test moves it on to
+    // close a bar. Made before the simulator, which reads it.
+    DrivenClock m_clock{QDateTime::currentDateTimeUtc()};
     e2e::SimulatedDesktop m_desktop;
     QVector<QRect> m_tiles;
 };
@@ -388,6 +405,186 @@ void tst_simulateddrags::threeClicksStillDraw()
     if (!drawn)
         e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-drags-clicks-failed.png"));
     QVERIFY2(drawn, qPrintable(QStringLiteral("%1 stroke pixels, %2 before").arg(stroke).arg(strokeBefore)));
+}
+
+void tst_simulateddrags::keysDrawNothing_data()
+{
+    QTest::addColumn<QString>("toolKey");
+    QTest::newRow("trend line") << QStringLiteral("u");
+    QTest::newRow("selection") << QStringLiteral("a");
+    QTest::newRow("hand") << QStringLiteral("h");
+}
+
+// Return on the chart that holds the focus, again at other spots, then Space: whatever the
+// tool, no rubber band or tracker follows the pointer and nothing is drawn. What a pick shows
+// is a line from the spot of its first point to the pointer: the pictures are judged along
+// that line only, each against one taken with the pointer where it is in it and no key
+// pressed, so that neither the pointer's cross and data tip nor a bar's live change counts.
+void tst_simulateddrags::keysDrawNothing()
+{
+    QFETCH(QString, toolKey);
+    QVERIFY(!m_tiles.isEmpty());
+    // The chart takes the focus with a click of the hand tool, which changes nothing.
+    keys({QStringLiteral("h")});
+    moveTo(inPane(50, 70));
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    keys({toolKey});
+    const QPoint first = inPane(30, 70);
+    const QPoint second = inPane(70, 40);
+
+    for (int attempt = 1;; ++attempt) {
+        // The same visit without keys, then off the chart: the reference for the end.
+        const QImage visited = visitedPicture(first, second);
+        // The pointer resting at the second spot, without keys: the reference meanwhile.
+        moveTo(first);
+        QTest::qWait(200);
+        moveTo(second);
+        const QImage before = steadyPicture();
+
+        moveTo(first);
+        QTest::qWait(200);
+        keys({QStringLiteral("Return")});
+        moveTo(second);
+        QTest::qWait(200);
+        keys({QStringLiteral("Return")});
+        QImage during;
+        int tracedDuring = 0;
+        // Given time to draw what a pick would draw, which must not show.
+        (void)QTest::qWaitFor([&] {
+            during = m_desktop.grab();
+            tracedDuring = tracedPercent(before, during, first, second);
+            return tracedDuring >= kPickTraced;
+        }, testsupport::scaledMs(1500));
+        keys({QStringLiteral("space")});
+        moveToNeutral();
+        const QImage after = steadyPicture();
+        const int tracedAfter = tracedPercent(visited, after, first, second);
+        if (tracedDuring < kPickTraced && tracedAfter < kPickTraced)
+            return;
+        QRect elsewhere;
+        if (attempt < 3 && (differences(before, during, m_tiles.at(1), &elsewhere) > 0
+                            || differences(before, during, m_tiles.at(2), &elsewhere) > 0
+                            || differences(visited, after, m_tiles.at(1), &elsewhere) > 0
+                            || differences(visited, after, m_tiles.at(2), &elsewhere) > 0)) {
+            qInfo("the charts' data moved during attempt %d: once more", attempt);
+            continue;
+        }
+        const QString row = QString::fromLatin1(QTest::currentDataTag())
+                                .replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
+        e2e::keepPicture(before, QStringLiteral("simulated-drags-keys-%1-before.png").arg(row));
+        e2e::keepPicture(during, QStringLiteral("simulated-drags-keys-%1-during.png").arg(row));
+        e2e::keepPicture(visited, QStringLiteral("simulated-drags-keys-%1-visited.png").arg(row));
+        e2e::keepPicture(after, QStringLiteral("simulated-drags-keys-%1-after.png").arg(row));
+        QVERIFY2(tracedDuring < kPickTraced,
+                 qPrintable(QStringLiteral("a pick's line showed along %1 % of the way the pointer went").arg(tracedDuring)));
+        QVERIFY2(tracedAfter < kPickTraced,
+                 qPrintable(QStringLiteral("a line stayed along %1 % of the way the pointer went").arg(tracedAfter)));
+    }
+}
+
+namespace {
+
+// The bar pixels of an area, by position.
+QSet<int> barPixelsOf(const QImage &shot, const QRect &area)
+{
+    QSet<int> found;
+    const QRect inside = area.intersected(shot.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (e2e::barPixel(shot.pixel(x, y)))
+                found.insert(y * shot.width() + x);
+        }
+    }
+    return found;
+}
+
+// The status bar is blue (#007ACC) while the price session is connected; once the exchange
+// has been silent for a while the feed reads as reconnecting and the bar turns grey.
+bool sessionConnected(const QImage &shot)
+{
+    const QRect window = e2e::windowArea(shot);
+    const QRect bar(window.left(), window.bottom() - 7, window.width(), 6);
+    return e2e::countColour(shot, bar, qRgb(0x00, 0x7a, 0xcc)) >= bar.width() * bar.height() / 2;
+}
+
+} // namespace
+
+// A trend line held on the chart scrolled back into history while a bar closes: the bars
+// under it stay where they were until the release (Track Right waits for the input to end).
+void tst_simulateddrags::barCloseHoldsTheView()
+{
+    QVERIFY(!m_tiles.isEmpty());
+    // A feed that has been silent reads as reconnecting, and the first trade after that
+    // reloads every chart: a change of all bars that is no bar closing. Trades at the
+    // simulator's standing moment keep the feed live from here on (the same price over and
+    // over, which moves nothing); the reload the first of them may bring is over, and the
+    // charts show their bars again, before the line is held.
+    QTimer trades;
+    connect(&trades, &QTimer::timeout, &m_desktop.exchange(), &simulator::ExchangeSimulator::tick);
+    m_desktop.exchange().tick();
+    trades.start(1000);
+    const bool live = QTest::qWaitFor([&] { return sessionConnected(m_desktop.grab()); }, testsupport::scaledMs(20000));
+    if (!live)
+        e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-drags-bar-close-failed.png"));
+    QVERIFY2(live, "the price session did not read as connected");
+    QVector<QRect> tiles;
+    QString why;
+    QVERIFY2(m_desktop.waitForChartsWithBars(20000, QStringLiteral("simulated-drags-bar-close-failed.png"), &tiles, &why),
+             qPrintable(why));
+    QCOMPARE(tiles, m_tiles);
+
+    keys({QStringLiteral("h")});
+    moveTo(inPane(50, 70));
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    // One page back: the newest bars are out of sight.
+    keys({QStringLiteral("Next"), QStringLiteral("u")});
+    const QPoint from = inPane(8, 80);
+    const QPoint to = inPane(25, 65);
+    // Right of the line and its tracker: bars only.
+    const QRect pane = e2e::plotArea(m_tiles.first());
+    const QRect watched(QPoint(pane.left() + pane.width() * 60 / 100, pane.top()), pane.bottomRight());
+
+    moveTo(from);
+    QTest::qWait(200);
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int i = 1; i <= 4; ++i) {
+        moveTo(from + (to - from) * i / 4);
+        QTest::qWait(50);
+    }
+    const QImage held = steadyPicture();
+    const QSet<int> barsBefore = barPixelsOf(held, watched);
+
+    // The next quarter hour begins (the left chart is m15) and a trade goes out in it; the
+    // charts on the right show it.
+    const qint64 quarter = 15 * 60 * 1000;
+    const qint64 now = m_clock.currentMSecsSinceEpoch();
+    m_clock.advance((now / quarter + 1) * quarter + 5000 - now);
+    m_desktop.exchange().tick();
+    QImage during;
+    QRect elsewhere;
+    const bool ticked = QTest::qWaitFor([&] {
+        during = m_desktop.grab();
+        return differences(held, during, m_tiles.at(1), &elsewhere) > 0
+               || differences(held, during, m_tiles.at(2), &elsewhere) > 0;
+    }, testsupport::scaledMs(10000));
+    // Given time to move the view, which it must not.
+    int moved = 0;
+    (void)QTest::qWaitFor([&] {
+        during = m_desktop.grab();
+        moved = (barPixelsOf(during, watched) - barsBefore).size() + (barsBefore - barPixelsOf(during, watched)).size();
+        return moved > barsBefore.size() / 10;
+    }, testsupport::scaledMs(2000));
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    keys({QStringLiteral("Escape")});
+    moveToNeutral();
+    if (!ticked || moved > barsBefore.size() / 10) {
+        e2e::keepPicture(held, QStringLiteral("simulated-drags-bar-close-held.png"));
+        e2e::keepPicture(during, QStringLiteral("simulated-drags-bar-close-during.png"));
+    }
+    QVERIFY2(ticked, "the trade of the new quarter hour did not show");
+    QVERIFY2(!barsBefore.isEmpty(), "no bars right of the line");
+    QVERIFY2(moved <= barsBefore.size() / 10,
+             qPrintable(QStringLiteral("%1 of %2 bar pixels moved under the held line").arg(moved).arg(barsBefore.size())));
 }
 
 void tst_simulateddrags::cleanupTestCase()

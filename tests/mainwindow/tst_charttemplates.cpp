@@ -1,23 +1,28 @@
 // The main window's chart templates: saving over an old template, refused names, loading one
 // onto the active chart (its studies replaced, its place and value range kept), the Study
-// Template menu, and study entries of kinds this build cannot make.
+// Template menu, study entries of kinds this build cannot make, and the data tip under a
+// resting pointer while a template replaces the studies.
 
 #include <QtTest>
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 
+#include <cmath>
+
 #include <qwt_plot.h>
 #include <qwt_scale_div.h>
 
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
+#include "chart/datatipwidget.h"
 #include "chart/qtachartchart.h"
 #include "drawings/plottextlabel.h"
 #include "mainwindow/orvanemainwindowform.h"
@@ -26,6 +31,7 @@
 #include "plot/indicatorplot.h"
 #include "plot/macdplot.h"
 #include "plot/movingaverageplot.h"
+#include "plot/numberformat.h"
 #include "plot/relativestrengthindexplot.h"
 #include "plot/volumeindicator.h"
 
@@ -128,6 +134,7 @@ private slots:
     void studiesThisBuildCannotMakeAreSkipped();
     void taLibStudiesComeBackWithTheirCurves();
     void scriptStudyComesBackWithItsAttributes();
+    void dataTipReadsTheLoadedStudiesUnderAStillPointer();
 
 private:
     QString templates() const { return AppCore::settingsPath(QStringLiteral("templates")); }
@@ -507,6 +514,64 @@ void tst_ChartTemplates::scriptStudyComesBackWithItsAttributes()
     load(templates() + QStringLiteral("/JS.ini"));
     QTRY_COMPARE(shown(), expected);
     QVERIFY(m_log->records.isEmpty());
+}
+
+// The pointer rests over the prices while a template replaces the chart's studies: the data tip
+// still names the bar under the pointer, and the template's MACD reads its values there.
+void tst_ChartTemplates::dataTipReadsTheLoadedStudiesUnderAStillPointer()
+{
+    m_rig->answerCharts();
+    QCOMPARE(m_chart->candles()->size(), 300);
+    QVERIFY(mainwindowtest::addStudyFromMenu(m_window, QStringLiteral("MACD")));
+    QTRY_COMPARE(studyNames(m_chart), QStringList({"MACD"}));
+    save(QStringLiteral("Momentum"));
+    m_chart->removeAllIndicators();
+    m_chart->addIndicator(new RelativeStrengthIndexPlot);
+    streamtest::spin();
+
+    CandlePlot *price = m_chart->pricePlot();
+    const int last = qMin(299, int(price->axisScaleDiv(QwtPlot::xBottom).upperBound()));
+    const QPoint pointer =
+        price->canvas()->mapTo(m_window, QPoint(qRound(price->transform(QwtPlot::xBottom, last - 5)),
+                                                price->canvas()->height() / 2));
+    // In from outside the chart, as a user's pointer comes.
+    QTest::mouseMove(m_window->windowHandle(), m_window->statusBar()->geometry().center());
+    QTest::mouseMove(m_window->windowHandle(), pointer);
+    QTest::mouseMove(m_window->windowHandle(), pointer + QPoint(1, 0));
+    DataTipWidget *tip = m_chart->dataTip();
+    QTRY_VERIFY(tip->isVisible());
+    const auto barUnderPointer = [&] {
+        const QPoint inCanvas = price->canvas()->mapFrom(m_window, pointer + QPoint(1, 0));
+        return int(std::lround(price->invTransform(QwtPlot::xBottom, inCanvas.x())));
+    };
+    const auto barRow = [tip] { return tip->fixedRows().at(3)->valueLabel()->text(); };
+    QCOMPARE(barRow(), QStringLiteral("%1/300").arg(barUnderPointer() + 1));
+
+    load(templates() + QStringLiteral("/Momentum.ini"));
+    QTRY_COMPARE(studyNames(m_chart), QStringList({"MACD"}));
+    IndicatorPlot *macd = m_chart->studyPlots().first();
+    const int bar = barUnderPointer();
+    const QVector<DataTipItem> values = macd->dataTipItems(bar);
+    QCOMPARE(values.size(), 3);
+    QStringList expected;
+    for (const DataTipItem &item : values) {
+        QVERIFY(item.isValueSet());
+        expected << item.name() + QLatin1Char('=') + formatNumber(tip->locale(), item.value(), item.digits());
+    }
+    const auto macdRows = [tip] {
+        QStringList rows;
+        bool inMacd = false;
+        for (DataTipRowWidget *row : tip->itemRows()) {
+            if (row->valueLabel()->isHidden())
+                inMacd = row->nameLabel()->text() == QLatin1String("MACD");
+            else if (inMacd)
+                rows << row->nameLabel()->text() + QLatin1Char('=') + row->valueLabel()->text();
+        }
+        return rows;
+    };
+    // Whatever the event loop still has to do, the tip settles on the bar and its values.
+    QTRY_COMPARE(macdRows(), expected);
+    QCOMPARE(barRow(), QStringLiteral("%1/300").arg(bar + 1));
 }
 
 QTEST_MAIN(tst_ChartTemplates)

@@ -1,5 +1,5 @@
 // The main window's printing and export commands: printing the sub-window area into a PDF
-// printer, the preview, the image export's identity plate, and workspace exchange files out and
+// printer (with paths a PDF reader accepts), the preview, the image export's identity plate, and workspace exchange files out and
 // back in, including one whose rows try to leave the workspaces folder. File dialogs are never
 // run: the tests hand the file names to the commands' workers.
 
@@ -26,7 +26,11 @@
 #include "app/workspace/workspacewidget.h"
 #include "chart/imageexport/exporttoimagedialog.h"
 #include "chart/qtachartchart.h"
+#include "drawings/abstractdrawing.h"
+#include "drawings/drawingfactory.h"
+#include "plot/candleplot.h"
 #include "mainwindowrig.h"
+#include "support/pdfpaths.h"
 
 namespace {
 
@@ -71,6 +75,8 @@ private slots:
     void printerIsLandscapeAndKeptPerWindow();
     void pageSetupEditsTheWindowsPrinter();
     void printWritesTheSubWindowArea();
+    void printedPathsAreWellFormed_data();
+    void printedPathsAreWellFormed();
     void printDialogPrintsWhenAccepted();
     void failedPrintIsReported();
     void previewOpensUnmaximisesAndCloses();
@@ -185,6 +191,50 @@ void tst_MainWindowPrint::printWritesTheSubWindowArea()
     QVERIFY(emptyPdf.startsWith("%PDF-"));
     QVERIFY2(pdf.size() > emptyPdf.size() + 1000,
              qPrintable(QStringLiteral("%1 vs %2 bytes").arg(pdf.size()).arg(emptyPdf.size())));
+}
+
+void tst_MainWindowPrint::printedPathsAreWellFormed_data()
+{
+    QTest::addColumn<bool>("bars");
+    QTest::addColumn<bool>("pointDrawing");
+    QTest::newRow("charts waiting for bars") << false << false;
+    QTest::newRow("charts with bars") << true << false;
+    QTest::newRow("a trend line on one point") << true << true;
+}
+
+// A PDF reader refuses a path closed with no current point ("h" with no "m" before it).
+void tst_MainWindowPrint::printedPathsAreWellFormed()
+{
+    QFETCH(bool, bars);
+    QFETCH(bool, pointDrawing);
+    OrvaneMainWindow *window = shownWindow();
+    QVERIFY(window);
+    if (bars) {
+        m_rig->answerCharts();
+        const QList<QTAChartChart *> charts = mainwindowtest::charts(window);
+        QCOMPARE(charts.size(), 3);
+        for (QTAChartChart *chart : charts)
+            QTRY_VERIFY(!chart->candles()->isEmpty());
+        // A study pane under the active chart's prices.
+        QVERIFY(mainwindowtest::addStudyFromMenu(window, QStringLiteral("MACD")));
+        QTRY_VERIFY(!window->activeChart()->studyPlots().isEmpty());
+    }
+    if (pointDrawing) {
+        // Both ends on one spot, as a click without a drag leaves it, in a translucent pen.
+        CandlePlot *pane = window->activeChart()->pricePlot();
+        auto *factory = qobject_cast<DrawingFactory *>(pane->drawingFactory());
+        QVERIFY(factory);
+        const QPointF point(290, window->activeChart()->candles()->close.value(290));
+        pane->addDrawing(factory->createTrend(point, point, QPen(QColor(0, 0, 255, 120), 2)));
+        streamtest::spin();
+    }
+    const QString file = m_out->filePath(QStringLiteral("paths.pdf"));
+    pdfPrinter(window, file);
+    QVERIFY(QMetaObject::invokeMethod(window, "print"));
+    const QByteArray pdf = readFile(file);
+    QVERIFY(pdf.startsWith("%PDF-"));
+    const QStringList faults = pdfPathFaults(pdf);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String(" | "))));
 }
 
 void tst_MainWindowPrint::printDialogPrintsWhenAccepted()

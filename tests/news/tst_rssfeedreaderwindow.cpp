@@ -38,6 +38,26 @@ QToolBar *toolBar(QMainWindow *window, const char *name)
     return window->findChild<QToolBar *>(QLatin1String(name));
 }
 
+// Rows whose rectangle in the view reaches into the next row's: the next title would lie
+// under the item above it.
+QStringList overlappingRows(QListView *view)
+{
+    QStringList overlaps;
+    QAbstractItemModel *model = view->model();
+    for (int row = 0; row + 1 < model->rowCount(); ++row) {
+        const QRect item = view->visualRect(model->index(row, 0));
+        const QRect next = view->visualRect(model->index(row + 1, 0));
+        if (item.bottom() >= next.top())
+            overlaps << QStringLiteral("row %1 %2-%3 over row %4 at %5")
+                            .arg(row)
+                            .arg(item.top())
+                            .arg(item.bottom())
+                            .arg(row + 1)
+                            .arg(next.top());
+    }
+    return overlaps;
+}
+
 } // namespace
 
 class tst_rssfeedreaderwindow : public QObject
@@ -52,6 +72,8 @@ private slots:
     void activationOpensOnlyWebLinks();
     void itemHtmlEscapesTitleAndDate();
     void leftFeedsAnswerDoesNotRenameChannel();
+    void expandedItemLeavesTheNextTitleClear_data();
+    void expandedItemLeavesTheNextTitleClear();
     void keysTypedInChannelBoxStayInNewsWindow_data();
     void keysTypedInChannelBoxStayInNewsWindow();
 
@@ -225,6 +247,57 @@ void tst_rssfeedreaderwindow::leftFeedsAnswerDoesNotRenameChannel()
     channels->removeItem(rowC);
     channels->removeItem(rowA);
     channels->save();
+}
+
+void tst_rssfeedreaderwindow::expandedItemLeavesTheNextTitleClear_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("then");
+    // Long text, images with and without a size, a table and large type, a block wider than
+    // the window, the last but one item.
+    for (int row : {0, 1, 2, 4, 5, 6}) {
+        for (const char *then : {"", "narrower", "wider", "refresh"})
+            QTest::addRow("row %d%s%s", row, *then ? ", then " : "", then) << row << QString::fromLatin1(then);
+    }
+}
+
+// The selected item grows to show its description; the items below move down with it, so
+// that no title lies under the item above, whatever the description holds and whatever
+// happens to the window or the feed afterwards.
+void tst_rssfeedreaderwindow::expandedItemLeavesTheNextTitleClear()
+{
+    QFETCH(int, row);
+    QFETCH(QString, then);
+    RssFeedReaderWindow window;
+    window.resize(420, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.feedData()->readDocument(fixture("expanding.xml")));
+    QListView *view = window.listView();
+    auto *delegate = qobject_cast<RssItemDelegate *>(view->itemDelegateForColumn(0));
+    QVERIFY(delegate);
+    QCOMPARE(view->model()->rowCount(), 8);
+    QTRY_VERIFY(view->visualRect(view->model()->index(7, 0)).isValid());
+    QVERIFY2(overlappingRows(view).isEmpty(), qPrintable(overlappingRows(view).join(QLatin1String("; "))));
+
+    const QPersistentModelIndex chosen = view->model()->index(row, 0);
+    const int plainHeight = view->visualRect(chosen).height();
+    view->setCurrentIndex(chosen);
+    QTRY_COMPARE(QModelIndex(delegate->activeIndex()), QModelIndex(chosen));
+    QTRY_VERIFY(view->visualRect(chosen).height() > plainHeight);
+
+    if (then == QLatin1String("narrower")) {
+        window.resize(260, 600);
+    } else if (then == QLatin1String("wider")) {
+        window.resize(700, 600);
+    } else if (then == QLatin1String("refresh")) {
+        QVERIFY(window.feedData()->readDocument(fixture("expanding-refresh.xml")));
+        QCOMPARE(view->model()->rowCount(), 10);
+        QCOMPARE(chosen.row(), row + 2);
+    }
+    // Laid out again from the event loop: the view as it settles counts.
+    QTRY_VERIFY2(overlappingRows(view).isEmpty(), qPrintable(overlappingRows(view).join(QLatin1String("; "))));
+    QCOMPARE(QModelIndex(delegate->activeIndex()), QModelIndex(chosen));
 }
 
 void tst_rssfeedreaderwindow::keysTypedInChannelBoxStayInNewsWindow_data()

@@ -27,6 +27,7 @@
 #include "reports/tradeanalysismainwindow.h"
 #include "support/drivenclock.h"
 #include "support/loopbackhttpserver.h"
+#include "support/pdfpaths.h"
 #include "support/testfiles.h"
 
 using cxdata::session::SessionState;
@@ -146,6 +147,8 @@ private slots:
     void chartChoiceDrivesGrouping();
     void exportByFileSuffix_data();
     void exportByFileSuffix();
+    void exportedPdfPathsAreWellFormed_data();
+    void exportedPdfPathsAreWellFormed();
     void closingDuringParseIsClean();
     void exportMenuOnlyOverTheChart();
 
@@ -300,6 +303,49 @@ void tst_reportwindows::exportByFileSuffix()
         QVERIFY(QFileInfo(path).size() > 0);
     else
         QVERIFY(child<QLabel>(&window, "statusUpdate")->text().contains("chart.xyz"));
+}
+
+void tst_reportwindows::exportedPdfPathsAreWellFormed_data()
+{
+    QTest::addColumn<int>("chart");
+    QTest::addColumn<bool>("loaded");
+    const QStringList names = {"Account Activity", "Cumulative Profit", "Balance Change", "Symbol Popularity",
+                               "Duration to Profit", "Trades Closed", "Winners and Losers"};
+    for (int chart = 0; chart < names.size(); ++chart) {
+        QTest::addRow("%s, empty", qPrintable(names.at(chart))) << chart << false;
+        QTest::addRow("%s, statement", qPrintable(names.at(chart))) << chart << true;
+    }
+}
+
+// A PDF reader refuses a path closed with no current point; every chart kind, with and
+// without a statement behind it, must export without one.
+void tst_reportwindows::exportedPdfPathsAreWellFormed()
+{
+    QFETCH(int, chart);
+    QFETCH(bool, loaded);
+    QTemporaryDir folder;
+    FakeReportSession session;
+    TradeAnalysisMainWindow window(&session, nullptr);
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *charts = child<QComboBox>(&window, "chartComboBox");
+    QCOMPARE(charts->count(), 7);
+    charts->setCurrentIndex(chart);
+    if (loaded) {
+        const QString path = folder.filePath("statement.xml");
+        QVERIFY(writeFile(path, statement()));
+        QSignalSpy tables(window.report(), &QFCReport::tablesLoaded);
+        window.report()->loadFile(path);
+        QTRY_COMPARE(tables.size(), 1);
+        QTRY_VERIFY(window.plot()->title().text().contains("2018-03-01 - 2018-04-30"));
+    }
+    const QString pdf = folder.filePath("chart.pdf");
+    QVERIFY(QMetaObject::invokeMethod(&window, "renderPlotToFile", Q_ARG(QString, pdf)));
+    const QByteArray bytes = readFile(pdf);
+    QVERIFY(bytes.startsWith("%PDF-"));
+    const QStringList faults = pdfPathFaults(bytes);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String(" | "))));
 }
 
 void tst_reportwindows::closingDuringParseIsClean()

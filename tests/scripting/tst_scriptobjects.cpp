@@ -32,6 +32,8 @@ private slots:
     void sideOtherThanBuyOrSellSendsNothing();
     void refusedOrderThrowsAndSendsNothing_data();
     void refusedOrderThrowsAndSendsNothing();
+    void wholeBeforeInteger_data();
+    void wholeBeforeInteger();
     void globalsAppearWhenTablesLoad();
     void globalsAtOnceWhenTablesAreLoaded();
     void debugPreludeEmitsTheText();
@@ -77,6 +79,9 @@ void tst_ScriptObjects::orderCommands_data()
                                  << "1=CreateOrder 22=CR 2=A1 3=22 4=T1 5=B 6=i1000 23=d1.1 24=d1.2";
     QTest::newRow("true market close") << "Order.createTrueMarketCloseOrder('AUD/USD', 'A1', 'T1', 1000, 'S')"
                                        << "1=CreateOrder 22=CM 2=A1 3=22 4=T1 6=i1000 5=S";
+    QTest::newRow("largest whole amount, bounds unknown")
+        << "Order.createTrueMarketOrder('XAU/ABC', 'A1', Math.pow(2, 31) - 1, 'S', 0, 0)"
+        << "1=CreateOrder 22=OM 2=A1 3=XAU/ABC 5=S 6=i2147483647";
 }
 
 void tst_ScriptObjects::orderCommands()
@@ -157,6 +162,62 @@ void tst_ScriptObjects::refusedOrderThrowsAndSendsNothing()
     QVERIFY2(result.toString().startsWith(QLatin1String("Error: Order: ")), qPrintable(result.toString()));
     QVERIFY2(result.toString().contains(reason), qPrintable(result.toString()));
     QCOMPARE(refused.count(), 1);
+    QCOMPARE(rig.commands(0), QStringList());
+}
+
+void tst_ScriptObjects::wholeBeforeInteger_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("reason");
+    const QString tooLarge = QStringLiteral("is more than an order can carry. Nothing was sent.");
+    QTest::newRow("2^31") << "Order.createTrueMarketOrder('AUD/USD', 'A1', Math.pow(2, 31), 'B', 0, 0)"
+                          << "The amount 2,147,483,648 " + tooLarge;
+    QTest::newRow("2^32 + 1000")
+        << "Order.createTrueMarketOrderPegged('AUD/USD', 'A1', Math.pow(2, 32) + 1000, 'B', 0, 0)"
+        << "The amount 4,294,968,296 " + tooLarge;
+    QTest::newRow("1000 - 2^32")
+        << "Order.createRangeOrder('AUD/USD', 'A1', 1000 - Math.pow(2, 32), 1.1, 1.2, 'S', 0, 0)"
+        << "The amount -4,294,966,296 is not above 0. Nothing was sent.";
+    QTest::newRow("1e20") << "Order.createEntryLimitStopOrder('AUD/USD', 'A1', 1e20, 1.2, 'B', 'LE', 0, 0)"
+                          << "The amount 100,000,000,000,000,000,000 " + tooLarge;
+    QTest::newRow("-0") << "Order.createTrueMarketOrder('AUD/USD', 'A1', -0, 'B', 0, 0)"
+                        << "The amount 0 is not above 0. Nothing was sent.";
+    QTest::newRow("NaN") << "Order.editOrder('O1', 'A1', NaN, 1.3)" << "The amount is not a number. Nothing was sent.";
+    QTest::newRow("text") << "Order.createMarketCloseOrder('AUD/USD', 'A1', 'T1', 'lots', 1.25, 'B')"
+                          << "The amount is not a number. Nothing was sent.";
+    QTest::newRow("Infinity") << "Order.createTrueMarketCloseOrder('AUD/USD', 'A1', 'T1', Infinity, 'S')"
+                              << "The amount is not a number. Nothing was sent.";
+    QTest::newRow("1000.5") << "Order.createStopLimitOrder('AUD/USD', 'A1', 'T1', 1000.5, 1.25, 'S', 'S')"
+                            << "The amount 1,000.5 is not a whole number of units. Nothing was sent.";
+    QTest::newRow("2^32 + 1000 to close")
+        << "Order.createRangeCloseOrder('AUD/USD', 'A1', 'T1', Math.pow(2, 32) + 1000, 1.1, 1.2, 'B')"
+        << "The amount 4,294,968,296 " + tooLarge;
+    // A peg's pips would wrap the same way: 2^32 - 25 pips would go out as a stop of -25.
+    QTest::newRow("stop peg 2^32 - 25")
+        << "Order.createTrueMarketOrderPegged('AUD/USD', 'A1', 1000, 'B', Math.pow(2, 32) - 25, 50)"
+        << "The stop peg of 4,294,967,271 pips is not a whole number of pips an order can carry. Nothing was sent.";
+    QTest::newRow("limit peg NaN") << "Order.createTrueMarketOrderPegged('AUD/USD', 'A1', 1000, 'B', -25, NaN)"
+                                   << "The limit peg is not a number. Nothing was sent.";
+    QTest::newRow("stop peg 2.5") << "Order.createTrueMarketOrderPegged('AUD/USD', 'A1', 1000, 'B', 2.5, 0, 'IOC')"
+                                  << "The stop peg of 2.5 pips is not a whole number of pips an order can carry. "
+                                     "Nothing was sent.";
+}
+
+// A script's amount (and a peg's pips) is a number, a double: taken as an int by the engine it
+// would wrap modulo 2^32 and pass the broker's bounds as another amount, or lose its fraction.
+// Every order call refuses what is no whole number before anything is converted, and says why.
+void tst_ScriptObjects::wholeBeforeInteger()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, reason);
+    ScriptedBroker rig;
+    rig.login();
+    QJSEngine engine;
+    installApplicationGlobals(&engine, rig.facade.get());
+
+    const QJSValue result = engine.evaluate(script + QStringLiteral("; 'went on'"));
+    QVERIFY2(result.isError(), qPrintable(result.toString()));
+    QCOMPARE(result.toString(), QStringLiteral("Error: Order: ") + reason);
     QCOMPARE(rig.commands(0), QStringList());
 }
 

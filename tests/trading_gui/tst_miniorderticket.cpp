@@ -65,6 +65,7 @@ private slots:
     void sendsNothing_data();
     void sendsNothing();
     void amountRefusalClearsWhenCorrected();
+    void refusalsMoveNothing();
     void reloadKeepsTheTicket();
     void closedOfferDisablesTheButtons();
     void dropsAndLinks();
@@ -190,6 +191,60 @@ void tst_miniorderticket::amountRefusalClearsWhenCorrected()
     QVERIFY(!error->isHidden());
     amount->setValue(1);
     QVERIFY(error->isHidden());
+}
+
+// Both refusals, the amount's before sending and the broker's after, are said over the risk
+// line: the buttons stay where they were (the next click on Buy lands on Buy), the ticket asks
+// for no more room, and the text goes once the trader changes the order or clicks it.
+void tst_miniorderticket::refusalsMoveNothing()
+{
+    TicketRig rig;
+    QWidget host;
+    auto *ticket = new MiniOrderTicket(rig.facade.get(), &host);
+    host.resize(320, 240);
+    ticket->resize(host.size());
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    auto *buy = child<QPushButton>(ticket, "buyAtMarketPushButton");
+    auto *amount = child<QSpinBox>(ticket, "amount");
+    QLabel *error = child<QLabel>(ticket, "errorLabel");
+    QLabel *risk = child<QLabel>(ticket, "riskLabel");
+    const QRect buyBefore = buy->geometry();
+    const QRect amountBefore = amount->geometry();
+    const QSize hintBefore = ticket->sizeHint();
+    const auto nothingMoved = [&] {
+        QCoreApplication::processEvents();
+        QCOMPARE(buy->geometry(), buyBefore);
+        QCOMPARE(amount->geometry(), amountBefore);
+        QCOMPARE(ticket->sizeHint(), hintBefore);
+    };
+
+    amount->setValue(0);
+    buy->click();
+    QVERIFY(error->isVisible());
+    QCOMPARE(error->geometry(), risk->geometry());
+    nothingMoved();
+    amount->setValue(1);
+    QVERIFY(error->isHidden());
+
+    rig.backend->setReply(o2gstandin::ScriptedBackend::Reply::Fail, "Trading halted by dealer");
+    buy->click();
+    QTRY_VERIFY(error->isVisible());
+    const QString said = QStringLiteral("Order refused by the broker: Trading halted by dealer");
+    QCOMPARE(error->text(), said);
+    QCOMPARE(error->toolTip(), said);
+    QCOMPARE(error->geometry(), risk->geometry());
+    nothingMoved();
+    QCOMPARE(rig.commands(1).size(), 1);
+    QCOMPARE(rig.logLines().filter(QStringLiteral("Trading halted by dealer")).size(), 1);
+    // The trader's next change of the order puts the risk line back; so does a click.
+    child<QSpinBox>(ticket, "takeProfitPips")->setValue(150);
+    QVERIFY(error->isHidden());
+    buy->click();
+    QTRY_VERIFY(error->isVisible());
+    QTest::mouseClick(error, Qt::LeftButton);
+    QVERIFY(error->isHidden());
+    nothingMoved();
 }
 
 // A reconnection or a new login reloads the tables: the account chosen, the amount and the

@@ -102,6 +102,7 @@ private slots:
     void marketEntrySendsTheRateItShowed();
     void menuCommands();
     void closeCell();
+    void refusalIsSaidUnderTheRows();
     void layoutAndTitle();
     void editEntriesAskTheFactory();
     void cleanupTestCase() { QTRY_COMPARE(o2gstandin::liveObjectCount(), 0); }
@@ -259,6 +260,32 @@ void tst_tradetable::closeCell()
     QCOMPARE(table.rig.commands(1).size(), 1);
     QTest::qWait(50);
     QCOMPARE(table.rig.commands(1).size(), 1);
+}
+
+// The broker's refusal of what the table sent is said in the table's own window, in a bar
+// under the rows (which stay where they are), and goes with the next command that leaves.
+void tst_tradetable::refusalIsSaidUnderTheRows()
+{
+    TradeTable table(book(1.1029, 1.103));
+    QTRY_COMPARE(table.widget->tableView()->model()->rowCount(), 1);
+    const QPoint row = table.rowPoint("T1", 21);
+    QCOMPARE(table.widget->refusalText(), QString());
+
+    table.rig.backend->setReply(ScriptedBackend::Reply::Fail, "Market closed");
+    entry(table.menuOf("T1").get(), "Close Trade")->trigger();
+    const QString said = QStringLiteral("Order refused by the broker: Market closed");
+    QTRY_COMPARE(table.widget->refusalText(), said);
+    QVERIFY(table.widget->findChild<QWidget *>(QStringLiteral("refusalBar"))->isVisible());
+    QCOMPARE(table.rowPoint("T1", 21), row);
+
+    // The one-click Close cell is heard the same way; its refusal replaces the one before.
+    QTest::mouseClick(table.widget->tableView()->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+    QCOMPARE(table.rig.commands(2).size(), 2);
+    QTRY_COMPARE(table.widget->refusalText(), said);
+    table.rig.backend->setReply(ScriptedBackend::Reply::Complete);
+    entry(table.menuOf("T1").get(), "Change Stop to Break Even")->trigger();
+    QCOMPARE(table.rig.commands(3).size(), 3);
+    QCOMPARE(table.widget->refusalText(), QString());
 }
 
 void tst_tradetable::layoutAndTitle()

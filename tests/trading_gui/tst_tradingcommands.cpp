@@ -3,10 +3,12 @@
 // stop or limit they would send on the wrong side of the market waits for a Yes.
 
 #include <QAction>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <limits>
 
+#include "broker/session/orderrequestmanager.h"
 #include "trading_gui/tradingcommandactions.h"
 #include "tradingrig.h"
 #include "wrongsideanswers.h"
@@ -39,6 +41,8 @@ private slots:
     void slotSends();
     void wrongSideRateWaitsForYes_data();
     void wrongSideRateWaitsForYes();
+    void brokerRefusalIsSaid_data();
+    void brokerRefusalIsSaid();
     void factories();
     void directCallSendsNothing();
     void cleanupTestCase() { QTRY_COMPARE(o2gstandin::liveObjectCount(), 0); }
@@ -193,6 +197,70 @@ void tst_tradingcommands::wrongSideRateWaitsForYes()
     action.trigger();
     QCOMPARE(answers.takeQuestions().size(), 1);
     QCOMPARE(rig.commands(1), QStringList{sentOnYes});
+}
+
+void tst_tradingcommands::brokerRefusalIsSaid_data()
+{
+    QTest::addColumn<Slot>("slot");
+    QTest::addColumn<QVariant>("data");
+    QTest::addColumn<Properties>("properties");
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<int>("refusals");
+
+    QTest::newRow("close") << Slot(&TradingCommandActions::closeTrade) << QVariant()
+                           << Properties{{"tradeId", QByteArray("T1")}} << 1 << 1;
+    QTest::newRow("partial") << Slot(&TradingCommandActions::closeTradePartial) << QVariant()
+                             << Properties{{"tradeId", QByteArray("T3")}, {"percent", 0.5}} << 1 << 1;
+    QTest::newRow("close all of an offer") << Slot(&TradingCommandActions::closeAllTradesByOfferId) << QVariant("2")
+                                           << Properties{} << 1 << 1;
+    // One batch, answered per offer and side: a long and a short of EUR/USD.
+    QTest::newRow("close all of an offer, both sides") << Slot(&TradingCommandActions::closeAllTradesByOfferId)
+                                                       << QVariant("1") << Properties{} << 1 << 2;
+    QTest::newRow("break even") << Slot(&TradingCommandActions::breakEvenStop) << QVariant()
+                                << Properties{{"tradeId", QByteArray("T5")}} << 1 << 1;
+    QTest::newRow("stop from entry") << Slot(&TradingCommandActions::moveStopFromEntry) << QVariant()
+                                     << Properties{{"tradeId", QByteArray("T1")}, {"pips", -5}} << 1 << 1;
+    QTest::newRow("delete order") << Slot(&TradingCommandActions::deleteOrder) << QVariant()
+                                  << Properties{{"orderId", "O1"}, {"accountId", "A1"}} << 1 << 1;
+    QTest::newRow("delete all orders") << Slot(&TradingCommandActions::deleteAllOrders) << QVariant() << Properties{}
+                                       << 2 << 2;
+    // The batch's four closes (one per offer and side held, answered each on its own) and the
+    // two entry orders: each refusal is said.
+    QTest::newRow("flatten") << Slot(&TradingCommandActions::flattenEverything) << QVariant() << Properties{} << 3 << 6;
+}
+
+// The broker answers a command's requests after the menu has gone: its refusal of each comes
+// back as the text the table shows, and only for the requests this object sent.
+void tst_tradingcommands::brokerRefusalIsSaid()
+{
+    QFETCH(Slot, slot);
+    QFETCH(QVariant, data);
+    QFETCH(Properties, properties);
+    QFETCH(int, sent);
+    QFETCH(int, refusals);
+    Rig rig(kBook);
+    WrongSideAnswers answers;
+    TradingCommandActions commands(rig.facade.get(), nullptr);
+    QSignalSpy left(&commands, &TradingCommandActions::sent);
+    QSignalSpy refused(&commands, &TradingCommandActions::refused);
+    rig.backend->setReply(ScriptedBackend::Reply::Fail, "Dealer away");
+    // Another window's order, refused as well, is not this table's to say.
+    rig.facade->orderRequestManager()->createTrueMarketOrder("1", "A1", 1000, BuySell::Buy);
+    QAction action(nullptr);
+    action.setData(data);
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        action.setProperty(it.key().toLatin1().constData(), it.value());
+    connect(&action, &QAction::triggered, &commands, slot);
+    action.trigger();
+
+    QCOMPARE(left.count(), 1);
+    QCOMPARE(rig.commands(sent + 1).size(), sent + 1);
+    QTRY_COMPARE(refused.count(), refusals);
+    QTest::qWait(50);
+    QCOMPARE(refused.count(), refusals);
+    for (const QList<QVariant> &said : qAsConst(refused))
+        QCOMPARE(said.value(0).toString(), QStringLiteral("Order refused by the broker: Dealer away"));
+    QCOMPARE(answers.takeQuestions(), QStringList());
 }
 
 void tst_tradingcommands::factories()

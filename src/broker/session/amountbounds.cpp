@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -122,7 +123,12 @@ QString AmountBounds::refusal(const QVariant &typed, double scale, int *units) c
     const double value = typed.toString().trimmed().isEmpty() ? 0.0 : typed.toDouble(&isNumber);
     if (!typed.toString().trimmed().isEmpty() && !isNumber)
         return tr("The amount \"%1\" is not a number. Nothing was sent.").arg(typed.toString());
-    const double amount = value * scale;
+    // A typed 1.1 thousands is 1100.0000000000002 units in binary: a difference that small is
+    // the multiplication's, not the trader's, and must not fail the base unit or be cut off.
+    double amount = value * scale;
+    const double whole = std::round(amount);
+    if (std::isfinite(amount) && std::abs(amount - whole) <= 1e-9 * std::max(1.0, std::abs(amount)))
+        amount = whole;
     const QString why = refusal(amount);
     if (why.isEmpty() && units)
         *units = int(std::trunc(amount));

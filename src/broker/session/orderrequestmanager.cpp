@@ -359,8 +359,20 @@ bool OrderRequestManager::writeParameters(IO2GValueMap *map, const Parameters &p
 
 corvexa::forexconnect::AbstractReply *OrderRequestManager::sendRequest(IO2GRequest *request)
 {
-    return sendAndConnectReply(m_client, request, this, &OrderRequestManager::onRequestCompleted,
-                               &OrderRequestManager::onRequestFailed);
+    corvexa::forexconnect::AbstractReply *reply = sendAndConnectReply(
+        m_client, request, this, &OrderRequestManager::onRequestCompleted, &OrderRequestManager::onRequestFailed);
+    if (!reply || !request)
+        return reply;
+    // A batch is answered child by child, each under its own id.
+    const int children = request->getChildrenCount();
+    for (int i = 0; i < children; ++i) {
+        const O2G2Ptr<IO2GRequest> child(request->getChildRequest(i));
+        if (child)
+            emit requestSent(QByteArray(child->getRequestID()));
+    }
+    if (children == 0)
+        emit requestSent(QByteArray(request->getRequestID()));
+    return reply;
 }
 
 void OrderRequestManager::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response)

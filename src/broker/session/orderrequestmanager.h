@@ -68,6 +68,10 @@ public:
     corvexa::forexconnect::AbstractReply *sendRequest(IO2GRequest *request);
 
 signals:
+    // A request left for the broker, with the id its answer will carry (for a batch, each
+    // child's, as the broker answers them); emitted within the call that sent it, so that a
+    // window can tell its own requests from those of others.
+    void requestSent(QByteArray requestId);
     void requestCompleted(QString requestId, QString orderId);
     void requestFailed(QString requestId, QString error);
     void requestError(QString error);
