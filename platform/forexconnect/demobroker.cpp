@@ -1080,22 +1080,22 @@ struct DemoBroker::Command
     ResponseData answer;
 };
 
-// Each command the broker takes: its handler, the handler of a batch of child requests (null
-// where the children mean nothing), and whether the control's refusal of the next order or
+// Each command the broker takes: its handler, the handler of each part of a batch (null where
+// the parts mean nothing), and whether the control's refusal of the next order or
 // subscription change falls on it.
 struct DemoBroker::CommandEntry
 {
     const char *name;
     CommandHandler handler;
-    CommandHandler batchHandler;
+    PartHandler partHandler;
     bool refusable;
 };
 
 const DemoBroker::CommandEntry *DemoBroker::commandEntry(const QByteArray &name)
 {
     static const CommandEntry entries[] = {
-        {"CreateOrder", &DemoBroker::createOrder, &DemoBroker::closeNetPositions, true},
-        {"SetSubscriptionStatus", &DemoBroker::setSubscriptionStatus, &DemoBroker::setSubscriptionStatuses, true},
+        {"CreateOrder", &DemoBroker::createOrder, &DemoBroker::closeNetPosition, true},
+        {"SetSubscriptionStatus", &DemoBroker::setSubscriptionStatus, &DemoBroker::setPartSubscriptionStatus, true},
         {"DeleteOrder", &DemoBroker::deleteOrder, nullptr, false},
         {"EditOrder", &DemoBroker::editOrder, nullptr, false},
         {"ChangePassword", &DemoBroker::changePassword, nullptr, false},
@@ -1136,15 +1136,27 @@ void DemoBroker::command(const O2G2Ptr<Request> &request)
         refuse(command, m_refusal);
         return;
     }
-    // A batch answers each of its parts on its own, never the batch itself.
-    if (entry->batchHandler && request->getChildrenCount() > 0) {
-        (this->*entry->batchHandler)(command);
-        session()->applyUpdates(command.updates);
+    if (entry->partHandler && request->getChildrenCount() > 0) {
+        answerParts(command, entry->partHandler);
         return;
     }
     if (!(this->*entry->handler)(command))
         return;
     session()->complete(command.id, std::move(command.answer));
+    session()->applyUpdates(command.updates);
+}
+
+void DemoBroker::answerParts(Command &command, PartHandler handler)
+{
+    // A batch answers each of its parts on its own, never the batch itself.
+    for (int i = 0; i < command.request->getChildrenCount(); ++i) {
+        Request *part = command.request->child(i);
+        qInfo("Demo broker: received %s", describeCommand(part->valueMap()).constData());
+        if (!(this->*handler)(command, part))
+            continue;
+        ResponseData partAnswer = command.answer;
+        session()->complete(part->id(), std::move(partAnswer));
+    }
     session()->applyUpdates(command.updates);
 }
 
@@ -1164,45 +1176,33 @@ bool DemoBroker::refusesStop(const Command &command, bool placesStop)
     return true;
 }
 
-bool DemoBroker::closeNetPositions(Command &command)
+bool DemoBroker::closeNetPosition(Command &command, Request *part)
 {
-    // Closing of net positions: one answer per child.
-    for (int i = 0; i < command.request->getChildrenCount(); ++i) {
-        Request *child = command.request->child(i);
-        ValueMap *childMap = child->valueMap();
-        qInfo("Demo broker: received %s", describeCommand(childMap).constData());
-        const QByteArray offerId = childMap->text(requestparam::OfferId);
-        const QByteArray accountId = childMap->text(requestparam::AccountId);
-        const bool closesBuys = childMap->text(requestparam::BuySell) == "S";
-        for (const DemoTrade &trade : m_trades.values()) {
-            if (trade.offerId == offerId && trade.accountId == accountId && trade.buy == closesBuys)
-                closeTrade(trade.id, trade.buy ? bidAt(offerId, m_now) : askAt(offerId, m_now), {}, child->id(),
-                           &command.updates);
-        }
-        ResponseData childAnswer = command.answer;
-        session()->complete(child->id(), std::move(childAnswer));
+    // Closing of net positions: each part closes the trades of one side of one offer.
+    ValueMap *map = part->valueMap();
+    const QByteArray offerId = map->text(requestparam::OfferId);
+    const QByteArray accountId = map->text(requestparam::AccountId);
+    const bool closesBuys = map->text(requestparam::BuySell) == "S";
+    for (const DemoTrade &trade : m_trades.values()) {
+        if (trade.offerId == offerId && trade.accountId == accountId && trade.buy == closesBuys)
+            closeTrade(trade.id, trade.buy ? bidAt(offerId, m_now) : askAt(offerId, m_now), {}, part->id(),
+                       &command.updates);
     }
     return true;
 }
 
-bool DemoBroker::setSubscriptionStatuses(Command &command)
+bool DemoBroker::setPartSubscriptionStatus(Command &command, Request *part)
 {
-    // Several offers at once: each part names its offer and is answered on its own.
-    for (int i = 0; i < command.request->getChildrenCount(); ++i) {
-        Request *child = command.request->child(i);
-        ValueMap *childMap = child->valueMap();
-        qInfo("Demo broker: received %s", describeCommand(childMap).constData());
-        const QByteArray childOffer = childMap ? childMap->text(requestparam::OfferId) : QByteArray();
-        if (offerIndex(childOffer) < 0) {
-            qInfo("Demo broker: refused %s: Unknown offer", command.name.constData());
-            session()->fail(child->id(), "Unknown offer");
-            continue;
-        }
-        command.updates.append(
-            {OffersTable, UpdateChange, subscriptionRow(childOffer, childMap->text(requestparam::SubscriptionStatus))});
-        ResponseData childAnswer = command.answer;
-        session()->complete(child->id(), std::move(childAnswer));
+    // Several offers at once: each part names its offer.
+    ValueMap *map = part->valueMap();
+    const QByteArray offerId = map ? map->text(requestparam::OfferId) : QByteArray();
+    if (offerIndex(offerId) < 0) {
+        qInfo("Demo broker: refused %s: Unknown offer", command.name.constData());
+        session()->fail(part->id(), "Unknown offer");
+        return false;
     }
+    command.updates.append(
+        {OffersTable, UpdateChange, subscriptionRow(offerId, map->text(requestparam::SubscriptionStatus))});
     return true;
 }
 
