@@ -182,6 +182,12 @@ QByteArray describeCommand(ValueMap *map)
     return line;
 }
 
+// The amount an order asks for, in whole units.
+int orderAmount(ValueMap *map)
+{
+    return static_cast<int>(map->number(requestparam::Amount));
+}
+
 // The stop and limit an opening order asks for: rates or pegs from the fill.
 DemoStopLimit stopLimitOf(ValueMap *map)
 {
@@ -1062,203 +1068,316 @@ RowData DemoBroker::subscriptionRow(const QByteArray &offerId, const QByteArray 
     return row;
 }
 
-void DemoBroker::command(const O2G2Ptr<Request> &request)
+// One command as its handler sees it: what it asked for, and what it changes and answers.
+struct DemoBroker::Command
 {
-    ValueMap *map = request->valueMap();
-    const QByteArray name = commandName(map);
-    const QByteArray id = request->id();
+    Request *request = nullptr;
+    // Never null for a command the broker knows: the name is read from it.
+    ValueMap *map = nullptr;
+    QByteArray name;
+    QByteArray id;
     QVector<TableUpdate> updates;
     ResponseData answer;
-    answer.type = ResponseCommand;
+};
+
+// Each command the broker takes: its handler, the handler of each part of a batch (null where
+// the parts mean nothing), and whether the control's refusal of the next order or
+// subscription change falls on it.
+struct DemoBroker::CommandEntry
+{
+    const char *name;
+    CommandHandler handler;
+    PartHandler partHandler;
+    bool refusable;
+};
+
+const DemoBroker::CommandEntry *DemoBroker::commandEntry(const QByteArray &name)
+{
+    static const CommandEntry entries[] = {
+        {"CreateOrder", &DemoBroker::createOrder, &DemoBroker::closeNetPosition, true},
+        {"SetSubscriptionStatus", &DemoBroker::setSubscriptionStatus, &DemoBroker::setPartSubscriptionStatus, true},
+        {"DeleteOrder", &DemoBroker::deleteOrder, nullptr, false},
+        {"EditOrder", &DemoBroker::editOrder, nullptr, false},
+        {"ChangePassword", &DemoBroker::changePassword, nullptr, false},
+        {"UpdateMarginRequirements", &DemoBroker::updateMarginRequirements, nullptr, false},
+    };
+    for (const CommandEntry &entry : entries) {
+        if (name == entry.name)
+            return &entry;
+    }
+    return nullptr;
+}
+
+void DemoBroker::command(const O2G2Ptr<Request> &request)
+{
+    Command command;
+    command.request = request.get();
+    command.map = request->valueMap();
+    command.name = commandName(command.map);
+    command.id = request->id();
+    command.answer.type = ResponseCommand;
 
     // What each command asked for, one line on the error output, so that a test of the whole
     // program can tell what reached the broker.
-    qInfo("Demo broker: received %s", describeCommand(map).constData());
+    qInfo("Demo broker: received %s", describeCommand(command.map).constData());
     ++m_commands;
-    const auto refuse = [&](const QByteArray &error) {
-        qInfo("Demo broker: refused %s: %s", name.constData(), error.constData());
-        session()->fail(id, error);
-    };
 
+    const CommandEntry *entry = commandEntry(command.name);
+    if (!entry) {
+        refuse(command, "The demo broker does not know the command " + command.name);
+        return;
+    }
     // The control asked for the next order to be refused: any order or subscription change, a
     // batch with all its parts.
-    if ((name == "CreateOrder" || name == "SetSubscriptionStatus") && m_refuseNext) {
+    if (entry->refusable && m_refuseNext) {
         m_refuseNext = false;
         for (int i = 0; i < request->getChildrenCount(); ++i)
             session()->fail(request->child(i)->id(), m_refusal);
-        refuse(m_refusal);
+        refuse(command, m_refusal);
         return;
     }
-
-    if (name == "CreateOrder" && request->getChildrenCount() > 0) {
-        // Closing of net positions: one answer per child.
-        for (int i = 0; i < request->getChildrenCount(); ++i) {
-            Request *child = request->child(i);
-            ValueMap *childMap = child->valueMap();
-            qInfo("Demo broker: received %s", describeCommand(childMap).constData());
-            const QByteArray offerId = childMap->text(requestparam::OfferId);
-            const QByteArray accountId = childMap->text(requestparam::AccountId);
-            const bool closesBuys = childMap->text(requestparam::BuySell) == "S";
-            for (const DemoTrade &trade : m_trades.values()) {
-                if (trade.offerId == offerId && trade.accountId == accountId && trade.buy == closesBuys)
-                    closeTrade(trade.id, trade.buy ? bidAt(offerId, m_now) : askAt(offerId, m_now), {}, child->id(),
-                               &updates);
-            }
-            ResponseData childAnswer = answer;
-            session()->complete(child->id(), std::move(childAnswer));
-        }
-        session()->applyUpdates(updates);
+    if (entry->partHandler && request->getChildrenCount() > 0) {
+        answerParts(command, entry->partHandler);
         return;
     }
-
-    if (name == "SetSubscriptionStatus" && request->getChildrenCount() > 0) {
-        // Several offers at once: each part names its offer and is answered on its own.
-        for (int i = 0; i < request->getChildrenCount(); ++i) {
-            Request *child = request->child(i);
-            ValueMap *childMap = child->valueMap();
-            qInfo("Demo broker: received %s", describeCommand(childMap).constData());
-            const QByteArray childOffer = childMap ? childMap->text(requestparam::OfferId) : QByteArray();
-            if (offerIndex(childOffer) < 0) {
-                qInfo("Demo broker: refused %s: Unknown offer", name.constData());
-                session()->fail(child->id(), "Unknown offer");
-                continue;
-            }
-            updates.append({OffersTable, UpdateChange, subscriptionRow(childOffer, childMap->text(requestparam::SubscriptionStatus))});
-            ResponseData childAnswer = answer;
-            session()->complete(child->id(), std::move(childAnswer));
-        }
-        session()->applyUpdates(updates);
+    if (!(this->*entry->handler)(command))
         return;
-    }
+    session()->complete(command.id, std::move(command.answer));
+    session()->applyUpdates(command.updates);
+}
 
-    const QByteArray type = map ? map->text(requestparam::OrderType) : QByteArray();
-    const QByteArray offerId = map ? map->text(requestparam::OfferId) : QByteArray();
-    const QByteArray accountId = map ? map->text(requestparam::AccountId) : QByteArray();
-    const bool buy = map && map->text(requestparam::BuySell) == "B";
-    const int amount = map ? static_cast<int>(map->number(requestparam::Amount)) : 0;
+void DemoBroker::answerParts(Command &command, PartHandler handler)
+{
+    // A batch answers each of its parts on its own, never the batch itself.
+    for (int i = 0; i < command.request->getChildrenCount(); ++i) {
+        Request *part = command.request->child(i);
+        qInfo("Demo broker: received %s", describeCommand(part->valueMap()).constData());
+        if (!(this->*handler)(command, part))
+            continue;
+        ResponseData partAnswer = command.answer;
+        session()->complete(part->id(), std::move(partAnswer));
+    }
+    session()->applyUpdates(command.updates);
+}
+
+void DemoBroker::refuse(const Command &command, const QByteArray &error)
+{
+    qInfo("Demo broker: refused %s: %s", command.name.constData(), error.constData());
+    session()->fail(command.id, error);
+}
+
+bool DemoBroker::refusesStop(const Command &command, bool placesStop)
+{
     // The control asked for the next stop to be rejected: a stop order, or a stop moved.
-    const QByteArray editedOrder = map ? map->text(requestparam::OrderId) : QByteArray();
-    const bool placesStop = (name == "CreateOrder" && type == "S")
-        || (name == "EditOrder" && m_orders.value(editedOrder).type == "S");
-    if (placesStop && m_rejectNextStop) {
-        m_rejectNextStop = false;
-        refuse(m_stopRejection);
-        return;
-    }
+    if (!placesStop || !m_rejectNextStop)
+        return false;
+    m_rejectNextStop = false;
+    refuse(command, m_stopRejection);
+    return true;
+}
 
-    if (name == "ChangePassword") {
-        // From now on the user logs in with the new password only (for this run).
-        const QByteArray password = map ? map->text(requestparam::NewPassword) : QByteArray();
-        if (!m_connected || password.isEmpty()) {
-            refuse("The password cannot be changed now");
-            return;
-        }
-        m_passwords.insert(m_user, password);
-        session()->complete(id, std::move(answer));
-        return;
+bool DemoBroker::closeNetPosition(Command &command, Request *part)
+{
+    // Closing of net positions: each part closes the trades of one side of one offer.
+    ValueMap *map = part->valueMap();
+    const QByteArray offerId = map->text(requestparam::OfferId);
+    const QByteArray accountId = map->text(requestparam::AccountId);
+    const bool closesBuys = map->text(requestparam::BuySell) == "S";
+    for (const DemoTrade &trade : m_trades.values()) {
+        if (trade.offerId == offerId && trade.accountId == accountId && trade.buy == closesBuys)
+            closeTrade(trade.id, trade.buy ? bidAt(offerId, m_now) : askAt(offerId, m_now), {}, part->id(),
+                       &command.updates);
     }
+    return true;
+}
 
-    if (name == "CreateOrder") {
-        const int index = offerIndex(offerId);
-        if ((type == "OM" || type == "OR" || type == "LE" || type == "SE") && (index < 0 || amount <= 0)) {
-            refuse("Unknown offer or no amount");
-            return;
-        }
-        if (!m_balances.contains(accountId) && (type == "OM" || type == "OR" || type == "LE" || type == "SE")) {
-            refuse("Unknown account");
-            return;
-        }
-        const QByteArray orderId = QByteArray::number(m_nextId++);
-        if (type == "OM" || type == "OR") {
-            const double price = buy ? askAt(offerId, m_now) : bidAt(offerId, m_now);
-            if (type == "OR"
-                && (price < map->number(requestparam::RateMin) || price > map->number(requestparam::RateMax))) {
-                refuse("The price is outside the requested range");
-                return;
-            }
-            const QByteArray tradeId = openTrade(accountId, offerId, buy, amount, orderId, id, &updates);
-            DemoStopLimit attached = stopLimitOf(map);
-            rejectAttachedStop(&attached, &updates);
-            attachStopLimit(tradeId, attached, id, &updates);
-        } else if (type == "LE" || type == "SE") {
-            DemoOrder order;
-            order.id = orderId;
-            order.requestId = id;
-            order.accountId = accountId;
-            order.offerId = offerId;
-            order.type = type;
-            order.buy = buy;
-            order.amount = amount;
-            order.rate = map->number(requestparam::Rate);
-            order.statusMs = m_now;
-            // Kept on the order until it fills; the trade gets them then.
-            order.attached = stopLimitOf(map);
-            rejectAttachedStop(&order.attached, &updates);
-            m_orders.insert(order.id, order);
-            updates.append({OrdersTable, UpdateInsert, orderRow(order)});
-        } else if (type == "S" || type == "L") {
-            if (!m_trades.contains(map->text(requestparam::TradeId))) {
-                refuse("Unknown trade");
-                return;
-            }
-            attachOrder(map->text(requestparam::TradeId), type, map->number(requestparam::Rate), id, &updates);
-        } else if (type == "CM" || type == "C" || type == "CR") {
-            const QByteArray tradeId = map->text(requestparam::TradeId);
-            if (!m_trades.contains(tradeId)) {
-                refuse("Unknown trade");
-                return;
-            }
-            const DemoTrade &trade = m_trades[tradeId];
-            if (map->has(requestparam::Amount) && (amount <= 0 || amount > trade.amount)) {
-                refuse("The amount is not part of the trade");
-                return;
-            }
-            if (map->has(requestparam::Amount) && amount < trade.amount)
-                closePartOfTrade(tradeId, amount, orderId, id, &updates);
-            else
-                closeTrade(tradeId, trade.buy ? bidAt(trade.offerId, m_now) : askAt(trade.offerId, m_now), orderId, id,
-                           &updates);
-        } else {
-            refuse("The demo broker does not take order type " + type);
-            return;
-        }
-        answer.orderId = orderId;
-    } else if (name == "DeleteOrder") {
-        if (!m_orders.contains(map->text(requestparam::OrderId))) {
-            refuse("Unknown order");
-            return;
-        }
-        removeOrder(map->text(requestparam::OrderId), &updates);
-    } else if (name == "EditOrder") {
-        auto order = m_orders.find(map->text(requestparam::OrderId));
-        if (order == m_orders.end()) {
-            refuse("Unknown order");
-            return;
-        }
-        if (map->has(requestparam::Rate))
-            order->rate = map->number(requestparam::Rate);
-        if (map->has(requestparam::Amount) && map->number(requestparam::Amount) > 0)
-            order->amount = static_cast<int>(map->number(requestparam::Amount));
-        // An entry order's own stop and limit, as rates; 0 removes them.
-        if (map->has(requestparam::StopRate))
-            order->attached.stopRate = map->number(requestparam::StopRate), order->attached.stopPips = 0;
-        if (map->has(requestparam::LimitRate))
-            order->attached.limitRate = map->number(requestparam::LimitRate), order->attached.limitPips = 0;
-        updates.append({OrdersTable, UpdateChange, orderRow(*order)});
-        if (m_trades.contains(order->tradeId))
-            updates.append({TradesTable, UpdateChange, tradeRow(m_trades[order->tradeId])});
-    } else if (name == "SetSubscriptionStatus") {
-        if (offerIndex(offerId) < 0) {
-            refuse("Unknown offer");
-            return;
-        }
-        updates.append({OffersTable, UpdateChange, subscriptionRow(offerId, map->text(requestparam::SubscriptionStatus))});
-    } else if (name != "UpdateMarginRequirements") {
-        refuse("The demo broker does not know the command " + name);
-        return;
+bool DemoBroker::setPartSubscriptionStatus(Command &command, Request *part)
+{
+    // Several offers at once: each part names its offer.
+    ValueMap *map = part->valueMap();
+    const QByteArray offerId = map ? map->text(requestparam::OfferId) : QByteArray();
+    if (offerIndex(offerId) < 0) {
+        qInfo("Demo broker: refused %s: Unknown offer", command.name.constData());
+        session()->fail(part->id(), "Unknown offer");
+        return false;
     }
-    session()->complete(id, std::move(answer));
-    session()->applyUpdates(updates);
+    command.updates.append(
+        {OffersTable, UpdateChange, subscriptionRow(offerId, map->text(requestparam::SubscriptionStatus))});
+    return true;
+}
+
+bool DemoBroker::setSubscriptionStatus(Command &command)
+{
+    const QByteArray offerId = command.map->text(requestparam::OfferId);
+    if (offerIndex(offerId) < 0) {
+        refuse(command, "Unknown offer");
+        return false;
+    }
+    command.updates.append(
+        {OffersTable, UpdateChange, subscriptionRow(offerId, command.map->text(requestparam::SubscriptionStatus))});
+    return true;
+}
+
+bool DemoBroker::changePassword(Command &command)
+{
+    // From now on the user logs in with the new password only (for this run).
+    const QByteArray password = command.map->text(requestparam::NewPassword);
+    if (!m_connected || password.isEmpty()) {
+        refuse(command, "The password cannot be changed now");
+        return false;
+    }
+    m_passwords.insert(m_user, password);
+    return true;
+}
+
+bool DemoBroker::updateMarginRequirements(Command &)
+{
+    // The demo's margins never change: the answer alone.
+    return true;
+}
+
+bool DemoBroker::deleteOrder(Command &command)
+{
+    const QByteArray orderId = command.map->text(requestparam::OrderId);
+    if (!m_orders.contains(orderId)) {
+        refuse(command, "Unknown order");
+        return false;
+    }
+    removeOrder(orderId, &command.updates);
+    return true;
+}
+
+bool DemoBroker::editOrder(Command &command)
+{
+    ValueMap *map = command.map;
+    auto order = m_orders.find(map->text(requestparam::OrderId));
+    const bool movesStop = order != m_orders.end() && order->type == "S";
+    if (refusesStop(command, movesStop))
+        return false;
+    if (order == m_orders.end()) {
+        refuse(command, "Unknown order");
+        return false;
+    }
+    if (map->has(requestparam::Rate))
+        order->rate = map->number(requestparam::Rate);
+    if (map->has(requestparam::Amount) && map->number(requestparam::Amount) > 0)
+        order->amount = static_cast<int>(map->number(requestparam::Amount));
+    // An entry order's own stop and limit, as rates; 0 removes them.
+    if (map->has(requestparam::StopRate))
+        order->attached.stopRate = map->number(requestparam::StopRate), order->attached.stopPips = 0;
+    if (map->has(requestparam::LimitRate))
+        order->attached.limitRate = map->number(requestparam::LimitRate), order->attached.limitPips = 0;
+    command.updates.append({OrdersTable, UpdateChange, orderRow(*order)});
+    if (m_trades.contains(order->tradeId))
+        command.updates.append({TradesTable, UpdateChange, tradeRow(m_trades[order->tradeId])});
+    return true;
+}
+
+bool DemoBroker::createOrder(Command &command)
+{
+    ValueMap *map = command.map;
+    const QByteArray type = map->text(requestparam::OrderType);
+    if (refusesStop(command, type == "S"))
+        return false;
+    const bool opens = type == "OM" || type == "OR" || type == "LE" || type == "SE";
+    if (opens && (offerIndex(map->text(requestparam::OfferId)) < 0 || orderAmount(map) <= 0)) {
+        refuse(command, "Unknown offer or no amount");
+        return false;
+    }
+    if (opens && !m_balances.contains(map->text(requestparam::AccountId))) {
+        refuse(command, "Unknown account");
+        return false;
+    }
+    const QByteArray orderId = QByteArray::number(m_nextId++);
+    bool taken = false;
+    if (type == "OM" || type == "OR")
+        taken = openMarketTrade(command, orderId);
+    else if (type == "LE" || type == "SE")
+        taken = placeEntryOrder(command, orderId);
+    else if (type == "S" || type == "L")
+        taken = attachTradeOrder(command);
+    else if (type == "CM" || type == "C" || type == "CR")
+        taken = closeTradeOrder(command, orderId);
+    else
+        refuse(command, "The demo broker does not take order type " + type);
+    if (taken)
+        command.answer.orderId = orderId;
+    return taken;
+}
+
+bool DemoBroker::openMarketTrade(Command &command, const QByteArray &orderId)
+{
+    ValueMap *map = command.map;
+    const QByteArray offerId = map->text(requestparam::OfferId);
+    const bool buy = map->text(requestparam::BuySell) == "B";
+    const double price = buy ? askAt(offerId, m_now) : bidAt(offerId, m_now);
+    if (map->text(requestparam::OrderType) == "OR"
+        && (price < map->number(requestparam::RateMin) || price > map->number(requestparam::RateMax))) {
+        refuse(command, "The price is outside the requested range");
+        return false;
+    }
+    const QByteArray tradeId = openTrade(map->text(requestparam::AccountId), offerId, buy, orderAmount(map), orderId,
+                                         command.id, &command.updates);
+    DemoStopLimit attached = stopLimitOf(map);
+    rejectAttachedStop(&attached, &command.updates);
+    attachStopLimit(tradeId, attached, command.id, &command.updates);
+    return true;
+}
+
+bool DemoBroker::placeEntryOrder(Command &command, const QByteArray &orderId)
+{
+    ValueMap *map = command.map;
+    DemoOrder order;
+    order.id = orderId;
+    order.requestId = command.id;
+    order.accountId = map->text(requestparam::AccountId);
+    order.offerId = map->text(requestparam::OfferId);
+    order.type = map->text(requestparam::OrderType);
+    order.buy = map->text(requestparam::BuySell) == "B";
+    order.amount = orderAmount(map);
+    order.rate = map->number(requestparam::Rate);
+    order.statusMs = m_now;
+    // Kept on the order until it fills; the trade gets them then.
+    order.attached = stopLimitOf(map);
+    rejectAttachedStop(&order.attached, &command.updates);
+    m_orders.insert(order.id, order);
+    command.updates.append({OrdersTable, UpdateInsert, orderRow(order)});
+    return true;
+}
+
+bool DemoBroker::attachTradeOrder(Command &command)
+{
+    ValueMap *map = command.map;
+    const QByteArray tradeId = map->text(requestparam::TradeId);
+    if (!m_trades.contains(tradeId)) {
+        refuse(command, "Unknown trade");
+        return false;
+    }
+    attachOrder(tradeId, map->text(requestparam::OrderType), map->number(requestparam::Rate), command.id,
+                &command.updates);
+    return true;
+}
+
+bool DemoBroker::closeTradeOrder(Command &command, const QByteArray &orderId)
+{
+    ValueMap *map = command.map;
+    const QByteArray tradeId = map->text(requestparam::TradeId);
+    if (!m_trades.contains(tradeId)) {
+        refuse(command, "Unknown trade");
+        return false;
+    }
+    const DemoTrade &trade = m_trades[tradeId];
+    const int amount = orderAmount(map);
+    if (map->has(requestparam::Amount) && (amount <= 0 || amount > trade.amount)) {
+        refuse(command, "The amount is not part of the trade");
+        return false;
+    }
+    if (map->has(requestparam::Amount) && amount < trade.amount)
+        closePartOfTrade(tradeId, amount, orderId, command.id, &command.updates);
+    else
+        closeTrade(tradeId, trade.buy ? bidAt(trade.offerId, m_now) : askAt(trade.offerId, m_now), orderId, command.id,
+                   &command.updates);
+    return true;
 }
 
 void DemoBroker::advanceTo(qint64 utcMs)

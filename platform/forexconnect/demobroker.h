@@ -173,6 +173,32 @@ public:
     int control(const DemoControlRequest &request, QByteArray *body);
 
 private:
+    // The commands of the session: one handler each, found by the command's name. A handler
+    // returns false once it refused the command (or the part of a batch it was handed); the
+    // rest command() answers and applies.
+    struct Command;
+    struct CommandEntry;
+    using CommandHandler = bool (DemoBroker::*)(Command &command);
+    using PartHandler = bool (DemoBroker::*)(Command &command, Request *part);
+    static const CommandEntry *commandEntry(const QByteArray &name);
+    void answerParts(Command &command, PartHandler handler);
+    void refuse(const Command &command, const QByteArray &error);
+    // Refuses the command when it places or moves a stop and the control asked for the next
+    // stop to be rejected; true when it did.
+    bool refusesStop(const Command &command, bool placesStop);
+    bool createOrder(Command &command);
+    bool openMarketTrade(Command &command, const QByteArray &orderId);
+    bool placeEntryOrder(Command &command, const QByteArray &orderId);
+    bool attachTradeOrder(Command &command);
+    bool closeTradeOrder(Command &command, const QByteArray &orderId);
+    bool closeNetPosition(Command &command, Request *part);
+    bool deleteOrder(Command &command);
+    bool editOrder(Command &command);
+    bool setSubscriptionStatus(Command &command);
+    bool setPartSubscriptionStatus(Command &command, Request *part);
+    bool changePassword(Command &command);
+    bool updateMarginRequirements(Command &command);
+
     bool ensureSettings(QByteArray *error);
     void connectSession();
     // What a logout and a lost session share: the clock stops, the statement address goes

@@ -16,7 +16,6 @@
 #include "chart/qtachartchart.h"
 #include "mainwindow/mainwindowdocks.h"
 #include "mainwindow/mainwindowstate.h"
-#include "mainwindow/orvanemainwindow.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "marketdata/itradingsession.h"
 #include "marketdata/pricehistorymediator.h"
@@ -38,6 +37,18 @@
 #include "widgets/symboldialog.h"
 
 namespace {
+// The symbol a new chart starts with, chosen by the default data feed's name.
+QString defaultSymbolForFeed(const QString &dataFeed)
+{
+    if (dataFeed == QLatin1String("FXCM"))
+        return QStringLiteral("EUR/USD");
+    if (dataFeed == QLatin1String("IEX"))
+        return QStringLiteral("MSFT");
+    if (dataFeed == QLatin1String("GDAX"))
+        return QStringLiteral("BTC-USD");
+    return QStringLiteral("EUR_USD");
+}
+
 fx::DataFeed defaultDataFeed()
 {
     if (cxdata::marketdata::PriceHistoryMediator *mediator = AppCore::priceHistoryMediator())
@@ -105,7 +116,7 @@ QTAChartChart *MainWindowDocuments::createChart(const QString &symbol, const QSt
 
 void MainWindowDocuments::createDefaultCharts()
 {
-    const QString symbol = OrvaneMainWindow::defaultSymbolForFeed(defaultDataFeed().name());
+    const QString symbol = defaultSymbolForFeed(defaultDataFeed().name());
     for (const char *interval : {"H1", "m5", "m15"})
         createChart(symbol, QString::fromLatin1(interval), 1, 0);
     m_state.ui->actionTiled->trigger();
@@ -114,7 +125,7 @@ void MainWindowDocuments::createDefaultCharts()
 void MainWindowDocuments::newChart()
 {
     const fx::DataFeed feed = defaultDataFeed();
-    createChart(fx::ChartSymbol(OrvaneMainWindow::defaultSymbolForFeed(feed.name()), feed), QStringLiteral("m5"),
+    createChart(fx::ChartSymbol(defaultSymbolForFeed(feed.name()), feed), QStringLiteral("m5"),
                 0, 0);
 }
 

@@ -29,7 +29,7 @@
 #include "drawings/elliottwave.h"
 #include "drawings/plotitemeditor.h"
 #include "mainwindow/mainwindowstate.h"
-#include "mainwindow/orvanemainwindow.h"
+#include "mainwindow/mainwindowtext.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/selectedplot.h"
 #include "studies/stylepreset.h"
@@ -134,18 +134,18 @@ void MainWindowDrawing::askWaveDegree(drawingobjects::AbstractDrawing *drawing, 
 {
     // Listed from the smallest degree; the number given to the wave counts from the largest.
     static const QStringList degrees = {
-        OrvaneMainWindow::tr("Subminuette"), OrvaneMainWindow::tr("Minuette"),
-        OrvaneMainWindow::tr("Minute"),      OrvaneMainWindow::tr("Minor"),
-        OrvaneMainWindow::tr("Intermediate"), OrvaneMainWindow::tr("Major"),
-        OrvaneMainWindow::tr("Cycle"),       OrvaneMainWindow::tr("Supercycle"),
-        OrvaneMainWindow::tr("Grand Supercycle"),
+        MainWindowText::tr("Subminuette"), MainWindowText::tr("Minuette"),
+        MainWindowText::tr("Minute"),      MainWindowText::tr("Minor"),
+        MainWindowText::tr("Intermediate"), MainWindowText::tr("Major"),
+        MainWindowText::tr("Cycle"),       MainWindowText::tr("Supercycle"),
+        MainWindowText::tr("Grand Supercycle"),
     };
     QwtPlotItemWeakPointer guard(drawing);
     bool ok = false;
-    const QString title = impulse ? OrvaneMainWindow::tr("Elliott Impulse Wave")
-                                  : OrvaneMainWindow::tr("Elliott Corrective Wave");
+    const QString title = impulse ? MainWindowText::tr("Elliott Impulse Wave")
+                                  : MainWindowText::tr("Elliott Corrective Wave");
     const QString chosen =
-        getItemFromPopupMenu(m_state.activeChart(), title, OrvaneMainWindow::tr("Wave Size"), degrees, &ok);
+        getItemFromPopupMenu(m_state.activeChart(), title, MainWindowText::tr("Wave Size"), degrees, &ok);
     if (guard.isNull())
         return;
     auto *wave = dynamic_cast<drawingobjects::ElliottWave *>(drawing);
@@ -235,7 +235,7 @@ void MainWindowDrawing::saveStylePreset(bool json)
             presetFilePath(AppCore::settingsPath(QStringLiteral("presets/styles")), dialog->name(), suffix);
         if (path.isEmpty()) {
             emit messageRequested(
-                OrvaneMainWindow::tr("The style preset name \"%1\" cannot be used.").arg(dialog->name()));
+                MainWindowText::tr("The style preset name \"%1\" cannot be used.").arg(dialog->name()));
         } else {
             StylePreset preset;
             if (dialog->includeStroke())

@@ -28,12 +28,12 @@
 #include "drawings/leveldrawing.h"
 #include "drawings/plotitemeditor.h"
 #include "mainwindow/intervalmenu.h"
-#include "mainwindow/selectedplot.h"
-#include "mainwindow/menufromfolders.h"
 #include "mainwindow/mainwindowdrawing.h"
 #include "mainwindow/mainwindowstate.h"
-#include "mainwindow/orvanemainwindow.h"
+#include "mainwindow/mainwindowtext.h"
+#include "mainwindow/menufromfolders.h"
 #include "mainwindow/orvanemainwindowform.h"
+#include "mainwindow/selectedplot.h"
 #include "plot/candleplot.h"
 #include "plot/indicatorplot.h"
 #include "plot/plotitemtypes.h"
@@ -204,7 +204,7 @@ void MainWindowMenus::aboutToShowStylePresetMenu()
     for (QAction *entry : menu->actions())
         connect(entry, &QAction::triggered, m_drawing, [drawing = m_drawing, entry] { drawing->loadStylePreset(entry); });
     menu->addSeparator();
-    QAction *save = menu->addAction(OrvaneMainWindow::tr("Save Style Preset..."));
+    QAction *save = menu->addAction(MainWindowText::tr("Save Style Preset..."));
     connect(save, &QAction::triggered, m_drawing, [drawing = m_drawing] { drawing->saveStylePreset(true); });
 }
 
@@ -218,10 +218,10 @@ void MainWindowMenus::aboutToShowDrawingArrangeMenu()
     const bool selection = plot && plot->plotItemEditor() && plot->plotItemEditor()->hasSelection();
     const QPointer<QTAChartPlot> guarded(plot);
     const QVector<QPair<QString, StackMove>> entries = {
-        {OrvaneMainWindow::tr("Bring to Front"), StackMove::ToFront},
-        {OrvaneMainWindow::tr("Bring Forward"), StackMove::Forward},
-        {OrvaneMainWindow::tr("Send Backward"), StackMove::Backward},
-        {OrvaneMainWindow::tr("Send to Back"), StackMove::ToBack},
+        {MainWindowText::tr("Bring to Front"), StackMove::ToFront},
+        {MainWindowText::tr("Bring Forward"), StackMove::Forward},
+        {MainWindowText::tr("Send Backward"), StackMove::Backward},
+        {MainWindowText::tr("Send to Back"), StackMove::ToBack},
     };
     for (const auto &entry : entries) {
         QAction *action = menu->addAction(entry.first);

@@ -10,14 +10,15 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
+#include "app/options/optiondialog.h"
 #include "app/workspace/workspacemanagerdialog.h"
 #include "app/workspace/workspacemodel.h"
 #include "app/workspace/workspacewidget.h"
 #include "chart/imageexport/exporttoimagedialog.h"
 #include "core/log.h"
 #include "mainwindow/mainwindowstate.h"
+#include "mainwindow/mainwindowtext.h"
 #include "mainwindow/mainwindowworkspaces.h"
-#include "mainwindow/orvanemainwindow.h"
 #include "mainwindow/workspacestore.h"
 
 namespace {
@@ -89,7 +90,7 @@ void MainWindowPrint::exportImage()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWorkspace(m_state.workspace);
     // A plate that does not load leaves the dialog's own.
-    const QString platePath = OrvaneMainWindow::identityPlatePath();
+    const QString platePath = OptionDialog::identityPlatePath();
     if (QFileInfo::exists(platePath))
         dialog->setIdentityPlate(QImage(platePath));
     showAndActivate(dialog);
@@ -115,8 +116,8 @@ QString MainWindowPrint::workspaceToExport()
     WorkspaceModel *model = m_workspaces->model();
     const QString name = model ? model->activeWorkspaceName() : QString();
     if (name.isEmpty()) {
-        reportWorkspaceExchangeError(OrvaneMainWindow::tr("Export Workspace"),
-                                     OrvaneMainWindow::tr("There is no open workspace to export."));
+        reportWorkspaceExchangeError(MainWindowText::tr("Export Workspace"),
+                                     MainWindowText::tr("There is no open workspace to export."));
         return QString();
     }
     // The file carries what the window shows, not the state of the last autosave. A failed
@@ -135,7 +136,7 @@ bool MainWindowPrint::exportWorkspaceFile(const QString &archivePath)
     QString errorText;
     if (manager.exportWorkspaceToFile(name, archivePath, &errorText))
         return true;
-    reportWorkspaceExchangeError(OrvaneMainWindow::tr("Export Workspace"), errorText);
+    reportWorkspaceExchangeError(MainWindowText::tr("Export Workspace"), errorText);
     return false;
 }
 
@@ -145,7 +146,7 @@ QString MainWindowPrint::importWorkspaceFile(const QString &archivePath)
     QString errorText;
     const QString name = manager.importWorkspaceFile(archivePath, &errorText);
     if (name.isEmpty())
-        reportWorkspaceExchangeError(OrvaneMainWindow::tr("Import Workspace"), errorText);
+        reportWorkspaceExchangeError(MainWindowText::tr("Import Workspace"), errorText);
     else
         activateImportedWorkspace(name);
     return name;

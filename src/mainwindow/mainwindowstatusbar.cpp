@@ -16,7 +16,7 @@
 #include "chart/quotebar.h"
 #include "core/clock.h"
 #include "mainwindow/mainwindowstate.h"
-#include "mainwindow/orvanemainwindow.h"
+#include "mainwindow/mainwindowtext.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/spacerwidget.h"
 #include "marketdata/bestbidoffertablemodel.h"
@@ -75,7 +75,7 @@ void MainWindowStatusBar::setup(BestBidOfferTableModel *quoteBoard)
     auto *focusQuoteBar = new QAction(window);
     focusQuoteBar->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Semicolon));
     focusQuoteBar->setShortcutContext(Qt::WindowShortcut);
-    quoteBar->setPlaceholderText(OrvaneMainWindow::tr("Quote symbol (%1)")
+    quoteBar->setPlaceholderText(MainWindowText::tr("Quote symbol (%1)")
                                      .arg(focusQuoteBar->shortcut().toString(QKeySequence::NativeText)));
     connect(focusQuoteBar, &QAction::triggered, quoteBar, [quoteBar] { quoteBar->setFocus(); });
     window->addAction(focusQuoteBar);
@@ -103,7 +103,7 @@ fx::ChartSymbol MainWindowStatusBar::knownFeedSymbol(const fx::ChartSymbol &symb
         const QString own = mediator->feedSymbol(feed, symbol.symbol);
         return fx::ChartSymbol(own.isEmpty() ? symbol.symbol : own, feed);
     }
-    showMessageFor(OrvaneMainWindow::tr("There is no data feed \"%1\"").arg(symbol.dataFeed.name()), -1);
+    showMessageFor(MainWindowText::tr("There is no data feed \"%1\"").arg(symbol.dataFeed.name()), -1);
     return fx::ChartSymbol(symbol.symbol, fx::DataFeed());
 }
 

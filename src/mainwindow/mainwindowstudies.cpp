@@ -19,9 +19,9 @@
 #include "chart/chartstudyrestore.h"
 #include "chart/qtachartchart.h"
 #include "core/log.h"
-#include "mainwindow/menufromfolders.h"
 #include "mainwindow/mainwindowstate.h"
-#include "mainwindow/orvanemainwindow.h"
+#include "mainwindow/mainwindowtext.h"
+#include "mainwindow/menufromfolders.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/selectedplot.h"
 #include "mainwindow/senderaction.h"
@@ -216,7 +216,7 @@ void MainWindowStudies::createScriptIndicatorAction(const QString &fileName, QMe
         if (!limit.expired())
             name = limit.text(engine.globalObject().property(QStringLiteral("obj")).property(QStringLiteral("name")));
         if (limit.expired()) {
-            m_state.logError(OrvaneMainWindow::tr("Custom study %1 did not finish within %2 s and was stopped.")
+            m_state.logError(MainWindowText::tr("Custom study %1 did not finish within %2 s and was stopped.")
                                  .arg(QDir::toNativeSeparators(fileName))
                                  .arg(kStudyScanLimitMs / 1000));
         }
@@ -324,9 +324,9 @@ void MainWindowStudies::executeScriptAction(QObject *sender)
 void MainWindowStudies::runScriptFromFile(QString fileName)
 {
     if (fileName.isEmpty()) {
-        fileName = QFileDialog::getOpenFileName(m_state.window, OrvaneMainWindow::tr("Open JavaScript Document"),
+        fileName = QFileDialog::getOpenFileName(m_state.window, MainWindowText::tr("Open JavaScript Document"),
                                                 AppCore::settingsPath(QStringLiteral("scripts")),
-                                                OrvaneMainWindow::tr("JavaScript Document (*.js)"));
+                                                MainWindowText::tr("JavaScript Document (*.js)"));
         if (fileName.isEmpty())
             return;
     }
@@ -339,14 +339,14 @@ void MainWindowStudies::runScriptFromFile(QString fileName)
         emit alertRequested(message);
     };
     if (!insideFolders(fileName, AppCore::scriptDirectories())) {
-        fail(OrvaneMainWindow::tr("Script: %1 was not run: scripts run only from the scripts folder %2.")
+        fail(MainWindowText::tr("Script: %1 was not run: scripts run only from the scripts folder %2.")
                  .arg(name, QDir::toNativeSeparators(AppCore::settingsPath(QStringLiteral("scripts")))));
         return;
     }
     const QString program = readText(fileName);
     if (program.isNull()) {
         if (log)
-            log->error(OrvaneMainWindow::tr("Script: %1 could not be read.").arg(name));
+            log->error(MainWindowText::tr("Script: %1 could not be read.").arg(name));
         return;
     }
 
@@ -385,7 +385,7 @@ void MainWindowStudies::runScriptFromFile(QString fileName)
         return;
     }
     if (interrupted) {
-        fail(QStringLiteral("Script: ") + name + QStringLiteral(": ") + OrvaneMainWindow::tr("Script interrupted"));
+        fail(QStringLiteral("Script: ") + name + QStringLiteral(": ") + MainWindowText::tr("Script interrupted"));
         return;
     }
     const QString message = QStringLiteral("Script: ") + name + QStringLiteral(" returned ") + resultText;

@@ -17,10 +17,10 @@
 #include "core/inifilecheck.h"
 #include "core/log.h"
 #include "mainwindow/keptstudyentries.h"
-#include "mainwindow/menufromfolders.h"
 #include "mainwindow/mainwindowstate.h"
 #include "mainwindow/mainwindowstudies.h"
-#include "mainwindow/orvanemainwindow.h"
+#include "mainwindow/mainwindowtext.h"
+#include "mainwindow/menufromfolders.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "studies/indicatorattributes.h"
 #include "studies/overlays/overlaystudies.h"
@@ -37,12 +37,12 @@ QString templateNameProblem(const QString &name)
     static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
     for (const QChar c : name) {
         if (forbidden.contains(c) || c.category() == QChar::Other_Control)
-            return OrvaneMainWindow::tr("The template name \"%1\" cannot be used: a name must not contain any of "
+            return MainWindowText::tr("The template name \"%1\" cannot be used: a name must not contain any of "
                                         "\\ / : * ? \" < > | or control characters.")
                 .arg(name);
     }
     if (name.contains(QLatin1String("..")))
-        return OrvaneMainWindow::tr("The template name \"%1\" cannot be used: a name must not contain \"..\".")
+        return MainWindowText::tr("The template name \"%1\" cannot be used: a name must not contain \"..\".")
             .arg(name);
     return QString();
 }
@@ -115,7 +115,7 @@ void MainWindowTemplates::restoreStudies(QSettings &settings, QTAChartChart *cha
         if (createBuiltInStudy(target, study.name, m_state.forexConnect)
             || createOverlayStudy(target, study.name, m_state.forexConnect))
             return true;
-        note(OrvaneMainWindow::tr("the built-in study \"%1\" was not restored: it is not available in this build").arg(study.name));
+        note(MainWindowText::tr("the built-in study \"%1\" was not restored: it is not available in this build").arg(study.name));
         return false;
     };
     ::restoreChartStudies(settings, chart, [&](QTAChartChart *target, const StoredStudy &study) {
@@ -181,7 +181,7 @@ void MainWindowTemplates::save()
     if (QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + kTemplateSuffix;
     if (!writeChartTemplate(chart, path)) {
-        const QString message = OrvaneMainWindow::tr("The template \"%1\" could not be written to %2.").arg(name, path);
+        const QString message = MainWindowText::tr("The template \"%1\" could not be written to %2.").arg(name, path);
         reportError(message);
         return;
     }
@@ -195,9 +195,9 @@ void MainWindowTemplates::save()
 void MainWindowTemplates::load(QString fileName)
 {
     if (fileName.isEmpty()) {
-        fileName = QFileDialog::getOpenFileName(m_state.window, OrvaneMainWindow::tr("Open Template"),
+        fileName = QFileDialog::getOpenFileName(m_state.window, MainWindowText::tr("Open Template"),
                                                 AppCore::settingsPath(QStringLiteral("templates")),
-                                                OrvaneMainWindow::tr("Chart Template (*.ini)"));
+                                                MainWindowText::tr("Chart Template (*.ini)"));
         if (fileName.isEmpty())
             return;
     }
@@ -209,7 +209,7 @@ void MainWindowTemplates::load(QString fileName)
     QSettings settings(fileName, QSettings::IniFormat);
     if (!file.isFile() || !file.isReadable() || !cxdata::iniFileIsSound(fileName)
         || settings.status() != QSettings::NoError) {
-        const QString message = OrvaneMainWindow::tr("The template %1 could not be read.").arg(fileName);
+        const QString message = MainWindowText::tr("The template %1 could not be read.").arg(fileName);
         reportError(message);
         return;
     }

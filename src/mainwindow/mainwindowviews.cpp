@@ -18,8 +18,8 @@
 #include "chart/qtachartchart.h"
 #include "chart/qtachartdatawindow.h"
 #include "mainwindow/mainwindowstate.h"
+#include "mainwindow/mainwindowtext.h"
 #include "mainwindow/mainwindowworkspaces.h"
-#include "mainwindow/orvanemainwindow.h"
 #include "mainwindow/orvanemainwindowform.h"
 
 MainWindowViews::MainWindowViews(MainWindowState &state, MainWindowWorkspaces *workspaces, QObject *parent)
@@ -37,7 +37,7 @@ void MainWindowViews::toggleFullScreen()
         window->showNormal();
     else
         window->showFullScreen();
-    const QString text = leaving ? OrvaneMainWindow::tr("Enter Full Screen") : OrvaneMainWindow::tr("Exit Full Screen");
+    const QString text = leaving ? MainWindowText::tr("Enter Full Screen") : MainWindowText::tr("Exit Full Screen");
     m_state.ui->actionFullScreen->setText(text);
     m_state.ui->actionFullScreen->setToolTip(text);
 }
@@ -66,8 +66,8 @@ void MainWindowViews::layoutInRowsOrColumns(bool inRows)
     bool ok = false;
     // One line at least: the area divides the panes by this count.
     const int count = QInputDialog::getInt(
-        m_state.window, inRows ? OrvaneMainWindow::tr("Arrange in Rows") : OrvaneMainWindow::tr("Arrange in Columns"),
-        inRows ? OrvaneMainWindow::tr("Number of rows") : OrvaneMainWindow::tr("Number of columns"), 2, 1, 99, 1,
+        m_state.window, inRows ? MainWindowText::tr("Arrange in Rows") : MainWindowText::tr("Arrange in Columns"),
+        inRows ? MainWindowText::tr("Number of rows") : MainWindowText::tr("Number of columns"), 2, 1, 99, 1,
         &ok, Qt::Sheet);
     if (ok && count >= 1)
         m_state.workspace->layoutInRowsOrColumns(count, inRows);
@@ -93,9 +93,7 @@ void MainWindowViews::aboutToShowWindowMenu()
     for (QMainWindow *window : windows) {
         QAction *entry = menu->addAction(window->windowTitle());
         entry->setCheckable(true);
-        auto *target = qobject_cast<OrvaneMainWindow *>(window);
-        if (target)
-            connect(entry, &QAction::triggered, target, &OrvaneMainWindow::raiseWindow);
+        connect(entry, &QAction::triggered, window, [window] { raiseMainWindow(window); });
         if (window != m_state.window)
             continue;
         auto *group = new QActionGroup(entry);

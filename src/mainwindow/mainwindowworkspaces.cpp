@@ -26,9 +26,9 @@
 #include "core/log.h"
 #include "mainwindow/keptstudyentries.h"
 #include "mainwindow/mainwindowdocuments.h"
-#include "mainwindow/mainwindowtemplates.h"
 #include "mainwindow/mainwindowstate.h"
-#include "mainwindow/orvanemainwindow.h"
+#include "mainwindow/mainwindowtemplates.h"
+#include "mainwindow/mainwindowtext.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/workspacestore.h"
 #include "news/rssfeedreaderwindow.h"
@@ -81,7 +81,7 @@ QPushButton *MainWindowWorkspaces::createSwitcherButton(QWidget *parent)
     m_switcherButton = new QPushButton(parent);
     m_switcherButton->setObjectName(QStringLiteral("workspaceButton"));
     m_switcherButton->setFlat(true);
-    m_switcherButton->setToolTip(OrvaneMainWindow::tr("View another workspace"));
+    m_switcherButton->setToolTip(MainWindowText::tr("View another workspace"));
     m_switcherButton->setMenu(m_state.ui->menuWorkspaces);
     QSizePolicy buttonPolicy = m_switcherButton->sizePolicy();
     buttonPolicy.setVerticalPolicy(QSizePolicy::Expanding);
@@ -110,7 +110,7 @@ void MainWindowWorkspaces::openInitial()
         return;
     }
     if (!WorkspaceStore::isValidName(name))
-        reportError(OrvaneMainWindow::tr("The last workspace \"%1\" is not a valid workspace name").arg(name));
+        reportError(MainWindowText::tr("The last workspace \"%1\" is not a valid workspace name").arg(name));
     // A sanitised name has no separators or dots, so it is always a folder below the root.
     QString sanitized = WorkspaceStore::sanitizeName(name);
     if (!WorkspaceStore::isValidName(sanitized))
@@ -162,7 +162,7 @@ WorkspaceSaveResult MainWindowWorkspaces::saveTo(const QString &name, bool saveA
         if (m_model)
             folder = m_model->activeWorkspacePath();
     } else if (!WorkspaceStore::isValidName(name)) {
-        *errorText = OrvaneMainWindow::tr("\"%1\" is not a valid workspace name").arg(name);
+        *errorText = MainWindowText::tr("\"%1\" is not a valid workspace name").arg(name);
         result = WorkspaceSaveResult::Failed;
     } else if (m_model) {
         folder = m_model->workspacePath(name);
@@ -173,7 +173,7 @@ WorkspaceSaveResult MainWindowWorkspaces::saveTo(const QString &name, bool saveA
                                                                        : WorkspaceSaveResult::Failed;
     if (result == WorkspaceSaveResult::Failed) {
         const QString workspace = name.isEmpty() ? info.fileName() : name;
-        reportError(OrvaneMainWindow::tr("The workspace \"%1\" could not be saved: %2").arg(workspace, *errorText));
+        reportError(MainWindowText::tr("The workspace \"%1\" could not be saved: %2").arg(workspace, *errorText));
     }
     if (saveAndClose)
         m_state.workspace->closeAllSubWindows();
@@ -216,7 +216,7 @@ bool MainWindowWorkspaces::writeFolder(const QString &folder, bool saveAndClose,
             if (chartFileReadable(file)) {
                 written << QFileInfo(file).fileName();
             } else if (documentsWritten) {
-                *errorText = OrvaneMainWindow::tr("the chart %1 %2 could not be written to \"%3\"")
+                *errorText = MainWindowText::tr("the chart %1 %2 could not be written to \"%3\"")
                                  .arg(chart->symbol(), chart->interval(), QDir::toNativeSeparators(file));
                 documentsWritten = false;
             }
@@ -224,14 +224,14 @@ bool MainWindowWorkspaces::writeFolder(const QString &folder, bool saveAndClose,
             const QString prefix = prefixOf(++counter);
             watchList->writeToWorkspace(temp, prefix);
             keepWritten(QStringLiteral("%1.watchlist").arg(prefix),
-                        OrvaneMainWindow::tr("the watch list could not be written to \"%1\""));
+                        MainWindowText::tr("the watch list could not be written to \"%1\""));
         } else if (auto *ticket = qobject_cast<MiniOrderTicket *>(pane->widget())) {
             const QString prefix = prefixOf(++counter);
             const QString file = QStringLiteral("%1.ticket").arg(prefix);
             if (ticket->writeToWorkspace(temp, prefix)) {
                 written << file;
             } else if (documentsWritten) {
-                *errorText = OrvaneMainWindow::tr("the ticket %1 could not be written to \"%2\"")
+                *errorText = MainWindowText::tr("the ticket %1 could not be written to \"%2\"")
                                  .arg(ticket->symbol(), QDir::toNativeSeparators(temp + QLatin1Char('/') + file));
                 documentsWritten = false;
             }
@@ -239,7 +239,7 @@ bool MainWindowWorkspaces::writeFolder(const QString &folder, bool saveAndClose,
             const QString prefix = prefixOf(++counter);
             news->writeToWorkspace(temp, prefix);
             keepWritten(QStringLiteral("%1.feed").arg(prefix),
-                        OrvaneMainWindow::tr("the news window could not be written to \"%1\""));
+                        MainWindowText::tr("the news window could not be written to \"%1\""));
         }
         if (maximized && !saveAndClose)
             pane->showMaximized();
@@ -277,14 +277,14 @@ void MainWindowWorkspaces::saveAs(const QString &name)
     if (!m_model)
         return;
     if (!WorkspaceStore::isValidName(name)) {
-        reportError(OrvaneMainWindow::tr("\"%1\" is not a valid workspace name").arg(name));
+        reportError(MainWindowText::tr("\"%1\" is not a valid workspace name").arg(name));
         return;
     }
     m_model->createWorkspace(name);
     QString error;
     const WorkspaceSaveResult result = saveTo(name, false, &error);
     if (result == WorkspaceSaveResult::NoTarget)
-        reportError(OrvaneMainWindow::tr("The workspace \"%1\" could not be created").arg(name));
+        reportError(MainWindowText::tr("The workspace \"%1\" could not be created").arg(name));
     // Activating reads the folder back: with a failed save that would close unsaved documents.
     if (result == WorkspaceSaveResult::Saved)
         m_model->setActiveWorkspaceByName(name);
@@ -345,7 +345,7 @@ QTAChartChart *MainWindowWorkspaces::restoreChart(const QString &path)
     // A chart file comes from anywhere (a workspace exchange file, a folder someone sent);
     // one Qt's reader cannot read safely is left out and the other documents open.
     if (!cxdata::iniFileIsSound(path)) {
-        reportError(OrvaneMainWindow::tr("The chart file %1 is damaged and was not opened.")
+        reportError(MainWindowText::tr("The chart file %1 is damaged and was not opened.")
                         .arg(QDir::toNativeSeparators(path)));
         return nullptr;
     }
@@ -375,7 +375,7 @@ void MainWindowWorkspaces::restoreWatchList(const QString &path)
     // A file Qt's reader cannot read safely is not read; the other documents open.
     if (!watchList->readWorkspaceFile(path)) {
         delete watchList->parentWidget();
-        reportError(OrvaneMainWindow::tr("The watch list file %1 is damaged and was not opened.")
+        reportError(MainWindowText::tr("The watch list file %1 is damaged and was not opened.")
                         .arg(QDir::toNativeSeparators(path)));
         return;
     }
@@ -384,7 +384,7 @@ void MainWindowWorkspaces::restoreWatchList(const QString &path)
 
 void MainWindowWorkspaces::restoreMiniTicket(const QString &path)
 {
-    if (!documentFileIsSound(path, OrvaneMainWindow::tr("The ticket file %1 is damaged and was not opened.")))
+    if (!documentFileIsSound(path, MainWindowText::tr("The ticket file %1 is damaged and was not opened.")))
         return;
     QSettings settings(path, QSettings::IniFormat);
     cxdata::useUtf8Ini(settings);
@@ -405,7 +405,7 @@ bool MainWindowWorkspaces::documentFileIsSound(const QString &path, const QStrin
 
 void MainWindowWorkspaces::restoreNewsFeed(const QString &path)
 {
-    if (!documentFileIsSound(path, OrvaneMainWindow::tr("The news feed file %1 is damaged and was not opened.")))
+    if (!documentFileIsSound(path, MainWindowText::tr("The news feed file %1 is damaged and was not opened.")))
         return;
     QSettings settings(path, QSettings::IniFormat);
     RssFeedReaderWindow *news = m_documents->createNewsFeedPane();
@@ -428,7 +428,7 @@ void MainWindowWorkspaces::switchTo(const QString &filePath)
     const QFileInfo info(filePath);
     if (!WorkspaceStore::isValidName(info.fileName()) || !sameFolder(info.absolutePath(), m_model->rootPath())
         || !info.isDir()) {
-        reportError(OrvaneMainWindow::tr("\"%1\" is not a workspace").arg(QDir::toNativeSeparators(filePath)));
+        reportError(MainWindowText::tr("\"%1\" is not a workspace").arg(QDir::toNativeSeparators(filePath)));
         return;
     }
     // Leaving a workspace whose changes could not be stored would lose them.
@@ -445,12 +445,12 @@ bool MainWindowWorkspaces::openNamed(const QString &name, QString *errorText)
     if (!m_model)
         return false;
     if (!WorkspaceStore::isValidName(name) || !m_model->workspaceExists(name)) {
-        *errorText = OrvaneMainWindow::tr("\"%1\" is not a workspace").arg(name);
+        *errorText = MainWindowText::tr("\"%1\" is not a workspace").arg(name);
         reportError(*errorText);
         return false;
     }
     if (!saveBeforeLeaving()) {
-        *errorText = OrvaneMainWindow::tr("The workspace \"%1\" could not be saved").arg(m_model->activeWorkspaceName());
+        *errorText = MainWindowText::tr("The workspace \"%1\" could not be saved").arg(m_model->activeWorkspaceName());
         return false;
     }
     m_model->setActiveWorkspaceByName(name);
@@ -496,7 +496,7 @@ void MainWindowWorkspaces::showManager()
 
 void MainWindowWorkspaces::onActiveChanged(const QString &workspace)
 {
-    m_state.ui->actionWorkspaceRevert->setText(OrvaneMainWindow::tr("Revert \"%1\"").arg(workspace));
+    m_state.ui->actionWorkspaceRevert->setText(MainWindowText::tr("Revert \"%1\"").arg(workspace));
     if (m_switcherButton)
         m_switcherButton->setText(workspace);
 }

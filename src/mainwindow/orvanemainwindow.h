@@ -127,8 +127,6 @@ public:
     QTAChartChart *createChartSubWindow(const QString &symbol, const QString &interval, int symbolChannel,
                                         int intervalChannel);
     void createDefaultCharts(const QString &workspaceName);
-    // The symbol a new chart starts with, chosen by the default data feed's name.
-    static QString defaultSymbolForFeed(const QString &dataFeed);
 
     // Statically linked document plug-ins are read from here as well as from the plug-in
     // folder; tests add theirs through the same seam.
@@ -146,8 +144,6 @@ public:
 
     // The window's printer, made landscape on first use; page setup, preview and print share it.
     QSharedPointer<QPrinter> printer();
-    // "identity-plate.png" in the per-user "assets" folder, offered to the image export.
-    static QString identityPlatePath();
     // The workspace exchange commands once the file is chosen; failures are shown and logged.
     bool exportWorkspaceFile(const QString &archivePath);
     QString importWorkspaceFile(const QString &archivePath);

@@ -11,20 +11,10 @@
 #include "app/library/libraryinstall.h"
 #include "app/workspace/workspacewidget.h"
 #include "mainwindow/mainwindowdocuments.h"
+#include "mainwindow/mainwindowtext.h"
 #include "mainwindow/mainwindowviews.h"
 #include "mainwindow/mainwindowworkspaces.h"
 #include "mainwindow/orvanemainwindowform.h"
-
-QString OrvaneMainWindow::defaultSymbolForFeed(const QString &dataFeed)
-{
-    if (dataFeed == QLatin1String("FXCM"))
-        return QStringLiteral("EUR/USD");
-    if (dataFeed == QLatin1String("IEX"))
-        return QStringLiteral("MSFT");
-    if (dataFeed == QLatin1String("GDAX"))
-        return QStringLiteral("BTC-USD");
-    return QStringLiteral("EUR_USD");
-}
 
 QTAChartChart *OrvaneMainWindow::activeChart() const
 {
@@ -101,8 +91,7 @@ void OrvaneMainWindow::linkInterval(int channel, QString timeFrame)
 
 void OrvaneMainWindow::raiseWindow()
 {
-    raise();
-    activateWindow();
+    raiseMainWindow(this);
 }
 
 void OrvaneMainWindow::on_actionNewWindow_triggered()

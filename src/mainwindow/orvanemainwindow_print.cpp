@@ -4,17 +4,11 @@
 
 #include <QPrinter>
 
-#include "app/facade/appcore.h"
 #include "mainwindow/mainwindowprint.h"
 
 QSharedPointer<QPrinter> OrvaneMainWindow::printer()
 {
     return m_print->printer();
-}
-
-QString OrvaneMainWindow::identityPlatePath()
-{
-    return AppCore::settingsPath(QStringLiteral("assets")) + QStringLiteral("/identity-plate.png");
 }
 
 void OrvaneMainWindow::on_actionPageSetup_triggered()

@@ -19,7 +19,6 @@
 #include <memory>
 #include <type_traits>
 
-#include "core/brokertype.h"
 #include "marketdata/ibrokerdialogopener.h"
 #include "marketdata/ibrokerwidgetfactory.h"
 #include "marketdata/tradingrecords.h"
@@ -58,15 +57,11 @@ public:
     template <typename Row>
     static Order orderFromRow(const Row &row);
 
-    // The broker type fixed at start-up. With OANDA's the stop and limit dialogs address the
-    // stop or limit order itself rather than its entry order. Unset until set.
-    void setBrokerType(BrokerType brokerType) { m_brokerType = brokerType; }
-    BrokerType brokerType() const { return m_brokerType; }
-
     // Every stored order, in ascending order of id.
     QList<Order> orders() const;
 
     void editOrder(const Order &order);
+    // The stop and limit dialogs address the entry order a stop or limit is attached to.
     void editOrderStop(const Order &order);
     void editOrderLimit(const Order &order);
     // Open the dialog pre-filled with the price and, unless confirm is set or the price is
@@ -95,14 +90,11 @@ private slots:
     void onOrderModelReset();
 
 private:
-    // The id the stop and limit dialogs address for this order.
-    QString stopLimitTarget(const Order &order) const;
     void openDialog(const IBrokerDialogOpener::DialogMaker &make, bool autoSend);
 
     std::shared_ptr<IBrokerWidgetFactory> m_factory;
     std::shared_ptr<IBrokerDialogOpener> m_dialogOpener;
     QMap<QString, Order> m_orders;
-    BrokerType m_brokerType = BrokerType::Unset;
 };
 
 template <typename OrderTable>

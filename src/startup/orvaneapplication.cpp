@@ -278,7 +278,6 @@ void OrvaneApplication::initialize()
     auto *marginCalls = new MarginCallNotices(dialogOpener, m_log, this);
     connect(m_forexConnect, &QForexConnect::marginCalled, marginCalls, &MarginCallNotices::tell);
     // The mediators cannot see the broker's row types; they follow the tables from here.
-    m_ordersMediator->setBrokerType(broker);
     if (SessionClient *client = m_forexConnect->client()) {
         ForexConnectTableModel *tables = client->tableModel();
         m_ordersMediator->followOrderTable(tables->orderTableModel());

@@ -3,10 +3,10 @@
 #include <QDialog>
 
 #include "exchanges/clients/rp/rpclient.h"
-#include "exchanges/clients/rp/rplogindialog.h"
 #include "exchanges/clients/rp/rpsymbollookup.h"
 #include "exchanges/clients/rp/rpsymbolsubscription.h"
 #include "trading_gui/brokersymboldialogs.h"
+#include "trading_gui/rplogindialog.h"
 #include "widgets/symbolsubscriptiondialog.h"
 
 namespace rp {

@@ -441,16 +441,17 @@ void TestBrokerSession::secondResultReachesNobody()
     SessionClient client(nullptr);
     client.login();
     QTRY_COMPARE(client.libraryStatus(), IO2GSessionStatus::Connected);
-    auto *manager = client.responseManager();
-    QSignalSpy forwarded(manager, &corvexa::forexconnect::ResponseManager::requestCompleted);
-    QSignalSpy forwardedFailures(manager, &corvexa::forexconnect::ResponseManager::requestFailed);
 
     const O2G2Ptr<IO2GRequest> first(commandRequest(client.rawSession(), 0));
     const O2G2Ptr<IO2GRequest> second(commandRequest(client.rawSession(), 0));
     scope.backend->setReply(ScriptedBackend::Reply::Never);
     AbstractReply *firstReply = client.sendRequest(first);
     AbstractReply *secondReply = client.sendRequest(second);
+    // The first reply stays after it finished, so that a later answer it heard would show.
+    QObject::disconnect(firstReply, &AbstractReply::finished, firstReply, &QObject::deleteLater);
+    QSignalSpy firstCompleted(firstReply, &AbstractReply::completed);
     QSignalSpy firstFailed(firstReply, &AbstractReply::failed);
+    QSignalSpy secondCompleted(secondReply, &AbstractReply::completed);
     QSignalSpy secondFailed(secondReply, &AbstractReply::failed);
     QTRY_COMPARE(scope.backend->commands().size(), 2);
 
@@ -463,9 +464,10 @@ void TestBrokerSession::secondResultReachesNobody()
     session->post([session, id] { session->complete(id, ResponseData{}); });
     session->post([session] { session->fail("unknown", "Not ours"); });
     QTest::qWait(100);
-    QCOMPARE(forwardedFailures.count(), 1);
-    QCOMPARE(forwarded.count(), 0);
+    QCOMPARE(firstFailed.count(), 1);
+    QCOMPARE(firstCompleted.count(), 0);
     QCOMPARE(secondFailed.count(), 0);
+    QCOMPARE(secondCompleted.count(), 0);
 }
 
 void TestBrokerSession::answersReachTheirOwnReplyOnly()

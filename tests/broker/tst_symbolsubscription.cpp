@@ -18,6 +18,8 @@
 #include "broker/scriptedsession.h"
 
 using namespace o2gstandin;
+using corvexa::forexconnect::AbstractReply;
+using corvexa::forexconnect::BatchReply;
 using corvexa::forexconnect::SymbolLookup;
 using corvexa::forexconnect::SymbolSubscription;
 
@@ -35,6 +37,17 @@ const QVector<OfferSpec> kOffers{{"1", "EUR/USD", "T", 1},
                                  {"2", "USD/JPY", "D", 1},
                                  {"3", "XAU/USD", "D", 5},
                                  {"4", "UK100", "T", 6}};
+
+// The reply of the batch sent last (the manager parents the replies it hands out), kept after
+// it finishes so that an answer it must no longer hear would show.
+BatchReply *keptBatchReply(corvexa::forexconnect::ResponseManager *answers)
+{
+    const QList<BatchReply *> replies = answers->findChildren<BatchReply *>(QString(), Qt::FindDirectChildrenOnly);
+    if (replies.isEmpty())
+        return nullptr;
+    QObject::disconnect(replies.last(), &AbstractReply::finished, replies.last(), &QObject::deleteLater);
+    return replies.last();
+}
 
 // Keeps every command request so a test can answer its children one by one.
 class HoldingBackend : public ScriptedBackend
@@ -222,26 +235,18 @@ void TestSymbolSubscription::applySendsOneRequestThenRefreshesMargins()
     const O2G2Ptr<Request> request = f.backend->held().first();
     auto *session = static_cast<StandInSession *>(f.facade->session());
     // The request hears each answer before anyone who started listening after it was sent.
-    corvexa::forexconnect::ResponseManager *answers = f.facade->client()->responseManager();
-    QSignalSpy completed(answers, &corvexa::forexconnect::ResponseManager::requestCompleted);
-    QSignalSpy failed(answers, &corvexa::forexconnect::ResponseManager::requestFailed);
+    BatchReply *reply = keptBatchReply(f.facade->client()->responseManager());
+    QVERIFY(reply);
+    QSignalSpy completed(reply, &BatchReply::completed);
+    QSignalSpy failed(reply, &BatchReply::failed);
     for (int i = 0; i < 3; ++i) {
         const QByteArray id = request->child(i)->id();
         if (i == 1)
             session->post([session, id] { session->fail(id, "Refused"); });
         else
             session->post([session, id] { session->complete(id, ResponseData{}); });
-        const auto answered = [&completed, &failed, request] {
-            int n = 0;
-            for (const QSignalSpy *spy : {&completed, &failed}) {
-                for (const QList<QVariant> &arguments : *spy) {
-                    for (int child = 0; child < 3; ++child)
-                        n += arguments.at(0).toByteArray() == request->child(child)->id() ? 1 : 0;
-                }
-            }
-            return n;
-        };
-        QTRY_COMPARE(answered(), i + 1);
+        QTRY_COMPARE(completed.count() + failed.count(), i + 1);
+        QCOMPARE((i == 1 ? failed : completed).last().at(0).toByteArray(), id);
         QCOMPARE(finished.count(), i == 2 ? 1 : 0);
     }
     QTRY_COMPARE(f.backend->commands().size(), 2);
@@ -281,8 +286,10 @@ void TestSymbolSubscription::batchRefusedAsAWholeEndsWithItsText()
     subscription.applyChanges();
     QTRY_COMPARE(f.backend->held().size(), 1);
 
-    corvexa::forexconnect::ResponseManager *answers = f.facade->client()->responseManager();
-    QSignalSpy failed(answers, &corvexa::forexconnect::ResponseManager::requestFailed);
+    BatchReply *reply = keptBatchReply(f.facade->client()->responseManager());
+    QVERIFY(reply);
+    QSignalSpy completed(reply, &BatchReply::completed);
+    QSignalSpy failed(reply, &BatchReply::failed);
     const O2G2Ptr<Request> request = f.backend->held().first();
     auto *session = static_cast<StandInSession *>(f.facade->session());
     const QByteArray batchId = request->id();
@@ -290,15 +297,12 @@ void TestSymbolSubscription::batchRefusedAsAWholeEndsWithItsText()
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(refused.count(), 1);
     QCOMPARE(refused.at(0).at(0).toString(), QStringLiteral("Unknown offer"));
-    // Each child failed once with the batch's text (other requests of the session, such as
-    // the daily bars asked at login, may fail meanwhile: they are not counted).
+    // Each child failed once with the batch's text.
     const QSet<QByteArray> children{request->child(0)->id(), request->child(1)->id()};
-    const auto childFailures = [&failed, &children] {
+    const auto childFailures = [&failed] {
         QStringList texts;
-        for (const QList<QVariant> &arguments : qAsConst(failed)) {
-            if (children.contains(arguments.at(0).toByteArray()))
-                texts << QString::fromLatin1(arguments.at(0).toByteArray() + ' ' + arguments.at(1).toByteArray());
-        }
+        for (const QList<QVariant> &arguments : qAsConst(failed))
+            texts << QString::fromLatin1(arguments.at(0).toByteArray() + ' ' + arguments.at(1).toByteArray());
         texts.sort();
         return texts;
     };
@@ -313,6 +317,7 @@ void TestSymbolSubscription::batchRefusedAsAWholeEndsWithItsText()
     QTest::qWait(50);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(childFailures(), expected);
+    QCOMPARE(completed.count(), 0);
 }
 
 void TestSymbolSubscription::nothingSentStillFinishes_data()

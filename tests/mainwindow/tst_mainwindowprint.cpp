@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "app/options/optiondialog.h"
 #include "app/workspace/workspacearchive.h"
 #include "app/workspace/workspacemodel.h"
 #include "app/workspace/workspacepane.h"
@@ -308,7 +309,7 @@ void tst_MainWindowPrint::imageExportTakesTheIdentityPlate_data()
 void tst_MainWindowPrint::imageExportTakesTheIdentityPlate()
 {
     QFETCH(QByteArray, format);
-    const QString path = OrvaneMainWindow::identityPlatePath();
+    const QString path = OptionDialog::identityPlatePath();
     QVERIFY(path.startsWith(m_rig->home.configPath()));
     QVERIFY(path.endsWith(QStringLiteral("/assets/identity-plate.png")));
     QImage plate(20, 10, QImage::Format_ARGB32);

@@ -6,8 +6,10 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QStatusBar>
+#include <QTranslator>
 
 #include <memory>
 
@@ -49,6 +51,19 @@ struct StatusBarRig
     MainWindowState state;
     std::unique_ptr<MainWindowStatusBar> status;
 };
+
+// Answers one text of the window's context, as the window's translation would.
+class WindowTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (qstrcmp(context, "OrvaneMainWindow") == 0 && qstrcmp(sourceText, "Quote symbol (%1)") == 0)
+            return QStringLiteral("Kursabfrage (%1)");
+        return QString();
+    }
+};
 } // namespace
 
 class tst_MainWindowStatusBar : public QObject
@@ -58,6 +73,7 @@ class tst_MainWindowStatusBar : public QObject
 private slots:
     void initTestCase() { orvane::initResources(); }
     void setupFillsTheBar();
+    void textsTakeTheWindowsTranslation();
     void connectionStates_data();
     void connectionStates();
     void alertHoldsTheClearForItsMinute();
@@ -80,6 +96,20 @@ void tst_MainWindowStatusBar::setupFillsTheBar()
     for (QAction *action : rig.window.actions())
         focusKey = focusKey || action->shortcut() == QKeySequence(Qt::CTRL + Qt::Key_Semicolon);
     QVERIFY(focusKey);
+}
+
+// The concern's texts are in the window's translation context, so the window's translation
+// serves them although the concern never includes the window.
+void tst_MainWindowStatusBar::textsTakeTheWindowsTranslation()
+{
+    WindowTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    StatusBarRig rig;
+    QCoreApplication::removeTranslator(&translator);
+    QStringList placeholders;
+    for (const QLineEdit *edit : rig.status->quoteBar()->findChildren<QLineEdit *>())
+        placeholders << edit->placeholderText();
+    QVERIFY2(placeholders.contains(QStringLiteral("Kursabfrage (Ctrl+;)")), qPrintable(placeholders.join(u'|')));
 }
 
 void tst_MainWindowStatusBar::connectionStates_data()

@@ -260,7 +260,6 @@ void tst_ordersmediator::ordersAreInStringOrderOfId()
 void tst_ordersmediator::dialogs_data()
 {
     QTest::addColumn<QString>("operation");
-    QTest::addColumn<int>("brokerType");
     QTest::addColumn<QByteArray>("primaryId");
     QTest::addColumn<double>("price");
     QTest::addColumn<bool>("confirm");
@@ -268,39 +267,37 @@ void tst_ordersmediator::dialogs_data()
     QTest::addColumn<bool>("submitted");
 
     // The order is "55" of account ACC-1, an entry order's stop or limit when primaryId is set.
-    QTest::newRow("edit") << "editOrder" << 4 << QByteArray("P") << 0.0 << false << "editEntryOrder ACC-1 55 0"
+    QTest::newRow("edit") << "editOrder" << QByteArray("P") << 0.0 << false << "editEntryOrder ACC-1 55 0"
                           << false;
     QTest::newRow("edit stop addresses the entry order")
-        << "editOrderStop" << 4 << QByteArray("P") << 0.0 << false << "editStopOrder ACC-1 P 0" << false;
+        << "editOrderStop" << QByteArray("P") << 0.0 << false << "editStopOrder ACC-1 P 0" << false;
     QTest::newRow("edit stop without entry order passes an empty id")
-        << "editOrderStop" << 4 << QByteArray() << 0.0 << false << "editStopOrder ACC-1  0" << false;
-    QTest::newRow("edit limit, broker type 1 addresses the order")
-        << "editOrderLimit" << 1 << QByteArray("P") << 0.0 << false << "editLimitOrder ACC-1 55 0" << false;
-    QTest::newRow("move submits at once") << "moveOrder" << 4 << QByteArray("P") << 1.5 << false
+        << "editOrderStop" << QByteArray() << 0.0 << false << "editStopOrder ACC-1  0" << false;
+    QTest::newRow("edit limit addresses the entry order")
+        << "editOrderLimit" << QByteArray("P") << 0.0 << false << "editLimitOrder ACC-1 P 0" << false;
+    QTest::newRow("move submits at once") << "moveOrder" << QByteArray("P") << 1.5 << false
                                           << "editEntryOrder ACC-1 55 1.5" << true;
     QTest::newRow("move asking for confirmation waits")
-        << "moveOrder" << 4 << QByteArray("P") << 1.5 << true << "editEntryOrder ACC-1 55 1.5" << false;
-    QTest::newRow("move to price 0 waits") << "moveOrder" << 4 << QByteArray("P") << 0.0 << false
+        << "moveOrder" << QByteArray("P") << 1.5 << true << "editEntryOrder ACC-1 55 1.5" << false;
+    QTest::newRow("move to price 0 waits") << "moveOrder" << QByteArray("P") << 0.0 << false
                                            << "editEntryOrder ACC-1 55 0" << false;
-    QTest::newRow("move to price -0 waits") << "moveOrder" << 4 << QByteArray("P") << -0.0 << false
+    QTest::newRow("move to price -0 waits") << "moveOrder" << QByteArray("P") << -0.0 << false
                                             << "editEntryOrder ACC-1 55 0" << false;
-    QTest::newRow("move stop") << "moveOrderStop" << 4 << QByteArray("P") << 0.9 << false
+    QTest::newRow("move stop") << "moveOrderStop" << QByteArray("P") << 0.9 << false
                                << "editStopOrder ACC-1 P 0.9" << true;
-    QTest::newRow("move limit, broker type 1")
-        << "moveOrderLimit" << 1 << QByteArray("P") << 1.9 << false << "editLimitOrder ACC-1 55 1.9" << true;
+    QTest::newRow("move limit")
+        << "moveOrderLimit" << QByteArray("P") << 1.9 << false << "editLimitOrder ACC-1 P 1.9" << true;
 }
 
 void tst_ordersmediator::dialogs()
 {
     QFETCH(QString, operation);
-    QFETCH(int, brokerType);
     QFETCH(QByteArray, primaryId);
     QFETCH(double, price);
     QFETCH(bool, confirm);
     QFETCH(QString, expectedCall);
     QFETCH(bool, submitted);
 
-    m_rig->mediator.setBrokerType(BrokerType(brokerType));
     FakeOrderRow r = row("55");
     r.primaryId = primaryId;
     emit m_rig->table.inserted(r);

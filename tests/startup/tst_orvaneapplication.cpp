@@ -266,7 +266,6 @@ void tst_orvaneapplication::facadeShowsTheControllersServices()
         // The crypto build's windows see the crypto session.
         QVERIFY(app->rpClient());
         QCOMPARE(AppCore::session(), static_cast<ITradingSession *>(app->rpClient()));
-        QCOMPARE(app->ordersMediator()->brokerType(), BrokerType::Crypto);
 
         OrvaneMainWindow *first = app->createOrvaneMainWindow();
         OrvaneMainWindow *second = app->createOrvaneMainWindow();

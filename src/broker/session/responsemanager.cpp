@@ -167,7 +167,6 @@ void ResponseManager::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GRespo
     const QPointer<AbstractReply> reply = takeReply(requestId, &pending);
     if (!pending)
         return;
-    emit requestCompleted(requestId, response);
     deliverCompleted(reply, requestId, response);
 }
 
@@ -181,7 +180,6 @@ void ResponseManager::onRequestFailed(QByteArray requestId, QByteArray error)
     const QPointer<AbstractReply> reply = takeReply(requestId, &pending);
     if (!pending)
         return;
-    emit requestFailed(requestId, error);
     deliverFailed(reply, requestId, error);
 }
 
@@ -195,7 +193,6 @@ void ResponseManager::failUnansweredChildren(const QByteArray &batchId, const QB
             continue;
         const QPointer<AbstractReply> reply = it.value();
         m_pending.erase(it);
-        emit requestFailed(child, error);
         deliverFailed(reply, child, error);
     }
 }

@@ -56,7 +56,7 @@ signals:
 private:
     friend class ResponseManager;
 
-private slots:
+    // The manager's delivery of one answer, which the reply tells on if the id is its own.
     virtual void onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response) = 0;
     virtual void onRequestFailed(QByteArray requestId, QByteArray error) = 0;
 };
@@ -69,11 +69,10 @@ public:
     explicit Reply(const QByteArray &requestId);
     QByteArray requestId() const { return m_requestId; }
 
-private slots:
+private:
     void onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response) override;
     void onRequestFailed(QByteArray requestId, QByteArray error) override;
 
-private:
     QByteArray m_requestId;
 };
 
@@ -85,11 +84,9 @@ class BatchReply : public AbstractReply
 public:
     explicit BatchReply(const QList<QByteArray> &childIds);
 
-private slots:
+private:
     void onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response) override;
     void onRequestFailed(QByteArray requestId, QByteArray error) override;
-
-private:
     void counted();
 
     QList<QByteArray> m_childIds;
@@ -107,10 +104,6 @@ public:
     // Never null. The request goes to the library only from the event loop, so the caller
     // connects to the reply before any answer can exist.
     AbstractReply *send(IO2GRequest *request);
-
-signals:
-    void requestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response);
-    void requestFailed(QByteArray requestId, QByteArray error);
 
 private:
     Q_INVOKABLE void sendRequestLater(O2G2Ptr<IO2GRequest> request);

@@ -18,12 +18,12 @@
 #include "app/facade/appcore.h"
 #include "app/log/logitemmodel.h"
 #include "exchanges/clients/rp/rpclient.h"
-#include "exchanges/clients/rp/rplogindialog.h"
 #include "exchanges/clients/rp/rpsymbolsubscriptionmanager.h"
 #include "startup/orvaneapplication.h"
 #include "startup/orvanemain.h"
 #include "support/loopbackhttpserver.h"
 #include "support/testhome.h"
+#include "trading_gui/rplogindialog.h"
 
 namespace {
 

@@ -1,15 +1,6 @@
 #include "exchanges/adapters/gdax/gdaxquotemaker.h"
 
-#include <QJsonValue>
-
-#include "exchanges/clients/common/jsonnumber.h"
-
 namespace gdax {
-
-bool tickerNumber(const QJsonObject &ticker, const char *key, double *value)
-{
-    return cxfeed::readDecimal(ticker.value(QLatin1String(key)), value);
-}
 
 GdaxQuoteMaker::GdaxQuoteMaker(Client *client, cxdata::IPriceHistoryHandler *handler, QObject *parent)
     : cxdata::QuoteMaker(handler, parent), m_client(client)

@@ -29,7 +29,4 @@ private:
     Client *m_client;
 };
 
-// A decimal text member of a ticker as a number; false when it is missing or no finite number.
-bool tickerNumber(const QJsonObject &ticker, const char *key, double *value);
-
 } // namespace gdax

@@ -15,7 +15,6 @@
 #include <memory>
 
 #include "exchanges/clients/rp/rpclient.h"
-#include "exchanges/clients/rp/rplogindialog.h"
 #include "exchanges/clients/rp/rpprofileconfig.h"
 #include "exchanges/clients/rp/rpsymbollookup.h"
 #include "exchanges/clients/rp/rpsymbolrecordprovider.h"
@@ -27,6 +26,7 @@
 #include "support/fakefeedhandler.h"
 #include "support/loopbackhttpserver.h"
 #include "trading_gui/rpbrokerwidgetfactory.h"
+#include "trading_gui/rplogindialog.h"
 #include "widgets/symboldialog.h"
 #include "widgets/symbolsubscriptiondialog.h"
 #include "widgets/tableview.h"

@@ -1,4 +1,4 @@
-#include "exchanges/clients/rp/rplogindialog.h"
+#include "trading_gui/rplogindialog.h"
 
 #include "exchanges/clients/rp/rpclient.h"
 #include "ui_rplogindialog.h"
