@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMainWindow>
 #include <QSizePolicy>
@@ -77,8 +78,15 @@ void MainWindowStatusBar::setup(BestBidOfferTableModel *quoteBoard)
     focusQuoteBar->setShortcutContext(Qt::WindowShortcut);
     quoteBar->setPlaceholderText(MainWindowText::tr("Quote symbol (%1)")
                                      .arg(focusQuoteBar->shortcut().toString(QKeySequence::NativeText)));
-    connect(focusQuoteBar, &QAction::triggered, quoteBar, [quoteBar] { quoteBar->setFocus(); });
+    // A message hides the quote bar, and a hidden line takes no focus: the key puts it back.
+    connect(focusQuoteBar, &QAction::triggered, quoteBar, [bar, quoteBar] {
+        bar->clearMessage();
+        quoteBar->setFocus();
+    });
     window->addAction(focusQuoteBar);
+    // A message held while a command was typed is told once the command is run or left.
+    if (auto *line = qobject_cast<QLineEdit *>(quoteBar->focusProxy()))
+        connect(line, &QLineEdit::editingFinished, this, &MainWindowStatusBar::tellHeld);
     // Quotes of the other feeds come from the markets panel's board, which every window has.
     if (quoteBoard)
         quoteBar->setQuoteBoard(quoteBoard);
@@ -137,16 +145,39 @@ void MainWindowStatusBar::sessionStatusChanged(cxdata::session::SessionState sta
     m_statusLine.setLastConnectionStatus(info.code);
 }
 
+void MainWindowStatusBar::tell(const QString &message, int msecs)
+{
+    // The bar hides the quote bar while it shows a message, and the keyboard focus leaves the
+    // hidden line: the rest of a command being typed would go to the window's one-key
+    // shortcuts. While the line has the focus the latest message waits.
+    QWidget *line = m_quoteBar ? m_quoteBar->focusProxy() : nullptr;
+    if (line && line->hasFocus()) {
+        m_heldMessage = message;
+        m_heldMSecs = msecs;
+        m_holding = true;
+        return;
+    }
+    m_state.window->statusBar()->showMessage(message);
+    clearLater(msecs);
+}
+
+void MainWindowStatusBar::tellHeld()
+{
+    if (!m_holding)
+        return;
+    m_holding = false;
+    m_state.window->statusBar()->showMessage(m_heldMessage);
+    clearLater(m_heldMSecs);
+}
+
 void MainWindowStatusBar::showMessage(const QString &text1, const QString &text2)
 {
-    m_state.window->statusBar()->showMessage(text2.isEmpty() ? text1 : text2);
-    clearLater(kMessageMSecs);
+    tell(text2.isEmpty() ? text1 : text2, kMessageMSecs);
 }
 
 void MainWindowStatusBar::showMessageFor(const QString &message, int timeout)
 {
-    m_state.window->statusBar()->showMessage(message);
-    clearLater(timeout < 0 ? kMessageMSecs : timeout);
+    tell(message, timeout < 0 ? kMessageMSecs : timeout);
 }
 
 void MainWindowStatusBar::showAlert(const QString &message, int timeout)

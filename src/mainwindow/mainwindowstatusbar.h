@@ -62,6 +62,9 @@ public:
 private:
     void applyConnectionStatus(int status);
     void clearLater(int msecs);
+    // Shows the message for msecs, or holds it while a command is being typed.
+    void tell(const QString &message, int msecs);
+    void tellHeld();
 
     MainWindowState &m_state;
     QLabel *m_statusLabel = nullptr;
@@ -70,4 +73,7 @@ private:
     cxdata::ClockTimer *m_serverTimeTimer = nullptr;
     QDateTime m_serverTime;
     StatusLine m_statusLine;
+    QString m_heldMessage;
+    int m_heldMSecs = 0;
+    bool m_holding = false;
 };

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -81,6 +82,9 @@ private slots:
     void unknownFeedIsToldAndGivesNoFeed();
     void typedSymbolTakesTheFeedsSpelling_data();
     void typedSymbolTakesTheFeedsSpelling();
+    void typingOutlastsAMessage_data();
+    void typingOutlastsAMessage();
+    void focusKeyReachesTheQuoteBarUnderAMessage();
 };
 
 void tst_MainWindowStatusBar::setupFillsTheBar()
@@ -206,6 +210,89 @@ void tst_MainWindowStatusBar::typedSymbolTakesTheFeedsSpelling()
     core.setMediators(&mediator, nullptr, nullptr);
     QCOMPARE(rig.status->knownFeedSymbol(fx::ChartSymbol::fromString(typed)).toString(), symbol);
     QVERIFY(rig.bar()->currentMessage().isEmpty());
+}
+
+namespace {
+// Types the text key by key into whichever widget has the keyboard focus at that moment, as
+// the keyboard does; false when nothing has it.
+bool typeIntoFocus(const QString &text)
+{
+    for (const QChar c : text) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus)
+            return false;
+        QTest::keyClick(focus, c.toLatin1());
+    }
+    return true;
+}
+} // namespace
+
+void tst_MainWindowStatusBar::typingOutlastsAMessage_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("session state") << 0;
+    QTest::newRow("timed message") << 1;
+    QTest::newRow("alert") << 2;
+}
+
+// A message that comes while a command is being typed into the quote bar (the session's state,
+// a failed request, an alert) does not take the line away from under the typist: every key
+// stays in it, and the message is told once the typist leaves the line.
+void tst_MainWindowStatusBar::typingOutlastsAMessage()
+{
+    QFETCH(int, kind);
+    StatusBarRig rig;
+    rig.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+    QuoteBar *quoteBar = rig.status->quoteBar();
+    auto *line = qobject_cast<QLineEdit *>(quoteBar->focusProxy());
+    QVERIFY(line);
+    quoteBar->setFocus();
+    QVERIFY(line->hasFocus());
+
+    QVERIFY(typeIntoFocus(QStringLiteral("s")));
+    QString told;
+    if (kind == 0) {
+        rig.status->sessionStatusChanged(SessionState::Connected);
+        told = StatusLine::lookup(int(SessionState::Connected)).text;
+    } else if (kind == 1) {
+        told = QStringLiteral("request 7 failed");
+        rig.status->showMessageFor(told, 3000);
+    } else {
+        told = QStringLiteral("alert");
+        rig.status->showAlert(told, -1);
+        QCOMPARE(rig.shownStatus(), -1);
+    }
+    QVERIFY(quoteBar->isVisible());
+    QVERIFY(typeIntoFocus(QStringLiteral(" gemini:ethusd")));
+    QCOMPARE(line->text(), QStringLiteral("s gemini:ethusd"));
+    QVERIFY(line->hasFocus());
+
+    // Leaving the line tells the message, for its whole time from then on.
+    rig.clock.advanceSeconds(10);
+    QVERIFY(rig.bar()->currentMessage().isEmpty());
+    line->clearFocus();
+    QCOMPARE(rig.bar()->currentMessage(), told);
+    rig.clock.advanceSeconds(kind == 2 ? 70 : 8);
+    QVERIFY(rig.bar()->currentMessage().isEmpty());
+}
+
+// The quote bar's focus key while a message hides the line: the line comes back and has the
+// focus, so what is typed next goes into it.
+void tst_MainWindowStatusBar::focusKeyReachesTheQuoteBarUnderAMessage()
+{
+    StatusBarRig rig;
+    rig.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+    rig.status->showMessageFor(QStringLiteral("saved"), -1);
+    QuoteBar *quoteBar = rig.status->quoteBar();
+    auto *line = qobject_cast<QLineEdit *>(quoteBar->focusProxy());
+    QVERIFY(line);
+    QTest::keyClick(&rig.window, Qt::Key_Semicolon, Qt::ControlModifier);
+    QVERIFY(quoteBar->isVisible());
+    QVERIFY(line->hasFocus());
+    QVERIFY(typeIntoFocus(QStringLiteral("s okex:eth_usdt")));
+    QCOMPARE(line->text(), QStringLiteral("s okex:eth_usdt"));
 }
 
 QTEST_MAIN(tst_MainWindowStatusBar)
