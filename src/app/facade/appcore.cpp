@@ -9,12 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLibraryInfo>
 #include <QMainWindow>
 #include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -97,19 +95,7 @@ QString shareFolderLocked()
 
 QStringList contentDirectories(const QString &name)
 {
-    const QStringList candidates = {
-        AppCore::settingsPath(name),
-        QLibraryInfo::location(QLibraryInfo::PrefixPath) + QLatin1Char('/') + name,
-        QCoreApplication::applicationDirPath() + QLatin1Char('/') + name,
-    };
-    QSet<QString> found;
-    for (const QString &candidate : candidates) {
-        const QFileInfo info(candidate);
-        if (info.isDir())
-            found.insert(info.canonicalFilePath());
-    }
-    found.remove(QString());
-    return QStringList(found.begin(), found.end());
+    return userfolders::contentFolders(AppCore::settingsPath(name), name);
 }
 
 } // namespace
@@ -425,10 +411,7 @@ QString AppCore::downloadsLocation(const QString &platformLocation, const QStrin
 
 QStringList AppCore::pluginDirectories()
 {
-    const QFileInfo plugins(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
-    if (!plugins.isDir())
-        return QStringList();
-    return QStringList{plugins.canonicalFilePath()};
+    return userfolders::pluginFolders();
 }
 
 QStringList AppCore::scriptDirectories()

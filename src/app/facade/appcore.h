@@ -24,7 +24,7 @@
 
 #include <functional>
 
-#include "core/brokertype.h"
+#include "app/facade/brokertype.h"
 #include "core/chartcolorscheme.h"
 #include "marketdata/brokercapabilities.h"
 #include "marketdata/ibrokerwidgetfactory.h"

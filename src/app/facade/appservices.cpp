@@ -37,6 +37,16 @@ QString AppServices::downloadsLocation()
                                           QDir::homePath());
 }
 
+QStringList AppServices::contentFolders(const QString &name) const
+{
+    return userfolders::contentFolders(settingsPath(name), name);
+}
+
+QStringList AppServices::pluginFolders()
+{
+    return userfolders::pluginFolders();
+}
+
 ChartColorScheme AppServices::currentColorScheme() const
 {
     return colorScheme ? colorScheme() : ChartColorScheme();

@@ -9,6 +9,7 @@
 
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -66,6 +67,11 @@ struct AppServices
     // The platform's download location, else home's "Downloads" when it exists, else home:
     // the platform's, the same for every set of services.
     static QString downloadsLocation();
+    // The folders of one kind of content ("scripts", "indicators", "templates"): the user's
+    // own below settingsFolder, then those installed with Qt and beside the program.
+    QStringList contentFolders(const QString &name) const;
+    // The plugin folder beside the program, when there is one.
+    static QStringList pluginFolders();
     ChartColorScheme currentColorScheme() const;
     // A chart's candle stream on the price history mediator, with the bar counts per interval
     // unit of the settings (read at every reload, so a change in the options reaches open

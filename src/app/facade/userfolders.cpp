@@ -1,7 +1,11 @@
 #include "app/facade/userfolders.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QSet>
 #include <QSettings>
 
 namespace {
@@ -65,6 +69,31 @@ QString downloadsLocation(const QString &platformLocation, const QString &homeFo
     if (home.exists(QStringLiteral("Downloads")))
         return home.filePath(QStringLiteral("Downloads"));
     return homeFolder;
+}
+
+QStringList contentFolders(const QString &userFolder, const QString &name)
+{
+    const QStringList candidates = {
+        userFolder,
+        QLibraryInfo::location(QLibraryInfo::PrefixPath) + QLatin1Char('/') + name,
+        QCoreApplication::applicationDirPath() + QLatin1Char('/') + name,
+    };
+    QSet<QString> found;
+    for (const QString &candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (info.isDir())
+            found.insert(info.canonicalFilePath());
+    }
+    found.remove(QString());
+    return QStringList(found.begin(), found.end());
+}
+
+QStringList pluginFolders()
+{
+    const QFileInfo plugins(QCoreApplication::applicationDirPath() + QStringLiteral("/plugins"));
+    if (!plugins.isDir())
+        return QStringList();
+    return QStringList{plugins.canonicalFilePath()};
 }
 
 } // namespace userfolders

@@ -4,6 +4,7 @@
 // so that both name the same folders and files the same way.
 
 #include <QString>
+#include <QStringList>
 
 namespace userfolders {
 
@@ -21,5 +22,10 @@ void ensureFile(const QString &path);
 QString ensuredFile(const QString &base, const QString &fileName, const QString &subfolder);
 // The platform's download location, else home's "Downloads" when it exists, else home.
 QString downloadsLocation(const QString &platformLocation, const QString &homeFolder);
+// The existing folders of one kind of content (scripts, indicators, templates): the user's
+// own (userFolder), then those installed with Qt and beside the program, each once.
+QStringList contentFolders(const QString &userFolder, const QString &name);
+// The plugin folder beside the program, when there is one.
+QStringList pluginFolders();
 
 } // namespace userfolders
