@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include "app/facade/appservices.h"
+#include "app/facade/iapplicationshell.h"
 #include "app/facade/soundeffects.h"
 #include "app/facade/userfolders.h"
 #include "app/network/networkaccessmanager.h"
@@ -98,13 +99,50 @@ QStringList contentDirectories(const QString &name)
     return userfolders::contentFolders(AppCore::settingsPath(name), name);
 }
 
+// The shell the facade hands the windows: the process-wide flag and scheme, and the facade's
+// own signal and window list.
+class FacadeShell : public IApplicationShell
+{
+public:
+    explicit FacadeShell(AppCore *facade)
+        : IApplicationShell(facade)
+        , m_facade(facade)
+    {
+    }
+
+    bool notificationsEnabled() const override { return values().notificationsEnabled; }
+    void setNotificationsEnabled(bool enabled) override { values().notificationsEnabled = enabled; }
+
+    bool changeTheme(const ChartColorScheme &scheme) override
+    {
+        if (scheme == values().colorScheme)
+            return false;
+        values().colorScheme = scheme;
+        emit themeChanged();
+        return true;
+    }
+
+    void requestNewMainWindow() override
+    {
+        AppCore *facade = m_facade;
+        QTimer::singleShot(0, facade, [facade] { emit facade->newMainWindowRequested(); });
+    }
+
+    QList<QMainWindow *> mainWindows() const override { return AppCore::mainWindows(); }
+
+private:
+    AppCore *m_facade;
+};
+
 } // namespace
 
 AppCore::AppCore(QObject *controller)
     : QObject(controller)
     , m_controller(controller)
+    , m_shell(new FacadeShell(this))
 {
     values().instance = this;
+    connect(m_shell, &IApplicationShell::themeChanged, this, &AppCore::themeChanged);
 }
 
 AppCore::~AppCore()
@@ -211,17 +249,13 @@ void AppCore::setCurrentColorScheme(const ChartColorScheme &scheme)
 bool AppCore::changeTheme(const ChartColorScheme &scheme)
 {
     AppCore *facade = core();
-    if (!facade || scheme == currentColorScheme())
-        return false;
-    setCurrentColorScheme(scheme);
-    emit facade->themeChanged();
-    return true;
+    return facade && facade->m_shell->changeTheme(scheme);
 }
 
 void AppCore::requestNewMainWindow()
 {
     if (AppCore *facade = core())
-        QTimer::singleShot(0, facade, [facade] { emit facade->newMainWindowRequested(); });
+        facade->m_shell->requestNewMainWindow();
 }
 
 NetworkAccessManager *AppCore::networkAccessManager()
@@ -299,6 +333,7 @@ AppServices AppCore::services()
         services.priceAlerts = facade->m_priceAlertModel;
         services.log = facade->m_log;
         services.actions = facade->m_applicationActions;
+        services.shell = facade->m_shell;
     }
     return services;
 }

@@ -13,7 +13,9 @@
 // crash reporter use them before or without one). The services are the controller's objects,
 // only looked up here; they read as null while no AppCore exists. Every type it hands out
 // belongs to a library it links (or to Qt): the session is seen through its interface, the
-// alert model as a model.
+// alert model as a model. The notification flag, changeTheme(), requestNewMainWindow() and
+// mainWindows() are also the shell services() hands the windows (IApplicationShell), over the
+// same state.
 
 #include <QList>
 #include <QObject>
@@ -32,6 +34,7 @@
 class ApplicationActions;
 class CandleStream;
 struct AppServices;
+class IApplicationShell;
 class ITradingSession;
 class NetworkAccessManager;
 class OrvaneSettings;
@@ -167,6 +170,8 @@ signals:
 
 private:
     QObject *m_controller;
+    // Owned: what services() hands the windows as their shell.
+    IApplicationShell *m_shell;
     OrvaneSettings *m_settings = nullptr;
     QSharedPointer<kestal::Log> m_log;
     kestal::LogItemModel *m_logModel = nullptr;

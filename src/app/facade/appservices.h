@@ -19,6 +19,7 @@
 
 class ApplicationActions;
 class CandleStream;
+class IApplicationShell;
 class ITradingSession;
 class OrvaneSettings;
 class QAbstractItemModel;
@@ -46,6 +47,9 @@ struct AppServices
     OrvaneSettings *settings = nullptr;
     // What the program's session can do (set once, before any window exists).
     cxdata::BrokerCapabilities capabilities;
+    // The application as a whole: notification flag, theme change, new main window, the list
+    // of main windows (null where a test needs none of them).
+    IApplicationShell *shell = nullptr;
     // The session of the broker the build serves.
     ITradingSession *session = nullptr;
     cxdata::marketdata::PriceHistoryMediator *priceHistory = nullptr;
