@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
 #include "chart/qtachartchart.h"
@@ -96,7 +97,7 @@ int main(int argc, char **argv)
 
     PaintWatch watch;
     app.installEventFilter(&watch);
-    auto *window = new OrvaneMainWindow(nullptr);
+    auto *window = new OrvaneMainWindow(AppCore::services(), nullptr);
     core->addMainWindow(window);
     window->setGeometry(0, 0, 1600, 900);
     window->show();

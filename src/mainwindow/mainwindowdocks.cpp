@@ -5,7 +5,6 @@
 #include <QSettings>
 #include <QSplitter>
 
-#include "app/facade/appcore.h"
 #include "app/facade/appservices.h"
 #include "broker/session/qforexconnect.h"
 #include "marketdata/bestbidoffertablemodel.h"
@@ -32,7 +31,7 @@ MainWindowDocks::MainWindowDocks(MainWindowState &state, QObject *parent)
 
 QWidget *MainWindowDocks::createMarketsPanel(QWidget *splitter)
 {
-    m_offerWidget = new OfferWidget(AppCore::services(), splitter);
+    m_offerWidget = new OfferWidget(m_state.services, splitter);
     m_offerWidget->setObjectName(QStringLiteral("marketsPanel"));
     m_offerWidget->setForexConnect(m_state.forexConnect);
     return m_offerWidget;
@@ -45,7 +44,7 @@ BestBidOfferTableModel *MainWindowDocks::quoteBoard() const
 
 void MainWindowDocks::setupMarketsModel()
 {
-    cxdata::marketdata::PriceHistoryMediator *mediator = AppCore::priceHistoryMediator();
+    cxdata::marketdata::PriceHistoryMediator *mediator = m_state.services.priceHistory;
     auto *model = new BestBidOfferTableModel(mediator, m_offerWidget);
     m_offerWidget->setModel(model);
     // The feed's watch list is what the board shows, so the feed lets go of the symbol first.
@@ -85,7 +84,7 @@ void MainWindowDocks::writeOffersTableSettings(QSettings &settings)
 
 void MainWindowDocks::createPriceAlertTable(QWidget *page)
 {
-    auto *table = new PriceAlertTableWidget(AppCore::services(), m_state.forexConnect, m_state.window);
+    auto *table = new PriceAlertTableWidget(m_state.services, m_state.forexConnect, m_state.window);
     page->layout()->addWidget(table);
     page->setFocusProxy(table);
 }

@@ -4,8 +4,8 @@
 #include <QActionGroup>
 #include <QMainWindow>
 
-#include "app/facade/appcore.h"
 #include "app/facade/appservices.h"
+#include "app/facade/iapplicationshell.h"
 #include "app/library/librarywindow.h"
 #include "app/workspace/autosaver.h"
 #include "app/workspace/workspacemodel.h"
@@ -50,9 +50,9 @@ QString defaultSymbolForFeed(const QString &dataFeed)
     return QStringLiteral("EUR_USD");
 }
 
-fx::DataFeed defaultDataFeed()
+fx::DataFeed defaultDataFeed(const AppServices &services)
 {
-    if (cxdata::marketdata::PriceHistoryMediator *mediator = AppCore::priceHistoryMediator())
+    if (cxdata::marketdata::PriceHistoryMediator *mediator = services.priceHistory)
         return mediator->defaultDataFeed();
     return fx::DataFeed();
 }
@@ -81,8 +81,8 @@ QTAChartChart *MainWindowDocuments::createChart(const fx::ChartSymbol &symbol, Q
                                                 int intervalChannel)
 {
     // The chart follows the session the build serves (the broker's or the crypto one).
-    ITradingSession *session = AppCore::session();
-    auto *chart = new QTAChartChart(AppCore::services(), session ? session : m_state.forexConnect, m_state.window);
+    ITradingSession *session = m_state.services.session;
+    auto *chart = new QTAChartChart(m_state.services, session ? session : m_state.forexConnect, m_state.window);
     chart->setChartSymbol(symbol);
     if (interval.isEmpty())
         interval = QStringLiteral("m5");
@@ -101,8 +101,8 @@ QTAChartChart *MainWindowDocuments::createChart(const fx::ChartSymbol &symbol, Q
         connect(tools, &QActionGroup::triggered, chart, &QTAChartChart::slotSelectedToolBoxAction);
     emit linkAdded(chart->linkSymbol());
     emit chartAdded(chart);
-    if (AppCore *core = AppCore::instance())
-        connect(core, &AppCore::themeChanged, chart, &QTAChartChart::slotSetTheme);
+    if (IApplicationShell *shell = m_state.services.shell)
+        connect(shell, &IApplicationShell::themeChanged, chart, &QTAChartChart::slotSetTheme);
     // Entry orders prepared on a chart open in the markets panel's order ticket.
     if (OfferWidget *markets = m_docks->marketsPanel())
         connect(chart, &QTAChartChart::newEntryStopLimitOrder, markets, &OfferWidget::slotNewEntryStopLimitOrder);
@@ -112,12 +112,12 @@ QTAChartChart *MainWindowDocuments::createChart(const fx::ChartSymbol &symbol, Q
 QTAChartChart *MainWindowDocuments::createChart(const QString &symbol, const QString &interval, int symbolChannel,
                                                 int intervalChannel)
 {
-    return createChart(fx::ChartSymbol(symbol, defaultDataFeed()), interval, symbolChannel, intervalChannel);
+    return createChart(fx::ChartSymbol(symbol, defaultDataFeed(m_state.services)), interval, symbolChannel, intervalChannel);
 }
 
 void MainWindowDocuments::createDefaultCharts()
 {
-    const QString symbol = defaultSymbolForFeed(defaultDataFeed().name());
+    const QString symbol = defaultSymbolForFeed(defaultDataFeed(m_state.services).name());
     for (const char *interval : {"H1", "m5", "m15"})
         createChart(symbol, QString::fromLatin1(interval), 1, 0);
     m_state.ui->actionTiled->trigger();
@@ -125,7 +125,7 @@ void MainWindowDocuments::createDefaultCharts()
 
 void MainWindowDocuments::newChart()
 {
-    const fx::DataFeed feed = defaultDataFeed();
+    const fx::DataFeed feed = defaultDataFeed(m_state.services);
     createChart(fx::ChartSymbol(defaultSymbolForFeed(feed.name()), feed), QStringLiteral("m5"),
                 0, 0);
 }
@@ -168,7 +168,7 @@ void MainWindowDocuments::editActiveChart()
 void MainWindowDocuments::changeActiveChartSymbol()
 {
     QTAChartChart *chart = activeChart();
-    const BrokerWidgetFactoryPtr factory = AppCore::brokerWidgetFactory();
+    const BrokerWidgetFactoryPtr factory = m_state.services.widgetFactory;
     if (!chart || !factory)
         return;
     QDialog *dialog = factory->createSymbolDialog(m_state.window);
@@ -196,7 +196,7 @@ void MainWindowDocuments::newNewsFeed()
 
 WatchListWidget *MainWindowDocuments::createWatchListPane()
 {
-    auto *watchList = new WatchListWidget(AppCore::services(), m_state.forexConnect, nullptr);
+    auto *watchList = new WatchListWidget(m_state.services, m_state.forexConnect, nullptr);
     m_state.workspace->addSubWindow(watchList);
     connect(watchList, &WatchListWidget::showChartForSymbolsRequested, this,
             [this](const QStringList &symbols) { newCharts(symbols); });
@@ -219,7 +219,7 @@ MiniOrderTicket *MainWindowDocuments::createMiniTicketPane()
     // The area's fit moves a ticket but keeps its size: it is laid out for its controls.
     pane->setProperty("DontAutoScale", true);
     pane->setAttribute(Qt::WA_DeleteOnClose);
-    auto *ticket = new MiniOrderTicket(AppCore::brokerWidgetFactory(), m_state.forexConnect, pane);
+    auto *ticket = new MiniOrderTicket(m_state.services.widgetFactory, m_state.forexConnect, pane);
     pane->setWidget(ticket);
     emit linkAdded(ticket->linkSymbol());
     if (OfferWidget *markets = m_docks->marketsPanel())
@@ -257,7 +257,7 @@ void MainWindowDocuments::newTickets(const QStringList &symbols)
 
 void MainWindowDocuments::newOrderEntry()
 {
-    auto *ticket = new OrderTicketWidget(AppCore::brokerWidgetFactory(), m_state.forexConnect, m_state.window);
+    auto *ticket = new OrderTicketWidget(m_state.services.widgetFactory, m_state.forexConnect, m_state.window);
     ticket->setWindowFlags(Qt::Dialog);
     ticket->setAttribute(Qt::WA_DeleteOnClose);
     if (QTAChartChart *chart = activeChart())
@@ -267,7 +267,7 @@ void MainWindowDocuments::newOrderEntry()
 
 void MainWindowDocuments::showLibrarian()
 {
-    auto *library = new LibraryWindow(m_state.window);
+    auto *library = new LibraryWindow(m_state.services, m_state.window);
     library->setAttribute(Qt::WA_DeleteOnClose);
     showTopLevel(library);
 }
@@ -276,8 +276,8 @@ void MainWindowDocuments::showHistoricalQuotes()
 {
     // The download goes through the mediator's default feed; only the broker's session has
     // tables and accounts to offer the dialog.
-    QForexConnect *session = AppCore::capabilities().testFlag(cxdata::BrokerCapability::BrokerAccounts) ? m_state.forexConnect : nullptr;
-    auto *dialog = new HistoricalQuotesDialog(AppCore::services(), session, m_state.window);
+    QForexConnect *session = m_state.services.capabilities.testFlag(cxdata::BrokerCapability::BrokerAccounts) ? m_state.forexConnect : nullptr;
+    auto *dialog = new HistoricalQuotesDialog(m_state.services, session, m_state.window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     showTopLevel(dialog);
 }
@@ -286,7 +286,7 @@ void MainWindowDocuments::showBasketEntry()
 {
     if (!m_state.forexConnect)
         return;
-    auto *dialog = new BasketEntryDialog(AppCore::services(), m_state.forexConnect, m_state.window);
+    auto *dialog = new BasketEntryDialog(m_state.services, m_state.forexConnect, m_state.window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     showTopLevel(dialog);
 }
@@ -311,7 +311,7 @@ void MainWindowDocuments::showTradeBlotter()
     if (!m_state.forexConnect)
         return;
     // A new window each time, not a document of the workspace; it deletes itself when closed.
-    auto *blotter = new TradeBlotterWidget(AppCore::brokerWidgetFactory(), m_state.forexConnect, nullptr);
+    auto *blotter = new TradeBlotterWidget(m_state.services.widgetFactory, m_state.forexConnect, nullptr);
     blotter->setWindowFlags(Qt::Window);
     showTopLevel(blotter);
 }

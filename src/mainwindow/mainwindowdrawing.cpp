@@ -17,7 +17,7 @@
 #include <QToolBar>
 #include <QVector>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "app/settings/orvanesettings.h"
 #include "app/telemetry/googleanalytics.h"
 #include "chart/dialogs/texttooldialog.h"
@@ -112,7 +112,7 @@ void MainWindowDrawing::createDrawing()
             static_cast<PlotMarker *>(item)->setSelected(true);
         }
     }
-    OrvaneSettings *settings = AppCore::settings();
+    OrvaneSettings *settings = m_state.services.settings;
     if (!settings || !settings->stayInDrawingMode())
         m_state.ui->actionHandTool->trigger();
 }
@@ -232,7 +232,7 @@ void MainWindowDrawing::saveStylePreset(bool json)
     if (dialog->exec() == QDialog::Accepted && !dialog->name().isEmpty()) {
         const QString suffix = json ? QStringLiteral(".json") : QStringLiteral(".ini");
         const QString path =
-            presetFilePath(AppCore::settingsPath(QStringLiteral("presets/styles")), dialog->name(), suffix);
+            presetFilePath(m_state.services.settingsPath(QStringLiteral("presets/styles")), dialog->name(), suffix);
         if (path.isEmpty()) {
             emit messageRequested(
                 MainWindowText::tr("The style preset name \"%1\" cannot be used.").arg(dialog->name()));

@@ -17,7 +17,6 @@
 #include <functional>
 
 #include "app/accelerator/autoaltkeyaccelerator.h"
-#include "app/facade/appcore.h"
 #include "app/facade/appservices.h"
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
@@ -200,7 +199,7 @@ void MainWindowMenus::aboutToShowStylePresetMenu()
     if (!menu)
         return;
     menu->clear();
-    const QString folder = AppCore::settingsPath(QStringLiteral("presets/styles"));
+    const QString folder = m_state.services.settingsPath(QStringLiteral("presets/styles"));
     populateMenuFromFolders(menu, {folder}, {QStringLiteral("*.json"), QStringLiteral("*.ini")}, nullptr, nullptr);
     for (QAction *entry : menu->actions())
         connect(entry, &QAction::triggered, m_drawing, [drawing = m_drawing, entry] { drawing->loadStylePreset(entry); });
@@ -243,7 +242,7 @@ void MainWindowMenus::editLevels()
     if (!drawing || !drawingSupportsLevels(drawing->drawingType()))
         return;
     QwtPlotItemWeakPointer guard(item);
-    auto *dialog = new StyledLevelListEditDialog(AppCore::services(), m_state.window);
+    auto *dialog = new StyledLevelListEditDialog(m_state.services, m_state.window);
     dialog->setWindowModality(Qt::WindowModal);
     connect(&guard, &QwtPlotItemWeakPointer::detached, dialog, &QDialog::reject);
     dialog->setUseStrokeForAllLines(!(drawing->drawingOptions() & drawingobjects::AbstractDrawing::LevelsOwnStyle));

@@ -10,7 +10,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "app/options/optiondialog.h"
 #include "app/workspace/workspacemanagerdialog.h"
 #include "app/workspace/workspacemodel.h"
@@ -63,7 +63,7 @@ void MainWindowPrint::printPreview()
     auto *preview = new QPrintPreviewDialog(printer().data(), m_state.window);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     // Never shown: it only lends its workspace rendering, and goes with the preview.
-    auto *painter = new ExportToImageDialog(AppCore::services(), preview);
+    auto *painter = new ExportToImageDialog(m_state.services, preview);
     painter->setWorkspace(m_state.workspace);
     connect(preview, &QPrintPreviewDialog::paintRequested, painter,
             QOverload<QPrinter *>::of(&ExportToImageDialog::renderWorkspace));
@@ -80,18 +80,18 @@ void MainWindowPrint::askToPrint()
 
 void MainWindowPrint::print()
 {
-    ExportToImageDialog painter(AppCore::services());
+    ExportToImageDialog painter(m_state.services);
     painter.setWorkspace(m_state.workspace);
     painter.renderWorkspace(printer().data());
 }
 
 void MainWindowPrint::exportImage()
 {
-    auto *dialog = new ExportToImageDialog(AppCore::services(), m_state.window);
+    auto *dialog = new ExportToImageDialog(m_state.services, m_state.window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWorkspace(m_state.workspace);
     // A plate that does not load leaves the dialog's own.
-    const QString platePath = OptionDialog::identityPlatePath();
+    const QString platePath = OptionDialog::identityPlatePath(m_state.services);
     if (QFileInfo::exists(platePath))
         dialog->setIdentityPlate(QImage(platePath));
     showAndActivate(dialog);
@@ -102,13 +102,13 @@ void MainWindowPrint::exportWorkspace()
     const QString name = workspaceToExport();
     if (name.isEmpty())
         return;
-    WorkspaceManagerDialog manager(m_state.window);
+    WorkspaceManagerDialog manager(m_state.services, m_state.window);
     manager.exportWorkspace(name);
 }
 
 void MainWindowPrint::importWorkspace()
 {
-    WorkspaceManagerDialog manager(m_state.window);
+    WorkspaceManagerDialog manager(m_state.services, m_state.window);
     activateImportedWorkspace(manager.importWorkspace());
 }
 
@@ -133,7 +133,7 @@ bool MainWindowPrint::exportWorkspaceFile(const QString &archivePath)
     const QString name = workspaceToExport();
     if (name.isEmpty())
         return false;
-    WorkspaceManagerDialog manager(m_state.window);
+    WorkspaceManagerDialog manager(m_state.services, m_state.window);
     QString errorText;
     if (manager.exportWorkspaceToFile(name, archivePath, &errorText))
         return true;
@@ -143,7 +143,7 @@ bool MainWindowPrint::exportWorkspaceFile(const QString &archivePath)
 
 QString MainWindowPrint::importWorkspaceFile(const QString &archivePath)
 {
-    WorkspaceManagerDialog manager(m_state.window);
+    WorkspaceManagerDialog manager(m_state.services, m_state.window);
     QString errorText;
     const QString name = manager.importWorkspaceFile(archivePath, &errorText);
     if (name.isEmpty())

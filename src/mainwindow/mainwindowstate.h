@@ -1,14 +1,17 @@
 #pragma once
 
 // What the concerns of one main window share. Each concern keeps its own state; only what
-// several of them read lives here: the window as the parent of their dialogs, the form, the
-// broker facade, the log, the sub-window area, the autosaver and the tool group. The window
-// fills it as it builds itself (the area exists once the widget tree is built, so a concern
-// reads it when it acts, never when it is made). A test fills one around a bare QMainWindow
-// and the form, and tries a concern without a whole window.
+// several of them read lives here: the application's services the window was handed, the
+// window as the parent of their dialogs, the form, the broker facade, the log, the sub-window
+// area, the autosaver and the tool group. The window fills it as it builds itself (the area
+// exists once the widget tree is built, so a concern reads it when it acts, never when it is
+// made). A test fills one around a bare QMainWindow and the form, with the services its case
+// needs, and tries a concern without a whole window.
 
 #include <QSharedPointer>
 #include <QString>
+
+#include "app/facade/appservices.h"
 
 class Autosaver;
 class QActionGroup;
@@ -24,6 +27,9 @@ class Log;
 
 struct MainWindowState
 {
+    // What the window reads of the application: folders, settings, capabilities, session,
+    // mediators, widget factory and the shell; handed in by whoever builds the window.
+    AppServices services;
     // The top-level window: the parent of dialogs, with its status bar and window state.
     QMainWindow *window = nullptr;
     Ui_OrvaneMainWindow *ui = nullptr;

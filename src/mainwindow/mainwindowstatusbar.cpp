@@ -12,7 +12,7 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "broker/session/qforexconnect.h"
 #include "chart/quotebar.h"
 #include "core/clock.h"
@@ -103,7 +103,7 @@ fx::ChartSymbol MainWindowStatusBar::knownFeedSymbol(const fx::ChartSymbol &symb
     // A typed feed name is upper case; the feeds spell theirs as they like, and so their
     // symbols ("tBTCUSD", "eth_usdt"): the feed names its own spelling of what was typed. A
     // symbol it does not know stays as typed, and its chart says so.
-    cxdata::marketdata::PriceHistoryMediator *mediator = AppCore::priceHistoryMediator();
+    cxdata::marketdata::PriceHistoryMediator *mediator = m_state.services.priceHistory;
     const QVector<fx::DataFeed> feeds = mediator ? mediator->dataFeeds() : QVector<fx::DataFeed>();
     for (const fx::DataFeed &feed : feeds) {
         if (feed.name().compare(symbol.dataFeed.name(), Qt::CaseInsensitive) != 0)

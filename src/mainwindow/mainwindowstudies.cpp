@@ -13,7 +13,6 @@
 #include <QtDebug>
 
 #include "app/accelerator/autoaltkeyaccelerator.h"
-#include "app/facade/appcore.h"
 #include "app/facade/appservices.h"
 #include "app/library/libraryinstall.h"
 #include "broker/session/qforexconnect.h"
@@ -116,7 +115,7 @@ void MainWindowStudies::attachBuiltInStudy(const QString &function)
         return;
     // The plot engine's studies first, then the overlays of trading and market information.
     if (!createBuiltInStudy(chart, function, m_state.forexConnect))
-        createOverlayStudy(chart, function, m_state.forexConnect, AppCore::services());
+        createOverlayStudy(chart, function, m_state.forexConnect, m_state.services);
 }
 
 void MainWindowStudies::insertStudy()
@@ -195,7 +194,7 @@ void MainWindowStudies::attachFunctionByName(const QString &function, cxta::Indi
 
 void MainWindowStudies::createScriptIndicatorsMenu()
 {
-    for (const QString &folder : AppCore::indicatorDirectories()) {
+    for (const QString &folder : m_state.services.contentFolders(QStringLiteral("indicators"))) {
         for (const QFileInfo &file : scriptFiles(folder))
             createScriptIndicatorAction(file.absoluteFilePath(), m_state.ui->menuCustomStudies);
     }
@@ -281,7 +280,7 @@ void MainWindowStudies::rescanCustomStudies()
 
 void MainWindowStudies::installCustomStudy()
 {
-    installCustomIndicator(m_state.window);
+    installCustomIndicator(m_state.services, m_state.window);
     rescanCustomStudies();
 }
 
@@ -292,7 +291,7 @@ void MainWindowStudies::rescanScripts()
     menu->clear();
     menu->addAction(ui->actionRun_Script);
     menu->addSeparator();
-    for (const QString &folder : AppCore::scriptDirectories()) {
+    for (const QString &folder : m_state.services.contentFolders(QStringLiteral("scripts"))) {
         for (const QFileInfo &file : scriptFiles(folder))
             createScriptAction(file.absoluteFilePath(), menu);
     }
@@ -311,7 +310,7 @@ void MainWindowStudies::createScriptAction(const QString &fileName, QMenu *menu)
 
 void MainWindowStudies::installScriptFile()
 {
-    installScript(m_state.window);
+    installScript(m_state.services, m_state.window);
     rescanScripts();
 }
 
@@ -326,7 +325,7 @@ void MainWindowStudies::runScriptFromFile(QString fileName)
 {
     if (fileName.isEmpty()) {
         fileName = QFileDialog::getOpenFileName(m_state.window, MainWindowText::tr("Open JavaScript Document"),
-                                                AppCore::settingsPath(QStringLiteral("scripts")),
+                                                m_state.services.settingsPath(QStringLiteral("scripts")),
                                                 MainWindowText::tr("JavaScript Document (*.js)"));
         if (fileName.isEmpty())
             return;
@@ -339,9 +338,9 @@ void MainWindowStudies::runScriptFromFile(QString fileName)
             log->error(message);
         emit alertRequested(message);
     };
-    if (!insideFolders(fileName, AppCore::scriptDirectories())) {
+    if (!insideFolders(fileName, m_state.services.contentFolders(QStringLiteral("scripts")))) {
         fail(MainWindowText::tr("Script: %1 was not run: scripts run only from the scripts folder %2.")
-                 .arg(name, QDir::toNativeSeparators(AppCore::settingsPath(QStringLiteral("scripts")))));
+                 .arg(name, QDir::toNativeSeparators(m_state.services.settingsPath(QStringLiteral("scripts")))));
         return;
     }
     const QString program = readText(fileName);

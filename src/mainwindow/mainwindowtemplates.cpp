@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QSettings>
 
-#include "app/facade/appcore.h"
 #include "app/facade/appservices.h"
 #include "broker/session/qforexconnect.h"
 #include "chart/chartstudyrestore.h"
@@ -92,7 +91,7 @@ void MainWindowTemplates::reportError(const QString &message)
 void MainWindowTemplates::restoreStudies(QSettings &settings, QTAChartChart *chart)
 {
     QVector<KeptStudyEntry> kept = keptstudies::entriesOf(chart);
-    const QStringList folders = AppCore::indicatorDirectories();
+    const QStringList folders = m_state.services.contentFolders(QStringLiteral("indicators"));
     const QString where = chart ? chart->symbol() : QString();
     const auto note = [this, &where](const QString &text) {
         m_state.logInfo(where.isEmpty() ? text : QStringLiteral("%1: %2").arg(where, text));
@@ -114,7 +113,7 @@ void MainWindowTemplates::restoreStudies(QSettings &settings, QTAChartChart *cha
         if (study.type != QLatin1String("b"))
             return false;
         if (createBuiltInStudy(target, study.name, m_state.forexConnect)
-            || createOverlayStudy(target, study.name, m_state.forexConnect, AppCore::services()))
+            || createOverlayStudy(target, study.name, m_state.forexConnect, m_state.services))
             return true;
         note(MainWindowText::tr("the built-in study \"%1\" was not restored: it is not available in this build").arg(study.name));
         return false;
@@ -130,7 +129,7 @@ void MainWindowTemplates::restoreStudies(QSettings &settings, QTAChartChart *cha
 
 void MainWindowTemplates::createMenu()
 {
-    for (const QString &folder : AppCore::templateDirectories()) {
+    for (const QString &folder : m_state.services.contentFolders(QStringLiteral("templates"))) {
         for (const QFileInfo &file : sortedFolderFiles(folder, {QStringLiteral("*.") + kTemplateSuffix}))
             createAction(file.absoluteFilePath(), m_state.ui->menuStudyTemplate);
     }
@@ -178,7 +177,7 @@ void MainWindowTemplates::save()
         return;
     }
 
-    QString path = AppCore::settingsPath(QStringLiteral("templates")) + QLatin1Char('/') + name;
+    QString path = m_state.services.settingsPath(QStringLiteral("templates")) + QLatin1Char('/') + name;
     if (QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + kTemplateSuffix;
     if (!writeChartTemplate(chart, path)) {
@@ -197,7 +196,7 @@ void MainWindowTemplates::load(QString fileName)
 {
     if (fileName.isEmpty()) {
         fileName = QFileDialog::getOpenFileName(m_state.window, MainWindowText::tr("Open Template"),
-                                                AppCore::settingsPath(QStringLiteral("templates")),
+                                                m_state.services.settingsPath(QStringLiteral("templates")),
                                                 MainWindowText::tr("Chart Template (*.ini)"));
         if (fileName.isEmpty())
             return;

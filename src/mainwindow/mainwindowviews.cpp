@@ -10,7 +10,8 @@
 #include <QToolBar>
 
 #include "app/accelerator/autoaltkeyaccelerator.h"
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
+#include "app/facade/iapplicationshell.h"
 #include "app/workspace/workspacemodel.h"
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
@@ -89,7 +90,8 @@ void MainWindowViews::aboutToShowWindowMenu()
             delete action;
     }
     // Newest first, as the facade lists them: the window just opened is the one sought most.
-    const QList<QMainWindow *> windows = AppCore::mainWindows();
+    const QList<QMainWindow *> windows =
+        m_state.services.shell ? m_state.services.shell->mainWindows() : QList<QMainWindow *>();
     for (QMainWindow *window : windows) {
         QAction *entry = menu->addAction(window->windowTitle());
         entry->setCheckable(true);

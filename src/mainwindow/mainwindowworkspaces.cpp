@@ -11,7 +11,7 @@
 #include <QSettings>
 #include <QTimer>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "app/settings/orvanesettings.h"
 #include "app/workspace/autosaver.h"
 #include "app/workspace/workspacemanagerdialog.h"
@@ -73,7 +73,7 @@ MainWindowWorkspaces::MainWindowWorkspaces(MainWindowState &state, MainWindowDoc
 void MainWindowWorkspaces::createModel()
 {
     m_model = new WorkspaceModel(m_state.window);
-    m_model->setRootPath(AppCore::settingsPath(QStringLiteral("workspaces")));
+    m_model->setRootPath(m_state.services.settingsPath(QStringLiteral("workspaces")));
 }
 
 QPushButton *MainWindowWorkspaces::createSwitcherButton(QWidget *parent)
@@ -99,9 +99,9 @@ void MainWindowWorkspaces::openInitial()
         createDefault(fallback);
         return;
     }
-    const QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+    const QSettings settings(m_state.services.settingsFile(), QSettings::IniFormat);
     const QString last = settings.value(QStringLiteral("workspace/last")).toString();
-    const bool autoload = AppCore::settings() && AppCore::settings()->autoloadWorkspace();
+    const bool autoload = m_state.services.settings && m_state.services.settings->autoloadWorkspace();
     QString name = (!autoload || last.isEmpty()) ? firstWorkspaceName() : last;
     if (name.isEmpty())
         name = fallback;
@@ -486,7 +486,7 @@ void MainWindowWorkspaces::showNewDialog()
 
 void MainWindowWorkspaces::showManager()
 {
-    auto *dialog = new WorkspaceManagerDialog(m_state.window);
+    auto *dialog = new WorkspaceManagerDialog(m_state.services, m_state.window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &WorkspaceManagerDialog::switchTo, this, &MainWindowWorkspaces::switchTo);
     dialog->show();

@@ -24,9 +24,9 @@
 #include <cmath>
 
 #include "app/accelerator/autoaltkeyaccelerator.h"
-#include "app/facade/appcore.h"
 #include "app/facade/applicationtitle.h"
 #include "app/facade/appservices.h"
+#include "app/facade/iapplicationshell.h"
 #include "app/log/logitemmodel.h"
 #include "app/log/logviewwidget.h"
 #include "app/settings/orvanesettings.h"
@@ -69,19 +69,20 @@ QString &storedProductName()
     return name;
 }
 
-bool isCrypto()
+bool isCrypto(const AppServices &services)
 {
-    return AppCore::capabilities().testFlag(cxdata::BrokerCapability::QuotesOnly);
+    return services.capabilities.testFlag(cxdata::BrokerCapability::QuotesOnly);
 }
 } // namespace
 
-OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
+OrvaneMainWindow::OrvaneMainWindow(const AppServices &services, QForexConnect *forexConnect, QWidget *parent)
     : QMainWindow(parent),
       m_ui(new Ui_OrvaneMainWindow),
       m_forexConnect(forexConnect),
       m_chartTypeMapper(new QSignalMapper),
       m_studyMapper(new QSignalMapper)
 {
+    m_state.services = services;
     m_state.window = this;
     m_state.ui = m_ui;
     m_state.forexConnect = forexConnect;
@@ -158,7 +159,7 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
     m_ui->actionNew_Script->setEnabled(true);
     // The order tickets trade through the broker's session.
     for (QAction *action : {m_ui->actionNew_Ticket, m_ui->actionNewOrderEntry})
-        action->setEnabled(m_forexConnect != nullptr && AppCore::capabilities().testFlag(cxdata::BrokerCapability::OrderTicket));
+        action->setEnabled(m_forexConnect != nullptr && m_state.services.capabilities.testFlag(cxdata::BrokerCapability::OrderTicket));
 
     if (!m_ui->actionStatusBar->isChecked())
         statusBar()->hide();
@@ -175,10 +176,10 @@ OrvaneMainWindow::OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent)
     addAction(m_ui->actionFullScreen);
     connectMappers();
 
-    if (isCrypto()) {
+    if (isCrypto(m_state.services)) {
         // The crypto session is not the broker's: the window follows its state and messages
         // but has no broker tables to wait for.
-        ITradingSession *client = AppCore::session();
+        ITradingSession *client = m_state.services.session;
         if (client && client != m_forexConnect) {
             sessionStatusChanged(client->sessionState());
             connect(client, &ITradingSession::updateSessionStatusChanged, this,
@@ -306,10 +307,10 @@ void OrvaneMainWindow::connectSessionSignals()
         connect(m_forexConnect, &QForexConnect::requestFailed, this,
                 QOverload<QString, QString>::of(&OrvaneMainWindow::addLogText));
     }
-    if (auto *alerts = qobject_cast<PriceAlertModel *>(AppCore::priceAlertModel()))
+    if (auto *alerts = qobject_cast<PriceAlertModel *>(m_state.services.priceAlerts))
         connect(alerts, &PriceAlertModel::priceAlertTriggered, this, &OrvaneMainWindow::onPriceAlertTriggered);
     connect(m_state.autosaver, &Autosaver::save, this, QOverload<>::of(&OrvaneMainWindow::saveWorkspace));
-    if (OrvaneSettings *settings = AppCore::settings()) {
+    if (OrvaneSettings *settings = m_state.services.settings) {
         connect(settings, &OrvaneSettings::autosaveChanged, m_state.autosaver, &Autosaver::setEnabled);
         connect(settings, &OrvaneSettings::saveIntervalChanged, m_state.autosaver, &Autosaver::setInterval);
         m_ui->actionSnapMode->setChecked(settings->magnetEnabled());
@@ -390,15 +391,15 @@ void OrvaneMainWindow::setupTables()
     m_docks->setupMarketsModel();
     // A session without broker accounts has no order, trade or account tables: its dock
     // holds the price alerts.
-    if (!AppCore::capabilities().testFlag(cxdata::BrokerCapability::BrokerAccounts)) {
+    if (!m_state.services.capabilities.testFlag(cxdata::BrokerCapability::BrokerAccounts)) {
         createPriceAlertTable();
         return;
     }
     auto *orders = new OrderTableWidget(m_forexConnect, this);
-    orders->setBrokerWidgetFactory(AppCore::brokerWidgetFactory());
+    orders->setBrokerWidgetFactory(m_state.services.widgetFactory);
     m_tables->insertTab(0, orders, QString());
     auto *trades = new TradeTableWidget(m_forexConnect, this);
-    trades->setBrokerWidgetFactory(AppCore::brokerWidgetFactory());
+    trades->setBrokerWidgetFactory(m_state.services.widgetFactory);
     m_tables->insertTab(1, trades, QString());
     auto *closedTrades = new ClosedTradeTableWidget(m_forexConnect, this);
     closedTrades->setEmptyText(tr("<big>No recently closed trades</big><br><small>Open <kbd>Window > Extensions > "
@@ -462,15 +463,15 @@ QString OrvaneMainWindow::applicationTitle()
     return applicationtitle::title();
 }
 
-ChartColorScheme OrvaneMainWindow::colorScheme()
+ChartColorScheme OrvaneMainWindow::colorScheme() const
 {
-    return AppCore::currentColorScheme();
+    return m_state.services.currentColorScheme();
 }
 
 void OrvaneMainWindow::delayedInitialize()
 {
     m_workspaces->openInitial();
-    if (OrvaneSettings *settings = AppCore::settings()) {
+    if (OrvaneSettings *settings = m_state.services.settings) {
         m_state.autosaver->setEnabled(settings->autosave());
         m_state.autosaver->setInterval(settings->saveInterval());
     }
@@ -483,7 +484,7 @@ void OrvaneMainWindow::loginFirst()
         return;
     // A remembered login with Automatic Login goes ahead unseen; the dialog closes itself on
     // success and stays hidden behind its failure message otherwise.
-    auto *dialog = new LoginDialog(AppCore::services(), m_forexConnect, this);
+    auto *dialog = new LoginDialog(m_state.services, m_forexConnect, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (dialog->isAutoLogin()) {
         dialog->login();
@@ -496,25 +497,25 @@ void OrvaneMainWindow::loginFirst()
 
 void OrvaneMainWindow::on_actionLogin_triggered()
 {
-    if (const BrokerWidgetFactoryPtr factory = AppCore::brokerWidgetFactory())
+    if (const BrokerWidgetFactoryPtr factory = m_state.services.widgetFactory)
         factory->showLoginDialog(this);
 }
 
 void OrvaneMainWindow::on_actionReconnect_triggered()
 {
-    if (const BrokerWidgetFactoryPtr factory = AppCore::brokerWidgetFactory())
+    if (const BrokerWidgetFactoryPtr factory = m_state.services.widgetFactory)
         factory->reconnect(this);
 }
 
 void OrvaneMainWindow::on_actionLogout_triggered()
 {
-    if (const BrokerWidgetFactoryPtr factory = AppCore::brokerWidgetFactory())
+    if (const BrokerWidgetFactoryPtr factory = m_state.services.widgetFactory)
         factory->logout(this);
 }
 
 void OrvaneMainWindow::on_actionChange_Password_triggered()
 {
-    auto *dialog = new ChangePasswordDialog(AppCore::services(), this);
+    auto *dialog = new ChangePasswordDialog(m_state.services, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setForexConnect(m_forexConnect);
     dialog->show();
@@ -524,7 +525,7 @@ void OrvaneMainWindow::on_actionChange_Password_triggered()
 
 void OrvaneMainWindow::on_actionSymbols_triggered()
 {
-    showSymbolSubscriptionWindow(AppCore::brokerWidgetFactory(), this);
+    showSymbolSubscriptionWindow(m_state.services.widgetFactory, this);
 }
 
 void OrvaneMainWindow::on_actionNewWeb_triggered()
@@ -576,9 +577,9 @@ void OrvaneMainWindow::slotSetTheme()
         return;
     bool ok = false;
     const int scheme = action->property("style").toInt(&ok);
-    // The facade keeps the scheme and tells every chart; without one there is nobody to tell.
-    if (ok)
-        AppCore::changeTheme(ChartColorScheme(scheme));
+    // The shell keeps the scheme and tells every chart; without one there is nobody to tell.
+    if (ok && m_state.services.shell)
+        m_state.services.shell->changeTheme(ChartColorScheme(scheme));
 }
 
 void OrvaneMainWindow::on_actionMarkets_toggled(bool b)
@@ -660,7 +661,7 @@ void OrvaneMainWindow::changeEvent(QEvent *event)
 void OrvaneMainWindow::closeEvent(QCloseEvent *event)
 {
     saveWorkspace(QString(), false);
-    if (AppCore::mainWindows().size() == 1)
+    if (m_state.services.shell && m_state.services.shell->mainWindows().size() == 1)
         writeSettings();
     event->accept();
 }

@@ -3,7 +3,8 @@
 // The application's top-level window: the form's menus and actions around a sub-window area
 // of documents, a markets panel, a tables dock, three toolbars and a status bar that tells
 // the state of the broker connection. Several windows may be open at once; each keeps its
-// own documents and links, and all share the application's services through AppCore.
+// own documents and links, and all share the application's services, handed to each window
+// by whoever builds it (the composition root hands in the facade's).
 //
 // The slots are the window's command vocabulary: the form connects every on_<action>_<signal>
 // slot by name, so each of them must exist even where the command's behaviour comes later.
@@ -84,7 +85,8 @@ class OrvaneMainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit OrvaneMainWindow(QForexConnect *forexConnect, QWidget *parent = nullptr);
+    // Reads the application through services (see MainWindowState); forexConnect may be null.
+    OrvaneMainWindow(const AppServices &services, QForexConnect *forexConnect, QWidget *parent = nullptr);
     ~OrvaneMainWindow() override;
 
     void setLog(QSharedPointer<kestal::Log> log);
@@ -99,8 +101,8 @@ public:
     static void setApplicationTitle(const QString &title);
     static QString applicationTitle();
 
-    // A copy of the application-wide current scheme, which the application controller keeps.
-    static ChartColorScheme colorScheme();
+    // A copy of the application-wide current scheme, as the window's services tell it.
+    ChartColorScheme colorScheme() const;
 
     // The parts other code and tests reach.
     Ui_OrvaneMainWindow *form() const { return m_ui; }

@@ -7,7 +7,8 @@
 #include <QAction>
 #include <QTimer>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
+#include "app/facade/iapplicationshell.h"
 #include "app/library/libraryinstall.h"
 #include "app/workspace/workspacewidget.h"
 #include "mainwindow/mainwindowdocuments.h"
@@ -96,7 +97,8 @@ void OrvaneMainWindow::raiseWindow()
 
 void OrvaneMainWindow::on_actionNewWindow_triggered()
 {
-    AppCore::requestNewMainWindow();
+    if (IApplicationShell *shell = m_state.services.shell)
+        shell->requestNewMainWindow();
 }
 
 void OrvaneMainWindow::on_actionFullScreen_triggered()
@@ -152,7 +154,7 @@ void OrvaneMainWindow::on_actionLibrarian_triggered()
 void OrvaneMainWindow::on_actionInstallWatchlist_triggered()
 {
     // The file lands in the watch-list folder; the watch-list documents read it from there.
-    installWatchlist(this);
+    installWatchlist(m_state.services, this);
 }
 
 void OrvaneMainWindow::on_actionHistoricalQuotes_triggered()

@@ -21,7 +21,6 @@
 #include <functional>
 
 #include "app/accelerator/autoaltkeyaccelerator.h"
-#include "app/facade/appcore.h"
 #include "app/facade/appservices.h"
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
@@ -203,13 +202,13 @@ void OrvaneMainWindow::setupFormatBarDrawingControls()
     FormatBarControls &controls = m_drawing->controls();
     // Every colour dialog of the application starts from the same swatches.
     applyDefaultColorSwatches();
-    controls.pens = new PenToolSet(AppCore::services(), bar);
+    controls.pens = new PenToolSet(m_state.services, bar);
     controls.pens->setObjectName(QStringLiteral("penToolSet"));
     bar->addWidget(controls.pens);
     bar->addSeparator();
     bar->addAction(m_ui->actionSwapColorsTool);
     bar->addSeparator();
-    controls.brushes = new BrushToolSet(AppCore::services(), bar);
+    controls.brushes = new BrushToolSet(m_state.services, bar);
     controls.brushes->setObjectName(QStringLiteral("brushToolSet"));
     bar->addWidget(controls.brushes);
     bar->addSeparator();

@@ -15,7 +15,7 @@
 #include <QPluginLoader>
 
 #include "app/actions/applicationactions.h"
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "app/about/documentinterface.h"
 #include "mainwindow/orvanemainwindowform.h"
 
@@ -29,7 +29,7 @@ void addIfAny(QMenu *menu, ApplicationActions *actions, int kind)
 
 void OrvaneMainWindow::addApplicationActions()
 {
-    if (ApplicationActions *actions = AppCore::applicationActions()) {
+    if (ApplicationActions *actions = m_state.services.actions) {
         addIfAny(m_ui->menuExtensions, actions, ApplicationActions::Restart);
         m_ui->menuExtensions->addSeparator();
         m_ui->menuFile->addSeparator();
@@ -56,7 +56,7 @@ void OrvaneMainWindow::loadDocumentPlugins()
         createPluginActions(instance, metaData);
     }
 
-    for (const QString &folder : AppCore::pluginDirectories()) {
+    for (const QString &folder : AppServices::pluginFolders()) {
         const QFileInfoList files =
             QDir(folder).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
         for (const QFileInfo &file : files) {

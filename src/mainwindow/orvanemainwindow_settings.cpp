@@ -9,7 +9,7 @@
 #include <QSettings>
 #include <QSplitter>
 
-#include "app/facade/appcore.h"
+#include "app/facade/iapplicationshell.h"
 #include "app/workspace/workspacemodel.h"
 #include "chart/drawingtoolsets.h"
 #include "mainwindow/mainwindowdocks.h"
@@ -26,7 +26,7 @@ QColor colorFromArgb(uint value)
 void OrvaneMainWindow::readSettings()
 {
     on_actionDefaultColorsTool_triggered();
-    QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+    QSettings settings(m_state.services.settingsFile(), QSettings::IniFormat);
 
     settings.beginGroup(QStringLiteral("window"));
     restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
@@ -34,7 +34,8 @@ void OrvaneMainWindow::readSettings()
 
     settings.beginGroup(QStringLiteral("widgets"));
     m_ui->actionStatusBar->setChecked(settings.value(QStringLiteral("statusBar"), true).toBool());
-    AppCore::setNotificationsEnabled(settings.value(QStringLiteral("notifications"), true).toBool());
+    if (IApplicationShell *shell = m_state.services.shell)
+        shell->setNotificationsEnabled(settings.value(QStringLiteral("notifications"), true).toBool());
     m_ui->actionTables->setChecked(settings.value(QStringLiteral("tables"), false).toBool());
     const bool markets = settings.value(QStringLiteral("markets"), true).toBool();
     m_ui->actionMarkets->setChecked(markets);
@@ -64,7 +65,7 @@ void OrvaneMainWindow::readSettings()
 
 void OrvaneMainWindow::writeSettings()
 {
-    QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+    QSettings settings(m_state.services.settingsFile(), QSettings::IniFormat);
 
     settings.beginGroup(QStringLiteral("window"));
     settings.setValue(QStringLiteral("geometry"), saveGeometry());
@@ -72,7 +73,8 @@ void OrvaneMainWindow::writeSettings()
 
     settings.beginGroup(QStringLiteral("widgets"));
     settings.setValue(QStringLiteral("statusBar"), m_ui->actionStatusBar->isChecked());
-    settings.setValue(QStringLiteral("notifications"), AppCore::isNotificationsEnabled());
+    if (const IApplicationShell *shell = m_state.services.shell)
+        settings.setValue(QStringLiteral("notifications"), shell->notificationsEnabled());
     settings.setValue(QStringLiteral("tables"), m_ui->actionTables->isChecked());
     settings.setValue(QStringLiteral("markets"), m_ui->actionMarkets->isChecked());
     settings.setValue(QStringLiteral("layout/locked"), m_ui->actionLayoutLock->isChecked());

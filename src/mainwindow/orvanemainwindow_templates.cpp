@@ -50,7 +50,7 @@ void OrvaneMainWindow::on_actionLoad_Template_triggered()
 
 void OrvaneMainWindow::on_actionInstall_Template_triggered()
 {
-    installTemplate(this);
+    installTemplate(m_state.services, this);
 }
 
 void OrvaneMainWindow::slotAboutToShowStudyTemplatesMenu()

@@ -422,7 +422,7 @@ void OrvaneApplication::initialize()
     connect(m_forexConnect, &QForexConnect::marketDataSnapshotError, this,
             &OrvaneApplication::onMarketDataSnapshotError);
 
-    m_applicationActions = new ApplicationActions(OrvaneMainWindow::productName(), this);
+    m_applicationActions = new ApplicationActions(AppCore::services(), OrvaneMainWindow::productName(), this);
     m_applicationActions->setApplicationTitle(OrvaneMainWindow::applicationTitle());
     connect(m_applicationActions, &ApplicationActions::restartRequested, this, &OrvaneApplication::restart);
 
@@ -473,7 +473,8 @@ OrvaneMainWindow *OrvaneApplication::createOrvaneMainWindow()
 {
     tlm::GoogleAnalytics::instance()->sendScreenView(QStringLiteral("Main Window"));
 
-    auto *window = new OrvaneMainWindow(m_forexConnect);
+    // Every window is handed the services the facade gathers, its shell among them.
+    auto *window = new OrvaneMainWindow(AppCore::services(), m_forexConnect);
     window->setLog(m_log);
     window->setLogModel(m_logModel);
 

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "app/facade/appcore.h"
 #include "app/security/credentialcipher.h"
 #include "broker/session/qforexconnect.h"
 #include "broker/session/sessionclient.h"
@@ -60,6 +61,10 @@ private slots:
 void TestDemoBrokerLogin::rememberedLoginAutomaticLoginAndPasswordChange()
 {
     MainWindowRig rig;
+    // The broker's session still reads the facade's configuration folder for the key of the
+    // stored password: the facade names the rig's folder, as the program's one folder.
+    AppCore::setSettingsPath(rig.folders().settingsPath());
+    const auto restore = qScopeGuard([] { AppCore::setSettingsPath(QString()); });
 
     // First start: the window opens the login dialog; the user fills it in and remembers all.
     {

@@ -1,9 +1,10 @@
 #pragma once
 
 // The surroundings a main window expects from the application, without the application: a
-// throw-away home, an AppCore facade with a stand-in controller, the embedded resources, and
-// the broker type each test asks for. Windows made here are registered with the facade as
-// the controller would, and deleted with the rig.
+// throw-away home, the embedded resources, and the services each window is handed: the rig's
+// configuration folder, the capabilities of the broker type each test asks for, the rig's
+// feed and a fake shell. Windows made here are listed by the shell as the application would,
+// and deleted with the rig.
 
 #include <QtTest>
 
@@ -18,7 +19,8 @@
 
 #include <memory>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
+#include "app/facade/brokertype.h"
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
 #include "chart/qtachartchart.h"
@@ -28,6 +30,7 @@
 #include "studies/talib/indicatorparameterdialog.h"
 #include "support/candlestreamrig.h"
 #include "support/drivenclock.h"
+#include "support/fakeapplicationshell.h"
 #include "support/sessioncapabilities.h"
 #include "support/testhome.h"
 
@@ -36,22 +39,41 @@ namespace mainwindowtest {
 class MainWindowRig
 {
 public:
-    MainWindowRig()
-    {
-        orvane::initResources();
-        AppCore::setSettingsPath(home.configPath() + QStringLiteral("/orvane"));
-        core = new AppCore(&controller);
-    }
+    MainWindowRig() { orvane::initResources(); }
 
     ~MainWindowRig()
     {
         for (const QPointer<OrvaneMainWindow> &window : qAsConst(windows))
             delete window.data();
-        delete core;
         feeds.reset();
         clock.reset();
-        AppCore::setBrokerType(BrokerType::Unset);
-        AppCore::setCapabilities({});
+    }
+
+    // The rig's configuration folder, whose folders and files the windows' services name.
+    AppServices folders() const
+    {
+        AppServices services;
+        services.settingsFolder = home.configPath() + QStringLiteral("/orvane");
+        return services;
+    }
+
+    // What a window of the broker type is handed: the session's capabilities as the root asks
+    // them (a type whose build has no session of its own here answers nothing), the rig's
+    // folder, feed and shell, and the shell's colour scheme.
+    AppServices services(BrokerType type = BrokerType::Crypto)
+    {
+        AppServices services = folders();
+        services.capabilities = type == BrokerType::Crypto ? sessiontest::cryptoCapabilities()
+                                : type == BrokerType::Fxcm ? sessiontest::brokerCapabilities()
+                                                           : cxdata::BrokerCapabilities();
+        services.settings = settings;
+        services.widgetFactory = widgetFactory;
+        services.priceAlerts = priceAlerts;
+        services.priceHistory = feeds ? &feeds->mediator : nullptr;
+        FakeApplicationShell *fake = &shell;
+        services.shell = fake;
+        services.colorScheme = [fake] { return fake->scheme; };
+        return services;
     }
 
     // The process clock for windows made after this; it outlives them.
@@ -67,7 +89,6 @@ public:
         if (!feeds) {
             feeds = std::make_unique<streamtest::CandleStreamRig>();
             feeds->mediator.setDefaultDataFeed(fx::DataFeed("GDAX"));
-            core->setMediators(&feeds->mediator, nullptr, nullptr);
         }
         return *feeds;
     }
@@ -84,15 +105,9 @@ public:
 
     OrvaneMainWindow *createWindow(BrokerType type, bool registered = true)
     {
-        AppCore::setBrokerType(type);
-        // What the type's session answers, as the root sets it; a type whose build has no
-        // session of its own here answers nothing.
-        AppCore::setCapabilities(type == BrokerType::Crypto ? sessiontest::cryptoCapabilities()
-                                 : type == BrokerType::Fxcm ? sessiontest::brokerCapabilities()
-                                                            : cxdata::BrokerCapabilities());
-        auto *window = new OrvaneMainWindow(broker);
+        auto *window = new OrvaneMainWindow(services(type), broker);
         if (registered)
-            core->addMainWindow(window);
+            shell.addMainWindow(window);
         windows << window;
         return window;
     }
@@ -100,8 +115,12 @@ public:
     TestHome home;
     // The broker facade windows made after this are given; none unless a test sets one.
     QForexConnect *broker = nullptr;
-    QObject controller;
-    AppCore *core = nullptr;
+    // The settings, widget factory and price alerts windows made after this are handed; none
+    // unless a test sets them.
+    OrvaneSettings *settings = nullptr;
+    BrokerWidgetFactoryPtr widgetFactory;
+    QAbstractItemModel *priceAlerts = nullptr;
+    FakeApplicationShell shell;
     QList<QPointer<OrvaneMainWindow>> windows;
     std::unique_ptr<streamtest::CandleStreamRig> feeds;
     std::unique_ptr<DrivenClock> clock;

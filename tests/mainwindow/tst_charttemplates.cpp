@@ -137,7 +137,7 @@ private slots:
     void dataTipReadsTheLoadedStudiesUnderAStillPointer();
 
 private:
-    QString templates() const { return AppCore::settingsPath(QStringLiteral("templates")); }
+    QString templates() const { return m_rig->folders().settingsPath(QStringLiteral("templates")); }
     QStringList templateFiles() const { return QDir(templates()).entryList(QDir::Files | QDir::Hidden); }
     void save(const QString &name)
     {
@@ -246,13 +246,13 @@ void tst_ChartTemplates::badNamesAreRefused_data()
 void tst_ChartTemplates::badNamesAreRefused()
 {
     QFETCH(QString, name);
-    const QStringList before = QDir(AppCore::settingsPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList before = QDir(m_rig->folders().settingsPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
     save(name);
 
     QCOMPARE(templateFiles(), QStringList());
-    QCOMPARE(QDir(AppCore::settingsPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
-    QVERIFY(!QFileInfo::exists(AppCore::settingsPath() + QStringLiteral("/outside.ini")));
+    QCOMPARE(QDir(m_rig->folders().settingsPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QVERIFY(!QFileInfo::exists(m_rig->folders().settingsPath() + QStringLiteral("/outside.ini")));
     const QString shown = m_window->statusBar()->currentMessage();
     QVERIFY2(shown.contains(QStringLiteral("cannot be used")), qPrintable(shown));
     QVERIFY(shown.contains(name));
@@ -363,7 +363,7 @@ void tst_ChartTemplates::menuListsTemplatesWithoutRegardToCase()
 // pane on its own pane only.
 void tst_ChartTemplates::studiesThisBuildCannotMakeAreSkipped()
 {
-    QFile script(AppCore::settingsPath(QStringLiteral("indicators")) + QStringLiteral("/mine.js"));
+    QFile script(m_rig->folders().settingsPath(QStringLiteral("indicators")) + QStringLiteral("/mine.js"));
     QVERIFY(script.open(QIODevice::WriteOnly));
     script.write("var obj = { name: 'Mine', curves: [{}], exec: function () { return [[1]]; } };\n");
     script.close();
@@ -459,7 +459,7 @@ void tst_ChartTemplates::scriptStudyComesBackWithItsAttributes()
 {
     m_rig->answerCharts();
     QVERIFY(m_chart->candles()->size() > 0);
-    const QString path = AppCore::settingsPath(QStringLiteral("indicators")) + QStringLiteral("/level.js");
+    const QString path = m_rig->folders().settingsPath(QStringLiteral("indicators")) + QStringLiteral("/level.js");
     QFile script(path);
     QVERIFY(script.open(QIODevice::WriteOnly));
     script.write("var obj = { name: 'Level', curves: [{}, {}], parameters: [{ name: 'Value', defaultValue: 1 }],\n"

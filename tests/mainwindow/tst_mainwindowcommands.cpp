@@ -168,7 +168,7 @@ void tst_MainWindowCommands::publicSlotsComeFirst()
 void tst_MainWindowCommands::sessionCommandsGoThroughTheFactory()
 {
     auto factory = std::make_shared<FakeBrokerWidgetFactory>();
-    m_rig->core->setBrokerWidgetFactory(factory);
+    m_rig->widgetFactory = factory;
     OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
     window->form()->actionLogin->setEnabled(true);
     window->form()->actionLogout->setEnabled(true);
@@ -180,10 +180,13 @@ void tst_MainWindowCommands::sessionCommandsGoThroughTheFactory()
     QCOMPARE(factory->calls(), (QStringList{"login", "logout", "reconnect"}));
     QCOMPARE(factory->lastParent(), static_cast<QWidget *>(window));
 
-    // Without a factory (the application has not made one yet) the commands do nothing.
-    m_rig->core->setBrokerWidgetFactory(nullptr);
-    window->form()->actionLogin->trigger();
-    window->form()->actionReconnect->trigger();
+    // Without a factory (the application has not made one) the commands do nothing.
+    m_rig->widgetFactory = nullptr;
+    OrvaneMainWindow *bare = m_rig->createWindow(BrokerType::Crypto);
+    bare->form()->actionLogin->setEnabled(true);
+    bare->form()->actionReconnect->setEnabled(true);
+    bare->form()->actionLogin->trigger();
+    bare->form()->actionReconnect->trigger();
     QCOMPARE(factory->calls().size(), 3);
 }
 
@@ -203,7 +206,7 @@ void tst_MainWindowCommands::loginFirstOnlyWhileDisconnected()
     QFETCH(int, state);
     QFETCH(int, logins);
     auto factory = std::make_shared<FakeBrokerWidgetFactory>();
-    m_rig->core->setBrokerWidgetFactory(factory);
+    m_rig->widgetFactory = factory;
     ScriptedBroker broker;
     broker.state = SessionState(state);
     m_rig->broker = &broker;
@@ -360,11 +363,10 @@ void tst_MainWindowCommands::toolModes()
 
 void tst_MainWindowCommands::themeMenu()
 {
-    const ChartColorScheme before = AppCore::currentColorScheme();
-    AppCore::setCurrentColorScheme(ChartColorScheme(1));
+    m_rig->shell.scheme = ChartColorScheme(1);
     QList<int> told;
-    QObject::connect(m_rig->core, &AppCore::themeChanged, m_rig->core,
-                     [&told] { told << AppCore::currentColorScheme().scheme(); });
+    FakeApplicationShell *shell = &m_rig->shell;
+    QObject::connect(shell, &IApplicationShell::themeChanged, shell, [&told, shell] { told << shell->scheme.scheme(); });
     OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
     QMenu *menu = window->form()->menuColorScheme;
     const QList<QAction *> entries = menu->actions();
@@ -383,19 +385,16 @@ void tst_MainWindowCommands::themeMenu()
     entries.at(1)->setProperty("style", QStringLiteral("dark"));
     entries.at(1)->trigger();
     QCOMPARE(told, (QList<int>{2, 0}));
-    QCOMPARE(AppCore::currentColorScheme().scheme(), 0);
-    AppCore::setCurrentColorScheme(before);
+    QCOMPARE(shell->scheme.scheme(), 0);
 }
 
-// "New Window" asks the facade for a window once the action has returned; the controller
-// answers the facade's signal.
+// "New Window" asks the application for a window once; the application answers it when the
+// action has returned (the facade's side is the composition root's test).
 void tst_MainWindowCommands::newWindowRequest()
 {
     OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
-    QSignalSpy requests(m_rig->core, &AppCore::newMainWindowRequested);
     window->form()->actionNewWindow->trigger();
-    QCOMPARE(requests.count(), 0);
-    QTRY_COMPARE(requests.count(), 1);
+    QCOMPARE(m_rig->shell.newWindowRequests, 1);
 }
 
 void tst_MainWindowCommands::cleanScreenRoundTrip()

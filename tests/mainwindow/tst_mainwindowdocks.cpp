@@ -56,7 +56,7 @@ void tst_MainWindowDocks::alarmsPageShowsTheAlertTable()
     QFETCH(int, type);
     MainWindowRig rig;
     PriceAlertModel alerts(nullptr);
-    rig.core->setPriceAlertModel(&alerts);
+    rig.priceAlerts = &alerts;
     auto *item = new PriceAlertItem;
     item->id = createPriceAlertId();
     item->symbol = QStringLiteral("BTC-USD");
@@ -118,7 +118,7 @@ void tst_MainWindowDocks::marketsColumnsFollowTheSettings()
 {
     MainWindowRig rig;
     {
-        QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+        QSettings settings(rig.folders().settingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("OffersTableSettings/ShowLast"), false);
         settings.setValue(QStringLiteral("OffersTableSettings/ShowDataFeed"), true);
     }
@@ -135,7 +135,7 @@ void tst_MainWindowDocks::marketsColumnsFollowTheSettings()
     panel->setColumnHidden(2, true);
     panel->setColumnHidden(5, true);
     window->writeSettings();
-    QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+    QSettings settings(rig.folders().settingsFile(), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("OffersTableSettings"));
     QCOMPARE(settings.value(QStringLiteral("ShowBidAsk")).toBool(), true);
     QCOMPARE(settings.value(QStringLiteral("ShowLast")).toBool(), false);

@@ -79,11 +79,6 @@ void answerPresetDialog(OrvaneMainWindow *window, const QString &name)
     });
 }
 
-QString presetFolder()
-{
-    return AppCore::settingsPath(QStringLiteral("presets/styles"));
-}
-
 QAction *presetEntry(OrvaneMainWindow *window, const QString &name)
 {
     auto *button = window->findChild<QToolButton *>(QStringLiteral("stylesButton"));
@@ -122,6 +117,10 @@ private slots:
     void taLibStudyFromTheMenuComesBackWithTheWorkspace();
 
 private:
+    // A window of the rig's services, shown, its first chart active.
+    void openWindow();
+    QString presetFolder() const { return m_rig->folders().settingsPath(QStringLiteral("presets/styles")); }
+
     std::unique_ptr<mainwindowtest::MainWindowRig> m_rig;
     OrvaneMainWindow *m_window = nullptr;
     Ui_OrvaneMainWindow *m_ui = nullptr;
@@ -132,6 +131,11 @@ void tst_MainWindowDrawing::init()
 {
     m_rig = std::make_unique<mainwindowtest::MainWindowRig>();
     m_rig->useFeed();
+    openWindow();
+}
+
+void tst_MainWindowDrawing::openWindow()
+{
     m_window = m_rig->createWindow(BrokerType::Crypto);
     m_ui = m_window->form();
     m_window->resize(1000, 700);
@@ -165,7 +169,13 @@ void tst_MainWindowDrawing::finishedPickReturnsToTheHandTool()
     QFETCH(bool, stay);
     OrvaneSettings settings;
     settings.setStayInDrawingMode(stay);
-    m_rig->core->setSettings(&settings);
+    // A window handed these settings in place of the one without.
+    delete m_window;
+    m_rig->settings = &settings;
+    openWindow();
+    m_rig->settings = nullptr;
+    if (QTest::currentTestFailed())
+        return;
     m_ui->actionLineTool->trigger();
     QVERIFY(m_ui->actionLineTool->isChecked());
     emit m_chart->selectionMade();
@@ -177,7 +187,7 @@ void tst_MainWindowDrawing::finishedPickReturnsToTheHandTool()
         QVERIFY(made.last()->isSelected());
         QCOMPARE(made.last()->drawingType(), 0);
     }
-    m_rig->core->setSettings(nullptr);
+    delete m_window;
 }
 
 // A pick on the active chart, made with the mouse, becomes a drawing in the stroke and fill
@@ -456,7 +466,7 @@ void tst_MainWindowDrawing::stylePresetNamesStayInTheFolder()
         QVERIFY(QMetaObject::invokeMethod(m_window, "saveStylePresetJson"));
     }
     QCOMPARE(QDir(presetFolder()).entryList(QDir::Files), QStringList{QStringLiteral("Thin.json")});
-    QVERIFY(!QFileInfo::exists(AppCore::settingsPath(QStringLiteral("presets")) + "/escaped.json"));
+    QVERIFY(!QFileInfo::exists(m_rig->folders().settingsPath(QStringLiteral("presets")) + "/escaped.json"));
 }
 
 void tst_MainWindowDrawing::stylePresetFilesAreChecked_data()

@@ -287,7 +287,7 @@ void tst_MainWindowMenus::stylePresetMenuListsItsFolder()
 {
     QMenu *menu = buttonMenu(m_window, "stylesButton");
     QVERIFY(menu);
-    const QString folder = AppCore::settingsPath() + QStringLiteral("/presets/styles");
+    const QString folder = m_rig->folders().settingsPath() + QStringLiteral("/presets/styles");
     QDir(folder).removeRecursively();
     const auto texts = [menu] {
         emit menu->aboutToShow();

@@ -19,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "app/facade/appcore.h"
 #include "app/options/optiondialog.h"
 #include "app/workspace/workspacearchive.h"
 #include "app/workspace/workspacemodel.h"
@@ -310,7 +309,7 @@ void tst_MainWindowPrint::imageExportTakesTheIdentityPlate_data()
 void tst_MainWindowPrint::imageExportTakesTheIdentityPlate()
 {
     QFETCH(QByteArray, format);
-    const QString path = OptionDialog::identityPlatePath();
+    const QString path = OptionDialog::identityPlatePath(m_rig->folders());
     QVERIFY(path.startsWith(m_rig->home.configPath()));
     QVERIFY(path.endsWith(QStringLiteral("/assets/identity-plate.png")));
     QImage plate(20, 10, QImage::Format_ARGB32);
@@ -326,7 +325,7 @@ void tst_MainWindowPrint::imageExportTakesTheIdentityPlate()
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->workspace(), window->workspaceWidget());
-    const QImage builtIn = ExportToImageDialog(AppCore::services()).identityPlate();
+    const QImage builtIn = ExportToImageDialog(m_rig->services()).identityPlate();
     if (format == "PNG") {
         QCOMPARE(dialog->identityPlate().size(), QSize(20, 10));
         QCOMPARE(dialog->identityPlate().pixelColor(5, 5), QColor(Qt::red));
@@ -369,7 +368,7 @@ void tst_MainWindowPrint::workspaceRoundTrip()
 void tst_MainWindowPrint::importRefusesRowsOutsideTheFolder()
 {
     OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
-    const QString workspaces = AppCore::settingsPath(QStringLiteral("workspaces"));
+    const QString workspaces = m_rig->folders().settingsPath(QStringLiteral("workspaces"));
     const QString outside = m_out->filePath(QStringLiteral("abs.chart"));
     const QString archive = m_out->filePath(QStringLiteral("Hostile.workspace"));
     {
@@ -395,7 +394,7 @@ void tst_MainWindowPrint::importRefusesRowsOutsideTheFolder()
     QCOMPARE(QDir(workspaces + QStringLiteral("/Hostile")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("1.chart")});
     QVERIFY(!QFile::exists(workspaces + QStringLiteral("/escape.chart")));
-    QVERIFY(!QFile::exists(AppCore::settingsPath() + QStringLiteral("/escape.chart")));
+    QVERIFY(!QFile::exists(m_rig->folders().settingsPath() + QStringLiteral("/escape.chart")));
     QVERIFY(!QFile::exists(outside));
 }
 

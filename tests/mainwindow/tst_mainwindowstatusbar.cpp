@@ -14,7 +14,6 @@
 
 #include <memory>
 
-#include "app/facade/appcore.h"
 #include "chart/quotebar.h"
 #include "mainwindow/mainwindowstate.h"
 #include "mainwindow/mainwindowstatusbar.h"
@@ -202,12 +201,11 @@ void tst_MainWindowStatusBar::typedSymbolTakesTheFeedsSpelling()
     QFETCH(QString, typed);
     QFETCH(QString, symbol);
     StatusBarRig rig;
-    AppCore core{nullptr};
     cxdata::marketdata::PriceHistoryMediator mediator;
     FakeFeedHandler feed{fx::DataFeed("BITFINEX")};
     feed.setSymbolAttributes(QStringLiteral("tBTCUSD"), cxdata::marketdata::SymbolAttributes());
     mediator.registerHandler(&feed, feed.feed());
-    core.setMediators(&mediator, nullptr, nullptr);
+    rig.state.services.priceHistory = &mediator;
     QCOMPARE(rig.status->knownFeedSymbol(fx::ChartSymbol::fromString(typed)).toString(), symbol);
     QVERIFY(rig.bar()->currentMessage().isEmpty());
 }

@@ -11,7 +11,6 @@
 
 #include <memory>
 
-#include "app/facade/appcore.h"
 #include "app/workspace/autosaver.h"
 #include "app/workspace/workspacemodel.h"
 #include "app/workspace/workspacewidget.h"
@@ -31,7 +30,7 @@ struct WorkspacesRig
 {
     WorkspacesRig()
     {
-        AppCore::setSettingsPath(home.configPath() + QStringLiteral("/orvane"));
+        state.services.settingsFolder = home.configPath() + QStringLiteral("/orvane");
         ui.setupUi(&window);
         area = new WorkspaceWidget(&window);
         window.setCentralWidget(area);
@@ -50,7 +49,7 @@ struct WorkspacesRig
                          workspaces.get(), &MainWindowWorkspaces::read);
     }
 
-    QString root() const { return AppCore::settingsPath(QStringLiteral("workspaces")); }
+    QString root() const { return state.services.settingsPath(QStringLiteral("workspaces")); }
 
     TestHome home;
     QMainWindow window;

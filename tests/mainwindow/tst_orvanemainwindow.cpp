@@ -116,6 +116,7 @@ private slots:
     void firstStartSettings();
     void storedStrokeKeepsItsAlpha();
     void onlyTheLastWindowWritesSettings();
+    void notificationFlagGoesThroughTheShell();
 
     void firstStartOpensLinkedDefaultCharts();
     void symbolLinksStayOnTheirChannel();
@@ -293,7 +294,7 @@ void tst_OrvaneMainWindow::firstStartSettings()
 void tst_OrvaneMainWindow::storedStrokeKeepsItsAlpha()
 {
     {
-        QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+        QSettings settings(m_rig->folders().settingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("drawings/stroke/color"), 0x64FF0000u);
         settings.setValue(QStringLiteral("drawings/stroke/width"), 5);
         settings.setValue(QStringLiteral("widgets/tables"), true);
@@ -309,8 +310,9 @@ void tst_OrvaneMainWindow::onlyTheLastWindowWritesSettings()
 {
     OrvaneMainWindow *first = m_rig->createWindow(BrokerType::Crypto);
     OrvaneMainWindow *second = m_rig->createWindow(BrokerType::Crypto);
-    const auto stored = [] {
-        return QSettings(AppCore::settingsFile(), QSettings::IniFormat).contains(QStringLiteral("window/geometry"));
+    const QString file = m_rig->folders().settingsFile();
+    const auto stored = [file] {
+        return QSettings(file, QSettings::IniFormat).contains(QStringLiteral("window/geometry"));
     };
     QVERIFY(first->close());
     QTRY_VERIFY(m_rig->windows.first().isNull());
@@ -318,7 +320,20 @@ void tst_OrvaneMainWindow::onlyTheLastWindowWritesSettings()
     second->form()->actionLayoutLock->setChecked(true);
     QVERIFY(second->close());
     QVERIFY(stored());
-    QVERIFY(QSettings(AppCore::settingsFile(), QSettings::IniFormat).value(QStringLiteral("widgets/layout/locked")).toBool());
+    QVERIFY(QSettings(file, QSettings::IniFormat).value(QStringLiteral("widgets/layout/locked")).toBool());
+}
+
+// The notification flag is the application's: the window reads the stored one into the shell
+// it was handed and writes the shell's back.
+void tst_OrvaneMainWindow::notificationFlagGoesThroughTheShell()
+{
+    const QString file = m_rig->folders().settingsFile();
+    QSettings(file, QSettings::IniFormat).setValue(QStringLiteral("widgets/notifications"), false);
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    QVERIFY(!m_rig->shell.notifications);
+    m_rig->shell.notifications = true;
+    window->writeSettings();
+    QVERIFY(QSettings(file, QSettings::IniFormat).value(QStringLiteral("widgets/notifications")).toBool());
 }
 
 void tst_OrvaneMainWindow::firstStartOpensLinkedDefaultCharts()
@@ -459,7 +474,7 @@ void tst_OrvaneMainWindow::chartActionsFollowTheActivePane()
 
 
     // A second window opens the first workspace, one without documents: no pane.
-    QVERIFY(QDir().mkpath(AppCore::settingsPath(QStringLiteral("workspaces")) + QStringLiteral("/Empty")));
+    QVERIFY(QDir().mkpath(m_rig->folders().settingsPath(QStringLiteral("workspaces")) + QStringLiteral("/Empty")));
     OrvaneMainWindow *empty = m_rig->createWindow(BrokerType::Crypto);
     QTRY_COMPARE(empty->workspaceModel()->activeWorkspaceName(), QStringLiteral("Empty"));
     empty->updateActions();

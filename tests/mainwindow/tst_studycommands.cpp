@@ -76,7 +76,7 @@ private slots:
     void customStudiesGoOnTheActiveChart();
 
 private:
-    QString scripts() const { return AppCore::settingsPath(QStringLiteral("scripts")); }
+    QString scripts() const { return m_rig->folders().settingsPath(QStringLiteral("scripts")); }
 
     std::unique_ptr<mainwindowtest::MainWindowRig> m_rig;
     OrvaneMainWindow *m_window = nullptr;
@@ -245,7 +245,7 @@ void tst_StudyCommands::scriptMenusListTheirFoldersWithoutRegardToCase()
     QCOMPARE(menu->actions().at(2)->data().toString(), QFileInfo(scripts() + "/Alpha.js").absoluteFilePath());
 
     // Studies are named by their script; one that names nothing reads "undefined".
-    const QString studies = AppCore::settingsPath(QStringLiteral("indicators"));
+    const QString studies = m_rig->folders().settingsPath(QStringLiteral("indicators"));
     writeFile(studies + QStringLiteral("/b.js"), "var obj = { name: \"Zig Zag\" };");
     writeFile(studies + QStringLiteral("/A.js"), "function info() { return {}; }");
     m_window->form()->actionCustomIndicatorRescan->trigger();
@@ -318,6 +318,10 @@ void tst_StudyCommands::endlessScriptRunIsInterrupted_data()
 void tst_StudyCommands::endlessScriptRunIsInterrupted()
 {
     QFETCH(QByteArray, body);
+    // The script engine still reads its time limit from the facade's configuration file: the
+    // facade is pointed at the rig's folder for this case.
+    AppCore::setSettingsPath(m_rig->folders().settingsPath());
+    const auto restore = qScopeGuard([] { AppCore::setSettingsPath(QString()); });
     QSettings(AppCore::settingsFile(), QSettings::IniFormat).setValue("scripting/timeLimitSeconds", 0.2);
     const QString path = scripts() + QStringLiteral("/loop.js");
     writeFile(path, body);
@@ -336,7 +340,7 @@ void tst_StudyCommands::endlessScriptRunIsInterrupted()
 void tst_StudyCommands::customStudiesGoOnTheActiveChart()
 {
     m_rig->answerCharts();
-    const QString studies = AppCore::settingsPath(QStringLiteral("indicators"));
+    const QString studies = m_rig->folders().settingsPath(QStringLiteral("indicators"));
     writeFile(studies + QStringLiteral("/a.js"),
               "var obj = { name: 'Pane Study', curves: [{ title: 'Line' }],"
               "            parameters: [{ name: 'Level', defaultValue: 7 }],"

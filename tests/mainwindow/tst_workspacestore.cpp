@@ -59,15 +59,6 @@ QStringList intervals(OrvaneMainWindow *window)
     return result;
 }
 
-QString workspacesRoot()
-{
-    return AppCore::settingsPath(QStringLiteral("workspaces"));
-}
-
-QString workspaceFolder(const QString &name)
-{
-    return workspacesRoot() + QLatin1Char('/') + name;
-}
 
 // The chart files of a folder with their contents.
 QMap<QString, QByteArray> chartFiles(const QString &folder)
@@ -176,6 +167,9 @@ private slots:
     void exportedWorkspaceOpensOnAFreshHome();
 
 private:
+    QString workspacesRoot() const { return m_rig->folders().settingsPath(QStringLiteral("workspaces")); }
+    QString workspaceFolder(const QString &name) const { return workspacesRoot() + QLatin1Char('/') + name; }
+
     // A window on the default workspace, its three charts written once.
     OrvaneMainWindow *savedDefaultWindow()
     {
@@ -256,7 +250,7 @@ void tst_WorkspaceStore::restartRestoresTheSavedCharts()
     QVERIFY(QFileInfo(folder + "/backup/004.watchlist").isFile());
     QVERIFY(QFileInfo(folder + "/notes.txt").isFile());
     QVERIFY(!QFileInfo::exists(folder + "/.tmp"));
-    QCOMPARE(QSettings(AppCore::settingsFile(), QSettings::IniFormat).value("workspace/last").toString(),
+    QCOMPARE(QSettings(m_rig->folders().settingsFile(), QSettings::IniFormat).value("workspace/last").toString(),
              QStringLiteral("Wistle"));
 
     OrvaneMainWindow *second = m_rig->createWindow(BrokerType::Crypto);
@@ -320,7 +314,7 @@ void tst_WorkspaceStore::watchListsSavedAndRestored()
     // Not logged in: the documents need the facade, not its session.
     QForexConnect broker{QSharedPointer<kestal::Log>()};
     m_rig->broker = &broker;
-    writeFiles(AppCore::settingsPath(QStringLiteral("watchlists")), {{"Majors", "EUR/USD\nGBP/USD"}});
+    writeFiles(m_rig->folders().settingsPath(QStringLiteral("watchlists")), {{"Majors", "EUR/USD\nGBP/USD"}});
     OrvaneMainWindow *first = savedDefaultWindow();
     QVERIFY(first);
     const QString folder = workspaceFolder(QStringLiteral("Wistle"));
@@ -550,15 +544,14 @@ void tst_WorkspaceStore::initialWorkspace()
     QFETCH(int, chartCount);
     OrvaneSettings settings;
     settings.setAutoloadWorkspace(autoload);
-    m_rig->core->setSettings(&settings);
+    m_rig->settings = &settings;
     for (const QString &folder : folders)
         QVERIFY(QDir().mkpath(workspaceFolder(folder)));
-    QSettings(AppCore::settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("workspace/last"), last);
+    QSettings(m_rig->folders().settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("workspace/last"), last);
     // The window lists the user's templates, study and script folders for its menus, which
     // makes those folders.
-    AppCore::templateDirectories();
-    AppCore::indicatorDirectories();
-    AppCore::scriptDirectories();
+    for (const char *kind : {"templates", "indicators", "scripts"})
+        m_rig->folders().contentFolders(QString::fromLatin1(kind));
     const QStringList outside = QDir(workspacesRoot() + "/..").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
     OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
@@ -569,7 +562,7 @@ void tst_WorkspaceStore::initialWorkspace()
         QTRY_COMPARE(chartFiles(workspaceFolder(opened)).size(), chartCount);
     QCOMPARE(QDir(workspacesRoot() + "/..").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), outside);
     delete window;
-    m_rig->core->setSettings(nullptr);
+    m_rig->settings = nullptr;
 }
 
 void tst_WorkspaceStore::revertRereadsTheSavedState()

@@ -11,7 +11,6 @@
 #include <QtDebug>
 
 #include "app/about/documentinterface.h"
-#include "app/facade/appcore.h"
 #include "resources/resources.h"
 #include "ui_aboutdialog.h"
 
@@ -32,9 +31,10 @@ static void registerAboutBundle()
     Q_INIT_RESOURCE(aboutdialog);
 }
 
-AboutDialog::AboutDialog(const QString &applicationTitle, QWidget *parent)
+AboutDialog::AboutDialog(const QString &applicationTitle, const QStringList &pluginFolders, QWidget *parent)
     : QDialog(parent)
     , m_ui(new Ui::AboutDialog)
+    , m_pluginFolders(pluginFolders)
 {
     orvane::initResources();
     registerAboutBundle();
@@ -77,7 +77,7 @@ QString AboutDialog::aboutText(const QString &applicationTitle, const QString &v
 
 void AboutDialog::loadPlugins()
 {
-    loadPluginsFrom(AppCore::pluginDirectories());
+    loadPluginsFrom(m_pluginFolders);
 }
 
 void AboutDialog::loadPluginsFrom(const QStringList &directories)

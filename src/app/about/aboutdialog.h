@@ -1,8 +1,8 @@
 #pragma once
 
 // The program's about box: name, version, build time and source revision; the licence; and
-// the document plug-ins found in the plug-in folder with the document kinds each offers. The
-// plug-ins are loaded after the dialog is shown.
+// the document plug-ins found in the plug-in folders it is handed with the document kinds each
+// offers. The plug-ins are loaded after the dialog is shown.
 
 #include <QDialog>
 #include <QString>
@@ -22,8 +22,9 @@ class AboutDialog : public QDialog
     Q_OBJECT
 
 public:
-    // applicationTitle is the program's display name, used in the window title and heading.
-    explicit AboutDialog(const QString &applicationTitle, QWidget *parent = nullptr);
+    // applicationTitle is the program's display name, used in the window title and heading;
+    // the plug-ins tab lists those of pluginFolders.
+    AboutDialog(const QString &applicationTitle, const QStringList &pluginFolders, QWidget *parent = nullptr);
     ~AboutDialog() override;
 
     // The About tab's text: icon, title, version, "Built on <date> at <time>" and, when the
@@ -44,4 +45,5 @@ private slots:
 
 private:
     std::unique_ptr<Ui::AboutDialog> m_ui;
+    QStringList m_pluginFolders;
 };

@@ -10,7 +10,6 @@
 #include <QWidget>
 
 #include "app/about/aboutdialog.h"
-#include "app/facade/appcore.h"
 #include "app/options/optiondialog.h"
 #include "core/urlsetting.h"
 
@@ -38,12 +37,13 @@ QList<QWidget *> visibleTopLevelWindows()
 
 } // namespace
 
-ApplicationActions::ApplicationActions(const QString &productName, QObject *parent)
+ApplicationActions::ApplicationActions(const AppServices &services, const QString &productName, QObject *parent)
     : QObject(parent)
+    , m_services(services)
     , m_productName(productName)
 {
     {
-        const QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+        const QSettings settings(m_services.settingsFile(), QSettings::IniFormat);
         m_helpUrl = httpUrlSetting(settings, QStringLiteral("links/help"));
         m_reportBugUrl = httpUrlSetting(settings, QStringLiteral("links/reportBug"));
     }
@@ -114,12 +114,12 @@ QString ApplicationActions::applicationTitle() const
 
 void ApplicationActions::showPreferencesDialog()
 {
-    showDialog(new OptionDialog);
+    showDialog(new OptionDialog(m_services));
 }
 
 void ApplicationActions::about()
 {
-    showDialog(new AboutDialog(applicationTitle()));
+    showDialog(new AboutDialog(applicationTitle(), AppServices::pluginFolders()));
 }
 
 void ApplicationActions::help()

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "app/facade/appservices.h"
+
 class QAction;
 
 class ApplicationActions : public QObject
@@ -25,8 +27,9 @@ public:
     };
 
     // productName goes into the texts of About, Help and Restart. Restart emits
-    // restartRequested(), which the controller answers.
-    explicit ApplicationActions(const QString &productName, QObject *parent = nullptr);
+    // restartRequested(), which the controller answers. The links are read from the services'
+    // "config.ini", and the Options dialog is handed the services.
+    explicit ApplicationActions(const AppServices &services, const QString &productName, QObject *parent = nullptr);
     ~ApplicationActions() override;
 
     // Null for a number that names no action.
@@ -55,6 +58,7 @@ signals:
     void restartRequested();
 
 private:
+    AppServices m_services;
     QString m_productName;
     QString m_applicationTitle;
     QUrl m_helpUrl;

@@ -5,7 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 
 namespace {
 
@@ -15,9 +15,10 @@ struct LibraryInstall
     Q_DECLARE_TR_FUNCTIONS(LibraryInstall)
 };
 
-void installInto(QWidget *parent, const QString &title, const QString &filter, const QString &folderName)
+void installInto(const AppServices &services, QWidget *parent, const QString &title, const QString &filter,
+                 const QString &folderName)
 {
-    const QString folder = AppCore::settingsPath(folderName);
+    const QString folder = services.settingsPath(folderName);
     const QString filePath = QFileDialog::getOpenFileName(parent, title, folder, filter);
     if (!filePath.isEmpty())
         installContentFile(filePath, folder);
@@ -37,25 +38,25 @@ bool installContentFile(const QString &filePath, const QString &destinationFolde
     return QFile::copy(filePath, destination);
 }
 
-void installCustomIndicator(QWidget *parent)
+void installCustomIndicator(const AppServices &services, QWidget *parent)
 {
-    installInto(parent, LibraryInstall::tr("Select JavaScript Document"), LibraryInstall::tr("JavaScript Document (*.js)"),
-                QStringLiteral("indicators"));
+    installInto(services, parent, LibraryInstall::tr("Select JavaScript Document"),
+                LibraryInstall::tr("JavaScript Document (*.js)"), QStringLiteral("indicators"));
 }
 
-void installScript(QWidget *parent)
+void installScript(const AppServices &services, QWidget *parent)
 {
-    installInto(parent, LibraryInstall::tr("Select JavaScript Document"), LibraryInstall::tr("JavaScript Document (*.js)"),
-                QStringLiteral("scripts"));
+    installInto(services, parent, LibraryInstall::tr("Select JavaScript Document"),
+                LibraryInstall::tr("JavaScript Document (*.js)"), QStringLiteral("scripts"));
 }
 
-void installTemplate(QWidget *parent)
+void installTemplate(const AppServices &services, QWidget *parent)
 {
-    installInto(parent, LibraryInstall::tr("Select Template"), LibraryInstall::tr("Orvane Chart Template (*.ini)"),
-                QStringLiteral("templates"));
+    installInto(services, parent, LibraryInstall::tr("Select Template"),
+                LibraryInstall::tr("Orvane Chart Template (*.ini)"), QStringLiteral("templates"));
 }
 
-void installWatchlist(QWidget *parent)
+void installWatchlist(const AppServices &services, QWidget *parent)
 {
-    installInto(parent, LibraryInstall::tr("Select Watchlist"), QString(), QStringLiteral("watchlists"));
+    installInto(services, parent, LibraryInstall::tr("Select Watchlist"), QString(), QStringLiteral("watchlists"));
 }

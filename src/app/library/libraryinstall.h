@@ -5,12 +5,14 @@
 
 #include <QString>
 
+struct AppServices;
 class QWidget;
 
-void installCustomIndicator(QWidget *parent);
-void installScript(QWidget *parent);
-void installTemplate(QWidget *parent);
-void installWatchlist(QWidget *parent);
+// Into the folders of the services' configuration folder.
+void installCustomIndicator(const AppServices &services, QWidget *parent);
+void installScript(const AppServices &services, QWidget *parent);
+void installTemplate(const AppServices &services, QWidget *parent);
+void installWatchlist(const AppServices &services, QWidget *parent);
 
 // The copy behind the install operations, once the file is chosen: true when the file was
 // copied into destinationFolder; false when it does not exist, a file of that name is

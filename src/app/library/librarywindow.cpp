@@ -6,7 +6,6 @@
 
 #include "app/library/libraryinstall.h"
 #include "app/library/managefolderdialog.h"
-#include "app/facade/appcore.h"
 #include "ui_librarywindow.h"
 
 namespace {
@@ -21,8 +20,8 @@ struct Kind
 
 } // namespace
 
-LibraryWindow::LibraryWindow(QWidget *parent)
-    : QMainWindow(parent), m_ui(new Ui::LibraryWindow)
+LibraryWindow::LibraryWindow(const AppServices &services, QWidget *parent)
+    : QMainWindow(parent), m_ui(new Ui::LibraryWindow), m_services(services)
 {
     m_ui->setupUi(this);
 
@@ -37,7 +36,7 @@ LibraryWindow::LibraryWindow(QWidget *parent)
     for (const Kind &kind : kinds) {
         m_ui->listWidget->addItem(tr(kind.title));
         auto *page = new ManageFolderDialog(this);
-        page->setFolder(AppCore::settingsPath(QString::fromLatin1(kind.folder)));
+        page->setFolder(m_services.settingsPath(QString::fromLatin1(kind.folder)));
         page->setButtonBoxHidden(true);
         if (kind.install)
             connect(page, &ManageFolderDialog::install, this, kind.install);
@@ -62,22 +61,22 @@ ManageFolderDialog *LibraryWindow::page(int index) const
 
 void LibraryWindow::on_actionCustomIndicatorInstall_triggered()
 {
-    installCustomIndicator(this);
+    installCustomIndicator(m_services, this);
 }
 
 void LibraryWindow::on_actionInstall_Script_triggered()
 {
-    installScript(this);
+    installScript(m_services, this);
 }
 
 void LibraryWindow::on_actionInstall_Template_triggered()
 {
-    installTemplate(this);
+    installTemplate(m_services, this);
 }
 
 void LibraryWindow::on_actionInstallWatchlist_triggered()
 {
-    installWatchlist(this);
+    installWatchlist(m_services, this);
 }
 
 void LibraryWindow::setWindowTitle(QString title)

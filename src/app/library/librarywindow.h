@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "app/facade/appservices.h"
+
 class ManageFolderDialog;
 
 namespace Ui {
@@ -19,7 +21,8 @@ class LibraryWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit LibraryWindow(QWidget *parent = nullptr);
+    // The folders are those of the services' configuration folder.
+    explicit LibraryWindow(const AppServices &services, QWidget *parent = nullptr);
     ~LibraryWindow() override;
 
     // The pages in the order of the list.
@@ -36,4 +39,5 @@ private slots:
 
 private:
     std::unique_ptr<Ui::LibraryWindow> m_ui;
+    AppServices m_services;
 };

@@ -22,7 +22,7 @@
 
 #include "app/options/datarangesettingspage.h"
 #include "app/settings/orvanesettings.h"
-#include "app/facade/appcore.h"
+#include "app/facade/iapplicationshell.h"
 #include "resources/resources.h"
 #include "ui_optiondialog.h"
 
@@ -36,20 +36,16 @@ constexpr int kPlateHeight = 64;
 
 } // namespace
 
-OptionDialog::OptionDialog(QWidget *parent)
-    : OptionDialog(AppCore::settings(), parent)
-{
-}
-
-OptionDialog::OptionDialog(OrvaneSettings *settings, QWidget *parent)
+OptionDialog::OptionDialog(const AppServices &services, QWidget *parent)
     : QDialog(parent)
     , m_ui(new Ui::OptionDialog)
-    , m_settings(settings)
+    , m_services(services)
+    , m_settings(services.settings)
 {
     orvane::initResources();
     m_ui->setupUi(this);
 
-    m_dataRange = new DataRangeSettingsPage(settings, m_ui->tabData);
+    m_dataRange = new DataRangeSettingsPage(services.settings, m_ui->tabData);
     m_dataRange->setObjectName(QStringLiteral("dataRange"));
     m_ui->dataLayout->addWidget(m_dataRange);
 
@@ -76,9 +72,9 @@ OptionDialog::OptionDialog(OrvaneSettings *settings, QWidget *parent)
 
 OptionDialog::~OptionDialog() = default;
 
-QString OptionDialog::identityPlatePath()
+QString OptionDialog::identityPlatePath(const AppServices &services)
 {
-    return QStringLiteral("%1/%2").arg(AppCore::settingsPath(QStringLiteral("assets")),
+    return QStringLiteral("%1/%2").arg(services.settingsPath(QStringLiteral("assets")),
                                        QStringLiteral("identity-plate.png"));
 }
 
@@ -150,9 +146,10 @@ void OptionDialog::readSettings()
         m_ui->autosave->setChecked(m_settings->autosave());
         m_ui->saveInterval->setValue(m_settings->saveInterval());
     }
-    m_ui->notificationsEnabled->setChecked(AppCore::isNotificationsEnabled());
+    if (const IApplicationShell *shell = m_services.shell)
+        m_ui->notificationsEnabled->setChecked(shell->notificationsEnabled());
     {
-        QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+        QSettings settings(m_services.settingsFile(), QSettings::IniFormat);
         m_ui->proxy->readSettings(settings);
     }
     if (m_settings) {
@@ -161,7 +158,7 @@ void OptionDialog::readSettings()
     }
     m_dataRange->loadSettings();
 
-    const QString platePath = identityPlatePath();
+    const QString platePath = identityPlatePath(m_services);
     loadIdentityPlate(QFileInfo::exists(platePath) ? platePath : kDefaultIdentityPlate);
 
     const double fontSize = m_settings ? m_settings->fontSize() : 0.0;
@@ -184,10 +181,11 @@ void OptionDialog::writeSettings()
         m_settings->setAutosave(m_ui->autosave->isChecked());
         m_settings->setSaveInterval(m_ui->saveInterval->value());
     }
-    AppCore::setNotificationsEnabled(m_ui->notificationsEnabled->isChecked());
+    if (IApplicationShell *shell = m_services.shell)
+        shell->setNotificationsEnabled(m_ui->notificationsEnabled->isChecked());
     {
         // Saved to "config.ini" when the object goes out of scope.
-        QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+        QSettings settings(m_services.settingsFile(), QSettings::IniFormat);
         m_ui->proxy->writeSettings(settings);
     }
     if (m_settings) {
@@ -199,7 +197,7 @@ void OptionDialog::writeSettings()
     // Kept after a copy, so a second Apply copies the image again. A chosen file that has
     // disappeared in the meantime leaves the existing plate alone.
     if (!m_pendingIdentityPlate.isEmpty() && QFileInfo::exists(m_pendingIdentityPlate))
-        replaceIdentityPlate(m_pendingIdentityPlate, identityPlatePath());
+        replaceIdentityPlate(m_pendingIdentityPlate, identityPlatePath(m_services));
 
     if (m_settings) {
         m_settings->setFontSize(m_ui->useFontSize->isChecked() ? double(m_ui->fontSizeSpinBox->value()) : 0.0);
@@ -216,7 +214,7 @@ void OptionDialog::slotClicked(QAbstractButton *button)
 void OptionDialog::restoreDefaultIdentityPlate()
 {
     // At once, not on Apply: the menu entry says what it does.
-    QFile::remove(identityPlatePath());
+    QFile::remove(identityPlatePath(m_services));
     m_pendingIdentityPlate.clear();
     loadIdentityPlate(kDefaultIdentityPlate);
 }

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include "app/facade/appservices.h"
+
 class DataRangeSettingsPage;
 class OrvaneSettings;
 class QAbstractButton;
@@ -24,15 +26,15 @@ class OptionDialog : public QDialog
     Q_OBJECT
 
 public:
-    // Edits the running application's settings object.
-    explicit OptionDialog(QWidget *parent = nullptr);
-    // Edits settings (not owned). Without a settings object the controls that belong to it
-    // show their form values and write nothing.
-    OptionDialog(OrvaneSettings *settings, QWidget *parent);
+    // Edits the services' settings object, the notification flag of their shell and the
+    // files of their configuration folder. Without a settings object (or a shell) the
+    // controls that belong to it show their form values and write nothing.
+    explicit OptionDialog(const AppServices &services, QWidget *parent = nullptr);
     ~OptionDialog() override;
 
-    // "identity-plate.png" in the per-user "assets" folder, which is created when missing.
-    static QString identityPlatePath();
+    // "identity-plate.png" in the "assets" folder of the services' configuration folder, which
+    // is created when missing.
+    static QString identityPlatePath(const AppServices &services);
 
     // Replaces target with a byte-for-byte copy of source without ever losing target: the
     // copy goes to a temporary file that is renamed over target only once it is complete.
@@ -57,6 +59,7 @@ private slots:
 
 private:
     std::unique_ptr<Ui::OptionDialog> m_ui;
+    AppServices m_services;
     QPointer<OrvaneSettings> m_settings;
     DataRangeSettingsPage *m_dataRange = nullptr;
     QString m_pendingIdentityPlate;

@@ -3,15 +3,11 @@
 #include <QLocale>
 #include <QMetaType>
 
-#include "app/facade/appcore.h"
 #include "core/chartmagnet.h"
 
-// The controller makes its settings object after its facade; the application core knows the
-// controller as a plain object only.
 OrvaneSettings::OrvaneSettings(QObject *parent)
     : QObject(parent)
 {
-    Q_ASSERT(!parent || parent == AppCore::controller());
     qRegisterMetaType<OrvaneSettings *>("OrvaneSettings*");
 }
 

@@ -14,7 +14,7 @@
 
 #include "app/library/foldercopy.h"
 #include "app/settings/orvanesettings.h"
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "app/workspace/workspacearchive.h"
 #include "app/workspace/workspacemodel.h"
 #include "app/workspace/workspacesavedialog.h"
@@ -36,13 +36,13 @@ bool isWorkspaceName(const QString &name)
 
 } // namespace
 
-WorkspaceManagerDialog::WorkspaceManagerDialog(QWidget *parent)
+WorkspaceManagerDialog::WorkspaceManagerDialog(const AppServices &services, QWidget *parent)
     : QDialog(parent), m_ui(new Ui::WorkspaceManagerDialog)
 {
     m_ui->setupUi(this);
 
     m_model = new WorkspaceModel(this);
-    m_rootIndex = m_model->setRootPath(AppCore::settingsPath(QStringLiteral("workspaces")));
+    m_rootIndex = m_model->setRootPath(services.settingsPath(QStringLiteral("workspaces")));
     m_model->setReadOnly(false);
 
     m_ui->listView->setModel(m_model);
@@ -57,7 +57,7 @@ WorkspaceManagerDialog::WorkspaceManagerDialog(QWidget *parent)
     m_ui->frame->setAutoFillBackground(true);
     m_ui->frame->setBackgroundRole(QPalette::Base);
 
-    if (OrvaneSettings *settings = AppCore::settings())
+    if (OrvaneSettings *settings = services.settings)
         setSettings(settings);
     connect(this, &QDialog::accepted, this, &WorkspaceManagerDialog::writeSettings);
     connect(this, &QDialog::rejected, this, &WorkspaceManagerDialog::writeSettings);

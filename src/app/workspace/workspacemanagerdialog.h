@@ -12,6 +12,7 @@
 
 #include <memory>
 
+struct AppServices;
 class OrvaneSettings;
 class QListView;
 class WorkspaceModel;
@@ -25,14 +26,15 @@ class WorkspaceManagerDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit WorkspaceManagerDialog(QWidget *parent = nullptr);
+    // Lists the workspaces of the services' configuration folder.
+    explicit WorkspaceManagerDialog(const AppServices &services, QWidget *parent = nullptr);
     ~WorkspaceManagerDialog() override;
 
     WorkspaceModel *model() const { return m_model; }
     QListView *listView() const;
 
-    // The settings whose restore-last option the check box edits; the controller's by default
-    // (none without a controller: the option is then left alone).
+    // The settings whose restore-last option the check box edits; the services' by default
+    // (none without settings: the option is then left alone).
     void setSettings(OrvaneSettings *settings);
 
     // The names offered for a new workspace.

@@ -97,7 +97,7 @@ void tst_aboutdialog::initTestCase()
 
 void tst_aboutdialog::form()
 {
-    AboutDialog dialog(QStringLiteral("Corvexa Orvane"));
+    AboutDialog dialog(QStringLiteral("Corvexa Orvane"), QStringList());
     QCOMPARE(dialog.objectName(), QStringLiteral("AboutDialog"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("About Corvexa Orvane"));
     QCOMPARE(dialog.size(), QSize(800, 500));
@@ -178,7 +178,7 @@ void tst_aboutdialog::listsDocumentPlugins()
     QFETCH(QVariantMap, metaData);
     QFETCH(QStringList, texts);
 
-    AboutDialog dialog(QStringLiteral("Corvexa Orvane"));
+    AboutDialog dialog(QStringLiteral("Corvexa Orvane"), QStringList());
     FakeDocumentPlugin plugin;
     QVERIFY(dialog.addPlugin(&plugin, metaData));
     QCOMPARE(treeTexts(dialog), QList<QStringList>{texts});
@@ -186,7 +186,7 @@ void tst_aboutdialog::listsDocumentPlugins()
 
 void tst_aboutdialog::otherPluginsAreNotListed()
 {
-    AboutDialog dialog(QStringLiteral("Corvexa Orvane"));
+    AboutDialog dialog(QStringLiteral("Corvexa Orvane"), QStringList());
     QObject other;
     QVERIFY(!dialog.addPlugin(&other, QVariantMap{{"name", "Other"}, {"keys", QStringList{"x"}}}));
     QVERIFY(!dialog.addPlugin(nullptr, QVariantMap()));
@@ -203,7 +203,7 @@ void tst_aboutdialog::loadsPluginsFromAFolder()
     notes.write("not a plug-in\n");
     notes.close();
 
-    AboutDialog dialog(QStringLiteral("Corvexa Orvane"));
+    AboutDialog dialog(QStringLiteral("Corvexa Orvane"), QStringList());
     QTest::ignoreMessage(QtWarningMsg, "Failed to load plugin: notes.txt");
     dialog.loadPluginsFrom({folder.path()});
     QCOMPARE(treeTexts(dialog), (QList<QStringList>{{"Sheets (1.2)", "Alpha", "Sheets (b)"}}));
@@ -212,14 +212,14 @@ void tst_aboutdialog::loadsPluginsFromAFolder()
 void tst_aboutdialog::missingFolderListsNothing()
 {
     QTemporaryDir parent;
-    AboutDialog dialog(QStringLiteral("Corvexa Orvane"));
+    AboutDialog dialog(QStringLiteral("Corvexa Orvane"), QStringList());
     dialog.loadPluginsFrom({parent.filePath(QStringLiteral("plugins"))});
     QCOMPARE(tree(dialog)->topLevelItemCount(), 0);
 }
 
 void tst_aboutdialog::aboutActionOpensADialogEachTime()
 {
-    ApplicationActions actions(QStringLiteral("Orvane"));
+    ApplicationActions actions(AppServices(), QStringLiteral("Orvane"));
     QCOMPARE(actions.applicationTitle(), QStringLiteral("Orvane"));
     actions.setApplicationTitle(QStringLiteral("Corvexa Orvane"));
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "app/actions/applicationactions.h"
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "support/testhome.h"
 
 namespace {
@@ -50,6 +50,8 @@ private slots:
 
 private:
     std::unique_ptr<TestHome> m_home;
+    // The actions' configuration folder, in the test's home.
+    AppServices m_services;
     QList<QWidget *> m_windows;
 };
 
@@ -57,12 +59,13 @@ void tst_applicationactions::initTestCase()
 {
     m_home.reset(new TestHome);
     QVERIFY(m_home->isValid());
+    m_services.settingsFolder = m_home->configPath() + QStringLiteral("/orvane");
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
 void tst_applicationactions::init()
 {
-    QSettings(AppCore::settingsFile(), QSettings::IniFormat).clear();
+    QSettings(m_services.settingsFile(), QSettings::IniFormat).clear();
 }
 
 void tst_applicationactions::cleanup()
@@ -94,7 +97,7 @@ void tst_applicationactions::actionsByKind()
     QFETCH(QString, text);
     QFETCH(int, role);
     QFETCH(QKeySequence, shortcut);
-    ApplicationActions actions(QStringLiteral("Orvane"));
+    ApplicationActions actions(m_services, QStringLiteral("Orvane"));
     QAction *action = actions.action(kind);
     QVERIFY(action);
     QCOMPARE(action->parent(), &actions);
@@ -114,13 +117,13 @@ void tst_applicationactions::unknownKindsGiveNull_data()
 void tst_applicationactions::unknownKindsGiveNull()
 {
     QFETCH(int, kind);
-    ApplicationActions actions(QStringLiteral("Orvane"));
+    ApplicationActions actions(m_services, QStringLiteral("Orvane"));
     QCOMPARE(actions.action(kind), nullptr);
 }
 
 void tst_applicationactions::restartIsRequested()
 {
-    ApplicationActions actions(QStringLiteral("Orvane"));
+    ApplicationActions actions(m_services, QStringLiteral("Orvane"));
     QSignalSpy requests(&actions, &ApplicationActions::restartRequested);
     actions.action(ApplicationActions::Restart)->trigger();
     QCOMPARE(requests.count(), 1);
@@ -143,11 +146,11 @@ void tst_applicationactions::webPagesComeFromTheSettingsFile()
     QFETCH(QString, value);
     QFETCH(bool, used);
     {
-        QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+        QSettings settings(m_services.settingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("links/help"), value);
         settings.setValue(QStringLiteral("links/reportBug"), value);
     }
-    ApplicationActions actions(QStringLiteral("Orvane"));
+    ApplicationActions actions(m_services, QStringLiteral("Orvane"));
     QCOMPARE(actions.helpUrl(), used ? QUrl(value) : QUrl());
     QCOMPARE(actions.reportBugUrl(), used ? QUrl(value) : QUrl());
     QCOMPARE(actions.action(ApplicationActions::Help)->isEnabled(), used);
@@ -161,7 +164,7 @@ void tst_applicationactions::exitWithOneWindowClosesWithoutAsking()
     QString question;
     answerNextQuestion(QMessageBox::No, &question);
 
-    ApplicationActions actions(QStringLiteral("Orvane"));
+    ApplicationActions actions(m_services, QStringLiteral("Orvane"));
     actions.action(ApplicationActions::Exit)->trigger();
     QVERIFY(!m_windows.last()->isVisible());
     QCoreApplication::processEvents();
@@ -190,7 +193,7 @@ void tst_applicationactions::exitWithSeveralWindowsAsks()
 
     QString question;
     answerNextQuestion(confirm ? QMessageBox::Yes : QMessageBox::No, &question);
-    ApplicationActions actions(QStringLiteral("Orvane"));
+    ApplicationActions actions(m_services, QStringLiteral("Orvane"));
     actions.action(ApplicationActions::Exit)->trigger();
 
     QCOMPARE(question, QStringLiteral("Confirm Close|You are about to close %1 windows. "

@@ -15,7 +15,7 @@
 #include "app/library/libraryinstall.h"
 #include "app/library/librarywindow.h"
 #include "app/library/managefolderdialog.h"
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "support/testfiles.h"
 #include "support/testhome.h"
 
@@ -58,6 +58,8 @@ private slots:
 private:
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
+    // The library's configuration folder: m_dir.
+    AppServices m_services;
     QString m_folder;
 };
 
@@ -71,8 +73,8 @@ void tst_library::init()
 {
     m_dir.reset(new QTemporaryDir(m_home->path() + QStringLiteral("/config-XXXXXX")));
     QVERIFY(m_dir->isValid());
-    AppCore::setSettingsPath(m_dir->path());
-    m_folder = AppCore::settingsPath(QStringLiteral("scripts"));
+    m_services.settingsFolder = m_dir->path();
+    m_folder = m_services.settingsPath(QStringLiteral("scripts"));
 }
 
 void tst_library::cleanup()
@@ -221,7 +223,7 @@ void tst_library::installNeverOverwrites()
     QVERIFY(elsewhere.isValid());
     const QString chosen = elsewhere.filePath(QStringLiteral("list.txt"));
     QVERIFY(writeFile(chosen, "EUR/USD\n"));
-    const QString watchlists = AppCore::settingsPath(QStringLiteral("watchlists"));
+    const QString watchlists = m_services.settingsPath(QStringLiteral("watchlists"));
 
     QVERIFY(installContentFile(chosen, watchlists));
     QCOMPARE(readFile(watchlists + QStringLiteral("/list.txt")), QByteArray("EUR/USD\n"));
@@ -239,7 +241,7 @@ void tst_library::installNeverOverwrites()
 
 void tst_library::windowPages()
 {
-    LibraryWindow window;
+    LibraryWindow window(m_services);
     QCOMPARE(window.objectName(), QStringLiteral("LibraryWindow"));
     QCOMPARE(window.windowTitle(), QStringLiteral("Library"));
     QCOMPARE(window.size(), QSize(700, 500));
@@ -285,7 +287,7 @@ void tst_library::windowPages()
 
 void tst_library::selectingAPageSetsTheTitle()
 {
-    LibraryWindow window;
+    LibraryWindow window(m_services);
     auto *list = window.findChild<QListWidget *>(QStringLiteral("listWidget"));
     auto *stack = window.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
     QVERIFY(list && stack);

@@ -32,7 +32,8 @@
 #include "app/options/datarangesettingspage.h"
 #include "app/options/optiondialog.h"
 #include "app/settings/orvanesettings.h"
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
+#include "support/fakeapplicationshell.h"
 #include "support/testfiles.h"
 #include "support/testhome.h"
 
@@ -66,9 +67,9 @@ bool writeImage(const QString &path, const QSize &size, const QColor &color)
     return image.save(path, "PNG");
 }
 
-QStringList groupsOfConfig()
+QStringList groupsOfConfig(const AppServices &services)
 {
-    return QSettings(AppCore::settingsFile(), QSettings::IniFormat).childGroups();
+    return QSettings(services.settingsFile(), QSettings::IniFormat).childGroups();
 }
 
 } // namespace
@@ -106,12 +107,22 @@ private slots:
     void screenshot();
 
 private:
-    QString plate() const { return OptionDialog::identityPlatePath(); }
+    QString plate() const { return OptionDialog::identityPlatePath(services()); }
+    // The dialog's settings, its shell's notification flag and m_config as its folder.
+    AppServices services() const
+    {
+        AppServices services;
+        services.settingsFolder = m_config->path();
+        services.settings = m_settings.get();
+        services.shell = m_shell.get();
+        return services;
+    }
 
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<QTemporaryDir> m_config;
     std::unique_ptr<QTemporaryDir> m_files;
     std::unique_ptr<OrvaneSettings> m_settings;
+    std::unique_ptr<FakeApplicationShell> m_shell;
 };
 
 void tst_optiondialog::initTestCase()
@@ -126,8 +137,7 @@ void tst_optiondialog::init()
     m_config.reset(new QTemporaryDir);
     m_files.reset(new QTemporaryDir);
     QVERIFY(m_config->isValid() && m_files->isValid());
-    AppCore::setSettingsPath(m_config->path());
-    AppCore::setNotificationsEnabled(true);
+    m_shell.reset(new FakeApplicationShell);
     m_settings.reset(new OrvaneSettings);
     m_settings->setMagnetEnabled(true);
 }
@@ -135,13 +145,13 @@ void tst_optiondialog::init()
 void tst_optiondialog::cleanup()
 {
     m_settings.reset();
+    m_shell.reset();
     QLocale::setDefault(QLocale::system());
-    AppCore::setSettingsPath(m_home->configPath());
 }
 
 void tst_optiondialog::form()
 {
-    OptionDialog dialog(m_settings.get(), nullptr);
+    OptionDialog dialog(services());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Options"));
     QCOMPARE(dialog.size(), QSize(800, 569));
     QVERIFY(!dialog.isModal());
@@ -204,7 +214,7 @@ void tst_optiondialog::form()
 
 void tst_optiondialog::listSelectsPageAndHeading()
 {
-    OptionDialog dialog(m_settings.get(), nullptr);
+    OptionDialog dialog(services());
     auto *list = child<QListWidget>(dialog, "listWidget");
     auto *stack = child<QStackedWidget>(dialog, "stackedWidget");
     for (int row : {4, 6, 2, 0}) {
@@ -226,16 +236,16 @@ void tst_optiondialog::loadsEveryControl()
     m_settings->setQuotesCount(DataIntervalType::Minute, 77);
     m_settings->setFontSize(11.0);
     m_settings->setLocale(QStringLiteral("de-CH"));
-    AppCore::setNotificationsEnabled(false);
+    m_shell->notifications = false;
     {
-        QSettings config(AppCore::settingsFile(), QSettings::IniFormat);
+        QSettings config(services().settingsFile(), QSettings::IniFormat);
         config.setValue(QStringLiteral("proxy/proxyType"), 2);
         config.setValue(QStringLiteral("proxy/proxyProtocol"), 3);
         config.setValue(QStringLiteral("proxy/hostName"), QStringLiteral("proxy.lan"));
         config.setValue(QStringLiteral("proxy/port"), 3128);
     }
 
-    OptionDialog dialog(m_settings.get(), nullptr);
+    OptionDialog dialog(services());
     QVERIFY(!child<QCheckBox>(dialog, "stayInDrawingMode")->isChecked());
     QVERIFY(!child<QCheckBox>(dialog, "magnetEnabled")->isChecked());
     QVERIFY(child<QCheckBox>(dialog, "autosave")->isChecked());
@@ -272,7 +282,7 @@ void tst_optiondialog::writesOnlyOnApplyOrOk()
     const QString source = m_files->filePath(QStringLiteral("brand.png"));
     QVERIFY(writeImage(source, QSize(40, 20), Qt::red));
 
-    OptionDialog dialog(m_settings.get(), nullptr);
+    OptionDialog dialog(services());
     // Change every control away from what the settings hold.
     child<QCheckBox>(dialog, "stayInDrawingMode")->setChecked(false);
     child<QCheckBox>(dialog, "magnetEnabled")->setChecked(false);
@@ -298,8 +308,8 @@ void tst_optiondialog::writesOnlyOnApplyOrOk()
     QVERIFY(m_settings->stayInDrawingMode());
     QVERIFY(m_settings->magnetEnabled());
     QCOMPARE(m_settings->saveInterval(), 10);
-    QVERIFY(AppCore::isNotificationsEnabled());
-    QVERIFY(!groupsOfConfig().contains(QStringLiteral("proxy")));
+    QVERIFY(m_shell->notifications);
+    QVERIFY(!groupsOfConfig(services()).contains(QStringLiteral("proxy")));
     QCOMPARE(m_settings->quotesCount(DataIntervalType::Day), 0);
     QCOMPARE(m_settings->locale(), QString());
     QVERIFY(!QFile::exists(plate()));
@@ -310,7 +320,7 @@ void tst_optiondialog::writesOnlyOnApplyOrOk()
     QCOMPARE(m_settings->magnetEnabled(), !written);
     QCOMPARE(m_settings->autosave(), written);
     QCOMPARE(m_settings->saveInterval(), written ? 42 : 10);
-    QCOMPARE(AppCore::isNotificationsEnabled(), !written);
+    QCOMPARE(m_shell->notifications, !written);
     QCOMPARE(m_settings->enablePriceStreamServer(), written);
     QCOMPARE(m_settings->priceStreamServerPort(), ushort(written ? 6002 : 1));
     QCOMPARE(m_settings->quotesCount(DataIntervalType::Day), written ? 456 : 0);
@@ -318,7 +328,7 @@ void tst_optiondialog::writesOnlyOnApplyOrOk()
     QCOMPARE(m_settings->locale(), written ? QStringLiteral("de-CH") : QString());
     QCOMPARE(QFile::exists(plate()), written);
 
-    QSettings config(AppCore::settingsFile(), QSettings::IniFormat);
+    QSettings config(services().settingsFile(), QSettings::IniFormat);
     QCOMPARE(config.childGroups().contains(QStringLiteral("proxy")), written);
     if (written) {
         QCOMPARE(config.value(QStringLiteral("proxy/proxyType")).toInt(), 2);
@@ -352,7 +362,7 @@ void tst_optiondialog::enablementFollowsCheckBoxes()
     QFETCH(QString, checkBox);
     QFETCH(QString, spinBox);
     // Autosave off and no font size: both start disabled.
-    OptionDialog dialog(m_settings.get(), nullptr);
+    OptionDialog dialog(services());
     auto *check = child<QCheckBox>(dialog, qPrintable(checkBox));
     auto *spin = child<QSpinBox>(dialog, qPrintable(spinBox));
     QVERIFY(!check->isChecked());
@@ -385,7 +395,7 @@ void tst_optiondialog::fontSize()
     QFETCH(double, applied);
 
     m_settings->setFontSize(stored);
-    OptionDialog dialog(m_settings.get(), nullptr);
+    OptionDialog dialog(services());
     QCOMPARE(child<QCheckBox>(dialog, "useFontSize")->isChecked(), checked);
     QCOMPARE(child<QSpinBox>(dialog, "fontSizeSpinBox")->value(),
              shown < 0 ? QApplication::font().pointSize() : shown);
@@ -398,7 +408,7 @@ void tst_optiondialog::fontSize()
 void tst_optiondialog::defaultIdentityPlatePreview()
 {
     QVERIFY(!QFile::exists(plate()));
-    OptionDialog dialog(m_settings.get(), nullptr);
+    OptionDialog dialog(services());
     QToolButton *preview = platePreview(dialog);
     QVERIFY(!preview->icon().isNull());
     QCOMPARE(preview->text(), QString());
@@ -431,7 +441,7 @@ void tst_optiondialog::identityPlatePreviewScaling()
     const QString path = m_files->filePath(QStringLiteral("plate.png"));
     QVERIFY(writeImage(path, image, Qt::blue));
 
-    OptionDialog dialog(m_settings.get(), nullptr);
+    OptionDialog dialog(services());
     QCOMPARE(dialog.devicePixelRatioF(), 1.0);
     dialog.setPendingIdentityPlate(path);
     const QList<QSize> sizes = platePreview(dialog)->icon().availableSizes();
@@ -443,7 +453,7 @@ void tst_optiondialog::unreadableImageIsStillCopied()
 {
     const QString path = m_files->filePath(QStringLiteral("notes.txt"));
     QVERIFY(writeFile(path, "not an image\n"));
-    OptionDialog dialog(m_settings.get(), nullptr);
+    OptionDialog dialog(services());
     dialog.setPendingIdentityPlate(path);
     QVERIFY(platePreview(dialog)->icon().isNull());
     QCOMPARE(platePreview(dialog)->text(), QStringLiteral("Could not load image 'notes.txt'"));
@@ -457,7 +467,7 @@ void tst_optiondialog::applyCopiesThePendingPlateEachTime()
 {
     const QString source = m_files->filePath(QStringLiteral("brand.png"));
     QVERIFY(writeImage(source, QSize(10, 10), Qt::green));
-    OptionDialog dialog(m_settings.get(), nullptr);
+    OptionDialog dialog(services());
     dialog.setPendingIdentityPlate(source);
     dialogButton(dialog, QDialogButtonBox::Apply)->click();
     QCOMPARE(readFile(plate()), readFile(source));
@@ -472,7 +482,7 @@ void tst_optiondialog::vanishedPendingFileLeavesThePlate()
     QVERIFY(writeFile(plate(), "old plate"));
     const QString source = m_files->filePath(QStringLiteral("brand.png"));
     QVERIFY(writeImage(source, QSize(10, 10), Qt::green));
-    OptionDialog dialog(m_settings.get(), nullptr);
+    OptionDialog dialog(services());
     dialog.setPendingIdentityPlate(source);
     QVERIFY(QFile::remove(source));
     dialogButton(dialog, QDialogButtonBox::Ok)->click();
@@ -485,7 +495,7 @@ void tst_optiondialog::restoreDefaultDeletesAtOnce()
     const QString source = m_files->filePath(QStringLiteral("brand.png"));
     QVERIFY(writeImage(source, QSize(10, 10), Qt::green));
 
-    OptionDialog dialog(m_settings.get(), nullptr);
+    OptionDialog dialog(services());
     QCOMPARE(platePreview(dialog)->icon().availableSizes(), QList<QSize>{QSize(30, 30)});
     dialog.setPendingIdentityPlate(source);
     platePreview(dialog)->menu()->actions().at(0)->trigger();
@@ -546,7 +556,7 @@ void tst_optiondialog::replaceIdentityPlate()
 
 void tst_optiondialog::optionsActionOpensADialogEachTime()
 {
-    ApplicationActions actions(QStringLiteral("Orvane"));
+    ApplicationActions actions(services(), QStringLiteral("Orvane"));
     QAction *options = actions.action(ApplicationActions::Options);
     QVERIFY(options->isEnabled());
     options->trigger();
@@ -572,7 +582,7 @@ void tst_optiondialog::screenshot()
 {
     for (int unit = int(DataIntervalType::Second); unit <= int(DataIntervalType::Year); ++unit)
         m_settings->setQuotesCount(DataIntervalType(unit), 300);
-    OptionDialog dialog(m_settings.get(), nullptr);
+    OptionDialog dialog(services());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const QImage shot = dialog.grab().toImage();

@@ -18,7 +18,7 @@
 #include <QtTest>
 
 #include "app/settings/orvanesettings.h"
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "app/workspace/workspacearchive.h"
 #include "app/workspace/workspacemanagerdialog.h"
 #include "app/workspace/workspacemodel.h"
@@ -91,6 +91,13 @@ private slots:
 
 private:
     QString workspaces() const { return m_config + QStringLiteral("/workspaces"); }
+    // The dialog's configuration folder: m_config.
+    AppServices services() const
+    {
+        AppServices services;
+        services.settingsFolder = m_config;
+        return services;
+    }
     void makeWorkspace(const QString &name, const QStringList &files = QStringList());
 
     std::unique_ptr<TestHome> m_home;
@@ -109,7 +116,6 @@ void tst_workspacemanager::init()
     m_configDir.reset(new QTemporaryDir(m_home->path() + QStringLiteral("/config-XXXXXX")));
     QVERIFY(m_configDir->isValid());
     m_config = m_configDir->path();
-    AppCore::setSettingsPath(m_config);
 }
 
 void tst_workspacemanager::cleanup()
@@ -302,7 +308,7 @@ void tst_workspacemanager::saveDialogTakesNamesFromTheModel()
 
 void tst_workspacemanager::managerForm()
 {
-    WorkspaceManagerDialog dialog;
+    WorkspaceManagerDialog dialog(services());
     QCOMPARE(dialog.objectName(), QStringLiteral("WorkspaceManagerDialog"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Manage Workspaces"));
     QCOMPARE(dialog.size(), QSize(976, 550));
@@ -331,7 +337,7 @@ void tst_workspacemanager::managerForm()
 void tst_workspacemanager::newWorkspaceNamesCount()
 {
     makeWorkspace(QStringLiteral("Galah"));
-    WorkspaceManagerDialog dialog;
+    WorkspaceManagerDialog dialog(services());
     const QStringList expected = {QStringLiteral("Galah (2)"), QStringLiteral("Galah (3)")};
     for (const QString &name : expected) {
         QVERIFY(QMetaObject::invokeMethod(&dialog, "createNewWorkspace", Q_ARG(QString, QStringLiteral("Galah"))));
@@ -350,7 +356,7 @@ void tst_workspacemanager::newWorkspaceNamesCount()
 
 void tst_workspacemanager::newButtonOffersADefaultName()
 {
-    WorkspaceManagerDialog dialog;
+    WorkspaceManagerDialog dialog(services());
     dialog.show();
     button(&dialog, "newBtn")->click();
     auto *saveDialog = dialog.findChild<WorkspaceSaveDialog *>();
@@ -372,7 +378,7 @@ void tst_workspacemanager::cloneStartsAtTwoAndCopiesEverything()
     makeWorkspace(QStringLiteral("Galah"), {QStringLiteral("1.chart"), QStringLiteral("screenshot.png"),
                                             QStringLiteral(".hidden")});
     makeWorkspace(QStringLiteral("Galah/tickets/old"), {QStringLiteral("t.json")});
-    WorkspaceManagerDialog dialog;
+    WorkspaceManagerDialog dialog(services());
     dialog.listView()->setCurrentIndex(dialog.model()->index(workspaces() + QStringLiteral("/Galah")));
 
     button(&dialog, "cloneBtn")->click();
@@ -399,7 +405,7 @@ void tst_workspacemanager::cloneDoesNotFollowSymbolicLinks()
     QVERIFY(writeFile(m_config + QStringLiteral("/secret.txt"), "outside"));
     QVERIFY(QFile::link(m_config + QStringLiteral("/secret.txt"), loop + QStringLiteral("/secret.chart")));
 
-    WorkspaceManagerDialog dialog;
+    WorkspaceManagerDialog dialog(services());
     dialog.listView()->setCurrentIndex(dialog.model()->index(loop));
     button(&dialog, "cloneBtn")->click();
 
@@ -419,7 +425,7 @@ void tst_workspacemanager::renameAndDelete()
     makeWorkspace(QStringLiteral("Wombat"), {QStringLiteral("1.chart")});
     makeWorkspace(QStringLiteral("Wombat/sub"), {QStringLiteral("2.chart")});
     makeWorkspace(QStringLiteral("Echidna"));
-    WorkspaceManagerDialog dialog;
+    WorkspaceManagerDialog dialog(services());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QListView *view = dialog.listView();
@@ -443,7 +449,7 @@ void tst_workspacemanager::renameAndDelete()
 void tst_workspacemanager::noCurrentItemDoesNothing()
 {
     makeWorkspace(QStringLiteral("Kowari"), {QStringLiteral("1.chart")});
-    WorkspaceManagerDialog dialog;
+    WorkspaceManagerDialog dialog(services());
     dialog.show();
     QSignalSpy switched(&dialog, &WorkspaceManagerDialog::switchTo);
     QVERIFY(!dialog.listView()->currentIndex().isValid());
@@ -458,7 +464,7 @@ void tst_workspacemanager::noCurrentItemDoesNothing()
 void tst_workspacemanager::switchToAndActivation()
 {
     makeWorkspace(QStringLiteral("Platypus"));
-    WorkspaceManagerDialog dialog;
+    WorkspaceManagerDialog dialog(services());
     dialog.show();
     QSignalSpy switched(&dialog, &WorkspaceManagerDialog::switchTo);
     const QModelIndex index = dialog.model()->index(workspaces() + QStringLiteral("/Platypus"));
@@ -483,7 +489,7 @@ void tst_workspacemanager::previewOfTheSelectedWorkspace()
     writePng(workspaces() + QStringLiteral("/Small/screenshot.png"), QSize(40, 20));
     writePng(workspaces() + QStringLiteral("/Large/screenshot.png"), QSize(4000, 1000));
 
-    WorkspaceManagerDialog dialog;
+    WorkspaceManagerDialog dialog(services());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto *preview = dialog.findChild<QLabel *>(QStringLiteral("screenshot"));
@@ -531,7 +537,7 @@ void tst_workspacemanager::importAndExportNames()
 
     makeWorkspace(QStringLiteral("Source"), {QStringLiteral("1.chart"), QStringLiteral("screenshot.png"),
                                              QStringLiteral("list.watchlist")});
-    WorkspaceManagerDialog dialog;
+    WorkspaceManagerDialog dialog(services());
     const QString archive = m_config + QLatin1Char('/') + fileName;
     QString errorText;
     QVERIFY(dialog.exportWorkspaceToFile(QStringLiteral("Source"), archive, &errorText));
@@ -561,7 +567,7 @@ void tst_workspacemanager::importFailureKeepsTheFolderAndTells()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("future"));
 
-    WorkspaceManagerDialog dialog;
+    WorkspaceManagerDialog dialog(services());
     QString errorText;
     QCOMPARE(dialog.importWorkspaceFile(archive, &errorText), QString());
     QCOMPARE(errorText, QStringLiteral("Unable to import, incompatible version"));
@@ -572,7 +578,7 @@ void tst_workspacemanager::importFailureKeepsTheFolderAndTells()
 void tst_workspacemanager::exportFailureTells()
 {
     makeWorkspace(QStringLiteral("Yabbie"), {QStringLiteral("1.chart")});
-    WorkspaceManagerDialog dialog;
+    WorkspaceManagerDialog dialog(services());
     const QString archive = m_config + QStringLiteral("/missing/Yabbie.workspace");
     QString errorText;
     QVERIFY(!dialog.exportWorkspaceToFile(QStringLiteral("Yabbie"), archive, &errorText));
@@ -585,7 +591,7 @@ void tst_workspacemanager::restoreLastIsWrittenOnClose()
     QVERIFY(!settings.autoloadWorkspace());
     QSignalSpy changed(&settings, &OrvaneSettings::autoloadWorkspaceChanged);
 
-    WorkspaceManagerDialog dialog;
+    WorkspaceManagerDialog dialog(services());
     auto *restoreLast = dialog.findChild<QCheckBox *>(QStringLiteral("restoreLast"));
     QVERIFY(restoreLast->isChecked()); // the form's default without settings
     dialog.setSettings(&settings);

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "app/facade/appservices.h"
 #include "app/style/darkgraystyle.h"
 #include "app/options/optiondialog.h"
 #include "app/settings/orvanesettings.h"
@@ -119,7 +120,10 @@ void tst_xvfbscreenshots::optionsDialog()
     for (int unit = int(cxdata::marketdata::DataIntervalType::Second);
          unit <= int(cxdata::marketdata::DataIntervalType::Year); ++unit)
         settings.setQuotesCount(cxdata::marketdata::DataIntervalType(unit), 300);
-    OptionDialog dialog(&settings, nullptr);
+    AppServices services;
+    services.settingsFolder = m_home->configPath() + QStringLiteral("/orvane");
+    services.settings = &settings;
+    OptionDialog dialog(services);
     dialog.move(0, 0);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
