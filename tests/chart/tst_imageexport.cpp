@@ -387,7 +387,7 @@ void TestImageExport::drawingsOnOnePointPrintNoBrokenPath()
 
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("drawing.pdf"));
-    QtaChartExportImage exporter(r.chart.get());
+    QtaChartExportImage exporter(r.chart.get(), m_services.log);
     QVERIFY(exporter.exportPlots(path));
     const QByteArray bytes = contents(path);
     QVERIFY(bytes.startsWith("%PDF-"));

@@ -200,7 +200,7 @@ void tst_miniorderticket::refusalsMoveNothing()
 {
     TicketRig rig;
     QWidget host;
-    auto *ticket = new MiniOrderTicket(rig.facade.get(), &host);
+    auto *ticket = new MiniOrderTicket(nullptr, rig.facade.get(), &host);
     host.resize(320, 240);
     ticket->resize(host.size());
     host.show();

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <limits>
+#include <memory>
 
 #include "broker/session/orderrequestmanager.h"
 #include "trading_gui/tradingcommandactions.h"
@@ -27,6 +28,18 @@ const QVector<RowData> kBook{offer("1", "EUR/USD", 1.0997, 1.1003, 0.0001, 5),
 
 using Properties = QVariantMap;
 using Slot = void (TradingCommandActions::*)();
+
+// A command's action as a menu hands it over: its data and properties, triggering the slot.
+std::unique_ptr<QAction> commandAction(TradingCommandActions *commands, Slot slot, const QVariant &data,
+                                       const Properties &properties)
+{
+    auto action = std::make_unique<QAction>(nullptr);
+    action->setData(data);
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        action->setProperty(it.key().toLatin1().constData(), it.value());
+    QObject::connect(action.get(), &QAction::triggered, commands, slot);
+    return action;
+}
 
 } // namespace
 
@@ -130,12 +143,7 @@ void tst_tradingcommands::slotSends()
     Rig rig(kBook);
     WrongSideAnswers answers;
     TradingCommandActions commands(rig.facade.get(), nullptr);
-    QAction action(nullptr);
-    action.setData(data);
-    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
-        action.setProperty(it.key().toLatin1().constData(), it.value());
-    connect(&action, &QAction::triggered, &commands, slot);
-    action.trigger();
+    commandAction(&commands, slot, data, properties)->trigger();
     QCOMPARE(rig.commands(expected.size()), expected);
     if (!expected.isEmpty())
         QCOMPARE(rig.commands(0), expected); // and nothing more
@@ -182,19 +190,16 @@ void tst_tradingcommands::wrongSideRateWaitsForYes()
     Rig rig(kBook);
     WrongSideAnswers answers;
     TradingCommandActions commands(rig.facade.get(), nullptr);
-    QAction action(nullptr);
-    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
-        action.setProperty(it.key().toLatin1().constData(), it.value());
-    connect(&action, &QAction::triggered, &commands, slot);
+    const std::unique_ptr<QAction> action = commandAction(&commands, slot, QVariant(), properties);
 
-    action.trigger(); // No, the default
+    action->trigger(); // No, the default
     QCOMPARE(rig.commands(0), QStringList());
     QStringList asked = answers.takeQuestions();
     QCOMPARE(asked.size(), 1);
     QVERIFY2(asked.first().startsWith(question), qPrintable(asked.first()));
 
     answers.answer(true);
-    action.trigger();
+    action->trigger();
     QCOMPARE(answers.takeQuestions().size(), 1);
     QCOMPARE(rig.commands(1), QStringList{sentOnYes});
 }
@@ -246,12 +251,7 @@ void tst_tradingcommands::brokerRefusalIsSaid()
     rig.backend->setReply(ScriptedBackend::Reply::Fail, "Dealer away");
     // Another window's order, refused as well, is not this table's to say.
     rig.facade->orderRequestManager()->createTrueMarketOrder("1", "A1", 1000, BuySell::Buy);
-    QAction action(nullptr);
-    action.setData(data);
-    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
-        action.setProperty(it.key().toLatin1().constData(), it.value());
-    connect(&action, &QAction::triggered, &commands, slot);
-    action.trigger();
+    commandAction(&commands, slot, data, properties)->trigger();
 
     QCOMPARE(left.count(), 1);
     QCOMPARE(rig.commands(sent + 1).size(), sent + 1);
