@@ -320,7 +320,7 @@ void MainWindowDocuments::showSpreadsheet()
 {
     // A window of its own, like the script editor; its engine gets the application globals
     // (a sheet's debug output goes nowhere).
-    auto *window = new QTASheetWidget;
+    auto *window = new QTASheetWidget(AppCore::services());
     window->setAttribute(Qt::WA_DeleteOnClose);
     installApplicationGlobals(window->sheet()->engine(), m_state.forexConnect);
     showTopLevel(window);
@@ -329,5 +329,5 @@ void MainWindowDocuments::showSpreadsheet()
 void MainWindowDocuments::showScriptEditor()
 {
     // Every trigger opens another window; it deletes itself when closed.
-    showTopLevel(new ScriptEditorMainWindow(m_state.forexConnect));
+    showTopLevel(new ScriptEditorMainWindow(AppCore::services(), m_state.forexConnect));
 }
