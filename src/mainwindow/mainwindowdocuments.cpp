@@ -183,7 +183,7 @@ void MainWindowDocuments::changeActiveChartSymbol()
 
 RssFeedReaderWindow *MainWindowDocuments::createNewsFeedPane()
 {
-    auto *news = new RssFeedReaderWindow;
+    auto *news = new RssFeedReaderWindow(AppCore::services());
     WorkspacePane *pane = m_state.workspace->addSubWindow(news);
     pane->setWindowFlags(pane->windowFlags() | Qt::WindowShadeButtonHint);
     return news;
