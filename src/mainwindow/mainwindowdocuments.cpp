@@ -294,7 +294,7 @@ void MainWindowDocuments::showBasketEntry()
 void MainWindowDocuments::showTradeAnalysis()
 {
     // A window of its own with its own statement, not a document of the workspace.
-    auto *window = new TradeAnalysisMainWindow;
+    auto *window = new TradeAnalysisMainWindow(AppCore::services());
     window->setAttribute(Qt::WA_DeleteOnClose);
     showTopLevel(window);
 }
