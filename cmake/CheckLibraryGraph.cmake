@@ -121,7 +121,7 @@ set(string_call_pattern
 set(typed_only_dirs src/broker)
 set(by_name_pattern
     "(SIGNAL|SLOT)[ \t]*\\(|invokeMethod\\([^;\"]*,[ \t\r\n]*\"|invokeMethod\\([^;]*Q_(RETURN_)?ARG[ \t]*\\(|invokeMethod\\([^;,]*,[ \t\r\n]*[^][& \t\r\n]|\"[012][A-Za-z_][A-Za-z0-9_]*[ \t]*\\(|indexOf(Slot|Signal|Method)[ \t]*\\(")
-set(services_dirs src/studies src/chart src/trading_gui)
+set(services_dirs src/studies src/chart src/trading_gui src/scripting src/news src/reports src/broker)
 set(static_read_pattern "AppCore::[A-Za-z_][A-Za-z0-9_]*[ \t]*\\(")
 set(controller_call_pattern
     "invokeMethod\\([ \t\r\n]*[A-Za-z_:]*[Cc]ontroller[A-Za-z_:()]*[ \t\r\n]*,[^;]*\"|connect\\([^;]*[Cc]ontroller[^;]*(SIGNAL|SLOT)\\(")
