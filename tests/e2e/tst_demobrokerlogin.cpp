@@ -33,11 +33,12 @@ T *named(QObject *parent, const char *name)
     return parent->findChild<T *>(QLatin1String(name));
 }
 
-// A broker facade on a demo broker of its own, as one run of the program has.
+// A broker facade on a demo broker of its own, as one run of the program has: its password
+// secret in the rig's configuration folder.
 std::unique_ptr<QForexConnect> startBroker()
 {
     o2gstandin::setBackendFactory([] { return std::make_unique<o2gstandin::DemoBroker>(shippedDemoSettings(), false); });
-    auto facade = std::make_unique<QForexConnect>(QSharedPointer<kestal::Log>());
+    auto facade = std::make_unique<QForexConnect>(QSharedPointer<kestal::Log>(), AppCore::settingsPath());
     o2gstandin::setBackendFactory(nullptr);
     return facade;
 }
