@@ -76,7 +76,7 @@ const TACandles &walkBars()
 IndicatorPlot *makeStudy(bool script)
 {
     if (script)
-        return new ScriptIndicatorPlot(QString(), kScriptSma, new cxta::IndicatorAttributes, nullptr);
+        return new ScriptIndicatorPlot(AppServices(), QString(), kScriptSma, new cxta::IndicatorAttributes, nullptr);
     return new MovingAveragePlot;
 }
 

@@ -123,8 +123,8 @@ set(by_name_pattern
     "(SIGNAL|SLOT)[ \t]*\\(|invokeMethod\\([^;\"]*,[ \t\r\n]*\"|invokeMethod\\([^;]*Q_(RETURN_)?ARG[ \t]*\\(|invokeMethod\\([^;,]*,[ \t\r\n]*[^][& \t\r\n]|\"[012][A-Za-z_][A-Za-z0-9_]*[ \t]*\\(|indexOf(Slot|Signal|Method)[ \t]*\\(")
 # The application core's folders are listed one by one: its facade (src/app/facade) is what
 # holds the statics.
-set(services_dirs src/studies src/chart src/trading_gui src/mainwindow src/app/about src/app/actions src/app/library
-                  src/app/options src/app/settings src/app/workspace)
+set(services_dirs src/studies src/chart src/trading_gui src/mainwindow src/scripting src/news src/reports src/broker
+                  src/app/about src/app/actions src/app/library src/app/options src/app/settings src/app/workspace)
 set(static_read_pattern "AppCore::[A-Za-z_][A-Za-z0-9_]*[ \t]*\\(")
 set(controller_call_pattern
     "invokeMethod\\([ \t\r\n]*[A-Za-z_:]*[Cc]ontroller[A-Za-z_:()]*[ \t\r\n]*,[^;]*\"|connect\\([^;]*[Cc]ontroller[^;]*(SIGNAL|SLOT)\\(")

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "fuzzcheck.h"
 #include "marketdata/tacandles.h"
 #include "plot/plotcurve.h"
@@ -55,11 +55,12 @@ void waitForDeletedEngines()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool limited = [] {
-        QSettings(AppCore::settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("scripting/timeLimitSeconds"), 0.2);
-        return true;
+    // The default configuration folder, with a short time limit.
+    static const AppServices services = [] {
+        AppServices limited;
+        QSettings(limited.settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("scripting/timeLimitSeconds"), 0.2);
+        return limited;
     }();
-    Q_UNUSED(limited)
     const QString path = orvaneFuzzScratchFolder() + QStringLiteral("/study.js");
     {
         QFile file(path);
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ORVANE_FUZZ_CHECK(file.write(reinterpret_cast<const char *>(data), qint64(size)) == qint64(size));
     }
 
-    auto study = std::make_unique<ScriptIndicatorPlot>(path, QString(), new cxta::IndicatorAttributes, nullptr);
+    auto study = std::make_unique<ScriptIndicatorPlot>(services, path, QString(), new cxta::IndicatorAttributes, nullptr);
     ORVANE_FUZZ_CHECK(study->curves().size() == study->curveCount());
     study->setSamples(walk());
     ORVANE_FUZZ_CHECK(study->updateAll());
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     study.reset();
     waitForDeletedEngines();
 
-    ScriptIndicatorDialog dialog(ScriptIndicatorPlot::readFile(path), path);
+    ScriptIndicatorDialog dialog(services, ScriptIndicatorPlot::readFile(path), path);
     ORVANE_FUZZ_CHECK(dialog.optInputModel()->rowCount() == qMax(0, dialog.parameterCount()));
     cxta::IndicatorAttributes attributes;
     dialog.setAttributes(&attributes);

@@ -91,7 +91,7 @@ void MainWindowDocks::createPriceAlertTable(QWidget *page)
 
 void MainWindowDocks::createScriptConsole(QWidget *page)
 {
-    auto *console = new ScriptEngineConsole(page);
+    auto *console = new ScriptEngineConsole(m_state.services, page);
     console->setForexConnect(m_state.forexConnect);
     page->layout()->addWidget(console);
 }

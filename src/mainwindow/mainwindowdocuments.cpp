@@ -183,7 +183,7 @@ void MainWindowDocuments::changeActiveChartSymbol()
 
 RssFeedReaderWindow *MainWindowDocuments::createNewsFeedPane()
 {
-    auto *news = new RssFeedReaderWindow;
+    auto *news = new RssFeedReaderWindow(m_state.services);
     WorkspacePane *pane = m_state.workspace->addSubWindow(news);
     pane->setWindowFlags(pane->windowFlags() | Qt::WindowShadeButtonHint);
     return news;
@@ -294,7 +294,7 @@ void MainWindowDocuments::showBasketEntry()
 void MainWindowDocuments::showTradeAnalysis()
 {
     // A window of its own with its own statement, not a document of the workspace.
-    auto *window = new TradeAnalysisMainWindow;
+    auto *window = new TradeAnalysisMainWindow(m_state.services);
     window->setAttribute(Qt::WA_DeleteOnClose);
     showTopLevel(window);
 }
@@ -320,7 +320,7 @@ void MainWindowDocuments::showSpreadsheet()
 {
     // A window of its own, like the script editor; its engine gets the application globals
     // (a sheet's debug output goes nowhere).
-    auto *window = new QTASheetWidget;
+    auto *window = new QTASheetWidget(m_state.services);
     window->setAttribute(Qt::WA_DeleteOnClose);
     installApplicationGlobals(window->sheet()->engine(), m_state.forexConnect);
     showTopLevel(window);
@@ -329,5 +329,5 @@ void MainWindowDocuments::showSpreadsheet()
 void MainWindowDocuments::showScriptEditor()
 {
     // Every trigger opens another window; it deletes itself when closed.
-    showTopLevel(new ScriptEditorMainWindow(m_state.forexConnect));
+    showTopLevel(new ScriptEditorMainWindow(m_state.services, m_state.forexConnect));
 }

@@ -242,7 +242,7 @@ void MainWindowStudies::attachScriptIndicatorAction(QObject *sender)
 
 void MainWindowStudies::scriptIndicatorParameters(const QString &program, const QString &fileName)
 {
-    auto *dialog = new ScriptIndicatorDialog(program, fileName, m_state.window);
+    auto *dialog = new ScriptIndicatorDialog(m_state.services, program, fileName, m_state.window);
     // The new attributes belong to the dialog until a study adopts them, so a dialog closed
     // without OK takes them along.
     dialog->setAttributes(new cxta::IndicatorAttributes(dialog));
@@ -265,7 +265,7 @@ void MainWindowStudies::attachScriptIndicator(const QString &fileName, cxta::Ind
             delete attributes;
         return;
     }
-    auto *study = new ScriptIndicatorPlot(fileName, QString(), attributes, m_state.forexConnect);
+    auto *study = new ScriptIndicatorPlot(m_state.services, fileName, QString(), attributes, m_state.forexConnect);
     if (study->testFlag(IndicatorPlot::Overlay))
         chart->addOverlayIndicator(study);
     else
@@ -364,7 +364,7 @@ void MainWindowStudies::runScriptFromFile(QString fileName)
         // that closes the run wrapper's brace has code that runs while the wrapper is defined,
         // so the limit starts before that first evaluation. The result's text is read while
         // the limit lasts: an object's toString or getters are the script's code too.
-        ScriptTimeLimit limit(&engine, scriptRunTimeLimitMs());
+        ScriptTimeLimit limit(&engine, scriptRunTimeLimitMs(m_state.services.settingsFile()));
         const QJSValue definition =
             engine.evaluate(QStringLiteral("function run() { %1 }").arg(program), QString(), 1);
         QJSValue run = engine.globalObject().property(QStringLiteral("run"));

@@ -18,7 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "app/network/networkaccessmanager.h"
 #include "news/rsschanneldata.h"
 #include "news/rsschanneldownloader.h"
@@ -30,6 +30,7 @@
 
 namespace {
 
+// Made by the first window's constructor (sharedChannelModel), so a window finds them there.
 RssChannelData *g_channelData = nullptr;
 RssChannelModel *g_channelModel = nullptr;
 
@@ -58,24 +59,24 @@ bool typesText(const QKeyEvent &key)
 
 } // namespace
 
-RssChannelData *RssFeedReaderWindow::sharedChannelData()
+RssChannelData *RssFeedReaderWindow::sharedChannelData(const AppServices &services)
 {
     if (!g_channelData) {
         // Kept for the rest of the process and shared by every news window.
         g_channelData = new RssChannelData;
         RssChannelDownloader *downloader = g_channelData->downloader();
-        downloader->setUrl(RssChannelDownloader::urlSetting(AppCore::settingsFile()));
-        downloader->setNetworkAccessManager(AppCore::networkAccessManager());
-        g_channelData->setFileName(AppCore::settingsFile(QStringLiteral("feeds.tab")));
+        downloader->setUrl(RssChannelDownloader::urlSetting(services.settingsFile()));
+        downloader->setNetworkAccessManager(services.network);
+        g_channelData->setFileName(services.settingsFile(QStringLiteral("feeds.tab")));
     }
     return g_channelData;
 }
 
-RssChannelModel *RssFeedReaderWindow::sharedChannelModel()
+RssChannelModel *RssFeedReaderWindow::sharedChannelModel(const AppServices &services)
 {
     if (!g_channelModel) {
         g_channelModel = new RssChannelModel;
-        g_channelModel->setChannelData(sharedChannelData());
+        g_channelModel->setChannelData(sharedChannelData(services));
     }
     return g_channelModel;
 }
@@ -85,15 +86,15 @@ void RssFeedReaderWindow::setUrlOpener(UrlOpener opener)
     urlOpener() = std::move(opener);
 }
 
-RssFeedReaderWindow::RssFeedReaderWindow(QWidget *parent) : QMainWindow(parent)
+RssFeedReaderWindow::RssFeedReaderWindow(const AppServices &services, QWidget *parent) : QMainWindow(parent)
 {
     orvane::initResources();
     setWindowTitle(tr("News Feed"));
     // Made now so that the list file is read before postLaunch shows it.
-    sharedChannelModel();
+    sharedChannelModel(services);
 
     m_feedData = new RssFeedData(this);
-    m_feedData->setNetworkAccessManager(AppCore::networkAccessManager());
+    m_feedData->setNetworkAccessManager(services.network);
     m_feedModel = new RssFeedModel(this);
     m_feedModel->setFeedData(m_feedData);
     m_filterModel = new QSortFilterProxyModel(this);
@@ -225,7 +226,7 @@ void RssFeedReaderWindow::createToolBars()
 
 void RssFeedReaderWindow::postLaunch()
 {
-    m_channelBox->setModel(sharedChannelModel());
+    m_channelBox->setModel(g_channelModel);
     m_channelBox->setModelColumn(0);
     // setModel has selected the first channel, if any. A restored feed with no channel
     // listed at all is added now rather than waiting for a channel that may never come.
@@ -244,7 +245,7 @@ void RssFeedReaderWindow::setCurrentFeed(int row)
                 found = i;
         }
         if (found < 0)
-            found = sharedChannelData()->addItem(m_feedData->url());
+            found = g_channelData->addItem(m_feedData->url());
         const QSignalBlocker blocker(m_channelBox);
         m_channelBox->setCurrentIndex(found);
     } else {
@@ -265,7 +266,7 @@ void RssFeedReaderWindow::updateUrlTitle(const QString &title)
     if (index.data(RssChannelModel::TitleRole).toString() == title)
         return;
     model->setData(index, title, RssChannelModel::TitleRole);
-    sharedChannelData()->save();
+    g_channelData->save();
 }
 
 void RssFeedReaderWindow::pasteUrl()
@@ -273,7 +274,7 @@ void RssFeedReaderWindow::pasteUrl()
     const QUrl url(QGuiApplication::clipboard()->text().trimmed(), QUrl::TolerantMode);
     if (!url.isValid() || url.isEmpty())
         return;
-    const int row = sharedChannelData()->addItem(url);
+    const int row = g_channelData->addItem(url);
     m_channelBox->setCurrentIndex(row);
 }
 
@@ -282,8 +283,8 @@ void RssFeedReaderWindow::slotRemoveFeed()
     const int row = m_channelBox->currentIndex();
     if (row < 0)
         return;
-    sharedChannelData()->removeItem(row);
-    sharedChannelData()->save();
+    g_channelData->removeItem(row);
+    g_channelData->save();
 }
 
 void RssFeedReaderWindow::showFilter()

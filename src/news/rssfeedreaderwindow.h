@@ -10,6 +10,7 @@
 
 #include <functional>
 
+struct AppServices;
 class QAction;
 class QComboBox;
 class QKeyEvent;
@@ -30,13 +31,17 @@ class RssFeedReaderWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit RssFeedReaderWindow(QWidget *parent = nullptr);
+    // Feeds are fetched through the services' network manager; the first window makes the
+    // shared channel list from its services.
+    explicit RssFeedReaderWindow(const AppServices &services, QWidget *parent = nullptr);
     ~RssFeedReaderWindow() override;
 
-    // The channel list of the process, made with the first window: "feeds.tab" in the
-    // per-user configuration folder, the default list from the setting "news/channelListUrl".
-    static RssChannelData *sharedChannelData();
-    static RssChannelModel *sharedChannelModel();
+    // The channel list of the process, made on the first call from the services handed in
+    // then: "feeds.tab" in their configuration folder, the default list from the setting
+    // "news/channelListUrl" of its "config.ini", fetched through their network manager.
+    // Later calls return that list.
+    static RssChannelData *sharedChannelData(const AppServices &services);
+    static RssChannelModel *sharedChannelModel(const AppServices &services);
 
     // How links are opened (the desktop's handler unless replaced); it is only ever given
     // http and https addresses.

@@ -23,7 +23,7 @@
 #include <qwt_plot_renderer.h>
 
 #include "app/accelerator/autoaltkeyaccelerator.h"
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "app/network/networkaccessmanager.h"
 #include "marketdata/iaccountreports.h"
 #include "marketdata/itradingsession.h"
@@ -80,17 +80,13 @@ QFileDialog *fileDialog(QWidget *window, const QString &title, const QString &di
 
 } // namespace
 
-TradeAnalysisMainWindow::TradeAnalysisMainWindow(QWidget *parent) : TradeAnalysisMainWindow(AppCore::session(), parent)
-{
-}
-
-TradeAnalysisMainWindow::TradeAnalysisMainWindow(ITradingSession *session, QWidget *parent)
-    : QMainWindow(parent), m_session(session), m_accountReports(accountReportsOf(session))
+TradeAnalysisMainWindow::TradeAnalysisMainWindow(const AppServices &services, QWidget *parent)
+    : QMainWindow(parent), m_session(services.session), m_accountReports(accountReportsOf(services.session))
 {
     setupForm();
 
     m_report = new QFCReport(this);
-    m_report->downloader()->setNetworkAccessManager(AppCore::networkAccessManager());
+    m_report->downloader()->setNetworkAccessManager(services.network);
     connect(m_report, &QFCReport::statusUpdate, m_status, &QLabel::setText);
 
     const QList<QPair<QTableView *, ReportTableModel *>> views = {
@@ -309,7 +305,7 @@ void TradeAnalysisMainWindow::downloadsReport()
 void TradeAnalysisMainWindow::importReport()
 {
     QFileDialog *dialog =
-        fileDialog(this, tr("Open Report XML Document"), AppCore::downloadsLocation(), QFileDialog::AcceptOpen);
+        fileDialog(this, tr("Open Report XML Document"), AppServices::downloadsLocation(), QFileDialog::AcceptOpen);
     dialog->setNameFilter(tr("XML Document (*.xml)"));
     connect(dialog, &QFileDialog::fileSelected, m_report, &QFCReport::loadFile);
     dialog->open();
@@ -403,7 +399,7 @@ void TradeAnalysisMainWindow::exportPlot()
     for (const QByteArray &format : QImageWriter::supportedImageFormats())
         filters << QStringLiteral("%1 (*.%2)").arg(QString::fromLatin1(format).toUpper(), QString::fromLatin1(format));
     QFileDialog *dialog = fileDialog(this, tr("Export Filename"),
-                                     AppCore::downloadsLocation() + QLatin1Char('/') + m_chartCombo->currentText(),
+                                     AppServices::downloadsLocation() + QLatin1Char('/') + m_chartCombo->currentText(),
                                      QFileDialog::AcceptSave);
     dialog->setNameFilters(filters);
     connect(dialog, &QFileDialog::fileSelected, this, &TradeAnalysisMainWindow::renderPlotToFile);

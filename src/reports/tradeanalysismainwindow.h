@@ -12,6 +12,7 @@
 
 #include "marketdata/marketdatatypes.h"
 
+struct AppServices;
 class IAccountReports;
 class ITradingSession;
 class QComboBox;
@@ -29,10 +30,9 @@ class TradeAnalysisMainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    // With the application's session.
-    explicit TradeAnalysisMainWindow(QWidget *parent = nullptr);
-    // session may be null; its statement side is asked for with dynamic_cast.
-    TradeAnalysisMainWindow(ITradingSession *session, QWidget *parent);
+    // With the services' session, which may be null (its statement side is asked for with
+    // dynamic_cast); statements are downloaded through the services' network manager.
+    explicit TradeAnalysisMainWindow(const AppServices &services, QWidget *parent = nullptr);
     ~TradeAnalysisMainWindow() override;
 
     QSize sizeHint() const override { return QSize(600, 600); }

@@ -14,7 +14,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/facade/appservices.h"
 #include "scripting/celleditorwidget.h"
+#include "scripting/scripttimelimit.h"
 #include "scripting/sheetfile.h"
 #include "scripting/sheetformulaeditorwidget.h"
 #include "scripting/spreadsheet.h"
@@ -39,9 +41,10 @@ bool hasSomethingToRun(const sheetfile::Contents &contents)
 
 } // namespace
 
-QTASheetWidget::QTASheetWidget(QWidget *parent) : QWidget(parent)
+QTASheetWidget::QTASheetWidget(const AppServices &services, QWidget *parent) : QWidget(parent)
 {
     m_sheet = new Spreadsheet(this);
+    m_sheet->setTimeLimit(scriptRunTimeLimitMs(services.settingsFile()));
     m_cellEditor = new CellEditorWidget(m_sheet, this);
     m_sheetEditor = new SheetFormulaEditorWidget(m_sheet, this);
     m_tabs = new QTabWidget(this);

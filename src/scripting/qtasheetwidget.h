@@ -16,6 +16,7 @@
 #include <QWidget>
 
 class CellEditorWidget;
+struct AppServices;
 class QAction;
 class QTabWidget;
 class SheetFormulaEditorWidget;
@@ -26,7 +27,8 @@ class QTASheetWidget : public QWidget
     Q_OBJECT
 
 public:
-    explicit QTASheetWidget(QWidget *parent = nullptr);
+    // The sheet's runs have the time limit of the services' "config.ini" as it is now.
+    explicit QTASheetWidget(const AppServices &services, QWidget *parent = nullptr);
 
     QSize sizeHint() const override { return QSize(800, 550); }
 

@@ -11,8 +11,9 @@
 #include "scripting/scriptindicatoreditor.h"
 #include "ui_scripteditormainwindow.h"
 
-ScriptEditorMainWindow::ScriptEditorMainWindow(QForexConnect *forexConnect, QWidget *parent)
-    : QMainWindow(parent), m_ui(new Ui::ScriptEditorMainWindow), m_forexConnect(forexConnect)
+ScriptEditorMainWindow::ScriptEditorMainWindow(const AppServices &services, QForexConnect *forexConnect,
+                                               QWidget *parent)
+    : QMainWindow(parent), m_ui(new Ui::ScriptEditorMainWindow), m_services(services), m_forexConnect(forexConnect)
 {
     m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -36,14 +37,14 @@ void ScriptEditorMainWindow::on_actionClose_triggered()
 
 void ScriptEditorMainWindow::on_actionNew_Script_triggered()
 {
-    auto *console = new ScriptEngineConsole;
+    auto *console = new ScriptEngineConsole(m_services);
     console->setForexConnect(m_forexConnect);
     addDocument(console);
 }
 
 void ScriptEditorMainWindow::on_actionNew_Study_triggered()
 {
-    addDocument(new ScriptIndicatorEditor(m_forexConnect, nullptr));
+    addDocument(new ScriptIndicatorEditor(m_services, m_forexConnect, nullptr));
 }
 
 void ScriptEditorMainWindow::addDocument(QWidget *document)

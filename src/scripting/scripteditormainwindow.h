@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include "app/facade/appservices.h"
+
 class QForexConnect;
 class QMdiArea;
 
@@ -23,7 +25,8 @@ class ScriptEditorMainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit ScriptEditorMainWindow(QForexConnect *forexConnect, QWidget *parent = nullptr);
+    // Every console and study editor made here is handed the services.
+    ScriptEditorMainWindow(const AppServices &services, QForexConnect *forexConnect, QWidget *parent = nullptr);
     ~ScriptEditorMainWindow() override;
 
     QMdiArea *mdiArea() const;
@@ -37,5 +40,6 @@ private:
     void addDocument(QWidget *document);
 
     std::unique_ptr<Ui::ScriptEditorMainWindow> m_ui;
+    const AppServices m_services;
     QPointer<QForexConnect> m_forexConnect;
 };

@@ -14,7 +14,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "app/facade/appcore.h"
 #include "broker/session/accounttableproxymodel.h"
 #include "broker/session/qforexconnect.h"
 #include "scripting/qjsedit.h"
@@ -38,7 +37,8 @@ QString exampleReturn()
 
 } // namespace
 
-ScriptEngineConsole::ScriptEngineConsole(QWidget *parent) : QWidget(parent)
+ScriptEngineConsole::ScriptEngineConsole(const AppServices &services, QWidget *parent)
+    : QWidget(parent), m_services(services)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -178,7 +178,7 @@ void ScriptEngineConsole::setConnectionStatus(cxdata::session::SessionState stat
 void ScriptEngineConsole::evaluate()
 {
     m_output->clear();
-    ScriptTimeLimit limit(m_engine, scriptRunTimeLimitMs());
+    ScriptTimeLimit limit(m_engine, scriptRunTimeLimitMs(m_services.settingsFile()));
     const QJSValue definition =
         m_engine->evaluate(QStringLiteral("function run() { %1 }").arg(m_editor->toPlainText()), QString(), 1);
     if (definition.isError()) {
@@ -236,9 +236,9 @@ QString ScriptEngineConsole::filePath() const
     return m_file->path();
 }
 
-QString ScriptEngineConsole::scriptsFolder()
+QString ScriptEngineConsole::scriptsFolder() const
 {
-    return AppCore::settingsPath(QStringLiteral("scripts"));
+    return m_services.settingsPath(QStringLiteral("scripts"));
 }
 
 void ScriptEngineConsole::newFile()

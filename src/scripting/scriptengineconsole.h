@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "app/facade/appservices.h"
 #include "marketdata/marketdatatypes.h"
 
 class QAction;
@@ -33,7 +34,9 @@ class ScriptEngineConsole : public QWidget
     Q_PROPERTY(QStringList account READ account)
 
 public:
-    explicit ScriptEngineConsole(QWidget *parent = nullptr);
+    // Script files open and save in the "scripts" folder of the services' configuration
+    // folder, whose "config.ini" gives the time limit of each run.
+    explicit ScriptEngineConsole(const AppServices &services, QWidget *parent = nullptr);
 
     // Attaches the broker facade and makes the engine a trading engine ("Orvane", debug, and
     // "Order" with the tables once loaded); every creator calls it right after construction.
@@ -79,8 +82,9 @@ public:
 private:
     void createActions();
     void insertExample(const QString &orderLines);
-    static QString scriptsFolder();
+    QString scriptsFolder() const;
 
+    const AppServices m_services;
     QPointer<QForexConnect> m_forexConnect;
     // Execute waits for the session's tables: a script run before them finds no OfferTable.
     bool m_tablesReady = false;

@@ -8,6 +8,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "app/facade/appservices.h"
 #include "scripting/scriptoptinputmodel.h"
 #include "scripting/scripttimelimit.h"
 
@@ -20,7 +21,8 @@ int lengthOf(const QJSValue &array)
 
 } // namespace
 
-ScriptIndicatorDialog::ScriptIndicatorDialog(QString program, QString fileName, QWidget *parent)
+ScriptIndicatorDialog::ScriptIndicatorDialog(const AppServices &services, QString program, QString fileName,
+                                             QWidget *parent)
     : StudyAttributesDialog(parent)
     , m_program(program)
     , m_fileName(fileName)
@@ -48,7 +50,7 @@ ScriptIndicatorDialog::ScriptIndicatorDialog(QString program, QString fileName, 
         // trap that never returns. Read later, outside a limit, such a study froze the program
         // the moment its dialog opened.
         QJSEngine engine;
-        ScriptTimeLimit limit(&engine, scriptRunTimeLimitMs());
+        ScriptTimeLimit limit(&engine, scriptRunTimeLimitMs(services.settingsFile()));
         engine.evaluate(program, fileName, 1);
         const QJSValue obj = engine.globalObject().property(QStringLiteral("obj"));
         QJSValue info = obj.property(QStringLiteral("info"));

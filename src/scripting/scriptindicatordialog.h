@@ -9,8 +9,8 @@
 //
 // The study text runs once more here, in an engine of the dialog's own without the study
 // globals, only to read its name, inputs, curves and help; like every run of user code it has
-// the script time limit. All of that is read at once, within the limit; the engine goes with
-// the constructor.
+// the script time limit (of the services' "config.ini"). All of that is read at once, within
+// the limit; the engine goes with the constructor.
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +19,7 @@
 
 #include "studies/studyattributesdialog.h"
 
+struct AppServices;
 class QTextBrowser;
 class ScriptOptInputModel;
 
@@ -27,7 +28,7 @@ class ScriptIndicatorDialog : public StudyAttributesDialog
     Q_OBJECT
 
 public:
-    ScriptIndicatorDialog(QString program, QString fileName, QWidget *parent = nullptr);
+    ScriptIndicatorDialog(const AppServices &services, QString program, QString fileName, QWidget *parent = nullptr);
     ~ScriptIndicatorDialog() override;
 
     // Bit 0 set: edit mode (Apply and Close in place of Cancel).

@@ -11,8 +11,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "app/facade/appcore.h"
-#include "app/facade/appservices.h"
 #include "broker/session/qforexconnect.h"
 #include "chart/qtachartchart.h"
 #include "scripting/qjsedit.h"
@@ -21,11 +19,12 @@
 #include "scripting/toolaction.h"
 #include "studies/indicatorattributes.h"
 
-ScriptIndicatorEditor::ScriptIndicatorEditor(QForexConnect *forexConnect, QWidget *parent)
-    : QWidget(parent), m_forexConnect(forexConnect), m_file(new ScriptFile(this))
+ScriptIndicatorEditor::ScriptIndicatorEditor(const AppServices &services, QForexConnect *forexConnect,
+                                             QWidget *parent)
+    : QWidget(parent), m_services(services), m_forexConnect(forexConnect), m_file(new ScriptFile(this))
 {
     connect(m_file, &ScriptFile::changedOnDisk, this, &ScriptIndicatorEditor::slotFileChanged);
-    m_chart = new QTAChartChart(AppCore::services(), forexConnect, this);
+    m_chart = new QTAChartChart(m_services, forexConnect, this);
     m_chart->setSymbol(QStringLiteral("EUR/USD"));
     m_chart->setInterval(QStringLiteral("m5"));
     m_chart->setDataFeed(fx::DataFeed(QStringLiteral("FXCM")));
@@ -117,9 +116,9 @@ QString ScriptIndicatorEditor::filePath() const
     return m_file->path();
 }
 
-QString ScriptIndicatorEditor::indicatorsFolder()
+QString ScriptIndicatorEditor::indicatorsFolder() const
 {
-    return AppCore::settingsPath(QStringLiteral("indicators"));
+    return m_services.settingsPath(QStringLiteral("indicators"));
 }
 
 void ScriptIndicatorEditor::evaluate()
@@ -129,9 +128,10 @@ void ScriptIndicatorEditor::evaluate()
     if (program.isEmpty())
         return;
     detach();
-    auto *study = new ScriptIndicatorPlot(QString(), program, new cxta::IndicatorAttributes, m_forexConnect, nullptr);
+    auto *study =
+        new ScriptIndicatorPlot(m_services, QString(), program, new cxta::IndicatorAttributes, m_forexConnect, nullptr);
     m_study = study;
-    study->setColorScheme(ChartColorScheme(AppCore::currentColorScheme().scheme()));
+    study->setColorScheme(ChartColorScheme(m_services.currentColorScheme().scheme()));
     connect(study, &ScriptIndicatorPlot::scriptOutput, this, &ScriptIndicatorEditor::slotScriptOutput);
     if (study->testFlag(IndicatorPlot::Overlay))
         m_chart->addOverlayIndicator(study);

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/facade/appservices.h"
+
 class IndicatorPlot;
 class QAction;
 class QForexConnect;
@@ -31,7 +33,9 @@ class ScriptIndicatorEditor : public QWidget
     Q_OBJECT
 
 public:
-    ScriptIndicatorEditor(QForexConnect *forexConnect, QWidget *parent = nullptr);
+    // The chart and the studies evaluated on it are handed the services; study files live in
+    // the "indicators" folder of their configuration folder.
+    ScriptIndicatorEditor(const AppServices &services, QForexConnect *forexConnect, QWidget *parent = nullptr);
     ~ScriptIndicatorEditor() override;
 
     QSize sizeHint() const override { return QSize(800, 550); }
@@ -73,8 +77,9 @@ private slots:
 private:
     void createActions();
     void detach();
-    static QString indicatorsFolder();
+    QString indicatorsFolder() const;
 
+    const AppServices m_services;
     QPointer<QForexConnect> m_forexConnect;
     ScriptFile *m_file = nullptr;
     QJSEdit *m_editor = nullptr;

@@ -14,7 +14,6 @@
 #include <cmath>
 #include <limits>
 
-#include "app/facade/appcore.h"
 #include "broker/session/accounttableproxymodel.h"
 #include "broker/session/closedtradetableproxymodel.h"
 #include "broker/session/messagetableproxymodel.h"
@@ -50,10 +49,11 @@ void registerRunTypes()
 
 } // namespace
 
-ScriptIndicatorPlot::ScriptIndicatorPlot(const QString &filePath, QString program,
+ScriptIndicatorPlot::ScriptIndicatorPlot(const AppServices &services, const QString &filePath, QString program,
                                          cxta::IndicatorAttributes *attributes, QForexConnect *forexConnect,
                                          QWidget *parent)
     : IndicatorPlot(parent)
+    , m_services(services)
     , m_filePath(filePath)
     , m_forexConnect(forexConnect)
     , m_link(std::make_shared<ScriptStudyLink>())
@@ -65,7 +65,7 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(const QString &filePath, QString progra
     m_program = program;
     if (program.isEmpty())
         setEnabled(false);
-    m_timeLimitMs = scriptRunTimeLimitMs();
+    m_timeLimitMs = scriptRunTimeLimitMs(m_services.settingsFile());
 
     const ScriptStudyDescription description = startEngine(program);
     applyDescription(description);
@@ -88,7 +88,7 @@ ScriptStudyDescription ScriptIndicatorPlot::startEngine(const QString &program)
 {
     // The order object proper stays on this thread beside the broker; the engine's "Order"
     // forwards to it.
-    ScriptOrderObject *order = m_forexConnect && ordersAllowedInStudies()
+    ScriptOrderObject *order = m_forexConnect && ordersAllowedInStudies(m_services.settingsFile())
                                    ? new ScriptOrderObject(m_forexConnect->orderRequestManager())
                                    : nullptr;
     m_engine = new ScriptStudyEngine(m_link, order);
@@ -214,9 +214,9 @@ QString ScriptIndicatorPlot::readFile(const QString &path)
     return stream.readAll();
 }
 
-bool ScriptIndicatorPlot::ordersAllowedInStudies()
+bool ScriptIndicatorPlot::ordersAllowedInStudies(const QString &settingsFile)
 {
-    const QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+    const QSettings settings(settingsFile, QSettings::IniFormat);
     return settings.value(QStringLiteral("scripting/allowOrdersInStudies"), false).toBool();
 }
 
@@ -235,7 +235,7 @@ bool ScriptIndicatorPlot::editAttributes(QWidget *parent)
         return false;
     // A study made from editor text has no file to read again.
     const QString text = m_filePath.isEmpty() ? m_program : source();
-    auto *dialog = new ScriptIndicatorDialog(text, m_filePath, parent);
+    auto *dialog = new ScriptIndicatorDialog(m_services, text, m_filePath, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAttributes(attributes);
     dialog->setEditMode(1);
@@ -254,8 +254,8 @@ void ScriptIndicatorPlot::reportInterrupted(const QString &where)
                                 .arg(name)
                                 .arg(m_timeLimitMs / 1000.0)
                                 .arg(where);
-    if (const QSharedPointer<kestal::Log> log = AppCore::log())
-        log->error(message);
+    if (m_services.log)
+        m_services.log->error(message);
     emit scriptOutput(message);
 }
 
@@ -278,8 +278,8 @@ QString ScriptIndicatorPlot::notice() const
 void ScriptIndicatorPlot::setNotice(const QString &text, const QString &logText)
 {
     if (!logText.isEmpty() && logText != m_loggedNotice) {
-        if (const QSharedPointer<kestal::Log> appLog = AppCore::log())
-            appLog->error(logText);
+        if (m_services.log)
+            m_services.log->error(logText);
         m_loggedNotice = logText;
     }
     if (text.isEmpty()) {

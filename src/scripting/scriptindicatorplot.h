@@ -48,6 +48,7 @@
 
 #include <memory>
 
+#include "app/facade/appservices.h"
 #include "plot/indicatorplot.h"
 #include "scripting/scriptstudyrun.h"
 #include "studies/indicatorattributes.h"
@@ -65,9 +66,12 @@ class ScriptIndicatorPlot : public IndicatorPlot
 
 public:
     // program: the study's text; when empty the text is read from filePath. A null attributes
-    // object is taken as a new default one. forexConnect may be null (no broker globals).
-    ScriptIndicatorPlot(const QString &filePath, QString program, cxta::IndicatorAttributes *attributes,
-                        QForexConnect *forexConnect, QWidget *parent = nullptr);
+    // object is taken as a new default one. forexConnect may be null (no broker globals). The
+    // services' "config.ini" gives the time limit and whether orders are allowed; errors and
+    // stops go to the services' log.
+    ScriptIndicatorPlot(const AppServices &services, const QString &filePath, QString program,
+                        cxta::IndicatorAttributes *attributes, QForexConnect *forexConnect,
+                        QWidget *parent = nullptr);
     ~ScriptIndicatorPlot() override;
 
     // The file name part of the path ("rsi.js"); empty for a study made from editor text.
@@ -88,9 +92,9 @@ public:
 
     // A whole UTF-8 text file; empty when it cannot be read.
     static QString readFile(const QString &path);
-    // Whether studies get "Order": "scripting/allowOrdersInStudies" of "config.ini", off when
-    // missing.
-    static bool ordersAllowedInStudies();
+    // Whether studies get "Order": "scripting/allowOrdersInStudies" of settingsFile (the
+    // configuration folder's "config.ini"), off when missing.
+    static bool ordersAllowedInStudies(const QString &settingsFile);
 
     int curveCount() const { return m_curveCount; }
     // The drawings the script made, by id.
@@ -170,6 +174,7 @@ private:
     // lines before the error itself was reached.
     QString errorNotice(const QString &errorText) const;
 
+    const AppServices m_services;
     QString m_filePath;
     QString m_program;
     QPointer<cxta::IndicatorAttributes> m_attributes;

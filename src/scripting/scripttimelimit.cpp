@@ -3,8 +3,6 @@
 #include <QJSEngine>
 #include <QSettings>
 
-#include "app/facade/appcore.h"
-
 #include <chrono>
 
 ScriptTimeLimit::ScriptTimeLimit(QJSEngine *engine, int milliseconds)
@@ -65,12 +63,12 @@ bool scriptInterrupted(const QObject *scriptObject)
     return engine && engine->isInterrupted();
 }
 
-int scriptRunTimeLimitMs()
+int scriptRunTimeLimitMs(const QString &settingsFile)
 {
-    constexpr double DefaultSeconds = 5.0;
+    constexpr double DefaultSeconds = kDefaultScriptRunTimeLimitMs / 1000.0;
     // An hour is more than any script of a desktop session should block the program for.
     constexpr double LongestSeconds = 3600.0;
-    const QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+    const QSettings settings(settingsFile, QSettings::IniFormat);
     bool ok = false;
     double seconds = settings.value(QStringLiteral("scripting/timeLimitSeconds")).toDouble(&ok);
     if (!ok || !(seconds > 0.0))

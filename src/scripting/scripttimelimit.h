@@ -23,8 +23,10 @@ class QObject;
 bool scriptInterrupted(const QObject *scriptObject);
 
 // The limit of every run of user code (console, sheet, formula editor), in milliseconds:
-// "scripting/timeLimitSeconds" of "config.ini", 5 s when missing or not a positive number.
-int scriptRunTimeLimitMs();
+// "scripting/timeLimitSeconds" of settingsFile (the configuration folder's "config.ini"),
+// kDefaultScriptRunTimeLimitMs when missing or not a positive number.
+constexpr int kDefaultScriptRunTimeLimitMs = 5000;
+int scriptRunTimeLimitMs(const QString &settingsFile);
 
 class ScriptTimeLimit
 {

@@ -134,7 +134,7 @@ Spreadsheet::Spreadsheet(QWidget *parent) : QTableWidget(parent)
     for (int column = 0; column < ColumnCount; ++column)
         setHorizontalHeaderItem(column, new QTableWidgetItem(QString(QChar('A' + column))));
 
-    m_timeLimitMs = scriptRunTimeLimitMs();
+    m_timeLimitMs = kDefaultScriptRunTimeLimitMs;
     m_engine = new QJSEngine(this);
     auto *sheetObject = new ScriptSheetObject(this, m_engine);
     m_engine->globalObject().setProperty(QStringLiteral("Sheet"), m_engine->newQObject(sheetObject));

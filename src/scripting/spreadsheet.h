@@ -109,7 +109,8 @@ public:
     bool formulasEnabled() const { return m_formulasEnabled; }
     void setFormulasEnabled(bool enabled);
 
-    // The limit of one run in milliseconds; the application's script time limit at first.
+    // The limit of one run in milliseconds; the default script time limit at first (the sheet
+    // window sets the one of the program's options).
     int timeLimit() const { return m_timeLimitMs; }
     void setTimeLimit(int milliseconds) { m_timeLimitMs = milliseconds; }
 

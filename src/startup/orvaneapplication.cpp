@@ -239,7 +239,7 @@ OrvaneApplication::~OrvaneApplication()
 
 void OrvaneApplication::initialize()
 {
-    m_forexConnect = new QForexConnect(m_log, this);
+    m_forexConnect = new QForexConnect(m_log, settingsPath(), this);
     QForexConnect::setApplicationID(QCoreApplication::applicationName());
 
     qRegisterMetaType<cxdata::session::SessionState>("cxdata::session::SessionState");

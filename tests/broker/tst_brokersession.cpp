@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -106,6 +107,7 @@ private slots:
 
     void subSessionMismatchFailsOnce();
     void loginPassesProfileInOrder();
+    void passwordSecretOfTheHandedFolder();
     void base64PasswordIsMigrated();
     void nestedLoginIsDropped();
     void reconnectLogsOutThenIn();
@@ -347,6 +349,22 @@ void TestBrokerSession::loginPassesProfileInOrder()
     // An encrypted password is left as it is; setting the same value again says nothing.
     client.profile()->setPassword(QString::fromUtf8(stored));
     QCOMPARE(passwordChanged.count(), 0);
+}
+
+// The password is stored under the secret of the configuration folder the client was handed
+// (by the facade), and a client of another folder cannot read it.
+void TestBrokerSession::passwordSecretOfTheHandedFolder()
+{
+    BackendScope scope;
+    QTemporaryDir config;
+    QTemporaryDir otherConfig;
+    QForexConnect facade(nullptr, config.path());
+    const QByteArray stored = facade.client()->encryptPassword("s3cret");
+    QVERIFY(isCipherStoredForm(stored));
+    QCOMPARE(decryptWithPassphrase(stored, credentialPassphrase(config.path())), QByteArray("s3cret"));
+
+    SessionClient other(nullptr, otherConfig.path());
+    QVERIFY(other.decryptPassword(stored) != QByteArray("s3cret"));
 }
 
 void TestBrokerSession::base64PasswordIsMigrated()

@@ -13,7 +13,6 @@
 
 #include <memory>
 
-#include "app/facade/appcore.h"
 #include "app/security/credentialcipher.h"
 #include "broker/session/qforexconnect.h"
 #include "broker/session/sessionclient.h"
@@ -34,11 +33,12 @@ T *named(QObject *parent, const char *name)
     return parent->findChild<T *>(QLatin1String(name));
 }
 
-// A broker facade on a demo broker of its own, as one run of the program has.
-std::unique_ptr<QForexConnect> startBroker()
+// A broker facade on a demo broker of its own, as one run of the program has: its password
+// secret in the rig's configuration folder.
+std::unique_ptr<QForexConnect> startBroker(const QString &settingsFolder)
 {
     o2gstandin::setBackendFactory([] { return std::make_unique<o2gstandin::DemoBroker>(shippedDemoSettings(), false); });
-    auto facade = std::make_unique<QForexConnect>(QSharedPointer<kestal::Log>());
+    auto facade = std::make_unique<QForexConnect>(QSharedPointer<kestal::Log>(), settingsFolder);
     o2gstandin::setBackendFactory(nullptr);
     return facade;
 }
@@ -61,14 +61,10 @@ private slots:
 void TestDemoBrokerLogin::rememberedLoginAutomaticLoginAndPasswordChange()
 {
     MainWindowRig rig;
-    // The broker's session still reads the facade's configuration folder for the key of the
-    // stored password: the facade names the rig's folder, as the program's one folder.
-    AppCore::setSettingsPath(rig.folders().settingsPath());
-    const auto restore = qScopeGuard([] { AppCore::setSettingsPath(QString()); });
 
     // First start: the window opens the login dialog; the user fills it in and remembers all.
     {
-        std::unique_ptr<QForexConnect> broker = startBroker();
+        std::unique_ptr<QForexConnect> broker = startBroker(rig.folders().settingsPath());
         rig.broker = broker.get();
         OrvaneMainWindow *window = rig.createWindow(BrokerType::Fxcm);
         window->loginFirst();
@@ -90,7 +86,7 @@ void TestDemoBrokerLogin::rememberedLoginAutomaticLoginAndPasswordChange()
     }
 
     // Next start: Automatic Login, without a dialog on screen.
-    std::unique_ptr<QForexConnect> broker = startBroker();
+    std::unique_ptr<QForexConnect> broker = startBroker(rig.folders().settingsPath());
     rig.broker = broker.get();
     OrvaneMainWindow *window = rig.createWindow(BrokerType::Fxcm);
     window->loginFirst();

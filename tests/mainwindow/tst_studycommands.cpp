@@ -16,7 +16,7 @@
 
 #include <qwt_plot_curve.h>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
 #include "chart/qtachartchart.h"
@@ -318,17 +318,17 @@ void tst_StudyCommands::endlessScriptRunIsInterrupted_data()
 void tst_StudyCommands::endlessScriptRunIsInterrupted()
 {
     QFETCH(QByteArray, body);
-    // The script engine still reads its time limit from the facade's configuration file: the
-    // facade is pointed at the rig's folder for this case.
-    AppCore::setSettingsPath(m_rig->folders().settingsPath());
-    const auto restore = qScopeGuard([] { AppCore::setSettingsPath(QString()); });
-    QSettings(AppCore::settingsFile(), QSettings::IniFormat).setValue("scripting/timeLimitSeconds", 0.2);
+    // The run's time limit comes from the configuration file of the window's services.
+    AppServices services;
+    services.settingsFolder = m_rig->folders().settingsPath();
+    const QString configFile = services.settingsFile();
+    QSettings(configFile, QSettings::IniFormat).setValue("scripting/timeLimitSeconds", 0.2);
     const QString path = scripts() + QStringLiteral("/loop.js");
     writeFile(path, body);
 
     QVERIFY(QMetaObject::invokeMethod(m_window, "runScriptFromFile", Q_ARG(QString, path)));
 
-    QSettings(AppCore::settingsFile(), QSettings::IniFormat).remove("scripting");
+    QSettings(configFile, QSettings::IniFormat).remove("scripting");
     const QString message = QStringLiteral("Script: loop.js: Script interrupted");
     QCOMPARE(m_window->statusBar()->currentMessage(), message);
     QCOMPARE(m_log->records.size(), 1);

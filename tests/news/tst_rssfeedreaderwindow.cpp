@@ -16,7 +16,8 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
+#include "app/network/networkaccessmanager.h"
 #include "news/rsschanneldata.h"
 #include "news/rsschannelmodel.h"
 #include "news/rssfeeddata.h"
@@ -78,15 +79,21 @@ private slots:
     void keysTypedInChannelBoxStayInNewsWindow();
 
 private:
+    // What the windows are handed: a configuration folder of this run and a network manager.
+    QTemporaryDir m_config;
+    NetworkAccessManager m_network;
+    AppServices m_services;
     QList<QUrl> m_opened;
 };
 
 void tst_rssfeedreaderwindow::initTestCase()
 {
+    m_services.settingsFolder = m_config.path();
+    m_services.network = &m_network;
     // The list of an earlier run would hold the channels this run adds.
-    QVERIFY(writeFile(AppCore::settingsFile(QStringLiteral("feeds.tab")), QByteArray()));
+    QVERIFY(writeFile(m_services.settingsFile(QStringLiteral("feeds.tab")), QByteArray()));
     // Channels without a server behind them: fetches fail on the loopback port 9.
-    RssChannelData *channels = RssFeedReaderWindow::sharedChannelData();
+    RssChannelData *channels = RssFeedReaderWindow::sharedChannelData(m_services);
     QSignalSpy loaded(channels, &RssChannelData::reset);
     QTRY_COMPARE(loaded.size(), 1);
     channels->addItem(QUrl("http://127.0.0.1:9/first"));
@@ -100,7 +107,7 @@ void tst_rssfeedreaderwindow::initTestCase()
 void tst_rssfeedreaderwindow::workspaceFileRoundTrip()
 {
     QTemporaryDir dir;
-    RssFeedReaderWindow window;
+    RssFeedReaderWindow window(m_services);
     window.feedData()->setUrl(QUrl("http://127.0.0.1:9/saved"));
     for (QAction *action : window.actions())
         if (action->text() == QLatin1String("Show Toolbar"))
@@ -113,7 +120,7 @@ void tst_rssfeedreaderwindow::workspaceFileRoundTrip()
     QSettings settings(file, QSettings::IniFormat);
     QCOMPARE(settings.value("feed/url").toString(), QStringLiteral("http://127.0.0.1:9/saved"));
     QCOMPARE(settings.value("window/size").toSize(), QSize(320, 240));
-    RssFeedReaderWindow restored;
+    RssFeedReaderWindow restored(m_services);
     restored.readSettings(settings);
     restored.readWindowSettings(settings);
     QCOMPARE(restored.feedData()->url(), QUrl("http://127.0.0.1:9/saved"));
@@ -126,11 +133,11 @@ void tst_rssfeedreaderwindow::restoredUrlNotListedIsAddedAndSelected()
     QTemporaryDir dir;
     QSettings settings(dir.filePath("news.feed"), QSettings::IniFormat);
     settings.setValue("feed/url", "http://127.0.0.1:9/restored");
-    RssChannelModel *channels = RssFeedReaderWindow::sharedChannelModel();
+    RssChannelModel *channels = RssFeedReaderWindow::sharedChannelModel(m_services);
     const int before = channels->rowCount();
 
-    RssFeedReaderWindow other;
-    RssFeedReaderWindow window;
+    RssFeedReaderWindow other(m_services);
+    RssFeedReaderWindow window(m_services);
     window.readSettings(settings);
     QTRY_COMPARE(channels->rowCount(), before + 1);
     QTRY_COMPARE(window.channelBox()->currentIndex(), before);
@@ -144,12 +151,12 @@ void tst_rssfeedreaderwindow::restoredUrlNotListedIsAddedAndSelected()
     // The feed's title renames the pasted channel.
     QVERIFY(window.feedData()->readDocument(fixture("links.xml")));
     QCOMPARE(window.channelBox()->currentText(), QStringLiteral("Links"));
-    RssFeedReaderWindow::sharedChannelData()->removeItem(before);
+    RssFeedReaderWindow::sharedChannelData(m_services)->removeItem(before);
 }
 
 void tst_rssfeedreaderwindow::filterAndEscape()
 {
-    RssFeedReaderWindow window;
+    RssFeedReaderWindow window(m_services);
     window.show();
     QVERIFY(window.feedData()->readDocument(fixture("links.xml")));
     QAbstractItemModel *shown = window.listView()->model();
@@ -186,7 +193,7 @@ void tst_rssfeedreaderwindow::filterAndEscape()
 
 void tst_rssfeedreaderwindow::activationOpensOnlyWebLinks()
 {
-    RssFeedReaderWindow window;
+    RssFeedReaderWindow window(m_services);
     QVERIFY(window.feedData()->readDocument(fixture("links.xml")));
     m_opened.clear();
     QAbstractItemModel *shown = window.listView()->model();
@@ -223,13 +230,13 @@ void tst_rssfeedreaderwindow::leftFeedsAnswerDoesNotRenameChannel()
     server.setRoute("/a", a.delayedBy(100));
     LoopbackHttpServer::Response c = LoopbackHttpServer::Response::text(fixture("links.xml"));
     server.setRoute("/c", c.delayedBy(300));
-    RssChannelData *channels = RssFeedReaderWindow::sharedChannelData();
+    RssChannelData *channels = RssFeedReaderWindow::sharedChannelData(m_services);
     const int rowA = channels->addItem(server.url("/a"));
     channels->setItemTitle(rowA, "A");
     const int rowC = channels->addItem(server.url("/c"));
     channels->setItemTitle(rowC, "C");
 
-    RssFeedReaderWindow window;
+    RssFeedReaderWindow window(m_services);
     QTRY_COMPARE(window.channelBox()->count(), channels->items().size());
     connect(&server, &LoopbackHttpServer::requestReceived, &window, [&](const LoopbackHttpServer::Request &request) {
         if (request.path == QLatin1String("/a"))
@@ -239,7 +246,7 @@ void tst_rssfeedreaderwindow::leftFeedsAnswerDoesNotRenameChannel()
     QTRY_COMPARE(window.feedData()->title(), QString("Links"));
     QCOMPARE(window.feedData()->url(), server.url("/c"));
     QCOMPARE(window.feedData()->items().size(), 5);
-    const QByteArray saved = readFile(AppCore::settingsFile(QStringLiteral("feeds.tab")));
+    const QByteArray saved = readFile(m_services.settingsFile(QStringLiteral("feeds.tab")));
     QVERIFY2(saved.contains("Links\t" + server.url("/c").toString().toUtf8()), saved.constData());
     QVERIFY(!saved.contains("Market Wire"));
     QCOMPARE(channels->items().at(rowA).value("title").toString(), QStringLiteral("A"));
@@ -268,7 +275,7 @@ void tst_rssfeedreaderwindow::expandedItemLeavesTheNextTitleClear()
 {
     QFETCH(int, row);
     QFETCH(QString, then);
-    RssFeedReaderWindow window;
+    RssFeedReaderWindow window(m_services);
     window.resize(420, 600);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -323,13 +330,13 @@ void tst_rssfeedreaderwindow::keysTypedInChannelBoxStayInNewsWindow()
         host.addAction(action);
         connect(action, &QAction::triggered, &host, [&hostKeys] { ++hostKeys; });
     }
-    auto *window = new RssFeedReaderWindow;
+    auto *window = new RssFeedReaderWindow(m_services);
     area->addSubWindow(window)->show();
     host.resize(600, 400);
     host.show();
     QApplication::setActiveWindow(&host);
     QVERIFY(QTest::qWaitForWindowActive(&host));
-    RssChannelData *channels = RssFeedReaderWindow::sharedChannelData();
+    RssChannelData *channels = RssFeedReaderWindow::sharedChannelData(m_services);
     QTRY_COMPARE(window->channelBox()->count(), channels->items().size());
     QWidget *target = channelBoxFocused ? static_cast<QWidget *>(window->channelBox()) : window->listView();
     target->setFocus();

@@ -18,6 +18,8 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include "app/facade/appservices.h"
+#include "app/network/networkaccessmanager.h"
 #include "marketdata/iaccountreports.h"
 #include "marketdata/itradingsession.h"
 #include "reports/qfcreport.h"
@@ -156,12 +158,24 @@ private slots:
     void dialogAsksAndOpens_data();
     void dialogAsksAndOpens();
     void dialogCustomRangeWins();
+
+private:
+    // What a window is handed: the session and the test's network manager.
+    AppServices servicesWith(ITradingSession *session)
+    {
+        AppServices services;
+        services.session = session;
+        services.network = &m_network;
+        return services;
+    }
+
+    NetworkAccessManager m_network;
 };
 
 void tst_reportwindows::windowFollowsSession()
 {
     FakeReportSession session;
-    TradeAnalysisMainWindow window(&session, nullptr);
+    TradeAnalysisMainWindow window(servicesWith(&session));
     QCOMPARE(window.windowTitle(), QStringLiteral("Trade Analysis"));
     auto *account = child<QComboBox>(&window, "accountId");
     auto *download = child<QPushButton>(&window, "download");
@@ -182,7 +196,7 @@ void tst_reportwindows::windowFollowsSession()
 
     // A session without accounts (the crypto one) offers the import only.
     ITradingSession *plain = nullptr;
-    TradeAnalysisMainWindow importOnly(plain, nullptr);
+    TradeAnalysisMainWindow importOnly(servicesWith(plain));
     QVERIFY(!child<QPushButton>(&importOnly, "download")->isEnabled());
 }
 
@@ -201,7 +215,7 @@ void tst_reportwindows::windowDownloadsPeriod()
     DrivenClock clock(QDateTime(QDate(2018, 1, 15), QTime(10, 0), Qt::UTC));
     FakeReportSession session;
     session.connectWithAccounts();
-    TradeAnalysisMainWindow window(&session, nullptr);
+    TradeAnalysisMainWindow window(servicesWith(&session));
     auto *dateRange = child<QComboBox>(&window, "dateRange");
     dateRange->setCurrentIndex(indexOfText(dateRange, range));
     child<QPushButton>(&window, "download")->click();
@@ -235,7 +249,7 @@ void tst_reportwindows::windowShowsDownloadedStatement()
     FakeReportSession session;
     session.connectWithAccounts();
     session.url = server.url("/statement").toString();
-    TradeAnalysisMainWindow window(&session, nullptr);
+    TradeAnalysisMainWindow window(servicesWith(&session));
     QSignalSpy loaded(window.report(), &QFCReport::tablesLoaded);
     child<QPushButton>(&window, "download")->click();
     QTRY_COMPARE(loaded.size(), 1);
@@ -250,7 +264,7 @@ void tst_reportwindows::windowShowsDownloadedStatement()
 void tst_reportwindows::chartChoiceDrivesGrouping()
 {
     FakeReportSession session;
-    TradeAnalysisMainWindow window(&session, nullptr);
+    TradeAnalysisMainWindow window(servicesWith(&session));
     auto *charts = child<QComboBox>(&window, "chartComboBox");
     auto *interval = child<QComboBox>(&window, "dataInterval");
     auto *valueType = child<QComboBox>(&window, "valueType");
@@ -294,7 +308,7 @@ void tst_reportwindows::exportByFileSuffix()
     QFETCH(QString, suffix);
     QFETCH(bool, written);
     FakeReportSession session;
-    TradeAnalysisMainWindow window(&session, nullptr);
+    TradeAnalysisMainWindow window(servicesWith(&session));
     QTemporaryDir folder;
     const QString path = folder.filePath("chart." + suffix);
     QVERIFY(QMetaObject::invokeMethod(&window, "renderPlotToFile", Q_ARG(QString, path)));
@@ -325,7 +339,7 @@ void tst_reportwindows::exportedPdfPathsAreWellFormed()
     QFETCH(bool, loaded);
     QTemporaryDir folder;
     FakeReportSession session;
-    TradeAnalysisMainWindow window(&session, nullptr);
+    TradeAnalysisMainWindow window(servicesWith(&session));
     window.resize(1000, 700);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -358,7 +372,7 @@ void tst_reportwindows::closingDuringParseIsClean()
     QVERIFY(writeFile(path, big));
 
     FakeReportSession session;
-    auto *window = new TradeAnalysisMainWindow(&session, nullptr);
+    auto *window = new TradeAnalysisMainWindow(servicesWith(&session));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     QPointer<TradeAnalysisMainWindow> guard(window);
@@ -395,7 +409,7 @@ QStringList contextMenuAt(QWidget *window, QWidget *widget)
 void tst_reportwindows::exportMenuOnlyOverTheChart()
 {
     FakeReportSession session;
-    TradeAnalysisMainWindow window(&session, nullptr);
+    TradeAnalysisMainWindow window(servicesWith(&session));
     child<QComboBox>(&window, "report")->setCurrentIndex(1);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

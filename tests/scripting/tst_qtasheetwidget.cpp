@@ -9,12 +9,14 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
+#include "app/facade/appservices.h"
 #include "scripting/celleditorwidget.h"
 #include "scripting/qjsedit.h"
 #include "scripting/qjshighlighter.h"
@@ -43,6 +45,8 @@ private slots:
     void cellEditorFollowsTheGrid();
     void onlyFormulasAreColoured();
     void editorSwitchHidesTheTabs();
+    void timeLimitOfTheHandedOptions_data();
+    void timeLimitOfTheHandedOptions();
 
 private:
     QString shown(int row, int column) const;
@@ -60,7 +64,7 @@ void tst_qtasheetwidget::init()
 {
     m_folder = std::make_unique<QTemporaryDir>();
     QVERIFY(m_folder->isValid());
-    m_window = std::make_unique<QTASheetWidget>();
+    m_window = std::make_unique<QTASheetWidget>(AppServices());
 }
 
 void tst_qtasheetwidget::cleanup()
@@ -343,6 +347,30 @@ void tst_qtasheetwidget::editorSwitchHidesTheTabs()
     QTRY_VERIFY(m_window->sheet()->width() > withEditors);
     m_window->editorAction()->setChecked(true);
     QVERIFY(m_window->editorTabs()->isVisible());
+}
+
+void tst_qtasheetwidget::timeLimitOfTheHandedOptions_data()
+{
+    QTest::addColumn<QVariant>("seconds");
+    QTest::addColumn<int>("limitMs");
+    QTest::newRow("set") << QVariant(0.2) << 200;
+    QTest::newRow("missing") << QVariant() << 5000;
+    QTest::newRow("zero") << QVariant(0) << 5000;
+    QTest::newRow("negative") << QVariant(-3) << 5000;
+    QTest::newRow("no number") << QVariant(QStringLiteral("soon")) << 5000;
+    QTest::newRow("over an hour") << QVariant(7200) << 3600000;
+}
+
+// The sheet's limit is read from the "config.ini" of the services the window is handed.
+void tst_qtasheetwidget::timeLimitOfTheHandedOptions()
+{
+    QFETCH(QVariant, seconds);
+    QFETCH(int, limitMs);
+    AppServices services;
+    services.settingsFolder = m_folder->path();
+    if (seconds.isValid())
+        QSettings(services.settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("scripting/timeLimitSeconds"), seconds);
+    QCOMPARE(QTASheetWidget(services).sheet()->timeLimit(), limitMs);
 }
 
 QTEST_MAIN(tst_qtasheetwidget)

@@ -13,7 +13,7 @@
 
 #include <memory>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "broker/session/qforexconnect.h"
 #include "core/log.h"
 #include "scriptedbroker.h"
@@ -54,6 +54,9 @@ private:
     void connect();
     QString run(const QString &script);
 
+    // The consoles' configuration folder: its "config.ini" sets the time limit.
+    QTemporaryDir m_config;
+    AppServices m_services;
     std::unique_ptr<QForexConnect> m_session;
     std::unique_ptr<ScriptEngineConsole> m_console;
 };
@@ -61,7 +64,8 @@ private:
 void tst_scriptengineconsole::init()
 {
     m_session = std::make_unique<QForexConnect>(QSharedPointer<kestal::Log>::create());
-    m_console = std::make_unique<ScriptEngineConsole>();
+    m_services.settingsFolder = m_config.path();
+    m_console = std::make_unique<ScriptEngineConsole>(m_services);
 }
 
 void tst_scriptengineconsole::cleanup()
@@ -119,7 +123,7 @@ void tst_scriptengineconsole::libraryStatusEightEnablesExecute()
     QCOMPARE(broker.facade->sessionState(), SessionState::Connected);
 
     // A console attached to a session already connected starts enabled.
-    ScriptEngineConsole late;
+    ScriptEngineConsole late(m_services);
     late.setForexConnect(broker.facade.get());
     QVERIFY(late.executeAction()->isEnabled());
 }
@@ -272,7 +276,7 @@ void tst_scriptengineconsole::endlessScriptIsInterrupted()
     QFETCH(QString, script);
     QFETCH(QString, shown);
     {
-        QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+        QSettings settings(m_services.settingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("scripting/timeLimitSeconds"), 0.2);
     }
     connect();
@@ -282,7 +286,7 @@ void tst_scriptengineconsole::endlessScriptIsInterrupted()
     QVERIFY(clock.elapsed() < 4000);
     // The engine runs the next script normally.
     QCOMPARE(run(QStringLiteral("return 6 * 7")), QStringLiteral("42"));
-    QSettings(AppCore::settingsFile(), QSettings::IniFormat).remove(QStringLiteral("scripting"));
+    QSettings(m_services.settingsFile(), QSettings::IniFormat).remove(QStringLiteral("scripting"));
 }
 
 void tst_scriptengineconsole::stoppedScriptSendsNoOrder_data()
@@ -302,12 +306,12 @@ void tst_scriptengineconsole::stoppedScriptSendsNoOrder_data()
 void tst_scriptengineconsole::stoppedScriptSendsNoOrder()
 {
     QFETCH(QString, script);
-    QSettings(AppCore::settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("scripting/timeLimitSeconds"), 0.2);
+    QSettings(m_services.settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("scripting/timeLimitSeconds"), 0.2);
     ScriptedBroker broker;
     m_console->setForexConnect(broker.facade.get());
     broker.login();
     QCOMPARE(run(script), QStringLiteral("Script interrupted"));
-    QSettings(AppCore::settingsFile(), QSettings::IniFormat).remove(QStringLiteral("scripting"));
+    QSettings(m_services.settingsFile(), QSettings::IniFormat).remove(QStringLiteral("scripting"));
     QCOMPARE(broker.commands(0), QStringList());
 }
 

@@ -10,12 +10,13 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
 
 #include <memory>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "scripting/scriptindicatordialog.h"
 #include "scripting/scriptoptinputmodel.h"
 #include "studies/indicatorattributes.h"
@@ -35,9 +36,21 @@ const QString kStudy = QStringLiteral(R"(
 
 using Dialog = std::unique_ptr<ScriptIndicatorDialog>;
 
+// The dialogs' services: a configuration folder of this run, whose "config.ini" sets the limit.
+const AppServices &dialogServices()
+{
+    static QTemporaryDir folder;
+    static const AppServices services = [] {
+        AppServices made;
+        made.settingsFolder = folder.path();
+        return made;
+    }();
+    return services;
+}
+
 Dialog dialogOf(const QString &program = kStudy, const QString &path = QStringLiteral("/cfg/indicators/bands.js"))
 {
-    return std::make_unique<ScriptIndicatorDialog>(program, path);
+    return std::make_unique<ScriptIndicatorDialog>(dialogServices(), program, path);
 }
 
 QStringList valuesOf(const ScriptIndicatorDialog &dialog)
@@ -256,7 +269,7 @@ void tst_ScriptIndicatorDialog::endlessEntriesStopAtTheLimit_data()
 void tst_ScriptIndicatorDialog::endlessEntriesStopAtTheLimit()
 {
     QFETCH(QString, entries);
-    QSettings(AppCore::settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("scripting/timeLimitSeconds"), 0.2);
+    QSettings(dialogServices().settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("scripting/timeLimitSeconds"), 0.2);
     const QString program
         = QStringLiteral("var obj = { name: 'Stuck', curves: [{}], outputNames: ['Line'], %1 };").arg(entries);
     Dialog dialog = dialogOf(program);
@@ -265,7 +278,7 @@ void tst_ScriptIndicatorDialog::endlessEntriesStopAtTheLimit()
     stored.append(QStringLiteral("7"), 1); // not the first entry's: its own value is asked for
     attributes.setParameters(stored);
     dialog->setAttributes(&attributes);
-    QSettings(AppCore::settingsFile(), QSettings::IniFormat).remove(QStringLiteral("scripting/timeLimitSeconds"));
+    QSettings(dialogServices().settingsFile(), QSettings::IniFormat).remove(QStringLiteral("scripting/timeLimitSeconds"));
 
     // A study that never finishes describing itself defines nothing the dialog can trust.
     QCOMPARE(dialog->windowTitle(), QStringLiteral("undefined"));

@@ -19,7 +19,7 @@
 
 #include <memory>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "chart/chartstudies.h"
 #include "chart/qtachartchart.h"
 #include "scripting/qjsedit.h"
@@ -76,7 +76,6 @@ class tst_scriptindicatoreditor : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void layoutAsDocumented();
@@ -101,24 +100,19 @@ private:
 
     TestHome m_home;
     QTemporaryDir m_dir;
-    QObject m_controller;
+    // The editors' configuration folder and the rig's mediator, which feeds their charts.
+    AppServices m_services;
     std::unique_ptr<streamtest::CandleStreamRig> m_rig;
-    std::unique_ptr<AppCore> m_core;
     std::unique_ptr<ScriptIndicatorEditor> m_editor;
 };
-
-void tst_scriptindicatoreditor::initTestCase()
-{
-    AppCore::setSettingsPath(m_home.configPath() + QStringLiteral("/orvane"));
-}
 
 void tst_scriptindicatoreditor::init()
 {
     m_rig = std::make_unique<streamtest::CandleStreamRig>(fx::DataFeed("FXCM"), streamtest::fxcmAttributes());
     m_rig->feed.setSymbolAttributes(QStringLiteral("EUR/USD"), streamtest::fxcmAttributes());
-    m_core = std::make_unique<AppCore>(&m_controller);
-    m_core->setMediators(&m_rig->mediator, nullptr, nullptr);
-    m_editor = std::make_unique<ScriptIndicatorEditor>(nullptr);
+    m_services.settingsFolder = m_home.configPath() + QStringLiteral("/orvane");
+    m_services.priceHistory = &m_rig->mediator;
+    m_editor = std::make_unique<ScriptIndicatorEditor>(m_services, nullptr);
     m_editor->resize(1000, 600);
     m_editor->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
@@ -133,7 +127,7 @@ void tst_scriptindicatoreditor::cleanup()
 {
     m_editor.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_core.reset();
+    m_services.priceHistory = nullptr;
     m_rig.reset();
 }
 
@@ -246,7 +240,7 @@ void tst_scriptindicatoreditor::stopAndTheChartsRemovalDetach()
 
     // Another study of the chart is none of the editor's business.
     m_editor->evaluateAction()->trigger();
-    auto *other = new ScriptIndicatorPlot(QString(), PaneStudy, new cxta::IndicatorAttributes, nullptr);
+    auto *other = new ScriptIndicatorPlot(m_services, QString(), PaneStudy, new cxta::IndicatorAttributes, nullptr);
     m_editor->chart()->addIndicator(other);
     m_editor->chart()->removeIndicator(other);
     QCOMPARE(messages(m_editor->output()), QStringList{"Study attached."});
@@ -362,7 +356,7 @@ void tst_scriptindicatoreditor::viewSwitches()
 
 void tst_scriptindicatoreditor::scriptEditorWindowAddsStudyEditors()
 {
-    ScriptEditorMainWindow window(nullptr);
+    ScriptEditorMainWindow window(m_services, nullptr);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
     window.findChild<QAction *>(QStringLiteral("actionNew_Study"))->trigger();

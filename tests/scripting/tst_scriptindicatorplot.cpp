@@ -22,7 +22,7 @@
 
 #include <memory>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "marketdata/tacandles.h"
 #include "plot/plotcurve.h"
 #include "plot/plotdisplayname.h"
@@ -37,6 +37,19 @@
 namespace {
 
 using Study = std::unique_ptr<ScriptIndicatorPlot>;
+
+// What the test's studies are handed: a configuration folder of this run, whose "config.ini"
+// holds the scripting settings a test sets, and the log of the test that records one.
+AppServices &studyServices()
+{
+    static QTemporaryDir folder;
+    static AppServices services = [] {
+        AppServices made;
+        made.settingsFolder = folder.path();
+        return made;
+    }();
+    return services;
+}
 
 TACandles bars(int count)
 {
@@ -57,7 +70,7 @@ Study studyOf(const QString &path, const QString &program = QString(),
               cxta::IndicatorAttributes *attributes = nullptr, QForexConnect *broker = nullptr)
 {
     Study study = std::make_unique<ScriptIndicatorPlot>(
-        path, program, attributes ? attributes : new cxta::IndicatorAttributes, broker);
+        studyServices(), path, program, attributes ? attributes : new cxta::IndicatorAttributes, broker);
     // The recalculation the attributes queue finds no bars yet: out of the way now, so each
     // test decides the runs.
     QCoreApplication::sendPostedEvents(study.get(), QEvent::MetaCall);
@@ -105,21 +118,23 @@ QList<QPointF> samplesOf(const QwtPlotCurve *line)
 
 void setScriptingSetting(const QString &key, const QVariant &value)
 {
-    QSettings settings(AppCore::settingsFile(), QSettings::IniFormat);
+    QSettings settings(studyServices().settingsFile(), QSettings::IniFormat);
     if (value.isValid())
         settings.setValue(QStringLiteral("scripting/") + key, value);
     else
         settings.remove(QStringLiteral("scripting/") + key);
 }
 
-// A script time limit for the test's studies, and the log their reports go to.
+// A script time limit for the test's studies, and the log their reports go to (studies made
+// while it lives are handed it).
 struct LimitedStudies
 {
     explicit LimitedStudies(double seconds)
     {
         setScriptingSetting(QStringLiteral("timeLimitSeconds"), seconds);
-        core.setLog(recordingLog(&records), nullptr);
+        studyServices().log = recordingLog(&records);
     }
+    ~LimitedStudies() { studyServices().log.reset(); }
 
     // The text of the log's one record when that is an error, else what the log holds.
     QString loneError() const
@@ -129,7 +144,6 @@ struct LimitedStudies
         return QStringLiteral("<%1 records: %2>").arg(records->records.size()).arg(records->messages().join('|'));
     }
 
-    AppCore core{nullptr};
     QSharedPointer<RecordingLogHandler> records;
 };
 
@@ -722,7 +736,8 @@ void tst_ScriptIndicatorPlot::topLevelRunsOnce()
         "var obj = { name: 'Once', curves: [{ title: 'loads' }],"
         "            exec: function () { debug('exec'); return [[loads]]; } };"
         "throw new Error('after obj');");
-    Study study = std::make_unique<ScriptIndicatorPlot>(QString(), program, new cxta::IndicatorAttributes, nullptr);
+    Study study =
+        std::make_unique<ScriptIndicatorPlot>(studyServices(), QString(), program, new cxta::IndicatorAttributes, nullptr);
     // What the top level said is on its way, not lost.
     QSignalSpy spy(study.get(), &ScriptIndicatorPlot::scriptOutput);
     // Placed as the file describes it; the error thrown after "obj" shows nothing, as ever.

@@ -69,7 +69,7 @@ private:
 
 void tst_ScriptPlotObject::init()
 {
-    m_study = std::make_unique<ScriptIndicatorPlot>(QString(), QStringLiteral("var obj = { curves: [] };"),
+    m_study = std::make_unique<ScriptIndicatorPlot>(AppServices(), QString(), QStringLiteral("var obj = { curves: [] };"),
                                                     new cxta::IndicatorAttributes, nullptr);
     m_study->setSamples(bars(100));
 }

@@ -323,6 +323,8 @@ AppServices AppCore::services()
     services.settingsFolder = settingsPath();
     services.capabilities = capabilities();
     services.colorScheme = [] { return AppCore::currentColorScheme(); };
+    // Made here when nobody asked for it yet, as it is for every other plain HTTP user.
+    services.network = networkAccessManager();
     if (AppCore *facade = core()) {
         services.settings = facade->m_settings;
         services.session = facade->m_session;

@@ -21,6 +21,7 @@ class ApplicationActions;
 class CandleStream;
 class IApplicationShell;
 class ITradingSession;
+class NetworkAccessManager;
 class OrvaneSettings;
 class QAbstractItemModel;
 class QObject;
@@ -59,6 +60,8 @@ struct AppServices
     // The price alerts (a PriceAlertModel; its library casts it back).
     QAbstractItemModel *priceAlerts = nullptr;
     QSharedPointer<kestal::Log> log;
+    // The manager shared by plain HTTP users (news feeds, account statements).
+    NetworkAccessManager *network = nullptr;
     ApplicationActions *actions = nullptr;
     // The application-wide colour scheme as it is now (it changes with the theme); empty
     // reads as the default scheme.

@@ -36,12 +36,12 @@ const char *nullWhenEmpty(const QByteArray &bytes)
 }
 } // namespace
 
-QForexConnect::QForexConnect(QSharedPointer<kestal::Log> log, QObject *parent)
+QForexConnect::QForexConnect(QSharedPointer<kestal::Log> log, const QString &settingsFolder, QObject *parent)
     : ITradingSession(parent), m_log(std::move(log))
 {
     qRegisterMetaType<QForexConnect *>("QForexConnect*");
     qRegisterMetaType<cxdata::session::SessionState>("cxdata::session::SessionState");
-    m_client = new SessionClient(m_log, this);
+    m_client = new SessionClient(m_log, settingsFolder, this);
     connect(m_client, &SessionClient::sessionStatusChanged, this,
             [this](IO2GSessionStatus::O2GSessionStatus status) { onSessionStatusChanged(status); });
     connect(m_client, &SessionClient::loginFailed, this, &ITradingSession::loginFailed);

@@ -45,7 +45,10 @@ class QForexConnect : public ITradingSession, public IAccountReports, public IBr
     Q_OBJECT
 
 public:
-    QForexConnect(QSharedPointer<kestal::Log> log, QObject *parent = nullptr);
+    // settingsFolder: the configuration folder the session client keeps the broker password's
+    // secret in (see SessionClient); empty means the platform's per-user folder.
+    QForexConnect(QSharedPointer<kestal::Log> log, const QString &settingsFolder = QString(),
+                  QObject *parent = nullptr);
     ~QForexConnect() override;
 
     // Process-wide settings of the broker library.

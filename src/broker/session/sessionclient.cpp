@@ -4,7 +4,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include "app/facade/appcore.h"
+#include "app/facade/userfolders.h"
 #include "app/security/credentialcipher.h"
 #include "broker/session/forexconnecttablemodel.h"
 #include "broker/session/pricehistorymanager.h"
@@ -18,15 +18,15 @@ namespace {
 
 // The broker password is encrypted under the installation's own random secret (kept beside
 // the settings, readable by the owner only), never under a constant built into the program.
-QString brokerPassphrase()
+QString brokerPassphrase(const QString &settingsFolder)
 {
-    return credentialPassphrase(AppCore::settingsPath());
+    return credentialPassphrase(settingsFolder.isEmpty() ? userfolders::defaultConfigFolder() : settingsFolder);
 }
 
 } // namespace
 
-SessionClient::SessionClient(QSharedPointer<kestal::Log> log, QObject *parent)
-    : QObject(parent), m_log(std::move(log))
+SessionClient::SessionClient(QSharedPointer<kestal::Log> log, const QString &settingsFolder, QObject *parent)
+    : QObject(parent), m_log(std::move(log)), m_settingsFolder(settingsFolder)
 {
     registerSessionListenerMetaTypes();
 
@@ -105,7 +105,7 @@ double SessionClient::serverTimeOle() const
 
 QByteArray SessionClient::encryptPassword(const QByteArray &password)
 {
-    const QString passphrase = brokerPassphrase();
+    const QString passphrase = brokerPassphrase(m_settingsFolder);
     if (passphrase.isEmpty())
         return QByteArray();
     return encryptWithPassphraseAsync(password, passphrase);
@@ -118,7 +118,7 @@ QByteArray SessionClient::decryptPassword(const QByteArray &storedText)
 
 QByteArray SessionClient::decryptForLogin(const QByteArray &storedText, bool *fromBase64)
 {
-    const QString passphrase = brokerPassphrase();
+    const QString passphrase = brokerPassphrase(m_settingsFolder);
     QByteArray plain;
     if (!passphrase.isEmpty() && !storedText.isEmpty())
         plain = decryptWithPassphraseAsync(storedText, passphrase);

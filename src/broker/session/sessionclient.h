@@ -39,7 +39,10 @@ class SessionClient : public QObject, public GuardedSession
     Q_PROPERTY(QString databaseName READ databaseName WRITE setDatabaseName NOTIFY databaseNameChanged)
 
 public:
-    SessionClient(QSharedPointer<kestal::Log> log, QObject *parent = nullptr);
+    // settingsFolder: the configuration folder whose installation secret the broker password
+    // is stored under; empty means the platform's per-user folder, as in AppServices.
+    SessionClient(QSharedPointer<kestal::Log> log, const QString &settingsFolder = QString(),
+                  QObject *parent = nullptr);
     ~SessionClient() override;
 
     // The session with one reference for the caller.
@@ -98,6 +101,7 @@ private:
     void migrateStoredPassword();
 
     QSharedPointer<kestal::Log> m_log;
+    const QString m_settingsFolder;
     O2G2Ptr<IO2GSession> m_session;
     O2G2Ptr<IO2GTableManager> m_tableManager;
     corvexa::forexconnect::ResponseManager *m_responseManager = nullptr;

@@ -33,7 +33,7 @@ void tst_ScriptConsoleScreenshot::initTestCase()
 void tst_ScriptConsoleScreenshot::exampleRunOnAScriptedBroker()
 {
     ScriptedBroker broker;
-    ScriptEngineConsole console;
+    ScriptEngineConsole console{AppServices()};
     console.setForexConnect(broker.facade.get());
     broker.login();
     console.resize(1280, 540);

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
+#include "app/facade/appservices.h"
 #include "scripting/celleditorwidget.h"
 #include "scripting/qjsedit.h"
 #include "scripting/qtasheetwidget.h"
@@ -38,7 +39,7 @@ void tst_SpreadsheetScreenshot::positionSheet()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    QTASheetWidget window;
+    QTASheetWidget window{AppServices()};
     window.resize(1200, 560);
     window.sheetEditor()->setText(QStringLiteral("// Sum of the numbers in a list of cell values\n"
                                                  "function total(values) {\n"

@@ -11,7 +11,7 @@
 #include <QGuiApplication>
 #include <QTextEdit>
 
-#include "app/facade/appcore.h"
+#include "app/facade/appservices.h"
 #include "chart/qtachartchart.h"
 #include "plot/indicatorplot.h"
 #include "scripting/qjsedit.h"
@@ -59,14 +59,13 @@ void tst_StudyEditorScreenshot::momentumStudyOnItsChart()
 {
     streamtest::CandleStreamRig rig(fx::DataFeed("FXCM"), streamtest::fxcmAttributes());
     rig.feed.setSymbolAttributes(QStringLiteral("EUR/USD"), streamtest::fxcmAttributes());
-    QObject controller;
-    AppCore core(&controller);
-    core.setMediators(&rig.mediator, nullptr, nullptr);
+    AppServices services;
+    services.priceHistory = &rig.mediator;
     // The program reads its scheme from the settings at start; the chart and the study
     // share it.
-    AppCore::setCurrentColorScheme(ChartColorScheme(0));
+    services.colorScheme = [] { return ChartColorScheme(0); };
 
-    ScriptIndicatorEditor editor(nullptr);
+    ScriptIndicatorEditor editor(services, nullptr);
     editor.resize(1400, 700);
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
