@@ -2,9 +2,9 @@
 
 // What the program's session can do. A window asks these, never which broker it is: the
 // session answers them (ITradingSession::capabilities), the composition root hands the
-// program session's answer to the application core once, and every window reads it there
-// (AppCore::capabilities). A window that needs a new distinction adds a flag here and the
-// sessions answer it; nothing below the root names a broker type.
+// program session's answer to the application core once, and every window reads it from the
+// services it is handed (AppServices::capabilities). A window that needs a new distinction
+// adds a flag here and the sessions answer it; nothing below the root names a broker type.
 //
 // Kept apart from the broker widget factory's capability flags on purpose: those three values
 // (trade, order stop and order limit editing) are the factory's own and fixed in its slot 6.

@@ -29,7 +29,7 @@ public:
     virtual bool isTablesLoaded() const = 0;
 
     // What the session can do; the composition root hands the program session's answer to
-    // the windows (AppCore::capabilities). A session that names none can do nothing special.
+    // the windows (AppServices::capabilities). A session that names none can do nothing special.
     virtual cxdata::BrokerCapabilities capabilities() const { return {}; }
 
     // The symbols a chart or an alert may pick, and the column that names them; null while

@@ -3,9 +3,9 @@
 // The application core's face to the code below the composition root. The composition root
 // makes one AppCore as the controller's first child and hands it every long-lived service it
 // wires, and nobody below it names the controller, so no library depends on the root. The
-// libraries the library check lists take their services in their constructors instead
-// (AppServices, which services() gathers here) and never read these statics; the others still
-// ask the statics, and hand services() on where they build a class of those libraries.
+// libraries take their services in their constructors instead (AppServices, which services()
+// gathers here) and never read these statics (the library check refuses it): the statics are
+// the composition root's, which hands services() to the windows it builds.
 //
 // Two kinds of state live here. The per-user folders, the broker type and the session's
 // capabilities, the notification flag, the sound table and player, the colour scheme and the

@@ -3,8 +3,8 @@
 // The long-lived services a window or a study uses, handed to it in its constructor so that
 // a reader sees there what a class depends on and a test builds it with the services its case
 // needs instead of setting process-wide values. The composition root wires the services into
-// the AppCore facade; AppCore::services() gathers them into one of these for the libraries
-// that still reach the facade and hand it on. Plain pointers: the services outlive every
+// the AppCore facade; AppCore::services() gathers them into one of these for the windows the
+// root builds, which hand theirs on. Plain pointers: the services outlive every
 // window, and a missing one reads as null (an empty capability set, no log).
 
 #include <QSharedPointer>

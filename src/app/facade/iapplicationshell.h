@@ -5,8 +5,8 @@
 // shares, one more main window, and the list of main windows. They reach it through the
 // AppServices they are handed, so a test gives them a small fake (or none) instead of a
 // facade and its process-wide values. The composition root's facade implements it over its
-// own state; AppCore's statics of the same names stay for the root and for the libraries that
-// still read them. A QObject only for themeChanged(), which a new chart connects to.
+// own state; AppCore's statics of the same names stay for the root. A QObject only for
+// themeChanged(), which a new chart connects to.
 
 #include <QList>
 #include <QObject>
