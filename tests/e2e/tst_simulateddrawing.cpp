@@ -326,7 +326,14 @@ void tst_simulateddrawing::menuAndCrossFollowThePointer()
     const QRect tile = m_tiles.first();
     const QRect pane = e2e::plotArea(tile);
     moveMouseAway();
-    QImage reference = m_desktop.grab();
+    // Live prices would move the last bars and rescale the panes between the picture the trend
+    // line is found on and the click (on a busy machine the click then missed the line and
+    // opened the chart's own menu), and while the pointer travels, which the comparison below
+    // would read as a cross left behind: the exchange holds its prices for these few seconds
+    // (too short for the program's silence watch). The pictures are of the chart standing still.
+    QVERIFY(m_desktop.exchange().setSilent(QStringLiteral("gdax"), true));
+    QImage reference = m_desktop.steadyPicture(tile);
+    QVERIFY2(!reference.isNull(), "the chart did not stand still");
 
     // The trend line is the only drawing in the left part of the price pane.
     QPoint onTrend(-1, -1);
@@ -343,11 +350,6 @@ void tst_simulateddrawing::menuAndCrossFollowThePointer()
     QVERIFY2(m_desktop.contextMenu(onTrend, {QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Return")}),
              "the trend line's menu did not open or close");
     moveMouseAway();
-    // Live prices would move the last bars and rescale the panes while the pointer travels,
-    // which the comparison would read as a cross left behind: the exchange holds its prices
-    // for these few seconds (too short for the program's silence watch). The reference is the
-    // chart once it stands still.
-    QVERIFY(m_desktop.exchange().setSilent(QStringLiteral("gdax"), true));
     reference = m_desktop.steadyPicture(tile);
     QVERIFY2(!reference.isNull(), "the chart did not stand still");
 
