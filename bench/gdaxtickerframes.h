@@ -21,7 +21,10 @@ inline QVector<QString> gdaxTickerFrames(int count)
     const QStringList &products = gdaxBenchProducts();
     QVector<QString> frames;
     frames.reserve(count);
-    const QDateTime start(QDate(2018, 1, 15), QTime(10, 0), Qt::UTC);
+    // Stamped around the clock, minutes before now: the feed takes a ticker's time only within
+    // a day of the clock (older frames would reach no chart), so fixed dates from the past
+    // would measure a path the program never runs with live prices.
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-600);
     for (int i = 0; i < count; ++i) {
         const QJsonObject ticker{
             {"type", "ticker"},

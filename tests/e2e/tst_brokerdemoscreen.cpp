@@ -73,11 +73,15 @@ void tst_brokerdemoscreen::chartsAndMarketsFillFromTheDemoBroker()
         return !later.isNull() && later.size() == shot.size() && e2e::changedPixels(shot, later, panel) > 20;
     }, testsupport::scaledMs(20000)));
 
-    // The charts follow the live prices: the right end of each price pane, where the live bar
-    // is drawn, changes as the demo broker moves. Only the canvas is watched, not the value
-    // axis, whose countdown under the last-price tag changes every second on its own. A move
-    // that shows may take a while on the hourly chart, so any change since the first picture
-    // counts, for each pane once.
+    // The charts follow the live prices: each price pane changes as the demo broker moves,
+    // with the pointer away and nothing else moving there. The whole pane is watched, down to
+    // its time axis: the live bar of the hourly chart may stand well left of the pane's right
+    // end and, on a falling chart, in the rows under the pane's share of the window, with its
+    // last-price tag held at the pane's bottom (a failed run's pictures: the close moved by
+    // two pixels there and nothing changed in the right fifth of the share). A move that shows
+    // may take a while on the hourly chart, so any change since the first picture counts, for
+    // each pane once.
+    const int belowShare = e2e::windowArea(shot).height() * 3 / 100;
     QVector<bool> followed(tiles.size(), false);
     const bool following = QTest::qWaitFor([&] {
         QTest::qWait(1000);
@@ -86,8 +90,7 @@ void tst_brokerdemoscreen::chartsAndMarketsFillFromTheDemoBroker()
             return false;
         for (int i = 0; i < tiles.size(); ++i) {
             const QRect &pane = tiles.at(i);
-            const QRect liveEnd(QPoint(pane.right() - pane.width() / 5, pane.top()), pane.bottomRight());
-            followed[i] = followed.at(i) || e2e::changedPixels(shot, later, liveEnd) > 3;
+            followed[i] = followed.at(i) || e2e::changedPixels(shot, later, pane.adjusted(0, 0, 0, belowShare)) > 3;
         }
         return !followed.contains(false);
     }, testsupport::scaledMs(120000));

@@ -326,13 +326,38 @@ void tst_simulateddrawing::menuAndCrossFollowThePointer()
     const QRect tile = m_tiles.first();
     const QRect pane = e2e::plotArea(tile);
     moveMouseAway();
-    QImage reference = m_desktop.grab();
+    // Live prices would move the last bars and rescale the panes between the picture the trend
+    // line is found on and the click, and while the pointer travels, which the comparison below
+    // would read as a cross left behind: the exchange holds its prices for these few seconds
+    // (too short for the program's silence watch). The pictures are of the chart standing still.
+    QVERIFY(m_desktop.exchange().setSilent(QStringLiteral("gdax"), true));
+    QImage reference = m_desktop.steadyPicture(tile);
+    QVERIFY2(!reference.isNull(), "the chart did not stand still");
 
-    // The trend line is the only drawing in the left part of the price pane.
+    // The trend line is the only drawing in the left part of the price pane, above the RSI
+    // pane: the first stroke pixel down a column of the whole tile may be the RSI curve's
+    // where a candle hides the trend line (the study's context menu brings nothing to the
+    // front). The RSI pane starts above its curve's highest pixel, and the trend line is
+    // steep: a pixel of its stroke has none two pixels beside it (the RSI pane's dashed level
+    // lines have) and one under it.
+    int studyTop = pane.bottom() + 1;
+    for (int y = pane.top(); y <= pane.bottom() && studyTop > pane.bottom(); ++y) {
+        for (int x = pane.left(); x <= pane.right(); ++x) {
+            if (studyPixel(reference.pixel(x, y))) {
+                studyTop = y;
+                break;
+            }
+        }
+    }
+    const auto stroke = [&reference](int x, int y) { return reference.valid(x, y) && drawingPixel(reference.pixel(x, y)); };
+    const auto onSteepLine = [&stroke](int x, int y) {
+        return stroke(x, y) && !stroke(x - 2, y) && !stroke(x + 2, y)
+            && (stroke(x - 1, y + 1) || stroke(x, y + 1) || stroke(x + 1, y + 1));
+    };
     QPoint onTrend(-1, -1);
     for (int x = pane.left() + pane.width() * 20 / 100; x < pane.left() + pane.width() * 35 / 100 && onTrend.x() < 0; ++x) {
-        for (int y = pane.top(); y <= pane.bottom(); ++y) {
-            if (drawingPixel(reference.pixel(x, y))) {
+        for (int y = pane.top(); y < studyTop; ++y) {
+            if (onSteepLine(x, y)) {
                 onTrend = QPoint(x, y);
                 break;
             }
@@ -343,11 +368,6 @@ void tst_simulateddrawing::menuAndCrossFollowThePointer()
     QVERIFY2(m_desktop.contextMenu(onTrend, {QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Return")}),
              "the trend line's menu did not open or close");
     moveMouseAway();
-    // Live prices would move the last bars and rescale the panes while the pointer travels,
-    // which the comparison would read as a cross left behind: the exchange holds its prices
-    // for these few seconds (too short for the program's silence watch). The reference is the
-    // chart once it stands still.
-    QVERIFY(m_desktop.exchange().setSilent(QStringLiteral("gdax"), true));
     reference = m_desktop.steadyPicture(tile);
     QVERIFY2(!reference.isNull(), "the chart did not stand still");
 
