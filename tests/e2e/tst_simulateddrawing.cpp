@@ -48,6 +48,60 @@ QVector<QPoint> pixelsOf(const QImage &shot, const QRect &tile, bool (*kind)(QRg
     return found;
 }
 
+// The pixels of lines among them: horizontal runs of 15 pixels or more (the levels), and the
+// rest where a connected group (pixels touching, diagonals included) is at least 25 pixels
+// wide or high (the trend line). The level labels' glyphs are smaller, also where one touches
+// its level's line; which labels show depends on the room between the levels (a label that
+// would cover another is left out) and on the value axis beside them, which a restart on a
+// grown history may change.
+QVector<QPoint> linePixels(const QVector<QPoint> &pixels, const QSize &size)
+{
+    const auto inside = [&size](int x, int y) { return x >= 0 && y >= 0 && x < size.width() && y < size.height(); };
+    // 0: no stroke; 1: a stroke not yet looked at; 2: taken.
+    QVector<char> state(size.width() * size.height(), 0);
+    for (const QPoint &p : pixels) {
+        if (inside(p.x(), p.y()))
+            state[p.y() * size.width() + p.x()] = 1;
+    }
+    QVector<QPoint> lines;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width();) {
+            int end = x;
+            while (end < size.width() && state[y * size.width() + end] != 0)
+                ++end;
+            if (end - x >= 15) {
+                for (int i = x; i < end; ++i) {
+                    state[y * size.width() + i] = 2;
+                    lines << QPoint(i, y);
+                }
+            }
+            x = end + 1;
+        }
+    }
+    for (const QPoint &seed : pixels) {
+        if (!inside(seed.x(), seed.y()) || state[seed.y() * size.width() + seed.x()] != 1)
+            continue;
+        QVector<QPoint> members{seed};
+        state[seed.y() * size.width() + seed.x()] = 2;
+        QRect extent(seed, seed);
+        for (int i = 0; i < members.size(); ++i) {
+            const QPoint m = members.at(i);
+            for (int y = m.y() - 1; y <= m.y() + 1; ++y) {
+                for (int x = m.x() - 1; x <= m.x() + 1; ++x) {
+                    if (!inside(x, y) || state[y * size.width() + x] != 1)
+                        continue;
+                    state[y * size.width() + x] = 2;
+                    members << QPoint(x, y);
+                    extent |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        if (extent.width() >= 25 || extent.height() >= 25)
+            lines += members;
+    }
+    return lines;
+}
+
 // The share (percent) of the first picture's pixels found again in the second (within a
 // pixel), at the best small shift: a new bar may move the time axis by a bar, and the last
 // bar, grown meanwhile, may stretch the price scale by a pixel or two.
@@ -450,8 +504,8 @@ void tst_simulateddrawing::nextStartShowsThemAgain()
         return;
     moveMouseAway();
 
-    // The study pane and the drawings are back in the left chart, where they were.
-    QVector<QPoint> before = pixelsOf(m_drawn, m_drawnTile, drawingPixel);
+    // The study pane and the drawings' lines are back in the left chart, where they were.
+    const QVector<QPoint> before = linePixels(pixelsOf(m_drawn, m_drawnTile, drawingPixel), m_drawnTile.size());
     QVector<QPoint> after;
     QPoint shift;
     int overlap = 0;
@@ -462,14 +516,14 @@ void tst_simulateddrawing::nextStartShowsThemAgain()
             return false;
         if (pixelsOf(shot, m_tiles.first(), studyPixel).size() < 100)
             return false;
-        after = pixelsOf(shot, m_tiles.first(), drawingPixel);
+        after = linePixels(pixelsOf(shot, m_tiles.first(), drawingPixel), m_drawnTile.size());
         overlap = overlapPercent(before, after, m_drawnTile.size(), &shift);
         return overlap >= 75;
     }, testsupport::scaledMs(20000));
     e2e::keepPicture(m_desktop.lastPicture(), back ? QStringLiteral("simulated-drawing-restored.png") : QStringLiteral("simulated-drawing-failed.png"));
-    QVERIFY2(back, qPrintable(QStringLiteral("%1 % of %2 stroke pixels found again (now %3), at a shift of (%4, %5)")
+    QVERIFY2(back, qPrintable(QStringLiteral("%1 % of %2 line pixels found again (now %3), at a shift of (%4, %5)")
                                   .arg(overlap).arg(before.size()).arg(after.size()).arg(shift.x()).arg(shift.y())));
-    qInfo("%d %% of the drawings' %d stroke pixels found again at a shift of (%d, %d)", overlap, int(before.size()),
+    qInfo("%d %% of the drawings' %d line pixels found again at a shift of (%d, %d)", overlap, int(before.size()),
           shift.x(), shift.y());
     QVERIFY(after.size() * 10 >= before.size() * 6 && after.size() * 10 <= before.size() * 16);
 }
