@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QtTest>
 
@@ -35,9 +36,26 @@ using e2e::BrokerDesktop;
 const QString kAccount = e2e::demoAccount();
 const QByteArray kEurUsd = e2e::kDemoEurUsd;
 constexpr double kPoint = e2e::kDemoEurUsdPip;
-// A walk that, from a minute to ten after the test's start, falls for a while within the
-// next two and a half minutes: the break even of a buy opened then stays on the losing side.
 constexpr quint64 kSeed = 2550;
+
+// EUR/USD at a sixth of its shipped volatility: its bid then stays under the ask a buy was
+// filled at (a spread of 0.8 pips) for minutes, so the break even of a buy opened now stays on
+// the losing side for as long as the menus take, also where every step takes several times
+// longer (the sanitizer build), which the shipped walk does not promise.
+bool calmEurUsd(QJsonObject *root)
+{
+    QJsonArray offers = root->value(QStringLiteral("offers")).toArray();
+    for (int i = 0; i < offers.size(); ++i) {
+        QJsonObject offer = offers.at(i).toObject();
+        if (offer.value(QStringLiteral("instrument")).toString() != QLatin1String("EUR/USD"))
+            continue;
+        offer.insert(QStringLiteral("volatility"), offer.value(QStringLiteral("volatility")).toDouble() / 6);
+        offers.replace(i, offer);
+        root->insert(QStringLiteral("offers"), offers);
+        return true;
+    }
+    return false;
+}
 
 QString text(double rate)
 {
@@ -104,7 +122,7 @@ void tst_brokerorderguards::initTestCase()
             QStringLiteral("Order.createTrueMarketOrder('EUR/USD', '%1', 1000, 'B', 0, 0);\nreturn 'long';\n").arg(kAccount);
         return writeScript(folder, QStringLiteral("zbounds.js"), bounds)
             && writeScript(folder, QStringLiteral("long.js"), longTrade) && BrokerDesktop::keepOneEmptyAccount(root)
-            && BrokerDesktop::fixTheWalk(root, kSeed);
+            && calmEurUsd(root) && BrokerDesktop::fixTheWalk(root, kSeed);
     };
     E2E_START_BROKER_DESKTOP(m_desktop, true, describe);
     QString why;
