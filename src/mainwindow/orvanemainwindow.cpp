@@ -1,9 +1,9 @@
 #include "mainwindow/orvanemainwindow.h"
 
 // Construction, the widget tree, the tables dock, the broker commands and the window's events.
-// The construction order matters: the form exists before anything touches an action, the
-// tables dock before the settings that show or hide it, and the status bar before the first
-// session state is shown.
+// The construction order matters: the form exists before the concerns are built and before
+// anything touches an action, the tables dock before the settings that show or hide it, and
+// the status bar before the first session state is shown.
 
 #include <QAction>
 #include <QActionGroup>
@@ -88,6 +88,7 @@ OrvaneMainWindow::OrvaneMainWindow(const AppServices &services, QForexConnect *f
     m_state.forexConnect = forexConnect;
     m_state.log.reset(new kestal::Log);
     m_state.autosaver = new Autosaver(this);
+    m_ui->setupUi(this);
     m_docks = new MainWindowDocks(m_state, this);
     m_status = new MainWindowStatusBar(m_state, this);
     m_studies = new MainWindowStudies(m_state, this);
@@ -103,7 +104,6 @@ OrvaneMainWindow::OrvaneMainWindow(const AppServices &services, QForexConnect *f
     qRegisterMetaType<QVector<fx::ChartSymbol>>("QVector<fx::ChartSymbol>");
     qRegisterMetaType<QWidget *>("QWidget*");
 
-    m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(applicationTitle());
     setWindowIcon(QIcon(QStringLiteral(":/icons/orvane.png")));
