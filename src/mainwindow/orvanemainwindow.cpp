@@ -73,6 +73,18 @@ bool isCrypto(const AppServices &services)
 {
     return services.capabilities.testFlag(cxdata::BrokerCapability::QuotesOnly);
 }
+
+// Each concern is handed the entries of the form it works on, and nothing else of it.
+MainWindowStatusBar::Form statusBarForm(const Ui_OrvaneMainWindow &ui)
+{
+    MainWindowStatusBar::Form form;
+    form.actionLogin = ui.actionLogin;
+    form.actionLogout = ui.actionLogout;
+    form.actionChange_Password = ui.actionChange_Password;
+    form.actionLayoutLock = ui.actionLayoutLock;
+    form.actionScreenMode = ui.actionScreenMode;
+    return form;
+}
 } // namespace
 
 OrvaneMainWindow::OrvaneMainWindow(const AppServices &services, QForexConnect *forexConnect, QWidget *parent)
@@ -90,7 +102,7 @@ OrvaneMainWindow::OrvaneMainWindow(const AppServices &services, QForexConnect *f
     m_state.autosaver = new Autosaver(this);
     m_ui->setupUi(this);
     m_docks = new MainWindowDocks(m_state, this);
-    m_status = new MainWindowStatusBar(m_state, this);
+    m_status = new MainWindowStatusBar(m_state, statusBarForm(*m_ui), this);
     m_studies = new MainWindowStudies(m_state, this);
     m_templates = new MainWindowTemplates(m_state, m_studies, this);
     m_documents = new MainWindowDocuments(m_state, m_docks, this);
