@@ -1,9 +1,10 @@
 #include "mainwindow/orvanemainwindow.h"
 
 // Construction, the widget tree, the tables dock, the broker commands and the window's events.
-// The construction order matters: the form exists before the concerns are built and before
-// anything touches an action, the tables dock before the settings that show or hide it, and
-// the status bar before the first session state is shown.
+// The construction order matters: the form exists before the concerns are built, since each
+// is handed its own actions and menus of it, and before anything touches an action; the tables
+// dock before the settings that show or hide it, and the status bar before the first session
+// state is shown.
 
 #include <QAction>
 #include <QActionGroup>
@@ -85,6 +86,81 @@ MainWindowStatusBar::Form statusBarForm(const Ui_OrvaneMainWindow &ui)
     form.actionScreenMode = ui.actionScreenMode;
     return form;
 }
+
+MainWindowStudies::Form studiesForm(const Ui_OrvaneMainWindow &ui)
+{
+    MainWindowStudies::Form form;
+    form.menuIndicators = ui.menuIndicators;
+    form.menuCustomStudies = ui.menuCustomStudies;
+    form.menuScripts = ui.menuScripts;
+    form.actionRun_Script = ui.actionRun_Script;
+    return form;
+}
+
+MainWindowTemplates::Form templatesForm(const Ui_OrvaneMainWindow &ui)
+{
+    MainWindowTemplates::Form form;
+    form.menuStudyTemplate = ui.menuStudyTemplate;
+    form.actionSave_Template = ui.actionSave_Template;
+    form.actionLoad_Template = ui.actionLoad_Template;
+    return form;
+}
+
+MainWindowDocuments::Form documentsForm(const Ui_OrvaneMainWindow &ui)
+{
+    MainWindowDocuments::Form form;
+    form.actionTiled = ui.actionTiled;
+    return form;
+}
+
+MainWindowWorkspaces::Form workspacesForm(const Ui_OrvaneMainWindow &ui)
+{
+    MainWindowWorkspaces::Form form;
+    form.menuWorkspaces = ui.menuWorkspaces;
+    form.actionWorkspaceRevert = ui.actionWorkspaceRevert;
+    return form;
+}
+
+MainWindowViews::Form viewsForm(const Ui_OrvaneMainWindow &ui)
+{
+    MainWindowViews::Form form;
+    form.actionFullScreen = ui.actionFullScreen;
+    form.actionMarkets = ui.actionMarkets;
+    form.actionTables = ui.actionTables;
+    form.actionShow_Toolbar = ui.actionShow_Toolbar;
+    form.actionShow_Format_Bar = ui.actionShow_Format_Bar;
+    form.menuWindow = ui.menuWindow;
+    form.actionShowDataWindow = ui.actionShowDataWindow;
+    form.actionShowOutliner = ui.actionShowOutliner;
+    form.menuWorkspaces = ui.menuWorkspaces;
+    form.actionWorkspacePrevious = ui.actionWorkspacePrevious;
+    form.actionWorkspaceNext = ui.actionWorkspaceNext;
+    form.actionWorkspaceRevert = ui.actionWorkspaceRevert;
+    form.actionWorkspaceNew = ui.actionWorkspaceNew;
+    form.actionManageWorkspaces = ui.actionManageWorkspaces;
+    return form;
+}
+
+MainWindowDrawing::Form drawingForm(const Ui_OrvaneMainWindow &ui)
+{
+    MainWindowDrawing::Form form;
+    form.actionHandTool = ui.actionHandTool;
+    return form;
+}
+
+MainWindowMenus::Form menusForm(const Ui_OrvaneMainWindow &ui)
+{
+    MainWindowMenus::Form form;
+    form.actionCut = ui.actionCut;
+    form.actionCopy = ui.actionCopy;
+    form.actionPaste = ui.actionPaste;
+    form.actionDelete = ui.actionDelete;
+    form.actionSelectAll = ui.actionSelectAll;
+    form.actionDuplicate = ui.actionDuplicate;
+    form.actionDeselect = ui.actionDeselect;
+    form.menuInterval = ui.menuInterval;
+    return form;
+}
 } // namespace
 
 OrvaneMainWindow::OrvaneMainWindow(const AppServices &services, QForexConnect *forexConnect, QWidget *parent)
@@ -96,21 +172,20 @@ OrvaneMainWindow::OrvaneMainWindow(const AppServices &services, QForexConnect *f
 {
     m_state.services = services;
     m_state.window = this;
-    m_state.ui = m_ui;
     m_state.forexConnect = forexConnect;
     m_state.log.reset(new kestal::Log);
     m_state.autosaver = new Autosaver(this);
     m_ui->setupUi(this);
     m_docks = new MainWindowDocks(m_state, this);
     m_status = new MainWindowStatusBar(m_state, statusBarForm(*m_ui), this);
-    m_studies = new MainWindowStudies(m_state, this);
-    m_templates = new MainWindowTemplates(m_state, m_studies, this);
-    m_documents = new MainWindowDocuments(m_state, m_docks, this);
-    m_workspaces = new MainWindowWorkspaces(m_state, m_documents, m_templates, this);
+    m_studies = new MainWindowStudies(m_state, studiesForm(*m_ui), this);
+    m_templates = new MainWindowTemplates(m_state, templatesForm(*m_ui), m_studies, this);
+    m_documents = new MainWindowDocuments(m_state, documentsForm(*m_ui), m_docks, this);
+    m_workspaces = new MainWindowWorkspaces(m_state, workspacesForm(*m_ui), m_documents, m_templates, this);
     m_print = new MainWindowPrint(m_state, m_workspaces, this);
-    m_views = new MainWindowViews(m_state, m_workspaces, this);
-    m_drawing = new MainWindowDrawing(m_state, this);
-    m_menus = new MainWindowMenus(m_state, m_drawing, this);
+    m_views = new MainWindowViews(m_state, viewsForm(*m_ui), m_workspaces, this);
+    m_drawing = new MainWindowDrawing(m_state, drawingForm(*m_ui), this);
+    m_menus = new MainWindowMenus(m_state, menusForm(*m_ui), m_drawing, this);
     connectConcerns();
     qRegisterMetaType<fx::ChartSymbol>("fx::ChartSymbol");
     qRegisterMetaType<QVector<fx::ChartSymbol>>("QVector<fx::ChartSymbol>");

@@ -11,8 +11,9 @@
 // The window keeps its slots, its construction, its widget tree and events. The work of each
 // concern is a class the window owns (documents, views, workspaces, templates, studies and
 // scripts, drawing commands, menus, status bar, printing, docks); each keeps its own state, is
-// handed the few things the concerns share (MainWindowState) and the other concerns it calls
-// in its constructor, and tells the window what to show through its signals. The window's
+// handed in its constructor the few things the concerns share (MainWindowState), the actions
+// and menus of the form it works on (its Form) and the other concerns it calls, and tells the
+// window what to show through its signals. The window alone holds the whole form. The window's
 // slots of a concern forward to it.
 
 #include <QBrush>
