@@ -6,7 +6,8 @@
 // autosaver and the tool group. The form is not shared: each concern is handed the few actions
 // and menus of it that it works on, so what a concern can touch of the window reads from its
 // constructor. The window fills this as it builds itself (the area exists once the widget
-// tree is built, so a concern reads it when it acts, never when it is made). A test fills one
+// tree is built, so a concern reads it when it acts, never when it is made) and reads the
+// broker facade and the area from here too, so each is kept in one place. A test fills one
 // around a bare QMainWindow, with the services its case needs, hands the concern it tries the
 // few actions and menus that concern takes, and needs no whole window.
 
