@@ -17,7 +17,6 @@
 #include "chart/qtachartchart.h"
 #include "mainwindow/mainwindowdocks.h"
 #include "mainwindow/mainwindowstate.h"
-#include "mainwindow/orvanemainwindowform.h"
 #include "marketdata/itradingsession.h"
 #include "marketdata/pricehistorymediator.h"
 #include "news/rssfeedreaderwindow.h"
@@ -65,9 +64,11 @@ void showTopLevel(QWidget *widget)
 }
 } // namespace
 
-MainWindowDocuments::MainWindowDocuments(MainWindowState &state, MainWindowDocks *docks, QObject *parent)
+MainWindowDocuments::MainWindowDocuments(MainWindowState &state, const Form &form, MainWindowDocks *docks,
+                                         QObject *parent)
     : QObject(parent),
       m_state(state),
+      m_form(form),
       m_docks(docks)
 {
 }
@@ -120,7 +121,7 @@ void MainWindowDocuments::createDefaultCharts()
     const QString symbol = defaultSymbolForFeed(defaultDataFeed(m_state.services).name());
     for (const char *interval : {"H1", "m5", "m15"})
         createChart(symbol, QString::fromLatin1(interval), 1, 0);
-    m_state.ui->actionTiled->trigger();
+    m_form.actionTiled->trigger();
 }
 
 void MainWindowDocuments::newChart()

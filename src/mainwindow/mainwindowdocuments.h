@@ -7,7 +7,8 @@
 // every document hears every announcement, its own included, and acts only on its own
 // channel. The window owns one of these and forwards its document slots here. The hub is the
 // window's: each new link and chart is announced, and the window wires it to its signals and to
-// the drawing commands.
+// the drawing commands. Of the form it is handed only the Tile command, which arranges the
+// default charts.
 
 #include <QObject>
 #include <QString>
@@ -30,8 +31,14 @@ class MainWindowDocuments : public QObject
     Q_OBJECT
 
 public:
+    // The entries of the window's form this concern uses, named as in the form, which owns them.
+    struct Form
+    {
+        QAction *actionTiled = nullptr;
+    };
+
     // Charts and tickets hand their entry orders to the docks' markets panel.
-    MainWindowDocuments(MainWindowState &state, MainWindowDocks *docks, QObject *parent = nullptr);
+    MainWindowDocuments(MainWindowState &state, const Form &form, MainWindowDocks *docks, QObject *parent = nullptr);
 
     // The chart of the active pane, or null.
     QTAChartChart *activeChart() const;
@@ -86,5 +93,6 @@ signals:
 
 private:
     MainWindowState &m_state;
+    Form m_form;
     MainWindowDocks *m_docks;
 };

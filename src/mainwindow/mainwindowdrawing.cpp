@@ -30,7 +30,6 @@
 #include "drawings/plotitemeditor.h"
 #include "mainwindow/mainwindowstate.h"
 #include "mainwindow/mainwindowtext.h"
-#include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/selectedplot.h"
 #include "studies/stylepreset.h"
 #include "plot/drawingtypes.h"
@@ -46,9 +45,10 @@ namespace {
 constexpr qint64 kMaxStylePresetBytes = 64 * 1024;
 } // namespace
 
-MainWindowDrawing::MainWindowDrawing(MainWindowState &state, QObject *parent)
+MainWindowDrawing::MainWindowDrawing(MainWindowState &state, const Form &form, QObject *parent)
     : QObject(parent),
-      m_state(state)
+      m_state(state),
+      m_form(form)
 {
 }
 
@@ -114,7 +114,7 @@ void MainWindowDrawing::createDrawing()
     }
     OrvaneSettings *settings = m_state.services.settings;
     if (!settings || !settings->stayInDrawingMode())
-        m_state.ui->actionHandTool->trigger();
+        m_form.actionHandTool->trigger();
 }
 
 int MainWindowDrawing::drawingRequestOptions(int drawingType) const

@@ -6,7 +6,8 @@
 // presets. A preset's name becomes a file only through presetFilePath, which keeps it inside
 // the presets folder whatever was typed. The window owns one of these and forwards its
 // drawing slots here. The format bar's drawing controls are kept here: the window builds them
-// (they call its slots) and the menus read them to show what the selection is.
+// (they call its slots) and the menus read them to show what the selection is. Of the form it
+// is handed only the hand tool, taken again once a drawing is made.
 
 #include <QBrush>
 #include <QHash>
@@ -53,7 +54,13 @@ class MainWindowDrawing : public QObject
     Q_OBJECT
 
 public:
-    explicit MainWindowDrawing(MainWindowState &state, QObject *parent = nullptr);
+    // The entries of the window's form this concern uses, named as in the form, which owns them.
+    struct Form
+    {
+        QAction *actionHandTool = nullptr;
+    };
+
+    MainWindowDrawing(MainWindowState &state, const Form &form, QObject *parent = nullptr);
 
     FormatBarControls &controls() { return m_controls; }
     const FormatBarControls &controls() const { return m_controls; }
@@ -91,6 +98,7 @@ private:
     void applyStylePreset(const StylePreset &preset, const QString &name);
 
     MainWindowState &m_state;
+    Form m_form;
     FormatBarControls m_controls;
     QHash<const QAction *, int> m_toolTypes;
     // The base name of the style preset loaded last; the name proposed when saving.

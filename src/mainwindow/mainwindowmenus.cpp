@@ -32,7 +32,6 @@
 #include "mainwindow/mainwindowstate.h"
 #include "mainwindow/mainwindowtext.h"
 #include "mainwindow/menufromfolders.h"
-#include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/selectedplot.h"
 #include "plot/candleplot.h"
 #include "plot/indicatorplot.h"
@@ -106,9 +105,10 @@ void moveInStack(QTAChartPlot *pane, StackMove move)
 }
 } // namespace
 
-MainWindowMenus::MainWindowMenus(MainWindowState &state, MainWindowDrawing *drawing, QObject *parent)
+MainWindowMenus::MainWindowMenus(MainWindowState &state, const Form &form, MainWindowDrawing *drawing, QObject *parent)
     : QObject(parent),
       m_state(state),
+      m_form(form),
       m_drawing(drawing)
 {
 }
@@ -128,7 +128,7 @@ void MainWindowMenus::setupIntervalMenu()
         return;
     for (QAction *action : m_intervalGroup->actions())
         m_intervalGroup->removeAction(action);
-    QMenu *menu = m_state.ui->menuInterval;
+    QMenu *menu = m_form.menuInterval;
     menu->clear();
 
     const auto addEntry = [this](QMenu *target, const QString &code) {
@@ -184,13 +184,13 @@ void MainWindowMenus::aboutToShowEditMenu()
             selectionFound = plot->plotItemEditor() && plot->plotItemEditor()->hasSelection();
         }
     }
-    m_state.ui->actionCut->setEnabled(selectionFound);
-    m_state.ui->actionCopy->setEnabled(selectionFound);
-    m_state.ui->actionPaste->setEnabled(plotFound);
-    m_state.ui->actionDelete->setEnabled(selectionFound);
-    m_state.ui->actionSelectAll->setEnabled(plotFound);
-    m_state.ui->actionDuplicate->setEnabled(selectionFound);
-    m_state.ui->actionDeselect->setEnabled(selectionFound);
+    m_form.actionCut->setEnabled(selectionFound);
+    m_form.actionCopy->setEnabled(selectionFound);
+    m_form.actionPaste->setEnabled(plotFound);
+    m_form.actionDelete->setEnabled(selectionFound);
+    m_form.actionSelectAll->setEnabled(plotFound);
+    m_form.actionDuplicate->setEnabled(selectionFound);
+    m_form.actionDeselect->setEnabled(selectionFound);
 }
 
 void MainWindowMenus::aboutToShowStylePresetMenu()

@@ -5,13 +5,16 @@
 // has to follow every change of the active pane or of a chart's selection. The format bar's
 // drawing controls appear only where they mean something for the tool or the selected
 // drawing. The window owns one of these and forwards its menu slots here; the format bar's
-// controls are the drawing concern's, the Interval menu's group is this one's.
+// controls are the drawing concern's, the Interval menu's group is this one's. Of the form it
+// is handed the Edit menu's commands it enables and the Interval menu it fills.
 
 #include <QObject>
 #include <QString>
 
 class MainWindowDrawing;
+class QAction;
 class QActionGroup;
+class QMenu;
 class QTAChartChart;
 struct MainWindowState;
 
@@ -20,7 +23,21 @@ class MainWindowMenus : public QObject
     Q_OBJECT
 
 public:
-    MainWindowMenus(MainWindowState &state, MainWindowDrawing *drawing, QObject *parent = nullptr);
+    // The entries of the window's form this concern uses, named as in the form, which owns them.
+    struct Form
+    {
+        // Enabled for the active chart's plot or for a selection on it.
+        QAction *actionCut = nullptr;
+        QAction *actionCopy = nullptr;
+        QAction *actionPaste = nullptr;
+        QAction *actionDelete = nullptr;
+        QAction *actionSelectAll = nullptr;
+        QAction *actionDuplicate = nullptr;
+        QAction *actionDeselect = nullptr;
+        QMenu *menuInterval = nullptr;
+    };
+
+    MainWindowMenus(MainWindowState &state, const Form &form, MainWindowDrawing *drawing, QObject *parent = nullptr);
 
     // The exclusive group of the Interval menu's entries, made once; the window follows it.
     QActionGroup *createIntervalGroup();
@@ -45,6 +62,7 @@ public:
 
 private:
     MainWindowState &m_state;
+    Form m_form;
     MainWindowDrawing *m_drawing;
     QActionGroup *m_intervalGroup = nullptr;
 };

@@ -2,11 +2,14 @@
 
 // What the concerns of one main window share. Each concern keeps its own state; only what
 // several of them read lives here: the application's services the window was handed, the
-// window as the parent of their dialogs, the form, the broker facade, the log, the sub-window
-// area, the autosaver and the tool group. The window fills it as it builds itself (the area
-// exists once the widget tree is built, so a concern reads it when it acts, never when it is
-// made). A test fills one around a bare QMainWindow and the form, with the services its case
-// needs, and tries a concern without a whole window.
+// window as the parent of their dialogs, the broker facade, the log, the sub-window area, the
+// autosaver and the tool group. The form is not shared: each concern is handed the few actions
+// and menus of it that it works on, so what a concern can touch of the window reads from its
+// constructor. The window fills this as it builds itself (the area exists once the widget
+// tree is built, so a concern reads it when it acts, never when it is made) and reads the
+// broker facade and the area from here too, so each is kept in one place. A test fills one
+// around a bare QMainWindow, with the services its case needs, hands the concern it tries the
+// few actions and menus that concern takes, and needs no whole window.
 
 #include <QSharedPointer>
 #include <QString>
@@ -18,7 +21,6 @@ class QActionGroup;
 class QForexConnect;
 class QMainWindow;
 class QTAChartChart;
-class Ui_OrvaneMainWindow;
 class WorkspaceWidget;
 
 namespace kestal {
@@ -32,7 +34,6 @@ struct MainWindowState
     AppServices services;
     // The top-level window: the parent of dialogs, with its status bar and window state.
     QMainWindow *window = nullptr;
-    Ui_OrvaneMainWindow *ui = nullptr;
     // Null where the build or the start has no broker.
     QForexConnect *forexConnect = nullptr;
     QSharedPointer<kestal::Log> log;

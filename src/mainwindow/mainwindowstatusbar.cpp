@@ -18,7 +18,6 @@
 #include "core/clock.h"
 #include "mainwindow/mainwindowstate.h"
 #include "mainwindow/mainwindowtext.h"
-#include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/spacerwidget.h"
 #include "marketdata/bestbidoffertablemodel.h"
 #include "marketdata/pricehistorymediator.h"
@@ -33,9 +32,10 @@ qint64 nowMSecs()
 }
 } // namespace
 
-MainWindowStatusBar::MainWindowStatusBar(MainWindowState &state, QObject *parent)
+MainWindowStatusBar::MainWindowStatusBar(MainWindowState &state, const Form &form, QObject *parent)
     : QObject(parent),
-      m_state(state)
+      m_state(state),
+      m_form(form)
 {
 }
 
@@ -91,7 +91,7 @@ void MainWindowStatusBar::setup(BestBidOfferTableModel *quoteBoard)
     if (quoteBoard)
         quoteBar->setQuoteBoard(quoteBoard);
 
-    for (QAction *action : {m_state.ui->actionLayoutLock, m_state.ui->actionScreenMode}) {
+    for (QAction *action : {m_form.actionLayoutLock, m_form.actionScreenMode}) {
         auto *button = new QToolButton;
         button->setDefaultAction(action);
         bar->addPermanentWidget(button);
@@ -133,11 +133,10 @@ void MainWindowStatusBar::clearLater(int msecs)
 void MainWindowStatusBar::sessionStatusChanged(cxdata::session::SessionState status)
 {
     const ConnectionStatusInfo info = StatusLine::lookup(int(status));
-    Ui_OrvaneMainWindow *ui = m_state.ui;
     if (info.loginEnabled >= 0) {
-        ui->actionLogin->setEnabled(info.loginEnabled == 1);
-        ui->actionLogout->setEnabled(info.loginEnabled == 0);
-        ui->actionChange_Password->setEnabled(info.loginEnabled == 0);
+        m_form.actionLogin->setEnabled(info.loginEnabled == 1);
+        m_form.actionLogout->setEnabled(info.loginEnabled == 0);
+        m_form.actionChange_Password->setEnabled(info.loginEnabled == 0);
     }
     showMessage(info.text, QString());
     m_statusLabel->setText(QStringLiteral("<u>%1</u>").arg(info.text));

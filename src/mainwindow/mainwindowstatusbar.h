@@ -4,7 +4,9 @@
 // alerts, and the broker's server time. Every clear runs on the process clock, so a test
 // moves through the 8-second waits and minute boundaries without sleeping; the timing rules
 // themselves are StatusLine's. The window owns one of these and forwards its status slots
-// here; the quote bar's requests are the window's to answer, so it wires them.
+// here; the quote bar's requests are the window's to answer, so it wires them. Of the form it
+// is handed only the login actions it follows the session with and the two actions it shows
+// as buttons on the bar.
 
 #include <QDateTime>
 #include <QObject>
@@ -16,6 +18,7 @@
 
 class BestBidOfferTableModel;
 class PriceAlertEvent;
+class QAction;
 class QLabel;
 class QuoteBar;
 struct MainWindowState;
@@ -29,7 +32,19 @@ class MainWindowStatusBar : public QObject
     Q_OBJECT
 
 public:
-    explicit MainWindowStatusBar(MainWindowState &state, QObject *parent = nullptr);
+    // The entries of the window's form this concern uses, named as in the form, which owns them.
+    struct Form
+    {
+        // Enabled as the session allows a login or a logout.
+        QAction *actionLogin = nullptr;
+        QAction *actionLogout = nullptr;
+        QAction *actionChange_Password = nullptr;
+        // Buttons at the bar's right end.
+        QAction *actionLayoutLock = nullptr;
+        QAction *actionScreenMode = nullptr;
+    };
+
+    MainWindowStatusBar(MainWindowState &state, const Form &form, QObject *parent = nullptr);
 
     // Fills the window's status bar: look, labels, quote bar and the two window buttons. The
     // quote bar quotes the other feeds from the board (when there is one).
@@ -67,6 +82,7 @@ private:
     void tellHeld();
 
     MainWindowState &m_state;
+    Form m_form;
     QLabel *m_statusLabel = nullptr;
     QLabel *m_serverTimeLabel = nullptr;
     QuoteBar *m_quoteBar = nullptr;

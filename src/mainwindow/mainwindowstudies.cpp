@@ -22,7 +22,6 @@
 #include "mainwindow/mainwindowstate.h"
 #include "mainwindow/mainwindowtext.h"
 #include "mainwindow/menufromfolders.h"
-#include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/selectedplot.h"
 #include "mainwindow/senderaction.h"
 #include "scripting/scripttimelimit.h"
@@ -94,9 +93,10 @@ void assignAccelerators(QMenu *menu)
 
 } // namespace
 
-MainWindowStudies::MainWindowStudies(MainWindowState &state, QObject *parent)
+MainWindowStudies::MainWindowStudies(MainWindowState &state, const Form &form, QObject *parent)
     : QObject(parent),
-      m_state(state)
+      m_state(state),
+      m_form(form)
 {
 }
 
@@ -153,7 +153,7 @@ void MainWindowStudies::indicatorParameters(const QString &function)
 
 void MainWindowStudies::createIndicatorMenu()
 {
-    QMenu *studies = m_state.ui->menuIndicators;
+    QMenu *studies = m_form.menuIndicators;
     studies->addSeparator();
     auto *library = new TALib;
     auto *model = new TAFuncTreeModel;
@@ -196,7 +196,7 @@ void MainWindowStudies::createScriptIndicatorsMenu()
 {
     for (const QString &folder : m_state.services.contentFolders(QStringLiteral("indicators"))) {
         for (const QFileInfo &file : scriptFiles(folder))
-            createScriptIndicatorAction(file.absoluteFilePath(), m_state.ui->menuCustomStudies);
+            createScriptIndicatorAction(file.absoluteFilePath(), m_form.menuCustomStudies);
     }
 }
 
@@ -274,7 +274,7 @@ void MainWindowStudies::attachScriptIndicator(const QString &fileName, cxta::Ind
 
 void MainWindowStudies::rescanCustomStudies()
 {
-    m_state.ui->menuCustomStudies->clear();
+    m_form.menuCustomStudies->clear();
     createScriptIndicatorsMenu();
 }
 
@@ -286,10 +286,9 @@ void MainWindowStudies::installCustomStudy()
 
 void MainWindowStudies::rescanScripts()
 {
-    Ui_OrvaneMainWindow *ui = m_state.ui;
-    QMenu *menu = ui->menuScripts;
+    QMenu *menu = m_form.menuScripts;
     menu->clear();
-    menu->addAction(ui->actionRun_Script);
+    menu->addAction(m_form.actionRun_Script);
     menu->addSeparator();
     for (const QString &folder : m_state.services.contentFolders(QStringLiteral("scripts"))) {
         for (const QFileInfo &file : scriptFiles(folder))

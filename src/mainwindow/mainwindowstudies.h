@@ -10,11 +10,13 @@
 // the GUI thread and without a time limit, as the user's own code. Only files inside the
 // scripts folders are run, so a path handed to the command cannot make it run code from
 // elsewhere. The window owns one of these and forwards its study and script slots here; what a
-// command has to tell goes out as a status message or an alert, which the window shows.
+// command has to tell goes out as a status message or an alert, which the window shows. Of the
+// form it is handed the three menus it fills and the command it puts at the Scripts menu's top.
 
 #include <QObject>
 #include <QString>
 
+class QAction;
 class QMenu;
 class QTAChartChart;
 struct MainWindowState;
@@ -28,7 +30,16 @@ class MainWindowStudies : public QObject
     Q_OBJECT
 
 public:
-    explicit MainWindowStudies(MainWindowState &state, QObject *parent = nullptr);
+    // The entries of the window's form this concern uses, named as in the form, which owns them.
+    struct Form
+    {
+        QMenu *menuIndicators = nullptr;
+        QMenu *menuCustomStudies = nullptr;
+        QMenu *menuScripts = nullptr;
+        QAction *actionRun_Script = nullptr;
+    };
+
+    MainWindowStudies(MainWindowState &state, const Form &form, QObject *parent = nullptr);
 
     void changeChartType(int chart);
     void attachBuiltInStudy(const QString &function);
@@ -63,4 +74,5 @@ signals:
 
 private:
     MainWindowState &m_state;
+    Form m_form;
 };

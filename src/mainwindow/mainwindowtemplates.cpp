@@ -21,7 +21,6 @@
 #include "mainwindow/mainwindowstudies.h"
 #include "mainwindow/mainwindowtext.h"
 #include "mainwindow/menufromfolders.h"
-#include "mainwindow/orvanemainwindowform.h"
 #include "studies/indicatorattributes.h"
 #include "studies/overlays/overlaystudies.h"
 #include "studies/studytemplatesavedialog.h"
@@ -75,9 +74,11 @@ QString scriptStudyPath(const QString &name, const QStringList &folders)
 
 } // namespace
 
-MainWindowTemplates::MainWindowTemplates(MainWindowState &state, MainWindowStudies *studies, QObject *parent)
+MainWindowTemplates::MainWindowTemplates(MainWindowState &state, const Form &form, MainWindowStudies *studies,
+                                         QObject *parent)
     : QObject(parent)
     , m_state(state)
+    , m_form(form)
     , m_studies(studies)
 {
 }
@@ -131,7 +132,7 @@ void MainWindowTemplates::createMenu()
 {
     for (const QString &folder : m_state.services.contentFolders(QStringLiteral("templates"))) {
         for (const QFileInfo &file : sortedFolderFiles(folder, {QStringLiteral("*.") + kTemplateSuffix}))
-            createAction(file.absoluteFilePath(), m_state.ui->menuStudyTemplate);
+            createAction(file.absoluteFilePath(), m_form.menuStudyTemplate);
     }
 }
 
@@ -185,11 +186,11 @@ void MainWindowTemplates::save()
         reportError(message);
         return;
     }
-    for (QAction *entry : m_state.ui->menuStudyTemplate->actions()) {
+    for (QAction *entry : m_form.menuStudyTemplate->actions()) {
         if (entry->data().toString() == path)
             return;
     }
-    createAction(path, m_state.ui->menuStudyTemplate);
+    createAction(path, m_form.menuStudyTemplate);
 }
 
 void MainWindowTemplates::load(QString fileName)
@@ -220,12 +221,12 @@ void MainWindowTemplates::load(QString fileName)
 
 void MainWindowTemplates::aboutToShowMenu()
 {
-    QMenu *menu = m_state.ui->menuStudyTemplate;
+    QMenu *menu = m_form.menuStudyTemplate;
     menu->clear();
     createMenu();
     menu->addSeparator();
-    menu->addAction(m_state.ui->actionSave_Template);
-    menu->addAction(m_state.ui->actionLoad_Template);
+    menu->addAction(m_form.actionSave_Template);
+    menu->addAction(m_form.actionLoad_Template);
     // The entries act on the active chart, as the chart commands do.
     const bool enabled = m_state.activeChart() != nullptr;
     for (QAction *action : menu->actions())

@@ -7,12 +7,14 @@
 // stored entries by the subsystem that makes each kind; what this build cannot make is
 // skipped with a log line, kept with the chart for its next save, and the rest of the file is
 // still applied. The window owns one of these and forwards its template slots here; studies are
-// made through the study commands, and what fails is alerted to the window.
+// made through the study commands, and what fails is alerted to the window. Of the form it is
+// handed the Study Template menu and the two commands it ends with.
 
 #include <QObject>
 #include <QString>
 
 class MainWindowStudies;
+class QAction;
 class QMenu;
 class QSettings;
 class QTAChartChart;
@@ -23,7 +25,16 @@ class MainWindowTemplates : public QObject
     Q_OBJECT
 
 public:
-    MainWindowTemplates(MainWindowState &state, MainWindowStudies *studies, QObject *parent = nullptr);
+    // The entries of the window's form this concern uses, named as in the form, which owns them.
+    struct Form
+    {
+        QMenu *menuStudyTemplate = nullptr;
+        QAction *actionSave_Template = nullptr;
+        QAction *actionLoad_Template = nullptr;
+    };
+
+    MainWindowTemplates(MainWindowState &state, const Form &form, MainWindowStudies *studies,
+                        QObject *parent = nullptr);
 
     // The Study Template menu's template entries, from every template folder.
     void createMenu();
@@ -47,5 +58,6 @@ private:
     void reportError(const QString &message);
 
     MainWindowState &m_state;
+    Form m_form;
     MainWindowStudies *m_studies;
 };

@@ -21,11 +21,12 @@
 #include "mainwindow/mainwindowstate.h"
 #include "mainwindow/mainwindowtext.h"
 #include "mainwindow/mainwindowworkspaces.h"
-#include "mainwindow/orvanemainwindowform.h"
 
-MainWindowViews::MainWindowViews(MainWindowState &state, MainWindowWorkspaces *workspaces, QObject *parent)
+MainWindowViews::MainWindowViews(MainWindowState &state, const Form &form, MainWindowWorkspaces *workspaces,
+                                 QObject *parent)
     : QObject(parent),
       m_state(state),
+      m_form(form),
       m_workspaces(workspaces)
 {
 }
@@ -39,26 +40,25 @@ void MainWindowViews::toggleFullScreen()
     else
         window->showFullScreen();
     const QString text = leaving ? MainWindowText::tr("Enter Full Screen") : MainWindowText::tr("Exit Full Screen");
-    m_state.ui->actionFullScreen->setText(text);
-    m_state.ui->actionFullScreen->setToolTip(text);
+    m_form.actionFullScreen->setText(text);
+    m_form.actionFullScreen->setToolTip(text);
 }
 
 void MainWindowViews::toggleScreenMode()
 {
-    Ui_OrvaneMainWindow *ui = m_state.ui;
     if (m_toolsBar && m_toolsBar->isVisible()) {
-        for (QAction *action : {ui->actionMarkets, ui->actionTables}) {
+        for (QAction *action : {m_form.actionMarkets, m_form.actionTables}) {
             action->setProperty("wasVisible", action->isChecked());
             if (action->isChecked())
                 action->setChecked(false);
         }
-        ui->actionShow_Toolbar->setChecked(false);
-        ui->actionShow_Format_Bar->setChecked(false);
+        m_form.actionShow_Toolbar->setChecked(false);
+        m_form.actionShow_Format_Bar->setChecked(false);
     } else {
-        ui->actionMarkets->setChecked(ui->actionMarkets->property("wasVisible").toBool());
-        ui->actionTables->setChecked(ui->actionTables->property("wasVisible").toBool());
-        ui->actionShow_Toolbar->setChecked(true);
-        ui->actionShow_Format_Bar->setChecked(true);
+        m_form.actionMarkets->setChecked(m_form.actionMarkets->property("wasVisible").toBool());
+        m_form.actionTables->setChecked(m_form.actionTables->property("wasVisible").toBool());
+        m_form.actionShow_Toolbar->setChecked(true);
+        m_form.actionShow_Format_Bar->setChecked(true);
     }
 }
 
@@ -76,11 +76,10 @@ void MainWindowViews::layoutInRowsOrColumns(bool inRows)
 
 void MainWindowViews::aboutToShowWindowMenu()
 {
-    Ui_OrvaneMainWindow *ui = m_state.ui;
     WorkspaceWidget *area = m_state.workspace;
-    QMenu *menu = ui->menuWindow;
-    ui->actionShowDataWindow->setChecked(m_dataWindow && m_dataWindow->isVisible());
-    ui->actionShowOutliner->setChecked(m_outliner && m_outliner->isVisible());
+    QMenu *menu = m_form.menuWindow;
+    m_form.actionShowDataWindow->setChecked(m_dataWindow && m_dataWindow->isVisible());
+    m_form.actionShowOutliner->setChecked(m_outliner && m_outliner->isVisible());
     QList<QAction *> actions = menu->actions();
     // The entries of the last showing go; those the menu made are deleted with their groups.
     while (!actions.isEmpty() && !actions.last()->isSeparator()) {
@@ -121,12 +120,11 @@ void MainWindowViews::aboutToShowWindowMenu()
 
 void MainWindowViews::aboutToShowWorkspaceMenu()
 {
-    Ui_OrvaneMainWindow *ui = m_state.ui;
     WorkspaceModel *model = m_workspaces->model();
-    QMenu *menu = ui->menuWorkspaces;
+    QMenu *menu = m_form.menuWorkspaces;
     menu->clear();
-    menu->addAction(ui->actionWorkspacePrevious);
-    menu->addAction(ui->actionWorkspaceNext);
+    menu->addAction(m_form.actionWorkspacePrevious);
+    menu->addAction(m_form.actionWorkspaceNext);
     if (model && model->hasWorkspaces()) {
         menu->addSeparator();
         const QModelIndex root = model->rootIndex();
@@ -144,9 +142,9 @@ void MainWindowViews::aboutToShowWorkspaceMenu()
         }
     }
     menu->addSeparator();
-    menu->addAction(ui->actionWorkspaceRevert);
-    menu->addAction(ui->actionWorkspaceNew);
-    menu->addAction(ui->actionManageWorkspaces);
+    menu->addAction(m_form.actionWorkspaceRevert);
+    menu->addAction(m_form.actionWorkspaceNew);
+    menu->addAction(m_form.actionManageWorkspaces);
     AutoAltKeyAccelerator::assign(menu);
 }
 

@@ -29,7 +29,6 @@
 #include "mainwindow/mainwindowstate.h"
 #include "mainwindow/mainwindowtemplates.h"
 #include "mainwindow/mainwindowtext.h"
-#include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/workspacestore.h"
 #include "news/rssfeedreaderwindow.h"
 #include "trading_gui/watchlistwidget.h"
@@ -61,10 +60,11 @@ bool sameFolder(const QString &a, const QString &b)
 }
 } // namespace
 
-MainWindowWorkspaces::MainWindowWorkspaces(MainWindowState &state, MainWindowDocuments *documents,
+MainWindowWorkspaces::MainWindowWorkspaces(MainWindowState &state, const Form &form, MainWindowDocuments *documents,
                                            MainWindowTemplates *templates, QObject *parent)
     : QObject(parent)
     , m_state(state)
+    , m_form(form)
     , m_documents(documents)
     , m_templates(templates)
 {
@@ -82,7 +82,7 @@ QPushButton *MainWindowWorkspaces::createSwitcherButton(QWidget *parent)
     m_switcherButton->setObjectName(QStringLiteral("workspaceButton"));
     m_switcherButton->setFlat(true);
     m_switcherButton->setToolTip(MainWindowText::tr("View another workspace"));
-    m_switcherButton->setMenu(m_state.ui->menuWorkspaces);
+    m_switcherButton->setMenu(m_form.menuWorkspaces);
     QSizePolicy buttonPolicy = m_switcherButton->sizePolicy();
     buttonPolicy.setVerticalPolicy(QSizePolicy::Expanding);
     m_switcherButton->setSizePolicy(buttonPolicy);
@@ -496,7 +496,7 @@ void MainWindowWorkspaces::showManager()
 
 void MainWindowWorkspaces::onActiveChanged(const QString &workspace)
 {
-    m_state.ui->actionWorkspaceRevert->setText(MainWindowText::tr("Revert \"%1\"").arg(workspace));
+    m_form.actionWorkspaceRevert->setText(MainWindowText::tr("Revert \"%1\"").arg(workspace));
     if (m_switcherButton)
         m_switcherButton->setText(workspace);
 }

@@ -9,7 +9,9 @@
 // Only charts are written and read. Files of the other document kinds stay in the folder
 // untouched until their documents can be opened. The window owns one of these and forwards
 // its workspace slots here; the documents are made by the documents concern and a chart's
-// studies restored by the templates concern, both handed in.
+// studies restored by the templates concern, both handed in. Of the form it is handed the
+// Workspaces menu, which its switcher button opens, and the Revert command, which names the
+// active workspace.
 
 #include <QModelIndex>
 #include <QObject>
@@ -17,6 +19,8 @@
 
 class MainWindowDocuments;
 class MainWindowTemplates;
+class QAction;
+class QMenu;
 class QPushButton;
 class QTAChartChart;
 class QWidget;
@@ -30,8 +34,15 @@ class MainWindowWorkspaces : public QObject
     Q_OBJECT
 
 public:
-    MainWindowWorkspaces(MainWindowState &state, MainWindowDocuments *documents, MainWindowTemplates *templates,
-                         QObject *parent = nullptr);
+    // The entries of the window's form this concern uses, named as in the form, which owns them.
+    struct Form
+    {
+        QMenu *menuWorkspaces = nullptr;
+        QAction *actionWorkspaceRevert = nullptr;
+    };
+
+    MainWindowWorkspaces(MainWindowState &state, const Form &form, MainWindowDocuments *documents,
+                         MainWindowTemplates *templates, QObject *parent = nullptr);
 
     // Makes the model over the workspaces folder; the window follows its active workspace.
     void createModel();
@@ -84,6 +95,7 @@ private:
     bool documentFileIsSound(const QString &path, const QString &damagedText);
 
     MainWindowState &m_state;
+    Form m_form;
     MainWindowDocuments *m_documents;
     MainWindowTemplates *m_templates;
     WorkspaceModel *m_model = nullptr;

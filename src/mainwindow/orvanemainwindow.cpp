@@ -1,9 +1,10 @@
 #include "mainwindow/orvanemainwindow.h"
 
 // Construction, the widget tree, the tables dock, the broker commands and the window's events.
-// The construction order matters: the form exists before anything touches an action, the
-// tables dock before the settings that show or hide it, and the status bar before the first
-// session state is shown.
+// The construction order matters: the form exists before the concerns are built, since each
+// is handed its own actions and menus of it, and before anything touches an action; the tables
+// dock before the settings that show or hide it, and the status bar before the first session
+// state is shown.
 
 #include <QAction>
 #include <QActionGroup>
@@ -73,37 +74,122 @@ bool isCrypto(const AppServices &services)
 {
     return services.capabilities.testFlag(cxdata::BrokerCapability::QuotesOnly);
 }
+
+// Each concern is handed the entries of the form it works on, and nothing else of it.
+MainWindowStatusBar::Form statusBarForm(const Ui_OrvaneMainWindow &ui)
+{
+    MainWindowStatusBar::Form form;
+    form.actionLogin = ui.actionLogin;
+    form.actionLogout = ui.actionLogout;
+    form.actionChange_Password = ui.actionChange_Password;
+    form.actionLayoutLock = ui.actionLayoutLock;
+    form.actionScreenMode = ui.actionScreenMode;
+    return form;
+}
+
+MainWindowStudies::Form studiesForm(const Ui_OrvaneMainWindow &ui)
+{
+    MainWindowStudies::Form form;
+    form.menuIndicators = ui.menuIndicators;
+    form.menuCustomStudies = ui.menuCustomStudies;
+    form.menuScripts = ui.menuScripts;
+    form.actionRun_Script = ui.actionRun_Script;
+    return form;
+}
+
+MainWindowTemplates::Form templatesForm(const Ui_OrvaneMainWindow &ui)
+{
+    MainWindowTemplates::Form form;
+    form.menuStudyTemplate = ui.menuStudyTemplate;
+    form.actionSave_Template = ui.actionSave_Template;
+    form.actionLoad_Template = ui.actionLoad_Template;
+    return form;
+}
+
+MainWindowDocuments::Form documentsForm(const Ui_OrvaneMainWindow &ui)
+{
+    MainWindowDocuments::Form form;
+    form.actionTiled = ui.actionTiled;
+    return form;
+}
+
+MainWindowWorkspaces::Form workspacesForm(const Ui_OrvaneMainWindow &ui)
+{
+    MainWindowWorkspaces::Form form;
+    form.menuWorkspaces = ui.menuWorkspaces;
+    form.actionWorkspaceRevert = ui.actionWorkspaceRevert;
+    return form;
+}
+
+MainWindowViews::Form viewsForm(const Ui_OrvaneMainWindow &ui)
+{
+    MainWindowViews::Form form;
+    form.actionFullScreen = ui.actionFullScreen;
+    form.actionMarkets = ui.actionMarkets;
+    form.actionTables = ui.actionTables;
+    form.actionShow_Toolbar = ui.actionShow_Toolbar;
+    form.actionShow_Format_Bar = ui.actionShow_Format_Bar;
+    form.menuWindow = ui.menuWindow;
+    form.actionShowDataWindow = ui.actionShowDataWindow;
+    form.actionShowOutliner = ui.actionShowOutliner;
+    form.menuWorkspaces = ui.menuWorkspaces;
+    form.actionWorkspacePrevious = ui.actionWorkspacePrevious;
+    form.actionWorkspaceNext = ui.actionWorkspaceNext;
+    form.actionWorkspaceRevert = ui.actionWorkspaceRevert;
+    form.actionWorkspaceNew = ui.actionWorkspaceNew;
+    form.actionManageWorkspaces = ui.actionManageWorkspaces;
+    return form;
+}
+
+MainWindowDrawing::Form drawingForm(const Ui_OrvaneMainWindow &ui)
+{
+    MainWindowDrawing::Form form;
+    form.actionHandTool = ui.actionHandTool;
+    return form;
+}
+
+MainWindowMenus::Form menusForm(const Ui_OrvaneMainWindow &ui)
+{
+    MainWindowMenus::Form form;
+    form.actionCut = ui.actionCut;
+    form.actionCopy = ui.actionCopy;
+    form.actionPaste = ui.actionPaste;
+    form.actionDelete = ui.actionDelete;
+    form.actionSelectAll = ui.actionSelectAll;
+    form.actionDuplicate = ui.actionDuplicate;
+    form.actionDeselect = ui.actionDeselect;
+    form.menuInterval = ui.menuInterval;
+    return form;
+}
 } // namespace
 
 OrvaneMainWindow::OrvaneMainWindow(const AppServices &services, QForexConnect *forexConnect, QWidget *parent)
     : QMainWindow(parent),
       m_ui(new Ui_OrvaneMainWindow),
-      m_forexConnect(forexConnect),
       m_chartTypeMapper(new QSignalMapper),
       m_studyMapper(new QSignalMapper)
 {
     m_state.services = services;
     m_state.window = this;
-    m_state.ui = m_ui;
     m_state.forexConnect = forexConnect;
     m_state.log.reset(new kestal::Log);
     m_state.autosaver = new Autosaver(this);
+    m_ui->setupUi(this);
     m_docks = new MainWindowDocks(m_state, this);
-    m_status = new MainWindowStatusBar(m_state, this);
-    m_studies = new MainWindowStudies(m_state, this);
-    m_templates = new MainWindowTemplates(m_state, m_studies, this);
-    m_documents = new MainWindowDocuments(m_state, m_docks, this);
-    m_workspaces = new MainWindowWorkspaces(m_state, m_documents, m_templates, this);
+    m_status = new MainWindowStatusBar(m_state, statusBarForm(*m_ui), this);
+    m_studies = new MainWindowStudies(m_state, studiesForm(*m_ui), this);
+    m_templates = new MainWindowTemplates(m_state, templatesForm(*m_ui), m_studies, this);
+    m_documents = new MainWindowDocuments(m_state, documentsForm(*m_ui), m_docks, this);
+    m_workspaces = new MainWindowWorkspaces(m_state, workspacesForm(*m_ui), m_documents, m_templates, this);
     m_print = new MainWindowPrint(m_state, m_workspaces, this);
-    m_views = new MainWindowViews(m_state, m_workspaces, this);
-    m_drawing = new MainWindowDrawing(m_state, this);
-    m_menus = new MainWindowMenus(m_state, m_drawing, this);
+    m_views = new MainWindowViews(m_state, viewsForm(*m_ui), m_workspaces, this);
+    m_drawing = new MainWindowDrawing(m_state, drawingForm(*m_ui), this);
+    m_menus = new MainWindowMenus(m_state, menusForm(*m_ui), m_drawing, this);
     connectConcerns();
     qRegisterMetaType<fx::ChartSymbol>("fx::ChartSymbol");
     qRegisterMetaType<QVector<fx::ChartSymbol>>("QVector<fx::ChartSymbol>");
     qRegisterMetaType<QWidget *>("QWidget*");
 
-    m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(applicationTitle());
     setWindowIcon(QIcon(QStringLiteral(":/icons/orvane.png")));
@@ -118,8 +204,8 @@ OrvaneMainWindow::OrvaneMainWindow(const AppServices &services, QForexConnect *f
 
     buildWidgetTree();
     retranslateDocks();
-    m_workspace->setBackground(QBrush(colorScheme().color(8)));
-    connect(m_workspace, &WorkspaceWidget::paneActivated, this, &OrvaneMainWindow::updateActions);
+    m_state.workspace->setBackground(QBrush(colorScheme().color(8)));
+    connect(m_state.workspace, &WorkspaceWidget::paneActivated, this, &OrvaneMainWindow::updateActions);
     connectWorkspaceActions();
     connect(m_ui->actionStatusBar, &QAction::triggered, statusBar(), &QStatusBar::setVisible);
     setupShortcuts();
@@ -151,22 +237,23 @@ OrvaneMainWindow::OrvaneMainWindow(const AppServices &services, QForexConnect *f
     // The symbol search is the broker widget factory's, there for every broker type.
     m_ui->actionChangeChartSymbol->setEnabled(true);
     // The blotter gathers the broker's tables: there whenever the build has the broker.
-    m_ui->actionTradeBlotter->setEnabled(m_forexConnect != nullptr);
+    m_ui->actionTradeBlotter->setEnabled(m_state.forexConnect != nullptr);
     // Watch lists and baskets trade through the broker facade.
     for (QAction *action : {m_ui->actionNew_Watch_List, m_ui->actionBasketEntry})
-        action->setEnabled(m_forexConnect != nullptr);
+        action->setEnabled(m_state.forexConnect != nullptr);
     // The script editor is there for every session state; its consoles follow the session.
     m_ui->actionNew_Script->setEnabled(true);
     // The order tickets trade through the broker's session.
     for (QAction *action : {m_ui->actionNew_Ticket, m_ui->actionNewOrderEntry})
-        action->setEnabled(m_forexConnect != nullptr && m_state.services.capabilities.testFlag(cxdata::BrokerCapability::OrderTicket));
+        action->setEnabled(m_state.forexConnect != nullptr
+                           && m_state.services.capabilities.testFlag(cxdata::BrokerCapability::OrderTicket));
 
     if (!m_ui->actionStatusBar->isChecked())
         statusBar()->hide();
-    if (m_forexConnect) {
-        sessionStatusChanged(m_forexConnect->sessionState());
+    if (m_state.forexConnect) {
+        sessionStatusChanged(m_state.forexConnect->sessionState());
         // Tables loaded before this window existed: the server time starts now.
-        if (m_forexConnect->isTablesLoaded()) {
+        if (m_state.forexConnect->isTablesLoaded()) {
             m_status->startServerTime();
             setupIntervalMenu();
         }
@@ -180,7 +267,7 @@ OrvaneMainWindow::OrvaneMainWindow(const AppServices &services, QForexConnect *f
         // The crypto session is not the broker's: the window follows its state and messages
         // but has no broker tables to wait for.
         ITradingSession *client = m_state.services.session;
-        if (client && client != m_forexConnect) {
+        if (client && client != m_state.forexConnect) {
             sessionStatusChanged(client->sessionState());
             connect(client, &ITradingSession::updateSessionStatusChanged, this,
                     [this](cxdata::session::SessionState status) { sessionStatusChanged(status); });
@@ -227,14 +314,14 @@ void OrvaneMainWindow::buildWidgetTree()
     m_marketsSplitter->setSizePolicy(marketsPolicy);
     m_tablesSplitter->addWidget(m_marketsSplitter);
 
-    m_workspace = new WorkspaceWidget(m_marketsSplitter);
-    m_workspace->setObjectName(QStringLiteral("workspaceWidget"));
+    auto *area = new WorkspaceWidget(m_marketsSplitter);
+    area->setObjectName(QStringLiteral("workspaceWidget"));
     QSizePolicy workspacePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     workspacePolicy.setHorizontalStretch(1);
-    m_workspace->setSizePolicy(workspacePolicy);
-    m_workspace->setMinimumSize(200, 100);
-    m_state.workspace = m_workspace;
-    m_marketsSplitter->addWidget(m_workspace);
+    area->setSizePolicy(workspacePolicy);
+    area->setMinimumSize(200, 100);
+    m_state.workspace = area;
+    m_marketsSplitter->addWidget(area);
 
     m_markets = m_docks->createMarketsPanel(m_marketsSplitter);
     m_marketsSplitter->addWidget(m_markets);
@@ -271,7 +358,7 @@ void OrvaneMainWindow::buildWidgetTree()
 
 void OrvaneMainWindow::connectWorkspaceActions()
 {
-    WorkspaceWidget *area = m_workspace;
+    WorkspaceWidget *area = m_state.workspace;
     const auto bind = [area](QAction *action, void (WorkspaceWidget::*slot)()) {
         connect(action, &QAction::triggered, area, slot);
     };
@@ -296,15 +383,13 @@ void OrvaneMainWindow::connectWorkspaceActions()
 
 void OrvaneMainWindow::connectSessionSignals()
 {
-    if (m_forexConnect) {
-        connect(m_forexConnect, &QForexConnect::tablesLoaded, this, &OrvaneMainWindow::tablesLoaded);
-        connect(m_forexConnect, &QForexConnect::updateSessionStatusChanged, this,
-                &OrvaneMainWindow::sessionStatusChanged);
-        connect(m_forexConnect, &QForexConnect::loginFailed, this,
-                QOverload<QString>::of(&OrvaneMainWindow::addLogText));
-        connect(m_forexConnect, &QForexConnect::progressMessage, this,
+    if (QForexConnect *broker = m_state.forexConnect) {
+        connect(broker, &QForexConnect::tablesLoaded, this, &OrvaneMainWindow::tablesLoaded);
+        connect(broker, &QForexConnect::updateSessionStatusChanged, this, &OrvaneMainWindow::sessionStatusChanged);
+        connect(broker, &QForexConnect::loginFailed, this, QOverload<QString>::of(&OrvaneMainWindow::addLogText));
+        connect(broker, &QForexConnect::progressMessage, this,
                 QOverload<QString>::of(&OrvaneMainWindow::logLabelMessageSet));
-        connect(m_forexConnect, &QForexConnect::requestFailed, this,
+        connect(broker, &QForexConnect::requestFailed, this,
                 QOverload<QString, QString>::of(&OrvaneMainWindow::addLogText));
     }
     if (auto *alerts = qobject_cast<PriceAlertModel *>(m_state.services.priceAlerts))
@@ -395,22 +480,22 @@ void OrvaneMainWindow::setupTables()
         createPriceAlertTable();
         return;
     }
-    auto *orders = new OrderTableWidget(m_forexConnect, this);
+    auto *orders = new OrderTableWidget(m_state.forexConnect, this);
     orders->setBrokerWidgetFactory(m_state.services.widgetFactory);
     m_tables->insertTab(0, orders, QString());
-    auto *trades = new TradeTableWidget(m_forexConnect, this);
+    auto *trades = new TradeTableWidget(m_state.forexConnect, this);
     trades->setBrokerWidgetFactory(m_state.services.widgetFactory);
     m_tables->insertTab(1, trades, QString());
-    auto *closedTrades = new ClosedTradeTableWidget(m_forexConnect, this);
+    auto *closedTrades = new ClosedTradeTableWidget(m_state.forexConnect, this);
     closedTrades->setEmptyText(tr("<big>No recently closed trades</big><br><small>Open <kbd>Window > Extensions > "
                                   "Trade Analysis</kbd> for your complete trade history</small>"));
     m_tables->insertTab(2, closedTrades, QString());
-    auto *summary = new SummaryTableWidget(m_forexConnect, this);
+    auto *summary = new SummaryTableWidget(m_state.forexConnect, this);
     summary->setEmptyText(tr("<big>No open positions</big><br><small>Open <kbd>Window > Extensions > Trade "
                              "Analysis</kbd> for your complete trade history</small>"));
     m_tables->insertTab(3, summary, QString());
     m_tables->setCurrentWidget(summary);
-    auto *accounts = new AccountTableWidget(m_forexConnect, this);
+    auto *accounts = new AccountTableWidget(m_state.forexConnect, this);
     accounts->setEmptyText(tr("<big>No trading accounts signed in</big><br><small>Open <kbd>File > Broker > "
                               "Login</kbd> to manage your trading accounts</small>"));
     m_tables->insertTab(0, accounts, QString());
@@ -479,12 +564,12 @@ void OrvaneMainWindow::delayedInitialize()
 
 void OrvaneMainWindow::loginFirst()
 {
-    if (!m_forexConnect || m_forexConnect->isConnected()
-        || m_forexConnect->sessionState() == cxdata::session::SessionState::Connecting)
+    QForexConnect *broker = m_state.forexConnect;
+    if (!broker || broker->isConnected() || broker->sessionState() == cxdata::session::SessionState::Connecting)
         return;
     // A remembered login with Automatic Login goes ahead unseen; the dialog closes itself on
     // success and stays hidden behind its failure message otherwise.
-    auto *dialog = new LoginDialog(m_state.services, m_forexConnect, this);
+    auto *dialog = new LoginDialog(m_state.services, broker, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (dialog->isAutoLogin()) {
         dialog->login();
@@ -517,7 +602,7 @@ void OrvaneMainWindow::on_actionChange_Password_triggered()
 {
     auto *dialog = new ChangePasswordDialog(m_state.services, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setForexConnect(m_forexConnect);
+    dialog->setForexConnect(m_state.forexConnect);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
@@ -614,7 +699,7 @@ void OrvaneMainWindow::on_actionShow_Format_Bar_toggled(bool checked)
 
 void OrvaneMainWindow::updateActions()
 {
-    WorkspacePane *pane = m_workspace->activePane();
+    WorkspacePane *pane = m_state.workspace->activePane();
     for (QAction *action : {m_ui->actionClose, m_ui->actionCloseAll, m_ui->actionCloseOther,
                             m_ui->actionMaximiseSubWindow})
         action->setEnabled(pane != nullptr);

@@ -11,8 +11,9 @@
 // The window keeps its slots, its construction, its widget tree and events. The work of each
 // concern is a class the window owns (documents, views, workspaces, templates, studies and
 // scripts, drawing commands, menus, status bar, printing, docks); each keeps its own state, is
-// handed the few things the concerns share (MainWindowState) and the other concerns it calls
-// in its constructor, and tells the window what to show through its signals. The window's
+// handed in its constructor the few things the concerns share (MainWindowState), the actions
+// and menus of the form it works on (its Form) and the other concerns it calls, and tells the
+// window what to show through its signals. The window alone holds the whole form. The window's
 // slots of a concern forward to it.
 
 #include <QBrush>
@@ -93,7 +94,7 @@ public:
     QSharedPointer<kestal::Log> log() const { return m_state.log; }
     void setLogModel(kestal::LogItemModel *model);
 
-    QForexConnect *forexConnect() const { return m_forexConnect; }
+    QForexConnect *forexConnect() const { return m_state.forexConnect; }
 
     // Process-wide names used in window and dialog titles; empty until the controller sets them.
     static void setProductName(const QString &name);
@@ -106,7 +107,7 @@ public:
 
     // The parts other code and tests reach.
     Ui_OrvaneMainWindow *form() const { return m_ui; }
-    WorkspaceWidget *workspaceWidget() const { return m_workspace; }
+    WorkspaceWidget *workspaceWidget() const { return m_state.workspace; }
     WorkspaceModel *workspaceModel() const;
     QTabWidget *tablesDock() const { return m_tables; }
     QWidget *marketsPanel() const { return m_markets; }
@@ -385,18 +386,17 @@ private:
     void checkIntervalAction(const QString &interval);
     void setupFormatBarDrawingControls();
 
-    // What the concerns share. The form, the broker facade and the area are also kept here
-    // for the window's own code.
+    // What the concerns share; the window's own code reads the broker facade and the area
+    // from here as well, so each is kept once.
     MainWindowState m_state;
+    // The whole form, which only the window holds; each concern is handed its part.
     Ui_OrvaneMainWindow *m_ui;
-    QForexConnect *m_forexConnect;
     QSignalMapper *m_chartTypeMapper;
     QSignalMapper *m_studyMapper;
     QActionGroup *m_chartTypeGroup = nullptr;
 
     QSplitter *m_tablesSplitter = nullptr;
     QSplitter *m_marketsSplitter = nullptr;
-    WorkspaceWidget *m_workspace = nullptr;
     QWidget *m_markets = nullptr;
     QTabWidget *m_tables = nullptr;
     QWidget *m_priceAlertPage = nullptr;

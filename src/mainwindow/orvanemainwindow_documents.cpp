@@ -108,7 +108,7 @@ void OrvaneMainWindow::on_actionFullScreen_triggered()
 
 void OrvaneMainWindow::on_actionFit_on_Screen_triggered()
 {
-    QTimer::singleShot(0, m_workspace, &WorkspaceWidget::scale);
+    QTimer::singleShot(0, m_state.workspace, &WorkspaceWidget::scale);
 }
 
 void OrvaneMainWindow::on_actionScreenMode_triggered()
@@ -133,7 +133,7 @@ void OrvaneMainWindow::layoutInColumns()
 
 void OrvaneMainWindow::slotAboutToShowViewMenu()
 {
-    m_ui->actionShowTabbed->setChecked(m_workspace->viewMode() == QMdiArea::TabbedView);
+    m_ui->actionShowTabbed->setChecked(m_state.workspace->viewMode() == QMdiArea::TabbedView);
 }
 
 void OrvaneMainWindow::slotAboutToShowWindowMenu()

@@ -129,7 +129,7 @@ void OrvaneMainWindow::connectMenus()
     slotAboutToShowStudyTemplatesMenu();
     connect(m_ui->menuEdit, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowEditMenu);
     connect(m_ui->menuView, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowViewMenu);
-    m_ui->actionShowTabbed->setChecked(m_workspace->viewMode() == QMdiArea::TabbedView);
+    m_ui->actionShowTabbed->setChecked(m_state.workspace->viewMode() == QMdiArea::TabbedView);
     connect(m_ui->menuWindow, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowWindowMenu);
     slotAboutToShowWindowMenu();
     connect(m_ui->menuWorkspaces, &QMenu::aboutToShow, this, &OrvaneMainWindow::slotAboutToShowWorkspaceMenu);

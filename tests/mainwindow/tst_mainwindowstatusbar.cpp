@@ -1,6 +1,6 @@
-// The status bar concern on its own: a bare QMainWindow with the form, the shared state and a
-// driven clock are all it needs, so its connection states, timed clears and alerts are tried
-// without building a whole main window.
+// The status bar concern on its own: a bare QMainWindow, the few actions of the form it is
+// handed, the shared state and a driven clock are all it needs, so its connection states,
+// timed clears and alerts are tried without building a whole main window.
 
 #include <QtTest>
 
@@ -17,7 +17,6 @@
 #include "chart/quotebar.h"
 #include "mainwindow/mainwindowstate.h"
 #include "mainwindow/mainwindowstatusbar.h"
-#include "mainwindow/orvanemainwindowform.h"
 #include "marketdata/marketdatatypes.h"
 #include "marketdata/pricehistorymediator.h"
 #include "support/fakefeedhandler.h"
@@ -33,11 +32,12 @@ struct StatusBarRig
     explicit StatusBarRig(const QDateTime &start = QDateTime())
         : clock(start)
     {
-        ui.setupUi(&window);
         window.setStatusBar(new QStatusBar(&window));
         state.window = &window;
-        state.ui = &ui;
-        status = std::make_unique<MainWindowStatusBar>(state);
+        for (QAction **action : {&form.actionLogin, &form.actionLogout, &form.actionChange_Password,
+                                 &form.actionLayoutLock, &form.actionScreenMode})
+            *action = new QAction(&window);
+        status = std::make_unique<MainWindowStatusBar>(state, form);
         status->setup(nullptr);
     }
 
@@ -47,7 +47,7 @@ struct StatusBarRig
     TestHome home;
     DrivenClock clock;
     QMainWindow window;
-    Ui_OrvaneMainWindow ui;
+    MainWindowStatusBar::Form form;
     MainWindowState state;
     std::unique_ptr<MainWindowStatusBar> status;
 };
@@ -134,8 +134,9 @@ void tst_MainWindowStatusBar::connectionStates()
     QCOMPARE(rig.status->statusLabel()->text(), QStringLiteral("<u>%1</u>").arg(info.text));
     QCOMPARE(rig.shownStatus(), info.code);
     QCOMPARE(rig.status->lastConnectionStatus(), info.code);
-    QCOMPARE(rig.ui.actionLogin->isEnabled(), loginEnabled);
-    QCOMPARE(rig.ui.actionLogout->isEnabled(), !loginEnabled);
+    QCOMPARE(rig.form.actionLogin->isEnabled(), loginEnabled);
+    QCOMPARE(rig.form.actionLogout->isEnabled(), !loginEnabled);
+    QCOMPARE(rig.form.actionChange_Password->isEnabled(), !loginEnabled);
     // The state is also told as a message, cleared after the standard time.
     QCOMPARE(rig.bar()->currentMessage(), info.text);
     rig.clock.advanceSeconds(8);

@@ -1,12 +1,15 @@
-// The workspaces concern on its own: the shared state around a bare QMainWindow, its form and a
-// sub-window area, with the documents and templates concerns it is handed. Saving, checking
-// names and reading a workspace back are tried without building a whole main window.
+// The workspaces concern on its own: the shared state around a bare QMainWindow and a
+// sub-window area, the Workspaces menu and Revert command of the form it takes, and the
+// documents and templates concerns it is handed. Saving, checking names and reading a workspace
+// back are tried without building a whole main window.
 
 #include <QtTest>
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
+#include <QMenu>
 #include <QSignalSpy>
 
 #include <memory>
@@ -20,7 +23,6 @@
 #include "mainwindow/mainwindowstudies.h"
 #include "mainwindow/mainwindowtemplates.h"
 #include "mainwindow/mainwindowworkspaces.h"
-#include "mainwindow/orvanemainwindowform.h"
 #include "mainwindow/workspacestore.h"
 #include "resources/resources.h"
 #include "support/testhome.h"
@@ -31,29 +33,35 @@ struct WorkspacesRig
     WorkspacesRig()
     {
         state.services.settingsFolder = home.configPath() + QStringLiteral("/orvane");
-        ui.setupUi(&window);
         area = new WorkspaceWidget(&window);
         window.setCentralWidget(area);
         state.window = &window;
-        state.ui = &ui;
         state.workspace = area;
         state.autosaver = new Autosaver(&window);
+        form.menuWorkspaces = new QMenu(&window);
+        form.actionWorkspaceRevert = new QAction(&window);
         docks = std::make_unique<MainWindowDocks>(state);
-        studies = std::make_unique<MainWindowStudies>(state);
-        templates = std::make_unique<MainWindowTemplates>(state, studies.get());
-        documents = std::make_unique<MainWindowDocuments>(state, docks.get());
-        workspaces = std::make_unique<MainWindowWorkspaces>(state, documents.get(), templates.get());
+        // Reading a workspace restores studies without the study and template menus, and a
+        // new workspace's default charts are tiled by the Tile command alone.
+        studies = std::make_unique<MainWindowStudies>(state, MainWindowStudies::Form());
+        templates = std::make_unique<MainWindowTemplates>(state, MainWindowTemplates::Form(), studies.get());
+        MainWindowDocuments::Form documentsForm;
+        documentsForm.actionTiled = new QAction(&window);
+        documents = std::make_unique<MainWindowDocuments>(state, documentsForm, docks.get());
+        workspaces = std::make_unique<MainWindowWorkspaces>(state, form, documents.get(), templates.get());
         workspaces->createModel();
-        // As the window does: activating a workspace reads it.
+        // As the window does: activating a workspace reads it and names it on Revert.
         QObject::connect(workspaces->model(), QOverload<QModelIndex>::of(&WorkspaceModel::activeWorkspaceChanged),
                          workspaces.get(), &MainWindowWorkspaces::read);
+        QObject::connect(workspaces->model(), QOverload<QString>::of(&WorkspaceModel::activeWorkspaceChanged),
+                         workspaces.get(), &MainWindowWorkspaces::onActiveChanged);
     }
 
     QString root() const { return state.services.settingsPath(QStringLiteral("workspaces")); }
 
     TestHome home;
     QMainWindow window;
-    Ui_OrvaneMainWindow ui;
+    MainWindowWorkspaces::Form form;
     WorkspaceWidget *area = nullptr;
     MainWindowState state;
     std::unique_ptr<MainWindowDocks> docks;
@@ -123,6 +131,7 @@ void tst_MainWindowWorkspaces::savedWorkspaceIsReadBack()
     QCOMPARE(rig.workspaces->model()->activeWorkspaceName(), QStringLiteral("Desk"));
     QCOMPARE(loaded.count(), 1);
     QCOMPARE(loaded.first().first().toString(), QStringLiteral("Desk"));
+    QCOMPARE(rig.form.actionWorkspaceRevert->text(), QStringLiteral("Revert \"Desk\""));
     // The save is the autosaver's last one.
     QVERIFY(rig.state.autosaver->lastSaved().isValid());
 }
