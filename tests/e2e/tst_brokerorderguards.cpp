@@ -38,10 +38,13 @@ const QByteArray kEurUsd = e2e::kDemoEurUsd;
 constexpr double kPoint = e2e::kDemoEurUsdPip;
 constexpr quint64 kSeed = 2550;
 
-// EUR/USD at a sixth of its shipped volatility: its bid then stays under the ask a buy was
+// EUR/USD at a thirtieth of its shipped volatility: its bid then stays under the ask a buy was
 // filled at (a spread of 0.8 pips) for minutes, so the break even of a buy opened now stays on
 // the losing side for as long as the menus take, also where every step takes several times
-// longer (the sanitizer build), which the shipped walk does not promise.
+// longer (the sanitizer build), which the shipped walk does not promise. The walk's noise every
+// five seconds scales with the volatility too, and over the two and a half minutes the menus
+// take at five times the time a sixth of it still spans more than the spread; a thirtieth
+// leaves room at eight times the time whatever the seed.
 bool calmEurUsd(QJsonObject *root)
 {
     QJsonArray offers = root->value(QStringLiteral("offers")).toArray();
@@ -49,7 +52,7 @@ bool calmEurUsd(QJsonObject *root)
         QJsonObject offer = offers.at(i).toObject();
         if (offer.value(QStringLiteral("instrument")).toString() != QLatin1String("EUR/USD"))
             continue;
-        offer.insert(QStringLiteral("volatility"), offer.value(QStringLiteral("volatility")).toDouble() / 6);
+        offer.insert(QStringLiteral("volatility"), offer.value(QStringLiteral("volatility")).toDouble() / 30);
         offers.replace(i, offer);
         root->insert(QStringLiteral("offers"), offers);
         return true;
