@@ -131,6 +131,24 @@ inline QRect plotArea(const QRect &tile)
     return QRect(QPoint(tile.left() + 2, tile.top() + 32), QPoint(tile.left() + tile.width() * 78 / 100, tile.bottom() - 45));
 }
 
+// The strips between a chart's panes and the time scale's backbone are painted in the axis
+// colour across the whole canvas, which no bar, grid or text line of the dark scheme is.
+constexpr QRgb kPaneStrip = qRgb(0xa5, 0xa5, 0xa5);
+
+// The first row of an area from `from` down that is such a strip, or -1.
+inline int paneStripBelow(const QImage &shot, const QRect &area, int from)
+{
+    const QRect inside = area.intersected(shot.rect());
+    for (int y = qMax(from, inside.top()); y <= inside.bottom(); ++y) {
+        int strip = 0;
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            strip += (shot.pixel(x, y) & 0xffffff) == (kPaneStrip & 0xffffff) ? 1 : 0;
+        if (strip * 10 >= inside.width() * 9)
+            return y;
+    }
+    return -1;
+}
+
 // Bars drawn over the whole price pane: autoscaled bars reach from its top to its bottom
 // and stand side by side across it, which no caption, price line or empty pane does.
 inline bool barsShown(const QImage &shot, const QRect &area, QString *why)

@@ -25,7 +25,7 @@ namespace {
 
 constexpr QRgb kCanvas = qRgb(0x0d, 0x0d, 0x0d);
 // The splitter's strips between the panes and the time scale's backbone (the axis colour).
-constexpr QRgb kRule = qRgb(0xa5, 0xa5, 0xa5);
+constexpr QRgb kRule = e2e::kPaneStrip;
 constexpr QRgb kLevel = qRgb(0x80, 0x80, 0x80);
 const QSize kChartSize(575, 245);
 // The least height of a pane's canvas that still shows its line: the study panes' title

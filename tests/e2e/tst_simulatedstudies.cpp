@@ -37,13 +37,19 @@ bool ichimokuPixel(QRgb c)
     return red || green;
 }
 
-// The price pane's part of a tile's plot area once a study pane stands under it: the pane
-// takes about four fifths of the area, and bars along a trend fill its upper part only where
-// prices were high, so its upper three quarters are read.
-QRect pricePart(const QRect &tile)
+// The price pane of a tile once a study pane stands under it, read from the picture: from the
+// top of the plot down to the strip above the study pane, less the source text at the pane's
+// foot (light text reads as bars). Only the whole pane is filled from side to side: prices
+// that fell all day leave its upper part empty on the right. Empty without a strip.
+constexpr int kCaptionRows = 24;
+
+QRect pricePart(const QImage &shot, const QRect &tile)
 {
     const QRect area = e2e::plotArea(tile);
-    return QRect(area.topLeft(), QSize(area.width(), area.height() * 60 / 100));
+    const int strip = e2e::paneStripBelow(shot, area, area.top() + 20);
+    if (strip < 0)
+        return {};
+    return QRect(area.topLeft(), QPoint(area.right(), strip - kCaptionRows));
 }
 
 } // namespace
@@ -190,7 +196,11 @@ void tst_simulatedstudies::templateKeepsTheFeedsSide()
     const QImage later = m_desktop.grab();
     tiles = e2e::chartTiles(later);
     QCOMPARE(tiles.size(), 3);
-    const bool bars = e2e::barsShown(later, pricePart(tiles.first()), &barsWhy);
+    const QRect price = pricePart(later, tiles.first());
+    if (price.isEmpty())
+        e2e::keepPicture(later, QStringLiteral("simulated-studies-failed.png"));
+    QVERIFY2(!price.isEmpty(), "no strip between the price pane and the RSI pane of the left chart");
+    const bool bars = e2e::barsShown(later, price, &barsWhy);
     e2e::keepPicture(later, bars ? QStringLiteral("simulated-studies-template.png") : QStringLiteral("simulated-studies-failed.png"));
     QVERIFY2(bars, qPrintable(barsWhy));
     QVERIFY(e2e::countOf(later, tiles.first(), studyPixel) >= 100);
