@@ -36,15 +36,15 @@ using e2e::BrokerDesktop;
 const QString kAccount = e2e::demoAccount();
 const QByteArray kEurUsd = e2e::kDemoEurUsd;
 constexpr double kPoint = e2e::kDemoEurUsdPip;
+// Any seed serves at the calm volatility below; a fixed one gives every run the same walk.
 constexpr quint64 kSeed = 2550;
 
 // EUR/USD at a thirtieth of its shipped volatility: its bid then stays under the ask a buy was
 // filled at (a spread of 0.8 pips) for minutes, so the break even of a buy opened now stays on
 // the losing side for as long as the menus take, also where every step takes several times
 // longer (the sanitizer build), which the shipped walk does not promise. The walk's noise every
-// five seconds scales with the volatility too, and over the two and a half minutes the menus
-// take at five times the time a sixth of it still spans more than the spread; a thirtieth
-// leaves room at eight times the time whatever the seed.
+// five seconds scales with the volatility too: only this small a share keeps it under the
+// spread over the menus' two and a half minutes at five times the time, whatever the seed.
 bool calmEurUsd(QJsonObject *root)
 {
     QJsonArray offers = root->value(QStringLiteral("offers")).toArray();
