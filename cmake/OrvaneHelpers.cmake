@@ -7,9 +7,22 @@
 
 # Precompiled headers: one for the libraries, one for the tests, reused by every target so
 # the Qt headers are parsed once per build rather than once per target.
+#
+# Nothing compiled may name the folder the project sits in, or the compiler cache (which
+# makes paths relative to the project: scripts/env.sh) misses in every other clone, CI's
+# included. So the generated header includes ours by name through an include folder, not by
+# its absolute path, and Qt Test's QT_TESTCASE_BUILDDIR (the absolute build folder, baked
+# into every test object and the tests' precompiled header) becomes a call that reads the
+# build folder when the test runs (tests/support/testbuilddir.cpp).
+include_directories(${PROJECT_SOURCE_DIR}/cmake/pch)
+get_target_property(qt_test_definitions Qt5::Test INTERFACE_COMPILE_DEFINITIONS)
+list(FILTER qt_test_definitions EXCLUDE REGEX "^QT_TESTCASE_BUILDDIR=")
+list(APPEND qt_test_definitions "QT_TESTCASE_BUILDDIR=testsupport::buildDir()")
+set_target_properties(Qt5::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${qt_test_definitions}")
+
 add_library(orvane_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_stub.cpp)
 target_link_libraries(orvane_pch PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets)
-target_precompile_headers(orvane_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/orvane_pch.h)
+target_precompile_headers(orvane_pch PRIVATE <orvane_pch.h>)
 
 function(orvane_add_library name)
   cmake_parse_arguments(ARG "" "" "LINKS;DIRS;PRIVATE_LINKS" ${ARGN})
@@ -69,7 +82,7 @@ endfunction()
 # headless, in a fixed locale and time zone, with a home folder of its own in the build tree.
 add_library(orvane_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_stub.cpp)
 target_link_libraries(orvane_test_pch PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Network Qt5::Test)
-target_precompile_headers(orvane_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/orvane_test_pch.h)
+target_precompile_headers(orvane_test_pch PRIVATE <orvane_test_pch.h>)
 
 function(orvane_add_test_executable test_name source)
   cmake_parse_arguments(ARG "" "LABEL" "LIBS;ENV" ${ARGN})
@@ -144,7 +157,7 @@ function(orvane_isolate_test test_name)
   set_tests_properties(${test_name} PROPERTIES
     LABELS "${ARG_LABEL}"
     TIMEOUT 300
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;XDG_RUNTIME_DIR=${home}/runtime;ORVANE_NO_CRASH_RELAUNCH=1;${sanitizer_env};${ARG_ENV}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;XDG_RUNTIME_DIR=${home}/runtime;ORVANE_NO_CRASH_RELAUNCH=1;ORVANE_TEST_BUILD_DIR=${CMAKE_BINARY_DIR};${sanitizer_env};${ARG_ENV}")
   orvane_stretch_test_timeouts_later()
 endfunction()
 
@@ -187,6 +200,6 @@ function(orvane_add_xvfb_test test_name source)
   set_tests_properties(${test_name} PROPERTIES
     LABELS "${ARG_LABEL}"
     TIMEOUT 120
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC;HOME=${home};XDG_RUNTIME_DIR=${home}/runtime;ORVANE_NO_CRASH_RELAUNCH=1;ORVANE_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;${sanitizer_env}")
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC;HOME=${home};XDG_RUNTIME_DIR=${home}/runtime;ORVANE_NO_CRASH_RELAUNCH=1;ORVANE_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;ORVANE_TEST_BUILD_DIR=${CMAKE_BINARY_DIR};${sanitizer_env}")
   orvane_stretch_test_timeouts_later()
 endfunction()
