@@ -727,7 +727,8 @@ void OrvaneMainWindow::setChartActionsEnabled(bool enabled)
           m_ui->actionThreeLineBreak_Chart, m_ui->actionPointAndFigure_Chart, m_ui->actionRenko_Chart,
           m_ui->actionReloadAllData, m_ui->actionReload_Built_Bars, m_ui->actionChartEdit})
         action->setEnabled(enabled);
-    // "Symbol Search..." joins these once its dialog exists; until then it stays disabled.
+    // "Symbol Search..." is not among these: it stays enabled, and opens nothing while no
+    // chart is active.
     for (QAction *action : m_ui->menuStudyTemplate->actions())
         action->setEnabled(enabled);
     for (QAction *action : m_ui->menuInterval->actions())
