@@ -362,21 +362,26 @@ void tst_orvaneapplication::otherBrokerTypes_data()
 {
     QTest::addColumn<int>("brokerType");
     QTest::addColumn<QString>("defaultFeed");
-    QTest::newRow("FXCM broker") << 0 << "FXCM";
-    QTest::newRow("OANDA") << 1 << "OANDA";
-    QTest::newRow("IEX") << 3 << "IEX";
+    QTest::addColumn<bool>("stopsAddressTheirOwnOrder");
+    QTest::newRow("FXCM broker") << 0 << "FXCM" << false;
+    QTest::newRow("OANDA") << 1 << "OANDA" << true;
+    QTest::newRow("IEX") << 3 << "IEX" << false;
 }
 
 void tst_orvaneapplication::otherBrokerTypes()
 {
     QFETCH(int, brokerType);
     QFETCH(QString, defaultFeed);
+    QFETCH(bool, stopsAddressTheirOwnOrder);
     auto app = startController(brokerType);
     QCOMPARE(feedNames(app->priceHistoryMediator()->dataFeeds()), QStringList{"FXCM"});
     QCOMPARE(app->priceHistoryMediator()->defaultDataFeed().name(), defaultFeed);
     QVERIFY(app->rpClient()->dataFeeds().isEmpty());
     QCOMPARE(AppCore::session(), static_cast<ITradingSession *>(app->forexConnect()));
     QVERIFY(std::dynamic_pointer_cast<FxcmBrokerWidgetFactory>(app->brokerWidgetFactory()));
+    using Target = cxdata::trading::OrdersMediator::StopLimitTarget;
+    QCOMPARE(app->ordersMediator()->stopLimitTarget(),
+             stopsAddressTheirOwnOrder ? Target::OwnOrder : Target::EntryOrder);
 }
 
 void tst_orvaneapplication::sessionsAnswerTheirCapabilities_data()
