@@ -28,10 +28,12 @@
 # are refused, so that a renamed slot fails to compile there instead of leaving a request
 # unanswered at run time.
 #
-# In the folders listed in services_dirs (the libraries whose classes are handed their services
-# in their constructors: AppServices, or the one service a class uses) nothing reads the
-# application core's statics (AppCore::settingsPath(), AppCore::capabilities(), ...): what a
-# class uses shows in its constructor, and a test hands it in instead of setting the statics.
+# Nothing reads the application core's statics (AppCore::settingsPath(), AppCore::capabilities(),
+# ...) outside the folders in statics_dirs: the facade, which holds them, and the composition
+# root, which fills them and hands every other class its services in its constructor
+# (AppServices, or the one service a class uses). What a class uses shows in its constructor,
+# and a test hands it in instead of setting the statics. Every other folder of every registered
+# library is checked, so a new folder or library is covered without being listed.
 #
 # It fails when a library includes a header of, or forward-declares a class of, a library it
 # does not link, directly or through the libraries it links; when it names such a library's
@@ -121,10 +123,7 @@ set(string_call_pattern
 set(typed_only_dirs src/broker)
 set(by_name_pattern
     "(SIGNAL|SLOT)[ \t]*\\(|invokeMethod\\([^;\"]*,[ \t\r\n]*\"|invokeMethod\\([^;]*Q_(RETURN_)?ARG[ \t]*\\(|invokeMethod\\([^;,]*,[ \t\r\n]*[^][& \t\r\n]|\"[012][A-Za-z_][A-Za-z0-9_]*[ \t]*\\(|indexOf(Slot|Signal|Method)[ \t]*\\(")
-# The application core's folders are listed one by one: its facade (src/app/facade) is what
-# holds the statics.
-set(services_dirs src/studies src/chart src/trading_gui src/mainwindow src/scripting src/news src/reports src/broker
-                  src/app/about src/app/actions src/app/library src/app/options src/app/settings src/app/workspace)
+set(statics_dirs src/app/facade src/startup)
 set(static_read_pattern "AppCore::[A-Za-z_][A-Za-z0-9_]*[ \t]*\\(")
 set(controller_call_pattern
     "invokeMethod\\([ \t\r\n]*[A-Za-z_:]*[Cc]ontroller[A-Za-z_:()]*[ \t\r\n]*,[^;]*\"|connect\\([^;]*[Cc]ontroller[^;]*(SIGNAL|SLOT)\\(")
@@ -235,11 +234,15 @@ foreach(library ${ORVANE_LIBRARIES})
         list(APPEND errors "${library}: ${shown} connects or calls by name (${CMAKE_MATCH_0}...), which ${dir} refuses: it connects by pointer")
       endif()
     endforeach()
-    foreach(dir ${services_dirs})
-      if(shown MATCHES "^${dir}/" AND content MATCHES "${static_read_pattern}")
-        list(APPEND errors "${library}: ${shown} reads ${CMAKE_MATCH_0}...) of the application core, which ${dir} refuses: its services are handed in")
+    set(reads_statics FALSE)
+    foreach(dir ${statics_dirs})
+      if(shown MATCHES "^${dir}/")
+        set(reads_statics TRUE)
       endif()
     endforeach()
+    if(NOT reads_statics AND content MATCHES "${static_read_pattern}")
+      list(APPEND errors "${library}: ${shown} reads ${CMAKE_MATCH_0}...) of the application core, which only its facade and the composition root read: its services are handed in")
+    endif()
     if(content MATCHES "${controller_call_pattern}")
       list(APPEND errors "${library}: ${shown} calls the application controller by name (the AppCore facade and its signals reach it)")
     endif()

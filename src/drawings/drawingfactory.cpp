@@ -312,20 +312,9 @@ drawingobjects::AbstractDrawing *DrawingFactory::createFib(const QPointF &p1, co
     return createAnchored(new drawingobjects::Fib, {p1, p2}, pen);
 }
 
-drawingobjects::AbstractDrawing *DrawingFactory::createGannRetracement(const QPointF &p1, const QPointF &p2,
-                                                                       const QPen &pen)
-{
-    return createAnchored(new drawingobjects::GannRetracement, {p1, p2}, pen);
-}
-
 drawingobjects::AbstractDrawing *DrawingFactory::createFibCircle(const QPointF &p1, const QPointF &p2, const QPen &pen)
 {
     return createAnchored(new drawingobjects::FibCircle, {p1, p2}, pen);
-}
-
-drawingobjects::AbstractDrawing *DrawingFactory::createFibTime(const QPointF &p1, const QPointF &p2, const QPen &pen)
-{
-    return createAnchored(new drawingobjects::FibTime, {p1, p2}, pen);
 }
 
 drawingobjects::AbstractDrawing *DrawingFactory::createSpeedResistanceLines(const QPointF &p1, const QPointF &p2,
@@ -337,34 +326,6 @@ drawingobjects::AbstractDrawing *DrawingFactory::createSpeedResistanceLines(cons
 drawingobjects::AbstractDrawing *DrawingFactory::createArrow(const QPointF &p1, const QPointF &p2, const QPen &pen)
 {
     return createAnchored(new drawingobjects::Arrow, {p1, p2}, pen);
-}
-
-drawingobjects::AbstractDrawing *DrawingFactory::createCycleLines(const QPointF &p1, const QPointF &p2, const QPen &pen)
-{
-    return createAnchored(new drawingobjects::CycleLines, {p1, p2}, pen);
-}
-
-drawingobjects::AbstractDrawing *DrawingFactory::createHRay(const QPointF &p1, const QPen &pen)
-{
-    return createAnchored(new drawingobjects::HRay, {p1}, pen);
-}
-
-drawingobjects::AbstractDrawing *DrawingFactory::createChannel(const QPointF &p1, const QPointF &p2,
-                                                               const QPointF &p3, const QPen &pen)
-{
-    return createAnchored(new drawingobjects::Channel, {p1, p2, p3}, pen);
-}
-
-drawingobjects::AbstractDrawing *DrawingFactory::createPitchfork(const QPointF &p1, const QPointF &p2,
-                                                                 const QPointF &p3, const QPen &pen)
-{
-    return createAnchored(new drawingobjects::Pitchfork, {p1, p2, p3}, pen);
-}
-
-drawingobjects::AbstractDrawing *DrawingFactory::createFibExtension(const QPointF &p1, const QPointF &p2,
-                                                                    const QPointF &p3, const QPen &pen)
-{
-    return createAnchored(new drawingobjects::FibExtension, {p1, p2, p3}, pen);
 }
 
 PlotMarker *DrawingFactory::createVLineMarker(double x, const QPen &pen, const QString &text, double time)

@@ -52,19 +52,9 @@ public:
     drawingobjects::AbstractDrawing *createPolyline(const QVector<QPointF> &points, const QPen &pen);
     // The level and line tools; the level tools start with their default levels.
     drawingobjects::AbstractDrawing *createFib(const QPointF &p1, const QPointF &p2, const QPen &pen);
-    drawingobjects::AbstractDrawing *createGannRetracement(const QPointF &p1, const QPointF &p2, const QPen &pen);
     drawingobjects::AbstractDrawing *createFibCircle(const QPointF &p1, const QPointF &p2, const QPen &pen);
-    drawingobjects::AbstractDrawing *createFibTime(const QPointF &p1, const QPointF &p2, const QPen &pen);
     drawingobjects::AbstractDrawing *createSpeedResistanceLines(const QPointF &p1, const QPointF &p2, const QPen &pen);
     drawingobjects::AbstractDrawing *createArrow(const QPointF &p1, const QPointF &p2, const QPen &pen);
-    drawingobjects::AbstractDrawing *createCycleLines(const QPointF &p1, const QPointF &p2, const QPen &pen);
-    drawingobjects::AbstractDrawing *createHRay(const QPointF &p1, const QPen &pen);
-    drawingobjects::AbstractDrawing *createChannel(const QPointF &p1, const QPointF &p2, const QPointF &p3,
-                                                   const QPen &pen);
-    drawingobjects::AbstractDrawing *createPitchfork(const QPointF &p1, const QPointF &p2, const QPointF &p3,
-                                                     const QPen &pen);
-    drawingobjects::AbstractDrawing *createFibExtension(const QPointF &p1, const QPointF &p2, const QPointF &p3,
-                                                        const QPen &pen);
 
     // Shapes, markers, zones, measuring tools, patterns and waves (drawingfactory_shapes.cpp).
     // Rectangles and ellipses span the rectangle from its top-left to its bottom-right; an

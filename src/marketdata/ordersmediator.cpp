@@ -83,6 +83,11 @@ void OrdersMediator::onOrderModelReset()
     m_orders.clear();
 }
 
+QString OrdersMediator::stopLimitId(const Order &order) const
+{
+    return m_stopLimitTarget == StopLimitTarget::OwnOrder ? order.orderId : order.primaryId;
+}
+
 void OrdersMediator::editOrder(const Order &order)
 {
     slotModifyOrder(order.accountId, order.orderId, 0.0, false);
@@ -90,12 +95,12 @@ void OrdersMediator::editOrder(const Order &order)
 
 void OrdersMediator::editOrderStop(const Order &order)
 {
-    slotModifyOrderStop(order.accountId, order.primaryId, 0.0, false);
+    slotModifyOrderStop(order.accountId, stopLimitId(order), 0.0, false);
 }
 
 void OrdersMediator::editOrderLimit(const Order &order)
 {
-    slotModifyOrderLimit(order.accountId, order.primaryId, 0.0, false);
+    slotModifyOrderLimit(order.accountId, stopLimitId(order), 0.0, false);
 }
 
 void OrdersMediator::moveOrder(const Order &order, double price, bool confirm)
@@ -105,12 +110,12 @@ void OrdersMediator::moveOrder(const Order &order, double price, bool confirm)
 
 void OrdersMediator::moveOrderStop(const Order &order, double price, bool confirm)
 {
-    slotModifyOrderStop(order.accountId, order.primaryId, price, sendsAtOnce(price, confirm));
+    slotModifyOrderStop(order.accountId, stopLimitId(order), price, sendsAtOnce(price, confirm));
 }
 
 void OrdersMediator::moveOrderLimit(const Order &order, double price, bool confirm)
 {
-    slotModifyOrderLimit(order.accountId, order.primaryId, price, sendsAtOnce(price, confirm));
+    slotModifyOrderLimit(order.accountId, stopLimitId(order), price, sendsAtOnce(price, confirm));
 }
 
 bool OrdersMediator::canEditOrderStop(const Order &) const

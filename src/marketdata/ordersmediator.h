@@ -60,8 +60,15 @@ public:
     // Every stored order, in ascending order of id.
     QList<Order> orders() const;
 
+    // The order the stop and limit dialogs address. The FXCM broker changes a stop or limit
+    // through the entry order it is attached to (primaryId, empty for a stop or limit of an
+    // open trade); the OANDA broker type (1) changes the stop or limit order itself. The
+    // application controller sets it from the broker type fixed at start-up.
+    enum class StopLimitTarget { EntryOrder, OwnOrder };
+    void setStopLimitTarget(StopLimitTarget target) { m_stopLimitTarget = target; }
+    StopLimitTarget stopLimitTarget() const { return m_stopLimitTarget; }
+
     void editOrder(const Order &order);
-    // The stop and limit dialogs address the entry order a stop or limit is attached to.
     void editOrderStop(const Order &order);
     void editOrderLimit(const Order &order);
     // Open the dialog pre-filled with the price and, unless confirm is set or the price is
@@ -90,11 +97,14 @@ private slots:
     void onOrderModelReset();
 
 private:
+    // The id the stop and limit dialogs are given for this order.
+    QString stopLimitId(const Order &order) const;
     void openDialog(const IBrokerDialogOpener::DialogMaker &make, bool autoSend);
 
     std::shared_ptr<IBrokerWidgetFactory> m_factory;
     std::shared_ptr<IBrokerDialogOpener> m_dialogOpener;
     QMap<QString, Order> m_orders;
+    StopLimitTarget m_stopLimitTarget = StopLimitTarget::EntryOrder;
 };
 
 template <typename OrderTable>

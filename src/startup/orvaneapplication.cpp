@@ -284,6 +284,9 @@ void OrvaneApplication::initialize()
     // stays until read.
     auto *marginCalls = new MarginCallNotices(dialogOpener, m_log, this);
     connect(m_forexConnect, &QForexConnect::marginCalled, marginCalls, &MarginCallNotices::tell);
+    m_ordersMediator->setStopLimitTarget(broker == BrokerType::Oanda
+                                             ? cxdata::trading::OrdersMediator::StopLimitTarget::OwnOrder
+                                             : cxdata::trading::OrdersMediator::StopLimitTarget::EntryOrder);
     // The mediators cannot see the broker's row types; they follow the tables from here.
     if (SessionClient *client = m_forexConnect->client()) {
         ForexConnectTableModel *tables = client->tableModel();

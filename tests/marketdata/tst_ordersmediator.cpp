@@ -260,6 +260,7 @@ void tst_ordersmediator::ordersAreInStringOrderOfId()
 void tst_ordersmediator::dialogs_data()
 {
     QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("ownOrder");
     QTest::addColumn<QByteArray>("primaryId");
     QTest::addColumn<double>("price");
     QTest::addColumn<bool>("confirm");
@@ -267,37 +268,51 @@ void tst_ordersmediator::dialogs_data()
     QTest::addColumn<bool>("submitted");
 
     // The order is "55" of account ACC-1, an entry order's stop or limit when primaryId is set.
-    QTest::newRow("edit") << "editOrder" << QByteArray("P") << 0.0 << false << "editEntryOrder ACC-1 55 0"
+    // ownOrder: stops and limits address the order itself (the OANDA broker type).
+    QTest::newRow("edit") << "editOrder" << false << QByteArray("P") << 0.0 << false << "editEntryOrder ACC-1 55 0"
                           << false;
+    QTest::newRow("edit, own order target") << "editOrder" << true << QByteArray("P") << 0.0 << false
+                                            << "editEntryOrder ACC-1 55 0" << false;
     QTest::newRow("edit stop addresses the entry order")
-        << "editOrderStop" << QByteArray("P") << 0.0 << false << "editStopOrder ACC-1 P 0" << false;
+        << "editOrderStop" << false << QByteArray("P") << 0.0 << false << "editStopOrder ACC-1 P 0" << false;
     QTest::newRow("edit stop without entry order passes an empty id")
-        << "editOrderStop" << QByteArray() << 0.0 << false << "editStopOrder ACC-1  0" << false;
+        << "editOrderStop" << false << QByteArray() << 0.0 << false << "editStopOrder ACC-1  0" << false;
+    QTest::newRow("edit stop, own order target addresses the order")
+        << "editOrderStop" << true << QByteArray("P") << 0.0 << false << "editStopOrder ACC-1 55 0" << false;
     QTest::newRow("edit limit addresses the entry order")
-        << "editOrderLimit" << QByteArray("P") << 0.0 << false << "editLimitOrder ACC-1 P 0" << false;
-    QTest::newRow("move submits at once") << "moveOrder" << QByteArray("P") << 1.5 << false
+        << "editOrderLimit" << false << QByteArray("P") << 0.0 << false << "editLimitOrder ACC-1 P 0" << false;
+    QTest::newRow("edit limit, own order target addresses the order")
+        << "editOrderLimit" << true << QByteArray("P") << 0.0 << false << "editLimitOrder ACC-1 55 0" << false;
+    QTest::newRow("move submits at once") << "moveOrder" << false << QByteArray("P") << 1.5 << false
                                           << "editEntryOrder ACC-1 55 1.5" << true;
     QTest::newRow("move asking for confirmation waits")
-        << "moveOrder" << QByteArray("P") << 1.5 << true << "editEntryOrder ACC-1 55 1.5" << false;
-    QTest::newRow("move to price 0 waits") << "moveOrder" << QByteArray("P") << 0.0 << false
+        << "moveOrder" << false << QByteArray("P") << 1.5 << true << "editEntryOrder ACC-1 55 1.5" << false;
+    QTest::newRow("move to price 0 waits") << "moveOrder" << false << QByteArray("P") << 0.0 << false
                                            << "editEntryOrder ACC-1 55 0" << false;
-    QTest::newRow("move to price -0 waits") << "moveOrder" << QByteArray("P") << -0.0 << false
+    QTest::newRow("move to price -0 waits") << "moveOrder" << false << QByteArray("P") << -0.0 << false
                                             << "editEntryOrder ACC-1 55 0" << false;
-    QTest::newRow("move stop") << "moveOrderStop" << QByteArray("P") << 0.9 << false
+    QTest::newRow("move stop") << "moveOrderStop" << false << QByteArray("P") << 0.9 << false
                                << "editStopOrder ACC-1 P 0.9" << true;
+    QTest::newRow("move stop, own order target") << "moveOrderStop" << true << QByteArray("P") << 0.9 << false
+                                                 << "editStopOrder ACC-1 55 0.9" << true;
     QTest::newRow("move limit")
-        << "moveOrderLimit" << QByteArray("P") << 1.9 << false << "editLimitOrder ACC-1 P 1.9" << true;
+        << "moveOrderLimit" << false << QByteArray("P") << 1.9 << false << "editLimitOrder ACC-1 P 1.9" << true;
+    QTest::newRow("move limit, own order target")
+        << "moveOrderLimit" << true << QByteArray("P") << 1.9 << false << "editLimitOrder ACC-1 55 1.9" << true;
 }
 
 void tst_ordersmediator::dialogs()
 {
     QFETCH(QString, operation);
+    QFETCH(bool, ownOrder);
     QFETCH(QByteArray, primaryId);
     QFETCH(double, price);
     QFETCH(bool, confirm);
     QFETCH(QString, expectedCall);
     QFETCH(bool, submitted);
 
+    using Target = cxdata::trading::OrdersMediator::StopLimitTarget;
+    m_rig->mediator.setStopLimitTarget(ownOrder ? Target::OwnOrder : Target::EntryOrder);
     FakeOrderRow r = row("55");
     r.primaryId = primaryId;
     emit m_rig->table.inserted(r);

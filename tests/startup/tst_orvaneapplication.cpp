@@ -14,10 +14,14 @@
 
 #include "app/actions/applicationactions.h"
 #include "app/facade/appcore.h"
+#include "app/facade/soundeffects.h"
 #include "app/settings/orvanesettings.h"
 #include "app/telemetry/googleanalytics.h"
 #include "app/telemetry/googleanalyticsprivate.h"
+#include "broker/session/forexconnecttablemodel.h"
 #include "broker/session/qforexconnect.h"
+#include "broker/session/rowstores.h"
+#include "broker/session/sessionclient.h"
 #include "core/chartmagnet.h"
 #include "exchanges/adapters/binance/binanceapiclient.h"
 #include "exchanges/adapters/binance/binancepricehistoryhandler.h"
@@ -190,6 +194,8 @@ private slots:
     void sameThemeSignalsOnce();
     void soundTable_data();
     void soundTable();
+    void everySoundShipsAndLoads_data();
+    void everySoundShipsAndLoads();
     void sessionStates_data();
     void sessionStates();
     void notificationSounds_data();
@@ -356,21 +362,26 @@ void tst_orvaneapplication::otherBrokerTypes_data()
 {
     QTest::addColumn<int>("brokerType");
     QTest::addColumn<QString>("defaultFeed");
-    QTest::newRow("FXCM broker") << 0 << "FXCM";
-    QTest::newRow("OANDA") << 1 << "OANDA";
-    QTest::newRow("IEX") << 3 << "IEX";
+    QTest::addColumn<bool>("stopsAddressTheirOwnOrder");
+    QTest::newRow("FXCM broker") << 0 << "FXCM" << false;
+    QTest::newRow("OANDA") << 1 << "OANDA" << true;
+    QTest::newRow("IEX") << 3 << "IEX" << false;
 }
 
 void tst_orvaneapplication::otherBrokerTypes()
 {
     QFETCH(int, brokerType);
     QFETCH(QString, defaultFeed);
+    QFETCH(bool, stopsAddressTheirOwnOrder);
     auto app = startController(brokerType);
     QCOMPARE(feedNames(app->priceHistoryMediator()->dataFeeds()), QStringList{"FXCM"});
     QCOMPARE(app->priceHistoryMediator()->defaultDataFeed().name(), defaultFeed);
     QVERIFY(app->rpClient()->dataFeeds().isEmpty());
     QCOMPARE(AppCore::session(), static_cast<ITradingSession *>(app->forexConnect()));
     QVERIFY(std::dynamic_pointer_cast<FxcmBrokerWidgetFactory>(app->brokerWidgetFactory()));
+    using Target = cxdata::trading::OrdersMediator::StopLimitTarget;
+    QCOMPARE(app->ordersMediator()->stopLimitTarget(),
+             stopsAddressTheirOwnOrder ? Target::OwnOrder : Target::EntryOrder);
 }
 
 void tst_orvaneapplication::sessionsAnswerTheirCapabilities_data()
@@ -770,6 +781,46 @@ void tst_orvaneapplication::soundTable()
     QCOMPARE(OrvaneApplication::soundFileName(id), file);
 }
 
+// The sounds the build copies beside the program, into the share folder it plays them from.
+QString shippedSoundsFolder()
+{
+    return QFile::decodeName(testsupport::buildDir()) + QStringLiteral("/src/startup/program/share/sounds");
+}
+
+bool readShippedSound(const QString &name, SoundEffects::Wave *wave)
+{
+    QFile file(shippedSoundsFolder() + QLatin1Char('/') + name);
+    return file.open(QIODevice::ReadOnly) && SoundEffects::readWave(&file, wave);
+}
+
+void tst_orvaneapplication::everySoundShipsAndLoads_data()
+{
+    QTest::addColumn<int>("id");
+    for (int id = 0; id <= 7; ++id)
+        QTest::newRow(qPrintable(QStringLiteral("sound %1").arg(id))) << id;
+}
+
+// Each file of the table is there, is a wave the player reads, is short, and is no copy of
+// another event's sound.
+void tst_orvaneapplication::everySoundShipsAndLoads()
+{
+    QFETCH(int, id);
+    auto app = startController(4);
+    const QString name = OrvaneApplication::soundFileName(id);
+    QVERIFY(!name.isEmpty());
+    SoundEffects::Wave wave;
+    QVERIFY2(readShippedSound(name, &wave), qPrintable(shippedSoundsFolder() + QLatin1Char('/') + name));
+    const int bytesPerSecond = wave.sampleRate * wave.channels * wave.sampleSize / 8;
+    QVERIFY(bytesPerSecond > 0);
+    const double seconds = double(wave.samples.size()) / bytesPerSecond;
+    QVERIFY2(seconds >= 0.05 && seconds <= 1.0, qPrintable(QString::number(seconds)));
+    for (int other = 0; other <= 7; ++other) {
+        SoundEffects::Wave otherWave;
+        if (other != id && readShippedSound(OrvaneApplication::soundFileName(other), &otherWave))
+            QVERIFY2(otherWave.samples != wave.samples, qPrintable(OrvaneApplication::soundFileName(other)));
+    }
+}
+
 void tst_orvaneapplication::sessionStates_data()
 {
     QTest::addColumn<int>("state");
@@ -803,30 +854,64 @@ void tst_orvaneapplication::sessionStates()
 
 void tst_orvaneapplication::notificationSounds_data()
 {
-    QTest::addColumn<QString>("signalName");
+    QTest::addColumn<QString>("event");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("sound");
+    // One row per sound of the table, each from the event that plays it in the broker build.
+    QTest::newRow("broker connected") << "connected" << true << "connect.wav";
+    QTest::newRow("broker disconnected") << "disconnected" << true << "disconnect.wav";
+    QTest::newRow("price alert fired") << "priceAlert" << true << "alert.wav";
     QTest::newRow("order completed") << "orderCompleted" << true << "order-complete.wav";
     QTest::newRow("order failed") << "orderFailed" << true << "order-fail.wav";
+    QTest::newRow("order's rate changed") << "orderModified" << true << "order-modified.wav";
+    QTest::newRow("trade opened") << "tradeOpened" << true << "trade.wav";
+    QTest::newRow("trade closed") << "tradeClosed" << true << "close-trade.wav";
     QTest::newRow("order failed, notifications off") << "orderFailed" << false << QString();
-    QTest::newRow("broker connected") << "connected" << true << "connect.wav";
 }
 
 void tst_orvaneapplication::notificationSounds()
 {
-    QFETCH(QString, signalName);
+    QFETCH(QString, event);
     QFETCH(bool, enabled);
     QFETCH(QString, sound);
     auto app = startController(0);
     OrvaneApplication::setSharePath(m_share.path());
     OrvaneApplication::setNotificationsEnabled(enabled);
     QForexConnect *broker = app->forexConnect();
-    if (signalName == QLatin1String("orderCompleted"))
-        emit broker->orderCompleted(QStringLiteral("r1"), QStringLiteral("o1"));
-    else if (signalName == QLatin1String("orderFailed"))
-        emit broker->orderFailed(QStringLiteral("r1"), QStringLiteral("no margin"));
-    else
+    ForexConnectTableModel *tables = broker->client()->tableModel();
+
+    // An order that is already open, and a trade: what the broker's tables hold beforehand
+    // plays nothing of its own here.
+    corvexa::forexconnect::Order order;
+    order.orderId = "O1";
+    order.rate = 1.1;
+    tables->orderTableModel()->slotInsert(order);
+    corvexa::forexconnect::Trade trade;
+    trade.tradeId = "T1";
+    soundsPlayed().clear();
+
+    if (event == QLatin1String("connected")) {
         emit broker->updateSessionStatusChanged(SessionState::Connected);
+    } else if (event == QLatin1String("disconnected")) {
+        emit broker->updateSessionStatusChanged(SessionState::Disconnected);
+    } else if (event == QLatin1String("priceAlert")) {
+        emit OrvaneApplication::priceAlertModel()->priceAlertTriggered(PriceAlertEvent());
+    } else if (event == QLatin1String("orderCompleted")) {
+        emit broker->orderCompleted(QStringLiteral("r1"), QStringLiteral("o1"));
+    } else if (event == QLatin1String("orderFailed")) {
+        emit broker->orderFailed(QStringLiteral("r1"), QStringLiteral("no margin"));
+    } else if (event == QLatin1String("orderModified")) {
+        order.rate = 1.2;
+        tables->orderTableModel()->slotUpdate(order);
+    } else if (event == QLatin1String("tradeOpened")) {
+        tables->tradeTableModel()->slotInsert(trade);
+    } else if (event == QLatin1String("tradeClosed")) {
+        tables->tradeTableModel()->slotInsert(trade);
+        soundsPlayed().clear();
+        tables->tradeTableModel()->slotDelete(trade.tradeId);
+    } else {
+        QFAIL("unknown event");
+    }
     QCOMPARE(soundsPlayed(), sound.isEmpty() ? QStringList() : QStringList{sound});
 }
 

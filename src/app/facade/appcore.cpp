@@ -241,11 +241,6 @@ ChartColorScheme AppCore::currentColorScheme()
     return values().colorScheme;
 }
 
-void AppCore::setCurrentColorScheme(const ChartColorScheme &scheme)
-{
-    values().colorScheme = scheme;
-}
-
 bool AppCore::changeTheme(const ChartColorScheme &scheme)
 {
     AppCore *facade = core();

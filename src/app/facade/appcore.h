@@ -112,7 +112,6 @@ public:
 
     // The application-wide colour scheme (scheme -1 until the settings are read).
     static ChartColorScheme currentColorScheme();
-    static void setCurrentColorScheme(const ChartColorScheme &scheme);
     // Makes scheme the current one and, when it differs, emits themeChanged() from the
     // facade; returns whether it did. Without a facade there is nobody to tell and nothing
     // changes.

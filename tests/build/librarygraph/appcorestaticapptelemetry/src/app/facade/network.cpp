@@ -1,0 +1,5 @@
+// The facade's own statics: allowed here.
+void dropSharedManager()
+{
+    AppCore::deleteNetworkAccessManager();
+}
