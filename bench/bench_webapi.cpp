@@ -16,7 +16,7 @@
 // A third measurement, on its own (bench_webapi --held): a client that holds the server. The
 // server runs under a soft limit of 1,024 open descriptors, as a desktop session often starts
 // programs, and a feed that answers each history request after a third of a second per 200
-// bars (GDAX's page size and rate), requests side by side. A client process of its own (its
+// bars, requests side by side (so the held ones stay in hand for the whole measurement). A client process of its own (its
 // sockets must not count against the server's descriptors) opens 1,100 connections, each
 // asking 5,000 one-minute candles of another range, and reads whatever comes; once they are
 // all answered or held, another client asks "/v1/instruments" and five candles, five times
@@ -229,15 +229,16 @@ int runHeldClient(quint16 port)
     // Settled: nothing changed for a second.
     const auto tally = [&held] {
         QByteArray t;
-        int connected = 0, ok = 0, refused = 0, other = 0, open = 0;
+        int connected = 0, ok = 0, refused = 0, other = 0, open = 0, closed = 0;
         for (const Held &h : held) {
+            closed += h.everConnected && h.status == 0 && h.socket->state() == QAbstractSocket::UnconnectedState ? 1 : 0;
             connected += h.everConnected ? 1 : 0;
             ok += h.status == 200 ? 1 : 0;
             refused += h.status == 503 ? 1 : 0;
             other += h.status != 0 && h.status != 200 && h.status != 503 ? 1 : 0;
             open += h.socket->state() == QAbstractSocket::ConnectedState && h.status == 0 ? 1 : 0;
         }
-        return QVector<int>{connected, ok, refused, other, open};
+        return QVector<int>{connected, ok, refused, other, open, closed};
     };
     QElapsedTimer since;
     since.start();
@@ -253,8 +254,8 @@ int runHeldClient(quint16 port)
         }
     }
     std::printf("held client after %.1f s: %d of %d connected; answered 200 %d, 503 %d, other %d; %d open "
-                "without an answer (held)\n",
-                total.elapsed() / 1000.0, last[0], kHeldRequests, last[1], last[2], last[3], last[4]);
+                "without an answer (held), %d closed without one\n",
+                total.elapsed() / 1000.0, last[0], kHeldRequests, last[1], last[2], last[3], last[4], last[5]);
 
     std::vector<Timed> instruments;
     std::vector<Timed> candles;
