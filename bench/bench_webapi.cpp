@@ -12,11 +12,26 @@
 // counted as not served, never hidden by a larger limit.
 //
 //   bench_webapi [seconds of the stream run, default 10]
+//
+// A third measurement, on its own (bench_webapi --held): a client that holds the server. The
+// server runs under a soft limit of 1,024 open descriptors, as a desktop session often starts
+// programs, and a feed that answers each history request after a third of a second per 200
+// bars, requests side by side (so the held ones stay in hand for the whole measurement). A client process of its own (its
+// sockets must not count against the server's descriptors) opens 1,100 connections, each
+// asking 5,000 one-minute candles of another range, and reads whatever comes; once they are
+// all answered or held, another client asks "/v1/instruments" and five candles, five times
+// each, every request on a new connection, and its times to the whole answer are reported
+// (the goal: each within a second), with the most descriptors the server process held, the
+// most requests at the feed at once and how the held client's requests were answered.
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHash>
 #include <QHostAddress>
+#include <QProcess>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -27,6 +42,9 @@
 #include <ctime>
 #include <vector>
 
+#include <sys/resource.h>
+
+#include "core/descriptorlimit.h"
 #include "marketdata/pricehistorymediator.h"
 #include "platform/httpserver/qhttpserver.h"
 #include "support/fakefeedhandler.h"
@@ -109,11 +127,275 @@ public slots:
     }
 };
 
+
+// --- the held server (--held)
+
+constexpr int kHeldRequests = 1100;
+constexpr int kHeldDescriptorLimit = 1024;
+constexpr int kRounds = 5;
+constexpr qint64 kAnswerTimeoutMs = 5000;
+
+struct Timed
+{
+    qint64 ns = -1; // -1: no whole answer in time
+    int status = 0;
+};
+
+// One request on a new connection, timed from the connection's start to the whole answer (a
+// length's worth of body, or the last chunk).
+Timed timeRequest(quint16 port, const QByteArray &target)
+{
+    Timed result;
+    QElapsedTimer timer;
+    timer.start();
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    bool sent = false;
+    QByteArray received;
+    while (timer.elapsed() < kAnswerTimeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!sent && socket.state() == QAbstractSocket::ConnectedState) {
+            socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n");
+            sent = true;
+        }
+        received += socket.readAll();
+        const int headEnd = received.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            continue;
+        result.status = received.mid(9, 3).toInt();
+        const QByteArray head = received.left(headEnd).toLower();
+        const int length = head.indexOf("content-length:");
+        const bool whole = length >= 0
+            ? received.size() - headEnd - 4 >= head.mid(length + 15, head.indexOf('\r', length) - length - 15).trimmed().toInt()
+            : received.endsWith("\r\n0\r\n\r\n");
+        if (whole) {
+            result.ns = timer.nsecsElapsed();
+            return result;
+        }
+    }
+    return result;
+}
+
+QByteArray describe(std::vector<Timed> times)
+{
+    std::sort(times.begin(), times.end(), [](const Timed &a, const Timed &b) {
+        return (a.ns < 0 ? INT64_MAX : a.ns) < (b.ns < 0 ? INT64_MAX : b.ns);
+    });
+    QByteArray statuses;
+    int late = 0;
+    for (const Timed &t : times) {
+        statuses += (statuses.isEmpty() ? "" : " ") + QByteArray::number(t.status);
+        late += t.ns < 0 ? 1 : 0;
+    }
+    const auto ms = [](const Timed &t) {
+        return t.ns < 0 ? QByteArray("no answer in 5 s") : QByteArray::number(t.ns / 1e6, 'f', 1) + " ms";
+    };
+    return "median " + ms(times[times.size() / 2]) + ", worst " + ms(times.back()) + " (statuses " + statuses
+        + "; " + QByteArray::number(late) + " without an answer)";
+}
+
+// The client side, in a process of its own: 1,100 held requests, then the other client.
+int runHeldClient(quint16 port)
+{
+    cxdata::raiseOpenFileLimit();
+    struct Held
+    {
+        QTcpSocket *socket = nullptr;
+        bool everConnected = false;
+        int status = 0;
+    };
+    std::vector<Held> held(kHeldRequests);
+    QObject owner;
+    const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n";
+    for (int i = 0; i < kHeldRequests; ++i) {
+        Held &h = held[size_t(i)];
+        h.socket = new QTcpSocket(&owner);
+        // Every request another range: 5,000 minutes ending a day apart.
+        const QByteArray end = QDateTime::fromMSecsSinceEpoch(1516000000000LL - qint64(i) * 86400000LL, Qt::UTC)
+                                   .toString(Qt::ISODate).toLatin1();
+        const QByteArray request = "GET /v1/candles?instrument=BTC-USD&interval=60&count=5000&end=" + end
+            + " HTTP/1.1\r\n" + host;
+        QObject::connect(h.socket, &QTcpSocket::connected, h.socket, [&h, request] {
+            h.everConnected = true;
+            h.socket->write(request);
+        });
+        QObject::connect(h.socket, &QTcpSocket::readyRead, h.socket, [&h] {
+            const QByteArray data = h.socket->readAll();
+            if (h.status == 0 && data.startsWith("HTTP/1.1 "))
+                h.status = data.mid(9, 3).toInt();
+        });
+        h.socket->connectToHost(QHostAddress::LocalHost, port);
+    }
+    // Settled: nothing changed for a second.
+    const auto tally = [&held] {
+        QByteArray t;
+        int connected = 0, ok = 0, refused = 0, other = 0, open = 0, closed = 0;
+        for (const Held &h : held) {
+            closed += h.everConnected && h.status == 0 && h.socket->state() == QAbstractSocket::UnconnectedState ? 1 : 0;
+            connected += h.everConnected ? 1 : 0;
+            ok += h.status == 200 ? 1 : 0;
+            refused += h.status == 503 ? 1 : 0;
+            other += h.status != 0 && h.status != 200 && h.status != 503 ? 1 : 0;
+            open += h.socket->state() == QAbstractSocket::ConnectedState && h.status == 0 ? 1 : 0;
+        }
+        return QVector<int>{connected, ok, refused, other, open, closed};
+    };
+    QElapsedTimer since;
+    since.start();
+    QElapsedTimer total;
+    total.start();
+    QVector<int> last = tally();
+    while (since.elapsed() < 1000 && total.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const QVector<int> now = tally();
+        if (now != last) {
+            last = now;
+            since.restart();
+        }
+    }
+    std::printf("held client after %.1f s: %d of %d connected; answered 200 %d, 503 %d, other %d; %d open "
+                "without an answer (held), %d closed without one\n",
+                total.elapsed() / 1000.0, last[0], kHeldRequests, last[1], last[2], last[3], last[4], last[5]);
+
+    std::vector<Timed> instruments;
+    std::vector<Timed> candles;
+    for (int round = 0; round < kRounds; ++round) {
+        instruments.push_back(timeRequest(port, "/v1/instruments"));
+        candles.push_back(timeRequest(port, "/v1/candles?instrument=ETH-USD&interval=60&count=5"));
+    }
+    std::printf("another client, %d requests each, connection to whole answer (goal within 1 s):\n"
+                "  /v1/instruments: %s\n  /v1/candles count=5: %s\n",
+                kRounds, describe(instruments).constData(), describe(candles).constData());
+    std::fflush(stdout);
+    return 0;
+}
+
+int s_descriptorWarnings = 0;
+QtMessageHandler s_previousHandler = nullptr;
+
+void countDescriptorWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("Too many open files")))
+        ++s_descriptorWarnings;
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
+}
+
+int openDescriptors()
+{
+    // Listing the folder takes a descriptor itself: none free reads as zero.
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+// The server side: the soft limit lowered, the paced feed, the client started as a process.
+int runHeld(const QString &self)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = std::min<rlim_t>(kHeldDescriptorLimit, limit.rlim_max);
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        std::fprintf(stderr, "could not lower the descriptor limit\n");
+        return 1;
+    }
+    s_previousHandler = qInstallMessageHandler(countDescriptorWarnings);
+
+    cxdata::marketdata::PriceHistoryMediator mediator;
+    FakeFeedHandler feed(fx::DataFeed("GDAX"));
+    mediator.registerHandler(&feed, feed.feed());
+    mediator.setDefaultDataFeed(feed.feed());
+    feed.setResponder([](const cxdata::PriceHistoryRequest &) { return cxdata::PriceHistoryResponse(); },
+                      FakeFeedHandler::AnswerMode::OnDemand);
+    QVector<cxdata::InstrumentInfo> instruments;
+    for (const char *name : {"BTC-USD", "ETH-USD", "LTC-USD", "BTC-EUR"}) {
+        cxdata::InstrumentInfo info;
+        info.symbol = QLatin1String(name);
+        info.displayName = info.symbol;
+        info.pip = 0.01;
+        info.precision = 0.01;
+        instruments.append(info);
+    }
+    feed.setInstruments(instruments);
+    cxapi::web::WebQueryRequestHandlerFactory factory;
+    factory.setDataSource(&mediator);
+    cxapi::web::PriceStreamServer server;
+    server.setRequestHandlerFactory(&factory);
+    server.setPort(0);
+    if (!server.start()) {
+        std::fprintf(stderr, "the server did not start\n");
+        return 1;
+    }
+
+    // The feed: a third of a second per 200 bars, each request on its own.
+    const TACandles full = minuteBars(5000);
+    const TACandles few = minuteBars(5);
+    QElapsedTimer clock;
+    clock.start();
+    struct Due
+    {
+        qint64 at;
+        int count;
+    };
+    QHash<QString, Due> due;
+    int mostAtFeed = 0;
+    int mostDescriptors = 0;
+    bool descriptorsRanOut = false;
+    int answeredByFeed = 0;
+    QTimer pace;
+    QObject::connect(&pace, &QTimer::timeout, [&] {
+        const QStringList pending = feed.pendingRequestIds();
+        mostAtFeed = std::max(mostAtFeed, int(pending.size()));
+        const int descriptors = openDescriptors();
+        descriptorsRanOut = descriptorsRanOut || descriptors == 0;
+        mostDescriptors = std::max(mostDescriptors, descriptors);
+        for (const QString &id : pending) {
+            if (due.contains(id))
+                continue;
+            for (auto it = feed.requests().crbegin(); it != feed.requests().crend(); ++it) {
+                if (it->id == id) {
+                    const int pages = (std::max(1, it->request.count) + 199) / 200;
+                    due.insert(id, Due{clock.elapsed() + pages * 1000 / 3, it->request.count});
+                    break;
+                }
+            }
+        }
+        for (const QString &id : pending) {
+            const auto it = due.constFind(id);
+            if (it == due.constEnd() || it->at > clock.elapsed())
+                continue;
+            const int count = it->count;
+            due.remove(id);
+            ++answeredByFeed;
+            feed.finishRequest(id, count <= few.size() ? few : full);
+        }
+    });
+    pace.start(10);
+
+    QProcess client;
+    client.setProcessChannelMode(QProcess::ForwardedChannels);
+    QEventLoop loop;
+    QObject::connect(&client, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop, &QEventLoop::quit);
+    QObject::connect(&client, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    client.start(self, {QStringLiteral("--held-client"), QString::number(server.serverPort())});
+    QTimer::singleShot(180000, &loop, &QEventLoop::quit);
+    loop.exec();
+    pace.stop();
+    std::printf("server under a soft limit of %d descriptors: at most %d open%s; at most %d requests at the feed at "
+                "once, %d answered by it; \"Too many open files\" logged %d times\n",
+                kHeldDescriptorLimit, mostDescriptors, descriptorsRanOut ? " (and at times none left to count them)" : "",
+                mostAtFeed, answeredByFeed, s_descriptorWarnings);
+    client.kill();
+    client.waitForFinished(5000);
+    return client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0 ? 0 : 1;
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 2 && qstrcmp(argv[1], "--held-client") == 0)
+        return runHeldClient(quint16(atoi(argv[2])));
+    if (argc > 1 && qstrcmp(argv[1], "--held") == 0)
+        return runHeld(QCoreApplication::applicationFilePath());
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
 
     cxdata::marketdata::PriceHistoryMediator mediator;

@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QPointer>
 
 #include <cfloat>
 #include <cmath>
@@ -282,35 +283,47 @@ QByteArray serve(const QByteArray &input, int split)
 {
     Api &web = api();
     web.feed->reset(input);
-    auto *device = new QBuffer;
+    // The device writes into bytes of our own, and both it and its connection are held
+    // through guards: a connection that meets a malformed request while an answer is open
+    // closes at once and deletes itself and the device with it, and what it wrote before
+    // must still be read.
+    QByteArray written;
+    auto *device = new QBuffer(&written);
     device->open(QIODevice::WriteOnly);
-    QHttpConnection *connection = web.server.httpServer()->addConnection(device);
+    const QPointer<QBuffer> deviceGuard(device);
+    const QPointer<QHttpConnection> connection = web.server.httpServer()->addConnection(device);
     if (split > 0 && split < input.size()) {
         connection->feed(input.left(split));
-        connection->feed(input.mid(split));
+        if (connection)
+            connection->feed(input.mid(split));
     } else {
         connection->feed(input);
     }
     // Answers let the pipelined requests behind them through, a turn of the loop each; the
-    // loop ends when a turn neither asks the feed nor writes anything.
+    // loop ends when a turn neither asks the feed nor writes anything, or the connection is
+    // gone.
     int lastSize = -1;
     for (int round = 0; round < 256; ++round) {
         settle();
+        if (!deviceGuard)
+            break;
         if (web.feed->hasPending()) {
             web.feed->answerPending();
             continue;
         }
-        if (device->data().size() == lastSize)
+        if (written.size() == lastSize)
             break;
-        lastSize = device->data().size();
+        lastSize = written.size();
     }
     web.feed->pushPrices();
     web.server.shutdown();
     settle();
-    const QByteArray written = device->data();
-    connection->abort();
+    if (connection)
+        connection->abort();
     settle();
     settle();
+    // The device must not outlive the bytes it writes into.
+    delete connection.data();
     return written;
 }
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -25,6 +26,13 @@ bool QHttpServer::listen(const QHostAddress &address, quint16 port)
     if (!m_tcpServer) {
         m_tcpServer = new QTcpServer(this);
         connect(m_tcpServer, &QTcpServer::newConnection, this, &QHttpServer::acceptConnections);
+        connect(m_tcpServer, &QTcpServer::acceptError, this, &QHttpServer::acceptFailed);
+        m_acceptRetry = new QTimer(this);
+        m_acceptRetry->setSingleShot(true);
+        connect(m_acceptRetry, &QTimer::timeout, this, [this] {
+            if (m_tcpServer->isListening())
+                m_tcpServer->resumeAccepting();
+        });
     }
     if (m_tcpServer->isListening())
         m_tcpServer->close();
@@ -33,6 +41,8 @@ bool QHttpServer::listen(const QHostAddress &address, quint16 port)
 
 void QHttpServer::close()
 {
+    if (m_acceptRetry)
+        m_acceptRetry->stop();
     if (m_tcpServer)
         m_tcpServer->close();
 }
@@ -53,6 +63,14 @@ void QHttpServer::acceptConnections()
         makeRoom();
         addConnection(socket);
     }
+}
+
+void QHttpServer::acceptFailed()
+{
+    // The toolkit has paused accepting. Out of descriptors (or buffers) is passing: take the
+    // newcomers again once some are free. Any other failure leaves the listener as it is.
+    if (m_tcpServer->serverError() == QAbstractSocket::SocketResourceError)
+        m_acceptRetry->start(kAcceptRetryMs);
 }
 
 int QHttpServer::waitingConnectionCount() const

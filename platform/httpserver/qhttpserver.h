@@ -11,6 +11,11 @@
 // connection limit: when a newcomer finds it reached, the one that has waited longest is
 // closed to make room, so clients that open connections and send nothing cannot lock others
 // out, and open streams and requests being answered are never cut for a newcomer.
+//
+// When the process has no descriptor left for a newcomer, the system refuses to accept it;
+// the toolkit then stops listening for good. The server listens again a moment later
+// (kAcceptRetryMs), so it serves newcomers again as soon as descriptors are free, without
+// spinning on a connection it cannot yet take; the newcomer waits in the system's queue.
 
 #include <QHostAddress>
 #include <QObject>
@@ -20,6 +25,7 @@ class QHttpRequest;
 class QHttpResponse;
 class QIODevice;
 class QTcpServer;
+class QTimer;
 
 class QHttpServer : public QObject
 {
@@ -30,6 +36,7 @@ public:
     static constexpr int kDefaultMaxConnections = 256;
     static constexpr int kDefaultIdleTimeoutMs = 30000;
     static constexpr qint64 kDefaultMaxPendingBytes = 1024 * 1024;
+    static constexpr int kAcceptRetryMs = 100;
 
     explicit QHttpServer(QObject *parent = nullptr);
     ~QHttpServer() override;
@@ -62,11 +69,13 @@ signals:
 
 private:
     void acceptConnections();
+    void acceptFailed();
     QList<QHttpConnection *> waitingConnections() const;
     // Closes the longest-waiting connections until a newcomer fits under the limit.
     void makeRoom();
 
     QTcpServer *m_tcpServer = nullptr;
+    QTimer *m_acceptRetry = nullptr;
     int m_connectionCount = 0;
     int m_maxHeaderBytes = kDefaultMaxHeaderBytes;
     int m_maxConnections = kDefaultMaxConnections;

@@ -37,9 +37,9 @@ BaseResponder::BaseResponder(QHttpResponse *response) : QObject(response), m_res
 
 BaseResponder::~BaseResponder() = default;
 
-PriceHistoryResponder::PriceHistoryResponder(QHttpResponse *response, const QString &requestId)
-    : BaseResponder(response), m_requestId(requestId)
+PriceHistoryResponder::PriceHistoryResponder(QHttpResponse *response) : BaseResponder(response)
 {
+    connect(response, &QHttpResponse::done, this, &PriceHistoryResponder::onResponseDone);
 }
 
 void PriceHistoryResponder::setDataSource(cxdata::IPriceHistoryMediator *dataSource)
@@ -49,8 +49,51 @@ void PriceHistoryResponder::setDataSource(cxdata::IPriceHistoryMediator *dataSou
 
 PriceHistoryResponder::~PriceHistoryResponder()
 {
-    if (m_dataSource && !m_requestId.isEmpty())
-        m_dataSource->cancelRequest(m_requestId);
+    withdraw();
+}
+
+bool PriceHistoryResponder::start(const cxdata::PriceHistoryRequest &request)
+{
+    if (isFinished())
+        return false;
+    if (!m_dataSource) {
+        setFinished();
+        writeErrorReply(response(), errors::kNoDataSource, 500, QStringLiteral("Internal Server Error"));
+        return false;
+    }
+    m_requestId = m_dataSource->requestPriceHistory(request);
+    if (m_requestId.isEmpty()) {
+        setFinished();
+        writeErrorReply(response(), errors::kServiceUnavailable, 503, QStringLiteral("Service Unavailable"));
+        return false;
+    }
+    return true;
+}
+
+void PriceHistoryResponder::withdraw()
+{
+    const QString id = m_requestId;
+    m_requestId.clear();
+    if (m_dataSource && !id.isEmpty())
+        m_dataSource->cancelRequest(id);
+}
+
+void PriceHistoryResponder::refuse(const QString &message)
+{
+    if (isFinished())
+        return;
+    withdraw();
+    setFinished();
+    // The place this connection would keep is what the limit is there to free.
+    response()->setHeader("Connection", "close");
+    writeErrorReply(response(), errors::kServiceUnavailable, 503, message);
+}
+
+void PriceHistoryResponder::onResponseDone()
+{
+    // Ended by the answer (nothing is left at the feed then) or by the client leaving.
+    withdraw();
+    emit released();
 }
 
 void PriceHistoryResponder::onRequestFinished(const cxdata::PriceHistoryResponse &inResponse)

@@ -42,18 +42,35 @@ private:
 };
 
 // Follows one history request through the mediator's answers and their continuation ids,
-// writing each part newest first as chunks. A request still running when the response goes
-// (the client left) is cancelled.
+// writing each part newest first as chunks. A request still at the feed when the response
+// goes (the client left) is cancelled.
 class PriceHistoryResponder : public BaseResponder
 {
     Q_OBJECT
 
 public:
-    PriceHistoryResponder(QHttpResponse *response, const QString &requestId);
+    explicit PriceHistoryResponder(QHttpResponse *response);
     ~PriceHistoryResponder() override;
 
     void setDataSource(cxdata::IPriceHistoryMediator *dataSource);
     QString currentRequestId() const { return m_requestId; }
+
+    // Hands the request to the data source. False when it is not there (500, code 5) or did
+    // not take the request (503, code 6); the error reply is written then.
+    bool start(const cxdata::PriceHistoryRequest &request);
+    // Takes the request back from the feed; it may be started again, its client sees nothing
+    // of it as long as no part was written.
+    void withdraw();
+    // Answers 503, code 6, with the message and closes the connection; a request at the feed
+    // is cancelled.
+    void refuse(const QString &message);
+    // Whether a part of the answer was written (the status line is out).
+    bool hasAnswerBegun() const { return m_headersWritten; }
+
+signals:
+    // The response is over (answered, refused, or its client left): the request no longer
+    // needs the feed.
+    void released();
 
 public slots:
     void onRequestFinished(const cxdata::PriceHistoryResponse &inResponse);
@@ -64,6 +81,8 @@ protected:
     virtual void appendChunks(QByteArray &out, const cxdata::PriceHistoryResponse &answer) const = 0;
 
 private:
+    void onResponseDone();
+
     QPointer<cxdata::IPriceHistoryMediator> m_dataSource;
     QString m_requestId;
     bool m_headersWritten = false;

@@ -8,6 +8,7 @@
 #include "platform/httpserver/qhttprequest.h"
 #include "platform/httpserver/qhttpresponse.h"
 #include "webapi/baseresponder.h"
+#include "webapi/historygate.h"
 #include "webapi/webqueryformat.h"
 
 namespace cxapi {
@@ -95,9 +96,10 @@ void writeMalformed(QHttpResponse *response, const QString &name)
     writeErrorReply(response, errors::kMalformedArgument, 400, errors::malformedArgument(name));
 }
 
-// The shared road of both paths: read, check in the documented order, request, hand over.
-void processHistoryRequest(HistoryKind kind, cxdata::IPriceHistoryMediator *source, QHttpRequest *request,
-                           QHttpResponse *response)
+// The shared road of both paths: read, check in the documented order, then through the gate
+// (when the server has one) to the feed.
+void processHistoryRequest(HistoryKind kind, cxdata::IPriceHistoryMediator *source, HistoryGate *gate,
+                           QHttpRequest *request, QHttpResponse *response)
 {
     const QueryArguments query = QueryArguments::fromRequest(request);
     const bool candles = kind == HistoryKind::Candles;
@@ -163,20 +165,19 @@ void processHistoryRequest(HistoryKind kind, cxdata::IPriceHistoryMediator *sour
     historyRequest.includeWeekends = *includeWeekends;
     historyRequest.openPriceCandlesMode = cxdata::marketdata::OpenPriceCandlesMode::PreviousClose;
     historyRequest.side = side;
-    const QString requestId = source->requestPriceHistory(historyRequest);
-    if (requestId.isEmpty()) {
-        writeErrorReply(response, errors::kServiceUnavailable, 503, QStringLiteral("Service Unavailable"));
-        return;
-    }
 
-    PriceHistoryResponder *responder = candles ? static_cast<PriceHistoryResponder *>(new CandleResponder(response, requestId))
-                                               : new TickResponder(response, requestId);
+    PriceHistoryResponder *responder = candles ? static_cast<PriceHistoryResponder *>(new CandleResponder(response))
+                                               : new TickResponder(response);
     responder->setDataSource(source);
     responder->setDateTimeFormat(format);
     QObject::connect(source, &cxdata::IPriceHistoryMediator::requestFinished, responder,
                      &PriceHistoryResponder::onRequestFinished);
     QObject::connect(source, &cxdata::IPriceHistoryMediator::requestFailed, responder,
                      &PriceHistoryResponder::onRequestFailed);
+    if (gate)
+        gate->admit(responder, historyRequest);
+    else
+        responder->start(historyRequest);
 }
 
 } // namespace
@@ -209,14 +210,14 @@ CandlesRequestHandler::CandlesRequestHandler(QObject *parent) : WebQueryRequestH
 
 void CandlesRequestHandler::processRequest(QHttpRequest *request, QHttpResponse *response)
 {
-    processHistoryRequest(HistoryKind::Candles, dataSource(), request, response);
+    processHistoryRequest(HistoryKind::Candles, dataSource(), historyGate(), request, response);
 }
 
 TicksRequestHandler::TicksRequestHandler(QObject *parent) : WebQueryRequestHandler(parent) {}
 
 void TicksRequestHandler::processRequest(QHttpRequest *request, QHttpResponse *response)
 {
-    processHistoryRequest(HistoryKind::Ticks, dataSource(), request, response);
+    processHistoryRequest(HistoryKind::Ticks, dataSource(), historyGate(), request, response);
 }
 
 } // namespace web

@@ -9,6 +9,7 @@
 #include "platform/httpserver/qhttprequest.h"
 #include "platform/httpserver/qhttpresponse.h"
 #include "platform/httpserver/qhttpserver.h"
+#include "webapi/historygate.h"
 #include "webapi/requesthandler.h"
 #include "webapi/requesthandlerfactory.h"
 #include "webapi/webqueryformat.h"
@@ -39,16 +40,32 @@ QHostAddress listenAddressFromSetting(const QString &text)
     return address.isNull() ? QHostAddress(QHostAddress::LocalHost) : address;
 }
 
-int streamLimitFor(qint64 openFileLimit)
+namespace {
+
+// A quarter of the descriptor limit, at least one, at most `most`.
+int quarterOfDescriptors(qint64 openFileLimit, int most)
 {
     if (openFileLimit < 0)
-        return kMaxStreams;
-    return int(std::max<qint64>(1, std::min<qint64>(kMaxStreams, openFileLimit / 4)));
+        return most;
+    return int(std::max<qint64>(1, std::min<qint64>(most, openFileLimit / 4)));
+}
+
+} // namespace
+
+int streamLimitFor(qint64 openFileLimit)
+{
+    return quarterOfDescriptors(openFileLimit, kMaxStreams);
+}
+
+int requestsInHandLimitFor(qint64 openFileLimit)
+{
+    return quarterOfDescriptors(openFileLimit, kMaxRequestsInHand);
 }
 
 PriceStreamServer::PriceStreamServer(QObject *parent)
-    : QObject(parent), m_maxStreams(streamLimitFor(cxdata::openFileLimit()))
+    : QObject(parent), m_historyGate(new HistoryGate(this)), m_maxStreams(streamLimitFor(cxdata::openFileLimit()))
 {
+    m_historyGate->setMaxInHand(requestsInHandLimitFor(cxdata::openFileLimit()));
 }
 
 PriceStreamServer::~PriceStreamServer()
@@ -66,6 +83,21 @@ void PriceStreamServer::setRequestHandlerFactory(RequestHandlerFactory *factory)
 void PriceStreamServer::setPort(quint16 port)
 {
     m_port = port;
+}
+
+void PriceStreamServer::setMaxRequestsInHand(int count)
+{
+    m_historyGate->setMaxInHand(count);
+}
+
+int PriceStreamServer::maxRequestsInHand() const
+{
+    return m_historyGate->maxInHand();
+}
+
+int PriceStreamServer::requestsInHandCount() const
+{
+    return m_historyGate->inHandCount();
 }
 
 void PriceStreamServer::setMaxStreams(int count)
@@ -140,6 +172,7 @@ void PriceStreamServer::handleRequest(QHttpRequest *req, QHttpResponse *resp)
     }
     connect(resp, &QHttpResponse::done, handler, &QObject::deleteLater);
     connect(this, &PriceStreamServer::shutdownSignal, handler, &RequestHandler::shutdownSignal);
+    handler->setHistoryGate(m_historyGate);
     handler->processRequest(req, resp);
 }
 

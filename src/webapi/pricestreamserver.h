@@ -18,6 +18,8 @@ class QHttpServer;
 namespace cxapi {
 namespace web {
 
+class HistoryGate;
+
 class PriceStreamServer : public QObject
 {
     Q_OBJECT
@@ -36,6 +38,16 @@ public:
     void setMaxStreams(int count);
     int maxStreams() const { return m_maxStreams; }
     int openStreamCount() const { return m_openStreams; }
+    // The most candles and ticks requests in hand at once (waiting for the feed or being
+    // answered); beyond it a request is refused with 503 unless it is smaller than one not yet
+    // answering, which is refused in its place (HistoryGate). Requests answered at once
+    // (instruments, prices, errors) hold nothing beyond their connection and are always
+    // served. The default follows the descriptor limit as the stream limit does. Values below
+    // 1 are taken as 1.
+    void setMaxRequestsInHand(int count);
+    int maxRequestsInHand() const;
+    int requestsInHandCount() const;
+    HistoryGate *historyGate() const { return m_historyGate; }
     // The interface to listen on; loopback unless set (QHostAddress::Any for every one).
     void setListenAddress(const QHostAddress &address) { m_address = address; }
     QHostAddress listenAddress() const { return m_address; }
@@ -63,6 +75,7 @@ private slots:
 private:
     QHttpServer *m_server = nullptr;
     QPointer<RequestHandlerFactory> m_factory;
+    HistoryGate *m_historyGate;
     QHostAddress m_address = QHostAddress::LocalHost;
     quint16 m_port = 8080;
     int m_maxStreams;
@@ -72,10 +85,13 @@ private:
 };
 
 // The stream limit under a descriptor limit (-1: none known): a quarter of it, so that the
-// waiting connections, the program's own files and sockets and the streams all fit, and at
-// most kMaxStreams.
+// waiting connections, the streams, the requests in hand and the program's own files and
+// sockets all fit, and at most kMaxStreams. The limit of requests in hand follows the same
+// rule, at most kMaxRequestsInHand.
 constexpr int kMaxStreams = 256;
+constexpr int kMaxRequestsInHand = 256;
 int streamLimitFor(qint64 openFileLimit);
+int requestsInHandLimitFor(qint64 openFileLimit);
 
 // The "Address" setting of the server: empty or not an address means loopback, "any" every
 // interface, anything else that address.

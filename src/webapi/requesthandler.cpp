@@ -1,6 +1,7 @@
 #include "webapi/requesthandler.h"
 
 #include "marketdata/ipricehistorymediator.h"
+#include "webapi/historygate.h"
 #include "webapi/webqueryformat.h"
 
 namespace cxapi {
@@ -9,6 +10,16 @@ namespace web {
 RequestHandler::RequestHandler(QObject *parent) : QObject(parent) {}
 
 RequestHandler::~RequestHandler() = default;
+
+void RequestHandler::setHistoryGate(HistoryGate *gate)
+{
+    m_historyGate = gate;
+}
+
+HistoryGate *RequestHandler::historyGate() const
+{
+    return m_historyGate.data();
+}
 
 WebQueryRequestHandler::WebQueryRequestHandler(QObject *parent) : RequestHandler(parent) {}
 

@@ -17,6 +17,8 @@ class IPriceHistoryMediator;
 namespace cxapi {
 namespace web {
 
+class HistoryGate;
+
 class RequestHandler : public QObject
 {
     Q_OBJECT
@@ -30,8 +32,16 @@ public:
     // stream); the server keeps their number under its stream limit.
     virtual bool isStream() const { return false; }
 
+    // The server's gate for history requests; a handler that starts them goes through it.
+    // Without one (a handler used on its own) they go to the feed directly.
+    void setHistoryGate(HistoryGate *gate);
+    HistoryGate *historyGate() const;
+
 signals:
     void shutdownSignal(qlonglong msecs);
+
+private:
+    QPointer<HistoryGate> m_historyGate;
 };
 
 // The mediator a router or handler reads, held weakly: it may go before them.

@@ -2,11 +2,20 @@
 // keep-alive and pipelining, the end of responses and connections, and the limits that hold
 // off a hostile client.
 
+#include <QDir>
 #include <QPointer>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
 #include <memory>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include "platform/httpserver/qhttprequest.h"
 #include "platform/httpserver/qhttpresponse.h"
@@ -34,6 +43,7 @@ private slots:
     void servesBurstWhoseRequestsArrived();
     void closesIdleConnection();
     void disconnectsReaderThatNeverReads();
+    void acceptsAgainOnceDescriptorsAreFree();
 
 private:
     std::unique_ptr<RawHttpClient> connectClient();
@@ -329,6 +339,48 @@ void tst_httpserver::disconnectsReaderThatNeverReads()
     }
     QCOMPARE(done.count(), 1);
     QTRY_COMPARE(m_server->connectionCount(), 0);
+}
+
+// With no descriptor left the system refuses to accept a newcomer, and the toolkit stops
+// listening; the server listens again, so the newcomer is served once descriptors are free.
+void tst_httpserver::acceptsAgainOnceDescriptorsAreFree()
+{
+#ifdef Q_OS_UNIX
+    rlimit before{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &before), 0);
+    const rlim_t open = rlim_t(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+    if (open == 0 || (before.rlim_max != RLIM_INFINITY && before.rlim_max < open + 64))
+        QSKIP("the open descriptors cannot be counted, or the hard limit leaves no room");
+    rlimit lowered = before;
+    lowered.rlim_cur = open + 64;
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<int> fillers;
+    const auto restore = qScopeGuard([&] {
+        for (int fd : fillers)
+            ::close(fd);
+        setrlimit(RLIMIT_NOFILE, &before);
+    });
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;)
+        fillers.push_back(fd);
+    // One left, for the client's socket.
+    ::close(fillers.back());
+    fillers.pop_back();
+    QSignalSpy refused(m_server->findChild<QTcpServer *>(), &QTcpServer::acceptError);
+    RawHttpClient client;
+    QVERIFY(client.connectTo(m_server->serverPort()));
+    QTRY_VERIFY(!refused.isEmpty());
+    QCOMPARE(refused.first().at(0).value<QAbstractSocket::SocketError>(), QAbstractSocket::SocketResourceError);
+
+    for (int i = 0; i < 8; ++i) {
+        ::close(fillers.back());
+        fillers.pop_back();
+    }
+    client.get("/x");
+    QVERIFY(client.waitForReplies(1));
+    QCOMPARE(client.replies().at(0).body, QByteArray("/x"));
+#else
+    QSKIP("no descriptor limit on this system");
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_httpserver)

@@ -22,6 +22,7 @@
 #include "support/drivenclock.h"
 #include "support/fakefeedhandler.h"
 #include "support/rawhttpclient.h"
+#include "webapi/historygate.h"
 #include "webapi/pricestreamserver.h"
 #include "webapi/webqueryrequesthandlerfactory.h"
 
@@ -114,6 +115,8 @@ private slots:
     void streamSubscriptionsFollowClient();
     void streamDropsReaderThatNeverReads();
     void streamsBeyondTheLimitAreRefused();
+    void historyRequestsBeyondTheLimitAreRefused();
+    void gateLetsSmallRequestsPassLargeOnes();
     void streamLimitUnderDescriptorLimit_data();
     void streamLimitUnderDescriptorLimit();
     void softDescriptorLimitIsRaised();
@@ -125,6 +128,9 @@ private:
     // Events sent so far under the category: "action|label".
     QStringList events(const QString &category) const;
     QString lastRequestId() const;
+    // The id of the request for the instrument that the feed still holds; empty when none.
+    QString pendingIdOf(const QString &instrument) const;
+    RawHttpClient *ask(const QByteArray &target);
 
     std::unique_ptr<DrivenClock> m_clock;
     std::unique_ptr<cxdata::marketdata::PriceHistoryMediator> m_mediator;
@@ -196,6 +202,23 @@ QStringList tst_webapi::events(const QString &category) const
         }
     }
     return out;
+}
+
+QString tst_webapi::pendingIdOf(const QString &instrument) const
+{
+    const QStringList pending = m_feed->pendingRequestIds();
+    for (const FakeFeedHandler::Request &r : m_feed->requests()) {
+        if (r.request.symbol == instrument && pending.contains(r.id))
+            return r.id;
+    }
+    return QString();
+}
+
+RawHttpClient *tst_webapi::ask(const QByteArray &target)
+{
+    m_clients.push_back(client());
+    m_clients.back()->get(target);
+    return m_clients.back().get();
 }
 
 QString tst_webapi::lastRequestId() const
@@ -896,6 +919,100 @@ void tst_webapi::streamsBeyondTheLimitAreRefused()
     QVERIFY(next->waitFor([next] { return next->replies().value(0).chunks.size() == 1; }));
 }
 
+// A history request can stay in hand for minutes. Beyond the limit the next one is refused
+// with 503 and its connection closed, unless it is smaller than a request that has not begun
+// to answer, which is refused in its place; requests answered at once are always served.
+void tst_webapi::historyRequestsBeyondTheLimitAreRefused()
+{
+    m_server->setMaxRequestsInHand(3);
+    QList<RawHttpClient *> held;
+    for (const char *instrument : {"A", "B", "C"})
+        held.append(ask("/v1/candles?instrument=" + QByteArray(instrument) + "&count=300"));
+    QTRY_COMPARE(m_feed->pendingRequestIds().size(), 3);
+    QCOMPARE(m_server->requestsInHandCount(), 3);
+
+    const auto checkRefused = [](RawHttpClient *c) {
+        QVERIFY(c->waitForReplies(1));
+        QCOMPARE(c->replies().at(0).status, 503);
+        const QJsonObject error = object(c->replies().at(0).body);
+        QCOMPARE(error.value("code").toInt(), 6);
+        QCOMPARE(error.value("message").toString(),
+                 QStringLiteral("Service Unavailable: 3 history requests are open, the most this server keeps"));
+        QVERIFY(c->waitForDisconnected());
+    };
+    RawHttpClient *sameSize = ask("/v1/candles?instrument=D&count=300");
+    checkRefused(sameSize);
+    QCOMPARE(m_feed->requests().size(), 3);
+    QCOMPARE(fetch("/v1/instruments").status, 200);
+
+    // Smaller: the last of the largest gives up its place and is taken back from the feed.
+    RawHttpClient *small = ask("/v1/ticks?instrument=E&count=5");
+    checkRefused(held.at(2));
+    QTRY_VERIFY(!pendingIdOf("E").isEmpty());
+    QCOMPARE(m_feed->cancelledIds(), QStringList{m_feed->requests().at(2).id});
+    QCOMPARE(m_server->requestsInHandCount(), 3);
+
+    // A request whose answer has begun keeps its place; so does one no larger.
+    m_feed->finishRequest(pendingIdOf("A"), bars({60}), QStringLiteral("A-more"));
+    QVERIFY(held.at(0)->waitFor([&] { return held.at(0)->replies().value(0).chunks.size() == 1; }));
+    RawHttpClient *second = ask("/v1/candles?instrument=F&count=5");
+    checkRefused(held.at(1));
+    QTRY_VERIFY(!pendingIdOf("F").isEmpty());
+    checkRefused(ask("/v1/candles?instrument=G&count=5"));
+    QVERIFY(!held.at(0)->isDisconnected());
+
+    // An answer that ends makes room.
+    m_feed->finishRequest(pendingIdOf("E"), bars({1}));
+    QVERIFY(small->waitForReplies(1));
+    QCOMPARE(small->replies().at(0).status, 200);
+    QTRY_COMPARE(m_server->requestsInHandCount(), 2);
+    ask("/v1/candles?instrument=H&count=300");
+    QTRY_VERIFY(!pendingIdOf("H").isEmpty());
+    QVERIFY(second->replies().isEmpty());
+}
+
+// At most a few requests are at the feed at once, the others wait smallest first, and a small
+// request takes the place of a large one that has not begun to answer: the large one is taken
+// back and started again later, and its client sees one whole answer.
+void tst_webapi::gateLetsSmallRequestsPassLargeOnes()
+{
+    m_server->historyGate()->setMaxAtFeed(2);
+    QList<RawHttpClient *> large;
+    for (const char *instrument : {"L1", "L2", "L3", "L4"}) {
+        large.append(ask("/v1/candles?instrument=" + QByteArray(instrument) + "&count=5000"));
+        QTRY_COMPARE(m_server->requestsInHandCount(), large.size());
+    }
+    QCOMPARE(m_feed->pendingRequestIds().size(), 2);
+    QVERIFY(!pendingIdOf("L1").isEmpty() && !pendingIdOf("L2").isEmpty());
+    m_feed->finishRequest(pendingIdOf("L1"), bars({60}), QStringLiteral("L1-more"));
+
+    RawHttpClient *small = ask("/v1/candles?instrument=S&count=5");
+    QTRY_VERIFY(!pendingIdOf("S").isEmpty());
+    QCOMPARE(m_server->historyGate()->atFeedCount(), 2);
+    QVERIFY(pendingIdOf("L2").isEmpty());
+    QCOMPARE(m_feed->cancelledIds().size(), 1);
+    m_feed->finishRequest(pendingIdOf("S"), bars({60, 120}));
+    QVERIFY(small->waitForReplies(1));
+    QCOMPARE(small->replies().at(0).chunks.size(), 2);
+
+    // The place goes back to the one taken back, the first of the equals.
+    QTRY_VERIFY(!pendingIdOf("L2").isEmpty());
+    QVERIFY(pendingIdOf("L3").isEmpty());
+    m_feed->finishRequest(pendingIdOf("L2"), bars({60}), QStringLiteral("L2-more"));
+    RawHttpClient *medium = ask("/v1/candles?instrument=M&count=1000");
+    QTRY_COMPARE(m_server->requestsInHandCount(), 5);
+    QVERIFY(pendingIdOf("M").isEmpty());
+    m_feed->finishRequest(QStringLiteral("L2-more"), bars({120}));
+    QVERIFY(large.at(1)->waitForReplies(1));
+    QCOMPARE(large.at(1)->replies().size(), 1);
+    QCOMPARE(large.at(1)->replies().at(0).status, 200);
+    QCOMPARE(large.at(1)->replies().at(0).chunks.size(), 2);
+    // Smaller first: M before L3 and L4, which came earlier.
+    QTRY_VERIFY(!pendingIdOf("M").isEmpty());
+    QVERIFY(pendingIdOf("L3").isEmpty() && pendingIdOf("L4").isEmpty());
+    QVERIFY(!large.at(0)->isDisconnected() && medium->replies().isEmpty());
+}
+
 void tst_webapi::streamLimitUnderDescriptorLimit_data()
 {
     QTest::addColumn<qint64>("descriptors");
@@ -912,8 +1029,10 @@ void tst_webapi::streamLimitUnderDescriptorLimit()
     QFETCH(qint64, descriptors);
     QFETCH(int, streams);
     QCOMPARE(cxapi::web::streamLimitFor(descriptors), streams);
+    QCOMPARE(cxapi::web::requestsInHandLimitFor(descriptors), streams);
     cxapi::web::PriceStreamServer server;
     QCOMPARE(server.maxStreams(), cxapi::web::streamLimitFor(cxdata::openFileLimit()));
+    QCOMPARE(server.maxRequestsInHand(), cxapi::web::requestsInHandLimitFor(cxdata::openFileLimit()));
 }
 
 void tst_webapi::softDescriptorLimitIsRaised()
