@@ -104,7 +104,13 @@ function(orvane_sanitizer_environment out_var)
       # malloc_context_size: the leak suppressions name a Qt function at the top of the
       # allocating stack (QJsonDocument::fromJson), which a nested document puts far from
       # the allocation; the default 30 frames would cut it off. 255 is the most kept.
-      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0:malloc_context_size=255:allocator_may_return_null=1"
+      # intercept_tls_get_addr=0: clang 14's interceptor of __tls_get_addr can record a
+      # nonsense range for a thread's dynamic TLS (seen in a widget test, depending on the
+      # process's layout), and the leak check's tracer then crashes scanning it at exit, so
+      # the test fails with no report at all. Without the interceptor the tracer scans the
+      # threads' static TLS and stacks as before; tests/sanitizers/tst_plantedleak proves
+      # that a leak is still reported under these options.
+      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0:malloc_context_size=255:allocator_may_return_null=1:intercept_tls_get_addr=0"
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizers/lsan-qt.supp:print_suppressions=0"
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
       # Under a real X display the xcb plug-in would load Mesa's GLX driver, which keeps
