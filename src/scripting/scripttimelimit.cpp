@@ -3,11 +3,26 @@
 #include <QJSEngine>
 #include <QSettings>
 
+#include <QHash>
+
 #include <chrono>
+
+namespace {
+
+// The outermost limit living for each engine of this thread. An engine is used on one thread
+// only, so the limits of one engine never meet in two threads.
+thread_local QHash<const QJSEngine *, const ScriptTimeLimit *> t_running;
+
+} // namespace
 
 ScriptTimeLimit::ScriptTimeLimit(QJSEngine *engine, int milliseconds)
     : m_engine(engine)
+    , m_outer(t_running.value(engine, nullptr))
+    , m_milliseconds(milliseconds)
 {
+    if (m_outer)
+        return;
+    t_running.insert(engine, this);
     m_watch = std::thread([this, milliseconds] {
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_done.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_finished; }))
@@ -20,6 +35,9 @@ ScriptTimeLimit::ScriptTimeLimit(QJSEngine *engine, int milliseconds)
 
 ScriptTimeLimit::~ScriptTimeLimit()
 {
+    if (m_outer)
+        return;
+    t_running.remove(m_engine);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_finished = true;
@@ -37,8 +55,15 @@ ScriptTimeLimit::~ScriptTimeLimit()
 
 bool ScriptTimeLimit::expired() const
 {
+    if (m_outer)
+        return m_outer->expired();
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_expired;
+}
+
+int ScriptTimeLimit::milliseconds() const
+{
+    return m_outer ? m_outer->milliseconds() : m_milliseconds;
 }
 
 QString ScriptTimeLimit::text(const QJSValue &value) const

@@ -5,6 +5,11 @@
 // studies), it would freeze on every start. A time limit interrupts such a script: while a
 // ScriptTimeLimit lives, the engine is interrupted once the limit has passed, and the script
 // ends with an error value instead of hanging.
+//
+// Limits nest: one made while another one of the same engine lives on the same thread (a
+// script's signal handler run while the script itself runs, a formula read by a handler) joins
+// the outer one. The whole run keeps the outer run's time, the inner one ends with it, and
+// only the outer one makes the engine usable again once it has passed.
 
 #include <QString>
 #include <QVariant>
@@ -39,6 +44,10 @@ public:
 
     // True once the limit has passed and the script was interrupted.
     bool expired() const;
+    // The limit in effect, the outer one's for a joined limit.
+    int milliseconds() const;
+    // Whether this limit joined an outer one.
+    bool joined() const { return m_outer != nullptr; }
 
     // A script value turned into C++ values. Turning an object into text or a variant runs its
     // script code (getters, toString, valueOf, a Proxy's traps), which may never end just as the
@@ -50,6 +59,8 @@ public:
 
 private:
     QJSEngine *m_engine;
+    const ScriptTimeLimit *m_outer = nullptr;
+    int m_milliseconds = 0;
     mutable std::mutex m_mutex;
     std::condition_variable m_done;
     bool m_finished = false;
