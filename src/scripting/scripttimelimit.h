@@ -10,13 +10,15 @@
 // script's signal handler run while the script itself runs, a formula read by a handler) joins
 // the outer one. The whole run keeps the outer run's time, the inner one ends with it, and
 // only the outer one makes the engine usable again once it has passed.
+//
+// One watch thread serves every limit of the process: a limit is armed and disarmed under a
+// lock, which costs microseconds where a thread of its own per limit cost a thread's start,
+// and limits run often (every formula of a sheet, every tick of a study, every call of a
+// script's signal handler).
 
 #include <QString>
 #include <QVariant>
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <QtGlobal>
 
 class QJSEngine;
 class QJSValue;
@@ -61,9 +63,6 @@ private:
     QJSEngine *m_engine;
     const ScriptTimeLimit *m_outer = nullptr;
     int m_milliseconds = 0;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    bool m_expired = false;
-    std::thread m_watch;
+    // This limit's entry with the watch thread (0 for a joined limit).
+    quint64 m_watch = 0;
 };
