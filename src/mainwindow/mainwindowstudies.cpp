@@ -26,6 +26,7 @@
 #include "mainwindow/senderaction.h"
 #include "scripting/scripttimelimit.h"
 #include "plot/orvane.h"
+#include "scripting/scriptcallbackguard.h"
 #include "scripting/scriptindicatordialog.h"
 #include "scripting/scriptindicatorplot.h"
 #include "scripting/scriptorvaneobject.h"
@@ -350,6 +351,12 @@ void MainWindowStudies::runScriptFromFile(QString fileName)
     }
 
     QJSEngine engine;
+    const int timeLimitMs = scriptRunTimeLimitMs(m_state.services.settingsFile());
+    // The engine ends with the run, and what the script connected with it; a handler of a
+    // signal the run itself emits shares the run's limit, and its stop is said as a failure.
+    ScriptCallbackGuard *guard = ScriptCallbackGuard::install(&engine, timeLimitMs);
+    connect(guard, &ScriptCallbackGuard::callbackInterrupted, this,
+            [&fail, &name](const QString &text) { fail(QStringLiteral("Script: ") + name + QStringLiteral(": ") + text); });
     ScriptOrvaneObject *orvane = installApplicationGlobals(&engine, m_state.forexConnect);
     connect(orvane, &ScriptOrvaneObject::scriptOutput, this,
             [this](const QString &text) { emit messageRequested(text); });
@@ -363,7 +370,7 @@ void MainWindowStudies::runScriptFromFile(QString fileName)
         // that closes the run wrapper's brace has code that runs while the wrapper is defined,
         // so the limit starts before that first evaluation. The result's text is read while
         // the limit lasts: an object's toString or getters are the script's code too.
-        ScriptTimeLimit limit(&engine, scriptRunTimeLimitMs(m_state.services.settingsFile()));
+        ScriptTimeLimit limit(&engine, timeLimitMs);
         const QJSValue definition =
             engine.evaluate(QStringLiteral("function run() { %1 }").arg(program), QString(), 1);
         QJSValue run = engine.globalObject().property(QStringLiteral("run"));

@@ -216,6 +216,15 @@ void IndicatorPlot::updateYAxisScaleToVisibleSamples()
         m_axisFit = AxisFit::Unchanged;
         return;
     }
+    // Values that are all one number (a script study returning a constant, the volume of bars
+    // that all traded the same) make an empty range: the line lay on the canvas' edge and the
+    // axis had no number to read it by. Half the value either side (half a unit about 0), as
+    // the plot library widens an empty range, puts the line in the middle between numbers.
+    if (lowest == highest && std::isfinite(lowest)) {
+        const double half = lowest == 0.0 ? 0.5 : std::abs(lowest) / 2.0;
+        lowest -= half;
+        highest += half;
+    }
     // Unchanged only when the axis shows what the previous fit asked for and that is asked
     // again: a scale set by anyone else in between counts as a change.
     const QwtScaleDiv &shown = axisScaleDiv(yRight);

@@ -74,6 +74,7 @@ QTASheetWidget::QTASheetWidget(const AppServices &services, QWidget *parent) : Q
     layout->addWidget(toolBar);
     layout->addWidget(splitter);
 
+    connect(m_sheet, &Spreadsheet::callbackInterrupted, this, &QTASheetWidget::showWarning);
     connect(m_sheet, &QTableWidget::currentCellChanged, m_cellEditor, &CellEditorWidget::setCurrentCell);
     connect(m_sheet, &QTableWidget::cellChanged, m_cellEditor, &CellEditorWidget::setCurrentCell);
     updateWindowTitle();

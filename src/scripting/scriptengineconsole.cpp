@@ -17,6 +17,7 @@
 #include "broker/session/accounttableproxymodel.h"
 #include "broker/session/qforexconnect.h"
 #include "scripting/qjsedit.h"
+#include "scripting/scriptcallbackguard.h"
 #include "scripting/scriptfile.h"
 #include "scripting/scriptorvaneobject.h"
 #include "scripting/scripttimelimit.h"
@@ -61,6 +62,12 @@ ScriptEngineConsole::ScriptEngineConsole(const AppServices &services, QWidget *p
 
     m_editor->setPlainText(QStringLiteral("return "));
     m_engine = new QJSEngine(this);
+    // What a script leaves behind to run later (a handler of a table's signal, a promise's
+    // callback) has the limit of a run; a stop is said in the output, where the run's are.
+    m_guard = ScriptCallbackGuard::install(m_engine, scriptRunTimeLimitMs(m_services.settingsFile()));
+    // The function's name is the script's text, not markup.
+    connect(m_guard, &ScriptCallbackGuard::callbackInterrupted, this,
+            [this](const QString &message) { slotScriptOutput(message.toHtmlEscaped()); });
 
     connect(m_outputAction, &QAction::toggled, m_output, &QWidget::setVisible);
     connect(m_editorAction, &QAction::toggled, m_editor, &QWidget::setVisible);
@@ -178,7 +185,9 @@ void ScriptEngineConsole::setConnectionStatus(cxdata::session::SessionState stat
 void ScriptEngineConsole::evaluate()
 {
     m_output->clear();
-    ScriptTimeLimit limit(m_engine, scriptRunTimeLimitMs(m_services.settingsFile()));
+    const int timeLimitMs = scriptRunTimeLimitMs(m_services.settingsFile());
+    m_guard->setTimeLimit(timeLimitMs);
+    ScriptTimeLimit limit(m_engine, timeLimitMs);
     const QJSValue definition =
         m_engine->evaluate(QStringLiteral("function run() { %1 }").arg(m_editor->toPlainText()), QString(), 1);
     if (definition.isError()) {

@@ -8,7 +8,9 @@
 // creates stay visible to the next.
 //
 // Scripts run on the GUI thread; a run that outlasts the script time limit is interrupted and
-// the output says "Script interrupted", so an endless loop cannot freeze the program.
+// the output says "Script interrupted", so an endless loop cannot freeze the program. So is a
+// function the script connected to a signal, or gave to a promise, when the engine calls it
+// later: the output says which function was stopped (scriptcallbackguard.h).
 // Script files are UTF-8 and are replaced whole on saving: a failed write keeps the old file.
 
 #include <QPointer>
@@ -26,6 +28,7 @@ class QJSEngine;
 class QMenu;
 class QTextEdit;
 class QToolBar;
+class ScriptCallbackGuard;
 class ScriptFile;
 
 class ScriptEngineConsole : public QWidget
@@ -91,6 +94,7 @@ private:
     cxdata::session::SessionState m_sessionState = cxdata::session::SessionState::Disconnected;
     void updateExecute();
     QJSEngine *m_engine = nullptr;
+    ScriptCallbackGuard *m_guard = nullptr;
     QJSEdit *m_editor = nullptr;
     QTextEdit *m_output = nullptr;
     QToolBar *m_toolBar = nullptr;

@@ -21,6 +21,7 @@
 #include "broker/session/ordertableproxymodel.h"
 #include "broker/session/summarytableproxymodel.h"
 #include "broker/session/tradetableproxymodel.h"
+#include "scripting/scriptcallbackguard.h"
 #include "scripting/scriptorderobject.h"
 #include "scripting/scriptorvaneobject.h"
 #include "scripting/scriptplotobject.h"
@@ -254,6 +255,10 @@ ScriptStudyDescription ScriptStudyEngine::load(const ScriptStudyLoad &load)
     m_timeLimitMs = load.timeLimitMs;
     m_engine = new QJSEngine(this);
     m_link->setEngine(m_engine);
+    // A handler the study connects to one of its tables' signals, or a promise's callback,
+    // runs outside exec: under the same limit, so it holds the study thread no longer than a run.
+    ScriptCallbackGuard *guard = ScriptCallbackGuard::install(m_engine, m_timeLimitMs);
+    connect(guard, &ScriptCallbackGuard::callbackInterrupted, this, &ScriptStudyEngine::output);
     ScriptOrvaneObject *orvane = installApplicationGlobals(m_engine, nullptr, false);
     connect(orvane, &ScriptOrvaneObject::scriptOutput, this, &ScriptStudyEngine::output);
     m_plot = new ScriptPlotObject;

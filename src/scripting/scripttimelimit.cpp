@@ -1,44 +1,155 @@
 #include "scripting/scripttimelimit.h"
 
+#include <QHash>
 #include <QJSEngine>
 #include <QSettings>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The one thread that interrupts engines whose limit has passed. Entries are armed and
+// disarmed by the limits' threads and looked at by the watch, all under one lock; an entry
+// stays until its limit disarms it, so the watch never touches an engine after that.
+class ScriptWatch
+{
+public:
+    static ScriptWatch &instance()
+    {
+        static ScriptWatch watch;
+        return watch;
+    }
+
+    quint64 arm(QJSEngine *engine, int milliseconds)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const quint64 token = ++m_lastToken;
+        m_entries.emplace(token, Entry{Clock::now() + std::chrono::milliseconds(milliseconds), engine, false});
+        // The new deadline may come before the one the watch waits for.
+        m_wake.notify_one();
+        return token;
+    }
+
+    // Whether the limit had passed.
+    bool disarm(quint64 token)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto entry = m_entries.find(token);
+        if (entry == m_entries.end())
+            return false;
+        const bool fired = entry->second.fired;
+        m_entries.erase(entry);
+        return fired;
+    }
+
+    bool fired(quint64 token) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto entry = m_entries.find(token);
+        return entry != m_entries.end() && entry->second.fired;
+    }
+
+private:
+    struct Entry
+    {
+        Clock::time_point deadline;
+        QJSEngine *engine;
+        bool fired;
+    };
+
+    ScriptWatch() : m_thread([this] { watch(); }) {}
+    ~ScriptWatch()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_stopping) {
+            const Clock::time_point now = Clock::now();
+            Clock::time_point next = Clock::time_point::max();
+            for (auto &item : m_entries) {
+                Entry &entry = item.second;
+                if (entry.fired)
+                    continue;
+                if (entry.deadline <= now) {
+                    entry.fired = true;
+                    // setInterrupted is the engine's one call meant for another thread.
+                    entry.engine->setInterrupted(true);
+                } else {
+                    next = std::min(next, entry.deadline);
+                }
+            }
+            if (next == Clock::time_point::max())
+                m_wake.wait(lock);
+            else
+                m_wake.wait_until(lock, next);
+        }
+    }
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::unordered_map<quint64, Entry> m_entries;
+    quint64 m_lastToken = 0;
+    bool m_stopping = false;
+    // Last: started once everything it uses is there.
+    std::thread m_thread;
+};
+
+// The outermost limit living for each engine of this thread. An engine is used on one thread
+// only, so the limits of one engine never meet in two threads.
+thread_local QHash<const QJSEngine *, const ScriptTimeLimit *> t_running;
+
+} // namespace
 
 ScriptTimeLimit::ScriptTimeLimit(QJSEngine *engine, int milliseconds)
     : m_engine(engine)
+    , m_outer(t_running.value(engine, nullptr))
+    , m_milliseconds(milliseconds)
 {
-    m_watch = std::thread([this, milliseconds] {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_done.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_finished; }))
-            return;
-        m_expired = true;
-        // setInterrupted is the engine's one call meant for another thread.
-        m_engine->setInterrupted(true);
-    });
+    if (m_outer)
+        return;
+    t_running.insert(engine, this);
+    m_watch = ScriptWatch::instance().arm(engine, milliseconds);
 }
 
 ScriptTimeLimit::~ScriptTimeLimit()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_finished = true;
-    }
-    m_done.notify_one();
-    m_watch.join();
+    if (m_outer)
+        return;
+    t_running.remove(m_engine);
+    const bool expired = ScriptWatch::instance().disarm(m_watch);
     // The engine may run other code after this script; it must not start interrupted.
     m_engine->setInterrupted(false);
     // Code stopped outside a script run (a getter read by a conversion, a Proxy's trap) leaves
     // its exception pending on the engine, and the next evaluation would give it back as its
     // own result without running. Evaluating nothing takes it.
-    if (m_expired)
+    if (expired)
         m_engine->evaluate(QString());
 }
 
 bool ScriptTimeLimit::expired() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_expired;
+    if (m_outer)
+        return m_outer->expired();
+    return ScriptWatch::instance().fired(m_watch);
+}
+
+int ScriptTimeLimit::milliseconds() const
+{
+    return m_outer ? m_outer->milliseconds() : m_milliseconds;
 }
 
 QString ScriptTimeLimit::text(const QJSValue &value) const

@@ -5,13 +5,20 @@
 // studies), it would freeze on every start. A time limit interrupts such a script: while a
 // ScriptTimeLimit lives, the engine is interrupted once the limit has passed, and the script
 // ends with an error value instead of hanging.
+//
+// Limits nest: one made while another one of the same engine lives on the same thread (a
+// script's signal handler run while the script itself runs, a formula read by a handler) joins
+// the outer one. The whole run keeps the outer run's time, the inner one ends with it, and
+// only the outer one makes the engine usable again once it has passed.
+//
+// One watch thread serves every limit of the process: a limit is armed and disarmed under a
+// lock, which costs microseconds where a thread of its own per limit cost a thread's start,
+// and limits run often (every formula of a sheet, every tick of a study, every call of a
+// script's signal handler).
 
 #include <QString>
 #include <QVariant>
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <QtGlobal>
 
 class QJSEngine;
 class QJSValue;
@@ -39,6 +46,10 @@ public:
 
     // True once the limit has passed and the script was interrupted.
     bool expired() const;
+    // The limit in effect, the outer one's for a joined limit.
+    int milliseconds() const;
+    // Whether this limit joined an outer one.
+    bool joined() const { return m_outer != nullptr; }
 
     // A script value turned into C++ values. Turning an object into text or a variant runs its
     // script code (getters, toString, valueOf, a Proxy's traps), which may never end just as the
@@ -50,9 +61,8 @@ public:
 
 private:
     QJSEngine *m_engine;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    bool m_expired = false;
-    std::thread m_watch;
+    const ScriptTimeLimit *m_outer = nullptr;
+    int m_milliseconds = 0;
+    // This limit's entry with the watch thread (0 for a joined limit).
+    quint64 m_watch = 0;
 };

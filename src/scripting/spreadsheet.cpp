@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QMenu>
 
+#include "scripting/scriptcallbackguard.h"
 #include "scripting/scriptsheetobject.h"
 #include "scripting/scripttimelimit.h"
 
@@ -136,6 +137,8 @@ Spreadsheet::Spreadsheet(QWidget *parent) : QTableWidget(parent)
 
     m_timeLimitMs = kDefaultScriptRunTimeLimitMs;
     m_engine = new QJSEngine(this);
+    m_guard = ScriptCallbackGuard::install(m_engine, m_timeLimitMs);
+    connect(m_guard, &ScriptCallbackGuard::callbackInterrupted, this, &Spreadsheet::callbackInterrupted);
     auto *sheetObject = new ScriptSheetObject(this, m_engine);
     m_engine->globalObject().setProperty(QStringLiteral("Sheet"), m_engine->newQObject(sheetObject));
     m_engine->evaluate(QStringLiteral("var $ = function(ref) { return Sheet.value(ref); }"), QString(), 1);
@@ -283,6 +286,12 @@ void Spreadsheet::contentsReplaced()
     invalidateValues();
     if (currentRow() >= 0 && currentColumn() >= 0)
         emit cellChanged(currentRow(), currentColumn());
+}
+
+void Spreadsheet::setTimeLimit(int milliseconds)
+{
+    m_timeLimitMs = milliseconds;
+    m_guard->setTimeLimit(milliseconds);
 }
 
 void Spreadsheet::setFormulasEnabled(bool enabled)

@@ -16,7 +16,9 @@
 // Every script run on the sheet's engine has the application's time limit, so a formula that
 // never ends costs the user a few seconds instead of the program. The run's result is read
 // (as a cell's value, as the editors' text) within the same limit: an object's getters,
-// toString or Proxy traps are script code too.
+// toString or Proxy traps are script code too. So is what a formula or the sheet script
+// leaves to run later (a function connected to a table's signal, a promise's callback): its
+// stop is announced by callbackInterrupted.
 
 #include <QJSValue>
 #include <QStringList>
@@ -29,6 +31,7 @@
 
 class QAction;
 class QJSEngine;
+class ScriptCallbackGuard;
 class ScriptTimeLimit;
 class Spreadsheet;
 
@@ -112,7 +115,7 @@ public:
     // The limit of one run in milliseconds; the default script time limit at first (the sheet
     // window sets the one of the program's options).
     int timeLimit() const { return m_timeLimitMs; }
-    void setTimeLimit(int milliseconds) { m_timeLimitMs = milliseconds; }
+    void setTimeLimit(int milliseconds);
 
     // Runs a program on the sheet's engine (no file name, line 1) under the time limit and
     // reads its result's text within it; a run nested in another one shares the outer run's
@@ -137,6 +140,11 @@ public:
     QAction *selectRowAction() const { return m_selectRowAction; }
     QAction *selectColumnAction() const { return m_selectColumnAction; }
     QAction *selectAllAction() const { return m_selectAllAction; }
+
+signals:
+    // A function the sheet's scripts left to run later was stopped at the time limit: which
+    // one, and what became of it.
+    void callbackInterrupted(const QString &message);
 
 public slots:
     void recalculate();
@@ -167,6 +175,7 @@ private:
     void throwCycleError(int row, int column);
 
     QJSEngine *m_engine = nullptr;
+    ScriptCallbackGuard *m_guard = nullptr;
     quint64 m_generation = 1;
     bool m_formulasEnabled = true;
     int m_timeLimitMs = 0;

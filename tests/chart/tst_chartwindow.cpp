@@ -1273,11 +1273,16 @@ void TestChartWindow::studyPanesLeaveThePricePaneReadable()
 void TestChartWindow::everyValueAxisShowsNumbers_data()
 {
     QTest::addColumn<QSize>("size");
-    QTest::addColumn<int>("studies");
-    QTest::newRow("RSI on a small tile") << QSize(560, 230) << 1;
-    QTest::newRow("RSI and MACD on a small tile") << QSize(560, 230) << 2;
-    QTest::newRow("RSI on a shorter tile") << QSize(560, 200) << 1;
-    QTest::newRow("RSI and MACD, maximised") << QSize(1200, 800) << 2;
+    QTest::addColumn<QStringList>("studies");
+    QTest::addColumn<bool>("flatCloses");
+    QTest::newRow("RSI on a small tile") << QSize(560, 230) << QStringList{"RSI"} << false;
+    QTest::newRow("RSI and MACD on a small tile") << QSize(560, 230) << QStringList{"RSI", "MACD"} << false;
+    QTest::newRow("RSI on a shorter tile") << QSize(560, 200) << QStringList{"RSI"} << false;
+    QTest::newRow("RSI and MACD, maximised") << QSize(1200, 800) << QStringList{"RSI", "MACD"} << false;
+    // A study whose values are all one number (the volume of bars that all traded 10, a MACD
+    // of closes that never move, a script study returning a constant).
+    QTest::newRow("flat volume on a small tile") << QSize(615, 245) << QStringList{"Volume"} << false;
+    QTest::newRow("flat MACD on a small tile") << QSize(615, 245) << QStringList{"MACD"} << true;
 }
 
 // A study added to a small chart comes up tall enough for its value axis to show numbers,
@@ -1286,16 +1291,26 @@ void TestChartWindow::everyValueAxisShowsNumbers_data()
 void TestChartWindow::everyValueAxisShowsNumbers()
 {
     QFETCH(QSize, size);
-    QFETCH(int, studies);
+    QFETCH(QStringList, studies);
+    QFETCH(bool, flatCloses);
     DrivenClock clock;
     charttest::ChartRig r(charttest::cryptoServices());
     r.chart->resize(size);
-    QVERIFY(r.load(streamtest::makeBars(streamtest::kBase - 60 * streamtest::kM5, 60)));
-    IndicatorPlot *made[] = {new RelativeStrengthIndexPlot, new MacdPlot};
-    for (int i = 0; i < studies; ++i)
-        r.chart->addIndicator(made[i]);
-    for (int i = studies; i < 2; ++i)
-        delete made[i];
+    TACandles bars = streamtest::makeBars(streamtest::kBase - 60 * streamtest::kM5, 60);
+    if (flatCloses) {
+        for (double &close : bars.close)
+            close = 100.0;
+        bars.open = bars.close;
+    }
+    QVERIFY(r.load(bars));
+    for (const QString &study : studies) {
+        if (study == QLatin1String("RSI"))
+            r.chart->addIndicator(new RelativeStrengthIndexPlot);
+        else if (study == QLatin1String("MACD"))
+            r.chart->addIndicator(new MacdPlot);
+        else
+            r.chart->addIndicator(new VolumeIndicator);
+    }
     streamtest::spin();
     // The tick count follows the layout a turn later.
     QVERIFY(QTest::qWaitFor([&] {

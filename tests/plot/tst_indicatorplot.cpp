@@ -498,7 +498,8 @@ void tst_indicatorplot::axisFitOverNegativeValues()
     QCOMPARE(div.upperBound(), -1.0); // the plain-points curve at 1000 does not count
     QVERIFY(!study.axisAutoScale(QwtPlot::yRight));
 
-    // Without a line curve the axis stays; a line curve with nothing in view counts as 0.
+    // Without a line curve the axis stays; values that are all one number widen to half of it
+    // either side (half a unit about 0), so the line stands between numbers, not on an edge.
     TestStudy noLines;
     noLines.setAxisScale(QwtPlot::yRight, 3.0, 4.0);
     noLines.updateYAxisScaleToVisibleSamples();
@@ -506,8 +507,16 @@ void tst_indicatorplot::axisFitOverNegativeValues()
     QCOMPARE(noLines.axisScaleDiv(QwtPlot::yRight).upperBound(), 4.0);
     noLines.a->setData(new LineData(QVector<double>{5.0}, 50));
     noLines.updateYAxisScaleToVisibleSamples();
-    QCOMPARE(noLines.axisScaleDiv(QwtPlot::yRight).lowerBound(), 0.0);
-    QCOMPARE(noLines.axisScaleDiv(QwtPlot::yRight).upperBound(), 0.0);
+    QCOMPARE(noLines.axisScaleDiv(QwtPlot::yRight).lowerBound(), 2.5);
+    QCOMPARE(noLines.axisScaleDiv(QwtPlot::yRight).upperBound(), 7.5);
+    noLines.a->setData(new LineData(QVector<double>{-4.0, -4.0}, 50));
+    noLines.updateYAxisScaleToVisibleSamples();
+    QCOMPARE(noLines.axisScaleDiv(QwtPlot::yRight).lowerBound(), -6.0);
+    QCOMPARE(noLines.axisScaleDiv(QwtPlot::yRight).upperBound(), -2.0);
+    noLines.a->setData(new LineData(QVector<double>{0.0}, 50));
+    noLines.updateYAxisScaleToVisibleSamples();
+    QCOMPARE(noLines.axisScaleDiv(QwtPlot::yRight).lowerBound(), -0.5);
+    QCOMPARE(noLines.axisScaleDiv(QwtPlot::yRight).upperBound(), 0.5);
 }
 
 void tst_indicatorplot::updatePlotWhileHiddenOrWithoutChange()

@@ -56,6 +56,15 @@ struct ScriptedBroker
         facade->login();
         QTRY_VERIFY(facade->isTablesLoaded() && !announced.isEmpty());
     }
+    // A new price of an offer, as the broker pushes it: the offer table changes its row.
+    void pushPrice(const QByteArray &offerId, double bid, double ask)
+    {
+        using namespace o2gstandin;
+        backend->pushUpdates({{OffersTable, UpdateChange,
+                               RowData(OffersTable, {{IO2GOfferRow::OfferID, offerId},
+                                                     {IO2GOfferRow::Bid, bid},
+                                                     {IO2GOfferRow::Ask, ask}})}});
+    }
     // The commands sent so far, once expected of them arrived (or, for none, after queued
     // sends had the time to run).
     QStringList commands(int expected) const { return recordedCommands(backend, expected); }

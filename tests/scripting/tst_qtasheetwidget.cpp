@@ -1,6 +1,7 @@
 // The spreadsheet window and its two formula editors: titles after saving and opening, a sheet
 // from a file that runs nothing until the user agrees, saving refused for formulas the ".tab"
-// cannot keep, the sheet script and its output, the cell editor's preview, Apply and colouring.
+// cannot keep, the sheet script and its output, the cell editor's preview, Apply and colouring;
+// a function a formula connects to a table's signal, held to the time limit when prices come.
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -17,13 +18,18 @@
 #include <memory>
 
 #include "app/facade/appservices.h"
+#include "broker/session/offertableproxymodel.h"
+#include "enginedeadline.h"
+#include "scriptedbroker.h"
 #include "scripting/celleditorwidget.h"
 #include "scripting/qjsedit.h"
 #include "scripting/qjshighlighter.h"
 #include "scripting/qtasheetwidget.h"
+#include "scripting/scriptorvaneobject.h"
 #include "scripting/sheetformulaeditorwidget.h"
 #include "scripting/spreadsheet.h"
 #include "support/testfiles.h"
+#include "support/testtime.h"
 
 class tst_qtasheetwidget : public QObject
 {
@@ -47,6 +53,8 @@ private slots:
     void editorSwitchHidesTheTabs();
     void timeLimitOfTheHandedOptions_data();
     void timeLimitOfTheHandedOptions();
+    void formulaHandlersAreHeldToTheLimit_data();
+    void formulaHandlersAreHeldToTheLimit();
 
 private:
     QString shown(int row, int column) const;
@@ -371,6 +379,51 @@ void tst_qtasheetwidget::timeLimitOfTheHandedOptions()
     if (seconds.isValid())
         QSettings(services.settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("scripting/timeLimitSeconds"), seconds);
     QCOMPARE(QTASheetWidget(services).sheet()->timeLimit(), limitMs);
+}
+
+void tst_qtasheetwidget::formulaHandlersAreHeldToTheLimit_data()
+{
+    QTest::addColumn<QString>("handler");
+    QTest::addColumn<QString>("stopped");
+
+    QTest::newRow("counting") << "function () { ++calls; }" << QString();
+    QTest::newRow("endless") << "function onPrice() { ++calls; for (;;) {} }"
+                             << "Script interrupted: The function onPrice connected to a signal ran longer than the "
+                                "time limit of 0.2 s and was disconnected.";
+}
+
+// A formula returns at once and leaves a function that runs at the next prices, in the
+// sheet's engine: it runs no longer than the limit, the window says which function was
+// stopped, a stopped one runs no more, and the next formula runs.
+void tst_qtasheetwidget::formulaHandlersAreHeldToTheLimit()
+{
+    QFETCH(QString, handler);
+    QFETCH(QString, stopped);
+    ScriptedBroker broker;
+    broker.login();
+    // As the main window gives a sheet it opens the application's globals.
+    installApplicationGlobals(m_window->sheet()->engine(), broker.facade.get());
+    m_window->sheet()->setTimeLimit(200);
+    m_window->sheet()->setFormulaAt(0, 0, "=calls = 0, OfferTable.dataChanged.connect(" + handler + "), 1");
+    QCOMPARE(shown(0, 0), QStringLiteral("1"));
+
+    QSignalSpy prices(broker.facade->offerTableModel(), &QAbstractItemModel::dataChanged);
+    {
+        EngineDeadline deadline(m_window->sheet()->engine(), testsupport::scaledMs(5000));
+        broker.pushPrice("22", 0.7010, 0.7012);
+        QVERIFY(QTest::qWaitFor([&] { return !prices.isEmpty(); }, testsupport::scaledMs(5000)));
+        const int first = prices.count();
+        broker.pushPrice("22", 0.7020, 0.7022);
+        QVERIFY(QTest::qWaitFor([&] { return prices.count() > first; }, testsupport::scaledMs(5000)));
+        QVERIFY(!deadline.fired());
+    }
+    QStringList said;
+    for (const QMessageBox *box : m_window->findChildren<QMessageBox *>())
+        said << box->text();
+    QCOMPARE(said, stopped.isEmpty() ? QStringList() : QStringList{stopped});
+    QCOMPARE(global(QStringLiteral("calls")).toInt(), stopped.isEmpty() ? prices.count() : 1);
+    m_window->sheet()->setFormulaAt(1, 0, QStringLiteral("=6 * 7"));
+    QCOMPARE(shown(1, 0), QStringLiteral("42"));
 }
 
 QTEST_MAIN(tst_qtasheetwidget)

@@ -2,7 +2,8 @@
 // result shows in the output pane, after the debug lines of the same run; a script that does
 // not parse shows the engine's error and runs nothing; Execute follows the session state; the
 // examples are the documented scripts and trade on a scripted broker; files are UTF-8; a
-// script that never ends is interrupted at the time limit.
+// script that never ends is interrupted at the time limit, and so is a function it left to run
+// later (a handler of a table's signal, a promise's callback), which the output names.
 
 #include <QAction>
 #include <QMenu>
@@ -14,11 +15,14 @@
 #include <memory>
 
 #include "app/facade/appservices.h"
+#include "broker/session/offertableproxymodel.h"
 #include "broker/session/qforexconnect.h"
 #include "core/log.h"
+#include "enginedeadline.h"
 #include "scriptedbroker.h"
 #include "scripting/qjsedit.h"
 #include "scripting/scriptengineconsole.h"
+#include "support/testtime.h"
 
 using cxdata::session::SessionState;
 
@@ -45,6 +49,8 @@ private slots:
     void endlessScriptIsInterrupted();
     void stoppedScriptSendsNoOrder_data();
     void stoppedScriptSendsNoOrder();
+    void laterCallsAreHeldToTheLimit_data();
+    void laterCallsAreHeldToTheLimit();
     void savingAppendsTheSuffix();
     void savingWritesUtf8AndKeepsTheEditor();
     void failedSaveChangesNothing();
@@ -313,6 +319,59 @@ void tst_scriptengineconsole::stoppedScriptSendsNoOrder()
     QCOMPARE(run(script), QStringLiteral("Script interrupted"));
     QSettings(m_services.settingsFile(), QSettings::IniFormat).remove(QStringLiteral("scripting"));
     QCOMPARE(broker.commands(0), QStringList());
+}
+
+void tst_scriptengineconsole::laterCallsAreHeldToTheLimit_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("stopped");
+
+    QTest::newRow("counting price handler")
+        << "OfferTable.dataChanged.connect(function () { ++calls; }); return 1;" << QString();
+    QTest::newRow("endless price handler")
+        << "OfferTable.dataChanged.connect(function onPrice() { ++calls; for (;;) {} }); return 1;"
+        << "Script interrupted: The function onPrice connected to a signal ran longer than the time limit of 0.2 s "
+           "and was disconnected.";
+    QTest::newRow("endless promise callback")
+        << "Promise.resolve(1).then(function later() { ++calls; for (;;) {} }); return 1;"
+        << "Script interrupted: The function later given to a promise ran longer than the time limit of 0.2 s and "
+           "was stopped.";
+}
+
+// A script returns at once and leaves a function that the engine calls at the next prices, or
+// from the event loop: it runs no longer than the limit, the output says which function was
+// stopped, a stopped handler runs no more, and the next script runs.
+void tst_scriptengineconsole::laterCallsAreHeldToTheLimit()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, stopped);
+    {
+        QSettings settings(m_services.settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("scripting/timeLimitSeconds"), 0.2);
+    }
+    ScriptedBroker broker;
+    m_console->setForexConnect(broker.facade.get());
+    broker.login();
+    QVERIFY(m_console->executeAction()->isEnabled());
+    QCOMPARE(run(QStringLiteral("calls = 0; ") + script), QStringLiteral("1"));
+
+    QSignalSpy prices(broker.facade->offerTableModel(), &QAbstractItemModel::dataChanged);
+    {
+        EngineDeadline deadline(m_console->engine(), testsupport::scaledMs(5000));
+        broker.pushPrice("22", 0.7010, 0.7012);
+        QVERIFY(QTest::qWaitFor([&] { return !prices.isEmpty(); }, testsupport::scaledMs(5000)));
+        const int first = prices.count();
+        broker.pushPrice("22", 0.7020, 0.7022);
+        QVERIFY(QTest::qWaitFor([&] { return prices.count() > first; }, testsupport::scaledMs(5000)));
+        QVERIFY(!deadline.fired());
+    }
+    const QString output = m_console->output()->toPlainText();
+    // The handler ran at every change of the table, or once and never again.
+    const int calls = stopped.isEmpty() && script.contains(QLatin1String("dataChanged")) ? prices.count() : 1;
+    QCOMPARE(output.count(QLatin1String("interrupted")), stopped.isEmpty() ? 0 : 1);
+    QVERIFY2(output.contains(stopped), qPrintable(output));
+    QCOMPARE(run(QStringLiteral("return calls")), QString::number(calls));
+    QSettings(m_services.settingsFile(), QSettings::IniFormat).remove(QStringLiteral("scripting"));
 }
 
 void tst_scriptengineconsole::savingAppendsTheSuffix()

@@ -28,6 +28,7 @@
 #include "plot/plotdisplayname.h"
 #include "support/recordinglog.h"
 #include "scriptedbroker.h"
+#include "broker/session/offertableproxymodel.h"
 #include "scripting/scriptindicatorplot.h"
 #include "scripting/scriptstudydrawings.h"
 #include "scripting/scriptstudyengine.h"
@@ -191,6 +192,7 @@ private slots:
     void evaluatedValuesHeldToTheLimit_data();
     void evaluatedValuesHeldToTheLimit();
     void stoppedExecSendsNoOrder();
+    void tableHandlersAreHeldToTheLimit();
     void cleanup();
 };
 
@@ -939,6 +941,38 @@ void tst_ScriptIndicatorPlot::stoppedExecSendsNoOrder()
     QVERIFY(runAndWait(*study));
     QVERIFY(study->lastRunInterrupted());
     QCOMPARE(broker.commands(0), QStringList());
+}
+
+// A study's tables change with the broker's between runs: a handler the study connected to
+// one of their signals runs then, on the study thread, outside exec. It is held to the limit
+// like exec, said on the study's output and disconnected; exec goes on.
+void tst_ScriptIndicatorPlot::tableHandlersAreHeldToTheLimit()
+{
+    const LimitedStudies limited(0.2);
+    ScriptedBroker broker;
+    broker.login();
+    Study study = studyOf(QString(), QStringLiteral(R"(
+        var calls = 0;
+        OfferTable.dataChanged.connect(function onPrices() { ++calls; for (;;) {} });
+        var obj = { name: 'Handled', overlay: true, curves: [{ title: 'calls' }],
+                    exec: function () { return [[calls]]; } };)"),
+                          nullptr, broker.facade.get());
+    QSignalSpy said(study.get(), &ScriptIndicatorPlot::scriptOutput);
+    study->setSamples(bars(1));
+    QSignalSpy prices(broker.facade->offerTableModel(), &QAbstractItemModel::dataChanged);
+    for (const double bid : {0.7010, 0.7020}) {
+        const int before = prices.count();
+        broker.pushPrice("22", bid, bid + 0.0002);
+        QVERIFY(QTest::qWaitFor([&] { return prices.count() > before; }, 5000));
+        QVERIFY(runAndWait(*study));
+        QVERIFY(!study->lastRunInterrupted());
+        QCOMPARE(study->lastValues(), (QVector<QVector<double>>{{1.0}}));
+    }
+    QStringList lines;
+    for (const QList<QVariant> &line : said)
+        lines << line.constFirst().toString();
+    QCOMPARE(lines, QStringList{QStringLiteral("Script interrupted: The function onPrices connected to a signal ran "
+                                               "longer than the time limit of 0.2 s and was disconnected.")});
 }
 
 QTEST_MAIN(tst_ScriptIndicatorPlot)

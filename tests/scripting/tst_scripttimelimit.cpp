@@ -1,6 +1,7 @@
 // A script that never returns is interrupted at its time limit; a quick one is left alone and
 // the engine is usable afterwards. Reading a value on the C++ side runs script code too (an
-// object's getters, toString, valueOf, a Proxy's traps): the limit's reads end with it.
+// object's getters, toString, valueOf, a Proxy's traps): the limit's reads end with it. A limit
+// made inside another one of the same engine joins it.
 
 #include <QJSEngine>
 #include <QtTest>
@@ -14,6 +15,7 @@ class tst_ScriptTimeLimit : public QObject
 private slots:
     void endlessScriptIsInterrupted();
     void quickScriptRunsToItsEnd();
+    void innerLimitJoinsTheOuterOne();
     void valuesAreReadWithinTheLimit_data();
     void valuesAreReadWithinTheLimit();
 };
@@ -41,6 +43,24 @@ void tst_ScriptTimeLimit::quickScriptRunsToItsEnd()
     QCOMPARE(engine.evaluate(QStringLiteral("var obj = { name: 'Zig Zag' }; obj.name")).toString(),
              QStringLiteral("Zig Zag"));
     QVERIFY(!limit.expired());
+}
+
+// Script code run from inside a run (a handler of a signal the run emits) has what is left of
+// the run's time: the inner limit ends with the outer one, and the engine stays stopped until
+// the outer run is over, so the code around the inner one does not run on.
+void tst_ScriptTimeLimit::innerLimitJoinsTheOuterOne()
+{
+    QJSEngine engine;
+    ScriptTimeLimit outer(&engine, 100);
+    {
+        ScriptTimeLimit inner(&engine, 60000);
+        QVERIFY(inner.joined());
+        QCOMPARE(inner.milliseconds(), 100);
+        QVERIFY(engine.evaluate(QStringLiteral("while (true) {}")).isError());
+        QVERIFY(inner.expired());
+    }
+    QVERIFY(outer.expired());
+    QVERIFY(engine.isInterrupted());
 }
 
 void tst_ScriptTimeLimit::valuesAreReadWithinTheLimit_data()

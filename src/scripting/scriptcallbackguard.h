@@ -1,0 +1,60 @@
+#pragma once
+
+// A script's code may run long after the script itself has returned: a function it connected to
+// a signal of an object it was given (a table's dataChanged at the next price, rowsInserted,
+// destroyed), a callback it gave to a promise, or the then function of a value it resolved a
+// promise with. The engine calls those from the event loop, outside every run's time limit, so
+// one that never returned froze the program for good. The guard puts each of them under the
+// script time limit, as every run is:
+// - Function.prototype.connect and disconnect of the engine connect a guarded function in
+//   place of the script's (one per function, so that disconnect finds what connect made); a
+//   function stopped at the limit is disconnected from every signal it was connected to;
+// - Promise's then (and with it catch) hands the engine guarded callbacks, and every value a
+//   promise is resolved with that has a then function (through the executor, Promise.resolve,
+//   all, race or a callback's result) is handed over as a value whose then calls it guarded.
+// A guarded call made while a run of the same engine is under way (a handler of a signal the
+// script's own call emitted) shares that run's limit. Each stop is announced with the name of
+// the function and the limit, for the window that runs the engine to show.
+
+#include <QJSValue>
+#include <QObject>
+#include <QString>
+
+class QJSEngine;
+
+class ScriptCallbackGuard : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What a guarded call is, for the message that tells of its stop.
+    enum Kind { SignalHandler = 0, PromiseCallback = 1, Thenable = 2 };
+
+    // Makes the guard of the engine (the engine is its parent) and installs the guarded
+    // connect, disconnect and Promise in it, before any user code runs there.
+    static ScriptCallbackGuard *install(QJSEngine *engine, int timeLimitMs);
+
+    int timeLimit() const { return m_timeLimitMs; }
+    void setTimeLimit(int milliseconds) { m_timeLimitMs = milliseconds; }
+
+    // The engine's part: calls job under the limit and returns what it returned, or undefined
+    // when the limit passed; then the stop is announced and, for a signal handler, entry's
+    // "dead" is set, so its connections are dropped and the function is not called again.
+    Q_INVOKABLE QJSValue run(QJSValue job, int kind, const QString &name, QJSValue entry);
+
+signals:
+    // "Script interrupted: " and which function ran longer than the limit, and what became of it.
+    void callbackInterrupted(const QString &message);
+
+private:
+    ScriptCallbackGuard(QJSEngine *engine, int timeLimitMs);
+    QString stopMessage(int kind, const QString &name, int milliseconds) const;
+
+    QJSEngine *m_engine;
+    int m_timeLimitMs;
+    // Guarded calls inside each other, and whether the stop of the current outermost one was
+    // already put down to an inner call: the innermost call running when the limit passed is
+    // the one that ran away, the calls around it only end with it.
+    int m_depth = 0;
+    bool m_blamed = false;
+};

@@ -1,0 +1,232 @@
+// Code a script leaves to run later is held to the script time limit: a function connected to a
+// signal, a promise's callbacks and the then functions of values a promise is resolved with.
+// A stopped function is announced by name and a stopped handler is disconnected; a quick one
+// behaves as the engine's own connect and Promise do; a handler run inside a script's run
+// shares the run's limit. A fault would hang on an endless handler: the test's own deadline
+// interrupts it then, so the test fails instead.
+
+#include <QJSEngine>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "enginedeadline.h"
+#include "scripting/scriptcallbackguard.h"
+#include "scripting/scripttimelimit.h"
+#include "support/testtime.h"
+
+namespace {
+
+constexpr int kLimitMs = 200;
+
+QString signalStop(const QString &function)
+{
+    return QStringLiteral("Script interrupted: %1 connected to a signal ran longer than the time limit of 0.2 s and "
+                          "was disconnected.")
+        .arg(function);
+}
+
+QString promiseStop(const QString &function)
+{
+    return QStringLiteral("Script interrupted: %1 given to a promise ran longer than the time limit of 0.2 s and "
+                          "was stopped.")
+        .arg(function);
+}
+
+const QString ThenableStop = QStringLiteral("Script interrupted: The then function of a value given to a promise "
+                                            "ran longer than the time limit of 0.2 s and was stopped.");
+
+// An engine with the guard and one object whose signal scripts connect to: "Emitter", whose
+// objectNameChanged the test emits.
+struct GuardedEngine
+{
+    GuardedEngine()
+    {
+        guard = ScriptCallbackGuard::install(&engine, kLimitMs);
+        // The test's object: the engine's collector must not delete it.
+        QQmlEngine::setObjectOwnership(&emitter, QQmlEngine::CppOwnership);
+        engine.globalObject().setProperty(QStringLiteral("Emitter"), engine.newQObject(&emitter));
+    }
+    int number(const QString &global) { return engine.globalObject().property(global).toInt(); }
+
+    QObject emitter;
+    QJSEngine engine;
+    ScriptCallbackGuard *guard = nullptr;
+};
+
+} // namespace
+
+class tst_ScriptCallbackGuard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void laterCallsAreHeldToTheLimit_data();
+    void laterCallsAreHeldToTheLimit();
+    void quickCallsBehaveAsTheEnginesOwn_data();
+    void quickCallsBehaveAsTheEnginesOwn();
+    void handlerInsideARunSharesItsLimit();
+};
+
+void tst_ScriptCallbackGuard::laterCallsAreHeldToTheLimit_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("message");
+    // How often the function ran after the signal was emitted twice.
+    QTest::addColumn<int>("calls");
+
+    QTest::newRow("counting handler") << "Emitter.objectNameChanged.connect(function () { ++calls; });" << QString()
+                                      << 2;
+    QTest::newRow("endless handler")
+        << "Emitter.objectNameChanged.connect(function onName() { ++calls; for (;;) {} });"
+        << signalStop("The function onName") << 1;
+    QTest::newRow("endless handler with a this object")
+        << "Emitter.objectNameChanged.connect({}, function () { ++calls; for (;;) {} });"
+        << signalStop("An anonymous function") << 1;
+    QTest::newRow("counting promise callback") << "Promise.resolve(1).then(function () { ++calls; });" << QString()
+                                               << 1;
+    QTest::newRow("endless promise callback")
+        << "Promise.resolve(1).then(function later() { ++calls; for (;;) {} });" << promiseStop("The function later")
+        << 1;
+    QTest::newRow("endless catch callback") << "Promise.reject(1).catch(function () { ++calls; for (;;) {} });"
+                                            << promiseStop("An anonymous function") << 1;
+    QTest::newRow("endless thenable given to Promise.resolve")
+        << "Promise.resolve({ then: function () { ++calls; for (;;) {} } });" << ThenableStop << 1;
+    QTest::newRow("endless thenable resolved by an executor")
+        << "new Promise(function (resolve) { resolve({ then: function () { ++calls; for (;;) {} } }); });"
+        << ThenableStop << 1;
+    QTest::newRow("endless thenable returned by a callback")
+        << "Promise.resolve(1).then(function () { return { then: function () { ++calls; for (;;) {} } }; });"
+        << ThenableStop << 1;
+    QTest::newRow("endless thenable in Promise.all")
+        << "Promise.all([{ then: function () { ++calls; for (;;) {} } }]);" << ThenableStop << 1;
+    QTest::newRow("then given after the value was resolved")
+        << "var late = {}; var p = Promise.resolve(late); late.then = function () { ++calls; for (;;) {} }; p.then();"
+        << ThenableStop << 1;
+    QTest::newRow("endless thenable of a subclass")
+        << "class Later extends Promise {}; Later.resolve({ then: function () { ++calls; for (;;) {} } });"
+        << ThenableStop << 1;
+}
+
+void tst_ScriptCallbackGuard::laterCallsAreHeldToTheLimit()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, message);
+    QFETCH(int, calls);
+    GuardedEngine e;
+    QSignalSpy stops(e.guard, &ScriptCallbackGuard::callbackInterrupted);
+    const QJSValue made = e.engine.evaluate(QStringLiteral("var calls = 0; ") + program);
+    QVERIFY2(!made.isError(), qPrintable(made.toString()));
+    {
+        EngineDeadline deadline(&e.engine, testsupport::scaledMs(5000));
+        e.emitter.setObjectName(QStringLiteral("first"));
+        QVERIFY(QTest::qWaitFor([&] { return e.number(QStringLiteral("calls")) > 0; }, testsupport::scaledMs(5000)));
+        e.emitter.setObjectName(QStringLiteral("second"));
+        // Promise jobs run from the event loop: a turn for any the second emission made.
+        QCoreApplication::processEvents();
+        QVERIFY(!deadline.fired());
+    }
+    QCOMPARE(e.number(QStringLiteral("calls")), calls);
+    QCOMPARE(stops.count(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+        QCOMPARE(stops.constFirst().constFirst().toString(), message);
+    // The engine runs the next script normally.
+    QCOMPARE(e.engine.evaluate(QStringLiteral("6 * 7")).toInt(), 42);
+}
+
+void tst_ScriptCallbackGuard::quickCallsBehaveAsTheEnginesOwn_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("arguments and this of a handler")
+        << "var self = { n: 'self' }; Emitter.objectNameChanged.connect(self, function (name) { "
+           "result = this.n + ' ' + name; }); Emitter.objectName = 'x';"
+        << "self x";
+    QTest::newRow("disconnected handler runs no more")
+        << "var n = 0; function count() { ++n; } Emitter.objectNameChanged.connect(count); Emitter.objectName = 'a';"
+           "Emitter.objectNameChanged.disconnect(count); Emitter.objectName = 'b'; result = n;"
+        << "1";
+    QTest::newRow("disconnect with a this object")
+        << "var n = 0, o = {}; function count() { ++n; } Emitter.objectNameChanged.connect(o, count);"
+           "Emitter.objectNameChanged.disconnect(o, count); Emitter.objectName = 'c'; result = n;"
+        << "0";
+    QTest::newRow("connect and disconnect stay in place")
+        << "Function.prototype.connect = null; delete Function.prototype.disconnect;"
+           "result = typeof Function.prototype.connect + ' ' + typeof Function.prototype.disconnect;"
+        << "function function";
+    QTest::newRow("a chain passes its values")
+        << "Promise.resolve(2).then(function (v) { return v * 3; }).then().then(function (v) { result = v; });"
+        << "6";
+    QTest::newRow("a thenable resolves")
+        << "Promise.resolve({ then: function (r) { r(7); } }).then(function (v) { result = v; });" << "7";
+    QTest::newRow("an executor's thenable resolves")
+        << "new Promise(function (r) { r({ then: function (ok) { ok('t'); } }); }).then(function (v) { result = v; });"
+        << "t";
+    QTest::newRow("a rejection passes on to catch")
+        << "Promise.reject(new Error('no')).then(function () {}).catch(function (e) { result = e.message; });"
+        << "no";
+    QTest::newRow("a callback's throw rejects")
+        << "Promise.resolve().then(function () { throw new Error('thrown'); }).catch(function (e) { result = e.message; "
+           "});"
+        << "thrown";
+    QTest::newRow("a throwing then rejects")
+        << "Promise.resolve({ then: function () { throw 'bad'; } }).catch(function (e) { result = e; });" << "bad";
+    QTest::newRow("all and race")
+        << "Promise.all([1, Promise.resolve(2), { then: function (r) { r(3); } }]).then(function (v) {"
+           "return Promise.race([v.join()]); }).then(function (v) { result = v; });"
+        << "1,2,3";
+    QTest::newRow("subclasses and the constructor")
+        << "class Later extends Promise {}; var l = Later.resolve(1);"
+           "result = [l instanceof Later, l.then(function () {}) instanceof Later, new Promise(function () {}) "
+           "instanceof Promise, Promise.name, Promise.resolve(1).constructor === Promise].join();"
+        << "true,true,true,Promise,true";
+    QTest::newRow("Promise without new") << "try { Promise(function () {}); } catch (e) { result = e.name; }"
+                                         << "TypeError";
+}
+
+void tst_ScriptCallbackGuard::quickCallsBehaveAsTheEnginesOwn()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, result);
+    GuardedEngine e;
+    QSignalSpy stops(e.guard, &ScriptCallbackGuard::callbackInterrupted);
+    const QJSValue ran = e.engine.evaluate(QStringLiteral("var result; ") + program);
+    QVERIFY2(!ran.isError(), qPrintable(ran.toString()));
+    QVERIFY(QTest::qWaitFor([&] { return !e.engine.globalObject().property(QStringLiteral("result")).isUndefined(); },
+                            testsupport::scaledMs(2000)));
+    QCOMPARE(e.engine.globalObject().property(QStringLiteral("result")).toString(), result);
+    QCOMPARE(stops.count(), 0);
+}
+
+// A handler of a signal that the script's own run emits runs inside the run: it has what is left
+// of the run's limit, not a limit of its own besides, and it is the one said to be stopped.
+void tst_ScriptCallbackGuard::handlerInsideARunSharesItsLimit()
+{
+    GuardedEngine e;
+    QSignalSpy stops(e.guard, &ScriptCallbackGuard::callbackInterrupted);
+    e.guard->setTimeLimit(60000);
+    QJSValue result;
+    bool expired = false;
+    {
+        EngineDeadline deadline(&e.engine, testsupport::scaledMs(10000));
+        ScriptTimeLimit run(&e.engine, kLimitMs);
+        result = e.engine.evaluate(QStringLiteral("var calls = 0;"
+                                                  "Emitter.objectNameChanged.connect(function inner() { ++calls; "
+                                                  "for (;;) {} });"
+                                                  "Emitter.objectName = 'inside'; 'ended'"));
+        expired = run.expired();
+        QVERIFY(!deadline.fired());
+    }
+    QVERIFY(expired);
+    QVERIFY(result.isError());
+    QCOMPARE(stops.count(), 1);
+    QCOMPARE(stops.constFirst().constFirst().toString(), signalStop("The function inner"));
+    // Dropped: a later emission calls it no more.
+    e.emitter.setObjectName(QStringLiteral("outside"));
+    QCOMPARE(e.number(QStringLiteral("calls")), 1);
+    QCOMPARE(e.engine.evaluate(QStringLiteral("6 * 7")).toInt(), 42);
+}
+
+QTEST_GUILESS_MAIN(tst_ScriptCallbackGuard)
+#include "tst_scriptcallbackguard.moc"
