@@ -33,6 +33,9 @@ constexpr int kMaxStepsPerAdvance = 3600;
 constexpr qint64 kEarliestStartMs = 946684800000; // 2000-01-01T00:00:00Z
 // A seed is a whole number a JSON number holds exactly.
 constexpr double kLargestSeed = 9007199254740992.0; // 2^53
+// How far the demo's clock may stand from the system clock: a hundred years either way keeps
+// every moment of the walk a date the calendar functions handle.
+constexpr double kLargestClockOffsetMs = 100 * 365.25 * 24 * 3600 * 1000.0;
 // An hourly move beyond this is a slip (5.003 for 0.003), not a market.
 constexpr double kMaxVolatility = 0.05;
 // Prices and spreads beyond this are no instrument's.
@@ -306,6 +309,12 @@ bool parseDemoSettings(const QByteArray &json, DemoSettings *settings, QString *
     }
     parsed.startMs = start.toMSecsSinceEpoch();
     parsed.tickMs = qBound(50, root.value(QStringLiteral("tickMs")).toInt(500), 60000);
+    const double clockOffset = root.value(QStringLiteral("clockOffsetMs")).toDouble(0);
+    if (!(std::fabs(clockOffset) <= kLargestClockOffsetMs) || clockOffset != std::floor(clockOffset)) {
+        *error = QStringLiteral("\"clockOffsetMs\" is not a whole number of milliseconds within a hundred years");
+        return false;
+    }
+    parsed.clockOffsetMs = static_cast<qint64>(clockOffset);
     const int statementPort = root.value(QStringLiteral("statementPort")).toInt(0);
     if (statementPort < 0 || statementPort > 65535) {
         *error = QStringLiteral("\"statementPort\" is not a port number");
@@ -459,7 +468,12 @@ void DemoBroker::stop()
 
 void DemoBroker::tick()
 {
-    advanceTo(QDateTime::currentMSecsSinceEpoch());
+    advanceTo(clockMs());
+}
+
+qint64 DemoBroker::clockMs() const
+{
+    return QDateTime::currentMSecsSinceEpoch() + m_settings.clockOffsetMs;
 }
 
 double DemoBroker::bidAt(const QByteArray &offerId, qint64 utcMs) const
@@ -520,7 +534,7 @@ void DemoBroker::login(const QByteArray &user, const QByteArray &password, const
     }
     m_user = user;
     if (m_ownClock)
-        m_now = QDateTime::currentMSecsSinceEpoch();
+        m_now = clockMs();
     connectSession();
 }
 
@@ -1463,7 +1477,7 @@ bool DemoBroker::history(const SnapshotParameters &parameters, QVector<SnapshotB
     }
     const QByteArray offerId = m_settings.offers[index].id;
     const bool ticks = parameters.timeframe == "t1";
-    const qint64 latest = m_now > 0 ? m_now.load() : QDateTime::currentMSecsSinceEpoch();
+    const qint64 latest = m_now > 0 ? m_now.load() : clockMs();
     qint64 to = parameters.to > 0 ? qMin(fromOle(parameters.to), latest) : latest;
     const qint64 from = qMax(parameters.from > 0 ? fromOle(parameters.from) : 0, m_settings.startMs);
     const int wanted = parameters.maxRows > 0 ? parameters.maxRows : 300;

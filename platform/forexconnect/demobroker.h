@@ -15,7 +15,8 @@
 // from then on, for the rest of the run, that user logs in with the new password only.
 //
 // Time: the walk is a function of the time; the program moves it with a timer on the library
-// thread, a test with advanceTo().
+// thread (to the system clock moved by the description's "clockOffsetMs"), a test with
+// advanceTo().
 
 #include <QByteArray>
 #include <QMap>
@@ -80,6 +81,10 @@ struct DemoSettings
     QString name;
     quint64 seed = 1;
     qint64 startMs = 0; // where the walk starts (UTC); history reaches back no further
+    // The demo's time less the system clock's: its market (prices, fills, history, server
+    // time) runs that far from the machine's clock, e.g. on a weekday while the machine's
+    // clock stands in the weekend, when the market is closed and charts take no prices.
+    qint64 clockOffsetMs = 0;
     int tickMs = 500;   // how often live prices move in the program
     quint16 statementPort = 0; // where the statements are served on loopback (0: a free port)
     int controlPort = -1;      // where the control listens on loopback (0: a free port; -1: no control)
@@ -155,6 +160,9 @@ public:
     double bidAt(const QByteArray &offerId, qint64 utcMs) const;
     double askAt(const QByteArray &offerId, qint64 utcMs) const;
     qint64 now() const { return m_now; }
+    // The time the demo's own clock reads now: the system clock moved by clockOffsetMs (what
+    // the program's walk follows; a broker made without an own clock is moved by advanceTo()).
+    qint64 clockMs() const;
 
     void start() override;
     void stop() override;

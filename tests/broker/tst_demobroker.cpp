@@ -191,6 +191,7 @@ private slots:
     void marketOrderPegsAreSignedOffsets();
     void historyFollowsTheWalk();
     void walkKeepsItsPricesInAnyOrder();
+    void clockOffsetMovesTheMarket();
     void logsWhatItReceivedWithoutPasswords();
     void summaryAndMarginAgreeWithTheTrade();
     void controlRequestsAreRead_data();
@@ -244,6 +245,12 @@ void TestDemoBroker::badFilesAreRefused_data()
             + QByteArray::number(i) + R"(","price":1})";
     QTest::newRow("one offer too many") << QByteArray(
         R"({"start":"2000-01-01T00:00:00Z","accounts":[{"id":"A","balance":1}],"offers":[)" + offers + "]}");
+    QTest::newRow("clock offset of a fraction") << QByteArray(
+        R"({"clockOffsetMs":0.5,"start":"2024-01-01T00:00:00Z","accounts":[{"id":"A","balance":1}],)"
+        R"("offers":[{"id":"1","instrument":"X","price":1}]})");
+    QTest::newRow("clock offset of two centuries") << QByteArray(
+        R"({"clockOffsetMs":-6.4e12,"start":"2024-01-01T00:00:00Z","accounts":[{"id":"A","balance":1}],)"
+        R"("offers":[{"id":"1","instrument":"X","price":1}]})");
 }
 
 void TestDemoBroker::badFilesAreRefused()
@@ -479,6 +486,66 @@ void TestDemoBroker::walkKeepsItsPricesInAnyOrder()
         for (const int i : order)
             QCOMPARE(walk.bidAt(prices[i].offer, prices[i].at), prices[i].bid);
     }
+}
+
+// The description's clock offset moves the whole market of a demo on its own clock: its time
+// at the login, its server time, its prices and its history stand that far from the system
+// clock. Here the last Wednesday noon (UTC), as the end-to-end tests put it off the weekend.
+void TestDemoBroker::clockOffsetMovesTheMarket()
+{
+    DemoSettings settings;
+    QString error;
+    QVERIFY2(parseDemoSettings(R"({"clockOffsetMs":-259200000,"start":"2024-01-01T00:00:00Z",)"
+                               R"("accounts":[{"id":"A","balance":1}],"offers":[{"id":"1","instrument":"X","price":1}]})",
+                               &settings, &error),
+             qPrintable(error));
+    QCOMPARE(settings.clockOffsetMs, -259200000);
+
+    const QDateTime wall = QDateTime::currentDateTimeUtc();
+    QDateTime noon(wall.date(), QTime(12, 0), Qt::UTC);
+    while (noon.date().dayOfWeek() != Qt::Wednesday || noon > wall)
+        noon = noon.addDays(-1);
+    settings = shippedSettings();
+    settings.clockOffsetMs = noon.toMSecsSinceEpoch() - wall.toMSecsSinceEpoch();
+    settings.startMs = noon.toMSecsSinceEpoch() - 24 * kHourMs;
+    DemoBroker *broker = nullptr;
+    setBackendFactory([&] {
+        auto made = std::make_unique<DemoBroker>(settings, true);
+        broker = made.get();
+        return made;
+    });
+    O2G2Ptr<IO2GSession> session(CO2GTransport::createSession());
+    setBackendFactory(nullptr);
+    session->useTableManager(UseTableManager, nullptr);
+    session->login("demo", "x", "", "Demo");
+    QTRY_COMPARE(session->getSessionStatus(), IO2GSessionStatus::Connected);
+
+    // A Wednesday a little after noon: the seconds the test took so far.
+    const auto isNoonOnWednesday = [&](qint64 utcMs) {
+        return utcMs >= noon.toMSecsSinceEpoch() && utcMs < noon.toMSecsSinceEpoch() + testsupport::scaledMs(60000);
+    };
+    QVERIFY2(isNoonOnWednesday(broker->now()), qPrintable(QDateTime::fromMSecsSinceEpoch(broker->now(), Qt::UTC).toString()));
+    QVERIFY(isNoonOnWednesday(broker->clockMs()));
+    const qint64 server = std::llround((session->getServerTime() - 25569.0) * 24 * kHourMs); // OLE days from 1899-12-30
+    QVERIFY2(isNoonOnWednesday(server), qPrintable(QDateTime::fromMSecsSinceEpoch(server, Qt::UTC).toString()));
+    // The offers move with that clock, and the history ends there.
+    auto *standIn = static_cast<StandInSession *>(session.get());
+    QTRY_COMPARE(standIn->tables()->table(OffersTable)->rows().size(), 12);
+    const RowData eurusd = standIn->tables()->table(OffersTable)->rows().first();
+    const qint64 quoted = std::llround((eurusd.number(IO2GOfferRow::Time) - 25569.0) * 24 * kHourMs);
+    QVERIFY(isNoonOnWednesday(quoted));
+    QCOMPARE(eurusd.number(IO2GOfferRow::Bid), broker->bidAt("1", quoted));
+    SnapshotParameters parameters;
+    parameters.instrument = "EUR/USD";
+    parameters.timeframe = "m1";
+    parameters.maxRows = 5;
+    QVector<SnapshotBar> bars;
+    QByteArray historyError;
+    QVERIFY(broker->history(parameters, &bars, &historyError));
+    const qint64 newest = std::llround((bars.last().date - 25569.0) * 24 * kHourMs);
+    QVERIFY2(isNoonOnWednesday(newest),
+             qPrintable(QDateTime::fromMSecsSinceEpoch(newest, Qt::UTC).toString()));
+    session.reset();
 }
 
 void TestDemoBroker::logsWhatItReceivedWithoutPasswords()
