@@ -28,7 +28,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTimeZone>
 #include <QVector>
 #include <QtTest>
 
@@ -93,13 +92,14 @@ public:
     // The demo walk is a function of the description's seed and of the time since its "start",
     // so a walk that starts long ago gives other prices, and other charts, every hour. A test
     // that reads prices off the screen or waits for a moment the walk makes fixes both: its
-    // own seed, and a start a week before the test (so that the charts have bars on a Monday
-    // morning too). Every run then sees the same walk from its start on. The seed is chosen
-    // offline for what the test needs (room); false with a warning when the walk does not
-    // give it, which is the test's fault, not the program's.
+    // own seed, and a start a week before the demo's time (the system clock's, or the one
+    // runMidweek() set), so that the charts have bars on a Monday morning too. Every run then
+    // sees the same walk from its start on. The seed is chosen offline for what the test needs
+    // (room); false with a warning when the walk does not give it, which is the test's fault,
+    // not the program's.
     static bool fixTheWalk(QJsonObject *root, quint64 seed, std::initializer_list<WalkRoom> rooms = {})
     {
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 now = QDateTime::currentMSecsSinceEpoch() + clockOffsetMs(*root);
         const qint64 start = (now - kWalkHistoryMs) / 1000 * 1000;
         root->insert(QStringLiteral("seed"), double(seed));
         root->insert(QStringLiteral("start"), QDateTime::fromMSecsSinceEpoch(start, Qt::UTC).toString(Qt::ISODate));
@@ -117,6 +117,27 @@ public:
             }
         }
         return true;
+    }
+
+    // The demo's clock ("clockOffsetMs") moved to noon UTC of the last Wednesday, so that its
+    // market runs two days from either end of its weekend (Friday 17:00 to Sunday 17:00, New
+    // York time), whatever the day and hour of the run: the weekend has no bars, and the
+    // program's charts take no prices then, so the lines a test planned on the walk's last
+    // hours would fall outside them. Each run starts at the same time of the week; the program
+    // reads the demo's time (prices, history, server time) and never the machine's for the
+    // market. Before fixTheWalk(), which starts the walk a week before the demo's time; the
+    // test reads the walk at walk().clockMs().
+    static void runMidweek(QJsonObject *root)
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QDateTime noon(now.date(), QTime(12, 0), Qt::UTC);
+        while (noon.date().dayOfWeek() != Qt::Wednesday || noon > now)
+            noon = noon.addDays(-1);
+        root->insert(QStringLiteral("clockOffsetMs"), double(noon.toMSecsSinceEpoch() - now.toMSecsSinceEpoch()));
+    }
+    static qint64 clockOffsetMs(const QJsonObject &root)
+    {
+        return qint64(root.value(QStringLiteral("clockOffsetMs")).toDouble(0));
     }
 
     // Whether the walk gives room from now on.
@@ -140,24 +161,6 @@ public:
                 return false;
         }
         return true;
-    }
-
-    // Whether the demo's market is closed (Friday 17:00 to Sunday 17:00, New York time) at any
-    // time of the hours a chart shows before now or of the minutes after it: its history has
-    // no bars then, so a chart shows others than the fixed walk's last hours, and the lines a
-    // test planned inside it may fall outside.
-    static bool demoMarketClosedWithin(const WalkRoom &room)
-    {
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        const QTimeZone newYork(QByteArrayLiteral("America/New_York"));
-        for (qint64 t = now - room.shownHours * 3600000LL; t <= now + room.minutes * 60000LL; t += 60000) {
-            const QDateTime local = QDateTime::fromMSecsSinceEpoch(t, Qt::UTC).toTimeZone(newYork);
-            const int day = local.date().dayOfWeek();
-            const bool afterFive = local.time() >= QTime(17, 0);
-            if (day == 6 || (day == 5 && afterFive) || (day == 7 && !afterFive))
-                return true;
-        }
-        return false;
     }
 
     // Changes the shipped demo-broker description (ORVANE_DEMO_BROKER_FILE) into the one the

@@ -19,8 +19,9 @@
 //   the folder ORVANE_DOC_SCREENSHOTS names when it is set (the README's picture).
 //
 // The demo broker starts with an empty book, so every row and line is this test's, and a walk
-// of a fixed seed that starts a week before the test. A failing step keeps a picture of the
-// screen.
+// of a fixed seed on a clock of its own: the demo's market runs from the last Wednesday noon
+// (UTC), its walk starting a week before, whatever the day of the run. A failing step keeps a
+// picture of the screen.
 
 #include <QDir>
 #include <QImage>
@@ -54,7 +55,8 @@ using e2e::kSellCell;
 // BrokerDesktop::fixTheWalk), with a seed whose ask stays 55 pips over the lowest bid of the
 // last four hours (the H1 chart shows more) and under the highest for the quarter of an hour
 // until the mini ticket's trade on a slow machine, 10 pips over it for the 25 minutes until the
-// picture's order line is drawn, and that reaches a limit entry near the price within minutes.
+// picture's order line is drawn, and that reaches a limit entry near the price within minutes;
+// and those hours are a weekday's (BrokerDesktop::runMidweek), as the weekend has no bars.
 constexpr quint64 kSeed = 52260;
 const e2e::WalkRoom kTradeRoom{55, 2, 4, 15};
 const e2e::WalkRoom kOrderRoom{10, 0, 4, 25};
@@ -63,6 +65,7 @@ bool emptyBook(QJsonObject *description)
 {
     description->insert(QStringLiteral("book"), QJsonArray());
     description->insert(QStringLiteral("statementPort"), 0);
+    BrokerDesktop::runMidweek(description);
     return BrokerDesktop::fixTheWalk(description, kSeed, {kTradeRoom, kOrderRoom});
 }
 
@@ -237,8 +240,6 @@ private:
 
 void tst_brokerorderentry::initTestCase()
 {
-    if (BrokerDesktop::demoMarketClosedWithin(kOrderRoom))
-        QSKIP("the demo's market is closed within the hours the m15 chart shows: its bars are not the fixed walk's");
     E2E_START_BROKER_DESKTOP(m_desktop, true, emptyBook);
     // The whole screen for the main window, its charts with bars.
     QString why;
@@ -346,7 +347,7 @@ void tst_brokerorderentry::limitEntryFromTheTicketFillsIntoATrade()
 
     // The rate: placed within 60 s from now (longer in a slower build, where the ticket takes
     // longer to fill in), filled within nine minutes after that.
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 now = m_desktop.walk().clockMs();
     const qint64 placedBy = now + testsupport::scaledMs(60000);
     LimitEntry plan;
     QVERIFY2(planLimitEntry(m_desktop.walk(), now, placedBy, placedBy + 540000, &plan), "the walk reaches no rate near the price");
@@ -356,7 +357,7 @@ void tst_brokerorderentry::limitEntryFromTheTicketFillsIntoATrade()
           (plan.fillMs - now) / 1000);
 
     QVERIFY(placeLimitEntry(plan.buy, plan.rate));
-    QVERIFY2(QDateTime::currentMSecsSinceEpoch() < placedBy, "placing the order took longer than planned");
+    QVERIFY2(m_desktop.walk().clockMs() < placedBy, "placing the order took longer than planned");
 
     // Waiting: a row of the orders table on its side and a line on the chart.
     QString why;
@@ -370,7 +371,7 @@ void tst_brokerorderentry::limitEntryFromTheTicketFillsIntoATrade()
     // Filled when the walk reaches the rate: a trade the broker opened, gone from the orders,
     // in the trades table (the next tab) and on the chart as a trade.
     const QString opened = QStringLiteral("Demo broker: opened trade");
-    const qint64 fillWait = qMax<qint64>(0, plan.fillMs - QDateTime::currentMSecsSinceEpoch()) + testsupport::scaledMs(60000);
+    const qint64 fillWait = qMax<qint64>(0, plan.fillMs - m_desktop.walk().clockMs()) + testsupport::scaledMs(60000);
     const bool filled = QTest::qWaitFor([&] { return linesWith(opened) == 1; }, int(fillWait));
     if (!filled)
         fail(QStringLiteral("not-filled"));
@@ -436,7 +437,7 @@ void tst_brokerorderentry::tradingDesktopPicture()
 {
     // One more limit entry for the picture's order line: a buy below every ask of the next ten
     // minutes, so it waits.
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 now = m_desktop.walk().clockMs();
     double lowestAsk = std::numeric_limits<double>::max();
     for (qint64 t = now; t <= now + 600000; t += 100)
         lowestAsk = qMin(lowestAsk, m_desktop.walk().askAt(kEurUsd, t));

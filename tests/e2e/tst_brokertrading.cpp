@@ -3,7 +3,8 @@
 // screen, what the demo broker says it received (its lines on the program's error output) and
 // the files the program saves. The demo broker starts from a description of this test's own:
 // one account and no trades, orders or closed trades, so every row and line on the screen is
-// the test's, and a walk of a fixed seed that starts a week before the test.
+// the test's, and a walk of a fixed seed on a clock of its own: the demo's market runs from
+// the last Wednesday noon (UTC), its walk starting a week before, whatever the day of the run.
 //
 // In order, as a user does it:
 // 1. the markets panel's mini ticket, with its stop and limit pips set to 0, buys 1,000 EUR/USD
@@ -51,13 +52,15 @@ const QRgb kClosedBuy = qRgb(0x00, 0xff, 0x00);
 // the pane, and near the highest the entry line leaves it at the top. So the walk is fixed (see
 // BrokerDesktop::fixTheWalk), with a seed whose price stays well clear of the lowest bid of the
 // last three hours (an m15 chart shows more) for the minutes the test trades, and its ask
-// under the highest.
+// under the highest; and those hours are a weekday's (BrokerDesktop::runMidweek), as the
+// weekend has no bars.
 constexpr quint64 kSeed = 38731;
 const e2e::WalkRoom kRoom{kStopPips + 10, 2, 3, 10};
 
 // One account, nothing traded yet, and room under the price for the stop line.
 bool describeEmptyAccount(QJsonObject *root)
 {
+    BrokerDesktop::runMidweek(root);
     return BrokerDesktop::fixTheWalk(root, kSeed, {kRoom}) && BrokerDesktop::keepOneEmptyAccount(root);
 }
 
@@ -128,8 +131,6 @@ private:
 
 void tst_brokertrading::initTestCase()
 {
-    if (BrokerDesktop::demoMarketClosedWithin(kRoom))
-        QSKIP("the demo's market is closed within the hours the m15 chart shows: its bars are not the fixed walk's");
     E2E_START_BROKER_DESKTOP(m_desktop, true, describeEmptyAccount);
     // Logged in, the charts show bars of the demo broker's history.
     QString why;
