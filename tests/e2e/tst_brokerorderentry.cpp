@@ -6,11 +6,13 @@
 // - Window > Extensions > Order Entry (Alt+W, E, O): a limit entry order on EUR/USD whose rate
 //   the demo walk reaches a while after it is placed. The rate comes from the walk itself: the
 //   demo broker's prices are a pure function of its description and the time, so the test
-//   reads the same description, takes the lowest ask (highest bid) of the time it needs to
-//   place the order and goes two ticks beyond it, on the side the walk crosses first. The
-//   order shows in the blotter's orders table (its side cell painted) and as an entry-order
-//   line on the chart, fills when the walk reaches it and becomes a trade (the trades table,
-//   a trade line).
+//   reads the same description. The demo's prices stand still (its control's silence) while
+//   the order is typed in and seen, so the rate goes two ticks beyond the standing price, on
+//   the side the walk crosses first, and the walk reaches it within seconds of moving again
+//   however long the typing took (a rate beyond the prices of the whole typing time left the
+//   walk minutes to reach it, ten and more in the sanitizer build). The order shows in the
+//   blotter's orders table (its side cell painted) and as an entry-order line on the chart,
+//   fills when the walk reaches it and becomes a trade (the trades table, a trade line).
 // - The markets panel's mini ticket: one click on its Buy price buys 1 K at market with its
 //   stop 50 p and limit 200 p sent as pegs (-50 and 200): the trade opens with its stop line
 //   below the entry on the chart and stays open.
@@ -28,6 +30,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <cmath>
@@ -54,9 +57,9 @@ using e2e::kSellCell;
 // order 5 pips under the lowest ask of ten minutes. So the walk is fixed (see
 // BrokerDesktop::fixTheWalk), with a seed whose ask stays 55 pips over the lowest bid of the
 // last four hours (the H1 chart shows more) and under the highest for the quarter of an hour
-// until the mini ticket's trade on a slow machine, 10 pips over it for the 25 minutes until the
-// picture's order line is drawn, and that reaches a limit entry near the price within minutes;
-// and those hours are a weekday's (BrokerDesktop::runMidweek), as the weekend has no bars.
+// until the mini ticket's trade on a slow machine, and 10 pips over it for the 25 minutes until
+// the picture's order line is drawn; and those hours are a weekday's
+// (BrokerDesktop::runMidweek), as the weekend has no bars.
 constexpr quint64 kSeed = 52260;
 const e2e::WalkRoom kTradeRoom{55, 2, 4, 15};
 const e2e::WalkRoom kOrderRoom{10, 0, 4, 25};
@@ -65,6 +68,7 @@ bool emptyBook(QJsonObject *description)
 {
     description->insert(QStringLiteral("book"), QJsonArray());
     description->insert(QStringLiteral("statementPort"), 0);
+    description->insert(QStringLiteral("controlPort"), 0);
     BrokerDesktop::runMidweek(description);
     return BrokerDesktop::fixTheWalk(description, kSeed, {kTradeRoom, kOrderRoom});
 }
@@ -171,32 +175,54 @@ struct LimitEntry
     qint64 fillMs = 0;
 };
 
-// A limit entry that the walk leaves alone until placedBy and fills before until: a buy two
-// ticks under the lowest ask until placedBy, or a sell two ticks over the highest bid, on
-// the side the walk reaches first. The broker steps once a second at no fixed phase, so the
-// walk is read every 100 ms and one more tick is kept as a margin on either side.
-bool planLimitEntry(const o2gstandin::DemoBroker &walk, qint64 now, qint64 placedBy, qint64 until, LimitEntry *plan)
+// A limit entry that rests at the prices of from to restsUntil and fills before until: a buy
+// two ticks under the lowest ask of that time, or a sell two ticks over the highest bid, on the
+// side the walk reaches first. The broker steps once a second at no fixed phase, so the walk is
+// read every 100 ms, one more tick is kept as a margin, and the fill is planned where the price
+// stays beyond the rate for a second and a half.
+bool planLimitEntry(const o2gstandin::DemoBroker &walk, qint64 from, qint64 restsUntil, qint64 until, LimitEntry *plan)
 {
     const double tick = std::pow(10.0, -kEurUsdDigits);
     double lowestAsk = std::numeric_limits<double>::max();
     double highestBid = 0;
-    for (qint64 t = now; t <= placedBy; t += 100) {
+    for (qint64 t = from; t <= restsUntil; t += 100) {
         lowestAsk = qMin(lowestAsk, walk.askAt(kEurUsd, t));
         highestBid = qMax(highestBid, walk.bidAt(kEurUsd, t));
     }
     const double buyRate = std::round((lowestAsk - 2 * tick) / tick) * tick;
     const double sellRate = std::round((highestBid + 2 * tick) / tick) * tick;
-    for (qint64 t = placedBy; t <= until; t += 100) {
-        if (walk.askAt(kEurUsd, t) <= buyRate - tick) {
-            *plan = {true, buyRate, t};
+    qint64 buyBeyond = -1;
+    qint64 sellBeyond = -1;
+    for (qint64 t = restsUntil; t <= until; t += 100) {
+        buyBeyond = walk.askAt(kEurUsd, t) <= buyRate - tick ? (buyBeyond < 0 ? t : buyBeyond) : -1;
+        sellBeyond = walk.bidAt(kEurUsd, t) >= sellRate + tick ? (sellBeyond < 0 ? t : sellBeyond) : -1;
+        if (buyBeyond >= 0 && t - buyBeyond >= 1500) {
+            *plan = {true, buyRate, buyBeyond};
             return true;
         }
-        if (walk.bidAt(kEurUsd, t) >= sellRate + tick) {
-            *plan = {false, sellRate, t};
+        if (sellBeyond >= 0 && t - sellBeyond >= 1500) {
+            *plan = {false, sellRate, sellBeyond};
             return true;
         }
     }
     return false;
+}
+
+// The moment of the next minute to hold the prices at, whose planned fill comes first. The
+// prices stand at the broker's last step before the request: its steps are half a second
+// apart and lag on a loaded machine, so the rate rests at the prices of five seconds before.
+qint64 quickestSilence(const o2gstandin::DemoBroker &walk, qint64 from)
+{
+    qint64 best = from;
+    qint64 bestFill = std::numeric_limits<qint64>::max();
+    for (qint64 t = from; t <= from + 60000; t += 500) {
+        LimitEntry plan;
+        if (planLimitEntry(walk, t - 5000, t + 1000, qMin(bestFill, t + 600000), &plan) && plan.fillMs < bestFill) {
+            best = t;
+            bestFill = plan.fillMs;
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -244,6 +270,7 @@ void tst_brokerorderentry::initTestCase()
     // The whole screen for the main window, its charts with bars.
     QString why;
     QVERIFY2(m_desktop.openMainWindow(BrokerDesktop::Place::WholeScreen, true, &why), qPrintable(why));
+    QVERIFY2(m_desktop.findControl(30000), "the demo broker announced no control");
     m_main = m_desktop.mainWindow();
     m_window = m_desktop.mainRect();
     QVERIFY(m_window.width() > 1000);
@@ -345,19 +372,26 @@ void tst_brokerorderentry::limitEntryFromTheTicketFillsIntoATrade()
     QCOMPARE(buys(shot) + sells(shot), 0);
     const int orderLineBefore = e2e::countColour(shot, shot.rect(), kOrderLine);
 
-    // The rate: placed within 60 s from now (longer in a slower build, where the ticket takes
-    // longer to fill in), filled within nine minutes after that.
-    const qint64 now = m_desktop.walk().clockMs();
-    const qint64 placedBy = now + testsupport::scaledMs(60000);
+    // The prices stand still from a moment the walk chooses (see quickestSilence) until the
+    // order is seen waiting; the rate is planned on the prices the demo holds then. The
+    // silence is long enough for the slowest build and ends early once the order is seen, or
+    // when the step fails.
+    const o2gstandin::DemoBroker &walk = m_desktop.walk();
+    const qint64 silenceAt = quickestSilence(walk, walk.clockMs() + 1000);
+    QTest::qWait(int(qMax<qint64>(0, silenceAt - walk.clockMs())));
+    const qint64 asked = walk.clockMs();
+    const qint64 silence = qMin<qint64>(testsupport::scaledMs(600000), 3600000); // the control's longest
+    QCOMPARE(m_desktop.control("/control/silent?ms=" + QByteArray::number(silence)), 200);
+    auto resume = qScopeGuard([this] { m_desktop.control("/control/silent?ms=0"); });
+    const qint64 silenced = walk.clockMs();
     LimitEntry plan;
-    QVERIFY2(planLimitEntry(m_desktop.walk(), now, placedBy, placedBy + 540000, &plan), "the walk reaches no rate near the price");
+    QVERIFY2(planLimitEntry(walk, asked - 5000, silenced, silenced + 600000, &plan), "the walk reaches no rate near the price");
     m_entryWasBuy = plan.buy;
     const QString rate = QString::number(plan.rate, 'f', kEurUsdDigits);
-    qInfo("limit entry: %s at %s, filled in about %lld s", plan.buy ? "buy" : "sell", qPrintable(rate),
-          (plan.fillMs - now) / 1000);
+    qInfo("limit entry: %s at %s, the walk beyond it %lld s after the prices stopped", plan.buy ? "buy" : "sell",
+          qPrintable(rate), (plan.fillMs - silenced) / 1000);
 
     QVERIFY(placeLimitEntry(plan.buy, plan.rate));
-    QVERIFY2(m_desktop.walk().clockMs() < placedBy, "placing the order took longer than planned");
 
     // Waiting: a row of the orders table on its side and a line on the chart.
     QString why;
@@ -367,11 +401,18 @@ void tst_brokerorderentry::limitEntryFromTheTicketFillsIntoATrade()
         *why = QStringLiteral("%1 order rows, %2 pixels of the order line").arg(rows).arg(line);
         return rows == 1 && line >= 150;
     }), qPrintable(why));
+    QCOMPARE(linesWith(QStringLiteral("Demo broker: opened trade")), 0);
+
+    // The prices move again: the broker goes through the walk's seconds it held, and the
+    // first of them beyond the rate fills the order (or a later one, when the walk had not
+    // reached it yet).
+    resume.dismiss();
+    QCOMPARE(m_desktop.control("/control/silent?ms=0"), 200);
 
     // Filled when the walk reaches the rate: a trade the broker opened, gone from the orders,
     // in the trades table (the next tab) and on the chart as a trade.
     const QString opened = QStringLiteral("Demo broker: opened trade");
-    const qint64 fillWait = qMax<qint64>(0, plan.fillMs - m_desktop.walk().clockMs()) + testsupport::scaledMs(60000);
+    const qint64 fillWait = qMax<qint64>(0, plan.fillMs - walk.clockMs()) + testsupport::scaledMs(60000);
     const bool filled = QTest::qWaitFor([&] { return linesWith(opened) == 1; }, int(fillWait));
     if (!filled)
         fail(QStringLiteral("not-filled"));
