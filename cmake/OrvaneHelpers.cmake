@@ -152,6 +152,13 @@ function(orvane_stretch_test_timeouts)
   endforeach()
 endfunction()
 
+# A QtTest executable whose initTestCase skipped ran nothing, yet exits 0 and would count as
+# passed: CTest reports it "Skipped" and lists it under "The following tests did not run".
+# Only when nothing failed, since CTest takes a match over the exit status: a test that skipped
+# and then failed (its cleanupTestCase) stays failed. A skipped function among passing ones
+# leaves the test passed; scripts/test.sh lists every skipped function with its reason.
+set(ORVANE_WHOLE_TEST_SKIPPED "SKIP   : [A-Za-z0-9_:]+::initTestCase\\(\\) .*Totals: [0-9]+ passed, 0 failed, ")
+
 # Headless, fixed locale and time zone, and a home folder of its own in the build tree; in
 # a sanitizer build also the sanitizers' options and the list of leaks that are Qt's own.
 function(orvane_isolate_test test_name)
@@ -163,6 +170,7 @@ function(orvane_isolate_test test_name)
   set_tests_properties(${test_name} PROPERTIES
     LABELS "${ARG_LABEL}"
     TIMEOUT 300
+    SKIP_REGULAR_EXPRESSION "${ORVANE_WHOLE_TEST_SKIPPED}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;XDG_RUNTIME_DIR=${home}/runtime;ORVANE_NO_CRASH_RELAUNCH=1;ORVANE_TEST_BUILD_DIR=${CMAKE_BINARY_DIR};${sanitizer_env};${ARG_ENV}")
   orvane_stretch_test_timeouts_later()
 endfunction()
@@ -206,6 +214,7 @@ function(orvane_add_xvfb_test test_name source)
   set_tests_properties(${test_name} PROPERTIES
     LABELS "${ARG_LABEL}"
     TIMEOUT 120
+    SKIP_REGULAR_EXPRESSION "${ORVANE_WHOLE_TEST_SKIPPED}"
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC;HOME=${home};XDG_RUNTIME_DIR=${home}/runtime;ORVANE_NO_CRASH_RELAUNCH=1;ORVANE_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;ORVANE_TEST_BUILD_DIR=${CMAKE_BINARY_DIR};${sanitizer_env}")
   orvane_stretch_test_timeouts_later()
 endfunction()
