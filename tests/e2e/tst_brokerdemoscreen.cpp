@@ -3,6 +3,7 @@
 // connection without asking, its three first-start charts show EUR/USD history of the FXCM
 // feed and follow its live prices, the markets panel beside them fills with the demo offers
 // and follows their live quotes, and SIGTERM ends it with status 0 and the workspace saved.
+// The demo's market runs on a weekday whatever the day of the run.
 
 #include <QDir>
 #include <QImage>
@@ -27,6 +28,14 @@ int textRows(const QImage &shot, const QRect &area)
     return rows;
 }
 
+// The shipped description with the demo's market on a weekday (see BrokerDesktop::runMidweek):
+// in its weekend the charts take no live prices, so none of them could be seen following.
+bool onAWeekday(QJsonObject *root)
+{
+    e2e::BrokerDesktop::runMidweek(root);
+    return true;
+}
+
 } // namespace
 
 class tst_brokerdemoscreen : public QObject
@@ -40,7 +49,7 @@ private slots:
 void tst_brokerdemoscreen::chartsAndMarketsFillFromTheDemoBroker()
 {
     e2e::BrokerDesktop desktop;
-    E2E_START_BROKER_DESKTOP(desktop, false, {});
+    E2E_START_BROKER_DESKTOP(desktop, false, onAWeekday);
     e2e::Child &orvane = desktop.program();
 
     // The three charts with bars from the broker's history.
