@@ -4,9 +4,9 @@
 // Input: the whole input as the description (JSON) and as a control request's target; its
 // first 8 bytes also as an OLE date.
 // Promises: a description that is taken has accounts and at most 100 offers with ids and
-// positive prices, and a starting book of known offers with amounts and ordered times; its
-// walk gives every offer a finite bid and an ask not below it at the start, an hour and a
-// week on, and now;
+// positive prices, a starting book of known offers with amounts and ordered times, and a clock
+// offset within a hundred years; its walk gives every offer a finite bid and an ask not below
+// it at the start, an hour and a week on, now and at the demo's own clock;
 // a control request is refused with a reason and a 4xx status, or taken with one-line texts
 // of at most 200 bytes and a pause of at most an hour;
 // an OLE date the library splits builds back to a date that splits into the same record.
@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "fuzzcheck.h"
@@ -38,9 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             ORVANE_FUZZ_CHECK(std::any_of(settings.offers.cbegin(), settings.offers.cend(),
                                           [&](const auto &offer) { return offer.id == entry.offerId; }));
         }
+        ORVANE_FUZZ_CHECK(std::llabs(settings.clockOffsetMs) <= 100 * 36525LL * 864000LL);
         const o2gstandin::DemoBroker walk(settings, false);
         const qint64 start = settings.startMs;
-        for (const qint64 at : {start, start + 3600000LL, start + 7 * 86400000LL, QDateTime::currentMSecsSinceEpoch()}) {
+        for (const qint64 at : {start, start + 3600000LL, start + 7 * 86400000LL, QDateTime::currentMSecsSinceEpoch(),
+                                walk.clockMs()}) {
             for (const auto &offer : settings.offers) {
                 const double bid = walk.bidAt(offer.id, at);
                 const double ask = walk.askAt(offer.id, at);
