@@ -27,6 +27,17 @@ QRect availableArea(const QWidget *dialog)
 // At least this many trade lines stay in view when the lines scroll.
 constexpr int kLinesKeptInView = 3;
 
+// The trade lines' scroll area prefers the size the dialog fits it to (its minimum). The
+// toolkit's own preferences are the lines it held when first asked and, at least, room for
+// both scroll bars: four lines' height for one line.
+class TradeLinesArea : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSizeHint() const override { return minimumSize(); }
+};
+
 } // namespace
 
 MarginCallDialog::MarginCallDialog(QWidget *parent) : QDialog(parent)
@@ -54,7 +65,7 @@ MarginCallDialog::MarginCallDialog(QWidget *parent) : QDialog(parent)
     // Selectable for a copy; the keyboard stays with OK, so Return closes it.
     m_trades->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // The lines read as the window's own text, on its own background, until they scroll.
-    m_tradesArea = new QScrollArea(this);
+    m_tradesArea = new TradeLinesArea(this);
     m_tradesArea->setObjectName(QStringLiteral("closedTradesArea"));
     m_tradesArea->setFrameShape(QFrame::NoFrame);
     m_tradesArea->setWidgetResizable(true);

@@ -153,6 +153,9 @@ void tst_margincallnotices::everyClosedTradeIsInView()
         QVERIFY2(inView.height() >= needed.height(),
                  qPrintable(QStringLiteral("%1 of %2 px of lines in view").arg(inView.height()).arg(needed.height())));
         QVERIFY(!scrollBar);
+        // And no more: the window grows by a line with each line.
+        QVERIFY2(lines->height() < needed.height() + lines->fontMetrics().lineSpacing(),
+                 qPrintable(QStringLiteral("%1 px for %2 px of lines").arg(lines->height()).arg(needed.height())));
     } else {
         // Beyond the screen: the window takes the screen's height and the rest scrolls into
         // view, a few lines at least standing in view.
