@@ -106,7 +106,7 @@ void MarginCallDialog::fitToContents()
     const QRect area = availableArea(this);
     const int decoration = isVisible() ? frameGeometry().height() - height()
                                        : style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-    const QSize lines = m_trades->text().isEmpty() ? QSize() : m_trades->sizeHint();
+    const QSize lines = m_trades->text().isEmpty() ? QSize(0, 0) : m_trades->sizeHint();
     const int scrollBar = m_tradesArea->verticalScrollBar()->sizeHint().width();
     QLayout *layout = this->layout();
 

@@ -108,6 +108,8 @@ void tst_margincallnotices::everyClosedTradeIsInView_data()
 {
     QTest::addColumn<int>("trades");
     QTest::addColumn<bool>("oneByOne"); // the call's trades arrive one report at a time
+    // The call before any of its trades is reported.
+    QTest::newRow("none yet") << 0 << false;
     for (const int trades : {1, 2, 3}) {
         QTest::addRow("%d at once", trades) << trades << false;
         QTest::addRow("%d one by one", trades) << trades << true;
@@ -125,7 +127,7 @@ void tst_margincallnotices::everyClosedTradeIsInView()
     auto opener = std::make_shared<RecordingDialogOpener>(&host);
     MarginCallNotices notices(opener, nullptr);
     const QVector<ClosedTrade> all = closedTrades(trades);
-    for (int told = oneByOne ? 1 : trades; told <= trades; ++told)
+    for (int told = oneByOne ? 0 : trades; told <= trades; ++told)
         notices.tell(call(all.mid(0, told)));
     QPointer<MarginCallDialog> dialog = notices.dialogOf(call({}));
     QVERIFY(dialog);
@@ -139,6 +141,10 @@ void tst_margincallnotices::everyClosedTradeIsInView()
     QVERIFY(headline->height() >= headline->heightForWidth(headline->width()));
     const QRect screen = dialog->screen()->availableGeometry();
     QVERIFY(dialog->height() <= screen.height());
+    if (trades == 0) {
+        QVERIFY(!lines->isVisible());
+        return;
+    }
     // What of the lines is on screen: the label as far as the window (and any scrolling
     // viewport around it) leaves it visible.
     const QRect inView = lines->visibleRegion().boundingRect();
