@@ -89,6 +89,8 @@ BestBidOfferTableModel::BestBidOfferTableModel(cxdata::IPriceHistoryMediator *me
         return;
     m_subscriberId = m_mediator->createRequestId();
     connect(m_mediator, &cxdata::IPriceHistoryMediator::quoteUpdated, this, &BestBidOfferTableModel::updateQuote);
+    connect(m_mediator, &cxdata::IPriceHistoryMediator::priceDigitsNoted, this,
+            &BestBidOfferTableModel::onPriceDigitsNoted);
     connect(m_mediator, &cxdata::IPriceHistoryMediator::chartSessionStateChanged, this,
             &BestBidOfferTableModel::onChartSessionStateChanged);
     connect(m_mediator, &cxdata::IPriceHistoryMediator::internalWatchlistChanged, this,
@@ -172,8 +174,21 @@ QVariant BestBidOfferTableModel::digits(const Row &row) const
         if (it != feedIt->cend())
             rule.setTickSize(it->minimumMove());
     }
-    const int places = rule.digits();
+    // The symbol's charts saw its history too: at least their digits.
+    const int places = std::max(rule.digits(), m_chartDigits.value(row.dataFeed).value(row.symbol, -1));
     return places >= 0 ? QVariant(places) : QVariant();
+}
+
+void BestBidOfferTableModel::onPriceDigitsNoted(const fx::DataFeed &dataFeed, const QString &symbol, int digits)
+{
+    QHash<QString, int> &ofFeed = m_chartDigits[dataFeed.name()];
+    if (digits < 0 || digits <= ofFeed.value(symbol, -1))
+        return;
+    const int row = findRow(dataFeed.name(), symbol);
+    const QVariant before = row >= 0 ? this->digits(m_rows.at(row)) : QVariant();
+    ofFeed.insert(symbol, digits);
+    if (row >= 0 && this->digits(m_rows.at(row)) != before)
+        emit dataChanged(index(row, BidColumn), index(row, LastColumn));
 }
 
 bool BestBidOfferTableModel::notePrices(Row &row) const

@@ -67,6 +67,8 @@ public slots:
     void updateQuote(const fx::DataFeed &dataFeed, const cxdata::marketdata::QuoteUpdate &quoteUpdate);
     void onChartSessionStateChanged(const fx::DataFeed &dataFeed, cxdata::session::ChartSessionState state);
     void onSymbolSubscriptionChanged(const fx::DataFeed &dataFeed, const QString &symbol, bool subscribed);
+    // A chart's digits of a symbol: its row writes its prices with at least as many.
+    void onPriceDigitsNoted(const fx::DataFeed &dataFeed, const QString &symbol, int digits);
 
 private:
     struct Row
@@ -100,5 +102,8 @@ private:
     QVector<Row> m_rows;
     QVector<cxdata::marketdata::QuoteFieldId> m_quoteFields;
     QHash<QString, QHash<QString, cxdata::marketdata::SymbolAttributes>> m_symbolAttributes;
+    // Per feed and symbol, the most digits a chart has written its prices with: the charts
+    // have seen the history, which the board's own quotes do not hold.
+    QHash<QString, QHash<QString, int>> m_chartDigits;
     int m_subscriberId = 0;
 };

@@ -549,12 +549,30 @@ void CandleStream::notePrices(const TACandles &bars)
     m_priceDigits.addPrices(bars.low);
     m_priceDigits.addPrices(bars.close);
     refreshDisplayDigits();
+    shareDigits();
 }
 
 void CandleStream::notePrice(double price)
 {
     m_priceDigits.addPrice(price);
     refreshDisplayDigits();
+    shareDigits();
+}
+
+void CandleStream::shareDigits()
+{
+    // Only from here, where the rule has seen prices of this symbol alone (the attributes of a
+    // new symbol come before the old one's prices are cleared), and only when they differ from
+    // what was told last: a live price mostly changes nothing.
+    const int digits = m_priceDigits.digits();
+    if (!m_mediator || digits < 0 || m_symbol.isEmpty() || m_dataFeed.isEmpty())
+        return;
+    if (digits == m_sharedDigits && m_symbol == m_sharedSymbol && m_dataFeed == m_sharedFeed)
+        return;
+    m_sharedDigits = digits;
+    m_sharedSymbol = m_symbol;
+    m_sharedFeed = m_dataFeed;
+    m_mediator->notePriceDigits(m_dataFeed, m_symbol, digits);
 }
 
 void CandleStream::refreshDisplayDigits()

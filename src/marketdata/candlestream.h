@@ -201,6 +201,9 @@ private:
     void notePrices(const TACandles &bars);
     void notePrice(double price);
     void refreshDisplayDigits();
+    // Tells the mediator the digits the symbol's prices have raised the rule to, so that the
+    // quote board writes the symbol's prices as the chart does.
+    void shareDigits();
     void scheduleGapRequest();
     void setDelayStatus(cxdata::marketdata::QuoteDelayStatus status);
     QString statusText(cxdata::marketdata::QuoteDelayStatus status) const;
@@ -240,6 +243,10 @@ private:
     int m_displayDigits = 0;
     // The symbol's tick size and the prices seen since the last reset decide the digits.
     cxdata::marketdata::PriceDigits m_priceDigits;
+    // The digits last told to the mediator, and of which symbol.
+    int m_sharedDigits = -1;
+    QString m_sharedSymbol;
+    fx::DataFeed m_sharedFeed;
     double m_pointSize = 1.0;
     cxdata::marketdata::DataRange m_dataRange;
     cxdata::marketdata::DataIntervalType m_timeFrameUnit = cxdata::marketdata::DataIntervalType::NotSet;

@@ -9,4 +9,9 @@ IPriceHistoryMediator::IPriceHistoryMediator(QObject *parent)
 
 IPriceHistoryMediator::~IPriceHistoryMediator() = default;
 
+void IPriceHistoryMediator::notePriceDigits(const fx::DataFeed &dataFeed, const QString &symbol, int digits)
+{
+    emit priceDigitsNoted(dataFeed, symbol, digits);
+}
+
 } // namespace cxdata

@@ -29,6 +29,11 @@ public:
     explicit IPriceHistoryMediator(QObject *parent = nullptr);
     ~IPriceHistoryMediator() override;
 
+    // The digits a chart writes a symbol's prices with (pricedigits.h), taken from the prices
+    // it has seen (history included), for every other place that writes the symbol's prices:
+    // the quote board raises its row to them, so the markets panel reads as the chart does.
+    void notePriceDigits(const fx::DataFeed &dataFeed, const QString &symbol, int digits);
+
 public slots:
     virtual QVector<fx::DataFeed> dataFeeds() = 0;
     virtual fx::DataFeed defaultDataFeed() = 0;
@@ -70,6 +75,8 @@ signals:
     void priceUpdated(const fx::DataFeed &dataFeed, const cxdata::marketdata::PriceUpdate &priceUpdate);
     void quoteUpdated(const fx::DataFeed &dataFeed, const cxdata::marketdata::QuoteUpdate &quote);
     void internalWatchlistChanged(const fx::DataFeed &dataFeed, const QString &instrument, bool subscribed);
+    // A chart's digits of a symbol, as notePriceDigits was told them.
+    void priceDigitsNoted(const fx::DataFeed &dataFeed, const QString &symbol, int digits);
     // Every live price of a feed also comes in a batch: a feed's batch as it came, a single
     // priceUpdated as a batch of one, always just before the same prices go out one by one as
     // priceUpdated. Readers that do a costly step per change (the candle streams, which notify

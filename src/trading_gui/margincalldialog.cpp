@@ -1,11 +1,44 @@
 #include "trading_gui/margincalldialog.h"
 
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
+
+namespace {
+
+// The part of the screen a window of the program may take, where the dialog shows (its
+// parent's screen before it is shown).
+QRect availableArea(const QWidget *dialog)
+{
+    const QWidget *anchor = dialog->parentWidget() ? dialog->parentWidget()->window() : dialog;
+    QScreen *screen = anchor->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// At least this many trade lines stay in view when the lines scroll.
+constexpr int kLinesKeptInView = 3;
+
+// The trade lines' scroll area prefers the size the dialog fits it to (its minimum). The
+// toolkit's own preferences are the lines it held when first asked and, at least, room for
+// both scroll bars: four lines' height for one line.
+class TradeLinesArea : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSizeHint() const override { return minimumSize(); }
+};
+
+} // namespace
 
 MarginCallDialog::MarginCallDialog(QWidget *parent) : QDialog(parent)
 {
@@ -25,11 +58,19 @@ MarginCallDialog::MarginCallDialog(QWidget *parent) : QDialog(parent)
     m_headline->setTextFormat(Qt::PlainText);
     m_headline->setWordWrap(true);
     m_headline->setMinimumWidth(420);
-    m_trades = new QLabel(this);
+    m_trades = new QLabel;
     m_trades->setObjectName(QStringLiteral("closedTrades"));
     m_trades->setTextFormat(Qt::PlainText);
+    m_trades->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Selectable for a copy; the keyboard stays with OK, so Return closes it.
     m_trades->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The lines read as the window's own text, on its own background, until they scroll.
+    m_tradesArea = new TradeLinesArea(this);
+    m_tradesArea->setObjectName(QStringLiteral("closedTradesArea"));
+    m_tradesArea->setFrameShape(QFrame::NoFrame);
+    m_tradesArea->setWidgetResizable(true);
+    m_tradesArea->viewport()->setBackgroundRole(QPalette::Window);
+    m_tradesArea->setWidget(m_trades);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
@@ -37,8 +78,7 @@ MarginCallDialog::MarginCallDialog(QWidget *parent) : QDialog(parent)
 
     auto *text = new QVBoxLayout;
     text->addWidget(m_headline);
-    text->addWidget(m_trades);
-    text->addStretch();
+    text->addWidget(m_tradesArea, 1);
     auto *row = new QHBoxLayout;
     row->addWidget(icon);
     row->addLayout(text, 1);
@@ -55,8 +95,45 @@ void MarginCallDialog::setMarginCall(const MarginCall &call)
     m_headline->setText(marginCallHeadline(call));
     const QStringList lines = marginCallTradeLines(call);
     m_trades->setText(lines.join(QLatin1Char('\n')));
-    m_trades->setVisible(!lines.isEmpty());
-    adjustSize();
+    m_tradesArea->setVisible(!lines.isEmpty());
+    fitToContents();
+}
+
+void MarginCallDialog::fitToContents()
+{
+    // Sized by hand: the toolkit's own fit takes a word-wrapped headline at one line and, on a
+    // shown window, the size from before the new lines, so a second trade line came out cut.
+    const QRect area = availableArea(this);
+    const int decoration = isVisible() ? frameGeometry().height() - height()
+                                       : style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const QSize lines = m_trades->text().isEmpty() ? QSize(0, 0) : m_trades->sizeHint();
+    const int scrollBar = m_tradesArea->verticalScrollBar()->sizeHint().width();
+    QLayout *layout = this->layout();
+
+    // First every line in view; then, when that is taller than the screen, as many as the
+    // screen leaves room for (never fewer than a few), the rest a scroll away.
+    m_tradesArea->setMinimumSize(lines);
+    layout->invalidate();
+    layout->activate();
+    int width = qMax(isVisible() ? this->width() : 0, layout->totalSizeHint().width());
+    if (area.isValid())
+        width = qMin(width, area.width());
+    int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    const int room = area.isValid() ? area.height() - decoration : height;
+    if (height > room && !lines.isEmpty()) {
+        const int fewest = qMin(lines.height(), kLinesKeptInView * m_trades->fontMetrics().lineSpacing());
+        const int shown = qMax(fewest, lines.height() - (height - room));
+        m_tradesArea->setMinimumSize(lines.width() + scrollBar, shown);
+        layout->invalidate();
+        layout->activate();
+        width = qMax(width, layout->totalSizeHint().width());
+        if (area.isValid())
+            width = qMin(width, area.width());
+        height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    }
+    if (isVisible())
+        height = qMax(height, this->height());
+    resize(width, qMin(height, qMax(room, minimumHeight())));
 }
 
 QString MarginCallDialog::headline() const

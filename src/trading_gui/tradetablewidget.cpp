@@ -179,8 +179,9 @@ void TradeTableWidget::addPipMenus(QMenu *menu, const QModelIndex &trade)
     const QString loss = in.buy ? minus : plus;
     const QString gain = in.buy ? plus : minus;
     // A stop of a buy (a limit of a sell) may not lie above the market, the other two not
-    // below it; a rate equal to the market is fine. Compared within a millionth of a pip so
-    // that float noise of an unrounded rate does not count as a side.
+    // below it; a rate equal to the market is offered, and the command's wrong-side question
+    // asks about it before it goes. Compared within a millionth of a pip so that float noise
+    // of an unrounded rate does not count as a side.
     const double tolerance = in.point > 0 ? in.point * 1e-6 : 0;
     const auto wrongSide = [&](const QByteArray &type, double rate) {
         if (!(in.market > 0) || !std::isfinite(in.market))

@@ -20,6 +20,40 @@ bool price(double value)
     return value > 0 && std::isfinite(value);
 }
 
+// Where a rate lies against a reference. A rate at it counts as past it: a stop or limit at
+// the price it closes at triggers at once, and so does an entry rate at the price it fills at.
+// "At" holds within a millionth of the last digit shown, so that float noise of a rate made
+// from pips neither makes nor breaks the question.
+enum class Place { Below, At, Above };
+
+Place placeOf(double rate, double reference, int decimals)
+{
+    const double tolerance = std::pow(10.0, -decimals) * 1e-6;
+    if (std::abs(rate - reference) <= tolerance)
+        return Place::At;
+    return rate > reference ? Place::Above : Place::Below;
+}
+
+// The words of a place in the question: "above", "below" or "at".
+QString placeText(Place place)
+{
+    switch (place) {
+    case Place::Above:
+        return tr("above");
+    case Place::Below:
+        return tr("below");
+    case Place::At:
+        break;
+    }
+    return tr("at");
+}
+
+// A rate that must lie above its reference (or below it, mustBeAbove false) and does not.
+bool onWrongSide(Place place, bool mustBeAbove)
+{
+    return place == Place::At || (place == Place::Above) != mustBeAbove;
+}
+
 class MessageBoxAnswerer : public Answerer
 {
 public:
@@ -77,25 +111,24 @@ QString problem(Rate kind, bool buy, double rate, const Reference &reference, in
 
     if ((kind == Rate::Stop || kind == Rate::Limit) && price(reference.entryRate)) {
         // The trade opens at the entry rate: a buy's stop must lie below it, its limit above.
-        const bool above = rate > reference.entryRate;
-        const bool below = rate < reference.entryRate;
-        if (!(stop == buy ? above : below))
+        const Place place = placeOf(rate, reference.entryRate, decimals);
+        if (!onWrongSide(place, stop != buy))
             return QString();
         return tr("The %1 %2 is %3 the entry rate %4: the trade would close as soon as it opens.")
-            .arg(name, text(rate), above ? tr("above") : tr("below"), text(reference.entryRate));
+            .arg(name, text(rate), placeText(place), text(reference.entryRate));
     }
 
     if (kind == Rate::Stop || kind == Rate::Limit) {
-        // A buy closes at the bid, a sell at the ask.
+        // A buy closes at the bid, a sell at the ask: a buy's stop must lie below the bid (break
+        // even on a buy whose open rate the bid has come back to is the common case at it).
         const double market = buy ? reference.bid : reference.ask;
         if (!price(market))
             return QString();
-        const bool above = rate > market;
-        const bool below = rate < market;
-        if (!(stop == buy ? above : below))
+        const Place place = placeOf(rate, market, decimals);
+        if (!onWrongSide(place, stop != buy))
             return QString();
         return tr("The %1 %2 is %3 the %4 %5: the trade would close at once.")
-            .arg(name, text(rate), above ? tr("above") : tr("below"), buy ? tr("bid") : tr("ask"), text(market));
+            .arg(name, text(rate), placeText(place), buy ? tr("bid") : tr("ask"), text(market));
     }
 
     // A buy entry fills at the ask, a sell at the bid: a limit entry waits on the better side
@@ -104,13 +137,12 @@ QString problem(Rate kind, bool buy, double rate, const Reference &reference, in
     if (!price(market))
         return QString();
     const bool limitEntry = kind == Rate::LimitEntry;
-    const bool above = rate > market;
-    const bool below = rate < market;
-    if (!(limitEntry == buy ? above : below))
+    const Place place = placeOf(rate, market, decimals);
+    if (!onWrongSide(place, limitEntry != buy))
         return QString();
     return tr("The %1 entry rate %2 is %3 the %4 %5: the order would fill at once.")
-        .arg(limitEntry ? tr("limit") : tr("stop"), text(rate), above ? tr("above") : tr("below"),
-             buy ? tr("ask") : tr("bid"), text(market));
+        .arg(limitEntry ? tr("limit") : tr("stop"), text(rate), placeText(place), buy ? tr("ask") : tr("bid"),
+             text(market));
 }
 
 bool confirmed(QWidget *parent, const QStringList &problems)

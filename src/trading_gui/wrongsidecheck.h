@@ -1,11 +1,12 @@
 #pragma once
 
 // The one check of the rates a ticket or dialog sends against where the market (or the entry
-// order's own rate) already stands: a stop or limit that the price has passed closes its
-// trade at once, an entry rate that the price has passed fills at once. Such an order may
-// still be sent, but only after the user answers a question that names the side and the
-// price ("The stop 1.46000 is below the bid 1.47020: the trade would close at once. Send
-// anyway?"), No being the default.
+// order's own rate) already stands: a stop or limit that the price has reached closes its
+// trade at once, an entry rate that the price has reached fills at once (a rate exactly at
+// the price counts as reached: the broker fills at equality). Such an order may still be
+// sent, but only after the user answers a question that names the side and the price ("The
+// stop 1.46000 is below the bid 1.47020: the trade would close at once. Send anyway?"), No
+// being the default.
 //
 // Every command that sends such a rate asks here before it sends: the tickets and the entry,
 // stop and limit dialogs (and so the chart drags, which go through them), the trade table's
@@ -37,9 +38,9 @@ struct Reference
     double entryRate = 0.0;
 };
 
-// Why the rate is on the wrong side, as one sentence; empty when it is not, or when the
-// reference holds no price to compare with. buy is the side of the trade the stop or limit
-// protects, or of the entry order.
+// Why the rate is on the wrong side (or at its reference), as one sentence; empty when it is
+// not, or when the reference holds no price to compare with. buy is the side of the trade the
+// stop or limit protects, or of the entry order.
 QString problem(Rate kind, bool buy, double rate, const Reference &reference, int digits, const QLocale &locale);
 
 // Asks whether to send all the same when there are problems; true without asking when there

@@ -517,9 +517,11 @@ void TestChartWindow::liveTickRepaintMatchesAFullRepaint_data()
     // Enough drawings for the price pane to keep their picture and start its strips from it.
     QTest::newRow("many drawings") << QVector<double>{198.7, 200.4} << 24 << false;
     // A layout pass after the last full paint moves the price axis' ends (as labels of
-    // another size do) without resizing the canvas: the ticks must not draw into the old
-    // picture, and the picture is kept again.
-    QTest::newRow("many drawings, price axis ends moved") << QVector<double>{198.7, 200.4} << 24 << true;
+    // another size do) without resizing the canvas: the ticks must not draw into the canvas'
+    // store drawn with the old ends, and the kept picture is taken again. The prices stay
+    // inside the bar, so that the value axis stays as it is and only strips repaint.
+    QTest::newRow("price axis ends moved") << QVector<double>{198.7, 199.2} << 0 << true;
+    QTest::newRow("many drawings, price axis ends moved") << QVector<double>{198.7, 199.2} << 24 << true;
 }
 
 void TestChartWindow::liveTickRepaintMatchesAFullRepaint()
@@ -567,11 +569,14 @@ void TestChartWindow::liveTickRepaintMatchesAFullRepaint()
         QVERIFY(price->canvasMap(QwtPlot::yRight).p2() != top);
     }
 
+    const QwtScaleDiv valueAxis = price->axisScaleDiv(QwtPlot::yRight);
     for (double price : qAsConst(prices))
         r.rig.feed.pushPrice(streamtest::quote(kBase - 1000, price));
     streamtest::spin();
     QCOMPARE(r.chart->candles()->close.constLast(), prices.constLast());
     if (layoutMoves) {
+        // No new value scale, hence no full replot that would draw the store anew anyway.
+        QVERIFY(price->axisScaleDiv(QwtPlot::yRight) == valueAxis);
         price->canvas()->grab();
         QCOMPARE(partialrepaint::keptItemCount(price) >= drawings, true);
     }

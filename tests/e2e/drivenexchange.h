@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QtTest>
 
-#include <cmath>
 #include <functional>
 
 #include "e2e/simulator/exchangesimulator.h"
@@ -19,12 +18,6 @@ namespace simtest {
 // Monday 2018-01-15 10:20 UTC, and 30 seconds later.
 constexpr qint64 kHour = 1516010400;
 constexpr qint64 kNow = kHour + 20 * 60 + 30;
-
-// Prices as the simulator sends them.
-inline double cents(double price)
-{
-    return std::round(price * 100.0) / 100.0;
-}
 
 struct DrivenExchange
 {

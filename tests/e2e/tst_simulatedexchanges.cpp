@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -46,7 +47,6 @@
 #include "support/loopbackwebsocketserver.h"
 
 using cxdata::marketdata::DataIntervalType;
-using simtest::cents;
 using simtest::kHour;
 using simtest::kNow;
 using Source = FakeSymbolRecordProvider::Source;
@@ -178,8 +178,9 @@ struct Rig : simtest::DrivenExchange
 
     LoopbackWebSocketServer *stream() const { return exchange.webSocket(streamName); }
 
-    // The price the exchange subscribed the symbol under shares the symbol's walk.
-    double walkPrice() { return cents(exchange.walk().priceAt(symbol, clock.currentMSecsSinceEpoch())); }
+    // The price the exchange subscribed the symbol under shares the symbol's walk; its trades
+    // carry it with every digit.
+    double walkPrice() { return exchange.walk().priceAt(symbol, clock.currentMSecsSinceEpoch()); }
 
     // A live trade of this moment, once the chart shows it; its price, or -1.
     double trade()
@@ -216,6 +217,8 @@ private slots:
     void initTestCase();
     void chartLoadsAndFollowsTrades_data();
     void chartLoadsAndFollowsTrades();
+    void lowPricesKeepTheirDigits_data();
+    void lowPricesKeepTheirDigits();
     void followsPricesAfterTheSocketDrops_data();
     void followsPricesAfterTheSocketDrops();
     void quotesFollowTickers_data();
@@ -290,6 +293,37 @@ void tst_simulatedexchanges::chartLoadsAndFollowsTrades()
     }
 }
 
+void tst_simulatedexchanges::lowPricesKeepTheirDigits_data()
+{
+    addExchangeRows({"GDAX", "Bitfinex", "Ethfinex", "Binance", "OKEx", "HitBTC", "Poloniex", "Huobi", "Bitstamp",
+                     "WEX"});
+}
+
+// A pair priced at a quarter: its live trades say the price with the digits its history has
+// (0.255547, not 0.26), so the chart's last bar stays among the bars history drew.
+void tst_simulatedexchanges::lowPricesKeepTheirDigits()
+{
+    QFETCH(ExchangeRow, row);
+    Rig rig(row);
+    // The whole walk at a quarter, history included, before the chart's request is answered.
+    rig.exchange.walk().jump(row.symbol, 0, 0.2555 / rig.walkPrice());
+    QVERIFY(rig.waitFor([&] { return !rig.chart->samples().isEmpty(); }));
+    const TACandles bars = rig.chart->samples();
+    QVERIFY2(bars.close.constLast() > 0.2 && bars.close.constLast() < 0.3, qPrintable(QString::number(bars.close.constLast())));
+    const int historyDigits = rig.chart->displayDigits();
+    QVERIFY2(historyDigits >= 5, qPrintable(QString::number(historyDigits)));
+
+    for (int i = 0; i < 2; ++i) {
+        const double price = rig.trade();
+        QVERIFY2(price > 0, qPrintable(QStringLiteral("trade %1 not shown; last close %2, walk %3")
+                                           .arg(i).arg(rig.chart->samples().close.constLast(), 0, 'g', 17)
+                                           .arg(rig.walkPrice(), 0, 'g', 17)));
+        QVERIFY(std::abs(price * 100 - std::round(price * 100)) > 1e-6);
+        QCOMPARE(rig.chart->samples().size(), bars.size());
+        QCOMPARE(rig.chart->displayDigits(), historyDigits);
+    }
+}
+
 void tst_simulatedexchanges::followsPricesAfterTheSocketDrops_data()
 {
     // One per family of stream clients: a shared socket, a socket per symbol, Pusher, and gzip.
@@ -335,7 +369,7 @@ void tst_simulatedexchanges::quotesFollowTickers()
     QSet<QPair<double, double>> seen;
     const bool quoted = rig.waitFor([&] {
         const double price = rig.walkPrice();
-        sent.insert(qMakePair(cents(price - 0.01), cents(price + 0.01)));
+        sent.insert(qMakePair(price - 0.01, price + 0.01));
         rig.exchange.tick();
         for (const QList<QVariant> &signal : qAsConst(quotes)) {
             const QuoteUpdate quote = signal.at(1).value<QuoteUpdate>();

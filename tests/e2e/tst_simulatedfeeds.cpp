@@ -29,7 +29,6 @@
 #include "support/loopbackwebsocketserver.h"
 
 using cxdata::marketdata::DataIntervalType;
-using simtest::cents;
 using simtest::kHour;
 using simtest::kNow;
 using Source = FakeSymbolRecordProvider::Source;
@@ -97,7 +96,7 @@ struct Rig : simtest::DrivenExchange
     double trade()
     {
         clock.advance(1500);
-        const double price = cents(exchange.walk().priceAt(kBtc, clock.currentMSecsSinceEpoch()));
+        const double price = exchange.walk().priceAt(kBtc, clock.currentMSecsSinceEpoch());
         if (!deliver([this] { exchange.tick(); }) || chart->samples().isEmpty())
             return -1;
         return price;
@@ -321,7 +320,7 @@ void tst_simulatedfeeds::geminiChartFollowsTrades()
 
     for (int i = 0; i < 2; ++i) {
         clock.advance(1500);
-        const double price = cents(exchange.walk().priceAt(symbol, clock.currentMSecsSinceEpoch()));
+        const double price = exchange.walk().priceAt(symbol, clock.currentMSecsSinceEpoch());
         exchange.tick();
         QVERIFY(sim.waitFor([&] { return !chart->samples().isEmpty() && chart->samples().close.constLast() == price; }));
         QCOMPARE(chart->samples().size(), count);

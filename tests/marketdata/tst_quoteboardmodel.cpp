@@ -9,6 +9,7 @@
 #include "marketdata/bestbidoffertablemodel.h"
 #include "marketdata/marketdatametatypes.h"
 #include "marketdata/pricehistorymediator.h"
+#include "support/candlestreamrig.h"
 #include "support/fakefeedhandler.h"
 
 using namespace cxdata::marketdata;
@@ -65,6 +66,8 @@ private slots:
     void digits_data();
     void digits();
     void pricesFinerThanTheTickRaiseTheDigits();
+    void chartDigitsReachTheRow_data();
+    void chartDigitsReachTheRow();
     void rolesAndHeaders();
     void dragCarriesTextAndFirstChartSymbol();
     void destructionUnsubscribes();
@@ -402,6 +405,77 @@ void tst_quoteboardmodel::pricesFinerThanTheTickRaiseTheDigits()
     // Coarser prices later do not take the digits back.
     m_gdax->pushQuote(quoteUpdate(QStringLiteral("BTC-USD"), {QuoteField::Bid}, {{QuoteField::Bid, 0.26}}));
     QCOMPARE(digits(), QVariant(4));
+}
+
+void tst_quoteboardmodel::chartDigitsReachTheRow_data()
+{
+    QTest::addColumn<QString>("chartFeed");
+    QTest::addColumn<QString>("chartSymbol");
+    QTest::addColumn<double>("quote");   // the row's bid, ask and last
+    QTest::addColumn<double>("history"); // every price of the chart's bars
+    QTest::addColumn<int>("quoteDigits");
+    QTest::addColumn<int>("digits");
+
+    // GDAX's BTC-USD on a cent tick; the markets panel writes its row with the digits.
+    QTest::newRow("a quarter, history finer") << "GDAX" << "BTC-USD" << 0.25 << 0.255547 << 2 << 6;
+    QTest::newRow("cents, history in thousandths") << "GDAX" << "BTC-USD" << 142.18 << 142.185 << 2 << 3;
+    QTest::newRow("history no finer than the quotes") << "GDAX" << "BTC-USD" << 0.2555 << 0.25 << 4 << 4;
+    QTest::newRow("a chart of another symbol") << "GDAX" << "ETH-USD" << 0.25 << 0.255547 << 2 << 2;
+    QTest::newRow("the symbol on another feed") << "BITFINEX" << "BTC-USD" << 0.25 << 0.255547 << 2 << 2;
+}
+
+// The charts of a symbol have seen its history, which the board's quotes do not hold: the
+// symbol's row writes its prices with the chart's digits (0.250000 beside a chart's 0.255547),
+// and only that symbol's row on that feed.
+void tst_quoteboardmodel::chartDigitsReachTheRow()
+{
+    QFETCH(QString, chartFeed);
+    QFETCH(QString, chartSymbol);
+    QFETCH(double, quote);
+    QFETCH(double, history);
+    QFETCH(int, quoteDigits);
+    QFETCH(int, digits);
+
+    streamtest::CandleStreamRig rig;
+    FakeFeedHandler other(fx::DataFeed("BITFINEX"));
+    rig.mediator.registerHandler(&other, other.feed());
+    for (FakeFeedHandler *feed : {&rig.feed, &other}) {
+        feed->setSymbolAttributes(chartSymbol, streamtest::exchangeAttributes());
+        feed->addToInternalWatchlist(streamtest::kSymbol);
+        feed->setQuote(Quote{streamtest::kSymbol, QuoteValues{{QuoteField::Bid, quote}, {QuoteField::Ask, quote},
+                                                              {QuoteField::Last, quote}}});
+    }
+    BestBidOfferTableModel model(&rig.mediator);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const int row = rowKeys(model).indexOf(streamtest::kSymbol + QStringLiteral("@GDAX"));
+    QVERIFY(row >= 0);
+    const auto shown = [&] { return model.index(row, BestBidOfferTableModel::BidColumn).data(BestBidOfferTableModel::DigitsRole); };
+    QCOMPARE(shown(), QVariant(quoteDigits));
+
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    FakeFeedHandler &chartFeedHandler = chartFeed == QLatin1String("GDAX") ? rig.feed : other;
+    std::unique_ptr<CandleStream> chart = rig.newStream();
+    chart->setInterval(QStringLiteral("m5"));
+    chart->setChartSymbol(fx::ChartSymbol(chartSymbol, chartFeedHandler.feed()));
+    streamtest::spin();
+    QCOMPARE(chartFeedHandler.pendingRequestIds().size(), 1);
+    TACandles bars = streamtest::makeBars(streamtest::kBase - 10 * streamtest::kM5, 10);
+    for (QVector<double> *prices : {&bars.open, &bars.high, &bars.low, &bars.close})
+        prices->fill(history);
+    chartFeedHandler.finishRequest(chartFeedHandler.pendingRequestIds().constFirst(), bars);
+    streamtest::spin();
+    QCOMPARE(chart->samples().size(), 10);
+
+    QCOMPARE(shown(), QVariant(digits));
+    // New digits rewrite the row's prices; none, no repaint.
+    ColumnRuns announced;
+    for (const QList<QVariant> &change : qAsConst(changes)) {
+        if (change.at(0).toModelIndex().row() == row)
+            announced.append({change.at(0).toModelIndex().column(), change.at(1).toModelIndex().column()});
+    }
+    const ColumnRuns rewritten = digits != quoteDigits ? ColumnRuns{{2, 4}} : ColumnRuns{};
+    QCOMPARE(announced, rewritten);
 }
 
 void tst_quoteboardmodel::rolesAndHeaders()

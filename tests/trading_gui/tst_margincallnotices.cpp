@@ -1,9 +1,13 @@
 // A margin call put in front of the user: one window per call over the window the user works
 // in, titled with the account, listing every closed trade, kept up to date while the call's
-// trades arrive and left until the user closes it; the log keeps the same lines.
+// trades arrive and left until the user closes it; the log keeps the same lines. The window
+// shows every line it lists, or scrolls them once they are taller than the screen.
 
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "support/recordingdialogopener.h"
@@ -29,6 +33,14 @@ ClosedTrade closed(const QByteArray &id, const QByteArray &instrument)
     return trade;
 }
 
+QVector<ClosedTrade> closedTrades(int count)
+{
+    QVector<ClosedTrade> trades;
+    for (int i = 0; i < count; ++i)
+        trades << closed(QByteArray::number(50 + i), i % 2 ? "USD/JPY" : "EUR/USD");
+    return trades;
+}
+
 MarginCall call(const QVector<ClosedTrade> &trades)
 {
     MarginCall made;
@@ -47,6 +59,8 @@ class tst_margincallnotices : public QObject
 
 private slots:
     void callStaysOnScreenUntilRead();
+    void everyClosedTradeIsInView_data();
+    void everyClosedTradeIsInView();
 };
 
 void tst_margincallnotices::callStaysOnScreenUntilRead()
@@ -88,6 +102,74 @@ void tst_margincallnotices::callStaysOnScreenUntilRead()
     QVERIFY(notices.dialogOf(call({})));
     QCOMPARE(notices.dialogOf(call({}))->tradeLines().size(), 3);
     QCOMPARE(records->messages().size(), 4);
+}
+
+void tst_margincallnotices::everyClosedTradeIsInView_data()
+{
+    QTest::addColumn<int>("trades");
+    QTest::addColumn<bool>("oneByOne"); // the call's trades arrive one report at a time
+    // The call before any of its trades is reported.
+    QTest::newRow("none yet") << 0 << false;
+    for (const int trades : {1, 2, 3}) {
+        QTest::addRow("%d at once", trades) << trades << false;
+        QTest::addRow("%d one by one", trades) << trades << true;
+    }
+    // Taller than the screen: the lines scroll.
+    QTest::newRow("many at once") << 120 << false;
+    QTest::newRow("many one by one") << 120 << true;
+}
+
+void tst_margincallnotices::everyClosedTradeIsInView()
+{
+    QFETCH(int, trades);
+    QFETCH(bool, oneByOne);
+    QWidget host;
+    auto opener = std::make_shared<RecordingDialogOpener>(&host);
+    MarginCallNotices notices(opener, nullptr);
+    const QVector<ClosedTrade> all = closedTrades(trades);
+    for (int told = oneByOne ? 0 : trades; told <= trades; ++told)
+        notices.tell(call(all.mid(0, told)));
+    QPointer<MarginCallDialog> dialog = notices.dialogOf(call({}));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->tradeLines().size(), trades);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCoreApplication::processEvents();
+
+    const auto *headline = dialog->findChild<QLabel *>(QStringLiteral("headline"));
+    const auto *lines = dialog->findChild<QLabel *>(QStringLiteral("closedTrades"));
+    QVERIFY(headline && lines);
+    QVERIFY(headline->height() >= headline->heightForWidth(headline->width()));
+    const QRect screen = dialog->screen()->availableGeometry();
+    QVERIFY(dialog->height() <= screen.height());
+    if (trades == 0) {
+        QVERIFY(!lines->isVisible());
+        return;
+    }
+    // What of the lines is on screen: the label as far as the window (and any scrolling
+    // viewport around it) leaves it visible.
+    const QRect inView = lines->visibleRegion().boundingRect();
+    const QSize needed = lines->sizeHint();
+    QVERIFY2(inView.width() >= needed.width(), qPrintable(QStringLiteral("%1 of %2 px wide").arg(inView.width()).arg(needed.width())));
+    QScrollBar *scrollBar = nullptr;
+    for (QScrollBar *bar : dialog->findChildren<QScrollBar *>()) {
+        if (bar->orientation() == Qt::Vertical && bar->isVisible())
+            scrollBar = bar;
+    }
+    if (needed.height() + 200 < screen.height()) {
+        QVERIFY2(inView.height() >= needed.height(),
+                 qPrintable(QStringLiteral("%1 of %2 px of lines in view").arg(inView.height()).arg(needed.height())));
+        QVERIFY(!scrollBar);
+        // And no more: the window grows by a line with each line.
+        QVERIFY2(lines->height() < needed.height() + lines->fontMetrics().lineSpacing(),
+                 qPrintable(QStringLiteral("%1 px for %2 px of lines").arg(lines->height()).arg(needed.height())));
+    } else {
+        // Beyond the screen: the window takes the screen's height and the rest scrolls into
+        // view, a few lines at least standing in view.
+        QVERIFY2(scrollBar, "the lines do not scroll");
+        QVERIFY(inView.height() >= 3 * lines->fontMetrics().lineSpacing());
+        QVERIFY(lines->height() >= needed.height());
+        QCOMPARE(scrollBar->maximum(), lines->height() - inView.height());
+    }
 }
 
 QTEST_MAIN(tst_margincallnotices)

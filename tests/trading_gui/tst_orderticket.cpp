@@ -210,21 +210,22 @@ void tst_orderticket::requestsSent_data()
 {
     QTest::addColumn<int>("orderType");
     QTest::addColumn<QString>("button");
+    QTest::addColumn<double>("rate"); // 0: as the ticket sets it (the bid, 1.105)
     QTest::addColumn<int>("expiryItem");
     QTest::addColumn<bool>("useStop");
     QTest::addColumn<double>("stop");
     QTest::addColumn<QString>("command");
 
-    QTest::newRow("limit entry buy") << 2 << "longBtn" << 0 << false << 0.0
+    QTest::newRow("limit entry buy") << 2 << "longBtn" << 0.0 << 0 << false << 0.0
                                      << "1=CreateOrder 22=LE 2=A1 3=1 5=B 7=d1.105 6=i1000 12=GTC";
-    QTest::newRow("stop entry sell with stop") << 3 << "shortBtn" << 1 << true << 1.11
-                                               << "1=CreateOrder 22=SE 2=A1 3=1 5=S 7=d1.105 6=i1000 12=DAY 8=d1.11";
-    QTest::newRow("good till date in UTC") << 2 << "longBtn" << 2 << false << 0.0
+    QTest::newRow("stop entry sell with stop") << 3 << "shortBtn" << 1.104 << 1 << true << 1.11
+                                               << "1=CreateOrder 22=SE 2=A1 3=1 5=S 7=d1.104 6=i1000 12=DAY 8=d1.11";
+    QTest::newRow("good till date in UTC") << 2 << "longBtn" << 0.0 << 2 << false << 0.0
                                            << "1=CreateOrder 22=LE 2=A1 3=1 5=B 7=d1.105 6=i1000 12=GTD "
                                               "82=20240305-14:07:09";
-    QTest::newRow("stop on the rate is not sent") << 2 << "longBtn" << 0 << true << 1.105
+    QTest::newRow("stop on the rate is not sent") << 2 << "longBtn" << 0.0 << 0 << true << 1.105
                                                   << "1=CreateOrder 22=LE 2=A1 3=1 5=B 7=d1.105 6=i1000 12=GTC";
-    QTest::newRow("at market sends no rate") << 1 << "shortBtn" << 1 << false << 0.0
+    QTest::newRow("at market sends no rate") << 1 << "shortBtn" << 0.0 << 1 << false << 0.0
                                              << "1=CreateOrder 22=OM 2=A1 3=1 5=S 6=i1000 12=IOC";
 }
 
@@ -232,14 +233,19 @@ void tst_orderticket::requestsSent()
 {
     QFETCH(int, orderType);
     QFETCH(QString, button);
+    QFETCH(double, rate);
     QFETCH(int, expiryItem);
     QFETCH(bool, useStop);
     QFETCH(double, stop);
     QFETCH(QString, command);
 
+    // Every row is on the right side of the market: a question would be a fault.
+    WrongSideAnswers answers;
     TicketRig rig;
     OrderTicketWidget ticket(nullptr, rig.facade.get());
     ticket.setOrderType(cxdata::trading::OrderType(orderType));
+    if (rate > 0)
+        child<QDoubleSpinBox>(&ticket, "rate")->setValue(rate);
     child<QComboBox>(&ticket, "expiry")->setCurrentIndex(expiryItem);
     // The editor is in UTC, whatever the machine's zone (Tokyo here, see initTestCase).
     child<QDateTimeEdit>(&ticket, "expiryDate")->setDateTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC));
@@ -247,6 +253,7 @@ void tst_orderticket::requestsSent()
     child<QCheckBox>(&ticket, "useStopLoss")->setChecked(useStop);
     QSignalSpy sent(&ticket, &OrderTicketWidget::orderSent);
     child<QPushButton>(&ticket, button.toLatin1().constData())->click();
+    QCOMPARE(answers.takeQuestions(), QStringList());
     QCOMPARE(rig.commands(1), QStringList{command});
     QCOMPARE(sent.count(), 1);
     QVERIFY(child<QLabel>(&ticket, "errorLabel")->isHidden());
@@ -328,6 +335,15 @@ void tst_orderticket::wrongSideIsAskedFirst_data()
         << 2 << "longBtn" << 1.106 << "" << 0.0
         << "The limit entry rate 1.10600 is above the ask 1.10520: the order would fill at once. Send anyway?"
         << "1=CreateOrder 22=LE 2=A1 3=1 5=B 7=d1.106 6=i1000 12=GTC";
+    // At the market is the wrong side too: the broker fills at equality.
+    QTest::newRow("buy limit entry at the ask")
+        << 2 << "longBtn" << 1.1052 << "" << 0.0
+        << "The limit entry rate 1.10520 is at the ask 1.10520: the order would fill at once. Send anyway?"
+        << "1=CreateOrder 22=LE 2=A1 3=1 5=B 7=d1.1052 6=i1000 12=GTC";
+    QTest::newRow("market sell, stop at the ask")
+        << 1 << "shortBtn" << 0.0 << "useStopLoss" << 1.1052
+        << "The stop 1.10520 is at the ask 1.10520: the trade would close at once. Send anyway?"
+        << "1=CreateOrder 22=OM 2=A1 3=1 5=S 6=i1000 8=d1.1052 12=IOC";
     QTest::newRow("sell stop entry, stop below its rate")
         << 3 << "shortBtn" << 1.1 << "useStopLoss" << 1.099
         << "The stop 1.09900 is below the entry rate 1.10000: the trade would close as soon as it opens. Send "
@@ -555,14 +571,15 @@ void tst_orderticket::correctedAmountClearsItsRefusal()
     auto *amount = child<QSpinBox>(&ticket, "amount");
     QLabel *error = child<QLabel>(&ticket, "errorLabel");
     amount->setValue(147300);
-    child<QPushButton>(&ticket, "shortBtn")->click();
+    // A buy limit entry at the bid, below the ask: no question comes between.
+    child<QPushButton>(&ticket, "longBtn")->click();
     QVERIFY(!error->isHidden());
     QVERIFY2(error->text().contains(QLatin1String("maximum")), qPrintable(error->text()));
     amount->setValue(1);
     QVERIFY(error->isHidden());
 
     rig.backend->setReply(o2gstandin::ScriptedBackend::Reply::Fail, "Trading halted by dealer");
-    child<QPushButton>(&ticket, "shortBtn")->click();
+    child<QPushButton>(&ticket, "longBtn")->click();
     QTRY_VERIFY(!error->isHidden());
     amount->setValue(2);
     QVERIFY(!error->isHidden());

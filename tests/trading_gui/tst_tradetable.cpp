@@ -119,7 +119,8 @@ void tst_tradetable::pipMenus_data()
                        "Plus 10 Pips = 1.101", "Plus 5 Pips = 1.1005", "-", "Minus 5 Pips = 1.0995",
                        "Minus 10 Pips = 1.099", "Minus 15 Pips = 1.0985", "Minus 20 Pips = 1.098",
                        "Minus 25 Pips = 1.0975", "-"};
-    // A stop of a buy may not lie above the market; one at the market may.
+    // A stop of a buy may not lie above the market; one at the market is offered (and asked
+    // about when it goes).
     QTest::newRow("buy stop to entry, ask 1.10100")
         << book(1.1009, 1.101) << "Change Stop to Entry"
         << QStringList{"Plus 25 Pips = 1.1025 (off)", "Plus 20 Pips = 1.102 (off)", "Plus 15 Pips = 1.1015 (off)",
@@ -221,6 +222,8 @@ void tst_tradetable::pipEntrySendsItsLabel()
 
 void tst_tradetable::menuCommands()
 {
+    WrongSideAnswers answers;
+    answers.answer(true);
     TradeTable table({offer("1", "SPX500", 4000, 4001, 0.1, 1, 2), account("A1"), trade("T1", "1", "B", 15, 4000)});
     QTRY_COMPARE(table.widget->tableView()->model()->rowCount(), 1);
     const std::unique_ptr<QMenu> menu = table.menuOf("T1");
@@ -232,7 +235,10 @@ void tst_tradetable::menuCommands()
     QCOMPARE(entries(partial).first(), QStringLiteral("100 %"));
     QCOMPARE(entries(partial).last(), QStringLiteral("10 %"));
     entry(partial, "10 %")->trigger();
+    // The bid stands at the open rate: break even there would close the trade at once.
     entry(menu.get(), "Change Stop to Break Even")->trigger();
+    QCOMPARE(answers.takeQuestions(),
+             QStringList{"The stop 4,000.0 is at the bid 4,000.0: the trade would close at once. Send anyway?"});
     QCOMPARE(table.rig.commands(2), (QStringList{"1=CreateOrder 22=CM 2=A1 3=1 4=T1 6=i2 5=S",
                                                  "1=CreateOrder 22=S 2=A1 3=1 4=T1 5=S 6=i15 7=d4000"}));
     // Below the last row there is no menu.

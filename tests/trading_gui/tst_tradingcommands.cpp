@@ -151,7 +151,8 @@ void tst_tradingcommands::slotSends()
 }
 
 // Bid 1.0997, ask 1.1003: a buy's stop above the bid (its limit under it), a sell's stop under
-// the ask (its limit above it) would close the trade at once, whichever command sends it.
+// the ask (its limit above it), or any of them at that price, would close the trade at once,
+// whichever command sends it.
 void tst_tradingcommands::wrongSideRateWaitsForYes_data()
 {
     QTest::addColumn<Slot>("slot");
@@ -165,6 +166,10 @@ void tst_tradingcommands::wrongSideRateWaitsForYes_data()
     QTest::newRow("break even of a losing sell")
         << Slot(breakEven) << Properties{{"tradeId", QByteArray("T2")}}
         << "The stop 1.10000 is below the ask 1.10030" << "1=CreateOrder 22=S 2=A1 3=1 4=T2 5=B 6=i2000 7=d1.1";
+    // The bid back at the open rate: the stop would close the trade at once.
+    QTest::newRow("break even of a buy at the bid")
+        << Slot(breakEven) << Properties{{"tradeId", QByteArray("T4")}}
+        << "The stop 1.00000 is at the bid 1.00000" << "1=CreateOrder 22=S 2=A1 3=3 4=T4 5=S 6=i1000 7=d1";
     QTest::newRow("stop 5 pips over a buy's entry, by pips")
         << Slot(&TradingCommandActions::moveStopFromEntry) << Properties{{"tradeId", QByteArray("T1")}, {"pips", 5}}
         << "The stop 1.10050 is above the bid" << "1=CreateOrder 22=S 2=A1 3=1 4=T1 5=S 6=i1000 7=d1.1005";

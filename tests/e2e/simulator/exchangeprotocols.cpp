@@ -38,21 +38,6 @@ QString compact(const QJsonValue &value)
     return QString::fromUtf8(document.toJson(QJsonDocument::Compact));
 }
 
-double cents(double price)
-{
-    return std::round(price * 100.0) / 100.0;
-}
-
-QString priceText(double price)
-{
-    return QString::number(cents(price), 'f', 2);
-}
-
-// History prices as text keep every digit, so they read back as the walk's own numbers.
-QString exact(double value)
-{
-    return QString::number(value, 'g', 17);
-}
 
 Response jsonResponse(const QJsonValue &value, int status = 200)
 {
@@ -506,7 +491,7 @@ void ExchangeSimulator::sendExchangeTrades(const QString &feed, Stream &stream, 
     for (auto it = stream.subscriptions.cbegin(); it != stream.subscriptions.cend(); ++it) {
         const int connection = it.key();
         for (const QString &symbol : it.value()) {
-            const double price = cents(m_walk.priceAt(pusher ? pusherPair(symbol) : symbol, nowMs));
+            const double price = m_walk.priceAt(pusher ? pusherPair(symbol) : symbol, nowMs);
             const qint64 id = ++stream.sequence;
             if (bitfinex) {
                 const int chanId = stream.channelIds.value(connection).value(QStringLiteral("trades:") + symbol);
@@ -514,25 +499,25 @@ void ExchangeSimulator::sendExchangeTrades(const QString &feed, Stream &stream, 
                                         connection);
             } else if (feed == QLatin1String("binance")) {
                 const QJsonObject trade{{"e", "aggTrade"}, {"E", double(nowMs)}, {"s", symbol.toUpper()}, {"a", double(id)},
-                                        {"p", priceText(price)}, {"q", "0.01000000"}, {"f", double(id)}, {"l", double(id)},
+                                        {"p", numberText(price)}, {"q", "0.01000000"}, {"f", double(id)}, {"l", double(id)},
                                         {"T", double(nowMs)}, {"m", false}, {"M", true}};
                 stream.server->sendText(compact(trade), connection);
             } else if (feed == QLatin1String("okex")) {
                 // Deals carry only their time of day, in China Standard Time.
                 const QString time = QDateTime::fromMSecsSinceEpoch(nowMs + kChinaOffset * 1000, Qt::UTC)
                                          .toString(QStringLiteral("HH:mm:ss"));
-                const QJsonArray deal{QString::number(id), priceText(price), "0.01", time, "bid"};
+                const QJsonArray deal{QString::number(id), numberText(price), "0.01", time, "bid"};
                 const QJsonObject frame{{"binary", 0}, {"channel", "ok_sub_spot_" + symbol + "_deals"},
                                         {"data", QJsonArray{QJsonValue(deal)}}};
                 stream.server->sendText(compact(QJsonArray{frame}), connection);
             } else if (feed == QLatin1String("hitbtc")) {
-                const QJsonObject trade{{"id", double(id)}, {"price", priceText(price)}, {"quantity", "0.01"},
+                const QJsonObject trade{{"id", double(id)}, {"price", numberText(price)}, {"quantity", "0.01"},
                                         {"side", "buy"}, {"timestamp", isoTime(nowMs)}};
                 const QJsonObject params{{"data", QJsonArray{trade}}, {"symbol", symbol}};
                 stream.server->sendText(compact(QJsonObject{{"jsonrpc", "2.0"}, {"method", "updateTrades"}, {"params", params}}),
                                         connection);
             } else if (feed == QLatin1String("poloniex")) {
-                const QJsonArray trade{"t", QString::number(id), 1, priceText(price), "0.01000000", double(nowMs / 1000)};
+                const QJsonArray trade{"t", QString::number(id), 1, numberText(price), "0.01000000", double(nowMs / 1000)};
                 stream.server->sendText(compact(QJsonArray{m_poloniexPairIds.value(symbol), double(id), QJsonArray{QJsonValue(trade)}}),
                                         connection);
             } else if (feed == QLatin1String("huobi")) {
@@ -543,7 +528,7 @@ void ExchangeSimulator::sendExchangeTrades(const QString &feed, Stream &stream, 
                                                           {"ts", double(nowMs)}, {"tick", tick}});
             } else if (feed == QLatin1String("bitstamp")) {
                 const QJsonObject trade{{"id", double(id)}, {"amount", 0.01}, {"amount_str", "0.01000000"}, {"price", price},
-                                        {"price_str", priceText(price)}, {"type", 0},
+                                        {"price_str", numberText(price)}, {"type", 0},
                                         {"timestamp", QString::number(nowMs / 1000)},
                                         {"microtimestamp", QString::number(nowMs * 1000)},
                                         {"buy_order_id", double(2 * id)}, {"sell_order_id", double(2 * id + 1)}};
@@ -551,7 +536,7 @@ void ExchangeSimulator::sendExchangeTrades(const QString &feed, Stream &stream, 
                                         connection);
             } else if (feed == QLatin1String("wex")) {
                 // Braces around one array copy it under clang but nest it under GCC: the value says nest.
-                const QJsonArray trades{QJsonValue(QJsonArray{"buy", priceText(price), "0.01"})};
+                const QJsonArray trades{QJsonValue(QJsonArray{"buy", numberText(price), "0.01"})};
                 stream.server->sendText(compact(QJsonObject{{"event", "trades"}, {"channel", symbol}, {"data", compact(trades)}}),
                                         connection);
             }
@@ -572,7 +557,7 @@ void ExchangeSimulator::sendExchangeTrades(const QString &feed, Stream &stream, 
                 symbols.insert(pair.key());
         }
         for (const QString &symbol : qAsConst(symbols)) {
-            const double price = cents(m_walk.priceAt(symbol, nowMs));
+            const double price = m_walk.priceAt(symbol, nowMs);
             const double bid = price - 0.01;
             const double ask = price + 0.01;
             if (bitfinex) {
@@ -580,26 +565,26 @@ void ExchangeSimulator::sendExchangeTrades(const QString &feed, Stream &stream, 
                 stream.server->sendText(compact(QJsonArray{chanId, QJsonArray{bid, 1.5, ask, 2.0, 0.0, 0.0, price, 100.0,
                                                                                price, price}}), connection);
             } else if (feed == QLatin1String("okex")) {
-                const QJsonObject data{{"buy", priceText(bid)}, {"sell", priceText(ask)}, {"last", priceText(price)},
-                                       {"high", priceText(price)}, {"low", priceText(price)}, {"vol", "100"},
+                const QJsonObject data{{"buy", numberText(bid)}, {"sell", numberText(ask)}, {"last", numberText(price)},
+                                       {"high", numberText(price)}, {"low", numberText(price)}, {"vol", "100"},
                                        {"timestamp", double(nowMs)}};
                 stream.server->sendText(compact(QJsonArray{QJsonObject{{"binary", 0},
                                                                       {"channel", "ok_sub_spot_" + symbol + "_ticker"},
                                                                       {"data", data}}}), connection);
             } else if (feed == QLatin1String("hitbtc")) {
-                const QJsonObject params{{"ask", priceText(ask)}, {"bid", priceText(bid)}, {"last", priceText(price)},
-                                         {"open", priceText(price)}, {"low", priceText(price)}, {"high", priceText(price)},
+                const QJsonObject params{{"ask", numberText(ask)}, {"bid", numberText(bid)}, {"last", numberText(price)},
+                                         {"open", numberText(price)}, {"low", numberText(price)}, {"high", numberText(price)},
                                          {"volume", "100"}, {"volumeQuote", "1"}, {"timestamp", isoTime(nowMs)},
                                          {"symbol", symbol}};
                 stream.server->sendText(compact(QJsonObject{{"jsonrpc", "2.0"}, {"method", "ticker"}, {"params", params}}),
                                         connection);
             } else if (feed == QLatin1String("poloniex")) {
-                const QJsonArray ticker{m_poloniexPairIds.value(symbol), priceText(price), priceText(ask), priceText(bid),
-                                        "0.0", "100", "1", 0, priceText(price), priceText(price)};
+                const QJsonArray ticker{m_poloniexPairIds.value(symbol), numberText(price), numberText(ask), numberText(bid),
+                                        "0.0", "100", "1", 0, numberText(price), numberText(price)};
                 stream.server->sendText(compact(QJsonArray{kPoloniexTickerChannel, QJsonValue(), ticker}), connection);
             } else if (feed == QLatin1String("huobi")) {
                 const QJsonObject tick{{"open", price}, {"close", price}, {"high", price}, {"low", price}, {"amount", 100},
-                                       {"vol", 1}, {"count", 1}, {"buy", priceText(bid)}, {"sell", priceText(ask)},
+                                       {"vol", 1}, {"count", 1}, {"buy", numberText(bid)}, {"sell", numberText(ask)},
                                        {"timestamp", double(nowMs)}};
                 sendHuobi(stream, connection, QJsonObject{{"ch", "market." + symbol + ".detail"}, {"ts", double(nowMs)},
                                                           {"tick", tick}});
@@ -655,9 +640,9 @@ Response ExchangeSimulator::binanceKlines(const Request &request)
     for (qint64 t : barStarts(grid, number(request.query, "startTime", 0) / 1000, end, limit, hasStart)) {
         const qint64 next = grid.next(t);
         const Candle c = m_walk.candle(symbol, t, next - t, nowMs);
-        rows.append(QJsonArray{double(t * 1000), exact(c.open), exact(c.high), exact(c.low), exact(c.close),
-                               exact(c.volume), double(next * 1000 - 1), exact(c.volume * c.close), 10,
-                               exact(c.volume / 2), exact(c.volume * c.close / 2), "0"});
+        rows.append(QJsonArray{double(t * 1000), numberText(c.open), numberText(c.high), numberText(c.low), numberText(c.close),
+                               numberText(c.volume), double(next * 1000 - 1), numberText(c.volume * c.close), 10,
+                               numberText(c.volume / 2), numberText(c.volume * c.close / 2), "0"});
     }
     return jsonResponse(rows);
 }
@@ -676,7 +661,7 @@ Response ExchangeSimulator::okexKlines(const Request &request)
     QJsonArray rows;
     for (qint64 t : barStarts(grid, number(request.query, "since", 0) / 1000, nowMs / 1000, size, hasSince)) {
         const Candle c = m_walk.candle(symbol, t, grid.next(t) - t, nowMs);
-        rows.append(QJsonArray{double(t * 1000), exact(c.open), exact(c.high), exact(c.low), exact(c.close), exact(c.volume)});
+        rows.append(QJsonArray{double(t * 1000), numberText(c.open), numberText(c.high), numberText(c.low), numberText(c.close), numberText(c.volume)});
     }
     return jsonResponse(rows);
 }
@@ -698,9 +683,9 @@ Response ExchangeSimulator::hitbtcCandles(const Request &request)
     QJsonArray rows;
     for (qint64 t : barStarts(grid, 0, nowMs / 1000, limit, false)) {
         const Candle c = m_walk.candle(symbol, t, grid.next(t) - t, nowMs);
-        rows.append(QJsonObject{{"timestamp", isoTime(t * 1000)}, {"open", exact(c.open)}, {"close", exact(c.close)},
-                                {"min", exact(c.low)}, {"max", exact(c.high)}, {"volume", exact(c.volume)},
-                                {"volumeQuote", exact(c.volume * c.close)}});
+        rows.append(QJsonObject{{"timestamp", isoTime(t * 1000)}, {"open", numberText(c.open)}, {"close", numberText(c.close)},
+                                {"min", numberText(c.low)}, {"max", numberText(c.high)}, {"volume", numberText(c.volume)},
+                                {"volumeQuote", numberText(c.volume * c.close)}});
     }
     return jsonResponse(rows);
 }
@@ -747,8 +732,8 @@ Response ExchangeSimulator::poloniexPublic(const Request &request)
                     continue;
                 const QString date = QDateTime::fromSecsSinceEpoch(trade.first, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
                 trades.append(QJsonObject{{"globalTradeID", double(trade.first)}, {"tradeID", double(++id)}, {"date", date},
-                                          {"type", "buy"}, {"rate", exact(trade.second)}, {"amount", "0.01000000"},
-                                          {"total", exact(trade.second * 0.01)}});
+                                          {"type", "buy"}, {"rate", numberText(trade.second)}, {"amount", "0.01000000"},
+                                          {"total", numberText(trade.second * 0.01)}});
             }
         }
         return jsonResponse(trades);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QSettings>
 #include <QTimer>
 #include <QUrlQuery>
@@ -33,11 +34,6 @@ QString gdaxTime(qint64 msecs)
     return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000Z"));
 }
 
-QString priceText(double price)
-{
-    return QString::number(std::round(price * 100.0) / 100.0, 'f', 2);
-}
-
 qint64 isoSeconds(const QString &text, qint64 fallback)
 {
     const QDateTime time = QDateTime::fromString(text, Qt::ISODate);
@@ -51,6 +47,11 @@ Response error(int status, const QString &message)
 }
 
 } // namespace
+
+QString numberText(double value)
+{
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
 
 // The products of the ticker channel in a (un)subscribe message: channels are named with the
 // products in the message's "product_ids", or given as {"name", "product_ids"} objects (the
@@ -360,8 +361,8 @@ void ExchangeSimulator::onGeminiConnection(int connectionId)
     emit subscribed(kGemini, symbol);
     const double price = m_walk.priceAt(symbol, now());
     const QJsonArray book{
-        QJsonObject{{"type", "change"}, {"reason", "initial"}, {"side", "bid"}, {"price", priceText(price * 0.999)}, {"remaining", "1.5"}},
-        QJsonObject{{"type", "change"}, {"reason", "initial"}, {"side", "ask"}, {"price", priceText(price * 1.001)}, {"remaining", "2"}}};
+        QJsonObject{{"type", "change"}, {"reason", "initial"}, {"side", "bid"}, {"price", numberText(price * 0.999)}, {"remaining", "1.5"}},
+        QJsonObject{{"type", "change"}, {"reason", "initial"}, {"side", "ask"}, {"price", numberText(price * 1.001)}, {"remaining", "2"}}};
     const QJsonObject update{{"type", "update"}, {"eventId", double(++stream.sequence)}, {"socket_sequence", 0}, {"events", book}};
     stream.server->sendText(compact(update), connectionId);
 }
@@ -373,7 +374,7 @@ void ExchangeSimulator::sendGeminiTrades(Stream &stream, qint64 nowMs)
     for (auto it = stream.subscriptions.cbegin(); it != stream.subscriptions.cend(); ++it) {
         for (const QString &symbol : it.value()) {
             const qint64 id = ++stream.sequence;
-            const QJsonObject trade{{"type", "trade"}, {"tid", double(id)}, {"price", priceText(m_walk.priceAt(symbol, nowMs))},
+            const QJsonObject trade{{"type", "trade"}, {"tid", double(id)}, {"price", numberText(m_walk.priceAt(symbol, nowMs))},
                                     {"amount", "0.01"}, {"makerSide", "bid"}};
             const QJsonObject update{{"type", "update"}, {"eventId", double(id)}, {"socket_sequence", double(id)},
                                      {"timestamp", double(nowMs / 1000)}, {"timestampms", double(nowMs)},
@@ -400,7 +401,7 @@ void ExchangeSimulator::sendGdaxTicks(Stream &stream, qint64 nowMs)
         return;
     for (auto it = stream.subscriptions.cbegin(); it != stream.subscriptions.cend(); ++it) {
         for (const QString &product : it.value()) {
-            const QString price = priceText(m_walk.priceAt(product, nowMs));
+            const QString price = numberText(m_walk.priceAt(product, nowMs));
             const QJsonObject ticker{{QStringLiteral("type"), QStringLiteral("ticker")},
                                      {QStringLiteral("sequence"), double(++stream.sequence)},
                                      {QStringLiteral("product_id"), product},

@@ -51,6 +51,12 @@ struct Options
     quint16 portBase = 0;
 };
 
+// A price (or an amount) as the venues' text fields carry it, history and live frames alike:
+// every digit of the walk's number, the shortest text that reads back as it, in plain
+// decimals. A live trade then says exactly what a candle of the same moment says, on a pair
+// at 0.255547 as on one at 42001.25.
+QString numberText(double value);
+
 class ExchangeSimulator : public QObject
 {
     Q_OBJECT
