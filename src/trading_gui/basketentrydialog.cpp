@@ -19,7 +19,7 @@
 #include "broker/session/qforexconnect.h"
 #include "marketdata/tradingrecords.h"
 #include "trading_gui/basketmodel.h"
-#include "trading_gui/sentorders.h"
+#include "broker/session/sentorders.h"
 #include "trading_gui/wrongsidecheck.h"
 
 namespace {

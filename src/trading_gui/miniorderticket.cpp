@@ -25,7 +25,7 @@
 #include "core/inisave.h"
 #include "marketdata/symbollist.h"
 #include "trading_gui/quotebutton.h"
-#include "trading_gui/sentorders.h"
+#include "broker/session/sentorders.h"
 #include "trading_gui/ticketmath.h"
 #include "trading_gui/wrongsidecheck.h"
 #include "widgets/linksymbol.h"

@@ -11,7 +11,7 @@
 
 #include "broker/session/qforexconnect.h"
 #include "broker/session/trademanager.h"
-#include "trading_gui/sentorders.h"
+#include "broker/session/sentorders.h"
 #include "trading_gui/wrongsidecheck.h"
 
 namespace {
