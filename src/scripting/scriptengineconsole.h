@@ -9,6 +9,8 @@
 //
 // Scripts run on the GUI thread; a run that outlasts the script time limit is interrupted and
 // the output says "Script interrupted", so an endless loop cannot freeze the program.
+// What the broker answers later to an order a script sent (a refusal, or a stop or limit it
+// rejected after taking the order) is added to the output in red.
 // Script files are UTF-8 and are replaced whole on saving: a failed write keeps the old file.
 
 #include <QPointer>
@@ -73,6 +75,7 @@ private slots:
     void insertDemoSnippetRateStop();
     void insertDemoSnippetPipStop();
     void slotScriptOutput(QString text);
+    void showOrderNotice(const QString &text);
     void setFilePath(QString filePath);
     void slotFileChanged();
 
