@@ -1180,13 +1180,15 @@ void DemoBroker::refuse(const Command &command, const QByteArray &error)
     session()->fail(command.id, error);
 }
 
-bool DemoBroker::refusesStop(const Command &command, bool placesStop)
+bool DemoBroker::refusesStopLimit(const Command &command, const QByteArray &orderType)
 {
-    // The control asked for the next stop to be rejected: a stop order, or a stop moved.
-    if (!placesStop || !m_rejectNextStop)
+    // The control asked for the next stop (limit) to be rejected: a stop (limit) order of a
+    // trade, or one moved.
+    bool *pending = orderType == "S" ? &m_rejectNextStop : orderType == "L" ? &m_rejectNextLimit : nullptr;
+    if (!pending || !*pending)
         return false;
-    m_rejectNextStop = false;
-    refuse(command, m_stopRejection);
+    *pending = false;
+    refuse(command, orderType == "S" ? m_stopRejection : m_limitRejection);
     return true;
 }
 
@@ -1265,8 +1267,7 @@ bool DemoBroker::editOrder(Command &command)
 {
     ValueMap *map = command.map;
     auto order = m_orders.find(map->text(requestparam::OrderId));
-    const bool movesStop = order != m_orders.end() && order->type == "S";
-    if (refusesStop(command, movesStop))
+    if (order != m_orders.end() && refusesStopLimit(command, order->type))
         return false;
     if (order == m_orders.end()) {
         refuse(command, "Unknown order");
@@ -1291,7 +1292,7 @@ bool DemoBroker::createOrder(Command &command)
 {
     ValueMap *map = command.map;
     const QByteArray type = map->text(requestparam::OrderType);
-    if (refusesStop(command, type == "S"))
+    if (refusesStopLimit(command, type))
         return false;
     const bool opens = type == "OM" || type == "OR" || type == "LE" || type == "SE";
     if (opens && (offerIndex(map->text(requestparam::OfferId)) < 0 || orderAmount(map) <= 0)) {
@@ -1333,7 +1334,7 @@ bool DemoBroker::openMarketTrade(Command &command, const QByteArray &orderId)
     const QByteArray tradeId = openTrade(map->text(requestparam::AccountId), offerId, buy, orderAmount(map), orderId,
                                          command.id, &command.updates);
     DemoStopLimit attached = stopLimitOf(map);
-    rejectAttachedStop(&attached, &command.updates);
+    addMessages(rejectAttached(&attached, "trade " + tradeId), &command.updates);
     attachStopLimit(tradeId, attached, command.id, &command.updates);
     return true;
 }
@@ -1351,11 +1352,13 @@ bool DemoBroker::placeEntryOrder(Command &command, const QByteArray &orderId)
     order.amount = orderAmount(map);
     order.rate = map->number(requestparam::Rate);
     order.statusMs = m_now;
-    // Kept on the order until it fills; the trade gets them then.
+    // Kept on the order until it fills; the trade gets them then. A rejection is told after the
+    // order's row, as after a trade's: the message follows what it concerns.
     order.attached = stopLimitOf(map);
-    rejectAttachedStop(&order.attached, &command.updates);
+    const QByteArrayList rejected = rejectAttached(&order.attached, "order " + order.id);
     m_orders.insert(order.id, order);
     command.updates.append({OrdersTable, UpdateInsert, orderRow(order)});
+    addMessages(rejected, &command.updates);
     return true;
 }
 
@@ -1442,7 +1445,10 @@ void DemoBroker::step(qint64 utcMs, QVector<TableUpdate> *updates)
                 removeOrder(order.id, updates);
                 const QByteArray tradeId = openTrade(order.accountId, order.offerId, order.buy, order.amount, order.id,
                                                      order.requestId, updates);
-                attachStopLimit(tradeId, order.attached, order.requestId, updates);
+                // The broker checks the stop and limit again when they go on the trade.
+                DemoStopLimit attached = order.attached;
+                addMessages(rejectAttached(&attached, "trade " + tradeId), updates);
+                attachStopLimit(tradeId, attached, order.requestId, updates);
             }
             continue;
         }
@@ -1571,6 +1577,11 @@ int DemoBroker::control(const DemoControlRequest &request, QByteArray *body)
         m_stopRejection = request.text.isEmpty() ? QByteArray("The demo broker rejected the stop") : request.text;
         qInfo("Demo broker: the next stop will be rejected: %s", m_stopRejection.constData());
         break;
+    case DemoControlRequest::RejectLimit:
+        m_rejectNextLimit = true;
+        m_limitRejection = request.text.isEmpty() ? QByteArray("The demo broker rejected the limit") : request.text;
+        qInfo("Demo broker: the next limit will be rejected: %s", m_limitRejection.constData());
+        break;
     case DemoControlRequest::Silent:
         m_silentUntil = request.ms > 0 ? m_now + request.ms : 0;
         qInfo("Demo broker: prices silent for %lld ms", static_cast<long long>(request.ms));
@@ -1647,19 +1658,34 @@ QByteArray DemoBroker::controlState() const
     return "{\"connected\":" + QByteArray(m_connected ? "true" : "false") + ",\"logins\":" + QByteArray::number(m_logins)
         + ",\"commands\":" + QByteArray::number(m_commands) + ",\"openTrades\":" + QByteArray::number(m_trades.size())
         + ",\"refuseNext\":" + (m_refuseNext ? "true" : "false") + ",\"rejectNextStop\":"
-        + (m_rejectNextStop ? "true" : "false") + ",\"silentMs\":" + QByteArray::number(silent) + "}\n";
+        + (m_rejectNextStop ? "true" : "false") + ",\"rejectNextLimit\":" + (m_rejectNextLimit ? "true" : "false")
+        + ",\"silentMs\":" + QByteArray::number(silent) + "}\n";
 }
 
-bool DemoBroker::rejectAttachedStop(DemoStopLimit *attached, QVector<TableUpdate> *updates)
+QByteArrayList DemoBroker::rejectAttached(DemoStopLimit *attached, const QByteArray &of)
 {
-    if (!m_rejectNextStop || (attached->stopRate == 0.0 && attached->stopPips == 0.0))
-        return false;
-    m_rejectNextStop = false;
-    attached->stopRate = 0.0;
-    attached->stopPips = 0.0;
-    qInfo("Demo broker: rejected the stop of the order: %s", m_stopRejection.constData());
-    addMessage("Stop rejected: " + m_stopRejection, updates);
-    return true;
+    QByteArrayList messages;
+    if (m_rejectNextStop && (attached->stopRate != 0.0 || attached->stopPips != 0.0)) {
+        m_rejectNextStop = false;
+        attached->stopRate = 0.0;
+        attached->stopPips = 0.0;
+        qInfo("Demo broker: rejected the stop of %s: %s", of.constData(), m_stopRejection.constData());
+        messages << "Stop rejected: " + m_stopRejection;
+    }
+    if (m_rejectNextLimit && (attached->limitRate != 0.0 || attached->limitPips != 0.0)) {
+        m_rejectNextLimit = false;
+        attached->limitRate = 0.0;
+        attached->limitPips = 0.0;
+        qInfo("Demo broker: rejected the limit of %s: %s", of.constData(), m_limitRejection.constData());
+        messages << "Limit rejected: " + m_limitRejection;
+    }
+    return messages;
+}
+
+void DemoBroker::addMessages(const QByteArrayList &texts, QVector<TableUpdate> *updates)
+{
+    for (const QByteArray &text : texts)
+        addMessage(text, updates);
 }
 
 void DemoBroker::openStatements()

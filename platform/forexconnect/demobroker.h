@@ -191,9 +191,9 @@ private:
     static const CommandEntry *commandEntry(const QByteArray &name);
     void answerParts(Command &command, PartHandler handler);
     void refuse(const Command &command, const QByteArray &error);
-    // Refuses the command when it places or moves a stop and the control asked for the next
-    // stop to be rejected; true when it did.
-    bool refusesStop(const Command &command, bool placesStop);
+    // Refuses the command when it places or moves a stop ("S") or a limit ("L") of a trade and
+    // the control asked for the next one to be rejected; true when it did.
+    bool refusesStopLimit(const Command &command, const QByteArray &orderType);
     bool createOrder(Command &command);
     bool openMarketTrade(Command &command, const QByteArray &orderId);
     bool placeEntryOrder(Command &command, const QByteArray &orderId);
@@ -241,9 +241,11 @@ private:
     int dropSession(qint64 lostMs, QByteArray *body);
     int callMargin(const QByteArray &accountId, QByteArray *body);
     QByteArray controlState() const;
-    // Takes the stop off an opening order when the control asked for the next stop to be
-    // rejected; true when it did.
-    bool rejectAttachedStop(DemoStopLimit *attached, QVector<TableUpdate> *updates);
+    // Takes the stop (or the limit) off what an opening order or a filling entry order attaches
+    // when the control asked for the next one to be rejected; the messages that say so, for the
+    // caller to add after the row they concern (of, "trade 5" or "order 6", names it in the log).
+    QByteArrayList rejectAttached(DemoStopLimit *attached, const QByteArray &of);
+    void addMessages(const QByteArrayList &texts, QVector<TableUpdate> *updates);
     StatementTrade statementTrade(const DemoTrade &trade, double closeRate, qint64 closeMs) const;
 
     RowData offerRow(int index, qint64 utcMs, bool full) const;
@@ -284,6 +286,8 @@ private:
     QByteArray m_refusal;
     bool m_rejectNextStop = false;
     QByteArray m_stopRejection;
+    bool m_rejectNextLimit = false;
+    QByteArray m_limitRejection;
     qint64 m_silentUntil = 0;           // prices stand still until this time of the walk
     QSet<QByteArray> m_marginCalled;    // accounts called, until they open a trade again
     QMap<QByteArray, qint64> m_lastMarginCall;

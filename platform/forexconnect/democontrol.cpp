@@ -58,8 +58,10 @@ DemoControlRequest parseDemoControl(const QByteArray &method, const QByteArray &
     DemoControlRequest request;
     if (what == "drop") {
         request.kind = DemoControlRequest::Drop;
-    } else if (what == "refuse" || what == "rejectstop") {
-        request.kind = what == "refuse" ? DemoControlRequest::Refuse : DemoControlRequest::RejectStop;
+    } else if (what == "refuse" || what == "rejectstop" || what == "rejectlimit") {
+        request.kind = what == "refuse"           ? DemoControlRequest::Refuse
+            : what == "rejectstop"                ? DemoControlRequest::RejectStop
+                                                  : DemoControlRequest::RejectLimit;
         request.text = value("text");
         if (!isShortLine(request.text))
             return refused(400, "The text is not one line of at most 200 bytes");

@@ -7,6 +7,7 @@
 //   drop[?ms=N]            the session is lost (status 6) and given up N ms later (status 0)
 //   refuse[?text=T]        the next order (any CreateOrder) is refused with T
 //   rejectstop[?text=T]    the next stop is rejected with T
+//   rejectlimit[?text=T]   the next limit is rejected with T
 //   margincall?account=A   the account is called: its positions close at market
 //   silent?ms=N            prices stand still for N ms of the broker's time (0 ends it)
 //   state                  what the broker has done so far, as JSON
@@ -29,9 +30,9 @@ namespace o2gstandin {
 
 struct DemoControlRequest
 {
-    enum Kind { Invalid, Drop, Refuse, RejectStop, MarginCall, Silent, State };
+    enum Kind { Invalid, Drop, Refuse, RejectStop, RejectLimit, MarginCall, Silent, State };
     Kind kind = Invalid;
-    QByteArray text;    // refuse, rejectstop: what the broker answers
+    QByteArray text;    // refuse, rejectstop, rejectlimit: what the broker answers
     QByteArray account; // margincall
     qint64 ms = 0;      // drop, silent
     int status = 200;   // Invalid: the HTTP status and the reason

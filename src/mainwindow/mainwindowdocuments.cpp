@@ -24,8 +24,6 @@
 #include "reports/tradeanalysismainwindow.h"
 #include "scripting/qtasheetwidget.h"
 #include "scripting/scripteditormainwindow.h"
-#include "scripting/scriptorvaneobject.h"
-#include "scripting/spreadsheet.h"
 #include "trading_gui/basketentrydialog.h"
 #include "trading_gui/historicalquotesdialog.h"
 #include "trading_gui/miniorderticket.h"
@@ -320,10 +318,10 @@ void MainWindowDocuments::showTradeBlotter()
 void MainWindowDocuments::showSpreadsheet()
 {
     // A window of its own, like the script editor; its engine gets the application globals
-    // (a sheet's debug output goes nowhere).
+    // (a sheet's debug output goes nowhere; what the broker answers to its orders is said in it).
     auto *window = new QTASheetWidget(m_state.services);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    installApplicationGlobals(window->sheet()->engine(), m_state.forexConnect);
+    window->installGlobals(m_state.forexConnect);
     showTopLevel(window);
 }
 

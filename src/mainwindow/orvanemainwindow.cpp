@@ -391,6 +391,9 @@ void OrvaneMainWindow::connectSessionSignals()
                 QOverload<QString>::of(&OrvaneMainWindow::logLabelMessageSet));
         connect(broker, &QForexConnect::requestFailed, this,
                 QOverload<QString, QString>::of(&OrvaneMainWindow::addLogText));
+        connect(broker, &QForexConnect::stopLimitRejected, this, [this](const StopLimitRejection &rejection) {
+            addLogText(QString::fromLatin1(rejection.requestId), stopLimitRejectionText(rejection));
+        });
     }
     if (auto *alerts = qobject_cast<PriceAlertModel *>(m_state.services.priceAlerts))
         connect(alerts, &PriceAlertModel::priceAlertTriggered, this, &OrvaneMainWindow::onPriceAlertTriggered);

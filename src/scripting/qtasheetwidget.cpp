@@ -16,11 +16,13 @@
 
 #include "app/facade/appservices.h"
 #include "scripting/celleditorwidget.h"
+#include "scripting/scriptorvaneobject.h"
 #include "scripting/scripttimelimit.h"
 #include "scripting/sheetfile.h"
 #include "scripting/sheetformulaeditorwidget.h"
 #include "scripting/spreadsheet.h"
 #include "scripting/toolaction.h"
+#include "widgets/noticelabel.h"
 
 namespace {
 
@@ -73,6 +75,11 @@ QTASheetWidget::QTASheetWidget(const AppServices &services, QWidget *parent) : Q
     layout->setSpacing(0);
     layout->addWidget(toolBar);
     layout->addWidget(splitter);
+    m_orderNotices = new NoticeLabel(this);
+    m_orderNotices->setObjectName(QStringLiteral("orderNotices"));
+    m_orderNotices->setStyleSheet(QStringLiteral("color: rgb(255, 48, 18)"));
+    m_orderNotices->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(m_orderNotices);
 
     connect(m_sheet, &Spreadsheet::callbackInterrupted, this, &QTASheetWidget::showWarning);
     connect(m_sheet, &QTableWidget::currentCellChanged, m_cellEditor, &CellEditorWidget::setCurrentCell);
@@ -101,6 +108,17 @@ void QTASheetWidget::createActions()
     m_saveAsAction = makeToolAction(tr("Save As"), QStringLiteral(":/icons/toolbar_file-save-as.svg"), this);
     m_saveAsAction->setShortcut(QKeySequence::SaveAs);
     connect(m_saveAsAction, &QAction::triggered, this, &QTASheetWidget::saveFileAs);
+}
+
+void QTASheetWidget::showOrderNotice(const QString &text)
+{
+    m_orderNotices->addNotice(text);
+}
+
+void QTASheetWidget::installGlobals(QObject *forexConnect)
+{
+    ScriptOrvaneObject *orvane = installApplicationGlobals(m_sheet->engine(), forexConnect);
+    connect(orvane, &ScriptOrvaneObject::orderNotice, this, &QTASheetWidget::showOrderNotice);
 }
 
 void QTASheetWidget::updateWindowTitle()

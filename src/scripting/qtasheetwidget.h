@@ -8,6 +8,9 @@
 // user agrees once for that file: a sheet may come from anyone, and its JavaScript can read
 // files and place orders. Until then the formulas show their text. Sheets the user wrote or
 // already agreed to in this window open without asking again.
+//
+// What the broker answers later to an order the sheet's scripts sent (a refusal, or a stop or
+// limit it rejected after taking the order) is said in red under the grid, until clicked.
 
 #include <QMessageBox>
 #include <QPointer>
@@ -16,6 +19,7 @@
 #include <QWidget>
 
 class CellEditorWidget;
+class NoticeLabel;
 struct AppServices;
 class QAction;
 class QTabWidget;
@@ -37,6 +41,7 @@ public:
     CellEditorWidget *cellEditor() const { return m_cellEditor; }
     SheetFormulaEditorWidget *sheetEditor() const { return m_sheetEditor; }
     QTabWidget *editorTabs() const { return m_tabs; }
+    NoticeLabel *orderNotices() const { return m_orderNotices; }
 
     QAction *editorAction() const { return m_editorAction; }
     QAction *calculateAction() const { return m_calculateAction; }
@@ -56,6 +61,14 @@ public slots:
     void saveFile();
     void writeCsv(QString fileName);
     void readCsv(QString filePath);
+    // A broker's answer to one of the sheet's orders, kept until the user clicks it.
+    void showOrderNotice(const QString &text);
+
+public:
+    // Gives the sheet's engine the application globals of the session (which may be null):
+    // "Orvane", and "Order" with the tables once they are loaded; the broker's later answers
+    // to the sheet's orders are said under the grid.
+    void installGlobals(QObject *forexConnect);
 
 private slots:
     void calculate();
@@ -73,6 +86,7 @@ private:
     CellEditorWidget *m_cellEditor = nullptr;
     SheetFormulaEditorWidget *m_sheetEditor = nullptr;
     QTabWidget *m_tabs = nullptr;
+    NoticeLabel *m_orderNotices = nullptr;
     QAction *m_editorAction = nullptr;
     QAction *m_calculateAction = nullptr;
     QAction *m_newAction = nullptr;

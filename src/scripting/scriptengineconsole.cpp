@@ -138,6 +138,7 @@ void ScriptEngineConsole::setForexConnect(QObject *forexConnect)
         // console's slot, connected after it, runs after it and only then enables Execute.
         ScriptOrvaneObject *orvane = installApplicationGlobals(m_engine, m_forexConnect);
         connect(orvane, &ScriptOrvaneObject::scriptOutput, this, &ScriptEngineConsole::slotScriptOutput);
+        connect(orvane, &ScriptOrvaneObject::orderNotice, this, &ScriptEngineConsole::showOrderNotice);
         connect(m_forexConnect, &QForexConnect::tablesLoaded, this, &ScriptEngineConsole::tablesLoaded);
         connect(m_forexConnect, &QForexConnect::updateSessionStatusChanged, this,
                 &ScriptEngineConsole::setConnectionStatus);
@@ -207,6 +208,13 @@ void ScriptEngineConsole::evaluate()
 void ScriptEngineConsole::slotScriptOutput(QString text)
 {
     m_output->append(text + QStringLiteral("<br>"));
+}
+
+void ScriptEngineConsole::showOrderNotice(const QString &text)
+{
+    // In the red of every order window's refusal, under what the run printed; it stays until
+    // the next Execute clears the output.
+    m_output->append(QStringLiteral("<span style=\"color: rgb(255, 48, 18)\">%1</span>").arg(text.toHtmlEscaped()));
 }
 
 void ScriptEngineConsole::insertExample(const QString &orderLines)

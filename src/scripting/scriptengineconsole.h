@@ -11,6 +11,8 @@
 // the output says "Script interrupted", so an endless loop cannot freeze the program. So is a
 // function the script connected to a signal, or gave to a promise, when the engine calls it
 // later: the output says which function was stopped (scriptcallbackguard.h).
+// What the broker answers later to an order a script sent (a refusal, or a stop or limit it
+// rejected after taking the order) is added to the output in red.
 // Script files are UTF-8 and are replaced whole on saving: a failed write keeps the old file.
 
 #include <QPointer>
@@ -76,6 +78,7 @@ private slots:
     void insertDemoSnippetRateStop();
     void insertDemoSnippetPipStop();
     void slotScriptOutput(QString text);
+    void showOrderNotice(const QString &text);
     void setFilePath(QString filePath);
     void slotFileChanged();
 

@@ -13,6 +13,7 @@
 #include "broker/session/offertableproxymodel.h"
 #include "broker/session/orderrequestmanager.h"
 #include "broker/session/qforexconnect.h"
+#include "broker/session/sentorders.h"
 #include "scripting/scripttimelimit.h"
 
 using cxdata::trading::BuySell;
@@ -26,8 +27,9 @@ QByteArray latin1(const QString &text)
 
 } // namespace
 
-ScriptOrderObject::ScriptOrderObject(OrderRequestManager *orderRequestManager, QObject *parent)
-    : QObject(parent), m_orderRequestManager(orderRequestManager)
+ScriptOrderObject::ScriptOrderObject(OrderRequestManager *orderRequestManager, SentOrders *sentOrders,
+                                     QObject *parent)
+    : QObject(parent), m_orderRequestManager(orderRequestManager), m_sentOrders(sentOrders)
 {
 }
 
@@ -67,7 +69,10 @@ void ScriptOrderObject::sendOrThrow(const std::function<void(OrderRequestManager
     QString refusal;
     const QMetaObject::Connection heard = connect(m_orderRequestManager.data(), &OrderRequestManager::requestError,
                                                   [&refusal](const QString &error) { refusal = error; });
-    send(m_orderRequestManager.data());
+    if (m_sentOrders)
+        m_sentOrders->addSentDuring([&] { send(m_orderRequestManager.data()); });
+    else
+        send(m_orderRequestManager.data());
     disconnect(heard);
     if (refusal.isEmpty())
         return;

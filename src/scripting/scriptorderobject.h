@@ -18,6 +18,9 @@
 // Nothing is sent either once the calling script has been stopped at its time limit: the
 // engine still calls the slot, with arguments it could no longer read (an amount whose valueOf
 // was stopped comes as 0, a name whose toString was stopped as "undefined").
+//
+// What the broker answers later (a refusal, a stop or limit it rejected after taking the
+// order) reaches the window that ran the script through the sent orders it is given.
 
 #include <QObject>
 #include <QPointer>
@@ -28,14 +31,17 @@
 #include "marketdata/tradingrecords.h"
 
 class OrderRequestManager;
+class SentOrders;
 
 class ScriptOrderObject : public QObject
 {
     Q_OBJECT
 
 public:
-    // No parent: once wrapped for an engine, the engine's collector owns the object.
-    explicit ScriptOrderObject(OrderRequestManager *orderRequestManager, QObject *parent = nullptr);
+    // No parent: once wrapped for an engine, the engine's collector owns the object. Every
+    // request sent is added to sentOrders (when given), the engine's record of its orders.
+    explicit ScriptOrderObject(OrderRequestManager *orderRequestManager, SentOrders *sentOrders = nullptr,
+                               QObject *parent = nullptr);
 
 public slots:
     void createTrueMarketOrder(QString symbol, QString accountID, double amount, QString buySell, double stopRate,
@@ -81,4 +87,5 @@ private:
     void sendOrThrow(const std::function<void(OrderRequestManager *)> &send) const;
 
     QPointer<OrderRequestManager> m_orderRequestManager;
+    QPointer<SentOrders> m_sentOrders;
 };

@@ -11,6 +11,7 @@
 #include "broker/session/offertableproxymodel.h"
 #include "broker/session/ordertableproxymodel.h"
 #include "broker/session/qforexconnect.h"
+#include "broker/session/sentorders.h"
 #include "broker/session/summarytableproxymodel.h"
 #include "broker/session/tradetableproxymodel.h"
 #include "scripting/scriptorderobject.h"
@@ -32,6 +33,11 @@ ScriptOrvaneObject::ScriptOrvaneObject(QJSEngine *engine, QObject *forexConnect,
     , m_forexConnect(qobject_cast<QForexConnect *>(forexConnect))
     , m_withOrders(withOrders)
 {
+    if (m_forexConnect && withOrders) {
+        m_sentOrders = new SentOrders(m_forexConnect, this);
+        connect(m_sentOrders, &SentOrders::refused, this, &ScriptOrvaneObject::orderNotice);
+        connect(m_sentOrders, &SentOrders::stopLimitRejected, this, &ScriptOrvaneObject::orderNotice);
+    }
     if (m_forexConnect && m_forexConnect->isTablesLoaded())
         installGlobals();
     if (forexConnect) {
@@ -65,8 +71,8 @@ void ScriptOrvaneObject::installGlobals()
     QJSValue global = m_engine->globalObject();
     // A fresh order object each time; the engine's collector owns it (it has no parent).
     if (m_withOrders)
-        global.setProperty(QStringLiteral("Order"),
-                           m_engine->newQObject(new ScriptOrderObject(m_forexConnect->orderRequestManager())));
+        global.setProperty(QStringLiteral("Order"), m_engine->newQObject(new ScriptOrderObject(
+                                                        m_forexConnect->orderRequestManager(), m_sentOrders)));
     const std::pair<const char *, QObject *> tables[] = {
         {"AccountTable", m_forexConnect->accountTableModel()},
         {"ClosedTradeTable", m_forexConnect->closedTradeModel()},

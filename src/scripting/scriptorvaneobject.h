@@ -8,6 +8,10 @@
 //
 // Every engine that runs user code gets the same globals: its creator calls
 // installApplicationGlobals rather than building the object by hand.
+//
+// The engine's orders are its own: what the broker answers later to one of them (a refusal, a
+// stop or limit rejected after the broker took the order) comes out as orderNotice, for the
+// console or sheet that ran the script to say.
 
 #include <QObject>
 #include <QPointer>
@@ -17,6 +21,7 @@
 
 class QForexConnect;
 class QJSEngine;
+class SentOrders;
 
 class ScriptOrvaneObject : public QObject
 {
@@ -30,6 +35,8 @@ public:
 
 signals:
     void scriptOutput(QString);
+    // "Order refused by the broker: <text>", or "The broker rejected the stop of trade ...".
+    void orderNotice(QString text);
 
 private slots:
     void sessionStatusChanged(cxdata::session::SessionState status);
@@ -44,6 +51,7 @@ private:
     QJSEngine *m_engine;
     QPointer<QForexConnect> m_forexConnect;
     bool m_withOrders = true;
+    SentOrders *m_sentOrders = nullptr;
 };
 
 // Makes the application object for the engine and sets it as the global "Orvane" (with the

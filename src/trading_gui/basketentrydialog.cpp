@@ -17,10 +17,11 @@
 #include "broker/session/amountbounds.h"
 #include "broker/session/orderrequestmanager.h"
 #include "broker/session/qforexconnect.h"
+#include "broker/session/sentorders.h"
 #include "marketdata/tradingrecords.h"
 #include "trading_gui/basketmodel.h"
-#include "trading_gui/sentorders.h"
 #include "trading_gui/wrongsidecheck.h"
+#include "widgets/noticelabel.h"
 
 namespace {
 
@@ -101,10 +102,8 @@ BasketEntryDialog::BasketEntryDialog(const AppServices &services, QForexConnect 
     m_tableView->verticalHeader()->hide();
     layout->addWidget(m_tableView);
 
-    m_notOffered = new QLabel(this);
+    m_notOffered = new NoticeLabel(this);
     m_notOffered->setObjectName(QStringLiteral("notOffered"));
-    m_notOffered->setWordWrap(true);
-    m_notOffered->hide();
     layout->addWidget(m_notOffered);
 
     auto *buttons = new QHBoxLayout;
@@ -128,9 +127,10 @@ BasketEntryDialog::BasketEntryDialog(const AppServices &services, QForexConnect 
             [this] { m_accountId = m_accounts->currentText(); });
     // The refusals of one send stay together: each adds its line to what is shown.
     connect(m_sentOrders, &SentOrders::refused, this, [this](const QString &text) {
-        m_notOffered->setText(m_notOffered->isHidden() ? text : m_notOffered->text() + QLatin1Char('\n') + text);
-        m_notOffered->show();
+        const QString before = m_notOffered->passingText();
+        m_notOffered->setPassingText(before.isEmpty() ? text : before + QLatin1Char('\n') + text);
     });
+    connect(m_sentOrders, &SentOrders::stopLimitRejected, m_notOffered, &NoticeLabel::addNotice);
     if (m_forexConnect) {
         m_accounts->setModel(m_forexConnect->accountModel());
         if (m_forexConnect->isTablesLoaded())
@@ -203,7 +203,7 @@ QByteArray BasketEntryDialog::offerIdOf(const QByteArray &symbol) const
 
 void BasketEntryDialog::sendBasket(int side)
 {
-    m_notOffered->hide();
+    m_notOffered->setPassingText(QString());
     if (!m_forexConnect)
         return;
     const QByteArray accountId = m_accounts->currentText().toLatin1();
@@ -259,8 +259,7 @@ void BasketEntryDialog::sendBasket(int side)
                        wholePips(sign * limitPips)});
     }
     if (!refused.isEmpty()) {
-        m_notOffered->setText(refused.join(QLatin1Char('\n')));
-        m_notOffered->show();
+        m_notOffered->setPassingText(refused.join(QLatin1Char('\n')));
         return;
     }
     // A peg the wrong way (a negative stop distance) would close its trade at once: one
@@ -286,8 +285,8 @@ void BasketEntryDialog::sendBasket(int side)
         m_sentOrders->add(requestId, order.symbol);
     }
     if (!notOffered.isEmpty()) {
-        m_notOffered->setText(tr("Not sent, the broker does not offer: %1").arg(notOffered.join(QStringLiteral(", "))));
-        m_notOffered->show();
+        m_notOffered->setPassingText(
+            tr("Not sent, the broker does not offer: %1").arg(notOffered.join(QStringLiteral(", "))));
     }
 }
 

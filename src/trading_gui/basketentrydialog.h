@@ -5,7 +5,8 @@
 // each pair's own side, selling reverses them. Only the chosen basket is remembered, in
 // "baskets.ini". A pair the broker does not offer is left out and named in the dialog rather
 // than sent without an offer. A pair's order the broker refuses is named in the dialog with the
-// broker's text; a reload of the broker's tables keeps the account chosen.
+// broker's text, and so is a pair's stop or limit the broker rejects after it took the order
+// (kept until the trader clicks it); a reload of the broker's tables keeps the account chosen.
 
 #include <QDialog>
 #include <QStringList>
@@ -16,7 +17,7 @@
 class BasketModel;
 class QComboBox;
 class QForexConnect;
-class QLabel;
+class NoticeLabel;
 class QPushButton;
 class QTableView;
 class SentOrders;
@@ -51,7 +52,7 @@ private:
     QComboBox *m_accounts;
     QComboBox *m_basketCase;
     QTableView *m_tableView;
-    QLabel *m_notOffered;
+    NoticeLabel *m_notOffered;
     QPushButton *m_sell;
     QPushButton *m_buy;
     // The account the trader chose, kept across reloads of the tables.

@@ -14,6 +14,7 @@
 #include "broker/session/qforexconnect.h"
 #include "broker/session/responsemanager.h"
 #include "broker/session/rowstores.h"
+#include "broker/session/sentorders.h"
 #include "broker/session/sessionclient.h"
 
 using corvexa::forexconnect::Offer;
@@ -226,7 +227,8 @@ void EditOrderDialogBase::onRequestFailed(QByteArray requestId, QByteArray error
     m_pendingRequests.removeAll(requestId);
     stopBusy();
     canRejectDialog(true);
-    setErrorString(QString::fromUtf8(error));
+    // In the words every order window uses for the broker's refusal.
+    setErrorString(SentOrders::refusalText(QString::fromUtf8(error)));
 }
 
 void EditOrderDialogBase::canSubmit(bool yes)

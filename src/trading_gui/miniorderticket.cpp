@@ -22,14 +22,15 @@
 #include "broker/session/offertableproxymodel.h"
 #include "broker/session/orderrequestmanager.h"
 #include "broker/session/qforexconnect.h"
+#include "broker/session/sentorders.h"
 #include "core/inisave.h"
 #include "marketdata/symbollist.h"
 #include "trading_gui/quotebutton.h"
-#include "trading_gui/sentorders.h"
 #include "trading_gui/ticketmath.h"
 #include "trading_gui/wrongsidecheck.h"
 #include "widgets/linksymbol.h"
 #include "widgets/linksymbolcombobox.h"
+#include "widgets/noticelabel.h"
 #include "widgets/scaledfont.h"
 
 namespace {
@@ -72,6 +73,8 @@ MiniOrderTicket::MiniOrderTicket(const BrokerWidgetFactoryPtr &factory, QForexCo
         connect(box, QOverload<int>::of(&QSpinBox::valueChanged), this, [this] { showError(QString()); });
     m_sentOrders = new SentOrders(m_forexConnect, this);
     connect(m_sentOrders, &SentOrders::refused, this, &MiniOrderTicket::showError);
+    // A position left without the stop the trader sent stays said until the trader reads it.
+    connect(m_sentOrders, &SentOrders::stopLimitRejected, m_errorLabel, &NoticeLabel::addNotice);
     // The user's choice of an account; a reload's own changes of the combo box are not one.
     connect(m_accounts, QOverload<int>::of(&QComboBox::activated), this,
             [this] { m_accountId = m_accounts->currentText(); });
@@ -200,18 +203,16 @@ void MiniOrderTicket::buildForm()
     // layout: shown or hidden, it moves no button under the trader's pointer (a ticket that
     // grew would put another control where the next click on Buy lands). What the line cannot
     // hold is in its tool tip; a click puts the risk line back.
-    m_errorLabel = new QLabel(this);
+    m_errorLabel = new NoticeLabel(this);
     m_errorLabel->setObjectName(QStringLiteral("errorLabel"));
-    m_errorLabel->setWordWrap(true);
     m_errorLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setStyleSheet(QStringLiteral("color: rgb(255, 48, 18); background-color: palette(window)"));
-    m_errorLabel->hide();
-    m_errorLabel->installEventFilter(this);
+    connect(m_errorLabel, &NoticeLabel::changed, this, &MiniOrderTicket::placeErrorLabel);
     m_riskLabel->installEventFilter(this);
 
-    for (QLabel *label : {m_high, m_low, m_lastUpdateTime, m_lastUpdateDate, m_riskLabel, m_errorLabel})
+    for (QLabel *label : {m_high, m_low, m_lastUpdateTime, m_lastUpdateDate, m_riskLabel})
         label->setFont(scaledFont(0.8, 8));
+    m_errorLabel->setFont(scaledFont(0.8, 8));
     m_instrument->setFont(scaledFont(1.4, 14));
 
     connect(m_instrument, &QPushButton::clicked, this, &MiniOrderTicket::on_instrument_clicked);
@@ -403,10 +404,12 @@ void MiniOrderTicket::sendMarketOrder(cxdata::trading::BuySell side)
 
 void MiniOrderTicket::showError(const QString &text)
 {
-    m_errorLabel->setText(text);
-    m_errorLabel->setToolTip(text);
+    m_errorLabel->setPassingText(text);
+}
+
+void MiniOrderTicket::placeErrorLabel()
+{
     m_errorLabel->setGeometry(m_riskLabel->geometry());
-    m_errorLabel->setVisible(!text.isEmpty());
     m_errorLabel->raise();
 }
 
@@ -414,8 +417,6 @@ bool MiniOrderTicket::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_riskLabel && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         m_errorLabel->setGeometry(m_riskLabel->geometry());
-    else if (watched == m_errorLabel && event->type() == QEvent::MouseButtonRelease)
-        showError(QString());
     return QWidget::eventFilter(watched, event);
 }
 

@@ -8,8 +8,9 @@
 //
 // Prices come from the broker's offers model (its dataChanged signal); orders go to the order
 // request manager. The ticket is saved in a workspace as a "*.ticket" INI file. An order the
-// broker refuses is said on the ticket, over its risk line, without moving a control; a reload
-// of the broker's tables keeps the account chosen.
+// broker refuses is said on the ticket, over its risk line, without moving a control, and so is
+// a stop or limit the broker rejects after it took the order (kept until the trader clicks it);
+// a reload of the broker's tables keeps the account chosen.
 
 #include <QByteArray>
 #include <QModelIndex>
@@ -23,6 +24,7 @@
 
 class LinkSymbol;
 class LinkSymbolComboBox;
+class NoticeLabel;
 class QComboBox;
 class QForexConnect;
 class QLabel;
@@ -84,6 +86,8 @@ private:
     void sendMarketOrder(cxdata::trading::BuySell side);
     void sendPendingOrder(cxdata::trading::BuySell side);
     void showError(const QString &text);
+    // Puts the error label over the risk line, in front.
+    void placeErrorLabel();
     void selectInstrument(const QString &symbol);
     // The account's base unit; 1,000 without an account row.
     double baseUnit() const;
@@ -113,7 +117,8 @@ private:
     QSpinBox *m_rangePips = nullptr;
     LinkSymbolComboBox *m_linkSymbolCombo = nullptr;
     QLabel *m_riskLabel = nullptr;
-    QLabel *m_errorLabel = nullptr; // why an order was not sent, or was refused
+    // Why an order was not sent or was refused, and the stops and limits the broker rejected.
+    NoticeLabel *m_errorLabel = nullptr;
     // The account the trader chose, kept across reloads of the tables.
     QString m_accountId;
     SentOrders *m_sentOrders = nullptr;

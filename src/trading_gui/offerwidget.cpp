@@ -215,6 +215,7 @@ void OfferWidget::createTickets()
     m_orderTicketPage->layout()->addWidget(m_orderTicketScroll);
     connect(m_orderTicket, &OrderTicketWidget::orderSent, this, &OfferWidget::hideAfterOrderSent);
     connect(m_orderTicket, &OrderTicketWidget::rejected, this, &OfferWidget::hideAfterOrderSent);
+    connect(m_orderTicket, &OrderTicketWidget::noticeAdded, this, &OfferWidget::showOrderTicketNotice);
 
     m_miniTicket = new MiniOrderTicket(m_services.widgetFactory, m_forexConnect, this);
     m_offersPage->layout()->addWidget(m_miniTicket);
@@ -547,6 +548,15 @@ void OfferWidget::slotNewEntryStopLimitOrder(cxdata::trading::OrderTicketPrefill
     // Quotes-only builds have no ticket page: the panel shows its quotes.
     if (m_pages->indexOf(m_orderTicketPage) >= 0)
         m_pages->setCurrentWidget(m_orderTicketPage);
+    m_hiddenBeforeTicket = m_hiddenBeforeTicket || !isVisible();
+    show();
+}
+
+void OfferWidget::showOrderTicketNotice()
+{
+    if (m_pages->indexOf(m_orderTicketPage) >= 0)
+        m_pages->setCurrentWidget(m_orderTicketPage);
+    // Hidden again, as after a sent order, once the trader is done with the ticket.
     m_hiddenBeforeTicket = m_hiddenBeforeTicket || !isVisible();
     show();
 }

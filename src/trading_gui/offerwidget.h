@@ -91,6 +91,9 @@ public slots:
 
 private slots:
     void hideAfterOrderSent();
+    // The order ticket has something the trader must read: its page comes forward, and the
+    // panel with it when it was hidden.
+    void showOrderTicketNotice();
     void createEntryStopLimitOrder();
     void hideColumns();
     void sizeColumns();

@@ -20,9 +20,10 @@
 #include "broker/session/offertableproxymodel.h"
 #include "broker/session/orderrequestmanager.h"
 #include "broker/session/qforexconnect.h"
-#include "trading_gui/sentorders.h"
+#include "broker/session/sentorders.h"
 #include "trading_gui/ticketmath.h"
 #include "trading_gui/wrongsidecheck.h"
+#include "widgets/noticelabel.h"
 #include "widgets/scaledfont.h"
 
 namespace {
@@ -68,6 +69,10 @@ OrderTicketWidget::OrderTicketWidget(const BrokerWidgetFactoryPtr &factory, QFor
 
     m_sentOrders = new SentOrders(m_forexConnect, this);
     connect(m_sentOrders, &SentOrders::refused, this, &OrderTicketWidget::showError);
+    connect(m_sentOrders, &SentOrders::stopLimitRejected, this, [this](const QString &text) {
+        m_errorLabel->addNotice(text);
+        emit noticeAdded();
+    });
 
     if (m_forexConnect) {
         m_account->setModel(m_forexConnect->accountModel());
@@ -198,13 +203,11 @@ void OrderTicketWidget::buildForm()
     m_riskLabel->setObjectName(QStringLiteral("riskLabel"));
     m_riskLabel->setWordWrap(true);
     layout->addWidget(m_riskLabel);
-    // Why the last order did not leave; hidden until one fails.
-    m_errorLabel = new QLabel(this);
+    // Why the last order did not leave, and the stops and limits the broker rejected; hidden
+    // until there is something to say, read with a click.
+    m_errorLabel = new NoticeLabel(this);
     m_errorLabel->setObjectName(QStringLiteral("errorLabel"));
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setStyleSheet(QStringLiteral("color: rgb(255, 48, 18)"));
-    m_errorLabel->hide();
     layout->addWidget(m_errorLabel);
 
     auto *buttons = new QHBoxLayout;
@@ -520,8 +523,7 @@ void OrderTicketWidget::updateRiskLabel()
 void OrderTicketWidget::showError(const QString &text)
 {
     m_amountRefused = false;
-    m_errorLabel->setText(text);
-    m_errorLabel->setVisible(!text.isEmpty());
+    m_errorLabel->setPassingText(text);
 }
 
 void OrderTicketWidget::amountEdited()

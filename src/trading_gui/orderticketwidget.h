@@ -12,7 +12,10 @@
 //
 // A request the order request manager does not send (no session, a request the broker's
 // factory refuses) leaves the ticket open with the reason shown: orderSent() means sent. An
-// order the broker refuses later is said on the ticket too ("Order refused by the broker: ").
+// order the broker refuses later is said on the ticket too ("Order refused by the broker: "),
+// and so is a stop or limit the broker rejects after it took the order, when the order opens
+// its trade or when an entry order fills: kept until the trader clicks it, and announced by
+// noticeAdded() so that a host that hid the ticket brings it back.
 //
 // A reload of the broker's tables (a reconnection, a new login) keeps what the trader
 // prepared: the account, the order type, the amount, the rate, the stop and the limit with
@@ -38,6 +41,7 @@ class QDoubleSpinBox;
 class QForexConnect;
 class QLabel;
 class QPushButton;
+class NoticeLabel;
 class QSpinBox;
 class SentOrders;
 
@@ -59,6 +63,8 @@ signals:
     void symbolChanged(QString symbol);
     void orderSent();
     void rejected();
+    // The ticket says something the trader must read (a rejected stop or limit).
+    void noticeAdded();
 
 public slots:
     void reject();
@@ -136,7 +142,7 @@ private:
     QDoubleSpinBox *m_limitRate = nullptr;
     QLabel *m_limitPips = nullptr;
     QLabel *m_riskLabel = nullptr;
-    QLabel *m_errorLabel = nullptr;
+    NoticeLabel *m_errorLabel = nullptr;
     QPushButton *m_shortBtn = nullptr;
     QPushButton *m_longBtn = nullptr;
 };

@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "broker/session/qforexconnect.h"
+#include "broker/session/sentorders.h"
 #include "broker/session/trademanager.h"
-#include "trading_gui/sentorders.h"
 #include "trading_gui/wrongsidecheck.h"
 
 namespace {

@@ -199,6 +199,8 @@ private slots:
     void controlRefusesTheNextOrderOnce();
     void subscriptionBatchChangesEachOffer();
     void controlRejectsTheNextStop();
+    void controlRejectsTheNextLimit();
+    void entryOrderStopRejectedWhenItFills();
     void controlCallsMargin();
     void controlSilencesPrices();
     void controlDropsTheSession();
@@ -610,6 +612,8 @@ void TestDemoBroker::controlRequestsAreRead_data()
                                         << int(R::Refuse) << 200 << QByteArray("Market closed");
     QTest::newRow("reject a stop") << QByteArray("GET") << QByteArray("/control/rejectstop") << int(R::RejectStop) << 200
                                    << QByteArray();
+    QTest::newRow("reject a limit") << QByteArray("GET") << QByteArray("/control/rejectlimit?text=No%20limits")
+                                    << int(R::RejectLimit) << 200 << QByteArray("No limits");
     QTest::newRow("margin call") << QByteArray("GET") << QByteArray("/control/margincall?account=DEMO-1001")
                                  << int(R::MarginCall) << 200 << QByteArray("DEMO-1001");
     QTest::newRow("silent") << QByteArray("GET") << QByteArray("/control/silent?ms=60000") << int(R::Silent) << 200
@@ -646,7 +650,7 @@ void TestDemoBroker::controlRequestsAreRead()
     QCOMPARE(int(request.kind), kind);
     QCOMPARE(request.status, status);
     QCOMPARE(request.error.isEmpty(), status == 200);
-    if (kind == DemoControlRequest::Refuse)
+    if (kind == DemoControlRequest::Refuse || kind == DemoControlRequest::RejectLimit)
         QCOMPARE(request.text, argument);
     if (kind == DemoControlRequest::MarginCall)
         QCOMPARE(request.account, argument);
@@ -733,6 +737,64 @@ void TestDemoBroker::controlRejectsTheNextStop()
     // Only the next one: the stop asked for again is placed.
     f.send({{1, "CreateOrder"}, {22, "S"}, {2, "DEMO-1001"}, {3, "1"}, {4, trade.id()}, {5, "S"}, {6, 10000}, {7, stop}});
     QTRY_COMPARE(f.rows(OrdersTable).size(), 1);
+}
+
+// The next limit is rejected as the next stop is: a limit order of a trade fails with the text;
+// a limit sent with a market order is left off the trade it opens (its stop goes on), and a
+// message says so.
+void TestDemoBroker::controlRejectsTheNextLimit()
+{
+    MessageLog log;
+    DemoFixture f;
+    QVERIFY(f.login());
+    f.send({{1, "CreateOrder"}, {22, "OM"}, {2, "DEMO-1001"}, {3, "1"}, {5, "B"}, {6, 10000}});
+    QTRY_COMPARE(f.rows(TradesTable).size(), 1);
+    const RowData trade = f.rows(TradesTable).first();
+    const double limit = trade.number(IO2GTradeRow::OpenRate) + 0.0100;
+
+    QCOMPARE(f.control("/control/rejectlimit?text=Limit%20too%20far"), 200);
+    f.send({{1, "CreateOrder"}, {22, "L"}, {2, "DEMO-1001"}, {3, "1"}, {4, trade.id()}, {5, "S"}, {6, 10000},
+            {7, limit}});
+    QTRY_VERIFY(log.text().contains(QStringLiteral("Demo broker: refused CreateOrder: Limit too far")));
+    QVERIFY(f.rows(OrdersTable).isEmpty());
+
+    QCOMPARE(f.control("/control/rejectlimit?text=No%20limits%20today"), 200);
+    f.send({{1, "CreateOrder"}, {22, "OM"}, {2, "DEMO-1001"}, {3, "1"}, {5, "B"}, {6, 1000}, {15, -50.0}, {16, 200.0}});
+    QTRY_COMPARE(f.rows(TradesTable).size(), 2);
+    QTRY_COMPARE(f.rows(OrdersTable).size(), 1);
+    QCOMPARE(f.rows(OrdersTable).first().text(IO2GOrderRow::Type), QByteArray("S"));
+    QTRY_VERIFY(std::any_of(f.rows(MessagesTable).cbegin(), f.rows(MessagesTable).cend(), [](const RowData &row) {
+        return row.text(IO2GMessageRow::Text) == "Limit rejected: No limits today";
+    }));
+    QVERIFY(log.text().contains(
+        QRegularExpression(QStringLiteral("Demo broker: rejected the limit of trade \\d+: No limits today"))));
+}
+
+// An entry order keeps its stop while it waits; when it fills, the broker checks the stop again:
+// rejected then, the trade opens with its limit only, and a message says why.
+void TestDemoBroker::entryOrderStopRejectedWhenItFills()
+{
+    MessageLog log;
+    DemoFixture f;
+    QVERIFY(f.login());
+    QVERIFY(f.goToPeak("1", 60, true));
+    const qint64 now = f.broker->now();
+    const double rate = std::round((f.broker->askAt("1", now) - 0.0020) * 1e5) / 1e5;
+    f.send({{1, "CreateOrder"}, {22, "LE"}, {2, "DEMO-1002"}, {3, "1"}, {5, "B"}, {6, 1000}, {7, rate},
+            {8, rate - 0.0100}, {9, rate + 0.0200}});
+    QTRY_COMPARE(f.rows(OrdersTable).size(), 1);
+    QVERIFY(f.rows(OrdersTable).first().number(IO2GOrderRow::Stop) > 0);
+    QCOMPARE(f.control("/control/rejectstop?text=Stop%20too%20close%20to%20market"), 200);
+
+    QVERIFY(f.advanceUntil(now + 60 * 24 * kHourMs, [&] { return !f.rows(TradesTable).isEmpty(); }));
+    const RowData trade = f.rows(TradesTable).first();
+    QCOMPARE(trade.number(IO2GTradeRow::Stop), 0.0);
+    QVERIFY(trade.number(IO2GTradeRow::Limit) > 0);
+    QVERIFY(std::any_of(f.rows(MessagesTable).cbegin(), f.rows(MessagesTable).cend(), [](const RowData &row) {
+        return row.text(IO2GMessageRow::Text) == "Stop rejected: Stop too close to market";
+    }));
+    QVERIFY(log.text().contains(QStringLiteral("Demo broker: rejected the stop of trade %1: Stop too close to market")
+                                    .arg(QString::fromLatin1(trade.id()))));
 }
 
 // A margin call closes the account's positions at market (the other account keeps its own),

@@ -84,6 +84,8 @@ private slots:
     void parameters_data();
     void parameters();
     void completedAndFailedAnswers();
+    void refusalLogNamesTheOrder_data();
+    void refusalLogNamesTheOrder();
     void nothingIsSentWhenRefused();
     void nonFiniteRatesAreRefused_data();
     void nonFiniteRatesAreRefused();
@@ -171,7 +173,52 @@ void TestOrderRequests::completedAndFailedAnswers()
     QCOMPARE(orderFailed.at(0), expected);
     QCOMPARE(rig.records->records.size(), 1);
     QCOMPARE(rig.records->records.at(0).first, kestal::LogLevel::Error);
-    QCOMPARE(rig.records->records.at(0).second, QStringLiteral("Not enough margin"));
+    // The log says what was refused, with the broker's text.
+    QCOMPARE(rig.records->records.at(0).second,
+             QStringLiteral("Deletion of order O1 refused by the broker: Not enough margin"));
+}
+
+void TestOrderRequests::refusalLogNamesTheOrder_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QString>("logged");
+    const auto row = [](const char *name, Operation operation, const char *logged) {
+        QTest::newRow(name) << operation << QString::fromLatin1(logged) + QStringLiteral(" refused by the broker: No");
+    };
+    row("market", [](OrderRequestManager *m) { return m->createTrueMarketOrder("1", "A1", 1000, Buy, -50, 200); },
+        "Market order Buy 1000 EUR/USD");
+    row("range", [](OrderRequestManager *m) { return m->createRangeOrder("1", "A1", 2000, 1.1, 1.2, Sell, 0.0, 0.0); },
+        "Range order Sell 2000 EUR/USD at 1.1 to 1.2");
+    row("entry", [](OrderRequestManager *m) { return m->createEntryLimitStopOrder("1", "A1", 1000, 1.05, Buy, "LE"); },
+        "Limit entry order Buy 1000 EUR/USD at 1.05");
+    row("stop", [](OrderRequestManager *m) { return m->createStopLimitOrder("1", "A1", "T1", 1000, 1.09, Sell, "S"); },
+        "Stop of trade T1 on EUR/USD at 1.09");
+    row("close", [](OrderRequestManager *m) { return m->createTrueMarketCloseOrder("1", "A1", "T1", 1000, Sell); },
+        "Close of trade T1, Sell 1000 EUR/USD");
+    row("edit of a known order", [](OrderRequestManager *m) { return m->editOrder("E1", "A1", 1000, 1.04); },
+        "Change of order E1 (EUR/USD)");
+    row("offer not in the table",
+        [](OrderRequestManager *m) { return m->createTrueMarketOrder("9", "A1", 1000, Sell); },
+        "Market order Sell 1000 offer 9");
+}
+
+// The log of a refusal says what was refused: the kind of order, its side, amount and
+// instrument, the trade or order it acts on.
+void TestOrderRequests::refusalLogNamesTheOrder()
+{
+    QFETCH(Operation, operation);
+    QFETCH(QString, logged);
+    Rig rig(true, {RowData(OffersTable, {{IO2GOfferRow::OfferID, QByteArray("1")},
+                                         {IO2GOfferRow::Instrument, QByteArray("EUR/USD")},
+                                         {IO2GOfferRow::PointSize, 0.0001}}),
+                   RowData(OrdersTable, {{IO2GOrderRow::OrderID, QByteArray("E1")},
+                                         {IO2GOrderRow::OfferID, QByteArray("1")},
+                                         {IO2GOrderRow::Type, QByteArray("LE")}})});
+    rig.backend->setReply(ScriptedBackend::Reply::Fail, "No");
+    QSignalSpy failed(rig.facade.get(), &QForexConnect::orderFailed);
+    QVERIFY(!operation(rig.orders()).isEmpty());
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(rig.records->messages(), QStringList{logged});
 }
 
 void TestOrderRequests::nothingIsSentWhenRefused()

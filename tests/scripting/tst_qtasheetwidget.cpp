@@ -20,6 +20,8 @@
 #include "app/facade/appservices.h"
 #include "broker/session/offertableproxymodel.h"
 #include "enginedeadline.h"
+#include "broker/session/orderrequestmanager.h"
+#include "broker/stoplimitrejections.h"
 #include "scriptedbroker.h"
 #include "scripting/celleditorwidget.h"
 #include "scripting/qjsedit.h"
@@ -30,6 +32,7 @@
 #include "scripting/spreadsheet.h"
 #include "support/testfiles.h"
 #include "support/testtime.h"
+#include "widgets/noticelabel.h"
 
 class tst_qtasheetwidget : public QObject
 {
@@ -55,6 +58,7 @@ private slots:
     void timeLimitOfTheHandedOptions();
     void formulaHandlersAreHeldToTheLimit_data();
     void formulaHandlersAreHeldToTheLimit();
+    void brokerAnswersAreSaidUnderTheGrid();
 
 private:
     QString shown(int row, int column) const;
@@ -424,6 +428,37 @@ void tst_qtasheetwidget::formulaHandlersAreHeldToTheLimit()
     QCOMPARE(global(QStringLiteral("calls")).toInt(), stopped.isEmpty() ? prices.count() : 1);
     m_window->sheet()->setFormulaAt(1, 0, QStringLiteral("=6 * 7"));
     QCOMPARE(shown(1, 0), QStringLiteral("42"));
+}
+
+// The broker's later answers to the orders of the sheet's script (a stop rejected after it took
+// the order, a refusal) are said under the grid, the newest first, until clicked.
+void tst_qtasheetwidget::brokerAnswersAreSaidUnderTheGrid()
+{
+    ScriptedBroker broker;
+    m_window->installGlobals(broker.facade.get());
+    broker.login();
+    QSignalSpy sent(broker.facade->orderRequestManager(), &OrderRequestManager::requestSent);
+    const QString order = QStringLiteral("Order.createTrueMarketOrderPegged('EUR/USD', 'A1', 1000, 'B', -50, 200);");
+    m_window->sheetEditor()->setText(order);
+    QCOMPARE(broker.commands(1).size(), 1);
+    QCOMPARE(sent.size(), 1);
+    stoplimitrejections::Order placed;
+    placed.requestId = sent.first().first().toByteArray();
+    placed.offerId = "23";
+    broker.backend->pushUpdates(
+        stoplimitrejections::tradeOpenedWithout(placed, "50", "Stop rejected: Stop too close to market"));
+    const QString rejected = QStringLiteral("The broker rejected the stop of trade 50 (EUR/USD): Stop too close to "
+                                            "market. The position has no stop.");
+    NoticeLabel *notices = m_window->orderNotices();
+    QTRY_COMPARE(notices->text(), rejected);
+    QVERIFY(!notices->isHidden());
+
+    broker.backend->setReply(o2gstandin::ScriptedBackend::Reply::Fail, "Not enough margin");
+    m_window->sheetEditor()->setText(order);
+    QCOMPARE(broker.commands(2).size(), 2);
+    QTRY_COMPARE(notices->text(), QStringLiteral("Order refused by the broker: Not enough margin\n") + rejected);
+    QTest::mouseClick(notices, Qt::LeftButton);
+    QVERIFY(notices->isHidden());
 }
 
 QTEST_MAIN(tst_qtasheetwidget)

@@ -16,7 +16,9 @@
 
 #include "app/facade/appservices.h"
 #include "broker/session/offertableproxymodel.h"
+#include "broker/session/orderrequestmanager.h"
 #include "broker/session/qforexconnect.h"
+#include "broker/stoplimitrejections.h"
 #include "core/log.h"
 #include "enginedeadline.h"
 #include "scriptedbroker.h"
@@ -41,6 +43,8 @@ private slots:
     void runShowsTheResult();
     void syntaxErrorRunsNothing();
     void refusedOrderShowsItsReason();
+    void brokerAnswersReachTheConsole_data();
+    void brokerAnswersReachTheConsole();
     void globalsLastFromRunToRun();
     void accountsOfTheSession();
     void examplesAreTheDocumentedScripts_data();
@@ -187,6 +191,47 @@ void tst_scriptengineconsole::refusedOrderShowsItsReason()
     QCOMPARE(run(QStringLiteral("Order.editOrder('O1', 'A1', 1000, NaN); return 'went on'")),
              QStringLiteral("Error: Order: invalid rate: nan is not a finite number"));
     QCOMPARE(broker.commands(0), QStringList());
+}
+
+void tst_scriptengineconsole::brokerAnswersReachTheConsole_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("order refused") << true << "Order refused by the broker: Not enough margin";
+    QTest::newRow("stop rejected") << false
+                                   << "The broker rejected the stop of trade 50 (EUR/USD): Stop too close to market. "
+                                      "The position has no stop.";
+}
+
+// What the broker answers after the run returned (a refusal, or the stop of an order it took
+// rejected) is added to the output of the console whose script sent the order, in red; another
+// console's output stays as it was.
+void tst_scriptengineconsole::brokerAnswersReachTheConsole()
+{
+    QFETCH(bool, refused);
+    QFETCH(QString, said);
+    ScriptedBroker broker;
+    m_console->setForexConnect(broker.facade.get());
+    ScriptEngineConsole other(m_services);
+    other.setForexConnect(broker.facade.get());
+    broker.login();
+    if (refused)
+        broker.backend->setReply(o2gstandin::ScriptedBackend::Reply::Fail, "Not enough margin");
+    QSignalSpy sent(broker.facade->orderRequestManager(), &OrderRequestManager::requestSent);
+    QCOMPARE(run(QStringLiteral("Order.createTrueMarketOrderPegged('EUR/USD', 'A1', 1000, 'B', -50, 200); "
+                                "return 'sent'")),
+             QStringLiteral("sent"));
+    QCOMPARE(broker.commands(1).size(), 1);
+    if (!refused) {
+        stoplimitrejections::Order order;
+        order.requestId = sent.first().first().toByteArray();
+        order.offerId = "23";
+        broker.backend->pushUpdates(
+            stoplimitrejections::tradeOpenedWithout(order, "50", "Stop rejected: Stop too close to market"));
+    }
+    QTRY_COMPARE(m_console->output()->toPlainText(), QStringLiteral("sent\n") + said);
+    QVERIFY(m_console->output()->toHtml().contains(QLatin1String("color:#ff3012")));
+    QVERIFY(other.output()->toPlainText().isEmpty());
 }
 
 void tst_scriptengineconsole::syntaxErrorRunsNothing()

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+#include "broker/session/orderrequestmanager.h"
+#include "broker/stoplimitrejections.h"
 #include "trading_gui/basketentrydialog.h"
 #include "trading_gui/basketmodel.h"
 #include "tradingbroker.h"
@@ -60,6 +62,7 @@ private slots:
     void ordersSent_data();
     void ordersSent();
     void wrongSidePegWaitsForYes();
+    void rejectedStopIsNamedWithItsPair();
     void anotherBasketDiscardsTheRows();
     void reloadKeepsTheAccountAndRefusalsAreNamed();
     void chosenBasketIsRemembered_data();
@@ -193,6 +196,40 @@ void tst_basketentrydialog::wrongSidePegWaitsForYes()
     answers.answer(true);
     buy->click();
     QCOMPARE(m_broker->commands(2), (QStringList{order(1, "S", 1000), order(4, "B", 5000, "17=M 15=d20 18=O 16=d40")}));
+}
+
+// The broker takes a pair's order but rejects its stop: the dialog names the pair and says it
+// until clicked, through the next send of the basket.
+void tst_basketentrydialog::rejectedStopIsNamedWithItsPair()
+{
+    m_broker->login();
+    BasketEntryDialog dialog(m_broker->services, m_broker->facade.get(), nullptr);
+    QTRY_COMPARE(dialog.findChild<QComboBox *>(QStringLiteral("accounts"))->currentText(), QStringLiteral("A1"));
+    basketCase(&dialog)->setCurrentText(QStringLiteral("USD Basket"));
+    QAbstractItemModel *model = rows(&dialog);
+    QVERIFY(model->setData(model->index(0, 2), 1));
+    QVERIFY(model->setData(model->index(3, 2), 5));
+    QVERIFY(model->setData(model->index(3, 3), 20));
+    QSignalSpy sent(m_broker->facade->orderRequestManager(), &OrderRequestManager::requestSent);
+    auto *buy = dialog.findChild<QPushButton *>(QStringLiteral("buy"));
+    buy->click();
+    QCOMPARE(m_broker->commands(2), (QStringList{order(1, "S", 1000), order(4, "B", 5000, "17=M 15=d-20")}));
+    QCOMPARE(sent.size(), 2);
+    stoplimitrejections::Order pair;
+    pair.requestId = sent.at(1).first().toByteArray();
+    pair.offerId = "4";
+    pair.amount = 5000;
+    m_broker->backend->pushUpdates(
+        stoplimitrejections::tradeOpenedWithout(pair, "50", "Stop rejected: Stop too close to market"));
+    const QString said = QStringLiteral("USD/JPY: The broker rejected the stop of trade 50 (USD/JPY): Stop too close "
+                                        "to market. The position has no stop.");
+    auto *label = dialog.findChild<QLabel *>(QStringLiteral("notOffered"));
+    QTRY_COMPARE(label->text(), said);
+    buy->click();
+    QCOMPARE(m_broker->commands(4).size(), 4);
+    QCOMPARE(label->text(), said);
+    QTest::mouseClick(label, Qt::LeftButton);
+    QVERIFY(label->isHidden());
 }
 
 void tst_basketentrydialog::anotherBasketDiscardsTheRows()

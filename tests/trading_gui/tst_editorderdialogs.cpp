@@ -511,7 +511,8 @@ void TestEditOrderDialogs::failureShowsBrokerTextAndAllowsAnotherTry()
     Form form(dialog.get(), QStringLiteral("stop"));
     form.pipsMode(-20);
     form.ok();
-    QTRY_COMPARE(form.error->text(), QStringLiteral("Stop is too close to the market"));
+    // In the words of every order window; the factory's own refusal below is no broker's.
+    QTRY_COMPARE(form.error->text(), QStringLiteral("Order refused by the broker: Stop is too close to the market"));
     QVERIFY(!form.error->isHidden());
     QVERIFY(form.inputsEnabled());
     QVERIFY(child<QProgressBar>(dialog.get(), "progressBar")->isHidden());
@@ -661,7 +662,7 @@ void TestEditOrderDialogs::entryOrderFailureAndForeignReplies()
     m_rig->backend->setReply(ScriptedBackend::Reply::Fail, "Rate is too far from the market");
     EntryForm form(m_factory->createEditEntryOrderDialog(QStringLiteral("A1"), QStringLiteral("E3"), 0.0, &m_window));
     form.ok();
-    QTRY_COMPARE(form.error->text(), QStringLiteral("Rate is too far from the market"));
+    QTRY_COMPARE(form.error->text(), QStringLiteral("Order refused by the broker: Rate is too far from the market"));
     QVERIFY(!form.error->isHidden());
     QVERIFY(form.inputsEnabled());
     QCOMPARE(newCommands(1).size(), 1);
@@ -676,7 +677,7 @@ void TestEditOrderDialogs::entryOrderFailureAndForeignReplies()
     QVERIFY(QMetaObject::invokeMethod(form.dialog.get(), "onRequestCompleted", Q_ARG(QByteArray, "foreign"),
                                       Q_ARG(O2G2Ptr<IO2GResponse>, O2G2Ptr<IO2GResponse>())));
     QVERIFY(!form.inputsEnabled());
-    QCOMPARE(form.error->text(), QStringLiteral("Rate is too far from the market"));
+    QCOMPARE(form.error->text(), QStringLiteral("Order refused by the broker: Rate is too far from the market"));
     QVERIFY(!child<QProgressBar>(form.dialog.get(), "progressBar")->isHidden());
     m_rig->backend->setReply(ScriptedBackend::Reply::Complete);
 }

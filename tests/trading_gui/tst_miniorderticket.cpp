@@ -20,6 +20,8 @@
 #include "core/inisave.h"
 #include "marketdata/marketdatametatypes.h"
 #include "marketdata/tradingrecords.h"
+#include "broker/session/orderrequestmanager.h"
+#include "broker/stoplimitrejections.h"
 #include "brokerdialogrig.h"
 #include "ticketrig.h"
 #include "trading_gui/miniorderticket.h"
@@ -66,6 +68,8 @@ private slots:
     void sendsNothing();
     void amountRefusalClearsWhenCorrected();
     void refusalsMoveNothing();
+    void rejectedStopIsKeptUntilRead_data();
+    void rejectedStopIsKeptUntilRead();
     void reloadKeepsTheTicket();
     void closedOfferDisablesTheButtons();
     void dropsAndLinks();
@@ -245,6 +249,55 @@ void tst_miniorderticket::refusalsMoveNothing()
     QTest::mouseClick(error, Qt::LeftButton);
     QVERIFY(error->isHidden());
     nothingMoved();
+}
+
+void tst_miniorderticket::rejectedStopIsKeptUntilRead_data()
+{
+    QTest::addColumn<int>("range");
+    QTest::addColumn<QByteArray>("rejected");
+    QTest::addColumn<QString>("said");
+    const QString stop = QStringLiteral("The broker rejected the stop of trade 50 (EUR/USD): Stop too close to market. "
+                                        "The position has no stop.");
+    QTest::newRow("market order, its stop") << 0 << QByteArray("Stop rejected: Stop too close to market") << stop;
+    QTest::newRow("range order, its stop") << 4 << QByteArray("Stop rejected: Stop too close to market") << stop;
+    QTest::newRow("market order, its limit")
+        << 0 << QByteArray("Limit rejected: Limit too far")
+        << "The broker rejected the limit of trade 50 (EUR/USD): Limit too far. The position has no limit.";
+}
+
+// The broker takes the order and opens the trade, but not with the stop (or limit) it was sent
+// with: the ticket says so over its risk line, and keeps saying it through the trader's next
+// changes and orders until the trader clicks it.
+void tst_miniorderticket::rejectedStopIsKeptUntilRead()
+{
+    QFETCH(int, range);
+    QFETCH(QByteArray, rejected);
+    QFETCH(QString, said);
+    TicketRig rig;
+    MiniOrderTicket ticket(nullptr, rig.facade.get());
+    child<QSpinBox>(&ticket, "rangePips")->setValue(range);
+    QSignalSpy sent(rig.facade->orderRequestManager(), &OrderRequestManager::requestSent);
+    child<QPushButton>(&ticket, "buyAtMarketPushButton")->click();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(rig.commands(1).size(), 1);
+    stoplimitrejections::Order order;
+    order.requestId = sent.first().first().toByteArray();
+    rig.backend->pushUpdates(stoplimitrejections::tradeOpenedWithout(order, "50", rejected));
+
+    QLabel *error = child<QLabel>(&ticket, "errorLabel");
+    QTRY_VERIFY(!error->isHidden());
+    QCOMPARE(error->text(), said);
+    QCOMPARE(error->toolTip(), said);
+    QCOMPARE(error->geometry(), child<QLabel>(&ticket, "riskLabel")->geometry());
+    QCOMPARE(rig.logLines().filter(said).size(), 1);
+    // Not read yet: another amount and another order leave it.
+    child<QSpinBox>(&ticket, "amount")->setValue(2);
+    child<QPushButton>(&ticket, "buyAtMarketPushButton")->click();
+    QCOMPARE(rig.commands(2).size(), 2);
+    QTest::qWait(50);
+    QCOMPARE(error->text(), said);
+    QTest::mouseClick(error, Qt::LeftButton);
+    QVERIFY(error->isHidden());
 }
 
 // A reconnection or a new login reloads the tables: the account chosen, the amount and the

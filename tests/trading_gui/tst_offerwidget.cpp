@@ -2,8 +2,11 @@
 // line, the chart requests for the selected rows and the symbol removal of its context menu.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QDoubleSpinBox>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMenu>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -20,6 +23,8 @@
 #include <memory>
 
 #include "app/facade/appservices.h"
+#include "broker/session/orderrequestmanager.h"
+#include "broker/stoplimitrejections.h"
 #include "marketdata/bestbidoffertablemodel.h"
 #include "marketdata/marketdatametatypes.h"
 #include "marketdata/pricehistorymediator.h"
@@ -124,6 +129,7 @@ private slots:
     void pagesByCapability();
     void entryOrderFromTheMenu();
     void hiddenPanelHidesAfterTheOrder();
+    void hiddenPanelComesBackForARejectedStop();
 
 private:
     // A broker-build panel on the facade over the same quote board, not shown.
@@ -484,6 +490,44 @@ void tst_offerwidget::hiddenPanelHidesAfterTheOrder()
     QVERIFY(panel->isVisible());
     QCOMPARE(panel->orderTicket()->symbol(), QStringLiteral("EUR/USD"));
     panel->orderTicket()->reject();
+    QVERIFY(!panel->isVisible());
+}
+
+// An entry order sent from the panel's ticket hides the panel again; when it fills and the
+// broker rejects its stop, the panel comes back on the ticket that says so.
+void tst_offerwidget::hiddenPanelComesBackForARejectedStop()
+{
+    const AppServices session = servicesWith(sessiontest::brokerCapabilities());
+    TicketRig rig;
+    std::unique_ptr<OfferWidget> panel = brokerPanel(rig.facade.get(), session);
+    cxdata::trading::OrderTicketPrefill prefill;
+    prefill.symbol = QStringLiteral("EUR/USD");
+    prefill.rate = 1.1000;
+    prefill.orderType = cxdata::trading::LimitEntryOrder;
+    prefill.buySell = cxdata::trading::Buy;
+    panel->slotNewEntryStopLimitOrder(prefill);
+    OrderTicketWidget *ticket = panel->orderTicket();
+    ticket->findChild<QCheckBox *>(QStringLiteral("useStopLoss"))->setChecked(true);
+    ticket->findChild<QDoubleSpinBox *>(QStringLiteral("stopRate"))->setValue(1.09);
+    QSignalSpy sent(rig.facade->orderRequestManager(), &OrderRequestManager::requestSent);
+    ticket->findChild<QPushButton *>(QStringLiteral("longBtn"))->click();
+    QCOMPARE(rig.commands(1).size(), 1);
+    QVERIFY(!panel->isVisible());
+    // The trader looks at the quotes meanwhile.
+    auto *pages = panel->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
+    pages->setCurrentIndex(0);
+
+    stoplimitrejections::Order order;
+    order.requestId = sent.first().first().toByteArray();
+    rig.backend->pushUpdates(stoplimitrejections::entryPlaced(order, "51", 1.09));
+    rig.backend->pushUpdates(
+        stoplimitrejections::entryFilledWithout(order, "51", "52", "Stop rejected: Stop too close to market"));
+    QTRY_VERIFY(panel->isVisible());
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("orderTicketPage"));
+    QVERIFY(ticket->findChild<QLabel *>(QStringLiteral("errorLabel"))->text().startsWith(
+        QStringLiteral("The broker rejected the stop of trade 52 (EUR/USD), opened by order 51")));
+    // Escape hides it again, as after an order.
+    ticket->reject();
     QVERIFY(!panel->isVisible());
 }
 

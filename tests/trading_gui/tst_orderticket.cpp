@@ -16,6 +16,8 @@
 #include <ctime>
 
 #include "broker/session/orderrequestmanager.h"
+#include "broker/session/ordertableproxymodel.h"
+#include "broker/stoplimitrejections.h"
 #include "marketdata/marketdatametatypes.h"
 #include "marketdata/tradingrecords.h"
 #include "brokerdialogrig.h"
@@ -58,6 +60,8 @@ private slots:
     void reloadKeepsThePreparedOrder();
     void newSymbolAfterAReloadStartsOnItsBid();
     void brokerRefusalIsShownOnTheTicket();
+    void rejectedStopIsSaidOnTheTicket_data();
+    void rejectedStopIsSaidOnTheTicket();
     void correctedAmountClearsItsRefusal();
     void escapeClosesOrRejects();
 };
@@ -560,6 +564,69 @@ void tst_orderticket::brokerRefusalIsShownOnTheTicket()
     QVERIFY(error->isHidden());
     QCOMPARE(rig.commands(3).size(), 3);
     QTest::qWait(50);
+    QVERIFY(error->isHidden());
+}
+
+void tst_orderticket::rejectedStopIsSaidOnTheTicket_data()
+{
+    QTest::addColumn<int>("orderType");
+    // 0: the trade opens without the stop; 1: the entry order waits without it; 2: the entry
+    // order waits with it and fills into a trade without it.
+    QTest::addColumn<int>("broker");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("at market") << 1 << 0
+                               << "The broker rejected the stop of trade 50 (EUR/USD): Stop too close to market. The "
+                                  "position has no stop.";
+    QTest::newRow("limit entry, when placed")
+        << 2 << 1
+        << "The broker rejected the stop of order 51 (EUR/USD): Stop too close to market. The order has no stop.";
+    QTest::newRow("limit entry, when it fills")
+        << 2 << 2
+        << "The broker rejected the stop of trade 52 (EUR/USD), opened by order 51: Stop too close to market. The "
+           "position has no stop.";
+}
+
+// The broker takes the ticket's order but rejects its stop, at once or when the entry order
+// fills: the ticket says so until the trader clicks it, and asks its host to be seen.
+void tst_orderticket::rejectedStopIsSaidOnTheTicket()
+{
+    QFETCH(int, orderType);
+    QFETCH(int, broker);
+    QFETCH(QString, said);
+    TicketRig rig;
+    OrderTicketWidget ticket(nullptr, rig.facade.get());
+    ticket.setOrderType(cxdata::trading::OrderType(orderType));
+    child<QCheckBox>(&ticket, "useStopLoss")->setChecked(true);
+    child<QDoubleSpinBox>(&ticket, "stopRate")->setValue(1.1);
+    QSignalSpy sent(rig.facade->orderRequestManager(), &OrderRequestManager::requestSent);
+    QSignalSpy notices(&ticket, &OrderTicketWidget::noticeAdded);
+    child<QPushButton>(&ticket, "longBtn")->click();
+    QCOMPARE(sent.size(), 1);
+    QVERIFY(rig.commands(1).first().contains(QLatin1String("8=d1.1")));
+    stoplimitrejections::Order order;
+    order.requestId = sent.first().first().toByteArray();
+    const QByteArray why("Stop rejected: Stop too close to market");
+    if (broker == 0) {
+        rig.backend->pushUpdates(stoplimitrejections::tradeOpenedWithout(order, "50", why));
+    } else if (broker == 1) {
+        rig.backend->pushUpdates(stoplimitrejections::entryPlacedWithout(order, "51", why));
+    } else {
+        rig.backend->pushUpdates(stoplimitrejections::entryPlaced(order, "51", 1.1));
+        QTRY_COMPARE(rig.facade->orderModel()->rowCount(), 1);
+        QTest::qWait(50);
+        QCOMPARE(notices.size(), 0);
+        rig.backend->pushUpdates(stoplimitrejections::entryFilledWithout(order, "51", "52", why));
+    }
+    QLabel *error = child<QLabel>(&ticket, "errorLabel");
+    QTRY_VERIFY(!error->isHidden());
+    QCOMPARE(error->text(), said);
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(rig.logLines().filter(said).size(), 1);
+    // The next order leaves it; a click reads it.
+    child<QPushButton>(&ticket, "longBtn")->click();
+    QCOMPARE(rig.commands(2).size(), 2);
+    QCOMPARE(error->text(), said);
+    QTest::mouseClick(error, Qt::LeftButton);
     QVERIFY(error->isHidden());
 }
 

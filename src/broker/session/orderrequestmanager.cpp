@@ -125,6 +125,52 @@ QByteArray editedEntryOffer(IO2GSession *session, const QByteArray &orderId)
     return order && opensPosition(QByteArray(order->getType())) ? QByteArray(order->getOfferID()) : QByteArray();
 }
 
+// A row of one of the session's tables, or null.
+template <class Row>
+O2G2Ptr<Row> tableRow(IO2GSession *session, O2GTableType table, const QByteArray &id)
+{
+    const O2G2Ptr<IO2GTableManager> manager(session && !id.isEmpty() ? session->getTableManager() : nullptr);
+    const O2G2Ptr<IO2GTable> rows(manager ? manager->getTable(table) : nullptr);
+    return O2G2Ptr<Row>(rows ? static_cast<Row *>(rows->findRow(id.constData())) : nullptr);
+}
+
+// The instrument of an offer ("EUR/USD"), or "offer 7" when the offers table lacks it.
+QString instrumentOf(IO2GSession *session, const QByteArray &offerId)
+{
+    const O2G2Ptr<IO2GOfferRow> offer = tableRow<IO2GOfferRow>(session, OffersTable, offerId);
+    const QByteArray instrument = offer ? QByteArray(offer->getInstrument()) : QByteArray();
+    return instrument.isEmpty() ? QStringLiteral("offer %1").arg(QString::fromLatin1(offerId))
+                                : QString::fromUtf8(instrument);
+}
+
+QString rateText(const Parameters &parameters, int id)
+{
+    const Parameter *rate = find(parameters, id);
+    return rate ? QString::number(rate->number, 'g', 10) : QString();
+}
+
+QString sideText(const Parameters &parameters)
+{
+    return textOf(parameters, requestparam::BuySell) == "B" ? QStringLiteral("Buy") : QStringLiteral("Sell");
+}
+
+QString amountText(const Parameters &parameters)
+{
+    const Parameter *amount = find(parameters, requestparam::Amount);
+    return amount ? QString::number(amount->integer) : QString();
+}
+
+// "Buy 1000 EUR/USD": what an order opens or closes.
+QString dealText(IO2GSession *session, const Parameters &parameters)
+{
+    QStringList words{sideText(parameters)};
+    const QString amount = amountText(parameters);
+    if (!amount.isEmpty())
+        words << amount;
+    words << instrumentOf(session, textOf(parameters, requestparam::OfferId));
+    return words.join(QLatin1Char(' '));
+}
+
 QString amountRefusal(IO2GSession *session, const Parameters &parameters)
 {
     const Parameter *amount = find(parameters, requestparam::Amount);
@@ -316,9 +362,53 @@ QByteArray OrderRequestManager::send(const Parameters &parameters, int buySell)
         emit requestError(QString::fromLatin1(factory->getLastError()));
         return QByteArray();
     }
-    if (!sendRequest(request))
+    if (!sendRequest(request, {describe(m_session, parameters)}))
         return QByteArray();
-    return QByteArray(request->getRequestID());
+    const QByteArray requestId(request->getRequestID());
+    // A new order's own stop and limit: the broker may take the order and reject them.
+    if (textOf(parameters, requestparam::Command) == "CreateOrder"
+        && opensPosition(textOf(parameters, requestparam::OrderType))) {
+        const bool stop = find(parameters, requestparam::StopRate) || find(parameters, requestparam::StopPegOffset);
+        const bool limit = find(parameters, requestparam::LimitRate) || find(parameters, requestparam::LimitPegOffset);
+        if (stop || limit)
+            emit stopLimitRequested(requestId, stop, limit);
+    }
+    return requestId;
+}
+
+QString OrderRequestManager::describe(IO2GSession *session, const Parameters &parameters)
+{
+    const QByteArray command = textOf(parameters, requestparam::Command);
+    const QByteArray type = textOf(parameters, requestparam::OrderType);
+    const QString tradeId = QString::fromLatin1(textOf(parameters, requestparam::TradeId));
+    const QString orderId = QString::fromLatin1(textOf(parameters, requestparam::OrderId));
+    if (command == "EditOrder" || command == "DeleteOrder") {
+        const O2G2Ptr<IO2GOrderRow> order = tableRow<IO2GOrderRow>(session, OrdersTable, orderId.toLatin1());
+        const QString of = order ? QStringLiteral(" (%1)").arg(instrumentOf(session, QByteArray(order->getOfferID())))
+                                 : QString();
+        return command == "EditOrder" ? QStringLiteral("Change of order %1%2").arg(orderId, of)
+                                      : QStringLiteral("Deletion of order %1%2").arg(orderId, of);
+    }
+    const QString rate = rateText(parameters, requestparam::Rate);
+    if (type == "OM")
+        return QStringLiteral("Market order %1").arg(dealText(session, parameters));
+    if (type == "OR")
+        return QStringLiteral("Range order %1 at %2 to %3")
+            .arg(dealText(session, parameters), rateText(parameters, requestparam::RateMin),
+                 rateText(parameters, requestparam::RateMax));
+    if (type == "LE" || type == "SE")
+        return QStringLiteral("%1 entry order %2 at %3")
+            .arg(type == "LE" ? QStringLiteral("Limit") : QStringLiteral("Stop"), dealText(session, parameters), rate);
+    if (type == "CM" || type == "C" || type == "CR") {
+        if (tradeId.isEmpty())
+            return QStringLiteral("Close of the net position, %1").arg(dealText(session, parameters));
+        return QStringLiteral("Close of trade %1, %2").arg(tradeId, dealText(session, parameters));
+    }
+    if (type == "S" || type == "L")
+        return QStringLiteral("%1 of trade %2 on %3 at %4")
+            .arg(type == "S" ? QStringLiteral("Stop") : QStringLiteral("Limit"), tradeId,
+                 instrumentOf(session, textOf(parameters, requestparam::OfferId)), rate);
+    return QStringLiteral("Order %1 %2").arg(QString::fromLatin1(type), dealText(session, parameters));
 }
 
 QString OrderRequestManager::nonFiniteError(const Parameters &parameters)
@@ -357,26 +447,44 @@ bool OrderRequestManager::writeParameters(IO2GValueMap *map, const Parameters &p
     return true;
 }
 
-corvexa::forexconnect::AbstractReply *OrderRequestManager::sendRequest(IO2GRequest *request)
+corvexa::forexconnect::AbstractReply *OrderRequestManager::sendRequest(IO2GRequest *request,
+                                                                      const QStringList &descriptions)
 {
     corvexa::forexconnect::AbstractReply *reply = sendAndConnectReply(
         m_client, request, this, &OrderRequestManager::onRequestCompleted, &OrderRequestManager::onRequestFailed);
     if (!reply || !request)
         return reply;
     // A batch is answered child by child, each under its own id.
+    QList<QByteArray> ids;
     const int children = request->getChildrenCount();
     for (int i = 0; i < children; ++i) {
         const O2G2Ptr<IO2GRequest> child(request->getChildRequest(i));
         if (child)
-            emit requestSent(QByteArray(child->getRequestID()));
+            ids << QByteArray(child->getRequestID());
+        else
+            ids << QByteArray();
     }
     if (children == 0)
-        emit requestSent(QByteArray(request->getRequestID()));
+        ids << QByteArray(request->getRequestID());
+    for (int i = 0; i < ids.size(); ++i) {
+        if (!ids.at(i).isEmpty() && !descriptions.value(i).isEmpty())
+            m_descriptions.insert(ids.at(i), descriptions.at(i));
+    }
+    // A request never answered (a session lost on the way) leaves nothing behind.
+    connect(reply, &QObject::destroyed, this, [this, ids] {
+        for (const QByteArray &id : ids)
+            m_descriptions.remove(id);
+    });
+    for (const QByteArray &id : qAsConst(ids)) {
+        if (!id.isEmpty())
+            emit requestSent(id);
+    }
     return reply;
 }
 
 void OrderRequestManager::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response)
 {
+    m_descriptions.remove(requestId);
     if (!response || response->getType() != ResponseCommand || !m_session)
         return;
     const O2G2Ptr<IO2GResponseReaderFactory> readers(m_session->getResponseReaderFactory());
@@ -392,7 +500,13 @@ void OrderRequestManager::onRequestFailed(QByteArray requestId, QByteArray error
 {
     const QString id = QString::fromLatin1(requestId);
     const QString text = QString::fromLatin1(error);
+    // The log says what was refused, not only the broker's words: "Market order Buy 1000
+    // EUR/USD refused by the broker: Not enough margin".
+    QString description = m_descriptions.take(requestId);
+    if (description.isEmpty())
+        description = QStringLiteral("Order request %1").arg(id);
     emit requestFailed(id, text);
     if (m_log && m_log->handler())
-        m_log->log(kestal::LogLevel::Error, kestal::RequestStatus::Failed, id, text);
+        m_log->log(kestal::LogLevel::Error, kestal::RequestStatus::Failed, id,
+                   QStringLiteral("%1 refused by the broker: %2").arg(description, text));
 }

@@ -7,8 +7,10 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QSharedPointer>
+#include <QStringList>
 #include <QVector>
 
 #include "broker/session/responsemanager.h"
@@ -64,14 +66,23 @@ public:
     static QString refusal(IO2GSession *session, const Parameters &parameters);
 
     // Sends a request through the session client and connects its answers to this manager
-    // (the trade manager's batches use it too). Returns the reply, or null.
-    corvexa::forexconnect::AbstractReply *sendRequest(IO2GRequest *request);
+    // (the trade manager's batches use it too). Returns the reply, or null. descriptions name
+    // what the request (or each child of a batch, in order) asks for, for the log of a refusal
+    // ("Market order Buy 1000 EUR/USD"); missing ones are said by the request id alone.
+    corvexa::forexconnect::AbstractReply *sendRequest(IO2GRequest *request, const QStringList &descriptions = {});
+
+    // What a request of these parameters asks for, in the words of the log: the kind of order,
+    // the side, amount and instrument, the trade or order it acts on, its rate.
+    static QString describe(IO2GSession *session, const Parameters &parameters);
 
 signals:
     // A request left for the broker, with the id its answer will carry (for a batch, each
     // child's, as the broker answers them); emitted within the call that sent it, so that a
     // window can tell its own requests from those of others.
     void requestSent(QByteArray requestId);
+    // A new order left with a stop, a limit or both attached: the broker may still reject them
+    // after it has taken the order (stoplimitwatcher.h). Emitted within the call that sent it.
+    void stopLimitRequested(QByteArray requestId, bool stop, bool limit);
     void requestCompleted(QString requestId, QString orderId);
     void requestFailed(QString requestId, QString error);
     void requestError(QString error);
@@ -123,4 +134,6 @@ private:
     SessionClient *m_client;
     O2G2Ptr<IO2GSession> m_session;
     QSharedPointer<kestal::Log> m_log;
+    // What each request waiting for its answer asks for, for the log of a refusal.
+    QHash<QByteArray, QString> m_descriptions;
 };

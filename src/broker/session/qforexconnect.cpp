@@ -73,6 +73,14 @@ QForexConnect::QForexConnect(QSharedPointer<kestal::Log> log, const QString &set
     ForexConnectTableModel *tables = m_client->tableModel();
     auto *marginCalls = new MarginCallWatcher(tables->accountTableModel(), tables->closedTradeTableModel(), this);
     connect(marginCalls, &MarginCallWatcher::marginCalled, this, &QForexConnect::marginCalled);
+    m_stopLimitWatcher = new StopLimitWatcher(tables->orderTableModel(), tables->tradeTableModel(),
+                                              tables->messageTableModel(), m_log, this);
+    connect(m_orderRequestManager, &OrderRequestManager::stopLimitRequested, m_stopLimitWatcher,
+            &StopLimitWatcher::watch);
+    connect(m_orderRequestManager, &OrderRequestManager::requestFailed, m_stopLimitWatcher,
+            [this](const QString &requestId) { m_stopLimitWatcher->forget(requestId.toLatin1()); });
+    connect(m_stopLimitWatcher, &StopLimitWatcher::rejected, this, &QForexConnect::stopLimitRejected);
+    connect(m_stopLimitWatcher, &StopLimitWatcher::watchEnded, this, &QForexConnect::stopLimitWatchEnded);
 }
 
 QForexConnect::~QForexConnect() = default;

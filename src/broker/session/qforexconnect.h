@@ -16,6 +16,7 @@
 
 #include "broker/session/ibrokerfacade.h"
 #include "broker/session/margincallwatcher.h"
+#include "broker/session/stoplimitwatcher.h"
 #include "broker/session/sessionlisteners.h"
 #include "marketdata/iaccountreports.h"
 #include "marketdata/itradingsession.h"
@@ -71,6 +72,8 @@ public:
     OrderRequestManager *orderRequestManager() const override { return m_orderRequestManager; }
     ITradingSession *tradingSession() override { return this; }
     TradeManager *tradeManager() const { return m_tradeManager; }
+    // Follows the new orders that asked for a stop or limit (stoplimitwatcher.h).
+    StopLimitWatcher *stopLimitWatcher() const { return m_stopLimitWatcher; }
     // The broker's offers, one row per offer with the instrument in column 1.
     QAbstractItemModel *offerModel() const override;
     // The closed trades for the chart overlay that draws them.
@@ -131,6 +134,10 @@ signals:
     void marketDataSnapshotError(QString error);
     // The broker called margin on an account and closed its positions (margincallwatcher.h).
     void marginCalled(MarginCall call);
+    // The broker took a new order but rejected its stop or limit (stoplimitwatcher.h); and the
+    // end of the watch of a request, after which nothing more is told of it.
+    void stopLimitRejected(StopLimitRejection rejection);
+    void stopLimitWatchEnded(QByteArray requestId);
 
 private:
     void logSessionState(cxdata::session::SessionState state);
@@ -140,6 +147,7 @@ private:
     SessionClient *m_client = nullptr;
     HistoricalOffer *m_historicalOffer = nullptr;
     OrderRequestManager *m_orderRequestManager = nullptr;
+    StopLimitWatcher *m_stopLimitWatcher = nullptr;
     AccountTableProxyModel *m_accountModel;
     ClosedTradeTableProxyModel *m_closedTradeModel;
     MessageTableProxyModel *m_messageModel;

@@ -152,8 +152,25 @@ void TradeManager::closeAll(const QByteArray *offerId, const QByteArray &side)
         return true;
     });
     const O2G2Ptr<IO2GRequest> request(createCloseNetPositionsRequest(&data));
-    if (request && m_facade)
-        m_facade->orderRequestManager()->sendRequest(request);
+    if (!request || !m_facade)
+        return;
+    // What each part closes, in the order the batch holds them, for the log of a refusal.
+    const O2G2Ptr<IO2GSession> session = m_facade->getSession();
+    QStringList descriptions;
+    for (auto account = data.cbegin(); account != data.cend(); ++account) {
+        for (auto offer = account->cbegin(); offer != account->cend(); ++offer) {
+            for (const QByteArray &tradeSide : offer.value()) {
+                using Parameter = OrderRequestManager::Parameter;
+                descriptions << OrderRequestManager::describe(
+                    session, {Parameter::textValue(requestparam::Command, "CreateOrder"),
+                              Parameter::textValue(requestparam::OrderType, "CM"),
+                              Parameter::textValue(requestparam::AccountId, account.key()),
+                              Parameter::textValue(requestparam::OfferId, offer.key()),
+                              Parameter::textValue(requestparam::BuySell, tradeSide == "B" ? "S" : "B")});
+            }
+        }
+    }
+    m_facade->orderRequestManager()->sendRequest(request, descriptions);
 }
 
 IO2GRequest *TradeManager::createCloseNetPositionsRequest(const CloseNetPositionsRequestData *data)

@@ -1,9 +1,10 @@
-#include "trading_gui/sentorders.h"
+#include "broker/session/sentorders.h"
 
 #include <QCoreApplication>
 
 #include "broker/session/orderrequestmanager.h"
 #include "broker/session/qforexconnect.h"
+#include "broker/session/stoplimitwatcher.h"
 
 SentOrders::SentOrders(QForexConnect *forexConnect, QObject *parent) : QObject(parent), m_forexConnect(forexConnect)
 {
@@ -12,6 +13,9 @@ SentOrders::SentOrders(QForexConnect *forexConnect, QObject *parent) : QObject(p
     connect(forexConnect, &QForexConnect::orderCompleted, this,
             [this](const QString &requestId, const QString &) { completed(requestId); });
     connect(forexConnect, &QForexConnect::orderFailed, this, &SentOrders::failed);
+    connect(forexConnect, &QForexConnect::stopLimitRejected, this, &SentOrders::rejectedPart);
+    connect(forexConnect, &QForexConnect::stopLimitWatchEnded, this,
+            [this](const QByteArray &requestId) { m_followed.remove(requestId); });
 }
 
 void SentOrders::add(const QByteArray &requestId, const QString &name)
@@ -43,9 +47,22 @@ QString SentOrders::refusalText(const QString &error)
     return QCoreApplication::translate("SentOrders", "Order refused by the broker: %1").arg(error);
 }
 
+QString SentOrders::named(const QString &name, const QString &text)
+{
+    return name.isEmpty() ? text : QStringLiteral("%1: %2").arg(name, text);
+}
+
 void SentOrders::completed(const QString &requestId)
 {
-    m_waiting.remove(requestId.toLatin1());
+    const QByteArray id = requestId.toLatin1();
+    const auto found = m_waiting.find(id);
+    if (found == m_waiting.end())
+        return;
+    // The session still follows an order whose stop or limit may yet be rejected.
+    StopLimitWatcher *watcher = m_forexConnect ? m_forexConnect->stopLimitWatcher() : nullptr;
+    if (watcher && watcher->isWatching(id))
+        m_followed.insert(id, found.value());
+    m_waiting.erase(found);
 }
 
 void SentOrders::failed(const QString &requestId, const QString &error)
@@ -55,6 +72,16 @@ void SentOrders::failed(const QString &requestId, const QString &error)
         return;
     const QString name = found.value();
     m_waiting.erase(found);
-    const QString text = refusalText(error);
-    emit refused(name.isEmpty() ? text : QStringLiteral("%1: %2").arg(name, text));
+    emit refused(named(name, refusalText(error)));
+}
+
+void SentOrders::rejectedPart(const StopLimitRejection &rejection)
+{
+    // The broker may tell it before its answer to the request arrives.
+    const auto followed = m_followed.constFind(rejection.requestId);
+    const auto waiting = m_waiting.constFind(rejection.requestId);
+    if (followed == m_followed.cend() && waiting == m_waiting.cend())
+        return;
+    const QString name = followed != m_followed.cend() ? followed.value() : waiting.value();
+    emit stopLimitRejected(named(name, stopLimitRejectionText(rejection)));
 }

@@ -1,0 +1,53 @@
+#include "widgets/noticelabel.h"
+
+#include <QMouseEvent>
+
+NoticeLabel::NoticeLabel(QWidget *parent) : QLabel(parent)
+{
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+    hide();
+}
+
+void NoticeLabel::setPassingText(const QString &text)
+{
+    if (text == m_passing)
+        return;
+    m_passing = text;
+    refresh();
+}
+
+void NoticeLabel::addNotice(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    m_notices.prepend(text);
+    refresh();
+}
+
+void NoticeLabel::clearAll()
+{
+    m_passing.clear();
+    m_notices.clear();
+    refresh();
+}
+
+void NoticeLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        clearAll();
+}
+
+void NoticeLabel::refresh()
+{
+    QStringList lines;
+    if (!m_passing.isEmpty())
+        lines << m_passing;
+    lines << m_notices;
+    const QString text = lines.join(QLatin1Char('\n'));
+    setText(text);
+    setToolTip(text);
+    setVisible(!text.isEmpty());
+    emit changed();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// What a window says of the orders it sent, in one label: a passing text (why the last order
+// was not sent, or what the broker refused), which the window replaces or clears as the
+// trader goes on, and notices that stay until the trader has read them (a click on the label),
+// such as a stop the broker rejected after it took the order. The newest comes first; the
+// whole text is in the tool tip too, for a label that shows only part of it.
+
+#include <QLabel>
+#include <QString>
+#include <QStringList>
+
+class NoticeLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit NoticeLabel(QWidget *parent = nullptr);
+
+    // Replaces the passing text (empty: none); the notices stay.
+    void setPassingText(const QString &text);
+    QString passingText() const { return m_passing; }
+    // A notice kept until the label is clicked.
+    void addNotice(const QString &text);
+    QStringList notices() const { return m_notices; }
+    // Read: the passing text and every notice go.
+    void clearAll();
+
+signals:
+    // The text changed; the label shows itself while it has any and hides when it has none.
+    void changed();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void refresh();
+
+    QString m_passing;
+    QStringList m_notices; // newest first
+};

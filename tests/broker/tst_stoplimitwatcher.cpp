@@ -1,0 +1,375 @@
+// The watcher of the stops and limits that come with new orders, on the orders, trades and
+// messages stores: which rejection of the broker it tells, of which trade or order, with which
+// words, when it lets a request go, and what it leaves alone (a stop placed, another
+// program's order, a refused order, a message read again after a reload). Each row plays what
+// the broker reports, one step a line:
+//   watch R S L          the order request R left asking for a stop (S), a limit (L) or both
+//   fail R               the broker refused R
+//   trade T R [s=1.1] [l=1.2]   the trade T that R opened, with its stop and limit rates
+//   trade- T             the trade closed
+//   entry O R [s=..] [l=..]     the entry order O of R, waiting
+//   entry- O             the entry order left the table (filled or deleted)
+//   placed O R T S|L     the stop or limit order O the broker put on trade T for R
+//   msg M <text>         the broker's message M
+// And the same through the facade against the demo broker and its control: a market order's
+// stop rejected at once, and an entry order's stop rejected when the walk fills it.
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+#include "broker/session/orderrequestmanager.h"
+#include "broker/session/ordertableproxymodel.h"
+#include "broker/session/qforexconnect.h"
+#include "broker/session/rowstores.h"
+#include "broker/session/stoplimitwatcher.h"
+#include "platform/forexconnect/demobroker.h"
+#include "shippeddemo.h"
+#include "support/recordinglog.h"
+#include "support/testtime.h"
+
+using corvexa::forexconnect::Message;
+using corvexa::forexconnect::Order;
+using corvexa::forexconnect::Trade;
+
+namespace {
+
+struct Stores
+{
+    OrderTableModel orders;
+    TradeTableModel trades;
+    MessageTableModel messages;
+    QSharedPointer<RecordingLogHandler> logged;
+    StopLimitWatcher watcher{&orders, &trades, &messages, recordingLog(&logged)};
+    QSignalSpy told{&watcher, &StopLimitWatcher::rejected};
+    QSignalSpy ended{&watcher, &StopLimitWatcher::watchEnded};
+
+    QStringList toldTexts() const
+    {
+        QStringList texts;
+        for (const QList<QVariant> &signal : told)
+            texts << stopLimitRejectionText(signal.first().value<StopLimitRejection>());
+        return texts;
+    }
+
+    // "s=1.1" and "l=1.2" among the words.
+    static void rates(const QStringList &words, double *stop, double *limit)
+    {
+        for (const QString &word : words) {
+            if (word.startsWith(QLatin1String("s=")))
+                *stop = word.mid(2).toDouble();
+            else if (word.startsWith(QLatin1String("l=")))
+                *limit = word.mid(2).toDouble();
+        }
+    }
+
+    void play(const QString &step)
+    {
+        const QStringList words = step.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QString verb = words.value(0);
+        const QByteArray first = words.value(1).toLatin1();
+        const QByteArray second = words.value(2).toLatin1();
+        if (verb == QLatin1String("watch")) {
+            watcher.watch(first, words.contains(QStringLiteral("S")), words.contains(QStringLiteral("L")));
+        } else if (verb == QLatin1String("fail")) {
+            watcher.forget(first);
+        } else if (verb == QLatin1String("trade")) {
+            Trade trade;
+            trade.tradeId = first;
+            trade.openOrderReqId = second;
+            trade.offerId = "1";
+            trade.instrument = "EUR/USD";
+            rates(words, &trade.stop, &trade.limit);
+            trades.slotInsert(trade);
+        } else if (verb == QLatin1String("trade-")) {
+            trades.slotDelete(first);
+        } else if (verb == QLatin1String("entry") || verb == QLatin1String("placed")) {
+            Order order;
+            order.orderId = first;
+            order.requestId = second;
+            order.offerId = "1";
+            order.instrument = "EUR/USD";
+            if (verb == QLatin1String("entry")) {
+                order.type = "LE";
+                rates(words, &order.stop, &order.limit);
+            } else {
+                order.tradeId = words.value(3).toLatin1();
+                order.type = words.value(4).toLatin1();
+            }
+            orders.slotInsert(order);
+        } else if (verb == QLatin1String("entry-")) {
+            orders.slotDelete(first);
+        } else if (verb == QLatin1String("msg")) {
+            Message message;
+            message.msgId = first;
+            message.text = words.mid(2).join(QLatin1Char(' ')).toUtf8();
+            messages.slotInsert(message);
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step: ") + step));
+        }
+    }
+};
+
+} // namespace
+
+class tst_stoplimitwatcher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rejectionsAreTold_data();
+    void rejectionsAreTold();
+    void textOfEveryKind_data();
+    void textOfEveryKind();
+    void demoBrokerRejectionsAreTold();
+    void cleanupTestCase() { QTRY_COMPARE(o2gstandin::liveObjectCount(), 0); }
+};
+
+void tst_stoplimitwatcher::rejectionsAreTold_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("told");
+    // Whether a request is still watched at the end.
+    QTest::addColumn<bool>("stillWatched");
+
+    const QString closeStop = QStringLiteral("The broker rejected the stop of trade 50 (EUR/USD): Stop too close to "
+                                             "market. The position has no stop.");
+    QTest::newRow("market order, its stop rejected")
+        << QStringList{"watch R1 S L", "trade 50 R1", "msg M1 Stop rejected: Stop too close to market",
+                       "placed 60 R1 50 L", "trade 50 R1 l=1.2"}
+        << QStringList{closeStop} << false;
+    QTest::newRow("market order, its limit rejected")
+        << QStringList{"watch R1 S L", "trade 50 R1", "placed 60 R1 50 S", "trade 50 R1 s=1.09",
+                       "msg M1 Limit rejected: No limits today"}
+        << QStringList{"The broker rejected the limit of trade 50 (EUR/USD): No limits today. The position has no "
+                       "limit."}
+        << false;
+    // Placed: the watch ends, and a rejection after it is some other order's.
+    QTest::newRow("market order, both placed")
+        << QStringList{"watch R1 S L", "trade 50 R1", "placed 60 R1 50 S", "placed 61 R1 50 L",
+                       "trade 50 R1 s=1.09 l=1.2", "msg M1 Stop rejected: late"}
+        << QStringList{} << false;
+    QTest::newRow("entry order, its stop rejected when placed")
+        << QStringList{"watch R1 S", "entry 51 R1", "msg M1 Stop rejected: Stop too close to market"}
+        << QStringList{"The broker rejected the stop of order 51 (EUR/USD): Stop too close to market. The order has "
+                       "no stop."}
+        << false;
+    QTest::newRow("entry order, its stop rejected when it fills")
+        << QStringList{"watch R1 S L", "entry 51 R1 s=1.09 l=1.2", "entry- 51", "trade 52 R1",
+                       "msg M1 Stop rejected: Stop too close to market", "placed 60 R1 52 L", "trade 52 R1 l=1.2"}
+        << QStringList{"The broker rejected the stop of trade 52 (EUR/USD), opened by order 51: Stop too close to "
+                       "market. The position has no stop."}
+        << false;
+    // Told once, when placed; the fill brings the limit, and nothing more is said.
+    QTest::newRow("entry order, its stop rejected when placed and its limit placed at the fill")
+        << QStringList{"watch R1 S L", "entry 51 R1 l=1.2", "msg M1 Stop rejected: a", "entry- 51", "trade 52 R1",
+                       "trade 52 R1 l=1.2"}
+        << QStringList{"The broker rejected the stop of order 51 (EUR/USD): a. The order has no stop."} << false;
+    // Waiting with its stop, the entry order is followed until it fills.
+    QTest::newRow("entry order waiting with its stop")
+        << QStringList{"watch R1 S", "entry 51 R1 s=1.09"} << QStringList{} << true;
+    QTest::newRow("another program's order")
+        << QStringList{"trade 50 R9", "msg M1 Stop rejected: a"} << QStringList{} << false;
+    QTest::newRow("a refused order")
+        << QStringList{"watch R1 S", "fail R1", "trade 50 R1", "msg M1 Stop rejected: a"} << QStringList{} << false;
+    // The broker says it right after the row it concerns: the later of two orders without
+    // their stop, not a waiting entry order that has its own.
+    QTest::newRow("the later order takes the rejection")
+        << QStringList{"watch R1 S", "watch R2 S", "watch R3 S", "entry 51 R3 s=1.09", "trade 50 R1", "trade 53 R2",
+                       "msg M1 Stop rejected: b"}
+        << QStringList{"The broker rejected the stop of trade 53 (EUR/USD): b. The position has no stop."} << true;
+    // The tables read again after a reconnection bring the messages once more.
+    QTest::newRow("a message read again")
+        << QStringList{"watch R1 S L", "trade 50 R1", "msg M1 Stop rejected: a", "trade 50 R1",
+                       "msg M1 Stop rejected: a"}
+        << QStringList{"The broker rejected the stop of trade 50 (EUR/USD): a. The position has no stop."} << true;
+    QTest::newRow("the trade closed") << QStringList{"watch R1 S", "trade 50 R1", "trade- 50"} << QStringList{}
+                                      << false;
+    QTest::newRow("other messages")
+        << QStringList{"watch R1 S", "trade 50 R1", "msg M1 Stop rejectedness", "msg M2 Bought 1000 EUR/USD"}
+        << QStringList{} << true;
+}
+
+void tst_stoplimitwatcher::rejectionsAreTold()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, told);
+    QFETCH(bool, stillWatched);
+    Stores stores;
+    QSet<QByteArray> watched;
+    for (const QString &step : steps) {
+        if (step.startsWith(QLatin1String("watch ")))
+            watched.insert(step.section(QLatin1Char(' '), 1, 1).toLatin1());
+        stores.play(step);
+    }
+    QCOMPARE(stores.toldTexts(), told);
+    // The log keeps what was told.
+    QCOMPARE(stores.logged->messages(), told);
+    bool watching = false;
+    for (const QByteArray &request : qAsConst(watched))
+        watching = watching || stores.watcher.isWatching(request);
+    QCOMPARE(watching, stillWatched);
+    // Every request no longer watched was let go once.
+    const auto stillOn = std::count_if(watched.cbegin(), watched.cend(),
+                                       [&](const QByteArray &request) { return stores.watcher.isWatching(request); });
+    QCOMPARE(stores.ended.size(), watched.size() - int(stillOn));
+    for (const QList<QVariant> &signal : stores.told)
+        QVERIFY(watched.contains(signal.first().value<StopLimitRejection>().requestId));
+}
+
+void tst_stoplimitwatcher::textOfEveryKind_data()
+{
+    QTest::addColumn<int>("part");
+    QTest::addColumn<QByteArray>("tradeId");
+    QTest::addColumn<QByteArray>("orderId");
+    QTest::addColumn<QByteArray>("instrument");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("text");
+    const int stop = StopLimitRejection::Stop;
+    const int limit = StopLimitRejection::Limit;
+    QTest::newRow("stop of a trade, no reason given")
+        << stop << QByteArray("50") << QByteArray() << QByteArray("EUR/USD") << QString()
+        << "The broker rejected the stop of trade 50 (EUR/USD). The position has no stop.";
+    QTest::newRow("a reason ending its sentence")
+        << stop << QByteArray("50") << QByteArray() << QByteArray() << "Too close."
+        << "The broker rejected the stop of trade 50: Too close. The position has no stop.";
+    QTest::newRow("limit of a waiting order")
+        << limit << QByteArray() << QByteArray("51") << QByteArray("GBP/USD") << "No limits"
+        << "The broker rejected the limit of order 51 (GBP/USD): No limits. The order has no limit.";
+    QTest::newRow("limit of a filled order")
+        << limit << QByteArray("52") << QByteArray("51") << QByteArray("GBP/USD") << "No limits"
+        << "The broker rejected the limit of trade 52 (GBP/USD), opened by order 51: No limits. The position has "
+           "no limit.";
+}
+
+void tst_stoplimitwatcher::textOfEveryKind()
+{
+    QFETCH(int, part);
+    QFETCH(QByteArray, tradeId);
+    QFETCH(QByteArray, orderId);
+    QFETCH(QByteArray, instrument);
+    QFETCH(QString, reason);
+    QFETCH(QString, text);
+    StopLimitRejection rejection;
+    rejection.part = StopLimitRejection::Part(part);
+    rejection.tradeId = tradeId;
+    rejection.orderId = orderId;
+    rejection.instrument = instrument;
+    rejection.reason = reason;
+    QCOMPARE(stopLimitRejectionText(rejection), text);
+}
+
+namespace {
+
+// The demo broker behind a facade, driven from the test: its clock, its control.
+struct DemoRig
+{
+    o2gstandin::DemoBroker *broker = nullptr;
+    std::unique_ptr<QForexConnect> facade;
+
+    DemoRig()
+    {
+        o2gstandin::setBackendFactory([this] {
+            auto made = std::make_unique<o2gstandin::DemoBroker>(shippedDemoSettings(), false);
+            broker = made.get();
+            return made;
+        });
+        facade = std::make_unique<QForexConnect>(nullptr);
+        o2gstandin::setBackendFactory(nullptr);
+    }
+    ~DemoRig()
+    {
+        facade->logout();
+        QTRY_VERIFY(!facade->isConnected());
+    }
+    o2gstandin::StandInSession *session() const { return static_cast<o2gstandin::StandInSession *>(facade->session()); }
+
+    // Runs on the broker's thread and waits for it.
+    bool onBrokerThread(const std::function<void()> &task)
+    {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        session()->post([task, done] {
+            task();
+            done->store(true);
+        });
+        return QTest::qWaitFor([&] { return done->load(); }, testsupport::scaledMs(5000));
+    }
+    bool control(const QByteArray &target)
+    {
+        int status = 0;
+        return onBrokerThread([&] {
+                   QByteArray body;
+                   status = broker->control(o2gstandin::parseDemoControl("GET", target), &body);
+               })
+            && status == 200;
+    }
+};
+
+} // namespace
+
+void tst_stoplimitwatcher::demoBrokerRejectionsAreTold()
+{
+    DemoRig rig;
+    QVERIFY(logInToDemo(*rig.facade));
+    QSignalSpy told(rig.facade.get(), &QForexConnect::stopLimitRejected);
+    OrderRequestManager *orders = rig.facade->orderRequestManager();
+
+    // A market buy with a stop 50 pips under the fill and a limit 200 over it: the stop goes.
+    QVERIFY(rig.control("/control/rejectstop?text=Stop%20too%20close%20to%20market"));
+    const QByteArray market = orders->createTrueMarketOrder("1", "DEMO-1002", 1000, cxdata::trading::Buy, -50, 200);
+    QVERIFY(!market.isEmpty());
+    QVERIFY(told.wait(5000));
+    StopLimitRejection rejection = told.last().first().value<StopLimitRejection>();
+    QCOMPARE(rejection.requestId, market);
+    QCOMPARE(rejection.part, StopLimitRejection::Stop);
+    QCOMPARE(rejection.reason, QStringLiteral("Stop too close to market"));
+    const QByteArray tradeId = rejection.tradeId;
+    QVERIFY(!tradeId.isEmpty());
+    QCOMPARE(stopLimitRejectionText(rejection),
+             QStringLiteral("The broker rejected the stop of trade %1 (EUR/USD): Stop too close to market. The "
+                            "position has no stop.")
+                 .arg(QString::fromLatin1(tradeId)));
+    // The limit went on; the watch ends there.
+    QTRY_VERIFY(!rig.facade->stopLimitWatcher()->isWatching(market));
+
+    // A buy limit entry 20 pips under the ask with its stop and limit: taken whole, it waits.
+    // The stop is rejected from then on, and the walk is moved until it fills: from the
+    // highest price of the coming days, where it has to fall.
+    qint64 now = 0;
+    QVERIFY(rig.onBrokerThread([&] { now = rig.broker->now(); }));
+    qint64 peak = now;
+    for (qint64 t = now; t < now + 60 * 24 * 3600 * 1000LL; t += 900 * 1000)
+        peak = rig.broker->bidAt("1", t) > rig.broker->bidAt("1", peak) ? t : peak;
+    QVERIFY(rig.onBrokerThread([&] { rig.broker->advanceTo(peak); }));
+    double ask = 0;
+    QVERIFY(rig.onBrokerThread([&] { ask = rig.broker->askAt("1", rig.broker->now()); }));
+    const double rate = std::round((ask - 0.0020) * 1e5) / 1e5;
+    const int ordersBefore = rig.facade->orderModel()->rowCount();
+    const QByteArray entry = orders->createEntryLimitStopOrder("1", "DEMO-1002", 1000, rate, cxdata::trading::Buy, "LE",
+                                                               QByteArray(), rate - 0.0100, rate + 0.0200);
+    QVERIFY(!entry.isEmpty());
+    QTRY_COMPARE(rig.facade->orderModel()->rowCount(), ordersBefore + 1);
+    QVERIFY(rig.control("/control/rejectstop?text=No%20stops%20after%20hours"));
+    QCOMPARE(told.size(), 1);
+    bool filled = false;
+    for (int hour = 1; hour <= 24 * 60 && !filled; ++hour) {
+        QVERIFY(rig.onBrokerThread([&] { rig.broker->advanceTo(rig.broker->now() + 3600 * 1000); }));
+        filled = told.size() > 1 || QTest::qWaitFor([&] { return told.size() > 1; }, 20);
+    }
+    QVERIFY2(filled, "the walk never reached the entry order");
+    rejection = told.last().first().value<StopLimitRejection>();
+    QCOMPARE(rejection.requestId, entry);
+    QVERIFY(!rejection.tradeId.isEmpty());
+    QVERIFY(!rejection.orderId.isEmpty());
+    QVERIFY(stopLimitRejectionText(rejection).startsWith(
+        QStringLiteral("The broker rejected the stop of trade %1 (EUR/USD), opened by order %2: No stops after hours.")
+            .arg(QString::fromLatin1(rejection.tradeId), QString::fromLatin1(rejection.orderId))));
+    QTRY_VERIFY(!rig.facade->stopLimitWatcher()->isWatching(entry));
+}
+
+QTEST_GUILESS_MAIN(tst_stoplimitwatcher)
+#include "tst_stoplimitwatcher.moc"

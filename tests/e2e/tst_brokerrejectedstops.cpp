@@ -1,0 +1,283 @@
+// The real broker program (broker type 0) when its broker takes an order but rejects the stop
+// that came with it: the demo broker's control ("rejectstop", on a loopback port the demo
+// announces on the program's error output) while the program runs on a real X server (Xvfb),
+// driven with the mouse and keys (xdotool). Judged from outside: what the demo broker says it
+// received and did (the order with its stop, the trade it opened, the stop it rejected) and
+// the screen (the notice in red in the window the order was sent from).
+//
+// In order, on one account with nothing traded:
+// 1. a mini-ticket Buy with its stop and limit (50 and 200 pips): the trade opens without the
+//    stop; the ticket says so in red over its risk line, still after a changed stop box and
+//    a few seconds, and the text goes once clicked;
+// 2. a buy (or sell) limit entry with a stop and a limit from Order Entry, at a rate the demo
+//    walk reaches within minutes: it waits with its stop, the next stop is rejected from then
+//    on, and when the walk fills it the trade opens without the stop; the Order Entry window
+//    shows the notice in red;
+// 3. SIGTERM ends the program with status 0.
+// A failing step keeps a picture of the screen ("broker-rejected-stops-failed-<step>.png").
+
+#include <QDateTime>
+#include <QImage>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+#include "e2e/brokerdesktop.h"
+
+namespace {
+
+using e2e::BrokerDesktop;
+
+const QString kAccount = e2e::demoAccount();
+const QByteArray kEurUsd = e2e::kDemoEurUsd;
+constexpr double kPoint = e2e::kDemoEurUsdPip;
+constexpr int kDigits = 5;
+// The walk is fixed (see BrokerDesktop::fixTheWalk), so that every run places the same kind
+// of order and the limit entry is reached in minutes, never at once.
+constexpr quint64 kSeed = 52260;
+
+bool describeControlledAccount(QJsonObject *root)
+{
+    root->insert(QStringLiteral("controlPort"), 0);
+    return BrokerDesktop::keepOneEmptyAccount(root) && BrokerDesktop::fixTheWalk(root, kSeed);
+}
+
+QString text(double rate)
+{
+    return QString::number(std::round(rate * 1e5) / 1e5, 'f', kDigits);
+}
+
+// The notice's red (255, 48, 18), smoothed at its edges.
+bool noticeRed(QRgb c)
+{
+    return qRed(c) > 170 && qGreen(c) < 110 && qBlue(c) < 100;
+}
+
+struct LimitEntry
+{
+    bool buy = true;
+    double rate = 0;
+    qint64 fillMs = 0;
+};
+
+// A limit entry the walk leaves alone until placedBy and reaches before until: a buy two
+// ticks under the lowest ask until placedBy, or a sell two ticks over the highest bid, on the
+// side the walk reaches first (read every 100 ms, one more tick kept as a margin).
+bool planLimitEntry(const o2gstandin::DemoBroker &walk, qint64 now, qint64 placedBy, qint64 until, LimitEntry *plan)
+{
+    const double tick = std::pow(10.0, -kDigits);
+    double lowestAsk = std::numeric_limits<double>::max();
+    double highestBid = 0;
+    for (qint64 t = now; t <= placedBy; t += 100) {
+        lowestAsk = qMin(lowestAsk, walk.askAt(kEurUsd, t));
+        highestBid = qMax(highestBid, walk.bidAt(kEurUsd, t));
+    }
+    const double buyRate = std::round((lowestAsk - 2 * tick) / tick) * tick;
+    const double sellRate = std::round((highestBid + 2 * tick) / tick) * tick;
+    for (qint64 t = placedBy; t <= until; t += 100) {
+        if (walk.askAt(kEurUsd, t) <= buyRate - tick) {
+            *plan = {true, buyRate, t};
+            return true;
+        }
+        if (walk.bidAt(kEurUsd, t) >= sellRate + tick) {
+            *plan = {false, sellRate, t};
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class tst_brokerrejectedstops : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void miniTicketSaysTheRejectedStopUntilRead();
+    void entryOrderStopRejectedWhenItFills();
+    void endsCleanly();
+    void cleanupTestCase();
+
+private:
+    QStringList waitForLine(const QString &pattern, int timeoutMs) { return m_desktop.waitForLine(pattern, timeoutMs); }
+    int count(const QString &text) { return m_desktop.countLines(text); }
+    int control(const QByteArray &target) const { return m_desktop.control(target); }
+    // Red pixels of the notice in an area, once the screen shows more than least; the count.
+    int waitForRed(const QRect &area, int least, int timeoutMs)
+    {
+        int red = 0;
+        (void)QTest::qWaitFor([&] {
+            const QImage shot = m_desktop.grab();
+            red = shot.isNull() ? 0 : e2e::countOf(shot, area, noticeRed);
+            return red > least;
+        }, testsupport::scaledMs(timeoutMs));
+        return red;
+    }
+
+    BrokerDesktop m_desktop;
+    QString m_main;
+    QRect m_mainRect;
+    bool m_stepFailed = false;
+};
+
+void tst_brokerrejectedstops::initTestCase()
+{
+    E2E_START_BROKER_DESKTOP(m_desktop, true, describeControlledAccount);
+    m_main = m_desktop.waitForMainWindow(60000);
+    QVERIFY2(!m_main.isEmpty(), "the main window did not open");
+    m_mainRect = m_desktop.windowRect(m_main);
+    QVERIFY(!m_mainRect.isEmpty());
+    QVERIFY2(m_desktop.findControl(60000), qPrintable(m_desktop.programErrors().right(2000)));
+    QVERIFY(!waitForLine(QStringLiteral("Demo broker: session connected \\(login 1\\)"), 60000).isEmpty());
+}
+
+void tst_brokerrejectedstops::init()
+{
+    if (m_stepFailed && QByteArray(QTest::currentTestFunction()) != "endsCleanly")
+        QSKIP("an earlier step failed");
+}
+
+void tst_brokerrejectedstops::cleanup()
+{
+    if (m_desktop.keepPictureOfFailure(QStringLiteral("broker-rejected-stops-failed")))
+        m_stepFailed = true;
+}
+
+void tst_brokerrejectedstops::miniTicketSaysTheRejectedStopUntilRead()
+{
+    QCOMPARE(control("/control/rejectstop?text=Stop%20too%20close%20to%20market"), 200);
+    // The markets panel's mini ticket, its pips as a fresh ticket has them: stop 50, limit 200.
+    QVERIFY(m_desktop.clickMiniTicketBuy(m_main, m_mainRect));
+    const QString received =
+        QStringLiteral("Demo broker: received CreateOrder type OM account %1 offer 1 side B amount 1000 stop-pips -50 "
+                       "limit-pips 200\n")
+            .arg(kAccount);
+    const QStringList rejected =
+        waitForLine(QStringLiteral("Demo broker: rejected the stop of trade (\\S+): Stop too close to market"), 30000);
+    QVERIFY2(rejected.size() == 1, qPrintable(m_desktop.programErrors().right(2000)));
+    QVERIFY(count(QStringLiteral("Demo broker: opened trade %1, B 1000 of offer 1").arg(rejected.first())) == 1);
+    QCOMPARE(count(received), 1);
+    QCOMPARE(count(QStringLiteral("Demo broker: refused")), 0);
+
+    // Said on the ticket, in red over its risk line.
+    const QRect riskLine = BrokerDesktop::share(m_mainRect, 0.70, 0.92, 0.99, 0.96);
+    m_desktop.moveMouseAway(m_mainRect);
+    int red = waitForRed(riskLine, 20, 15000);
+    e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("broker-rejected-stop-ticket.png"));
+    QVERIFY2(red > 20, qPrintable(QStringLiteral("%1 red pixels on the ticket's risk line").arg(red)));
+
+    // Kept until read: a changed stop box and the seconds after leave it.
+    QVERIFY(m_desktop.focus(m_main));
+    QVERIFY(m_desktop.click(BrokerDesktop::share(m_mainRect, 0.76, 0.908, 0.76, 0.908).topLeft()));
+    m_desktop.keys({QStringLiteral("ctrl+a")});
+    QVERIFY(m_desktop.type(QStringLiteral("40")));
+    m_desktop.keys({QStringLiteral("Tab")});
+    m_desktop.moveMouseAway(m_mainRect);
+    QTest::qWait(3000);
+    red = waitForRed(riskLine, 20, 5000);
+    QVERIFY2(red > 20, qPrintable(QStringLiteral("%1 red pixels once the stop box changed").arg(red)));
+
+    // Read: a click puts the risk line back.
+    QVERIFY(m_desktop.click(riskLine.center()));
+    m_desktop.moveMouseAway(m_mainRect);
+    const bool gone = QTest::qWaitFor([&] {
+        const QImage shot = m_desktop.grab();
+        red = shot.isNull() ? -1 : e2e::countOf(shot, riskLine, noticeRed);
+        return red == 0;
+    }, testsupport::scaledMs(10000));
+    QVERIFY2(gone, qPrintable(QStringLiteral("%1 red pixels after the click").arg(red)));
+    QCOMPARE(count(received), 1);
+}
+
+void tst_brokerrejectedstops::entryOrderStopRejectedWhenItFills()
+{
+    const QString ticket = m_desktop.openWindow(m_main, {QStringLiteral("alt+w"), QStringLiteral("e"), QStringLiteral("o")},
+                                                QStringLiteral("^Order Entry$"));
+    QVERIFY2(!ticket.isEmpty(), "the order entry did not open");
+    const QRect window(1010, 60, 420, 620);
+    QVERIFY(m_desktop.placeWindow(ticket, window));
+    m_desktop.moveMouseAway(m_mainRect);
+    QTest::qWait(1000);
+    const int redBefore = e2e::countOf(m_desktop.grab(), window, noticeRed);
+
+    // A limit entry the walk reaches within minutes but not before it is placed; its stop 30
+    // pips and its limit 50 pips from its rate.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 placedBy = now + testsupport::scaledMs(60000);
+    LimitEntry plan;
+    QVERIFY2(planLimitEntry(m_desktop.walk(), now, placedBy, placedBy + 12 * 60000, &plan),
+             "the walk reaches no limit entry near the price within twelve minutes");
+    const double stop = plan.buy ? plan.rate - 30 * kPoint : plan.rate + 30 * kPoint;
+    const double limit = plan.buy ? plan.rate + 50 * kPoint : plan.rate - 50 * kPoint;
+    // From the symbol button: account, order type, symbol, amount; then the rate, the expiry,
+    // the stop box and its rate, the limit box and its rate; Sell, Buy.
+    QVERIFY(m_desktop.focus(ticket));
+    m_desktop.keys(BrokerDesktop::tabs(5), 150);
+    m_desktop.keys({QStringLiteral("ctrl+a")});
+    QVERIFY(m_desktop.type(text(plan.rate)));
+    m_desktop.keys(BrokerDesktop::tabs(2), 150);
+    m_desktop.keys({QStringLiteral("space"), QStringLiteral("Tab"), QStringLiteral("ctrl+a")});
+    QVERIFY(m_desktop.type(text(stop)));
+    m_desktop.keys({QStringLiteral("Tab"), QStringLiteral("space"), QStringLiteral("Tab"), QStringLiteral("ctrl+a")});
+    QVERIFY(m_desktop.type(text(limit)));
+    m_desktop.keys(plan.buy ? QStringList{QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")}
+                            : QStringList{QStringLiteral("Tab"), QStringLiteral("space")});
+
+    const QStringList sent = waitForLine(
+        QStringLiteral("received CreateOrder type LE account %1 offer 1 side ([BS]) amount 1000 rate ([0-9.]+) "
+                       "stop ([0-9.]+) limit ([0-9.]+)\\n")
+            .arg(kAccount),
+        20000);
+    QVERIFY2(sent.size() == 4, qPrintable(m_desktop.programErrors().right(2000)));
+    QCOMPARE(sent.at(0), QString(plan.buy ? QStringLiteral("B") : QStringLiteral("S")));
+    QCOMPARE(text(sent.at(1).toDouble()), text(plan.rate));
+    QCOMPARE(text(sent.at(2).toDouble()), text(stop));
+    // It waits with its stop; the broker rejects the next stop from now on.
+    QVERIFY2(QDateTime::currentMSecsSinceEpoch() < placedBy, "the order went later than planned");
+    const QString rejectedLine = QStringLiteral("Demo broker: rejected the stop of trade");
+    const int rejectedBefore = count(rejectedLine);
+    QCOMPARE(control("/control/rejectstop?text=Stop%20too%20close%20to%20market"), 200);
+    QCOMPARE(count(QStringLiteral("Demo broker: rejected the stop of order")), 0);
+
+    // The walk fills it: the trade opens without its stop, and the ticket says so.
+    const int wait = int(qMax<qint64>(0, plan.fillMs - QDateTime::currentMSecsSinceEpoch())) + 60000;
+    QVERIFY2(QTest::qWaitFor([&] { return count(rejectedLine) > rejectedBefore; }, testsupport::scaledMs(wait)),
+             qPrintable(m_desktop.programErrors().right(2000)));
+    QString tradeId;
+    QRegularExpressionMatchIterator all =
+        QRegularExpression(QStringLiteral("Demo broker: rejected the stop of trade (\\S+): Stop too close to market"))
+            .globalMatch(m_desktop.programErrors());
+    while (all.hasNext())
+        tradeId = all.next().captured(1);
+    QCOMPARE(count(QStringLiteral("Demo broker: opened trade %1, %2 1000 of offer 1")
+                       .arg(tradeId, plan.buy ? QStringLiteral("B") : QStringLiteral("S"))),
+             1);
+    m_desktop.moveMouseAway(m_mainRect);
+    const int red = waitForRed(window, redBefore + 40, 20000);
+    e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("broker-rejected-stop-entry.png"));
+    QVERIFY2(red > redBefore + 40,
+             qPrintable(QStringLiteral("%1 red pixels on the Order Entry window, %2 before").arg(red).arg(redBefore)));
+    QCOMPARE(count(QStringLiteral("Demo broker: received CreateOrder type LE")), 1);
+}
+
+void tst_brokerrejectedstops::endsCleanly()
+{
+    QVERIFY(m_desktop.program().terminate(30000));
+    QCOMPARE(m_desktop.program().process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_desktop.program().process->exitCode(), 0);
+}
+
+void tst_brokerrejectedstops::cleanupTestCase()
+{
+    m_desktop.stop();
+}
+
+QTEST_GUILESS_MAIN(tst_brokerrejectedstops)
+#include "tst_brokerrejectedstops.moc"
