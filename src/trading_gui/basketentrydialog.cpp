@@ -15,13 +15,17 @@
 #include <cmath>
 
 #include "broker/session/amountbounds.h"
+#include "broker/session/forexconnectrecords.h"
 #include "broker/session/orderrequestmanager.h"
 #include "broker/session/qforexconnect.h"
 #include "broker/session/sentorders.h"
 #include "marketdata/tradingrecords.h"
+#include "trading_gui/accountchoice.h"
 #include "trading_gui/basketmodel.h"
 #include "trading_gui/wrongsidecheck.h"
 #include "widgets/noticelabel.h"
+
+using Account = corvexa::forexconnect::RecordTraits<corvexa::forexconnect::Account>;
 
 namespace {
 
@@ -86,6 +90,7 @@ BasketEntryDialog::BasketEntryDialog(const AppServices &services, QForexConnect 
     accountLabel->setObjectName(QStringLiteral("label_2"));
     m_accounts = new QComboBox(this);
     m_accounts->setObjectName(QStringLiteral("accounts"));
+    m_accountChoice = new AccountChoice(m_accounts);
     form->addRow(accountLabel, m_accounts);
     layout->addLayout(form);
 
@@ -123,8 +128,6 @@ BasketEntryDialog::BasketEntryDialog(const AppServices &services, QForexConnect 
     m_tableView->setItemDelegateForColumn(BasketModel::Side, new BuySellDelegate(m_tableView));
     connect(m_buy, &QPushButton::clicked, this, &BasketEntryDialog::buyBasket);
     connect(m_sell, &QPushButton::clicked, this, &BasketEntryDialog::sellBasket);
-    connect(m_accounts, QOverload<int>::of(&QComboBox::activated), this,
-            [this] { m_accountId = m_accounts->currentText(); });
     // The refusals of one send stay together: each adds its line to what is shown.
     connect(m_sentOrders, &SentOrders::refused, this, [this](const QString &text) {
         const QString before = m_notOffered->passingText();
@@ -132,7 +135,7 @@ BasketEntryDialog::BasketEntryDialog(const AppServices &services, QForexConnect 
     });
     connect(m_sentOrders, &SentOrders::stopLimitRejected, m_notOffered, &NoticeLabel::addNotice);
     if (m_forexConnect) {
-        m_accounts->setModel(m_forexConnect->accountModel());
+        m_accountChoice->setModel(m_forexConnect->accountModel(), Account::accountId);
         if (m_forexConnect->isTablesLoaded())
             tablesLoaded();
         const bool connected = m_forexConnect->sessionState() == cxdata::session::SessionState::Connected;
@@ -299,13 +302,5 @@ void BasketEntryDialog::sessionStatusChanged(cxdata::session::SessionState statu
 
 void BasketEntryDialog::tablesLoaded()
 {
-    m_accounts->setModelColumn(0);
-    // The reloaded rows start the combo box on their first account: the chosen one, when it
-    // came back, stays.
-    const int chosen = m_accountId.isEmpty() ? -1 : m_accounts->findText(m_accountId);
-    if (chosen >= 0)
-        m_accounts->setCurrentIndex(chosen);
-    else if (m_accounts->currentText().isEmpty() && m_accounts->count() > 0)
-        m_accounts->setCurrentIndex(0);
-    m_accountId = m_accounts->currentText();
+    m_accountChoice->settle();
 }

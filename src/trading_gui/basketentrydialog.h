@@ -14,6 +14,7 @@
 #include "app/facade/appservices.h"
 #include "marketdata/marketdatatypes.h"
 
+class AccountChoice;
 class BasketModel;
 class QComboBox;
 class QForexConnect;
@@ -56,6 +57,6 @@ private:
     QPushButton *m_sell;
     QPushButton *m_buy;
     // The account the trader chose, kept across reloads of the tables.
-    QString m_accountId;
+    AccountChoice *m_accountChoice = nullptr;
     SentOrders *m_sentOrders;
 };

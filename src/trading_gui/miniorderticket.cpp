@@ -25,6 +25,7 @@
 #include "broker/session/sentorders.h"
 #include "core/inisave.h"
 #include "marketdata/symbollist.h"
+#include "trading_gui/accountchoice.h"
 #include "trading_gui/quotebutton.h"
 #include "trading_gui/ticketmath.h"
 #include "trading_gui/wrongsidecheck.h"
@@ -75,9 +76,6 @@ MiniOrderTicket::MiniOrderTicket(const BrokerWidgetFactoryPtr &factory, QForexCo
     connect(m_sentOrders, &SentOrders::refused, this, &MiniOrderTicket::showError);
     // A position left without the stop the trader sent stays said until the trader reads it.
     connect(m_sentOrders, &SentOrders::stopLimitRejected, m_errorLabel, &NoticeLabel::addNotice);
-    // The user's choice of an account; a reload's own changes of the combo box are not one.
-    connect(m_accounts, QOverload<int>::of(&QComboBox::activated), this,
-            [this] { m_accountId = m_accounts->currentText(); });
     if (m_forexConnect) {
         if (m_forexConnect->isTablesLoaded())
             tablesLoaded();
@@ -106,6 +104,7 @@ void MiniOrderTicket::buildForm()
     accountLabel->setObjectName(QStringLiteral("label_4"));
     m_accounts = new QComboBox(this);
     m_accounts->setObjectName(QStringLiteral("accounts"));
+    m_accountChoice = new AccountChoice(m_accounts);
     QSizePolicy stretch(QSizePolicy::Preferred, QSizePolicy::Fixed);
     stretch.setHorizontalStretch(1);
     m_accounts->setSizePolicy(stretch);
@@ -229,16 +228,8 @@ LinkSymbol *MiniOrderTicket::linkSymbol() const
 
 void MiniOrderTicket::tablesLoaded()
 {
-    m_accounts->setModel(m_forexConnect->accountModel());
-    m_accounts->setModelColumn(Account::accountId);
-    // The reloaded rows start the combo box on their first account: the chosen one, when it
-    // came back, stays.
-    const int chosen = m_accountId.isEmpty() ? -1 : m_accounts->findText(m_accountId);
-    if (chosen >= 0)
-        m_accounts->setCurrentIndex(chosen);
-    else if (m_accounts->currentText().isEmpty() && m_accounts->count() > 0)
-        m_accounts->setCurrentIndex(0);
-    m_accountId = m_accounts->currentText();
+    m_accountChoice->setModel(m_forexConnect->accountModel(), Account::accountId);
+    m_accountChoice->settle();
     setCurrentSymbol(m_symbol.isEmpty() ? QStringLiteral("EUR/USD") : m_symbol);
     updateRiskLabel();
 }

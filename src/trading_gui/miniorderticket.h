@@ -22,6 +22,7 @@
 #include "marketdata/ibrokerwidgetfactory.h"
 #include "marketdata/tradingrecords.h"
 
+class AccountChoice;
 class LinkSymbol;
 class LinkSymbolComboBox;
 class NoticeLabel;
@@ -120,6 +121,6 @@ private:
     // Why an order was not sent or was refused, and the stops and limits the broker rejected.
     NoticeLabel *m_errorLabel = nullptr;
     // The account the trader chose, kept across reloads of the tables.
-    QString m_accountId;
+    AccountChoice *m_accountChoice = nullptr;
     SentOrders *m_sentOrders = nullptr;
 };

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "broker/session/accounttableproxymodel.h"
+#include "trading_gui/accountchoice.h"
 #include "broker/session/amountbounds.h"
 #include "broker/session/offertableproxymodel.h"
 #include "broker/session/orderrequestmanager.h"
@@ -75,7 +76,7 @@ OrderTicketWidget::OrderTicketWidget(const BrokerWidgetFactoryPtr &factory, QFor
     });
 
     if (m_forexConnect) {
-        m_account->setModel(m_forexConnect->accountModel());
+        m_accountChoice->setModel(m_forexConnect->accountModel(), Account::accountId);
         m_symbolCombo->setModel(m_forexConnect->sortedOfferModel());
         enableInputs(m_forexConnect->sessionState() == cxdata::session::SessionState::Connected);
         if (m_forexConnect->isTablesLoaded())
@@ -145,6 +146,7 @@ void OrderTicketWidget::buildForm()
     };
     m_account = new QComboBox(this);
     m_account->setObjectName(QStringLiteral("account"));
+    m_accountChoice = new AccountChoice(m_account);
     addRow(0, "label", tr("Account:"), m_account);
     m_orderType = new QComboBox(this);
     m_orderType->setObjectName(QStringLiteral("orderType"));
@@ -369,14 +371,7 @@ void OrderTicketWidget::followOfferRow()
 
 void OrderTicketWidget::tablesLoaded()
 {
-    m_account->setModelColumn(Account::accountId);
-    // The reloaded rows start the combo box on their first account: the chosen one, when it
-    // came back, stays.
-    const int chosen = m_accountId.isEmpty() ? -1 : m_account->findText(m_accountId);
-    if (chosen >= 0)
-        m_account->setCurrentIndex(chosen);
-    else if (m_account->currentText().isEmpty() && m_account->count() > 0)
-        m_account->setCurrentIndex(0);
+    m_accountChoice->settle();
     m_symbolCombo->setModelColumn(Offer::instrument);
     if (m_symbol.isEmpty())
         setSymbol(QStringLiteral("EUR/USD"));
@@ -402,8 +397,6 @@ void OrderTicketWidget::updateAccountModelIndex()
     if (!m_forexConnect)
         return;
     m_accountRow = m_forexConnect->accountTableModel()->findRowByAccountId(m_account->currentText());
-    if (!m_account->currentText().isEmpty())
-        m_accountId = m_account->currentText();
 }
 
 void OrderTicketWidget::offersDataChanged(QModelIndex topLeft, QModelIndex bottomRight)

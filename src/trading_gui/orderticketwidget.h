@@ -34,6 +34,7 @@
 #include "marketdata/marketdatatypes.h"
 #include "marketdata/tradingrecords.h"
 
+class AccountChoice;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
@@ -113,7 +114,7 @@ private:
 
     // The account the trader chose, the instrument whose row last filled the rate boxes, and
     // whether a first load set the amount: what a reload keeps.
-    QString m_accountId;
+    AccountChoice *m_accountChoice = nullptr;
     QString m_filledInstrument;
     bool m_amountSet = false;
     // The error shown is the amount's refusal: it goes once the amount changes.

@@ -13,6 +13,7 @@
 
 #include "app/log/logitemmodel.h"
 #include "broker/recordedcommand.h"
+#include "broker/scriptedsession.h"
 #include "broker/session/qforexconnect.h"
 #include "platform/forexconnect/scriptedbackend.h"
 
@@ -84,8 +85,7 @@ struct TicketRig
         facade = std::make_unique<QForexConnect>(log);
         setBackendFactory(nullptr);
         if (login) {
-            facade->login();
-            QTRY_VERIFY(facade->isTablesLoaded());
+            loginAndLoadTables(facade.get());
         }
     }
     ~TicketRig()
@@ -104,8 +104,7 @@ struct TicketRig
         QTRY_VERIFY(!facade->isConnected());
         QTRY_COMPARE(facade->offerModel()->rowCount(), 0);
         backend->setTableRows(rows);
-        facade->login();
-        QTRY_VERIFY(facade->isTablesLoaded());
+        loginAndLoadTables(facade.get());
     }
 
     // The lines of the log so far.
@@ -119,14 +118,5 @@ struct TicketRig
 
     // The commands sent so far, once expected of them arrived (or, for none, after queued
     // sends had the time to run).
-    QStringList commands(int expected) const
-    {
-        QTest::qWaitFor([&] { return backend->commands().size() >= expected; }, 5000);
-        if (expected == 0)
-            QTest::qWait(50);
-        QStringList lines;
-        for (const o2gstandin::RecordedValueMap &command : backend->commands())
-            lines << describe(command);
-        return lines;
-    }
+    QStringList commands(int expected) const { return recordedCommands(backend, expected); }
 };

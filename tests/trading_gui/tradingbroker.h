@@ -12,6 +12,7 @@
 
 #include "app/facade/appservices.h"
 #include "broker/recordedcommand.h"
+#include "broker/scriptedsession.h"
 #include "broker/session/qforexconnect.h"
 #include "platform/forexconnect/scriptedbackend.h"
 
@@ -55,8 +56,7 @@ struct TradingBroker
     }
     void login()
     {
-        facade->login();
-        QTRY_VERIFY(facade->isTablesLoaded());
+        loginAndLoadTables(facade.get());
     }
     // The commands sent so far, once as many as expected arrived.
     QStringList commands(int expected) const { return recordedCommands(backend, expected); }

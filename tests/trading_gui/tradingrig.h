@@ -79,8 +79,7 @@ struct Rig
     }
     void login()
     {
-        facade->login();
-        QTRY_VERIFY(facade->isTablesLoaded());
+        loginAndLoadTables(facade.get());
     }
     void push(O2GTableType table, O2GTableUpdateType kind, const RowData &row)
     {

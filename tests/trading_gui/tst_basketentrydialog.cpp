@@ -271,10 +271,17 @@ void tst_basketentrydialog::reloadKeepsTheAccountAndRefusalsAreNamed()
     QAbstractItemModel *model = rows(&dialog);
     QVERIFY(model->setData(model->index(1, 2), 10));
     QVERIFY(model->setData(model->index(2, 2), 10));
+    // The session says its tables are loaded after their rows arrive: a click in between
+    // must not send on the first account.
+    QStringList shownOnArrival;
+    connect(accounts->model(), &QAbstractItemModel::rowsInserted, &dialog,
+            [&] { shownOnArrival << accounts->currentText(); });
 
     m_broker->facade->logout();
     QTRY_VERIFY(!m_broker->facade->isConnected());
     m_broker->login();
+    QVERIFY(!shownOnArrival.isEmpty());
+    QCOMPARE(shownOnArrival.last(), QStringLiteral("A2"));
     QCOMPARE(accounts->currentText(), QStringLiteral("A2"));
 
     m_broker->backend->setReply(ScriptedBackend::Reply::Fail, "Trading halted by dealer");

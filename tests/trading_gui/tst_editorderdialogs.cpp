@@ -30,6 +30,7 @@
 #include "trading_gui/editstoporderdialog.h"
 #include "trading_gui/fxcmbrokerwidgetfactory.h"
 #include "../broker/recordedcommand.h"
+#include "broker/scriptedsession.h"
 
 using namespace o2gstandin;
 
@@ -223,8 +224,7 @@ void TestEditOrderDialogs::initTestCase()
 {
     m_rig = new BrokerDialogRig;
     m_rig->backend->setTableRows(book());
-    m_rig->facade->login();
-    QTRY_VERIFY(m_rig->facade->isTablesLoaded());
+    loginAndLoadTables(m_rig->facade.get());
     QTRY_COMPARE(m_rig->facade->orderModel()->rowCount(), 16);
     QTRY_COMPARE(m_rig->facade->tradeModel()->rowCount(), 5);
     m_factory = std::make_shared<FxcmBrokerWidgetFactory>(m_rig->facade.get(), m_rig->services);
@@ -833,8 +833,7 @@ void TestEditOrderDialogs::reload(const std::function<void()> &whileGone)
     QTRY_COMPARE(m_rig->facade->orderModel()->rowCount(), 0);
     QTRY_COMPARE(m_rig->facade->tradeModel()->rowCount(), 0);
     whileGone();
-    m_rig->facade->login();
-    QTRY_VERIFY(m_rig->facade->isTablesLoaded());
+    loginAndLoadTables(m_rig->facade.get());
     QTRY_COMPARE(m_rig->facade->orderModel()->rowCount(), 16);
     QTRY_COMPARE(m_rig->facade->tradeModel()->rowCount(), 5);
 }

@@ -306,8 +306,7 @@ void tst_miniorderticket::reloadKeepsTheTicket()
 {
     TicketRig rig(1000, false);
     rig.backend->setTableRows(TicketRig::tableRows(1.1050, {"A1", "A2"}));
-    rig.facade->login();
-    QTRY_VERIFY(rig.facade->isTablesLoaded());
+    loginAndLoadTables(rig.facade.get());
     MiniOrderTicket ticket(nullptr, rig.facade.get());
     QComboBox *accounts = child<QComboBox>(&ticket, "accounts");
     const int second = accounts->findText(QStringLiteral("A2"));
@@ -317,8 +316,15 @@ void tst_miniorderticket::reloadKeepsTheTicket()
     child<QSpinBox>(&ticket, "amount")->setValue(10);
     child<QSpinBox>(&ticket, "stopLossPips")->setValue(30);
     child<QSpinBox>(&ticket, "takeProfitPips")->setValue(60);
+    // The session says its tables are loaded after their rows arrive: a click in between
+    // must not send on the first account.
+    QStringList shownOnArrival;
+    connect(accounts->model(), &QAbstractItemModel::rowsInserted, &ticket,
+            [&] { shownOnArrival << accounts->currentText(); });
 
     rig.reload(TicketRig::tableRows(1.1060, {"A1", "A2"}));
+    QVERIFY(!shownOnArrival.isEmpty());
+    QCOMPARE(shownOnArrival.last(), QStringLiteral("A2"));
     QTRY_COMPARE(child<QuoteButton>(&ticket, "sellAtMarketPushButton")->quote(), 1.106);
     QCOMPARE(accounts->currentText(), QStringLiteral("A2"));
     QCOMPARE(child<QSpinBox>(&ticket, "amount")->value(), 10);

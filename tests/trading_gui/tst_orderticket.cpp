@@ -413,8 +413,7 @@ void tst_orderticket::followsTheOffersAfterALogin()
                                RowData(AccountsTable, {{IO2GAccountRow::AccountID, "A1"},
                                                        {IO2GAccountRow::Balance, 10000.0},
                                                        {IO2GAccountRow::BaseUnitSize, 1000}})});
-    rig.facade->login();
-    QTRY_VERIFY(rig.facade->isTablesLoaded());
+    loginAndLoadTables(rig.facade.get());
     if (hostSetsTheSymbol)
         ticket.setSymbol(QStringLiteral("EUR/USD"));
     QCOMPARE(changes.count(), 0);
@@ -471,8 +470,7 @@ void tst_orderticket::reloadKeepsThePreparedOrder()
     WrongSideAnswers answers;
     TicketRig rig(1000, false);
     rig.backend->setTableRows(TicketRig::tableRows(1.1050, {"A1", "A2"}));
-    rig.facade->login();
-    QTRY_VERIFY(rig.facade->isTablesLoaded());
+    loginAndLoadTables(rig.facade.get());
     OrderTicketWidget ticket(nullptr, rig.facade.get());
     QComboBox *account = child<QComboBox>(&ticket, "account");
     const int second = account->findText(QStringLiteral("A2"));
@@ -491,8 +489,15 @@ void tst_orderticket::reloadKeepsThePreparedOrder()
     const QDateTime expiry(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC);
     child<QDateTimeEdit>(&ticket, "expiryDate")->setDateTime(expiry);
     const QString expiryCode = child<QComboBox>(&ticket, "expiry")->currentData().toString();
+    // What the ticket shows each time account rows arrive: the session says its tables are
+    // loaded only later, and a click in between must not send on the first account.
+    QStringList shownOnArrival;
+    connect(account->model(), &QAbstractItemModel::rowsInserted, &ticket,
+            [&] { shownOnArrival << account->currentText(); });
 
     rig.reload(TicketRig::tableRows(1.1060, {"A1", "A2"}));
+    QVERIFY(!shownOnArrival.isEmpty());
+    QCOMPARE(shownOnArrival.last(), QStringLiteral("A2"));
     QTRY_VERIFY(child<QPushButton>(&ticket, button.toLatin1().constData())->isEnabled());
     QCOMPARE(child<QLabel>(&ticket, "bidRateBig")->text(), QStringLiteral("1.1060"));
     QCOMPARE(account->currentText(), QStringLiteral("A2"));
