@@ -51,7 +51,13 @@ struct ChartRig
     {
         chart->setInterval(interval);
         chart->setChartSymbol(fx::ChartSymbol(streamtest::kSymbol, rig.feed.feed()));
-        return answer(bars);
+        if (!answer(bars))
+            return false;
+        // The time axis spaces its labels a second after the chart was sized, which moves the
+        // bars under a given pixel; a test that points at bars wants that done before it starts.
+        chart->updateXAxisMaxMajor();
+        streamtest::spin();
+        return true;
     }
 
     // Answers the chart's latest pending history request with the bars.

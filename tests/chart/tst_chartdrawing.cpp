@@ -688,8 +688,14 @@ void tst_chartdrawing::newBarsWaitForTheInputToEnd()
     pane->setAxisScale(QwtPlot::xBottom, 60, 120);
     pane->replot();
     streamtest::spin();
-    const QwtScaleDiv view = pane->axisScaleDiv(QwtPlot::xBottom);
-    QCOMPARE(view.upperBound(), 120.0);
+    // The bars in view; the ticks within may be laid out again (a loaded machine lays out the
+    // axis late), which moves nothing under the pointer.
+    const auto shown = [pane] {
+        const QwtScaleDiv div = pane->axisScaleDiv(QwtPlot::xBottom);
+        return qMakePair(div.lowerBound(), div.upperBound());
+    };
+    const QPair<double, double> view = shown();
+    QCOMPARE(view, qMakePair(60.0, 120.0));
 
     QWidget *canvas = pane->canvas();
     const auto at = [canvas](int x, int y) { return QPoint(canvas->width() * x / 100, canvas->height() * y / 100); };
@@ -730,7 +736,7 @@ void tst_chartdrawing::newBarsWaitForTheInputToEnd()
     rig.rig.feed.pushPrice(streamtest::quote(streamtest::kBase + 1000, 300.0));
     streamtest::spin();
     QCOMPARE(chart->candles()->size(), 201);
-    QCOMPARE(pane->axisScaleDiv(QwtPlot::xBottom), view);
+    QCOMPARE(shown(), view);
     charttest::move(canvas, to, Qt::LeftButton);
     release(canvas, to);
 
