@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFlags>
 #include <QHash>
 #include <QImage>
 #include <QJsonDocument>
@@ -433,17 +434,21 @@ public:
 
     // The start the broker screen tests share once the program runs: the main window logged
     // in (waitForMainWindow), on the whole screen when asked (there is no window manager to
-    // place it), where it stands, and with charted bars of the demo's history in its m15
-    // chart. False with why when any of it did not come; then mainWindow() and mainRect().
-    enum class Place { AsOpened, WholeScreen };
-    bool openMainWindow(Place place, bool charted, QString *why)
+    // place it), where it stands, with charted bars of the demo's history in its m15 chart when
+    // asked, the demo's control found when asked (a description with "controlPort"), and the
+    // demo broker's first login seen. False with why when any of it did not come; then
+    // mainWindow() and mainRect(). A test's initTestCase takes it through
+    // E2E_OPEN_BROKER_DESKTOP.
+    enum OpeningFlag { AsOpened = 0x0, WholeScreen = 0x1, Charted = 0x2, WithControl = 0x4 };
+    Q_DECLARE_FLAGS(Opening, OpeningFlag)
+    bool openMainWindow(Opening opening, QString *why)
     {
         m_main = waitForMainWindow(60000);
         if (m_main.isEmpty()) {
             *why = QStringLiteral("the main window did not open");
             return false;
         }
-        if (place == Place::WholeScreen && !placeWindow(m_main, QRect(0, 0, 1600, 900))) {
+        if (opening.testFlag(WholeScreen) && !placeWindow(m_main, QRect(0, 0, 1600, 900))) {
             *why = QStringLiteral("the main window could not be placed");
             return false;
         }
@@ -452,13 +457,23 @@ public:
             *why = QStringLiteral("the main window has no place on the screen");
             return false;
         }
-        if (!charted)
-            return true;
-        const QRect pane = pricePanes(m_mainRect).first();
-        return QTest::qWaitFor([&] {
-            const QImage shot = grab();
-            return !shot.isNull() && barsShown(shot, pane, why);
-        }, testsupport::scaledMs(90000));
+        if (opening.testFlag(Charted)) {
+            const QRect pane = pricePanes(m_mainRect).first();
+            if (!QTest::qWaitFor([&] {
+                    const QImage shot = grab();
+                    return !shot.isNull() && barsShown(shot, pane, why);
+                }, testsupport::scaledMs(90000)))
+                return false;
+        }
+        if (opening.testFlag(WithControl) && !findControl(60000)) {
+            *why = QStringLiteral("the demo broker announced no control: ") + programErrors().right(2000);
+            return false;
+        }
+        if (waitForLine(QStringLiteral("Demo broker: session connected \\(login 1\\)"), 60000).isEmpty()) {
+            *why = QStringLiteral("the demo broker saw no login: ") + programErrors().right(2000);
+            return false;
+        }
+        return true;
     }
     QString mainWindow() const { return m_main; }
     QRect mainRect() const { return m_mainRect; }
@@ -620,5 +635,16 @@ private:
         QVERIFY2(readiness_ == e2e::BrokerDesktop::Readiness::Ready, qPrintable(why_));                          \
         QVERIFY2((desktop).startProgram(&why_), qPrintable(why_));                                               \
     } while (false)
+
+// For a broker screen test's initTestCase: the desktop started as E2E_START_BROKER_DESKTOP
+// starts it (with xdotool), then its main window opened as openMainWindow() is asked to.
+#define E2E_OPEN_BROKER_DESKTOP(desktop, describe, opening)                                                      \
+    do {                                                                                                         \
+        E2E_START_BROKER_DESKTOP(desktop, true, describe);                                                       \
+        QString whyNotOpen_;                                                                                     \
+        QVERIFY2((desktop).openMainWindow((opening), &whyNotOpen_), qPrintable(whyNotOpen_));                    \
+    } while (false)
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(BrokerDesktop::Opening)
 
 } // namespace e2e

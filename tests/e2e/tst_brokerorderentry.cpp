@@ -266,11 +266,9 @@ private:
 
 void tst_brokerorderentry::initTestCase()
 {
-    E2E_START_BROKER_DESKTOP(m_desktop, true, emptyBook);
     // The whole screen for the main window, its charts with bars.
-    QString why;
-    QVERIFY2(m_desktop.openMainWindow(BrokerDesktop::Place::WholeScreen, true, &why), qPrintable(why));
-    QVERIFY2(m_desktop.findControl(30000), "the demo broker announced no control");
+    E2E_OPEN_BROKER_DESKTOP(m_desktop, emptyBook,
+                            BrokerDesktop::WholeScreen | BrokerDesktop::Charted | BrokerDesktop::WithControl);
     m_main = m_desktop.mainWindow();
     m_window = m_desktop.mainRect();
     QVERIFY(m_window.width() > 1000);

@@ -127,9 +127,7 @@ void tst_brokerorderguards::initTestCase()
             && writeScript(folder, QStringLiteral("long.js"), longTrade) && BrokerDesktop::keepOneEmptyAccount(root)
             && calmEurUsd(root) && BrokerDesktop::fixTheWalk(root, kSeed);
     };
-    E2E_START_BROKER_DESKTOP(m_desktop, true, describe);
-    QString why;
-    QVERIFY2(m_desktop.openMainWindow(BrokerDesktop::Place::WholeScreen, true, &why), qPrintable(why));
+    E2E_OPEN_BROKER_DESKTOP(m_desktop, describe, BrokerDesktop::WholeScreen | BrokerDesktop::Charted);
     m_main = m_desktop.mainWindow();
     m_mainRect = m_desktop.mainRect();
 }

@@ -129,13 +129,9 @@ private:
 
 void tst_brokerrejectedstops::initTestCase()
 {
-    E2E_START_BROKER_DESKTOP(m_desktop, true, describeControlledAccount);
-    m_main = m_desktop.waitForMainWindow(60000);
-    QVERIFY2(!m_main.isEmpty(), "the main window did not open");
-    m_mainRect = m_desktop.windowRect(m_main);
-    QVERIFY(!m_mainRect.isEmpty());
-    QVERIFY2(m_desktop.findControl(60000), qPrintable(m_desktop.programErrors().right(2000)));
-    QVERIFY(!waitForLine(QStringLiteral("Demo broker: session connected \\(login 1\\)"), 60000).isEmpty());
+    E2E_OPEN_BROKER_DESKTOP(m_desktop, describeControlledAccount, BrokerDesktop::WithControl);
+    m_main = m_desktop.mainWindow();
+    m_mainRect = m_desktop.mainRect();
 }
 
 void tst_brokerrejectedstops::init()
