@@ -9,13 +9,15 @@
 // through it with xdotool: accelerators, typing, clicks and drags, as a user would. What they
 // share besides lives here too: the demo walk fixed for a test and read back (the prices the
 // program gets), the main window's start, the demo broker's lines read back (what reached it),
-// its control, the trade tables' rows, the mini ticket and the picture a failed step leaves.
+// its control and the prices held through it for a limit entry, the trade tables' rows, the
+// mini ticket and the picture a failed step leaves.
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFlags>
 #include <QHash>
 #include <QImage>
 #include <QJsonDocument>
@@ -31,6 +33,7 @@
 #include <QVector>
 #include <QtTest>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
@@ -39,6 +42,7 @@
 
 #include "e2e/programdesktop.h"
 #include "platform/forexconnect/demobroker.h"
+#include "platform/forexconnect/democontrol.h"
 #include "support/rawhttpclient.h"
 
 namespace e2e {
@@ -56,6 +60,16 @@ constexpr QRgb kSellCell = 0xffff0000;
 // EUR/USD, the offer the broker tests trade: its id in the shipped description, its pip.
 const QByteArray kDemoEurUsd("1");
 constexpr double kDemoEurUsdPip = 0.0001;
+constexpr int kDemoEurUsdDigits = 5;
+
+// A limit entry on EUR/USD planned on the demo walk: its side, its rate and the first moment
+// of the walk from which the price stays beyond that rate (BrokerDesktop::planLimitEntry).
+struct LimitEntry
+{
+    bool buy = true;
+    double rate = 0;
+    qint64 fillMs = 0;
+};
 
 // What a test needs of the demo walk, from its start for minutes: EUR/USD's ask at least
 // pipsBelow above the lowest bid of the last shownHours (the bars a chart shows, so that a
@@ -318,6 +332,101 @@ public:
         return client.replies().first().status;
     }
 
+    // The held-price step, for a test whose limit entry on EUR/USD is to fill at a moment the
+    // test chooses rather than when the walk happens to get there (minutes, ten and more in the
+    // sanitizer build). The demo's prices stand still (the control's silence) from a moment of
+    // the next minute that the walk chooses (see quickestSilence) until releasePrices(), long
+    // enough for the slowest build; the rate goes two ticks beyond the prices the demo holds,
+    // on the side the walk crosses first, so that the order waits, however long the typing
+    // takes, and the walk reaches it within seconds of the release. False with why when the
+    // control did not answer or the walk reaches no rate near the price (then the prices move).
+    bool holdPricesForLimitEntry(LimitEntry *plan, QString *why)
+    {
+        const qint64 silenceAt = quickestSilence(walk(), walk().clockMs() + 1000);
+        QTest::qWait(int(qMax<qint64>(0, silenceAt - walk().clockMs())));
+        const qint64 asked = walk().clockMs();
+        if (!holdPrices(why))
+            return false;
+        const qint64 silenced = walk().clockMs();
+        if (!planLimitEntry(walk(), asked - 5000, silenced, silenced + 600000, plan)) {
+            releasePrices();
+            *why = QStringLiteral("the walk reaches no rate near the price");
+            return false;
+        }
+        qInfo("limit entry: %s at %s, the walk beyond it %lld s after the prices stopped", plan->buy ? "buy" : "sell",
+              qPrintable(QString::number(plan->rate, 'f', kDemoEurUsdDigits)), (plan->fillMs - silenced) / 1000);
+        return true;
+    }
+    // The demo's prices stand still (market orders fill at them; entry orders, stops and limits
+    // wait) until releasePrices(), for ten minutes at the most (times the build's time scale).
+    bool holdPrices(QString *why) const
+    {
+        const qint64 silence = qMin<qint64>(testsupport::scaledMs(600000), o2gstandin::kDemoControlMaxMs);
+        if (control("/control/silent?ms=" + QByteArray::number(silence)) == 200)
+            return true;
+        *why = QStringLiteral("the demo's control did not hold the prices");
+        return false;
+    }
+    // The prices move again: the broker goes through the walk's seconds it held, and the first of
+    // them beyond a planned rate fills its order (or a later one, when the walk was not there yet).
+    bool releasePrices() const { return control("/control/silent?ms=0") == 200; }
+    // How long a planned fill may take from now on: a minute more than the walk needs.
+    int fillWaitMs(const LimitEntry &plan) const
+    {
+        return int(qMax<qint64>(0, plan.fillMs - walk().clockMs()) + testsupport::scaledMs(60000));
+    }
+
+    // A limit entry that rests at the prices of from to restsUntil and fills before until: a buy
+    // two ticks under the lowest ask of that time, or a sell two ticks over the highest bid, on
+    // the side the walk reaches first. The broker steps once a second at no fixed phase, so the
+    // walk is read every 100 ms, one more tick is kept as a margin, and the fill is planned where
+    // the price stays beyond the rate for a second and a half.
+    static bool planLimitEntry(const o2gstandin::DemoBroker &walk, qint64 from, qint64 restsUntil, qint64 until,
+                               LimitEntry *plan)
+    {
+        const double tick = std::pow(10.0, -kDemoEurUsdDigits);
+        double lowestAsk = std::numeric_limits<double>::max();
+        double highestBid = 0;
+        for (qint64 t = from; t <= restsUntil; t += 100) {
+            lowestAsk = qMin(lowestAsk, walk.askAt(kDemoEurUsd, t));
+            highestBid = qMax(highestBid, walk.bidAt(kDemoEurUsd, t));
+        }
+        const double buyRate = std::round((lowestAsk - 2 * tick) / tick) * tick;
+        const double sellRate = std::round((highestBid + 2 * tick) / tick) * tick;
+        qint64 buyBeyond = -1;
+        qint64 sellBeyond = -1;
+        for (qint64 t = restsUntil; t <= until; t += 100) {
+            buyBeyond = walk.askAt(kDemoEurUsd, t) <= buyRate - tick ? (buyBeyond < 0 ? t : buyBeyond) : -1;
+            sellBeyond = walk.bidAt(kDemoEurUsd, t) >= sellRate + tick ? (sellBeyond < 0 ? t : sellBeyond) : -1;
+            if (buyBeyond >= 0 && t - buyBeyond >= 1500) {
+                *plan = {true, buyRate, buyBeyond};
+                return true;
+            }
+            if (sellBeyond >= 0 && t - sellBeyond >= 1500) {
+                *plan = {false, sellRate, sellBeyond};
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The moment of the next minute to hold the prices at, whose planned fill comes first. The
+    // prices stand at the broker's last step before the request: its steps are half a second
+    // apart and lag on a loaded machine, so the rate rests at the prices of five seconds before.
+    static qint64 quickestSilence(const o2gstandin::DemoBroker &walk, qint64 from)
+    {
+        qint64 best = from;
+        qint64 bestFill = std::numeric_limits<qint64>::max();
+        for (qint64 t = from; t <= from + 60000; t += 500) {
+            LimitEntry plan;
+            if (planLimitEntry(walk, t - 5000, t + 1000, qMin(bestFill, t + 600000), &plan) && plan.fillMs < bestFill) {
+                best = t;
+                bestFill = plan.fillMs;
+            }
+        }
+        return best;
+    }
+
     // For a test's cleanup: a failed step keeps the screen as it stands then, named after the
     // step ("<prefix>-<step>.png"), and the end of what the program said; true when it failed.
     bool keepPictureOfFailure(const QString &prefix)
@@ -433,17 +542,21 @@ public:
 
     // The start the broker screen tests share once the program runs: the main window logged
     // in (waitForMainWindow), on the whole screen when asked (there is no window manager to
-    // place it), where it stands, and with charted bars of the demo's history in its m15
-    // chart. False with why when any of it did not come; then mainWindow() and mainRect().
-    enum class Place { AsOpened, WholeScreen };
-    bool openMainWindow(Place place, bool charted, QString *why)
+    // place it), where it stands, with charted bars of the demo's history in its m15 chart when
+    // asked, the demo's control found when asked (a description with "controlPort"), and the
+    // demo broker's first login seen. False with why when any of it did not come; then
+    // mainWindow() and mainRect(). A test's initTestCase takes it through
+    // E2E_OPEN_BROKER_DESKTOP.
+    enum OpeningFlag { AsOpened = 0x0, WholeScreen = 0x1, Charted = 0x2, WithControl = 0x4 };
+    Q_DECLARE_FLAGS(Opening, OpeningFlag)
+    bool openMainWindow(Opening opening, QString *why)
     {
         m_main = waitForMainWindow(60000);
         if (m_main.isEmpty()) {
             *why = QStringLiteral("the main window did not open");
             return false;
         }
-        if (place == Place::WholeScreen && !placeWindow(m_main, QRect(0, 0, 1600, 900))) {
+        if (opening.testFlag(WholeScreen) && !placeWindow(m_main, QRect(0, 0, 1600, 900))) {
             *why = QStringLiteral("the main window could not be placed");
             return false;
         }
@@ -452,13 +565,23 @@ public:
             *why = QStringLiteral("the main window has no place on the screen");
             return false;
         }
-        if (!charted)
-            return true;
-        const QRect pane = pricePanes(m_mainRect).first();
-        return QTest::qWaitFor([&] {
-            const QImage shot = grab();
-            return !shot.isNull() && barsShown(shot, pane, why);
-        }, testsupport::scaledMs(90000));
+        if (opening.testFlag(Charted)) {
+            const QRect pane = pricePanes(m_mainRect).first();
+            if (!QTest::qWaitFor([&] {
+                    const QImage shot = grab();
+                    return !shot.isNull() && barsShown(shot, pane, why);
+                }, testsupport::scaledMs(90000)))
+                return false;
+        }
+        if (opening.testFlag(WithControl) && !findControl(60000)) {
+            *why = QStringLiteral("the demo broker announced no control: ") + programErrors().right(2000);
+            return false;
+        }
+        if (waitForLine(QStringLiteral("Demo broker: session connected \\(login 1\\)"), 60000).isEmpty()) {
+            *why = QStringLiteral("the demo broker saw no login: ") + programErrors().right(2000);
+            return false;
+        }
+        return true;
     }
     QString mainWindow() const { return m_main; }
     QRect mainRect() const { return m_mainRect; }
@@ -620,5 +743,16 @@ private:
         QVERIFY2(readiness_ == e2e::BrokerDesktop::Readiness::Ready, qPrintable(why_));                          \
         QVERIFY2((desktop).startProgram(&why_), qPrintable(why_));                                               \
     } while (false)
+
+// For a broker screen test's initTestCase: the desktop started as E2E_START_BROKER_DESKTOP
+// starts it (with xdotool), then its main window opened as openMainWindow() is asked to.
+#define E2E_OPEN_BROKER_DESKTOP(desktop, describe, opening)                                                      \
+    do {                                                                                                         \
+        E2E_START_BROKER_DESKTOP(desktop, true, describe);                                                       \
+        QString whyNotOpen_;                                                                                     \
+        QVERIFY2((desktop).openMainWindow((opening), &whyNotOpen_), qPrintable(whyNotOpen_));                    \
+    } while (false)
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(BrokerDesktop::Opening)
 
 } // namespace e2e

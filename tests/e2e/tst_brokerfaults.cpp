@@ -10,7 +10,8 @@
 //    the control's text, and the blotter's Trades tab stays empty; the next Buy opens a trade;
 // 2. the next stop is rejected: the position's Edit Stop Order dialog sends the stop once, the
 //    broker refuses it with the text and the dialog stays open;
-// 3. prices stop for a while: the markets panel stands still, then moves again;
+// 3. prices stand still (the control holds them): the markets panel stands still, then moves
+//    again once they are released;
 // 4. the session drops: the program logs in again by itself (its connection guards), sends no
 //    order again, and the Trades tab lists the trade again;
 // 5. a margin call: the broker closes the position; the Trades tab empties and the Closed
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QImage>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include "e2e/brokerdesktop.h"
@@ -141,13 +143,9 @@ private:
 
 void tst_brokerfaults::initTestCase()
 {
-    E2E_START_BROKER_DESKTOP(m_desktop, true, describeControlledAccount);
-    m_main = m_desktop.waitForMainWindow(60000);
-    QVERIFY2(!m_main.isEmpty(), "the main window did not open");
-    m_mainRect = m_desktop.windowRect(m_main);
-    QVERIFY(!m_mainRect.isEmpty());
-    QVERIFY2(m_desktop.findControl(60000), qPrintable(m_desktop.programErrors().right(2000)));
-    QVERIFY(!waitForLine(QStringLiteral("Demo broker: session connected \\(login 1\\)"), 60000).isEmpty());
+    E2E_OPEN_BROKER_DESKTOP(m_desktop, describeControlledAccount, BrokerDesktop::WithControl);
+    m_main = m_desktop.mainWindow();
+    m_mainRect = m_desktop.mainRect();
 
     // The blotter beside the main window, on its Trades tab (after Accounts and Orders).
     const QSize screen = m_desktop.grab().size();
@@ -274,7 +272,11 @@ void tst_brokerfaults::silentPricesStandStill()
         return !later.isNull() && later.size() == before.size() && e2e::changedPixels(before, later, panel) > 20;
     }, testsupport::scaledMs(20000)));
 
-    QCOMPARE(control("/control/silent?ms=40000"), 200);
+    // Held until the panel was seen standing still (or the step failed), however long the
+    // pictures take in a slow build; the demo's own test sees a silence end by itself.
+    QString why;
+    QVERIFY2(m_desktop.holdPrices(&why), qPrintable(why));
+    auto release = qScopeGuard([this] { m_desktop.releasePrices(); });
     QTest::qWait(3000); // the last tick's highlights fade
     // A picture the loaded machine could not take tells nothing: it is taken again.
     QVERIFY(QTest::qWaitFor([&] { return !(before = m_desktop.grab()).isNull(); }, testsupport::scaledMs(10000)));
@@ -292,6 +294,8 @@ void tst_brokerfaults::silentPricesStandStill()
     QVERIFY2(changed <= 3, qPrintable(QStringLiteral("%1 pixels of the markets panel changed while silent").arg(changed)));
 
     // Moving again once the silence ends.
+    release.dismiss();
+    QVERIFY(m_desktop.releasePrices());
     QVERIFY(QTest::qWaitFor([&] {
         QTest::qWait(1000);
         const QImage later = m_desktop.grab();

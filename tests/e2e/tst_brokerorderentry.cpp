@@ -33,7 +33,6 @@
 #include <QScopeGuard>
 #include <QtTest>
 
-#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -41,8 +40,8 @@
 
 namespace {
 
-const QByteArray kEurUsd = "1"; // the offer of EUR/USD in the shipped description
-constexpr int kEurUsdDigits = 5;
+const QByteArray kEurUsd = e2e::kDemoEurUsd;
+constexpr int kEurUsdDigits = e2e::kDemoEurUsdDigits;
 
 // The chart overlays' pens: a waiting entry order, an open trade's entry.
 const QRgb kOrderLine = qRgb(0x79, 0xc1, 0xc1);
@@ -168,63 +167,6 @@ QPoint buyQuoteButton(const QImage &shot, const QRect &window)
     return QPoint(left + (right - left) * 3 / 4, (top + bottom) / 2);
 }
 
-struct LimitEntry
-{
-    bool buy = true;
-    double rate = 0;
-    qint64 fillMs = 0;
-};
-
-// A limit entry that rests at the prices of from to restsUntil and fills before until: a buy
-// two ticks under the lowest ask of that time, or a sell two ticks over the highest bid, on the
-// side the walk reaches first. The broker steps once a second at no fixed phase, so the walk is
-// read every 100 ms, one more tick is kept as a margin, and the fill is planned where the price
-// stays beyond the rate for a second and a half.
-bool planLimitEntry(const o2gstandin::DemoBroker &walk, qint64 from, qint64 restsUntil, qint64 until, LimitEntry *plan)
-{
-    const double tick = std::pow(10.0, -kEurUsdDigits);
-    double lowestAsk = std::numeric_limits<double>::max();
-    double highestBid = 0;
-    for (qint64 t = from; t <= restsUntil; t += 100) {
-        lowestAsk = qMin(lowestAsk, walk.askAt(kEurUsd, t));
-        highestBid = qMax(highestBid, walk.bidAt(kEurUsd, t));
-    }
-    const double buyRate = std::round((lowestAsk - 2 * tick) / tick) * tick;
-    const double sellRate = std::round((highestBid + 2 * tick) / tick) * tick;
-    qint64 buyBeyond = -1;
-    qint64 sellBeyond = -1;
-    for (qint64 t = restsUntil; t <= until; t += 100) {
-        buyBeyond = walk.askAt(kEurUsd, t) <= buyRate - tick ? (buyBeyond < 0 ? t : buyBeyond) : -1;
-        sellBeyond = walk.bidAt(kEurUsd, t) >= sellRate + tick ? (sellBeyond < 0 ? t : sellBeyond) : -1;
-        if (buyBeyond >= 0 && t - buyBeyond >= 1500) {
-            *plan = {true, buyRate, buyBeyond};
-            return true;
-        }
-        if (sellBeyond >= 0 && t - sellBeyond >= 1500) {
-            *plan = {false, sellRate, sellBeyond};
-            return true;
-        }
-    }
-    return false;
-}
-
-// The moment of the next minute to hold the prices at, whose planned fill comes first. The
-// prices stand at the broker's last step before the request: its steps are half a second
-// apart and lag on a loaded machine, so the rate rests at the prices of five seconds before.
-qint64 quickestSilence(const o2gstandin::DemoBroker &walk, qint64 from)
-{
-    qint64 best = from;
-    qint64 bestFill = std::numeric_limits<qint64>::max();
-    for (qint64 t = from; t <= from + 60000; t += 500) {
-        LimitEntry plan;
-        if (planLimitEntry(walk, t - 5000, t + 1000, qMin(bestFill, t + 600000), &plan) && plan.fillMs < bestFill) {
-            best = t;
-            bestFill = plan.fillMs;
-        }
-    }
-    return best;
-}
-
 } // namespace
 
 class tst_brokerorderentry : public QObject
@@ -266,11 +208,9 @@ private:
 
 void tst_brokerorderentry::initTestCase()
 {
-    E2E_START_BROKER_DESKTOP(m_desktop, true, emptyBook);
     // The whole screen for the main window, its charts with bars.
-    QString why;
-    QVERIFY2(m_desktop.openMainWindow(BrokerDesktop::Place::WholeScreen, true, &why), qPrintable(why));
-    QVERIFY2(m_desktop.findControl(30000), "the demo broker announced no control");
+    E2E_OPEN_BROKER_DESKTOP(m_desktop, emptyBook,
+                            BrokerDesktop::WholeScreen | BrokerDesktop::Charted | BrokerDesktop::WithControl);
     m_main = m_desktop.mainWindow();
     m_window = m_desktop.mainRect();
     QVERIFY(m_window.width() > 1000);
@@ -372,29 +312,17 @@ void tst_brokerorderentry::limitEntryFromTheTicketFillsIntoATrade()
     QCOMPARE(buys(shot) + sells(shot), 0);
     const int orderLineBefore = e2e::countColour(shot, shot.rect(), kOrderLine);
 
-    // The prices stand still from a moment the walk chooses (see quickestSilence) until the
-    // order is seen waiting; the rate is planned on the prices the demo holds then. The
-    // silence is long enough for the slowest build and ends early once the order is seen, or
-    // when the step fails.
-    const o2gstandin::DemoBroker &walk = m_desktop.walk();
-    const qint64 silenceAt = quickestSilence(walk, walk.clockMs() + 1000);
-    QTest::qWait(int(qMax<qint64>(0, silenceAt - walk.clockMs())));
-    const qint64 asked = walk.clockMs();
-    const qint64 silence = qMin<qint64>(testsupport::scaledMs(600000), 3600000); // the control's longest
-    QCOMPARE(m_desktop.control("/control/silent?ms=" + QByteArray::number(silence)), 200);
-    auto resume = qScopeGuard([this] { m_desktop.control("/control/silent?ms=0"); });
-    const qint64 silenced = walk.clockMs();
-    LimitEntry plan;
-    QVERIFY2(planLimitEntry(walk, asked - 5000, silenced, silenced + 600000, &plan), "the walk reaches no rate near the price");
+    // The prices stand still (BrokerDesktop::holdPricesForLimitEntry) until the order is seen
+    // waiting, or the step fails; the rate is planned on the prices the demo holds.
+    e2e::LimitEntry plan;
+    QString why;
+    QVERIFY2(m_desktop.holdPricesForLimitEntry(&plan, &why), qPrintable(why));
+    auto release = qScopeGuard([this] { m_desktop.releasePrices(); });
     m_entryWasBuy = plan.buy;
-    const QString rate = QString::number(plan.rate, 'f', kEurUsdDigits);
-    qInfo("limit entry: %s at %s, the walk beyond it %lld s after the prices stopped", plan.buy ? "buy" : "sell",
-          qPrintable(rate), (plan.fillMs - silenced) / 1000);
 
     QVERIFY(placeLimitEntry(plan.buy, plan.rate));
 
     // Waiting: a row of the orders table on its side and a line on the chart.
-    QString why;
     QVERIFY2(waitForScreen(QStringLiteral("order"), &why, [&](const QImage &shot, QString *why) {
         const int rows = plan.buy ? buys(shot) : sells(shot);
         const int line = e2e::countColour(shot, shot.rect(), kOrderLine) - orderLineBefore;
@@ -406,14 +334,13 @@ void tst_brokerorderentry::limitEntryFromTheTicketFillsIntoATrade()
     // The prices move again: the broker goes through the walk's seconds it held, and the
     // first of them beyond the rate fills the order (or a later one, when the walk had not
     // reached it yet).
-    resume.dismiss();
-    QCOMPARE(m_desktop.control("/control/silent?ms=0"), 200);
+    release.dismiss();
+    QVERIFY(m_desktop.releasePrices());
 
     // Filled when the walk reaches the rate: a trade the broker opened, gone from the orders,
     // in the trades table (the next tab) and on the chart as a trade.
     const QString opened = QStringLiteral("Demo broker: opened trade");
-    const qint64 fillWait = qMax<qint64>(0, plan.fillMs - walk.clockMs()) + testsupport::scaledMs(60000);
-    const bool filled = QTest::qWaitFor([&] { return linesWith(opened) == 1; }, int(fillWait));
+    const bool filled = QTest::qWaitFor([&] { return linesWith(opened) == 1; }, m_desktop.fillWaitMs(plan));
     if (!filled)
         fail(QStringLiteral("not-filled"));
     QVERIFY2(filled, qPrintable(m_desktop.programErrors().right(2000)));

@@ -9,20 +9,18 @@
 //    the broker's maximum of 50,000,000); each call throws, the script catches what it was
 //    told and reports it through a request the demo logs (the deletion of an order named
 //    after the answers). Neither buy reaches the broker.
-// 2. Scripts > long, at a moment the demo walk keeps under the ask of the fill for a while: a
-//    market buy of 1 K, which opens a trade that loses the spread. Then the blotter's trade
-//    row menu, Change Stop to Break Even: the program asks first ("Wrong Side of the Market");
-//    No (Return, the default) sends nothing, the same command again with Yes sends the stop
-//    at the trade's open rate.
-// The walk is fixed (see BrokerDesktop::fixTheWalk): its seed has such moments within the
-// minutes after the scripts, whenever the test starts.
+// 2. Scripts > long while the demo's prices stand still (its control's silence): a market buy
+//    of 1 K, which opens a trade at the held ask, a spread over the bid. Then the blotter's
+//    trade row menu, Change Stop to Break Even: the program asks first ("Wrong Side of the
+//    Market"); No (Return, the default) sends nothing, the same command again with Yes sends
+//    the stop at the trade's open rate, and once the prices move again it closes the trade.
 // A failing step keeps a picture of the screen ("broker-order-guards-failed-<step>.png").
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <cmath>
@@ -34,17 +32,12 @@ namespace {
 using e2e::BrokerDesktop;
 
 const QString kAccount = e2e::demoAccount();
-const QByteArray kEurUsd = e2e::kDemoEurUsd;
-constexpr double kPoint = e2e::kDemoEurUsdPip;
-// Any seed serves at the calm volatility below; a fixed one gives every run the same walk.
+// A fixed seed gives every run the same walk.
 constexpr quint64 kSeed = 2550;
 
-// EUR/USD at a thirtieth of its shipped volatility: its bid then stays under the ask a buy was
-// filled at (a spread of 0.8 pips) for minutes, so the break even of a buy opened now stays on
-// the losing side for as long as the menus take, also where every step takes several times
-// longer (the sanitizer build), which the shipped walk does not promise. The walk's noise every
-// five seconds scales with the volatility too: only this small a share keeps it under the
-// spread over the menus' two and a half minutes at five times the time, whatever the seed.
+// EUR/USD at a thirtieth of its shipped volatility: once the held prices move again, its bid
+// stays within the spread (0.8 pips) of the held ask for minutes, so the stop at the open
+// rate closes the trade at the first prices after the held ones, on any seed.
 bool calmEurUsd(QJsonObject *root)
 {
     QJsonArray offers = root->value(QStringLiteral("offers")).toArray();
@@ -108,6 +101,7 @@ void tst_brokerorderguards::initTestCase()
     // The scripts go into the scripts folder of the program's fresh home before it starts.
     const auto describe = [this](QJsonObject *root) {
         root->insert(QStringLiteral("statementPort"), 0);
+        root->insert(QStringLiteral("controlPort"), 0);
         const QString folder = m_desktop.configFolder() + QStringLiteral("/scripts");
         const QString bounds = QStringLiteral(
             "var answers = [];\n"
@@ -127,9 +121,8 @@ void tst_brokerorderguards::initTestCase()
             && writeScript(folder, QStringLiteral("long.js"), longTrade) && BrokerDesktop::keepOneEmptyAccount(root)
             && calmEurUsd(root) && BrokerDesktop::fixTheWalk(root, kSeed);
     };
-    E2E_START_BROKER_DESKTOP(m_desktop, true, describe);
-    QString why;
-    QVERIFY2(m_desktop.openMainWindow(BrokerDesktop::Place::WholeScreen, true, &why), qPrintable(why));
+    E2E_OPEN_BROKER_DESKTOP(m_desktop, describe,
+                            BrokerDesktop::WholeScreen | BrokerDesktop::Charted | BrokerDesktop::WithControl);
     m_main = m_desktop.mainWindow();
     m_mainRect = m_desktop.mainRect();
 }
@@ -190,58 +183,27 @@ bool tst_brokerorderguards::pickBreakEven()
 
 void tst_brokerorderguards::breakEvenOnTheWrongSideWaitsForYes()
 {
-    // A moment at which the bid stays under the ask of the fill for the half minute the menus
-    // take: the buy opened then is on the losing side of its break even all along. The fill
-    // comes a moment after the keys, and the program's prices follow the walk by a tick or so,
-    // hence the margins.
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const qint64 span = testsupport::scaledMs(30000);
-    const auto lowestAsk = [this](qint64 from, qint64 to) {
-        double lowest = m_desktop.walk().askAt(kEurUsd, from);
-        for (qint64 t = from; t <= to; t += 100)
-            lowest = qMin(lowest, m_desktop.walk().askAt(kEurUsd, t));
-        return lowest;
-    };
-    const auto highestBid = [this](qint64 from, qint64 to) {
-        double highest = m_desktop.walk().bidAt(kEurUsd, from);
-        for (qint64 t = from; t <= to; t += 100)
-            highest = qMax(highest, m_desktop.walk().bidAt(kEurUsd, t));
-        return highest;
-    };
-    qint64 opening = 0;
-    for (qint64 t = now + 2000; t <= now + 150000 && opening == 0; t += 500) {
-        if (highestBid(t - 1000, t + span) < lowestAsk(t - 1000, t + testsupport::scaledMs(5000)) - 0.3 * kPoint)
-            opening = t;
-    }
-    QVERIFY2(opening > 0, "the demo walk keeps no buy under its fill for half a minute within two and a half minutes");
-    QTest::qWait(int(qMax<qint64>(0, opening - QDateTime::currentMSecsSinceEpoch())));
-
+    // The prices stand still from before the buy until Yes: the buy fills at the held ask, and
+    // the bid the program has stays a spread under it, on the losing side of the break even
+    // for as long as the menus take. The step ends with the prices moving again.
+    QString why;
+    QVERIFY2(m_desktop.holdPrices(&why), qPrintable(why));
+    auto release = qScopeGuard([this] { m_desktop.releasePrices(); });
     QVERIFY2(runScript(QStringLiteral("l"), QStringLiteral("received CreateOrder")), "the script did not run");
     const QStringList opened = waitForLine(
         QStringLiteral("Demo broker: opened trade (\\S+), B 1000 of offer 1 at ([0-9.]+)"), 30000);
     QVERIFY2(opened.size() == 2, "the script's buy did not open a trade");
     const QString openRate = text(opened.at(1).toDouble());
-    // The menus from a moment on at which the bid stays under the open rate for the span they
-    // take (the opening was chosen so that it is now, unless the keys went late).
-    qint64 asking = 0;
-    const qint64 filled = QDateTime::currentMSecsSinceEpoch();
-    for (qint64 t = filled; t <= filled + 120000 && asking == 0; t += 500) {
-        if (highestBid(t - 1000, t + span) < opened.at(1).toDouble() - 0.3 * kPoint)
-            asking = t;
-    }
-    QVERIFY2(asking > 0, "the demo walk keeps the bid under the trade's open rate for no half minute within two minutes");
 
     m_blotterRect = QRect(0, 610, 900, 290);
     m_blotter = m_desktop.openBlotter(m_main, m_blotterRect);
     QVERIFY2(!m_blotter.isEmpty(), "the blotter did not open");
     // Its Trades tab, the third.
     QVERIFY(m_desktop.click(m_blotterRect.topLeft() + QPoint(255, 17)));
-    QString why;
     QVERIFY2(m_desktop.waitForFirstRow(m_mainRect, m_blotterRect, e2e::kBuyCell, 1, &why), qPrintable(why));
 
     const QString stops = QStringLiteral("received CreateOrder type S ");
     QCOMPARE(count(stops), 0);
-    QTest::qWait(int(qMax<qint64>(0, asking - QDateTime::currentMSecsSinceEpoch())));
     QVERIFY(pickBreakEven());
     QString question = m_desktop.findWindow(QStringLiteral("^Wrong Side of the Market$"), 15000);
     QVERIFY2(!question.isEmpty(), "no question came");
@@ -261,7 +223,10 @@ void tst_brokerorderguards::breakEvenOnTheWrongSideWaitsForYes()
         30000);
     QVERIFY2(!sent.isEmpty(), "no stop was sent after Yes");
     QCOMPARE(text(sent.first().toDouble()), openRate);
-    // The stop on the losing side closes the trade at once; the No before sent nothing.
+    // The stop on the losing side closes the trade at the first prices after the held ones;
+    // the No before sent nothing.
+    release.dismiss();
+    QVERIFY(m_desktop.releasePrices());
     QVERIFY2(!waitForLine(QStringLiteral("Demo broker: closed trade %1 at").arg(opened.first()), 30000).isEmpty(),
              "the trade was not closed by its stop");
     QCOMPARE(count(stops), 1);

@@ -9,21 +9,21 @@
 // 1. a mini-ticket Buy with its stop and limit (50 and 200 pips): the trade opens without the
 //    stop; the ticket says so in red over its risk line, still after a changed stop box and
 //    a few seconds, and the text goes once clicked;
-// 2. a buy (or sell) limit entry with a stop and a limit from Order Entry, at a rate the demo
-//    walk reaches within minutes: it waits with its stop, the next stop is rejected from then
-//    on, and when the walk fills it the trade opens without the stop; the Order Entry window
-//    shows the notice in red;
+// 2. a buy (or sell) limit entry with a stop and a limit from Order Entry, typed while the
+//    demo's prices stand still, two ticks beyond them (BrokerDesktop::holdPricesForLimitEntry):
+//    it waits with its stop, the next stop is rejected from then on, and when the prices move
+//    again the walk fills it within seconds and the trade opens without the stop; the Order
+//    Entry window shows the notice in red;
 // 3. SIGTERM ends the program with status 0.
 // A failing step keeps a picture of the screen ("broker-rejected-stops-failed-<step>.png").
 
-#include <QDateTime>
 #include <QImage>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <cmath>
-#include <limits>
 
 #include "e2e/brokerdesktop.h"
 
@@ -32,62 +32,27 @@ namespace {
 using e2e::BrokerDesktop;
 
 const QString kAccount = e2e::demoAccount();
-const QByteArray kEurUsd = e2e::kDemoEurUsd;
 constexpr double kPoint = e2e::kDemoEurUsdPip;
-constexpr int kDigits = 5;
 // The walk is fixed (see BrokerDesktop::fixTheWalk), so that every run places the same kind
-// of order and the limit entry is reached in minutes, never at once.
+// of order, on a weekday clock (BrokerDesktop::runMidweek), as the other order entry test.
 constexpr quint64 kSeed = 52260;
 
 bool describeControlledAccount(QJsonObject *root)
 {
     root->insert(QStringLiteral("controlPort"), 0);
+    BrokerDesktop::runMidweek(root);
     return BrokerDesktop::keepOneEmptyAccount(root) && BrokerDesktop::fixTheWalk(root, kSeed);
 }
 
 QString text(double rate)
 {
-    return QString::number(std::round(rate * 1e5) / 1e5, 'f', kDigits);
+    return QString::number(std::round(rate * 1e5) / 1e5, 'f', e2e::kDemoEurUsdDigits);
 }
 
 // The notice's red (255, 48, 18), smoothed at its edges.
 bool noticeRed(QRgb c)
 {
     return qRed(c) > 170 && qGreen(c) < 110 && qBlue(c) < 100;
-}
-
-struct LimitEntry
-{
-    bool buy = true;
-    double rate = 0;
-    qint64 fillMs = 0;
-};
-
-// A limit entry the walk leaves alone until placedBy and reaches before until: a buy two
-// ticks under the lowest ask until placedBy, or a sell two ticks over the highest bid, on the
-// side the walk reaches first (read every 100 ms, one more tick kept as a margin).
-bool planLimitEntry(const o2gstandin::DemoBroker &walk, qint64 now, qint64 placedBy, qint64 until, LimitEntry *plan)
-{
-    const double tick = std::pow(10.0, -kDigits);
-    double lowestAsk = std::numeric_limits<double>::max();
-    double highestBid = 0;
-    for (qint64 t = now; t <= placedBy; t += 100) {
-        lowestAsk = qMin(lowestAsk, walk.askAt(kEurUsd, t));
-        highestBid = qMax(highestBid, walk.bidAt(kEurUsd, t));
-    }
-    const double buyRate = std::round((lowestAsk - 2 * tick) / tick) * tick;
-    const double sellRate = std::round((highestBid + 2 * tick) / tick) * tick;
-    for (qint64 t = placedBy; t <= until; t += 100) {
-        if (walk.askAt(kEurUsd, t) <= buyRate - tick) {
-            *plan = {true, buyRate, t};
-            return true;
-        }
-        if (walk.bidAt(kEurUsd, t) >= sellRate + tick) {
-            *plan = {false, sellRate, t};
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -129,13 +94,9 @@ private:
 
 void tst_brokerrejectedstops::initTestCase()
 {
-    E2E_START_BROKER_DESKTOP(m_desktop, true, describeControlledAccount);
-    m_main = m_desktop.waitForMainWindow(60000);
-    QVERIFY2(!m_main.isEmpty(), "the main window did not open");
-    m_mainRect = m_desktop.windowRect(m_main);
-    QVERIFY(!m_mainRect.isEmpty());
-    QVERIFY2(m_desktop.findControl(60000), qPrintable(m_desktop.programErrors().right(2000)));
-    QVERIFY(!waitForLine(QStringLiteral("Demo broker: session connected \\(login 1\\)"), 60000).isEmpty());
+    E2E_OPEN_BROKER_DESKTOP(m_desktop, describeControlledAccount, BrokerDesktop::WithControl);
+    m_main = m_desktop.mainWindow();
+    m_mainRect = m_desktop.mainRect();
 }
 
 void tst_brokerrejectedstops::init()
@@ -207,15 +168,16 @@ void tst_brokerrejectedstops::entryOrderStopRejectedWhenItFills()
     QTest::qWait(1000);
     const int redBefore = e2e::countOf(m_desktop.grab(), window, noticeRed);
 
-    // A limit entry the walk reaches within minutes but not before it is placed; its stop 30
-    // pips and its limit 50 pips from its rate.
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const qint64 placedBy = now + testsupport::scaledMs(60000);
-    LimitEntry plan;
-    QVERIFY2(planLimitEntry(m_desktop.walk(), now, placedBy, placedBy + 12 * 60000, &plan),
-             "the walk reaches no limit entry near the price within twelve minutes");
+    // The prices stand still until the order waits with its stop, or the step fails; its rate
+    // two ticks beyond them, its stop 30 pips and its limit 50 pips from its rate.
+    e2e::LimitEntry plan;
+    QString why;
+    QVERIFY2(m_desktop.holdPricesForLimitEntry(&plan, &why), qPrintable(why));
+    auto release = qScopeGuard([this] { m_desktop.releasePrices(); });
     const double stop = plan.buy ? plan.rate - 30 * kPoint : plan.rate + 30 * kPoint;
     const double limit = plan.buy ? plan.rate + 50 * kPoint : plan.rate - 50 * kPoint;
+    const QString opened = QStringLiteral("Demo broker: opened trade");
+    const int openedBefore = count(opened);
     // From the symbol button: account, order type, symbol, amount; then the rate, the expiry,
     // the stop box and its rate, the limit box and its rate; Sell, Buy.
     QVERIFY(m_desktop.focus(ticket));
@@ -240,15 +202,17 @@ void tst_brokerrejectedstops::entryOrderStopRejectedWhenItFills()
     QCOMPARE(text(sent.at(1).toDouble()), text(plan.rate));
     QCOMPARE(text(sent.at(2).toDouble()), text(stop));
     // It waits with its stop; the broker rejects the next stop from now on.
-    QVERIFY2(QDateTime::currentMSecsSinceEpoch() < placedBy, "the order went later than planned");
+    QCOMPARE(count(opened), openedBefore);
     const QString rejectedLine = QStringLiteral("Demo broker: rejected the stop of trade");
     const int rejectedBefore = count(rejectedLine);
     QCOMPARE(control("/control/rejectstop?text=Stop%20too%20close%20to%20market"), 200);
     QCOMPARE(count(QStringLiteral("Demo broker: rejected the stop of order")), 0);
 
-    // The walk fills it: the trade opens without its stop, and the ticket says so.
-    const int wait = int(qMax<qint64>(0, plan.fillMs - QDateTime::currentMSecsSinceEpoch())) + 60000;
-    QVERIFY2(QTest::qWaitFor([&] { return count(rejectedLine) > rejectedBefore; }, testsupport::scaledMs(wait)),
+    // The prices move again and the walk fills it within seconds: the trade opens without its
+    // stop, and the ticket says so.
+    release.dismiss();
+    QVERIFY(m_desktop.releasePrices());
+    QVERIFY2(QTest::qWaitFor([&] { return count(rejectedLine) > rejectedBefore; }, m_desktop.fillWaitMs(plan)),
              qPrintable(m_desktop.programErrors().right(2000)));
     QString tradeId;
     QRegularExpressionMatchIterator all =

@@ -79,12 +79,8 @@ private:
 
 void tst_brokerticket::initTestCase()
 {
-    E2E_START_BROKER_DESKTOP(m_desktop, true, describeControlledAccount);
-    QString why;
-    QVERIFY2(m_desktop.openMainWindow(BrokerDesktop::Place::AsOpened, false, &why), qPrintable(why));
+    E2E_OPEN_BROKER_DESKTOP(m_desktop, describeControlledAccount, BrokerDesktop::WithControl);
     m_main = m_desktop.mainWindow();
-    QVERIFY2(m_desktop.findControl(60000), qPrintable(m_desktop.programErrors().right(2000)));
-    QVERIFY(!waitForLine(QStringLiteral("Demo broker: session connected \\(login 1\\)"), 60000).isEmpty());
 }
 
 void tst_brokerticket::init()

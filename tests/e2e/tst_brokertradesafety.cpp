@@ -94,9 +94,7 @@ private:
 
 void tst_brokertradesafety::initTestCase()
 {
-    E2E_START_BROKER_DESKTOP(m_desktop, true, describeEmptyAccount);
-    QString why;
-    QVERIFY2(m_desktop.openMainWindow(BrokerDesktop::Place::WholeScreen, true, &why), qPrintable(why));
+    E2E_OPEN_BROKER_DESKTOP(m_desktop, describeEmptyAccount, BrokerDesktop::WholeScreen | BrokerDesktop::Charted);
     m_main = m_desktop.mainWindow();
     m_mainRect = m_desktop.mainRect();
 

@@ -131,10 +131,8 @@ private:
 
 void tst_brokertrading::initTestCase()
 {
-    E2E_START_BROKER_DESKTOP(m_desktop, true, describeEmptyAccount);
     // Logged in, the charts show bars of the demo broker's history.
-    QString why;
-    QVERIFY2(m_desktop.openMainWindow(BrokerDesktop::Place::AsOpened, true, &why), qPrintable(why));
+    E2E_OPEN_BROKER_DESKTOP(m_desktop, describeEmptyAccount, BrokerDesktop::Charted);
     m_main = m_desktop.mainWindow();
     m_mainRect = m_desktop.mainRect();
     m_pane = BrokerDesktop::pricePanes(m_mainRect).first();
