@@ -50,10 +50,17 @@ struct DemoFixture
     }
     ~DemoFixture() { session.reset(); }
 
+    // Logged in with the tables loaded: the session reads connected before the broker has
+    // filled them, and a test that looked at once could find no row on a loaded machine.
     bool login(const char *connection = "Demo")
     {
         session->login("demo", "anything", "", connection);
-        return QTest::qWaitFor([this] { return session->getSessionStatus() == IO2GSessionStatus::Connected; }, 5000);
+        if (!QTest::qWaitFor([this] { return session->getSessionStatus() == IO2GSessionStatus::Connected; }, 5000))
+            return false;
+        return QTest::qWaitFor([this] {
+            const O2G2Ptr<IO2GTableManager> tables(session->getTableManager());
+            return tables && tables->getStatus() == TablesLoaded;
+        }, testsupport::scaledMs(5000));
     }
 
     QVector<RowData> rows(O2GTableType type)
