@@ -16,6 +16,14 @@
 
 using gdax::WebSocketFeed;
 using State = gdax::WebSocketFeed::ConnectionState;
+
+namespace cxfeed {
+// A failed comparison of states names both.
+char *toString(const ConnectionState &state)
+{
+    return QTest::toString(connectionStateName(state));
+}
+} // namespace cxfeed
 using StateChange = QPair<State, State>; // new, old
 
 namespace {
