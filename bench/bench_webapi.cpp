@@ -270,6 +270,32 @@ int runHeldClient(quint16 port)
     return 0;
 }
 
+// The mediator over a fake GDAX feed, and the web API serving it on a free port once the
+// feed is set up.
+struct ServedFeed
+{
+    cxdata::marketdata::PriceHistoryMediator mediator;
+    FakeFeedHandler feed{fx::DataFeed("GDAX")};
+    cxapi::web::WebQueryRequestHandlerFactory factory;
+    cxapi::web::PriceStreamServer server;
+
+    ServedFeed()
+    {
+        mediator.registerHandler(&feed, feed.feed());
+        mediator.setDefaultDataFeed(feed.feed());
+        factory.setDataSource(&mediator);
+        server.setRequestHandlerFactory(&factory);
+        server.setPort(0);
+    }
+    bool start()
+    {
+        if (server.start())
+            return true;
+        std::fprintf(stderr, "the server did not start\n");
+        return false;
+    }
+};
+
 int s_descriptorWarnings = 0;
 QtMessageHandler s_previousHandler = nullptr;
 
@@ -299,10 +325,9 @@ int runHeld(const QString &self)
     }
     s_previousHandler = qInstallMessageHandler(countDescriptorWarnings);
 
-    cxdata::marketdata::PriceHistoryMediator mediator;
-    FakeFeedHandler feed(fx::DataFeed("GDAX"));
-    mediator.registerHandler(&feed, feed.feed());
-    mediator.setDefaultDataFeed(feed.feed());
+    ServedFeed served;
+    FakeFeedHandler &feed = served.feed;
+    cxapi::web::PriceStreamServer &server = served.server;
     feed.setResponder([](const cxdata::PriceHistoryRequest &) { return cxdata::PriceHistoryResponse(); },
                       FakeFeedHandler::AnswerMode::OnDemand);
     QVector<cxdata::InstrumentInfo> instruments;
@@ -315,15 +340,8 @@ int runHeld(const QString &self)
         instruments.append(info);
     }
     feed.setInstruments(instruments);
-    cxapi::web::WebQueryRequestHandlerFactory factory;
-    factory.setDataSource(&mediator);
-    cxapi::web::PriceStreamServer server;
-    server.setRequestHandlerFactory(&factory);
-    server.setPort(0);
-    if (!server.start()) {
-        std::fprintf(stderr, "the server did not start\n");
+    if (!served.start())
         return 1;
-    }
 
     // The feed: a third of a second per 200 bars, each request on its own.
     const TACandles full = minuteBars(5000);
@@ -398,25 +416,17 @@ int main(int argc, char **argv)
         return runHeld(QCoreApplication::applicationFilePath());
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
 
-    cxdata::marketdata::PriceHistoryMediator mediator;
-    FakeFeedHandler feed(fx::DataFeed("GDAX"));
-    mediator.registerHandler(&feed, feed.feed());
-    mediator.setDefaultDataFeed(feed.feed());
+    ServedFeed served;
+    FakeFeedHandler &feed = served.feed;
+    cxapi::web::PriceStreamServer &server = served.server;
     const TACandles bars = minuteBars(5000);
     feed.setResponder([&bars](const cxdata::PriceHistoryRequest &) {
         cxdata::PriceHistoryResponse answer;
         answer.samples = bars;
         return answer;
     });
-    cxapi::web::WebQueryRequestHandlerFactory factory;
-    factory.setDataSource(&mediator);
-    cxapi::web::PriceStreamServer server;
-    server.setRequestHandlerFactory(&factory);
-    server.setPort(0);
-    if (!server.start()) {
-        std::fprintf(stderr, "the server did not start\n");
+    if (!served.start())
         return 1;
-    }
     const quint16 port = server.serverPort();
     constexpr int kClients = 100;
     constexpr int kManyStreams = 256;
