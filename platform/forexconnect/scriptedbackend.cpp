@@ -1,6 +1,7 @@
 #include "platform/forexconnect/scriptedbackend.h"
 
 #include <QMutexLocker>
+#include "platform/forexconnect/requestparameters.h"
 
 namespace o2gstandin {
 
@@ -57,6 +58,12 @@ void ScriptedBackend::setReply(Reply reply, const QByteArray &text)
     QMutexLocker lock(&m_mutex);
     m_reply = reply;
     m_replyText = text;
+}
+
+void ScriptedBackend::setReplyFor(const QByteArray &command, Reply reply, const QByteArray &text)
+{
+    QMutexLocker lock(&m_mutex);
+    m_commandReplies.insert(command, qMakePair(reply, text));
 }
 
 void ScriptedBackend::setHistory(const QVector<SnapshotBar> &bars)
@@ -194,6 +201,13 @@ void ScriptedBackend::command(const O2G2Ptr<Request> &request)
         m_commands.append(record(request->valueMap()));
         reply = m_reply;
         text = m_replyText;
+        for (const ValueMap::Entry &entry : m_commands.last().entries) {
+            const auto own = entry.id == requestparam::Command ? m_commandReplies.constFind(entry.text) : m_commandReplies.cend();
+            if (own != m_commandReplies.cend()) {
+                reply = own->first;
+                text = own->second;
+            }
+        }
         orderId = QByteArray::number(m_nextOrderId++);
     }
     // A request of several child maps is answered child by child, as the broker does.
