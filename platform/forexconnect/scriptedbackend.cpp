@@ -1,6 +1,7 @@
 #include "platform/forexconnect/scriptedbackend.h"
 
 #include <QMutexLocker>
+
 #include "platform/forexconnect/requestparameters.h"
 
 namespace o2gstandin {
@@ -202,7 +203,9 @@ void ScriptedBackend::command(const O2G2Ptr<Request> &request)
         reply = m_reply;
         text = m_replyText;
         for (const ValueMap::Entry &entry : m_commands.last().entries) {
-            const auto own = entry.id == requestparam::Command ? m_commandReplies.constFind(entry.text) : m_commandReplies.cend();
+            if (entry.id != requestparam::Command)
+                continue;
+            const auto own = m_commandReplies.constFind(entry.text);
             if (own != m_commandReplies.cend()) {
                 reply = own->first;
                 text = own->second;

@@ -41,6 +41,17 @@ std::unique_ptr<QAction> commandAction(TradingCommandActions *commands, Slot slo
     return action;
 }
 
+// The texts a spy on refused heard, once that many came and the time for more has passed.
+QStringList refusalsSaid(QSignalSpy &refused, int count)
+{
+    (void)QTest::qWaitFor([&] { return refused.count() >= count; }, 5000);
+    QTest::qWait(50);
+    QStringList texts;
+    for (const QList<QVariant> &one : qAsConst(refused))
+        texts << one.value(0).toString();
+    return texts;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Slot)
@@ -218,7 +229,9 @@ void tst_tradingcommands::brokerRefusalIsSaid_data()
     QTest::addColumn<int>("sent");
     QTest::addColumn<QStringList>("said");
 
-    const auto refused = [](const char *what) { return QString::fromLatin1(what) + " refused by the broker: Dealer away"; };
+    const auto refused = [](const char *what) {
+        return QString::fromLatin1(what) + " refused by the broker: Dealer away";
+    };
     QTest::newRow("close") << Slot(&TradingCommandActions::closeTrade) << QVariant()
                            << Properties{{"tradeId", QByteArray("T1")}} << 1
                            << QStringList{refused("Close of trade T1, Sell 1000 EUR/USD")};
@@ -279,12 +292,7 @@ void tst_tradingcommands::brokerRefusalIsSaid()
 
     QCOMPARE(left.count(), 1);
     QCOMPARE(rig.commands(sent + 1).size(), sent + 1);
-    QTRY_COMPARE(refused.count(), said.size());
-    QTest::qWait(50);
-    QStringList texts;
-    for (const QList<QVariant> &one : qAsConst(refused))
-        texts << one.value(0).toString();
-    QCOMPARE(texts, said);
+    QCOMPARE(refusalsSaid(refused, said.size()), said);
     QCOMPARE(answers.takeQuestions(), QStringList());
 }
 
@@ -305,12 +313,7 @@ void tst_tradingcommands::partlyRefusedCommandSaysWhatWasDone()
                            QStringLiteral("Close of the net position, Sell SPX500") + desk,
                            QStringLiteral("Close of the net position, Sell ZERO") + desk,
                            QStringLiteral("Done: Deletion of order O1 (EUR/USD); Deletion of order O2 (SPX500).")};
-    QTRY_COMPARE(refused.count(), said.size());
-    QTest::qWait(50);
-    QStringList texts;
-    for (const QList<QVariant> &one : qAsConst(refused))
-        texts << one.value(0).toString();
-    QCOMPARE(texts, said);
+    QCOMPARE(refusalsSaid(refused, said.size()), said);
 
     // Wholly done or wholly refused, nothing more is said.
     refused.clear();
