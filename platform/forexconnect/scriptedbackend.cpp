@@ -2,6 +2,8 @@
 
 #include <QMutexLocker>
 
+#include "platform/forexconnect/requestparameters.h"
+
 namespace o2gstandin {
 
 RecordedValueMap record(ValueMap *map)
@@ -57,6 +59,12 @@ void ScriptedBackend::setReply(Reply reply, const QByteArray &text)
     QMutexLocker lock(&m_mutex);
     m_reply = reply;
     m_replyText = text;
+}
+
+void ScriptedBackend::setReplyFor(const QByteArray &command, Reply reply, const QByteArray &text)
+{
+    QMutexLocker lock(&m_mutex);
+    m_commandReplies.insert(command, qMakePair(reply, text));
 }
 
 void ScriptedBackend::setHistory(const QVector<SnapshotBar> &bars)
@@ -194,6 +202,15 @@ void ScriptedBackend::command(const O2G2Ptr<Request> &request)
         m_commands.append(record(request->valueMap()));
         reply = m_reply;
         text = m_replyText;
+        for (const ValueMap::Entry &entry : m_commands.last().entries) {
+            if (entry.id != requestparam::Command)
+                continue;
+            const auto own = m_commandReplies.constFind(entry.text);
+            if (own != m_commandReplies.cend()) {
+                reply = own->first;
+                text = own->second;
+            }
+        }
         orderId = QByteArray::number(m_nextOrderId++);
     }
     // A request of several child maps is answered child by child, as the broker does.

@@ -7,6 +7,8 @@
 // thread.
 
 #include <QByteArray>
+#include <QHash>
+#include <QPair>
 #include <QMutex>
 #include <QVector>
 
@@ -43,6 +45,9 @@ public:
     void setTradingSessions(const QVector<TradingSessionDescriptor> &sessions);
     // How command requests are answered (default completed with order id "1").
     void setReply(Reply reply, const QByteArray &text = QByteArray());
+    // How requests of one command ("DeleteOrder") are answered, over setReply's: a command
+    // that sends several kinds of request (a flatten) partly refused.
+    void setReplyFor(const QByteArray &command, Reply reply, const QByteArray &text = QByteArray());
     // What history requests get, and the failure text when there are no bars.
     void setHistory(const QVector<SnapshotBar> &bars);
     void setServerTime(double oleTime);
@@ -78,6 +83,7 @@ private:
     bool m_tableLoadFails = false;
     Reply m_reply = Reply::Complete;
     QByteArray m_replyText;
+    QHash<QByteArray, QPair<Reply, QByteArray>> m_commandReplies;
     QVector<SnapshotBar> m_history;
     double m_serverTime = 45000.0;
     QVector<RecordedValueMap> m_commands;

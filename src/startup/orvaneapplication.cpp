@@ -415,9 +415,10 @@ void OrvaneApplication::initialize()
     fillSoundTable();
 
     connect(m_forexConnect, &QForexConnect::updateSessionStatusChanged, this, &OrvaneApplication::sessionStatusChanged);
-    TradeTableModel *trades = m_forexConnect->client()->tableModel()->tradeTableModel();
-    connect(trades, &TradeTableModel::inserted, this, &OrvaneApplication::notifyTrade);
-    connect(trades, &TradeTableModel::removed, this, &OrvaneApplication::notifyCloseTrade);
+    // A trade that opens is heard, not the rows a login or a reconnection reads in again.
+    ForexConnectTableModel *tables = m_forexConnect->client()->tableModel();
+    connect(tables, &ForexConnectTableModel::tradeOpened, this, &OrvaneApplication::notifyTrade);
+    connect(tables->tradeTableModel(), &TradeTableModel::removed, this, &OrvaneApplication::notifyCloseTrade);
     connect(m_forexConnect, &QForexConnect::orderCompleted, this, &OrvaneApplication::orderCompleted);
     connect(m_forexConnect, &QForexConnect::orderFailed, this, &OrvaneApplication::orderFailed);
     connect(m_ordersMediator, &cxdata::trading::OrdersMediator::orderUpdated, this, &OrvaneApplication::orderModified);

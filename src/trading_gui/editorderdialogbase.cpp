@@ -47,6 +47,8 @@ void EditOrderDialogBase::addRequestWidgets(QVBoxLayout *layout, QWidget *inputs
     m_errorLabel = new QLabel(this);
     m_errorLabel->setObjectName(QStringLiteral("errorLabel"));
     m_errorLabel->setWordWrap(true);
+    // Red, as every order window says why an order did not leave or was refused.
+    m_errorLabel->setStyleSheet(QStringLiteral("color: rgb(255, 48, 18)"));
     layout->addWidget(m_buttonBox);
     layout->addWidget(m_progressBar);
     layout->addWidget(m_errorLabel);
@@ -174,32 +176,35 @@ void EditOrderDialogBase::beginRequest()
 
 void EditOrderDialogBase::sendParameters(const OrderRequestManager::Parameters &parameters)
 {
-    IO2GSession *session = m_forexConnect ? m_forexConnect->session() : nullptr;
-    const O2G2Ptr<IO2GRequestFactory> factory(session ? session->getRequestFactory() : nullptr);
-    SessionClient *client = m_forexConnect ? m_forexConnect->client() : nullptr;
-    if (!factory || !client) {
-        m_errorText = "Unable to create request factory";
-        failBeforeSending(QString::fromLatin1(m_errorText));
+    OrderRequestManager *orders = m_forexConnect ? m_forexConnect->orderRequestManager() : nullptr;
+    if (!orders || !m_forexConnect->client()) {
+        failBeforeSending(QStringLiteral("Unable to create request factory"));
         return;
     }
-    // The builder's own check: the dialogs write their maps themselves, so they ask it here.
-    const QString refused = OrderRequestManager::refusal(session, parameters);
-    const O2G2Ptr<IO2GValueMap> map(factory->createValueMap());
-    if (!refused.isEmpty() || !OrderRequestManager::writeParameters(map, parameters)) {
-        m_errorText = refused.toUtf8();
-        failBeforeSending(refused);
+    listenToAnswers(orders);
+    // Through the manager, as every order window sends: a refusal is then logged, on the status
+    // line and heard like theirs. Why nothing left is said within the call.
+    QString error;
+    const QMetaObject::Connection heard =
+        connect(orders, &OrderRequestManager::requestError, this, [&error](const QString &text) { error = text; });
+    const QByteArray requestId = orders->sendParameters(parameters);
+    disconnect(heard);
+    if (requestId.isEmpty()) {
+        failBeforeSending(error.isEmpty() ? QStringLiteral("Unable to create request factory") : error);
         return;
     }
-    const O2G2Ptr<IO2GRequest> request(factory->createOrderRequest(map));
-    if (!request) {
-        m_errorText = QByteArray(factory->getLastError());
-        failBeforeSending(QString::fromLatin1(m_errorText));
+    m_pendingRequests.append(requestId);
+}
+
+void EditOrderDialogBase::listenToAnswers(OrderRequestManager *orders)
+{
+    if (m_answersFrom == orders)
         return;
-    }
-    m_pendingRequests.append(QByteArray(request->getRequestID()));
-    corvexa::forexconnect::AbstractReply *reply = client->sendRequest(request);
-    connect(reply, &corvexa::forexconnect::AbstractReply::completed, this, &EditOrderDialogBase::onRequestCompleted);
-    connect(reply, &corvexa::forexconnect::AbstractReply::failed, this, &EditOrderDialogBase::onRequestFailed);
+    m_answersFrom = orders;
+    connect(orders, &OrderRequestManager::requestCompleted, this,
+            [this](const QString &requestId) { requestCompleted(requestId.toLatin1()); });
+    connect(orders, &OrderRequestManager::requestFailed, this,
+            [this](const QString &requestId, const QString &error) { requestFailed(requestId.toLatin1(), error); });
 }
 
 void EditOrderDialogBase::failBeforeSending(const QString &error)
@@ -209,7 +214,7 @@ void EditOrderDialogBase::failBeforeSending(const QString &error)
     canRejectDialog(true);
 }
 
-void EditOrderDialogBase::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse>)
+void EditOrderDialogBase::requestCompleted(const QByteArray &requestId)
 {
     if (!m_pendingRequests.contains(requestId))
         return;
@@ -220,7 +225,7 @@ void EditOrderDialogBase::onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GR
         canRejectDialog(true);
 }
 
-void EditOrderDialogBase::onRequestFailed(QByteArray requestId, QByteArray error)
+void EditOrderDialogBase::requestFailed(const QByteArray &requestId, const QString &error)
 {
     if (!m_pendingRequests.contains(requestId))
         return;
@@ -228,7 +233,7 @@ void EditOrderDialogBase::onRequestFailed(QByteArray requestId, QByteArray error
     stopBusy();
     canRejectDialog(true);
     // In the words every order window uses for the broker's refusal.
-    setErrorString(SentOrders::refusalText(QString::fromUtf8(error)));
+    setErrorString(SentOrders::refusalText(error));
 }
 
 void EditOrderDialogBase::canSubmit(bool yes)

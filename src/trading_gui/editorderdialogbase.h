@@ -3,9 +3,10 @@
 // What the five edit-order dialogs share: the facade, the lookups of the mirrored order,
 // offer and trade rows and of the broker's trading settings, and the request cycle. One
 // request at a time: OK shows a busy bar and disables the inputs, the request goes through the
-// session client, the dialog closes when the broker confirms it and shows the broker's text
-// (or the request factory's) with its inputs enabled again when it does not. Replies whose id
-// the dialog did not send are ignored.
+// order request manager as every order window's does (so that a refusal is also logged, shown
+// on the status line and heard), the dialog closes when the broker confirms it and shows the
+// broker's text (or the manager's) in red with its inputs enabled again when it does not.
+// Answers to requests the dialog did not send are ignored.
 //
 // The order (or trade) a dialog edits stays its own while the broker's tables reload under it
 // (a reconnection, a new login): the rows going and coming back move the id combo box, but
@@ -84,20 +85,21 @@ protected:
     QLabel *errorLabel() const { return m_errorLabel; }
 
 protected slots:
-    void onRequestCompleted(QByteArray requestId, O2G2Ptr<IO2GResponse> response);
-    void onRequestFailed(QByteArray requestId, QByteArray error);
     // The inputs and OK; canRejectDialog also Cancel.
     void canSubmit(bool yes);
     void canRejectDialog(bool yes);
     void setErrorString(const QString &errorString);
 
 private:
+    void listenToAnswers(OrderRequestManager *orders);
+    void requestCompleted(const QByteArray &requestId);
+    void requestFailed(const QByteArray &requestId, const QString &error);
     void stopBusy();
     void entryRowsMoved();
 
     QPointer<QForexConnect> m_forexConnect;
     QList<QByteArray> m_pendingRequests;
-    QByteArray m_errorText;
+    QPointer<OrderRequestManager> m_answersFrom;
     QWidget *m_inputs = nullptr;
     QDialogButtonBox *m_buttonBox = nullptr;
     QProgressBar *m_progressBar = nullptr;

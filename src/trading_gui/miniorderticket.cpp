@@ -199,15 +199,11 @@ void MiniOrderTicket::buildForm()
     m_riskLabel->setWordWrap(true);
     layout->addWidget(m_riskLabel);
     // Why an order was not sent, or was refused, lies over the risk line and is no part of the
-    // layout: shown or hidden, it moves no button under the trader's pointer (a ticket that
-    // grew would put another control where the next click on Buy lands). What the line cannot
-    // hold is in its tool tip; a click puts the risk line back.
+    // layout (NoticeLabel::lieOver).
     m_errorLabel = new NoticeLabel(this);
     m_errorLabel->setObjectName(QStringLiteral("errorLabel"));
-    m_errorLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_errorLabel->setStyleSheet(QStringLiteral("color: rgb(255, 48, 18); background-color: palette(window)"));
-    connect(m_errorLabel, &NoticeLabel::changed, this, &MiniOrderTicket::placeErrorLabel);
-    m_riskLabel->installEventFilter(this);
+    m_errorLabel->lieOver(m_riskLabel);
 
     for (QLabel *label : {m_high, m_low, m_lastUpdateTime, m_lastUpdateDate, m_riskLabel})
         label->setFont(scaledFont(0.8, 8));
@@ -396,19 +392,6 @@ void MiniOrderTicket::sendMarketOrder(cxdata::trading::BuySell side)
 void MiniOrderTicket::showError(const QString &text)
 {
     m_errorLabel->setPassingText(text);
-}
-
-void MiniOrderTicket::placeErrorLabel()
-{
-    m_errorLabel->setGeometry(m_riskLabel->geometry());
-    m_errorLabel->raise();
-}
-
-bool MiniOrderTicket::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_riskLabel && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
-        m_errorLabel->setGeometry(m_riskLabel->geometry());
-    return QWidget::eventFilter(watched, event);
 }
 
 void MiniOrderTicket::on_buyPendingPushButton_clicked()

@@ -78,7 +78,6 @@ private slots:
     void updateRiskLabel();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -87,8 +86,6 @@ private:
     void sendMarketOrder(cxdata::trading::BuySell side);
     void sendPendingOrder(cxdata::trading::BuySell side);
     void showError(const QString &text);
-    // Puts the error label over the risk line, in front.
-    void placeErrorLabel();
     void selectInstrument(const QString &symbol);
     // The account's base unit; 1,000 without an account row.
     double baseUnit() const;

@@ -206,11 +206,13 @@ void OrderTicketWidget::buildForm()
     m_riskLabel->setWordWrap(true);
     layout->addWidget(m_riskLabel);
     // Why the last order did not leave, and the stops and limits the broker rejected; hidden
-    // until there is something to say, read with a click.
+    // until there is something to say, read with a click. It lies over the risk text, outside
+    // the layout: notices stay until read, and one that took room would keep Sell and Buy
+    // away from where the trader's next click lands.
     m_errorLabel = new NoticeLabel(this);
     m_errorLabel->setObjectName(QStringLiteral("errorLabel"));
-    m_errorLabel->setStyleSheet(QStringLiteral("color: rgb(255, 48, 18)"));
-    layout->addWidget(m_errorLabel);
+    m_errorLabel->setStyleSheet(QStringLiteral("color: rgb(255, 48, 18); background-color: palette(window)"));
+    m_errorLabel->lieOver(m_riskLabel);
 
     auto *buttons = new QHBoxLayout;
     m_shortBtn = new QPushButton(tr("Sell"), this);

@@ -1,5 +1,6 @@
 #include "widgets/noticelabel.h"
 
+#include <QEvent>
 #include <QMouseEvent>
 
 NoticeLabel::NoticeLabel(QWidget *parent) : QLabel(parent)
@@ -32,6 +33,35 @@ void NoticeLabel::clearAll()
     refresh();
 }
 
+void NoticeLabel::lieOver(QWidget *covered)
+{
+    if (m_covered)
+        m_covered->removeEventFilter(this);
+    m_covered = covered;
+    if (!covered)
+        return;
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Opaque, so that the covered text does not show through.
+    setAutoFillBackground(true);
+    covered->installEventFilter(this);
+    followCovered();
+}
+
+void NoticeLabel::followCovered()
+{
+    if (!m_covered)
+        return;
+    setGeometry(m_covered->geometry());
+    raise();
+}
+
+bool NoticeLabel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_covered && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        followCovered();
+    return QLabel::eventFilter(watched, event);
+}
+
 void NoticeLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     QLabel::mouseReleaseEvent(event);
@@ -49,5 +79,6 @@ void NoticeLabel::refresh()
     setText(text);
     setToolTip(text);
     setVisible(!text.isEmpty());
+    followCovered();
     emit changed();
 }

@@ -7,6 +7,7 @@
 // whole text is in the tool tip too, for a label that shows only part of it.
 
 #include <QLabel>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,11 @@ public:
     QStringList notices() const { return m_notices; }
     // Read: the passing text and every notice go.
     void clearAll();
+    // Lies over that widget (a sibling in the same parent), on its geometry, rather than in a
+    // layout: shown or hidden, it moves no button under the trader's pointer (a window that
+    // grew would put another control where the next click on Buy lands). What it cannot hold
+    // is in its tool tip; a click shows the covered widget again.
+    void lieOver(QWidget *covered);
 
 signals:
     // The text changed; the label shows itself while it has any and hides when it has none.
@@ -32,10 +38,13 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
+    void followCovered();
 
+    QPointer<QWidget> m_covered;
     QString m_passing;
     QStringList m_notices; // newest first
 };

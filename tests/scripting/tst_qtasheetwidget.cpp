@@ -456,7 +456,9 @@ void tst_qtasheetwidget::brokerAnswersAreSaidUnderTheGrid()
     broker.backend->setReply(o2gstandin::ScriptedBackend::Reply::Fail, "Not enough margin");
     m_window->sheetEditor()->setText(order);
     QCOMPARE(broker.commands(2).size(), 2);
-    QTRY_COMPARE(notices->text(), QStringLiteral("Order refused by the broker: Not enough margin\n") + rejected);
+    // Named as the log names it, since a sheet's script may send several.
+    QTRY_COMPARE(notices->text(),
+                 QStringLiteral("Market order Buy 1000 EUR/USD refused by the broker: Not enough margin\n") + rejected);
     QTest::mouseClick(notices, Qt::LeftButton);
     QVERIFY(notices->isHidden());
 }

@@ -195,10 +195,23 @@ void tst_scriptengineconsole::refusedOrderShowsItsReason()
 
 void tst_scriptengineconsole::brokerAnswersReachTheConsole_data()
 {
-    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("refusedCommand");
+    QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("said");
-    QTest::newRow("order refused") << true << "Order refused by the broker: Not enough margin";
-    QTest::newRow("stop rejected") << false
+    const QString pegged = QStringLiteral("Order.createTrueMarketOrderPegged('EUR/USD', 'A1', 1000, 'B', -50, 200); ");
+    // Named as the log names it: a script sends many orders, and the bare broker's text would
+    // not say which one it refused.
+    QTest::newRow("order refused") << "CreateOrder" << pegged
+                                   << "Market order Buy 1000 EUR/USD refused by the broker: Not enough margin";
+    QTest::newRow("one of several refused")
+        << "DeleteOrder"
+        << pegged + "Order.createTrueMarketOrder('AUD/USD', 'A2', 2000, 'S', 0, 0); Order.deleteOrder('O1', 'A1'); "
+        << "Deletion of order O1 refused by the broker: Not enough margin";
+    QTest::newRow("two refused") << "CreateOrder"
+                                 << pegged + "Order.createTrueMarketOrder('AUD/USD', 'A2', 2000, 'S', 0, 0); "
+                                 << "Market order Buy 1000 EUR/USD refused by the broker: Not enough margin\n"
+                                    "Market order Sell 2000 AUD/USD refused by the broker: Not enough margin";
+    QTest::newRow("stop rejected") << QString() << pegged
                                    << "The broker rejected the stop of trade 50 (EUR/USD): Stop too close to market. "
                                       "The position has no stop.";
 }
@@ -208,21 +221,21 @@ void tst_scriptengineconsole::brokerAnswersReachTheConsole_data()
 // console's output stays as it was.
 void tst_scriptengineconsole::brokerAnswersReachTheConsole()
 {
-    QFETCH(bool, refused);
+    QFETCH(QString, refusedCommand);
+    QFETCH(QString, script);
     QFETCH(QString, said);
     ScriptedBroker broker;
     m_console->setForexConnect(broker.facade.get());
     ScriptEngineConsole other(m_services);
     other.setForexConnect(broker.facade.get());
     broker.login();
-    if (refused)
-        broker.backend->setReply(o2gstandin::ScriptedBackend::Reply::Fail, "Not enough margin");
+    if (!refusedCommand.isEmpty())
+        broker.backend->setReplyFor(refusedCommand.toLatin1(), o2gstandin::ScriptedBackend::Reply::Fail,
+                                    "Not enough margin");
     QSignalSpy sent(broker.facade->orderRequestManager(), &OrderRequestManager::requestSent);
-    QCOMPARE(run(QStringLiteral("Order.createTrueMarketOrderPegged('EUR/USD', 'A1', 1000, 'B', -50, 200); "
-                                "return 'sent'")),
-             QStringLiteral("sent"));
-    QCOMPARE(broker.commands(1).size(), 1);
-    if (!refused) {
+    QCOMPARE(run(script + QStringLiteral("return 'sent'")), QStringLiteral("sent"));
+    QCOMPARE(broker.commands(sent.size()).size(), sent.size());
+    if (refusedCommand.isEmpty()) {
         stoplimitrejections::Order order;
         order.requestId = sent.first().first().toByteArray();
         order.offerId = "23";

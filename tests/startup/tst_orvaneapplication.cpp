@@ -22,6 +22,7 @@
 #include "broker/session/qforexconnect.h"
 #include "broker/session/rowstores.h"
 #include "broker/session/sessionclient.h"
+#include "broker/scriptedsession.h"
 #include "core/chartmagnet.h"
 #include "exchanges/adapters/binance/binanceapiclient.h"
 #include "exchanges/adapters/binance/binancepricehistoryhandler.h"
@@ -200,6 +201,7 @@ private slots:
     void sessionStates();
     void notificationSounds_data();
     void notificationSounds();
+    void reloadedTradesPlayNoTradeSound();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -913,6 +915,41 @@ void tst_orvaneapplication::notificationSounds()
         QFAIL("unknown event");
     }
     QCOMPARE(soundsPlayed(), sound.isEmpty() ? QStringList() : QStringList{sound});
+}
+
+// The "trade" sound is for a trade that opens: the positions a login or a reconnection reads
+// in again were open already, and a reconnection with five of them played it five times.
+void tst_orvaneapplication::reloadedTradesPlayNoTradeSound()
+{
+    using namespace o2gstandin;
+    ScriptedBackend *backend = nullptr;
+    auto app = madeOnBackend(&backend, [] { return startController(0); });
+    OrvaneApplication::setSharePath(m_share.path());
+    QForexConnect *broker = app->forexConnect();
+    const auto trade = [](const QByteArray &id) {
+        return RowData(TradesTable, {{IO2GTradeRow::TradeID, id},
+                                     {IO2GTradeRow::AccountID, "A1"},
+                                     {IO2GTradeRow::OfferID, "1"},
+                                     {IO2GTradeRow::Amount, 1000},
+                                     {IO2GTradeRow::BuySell, "B"}});
+    };
+    backend->setTableRows({RowData(OffersTable, {{IO2GOfferRow::OfferID, "1"}, {IO2GOfferRow::Instrument, "EUR/USD"}}),
+                           RowData(AccountsTable, {{IO2GAccountRow::AccountID, "A1"}}), trade("T1"), trade("T2"),
+                           trade("T3")});
+    loginAndLoadTables(broker);
+    QCOMPARE(broker->client()->tableModel()->tradeTableModel()->records().size(), 3);
+
+    QSignalSpy loaded(broker, &QForexConnect::tablesLoaded);
+    broker->client()->reconnect();
+    QTRY_VERIFY(!loaded.isEmpty());
+    QCOMPARE(broker->client()->tableModel()->tradeTableModel()->records().size(), 3);
+    QCOMPARE(soundsPlayed().filter(QStringLiteral("trade.wav")), QStringList());
+
+    // A trade the broker opens now is heard, once.
+    backend->pushUpdates({{TradesTable, UpdateInsert, trade("T4")}});
+    QTRY_COMPARE(soundsPlayed().filter(QStringLiteral("trade.wav")), QStringList{"trade.wav"});
+    broker->logout();
+    QTRY_VERIFY(!broker->isConnected());
 }
 
 QTEST_MAIN(tst_orvaneapplication)

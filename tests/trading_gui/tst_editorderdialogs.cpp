@@ -163,6 +163,31 @@ struct Form
     }
 };
 
+// What every order window's refusal brings besides its own text: the log's line naming the
+// order, the status line (requestFailed) and the order-fail sound (orderFailed), heard from the
+// moment it is made; and the text in red.
+struct RefusalHeard
+{
+    explicit RefusalHeard(BrokerDialogRig *rig)
+        : rig(rig), statusLine(rig->facade.get(), &QForexConnect::requestFailed),
+          sound(rig->facade.get(), &QForexConnect::orderFailed), logged(rig->records->messages().size())
+    {
+    }
+    void verify(QLabel *error, const QString &logLine) const
+    {
+        QTRY_COMPARE(sound.count(), 1);
+        QCOMPARE(statusLine.count(), 1);
+        QCOMPARE(rig->records->messages().mid(logged), QStringList{logLine});
+        error->ensurePolished();
+        QCOMPARE(error->palette().color(QPalette::WindowText), QColor(255, 48, 18));
+    }
+
+    BrokerDialogRig *rig;
+    QSignalSpy statusLine;
+    QSignalSpy sound;
+    int logged;
+};
+
 } // namespace
 
 class TestEditOrderDialogs : public QObject
@@ -510,10 +535,13 @@ void TestEditOrderDialogs::failureShowsBrokerTextAndAllowsAnotherTry()
     std::unique_ptr<QDialog> dialog(open(QStringLiteral("position stop"), QStringLiteral("T1")));
     Form form(dialog.get(), QStringLiteral("stop"));
     form.pipsMode(-20);
+    const RefusalHeard heard(m_rig);
     form.ok();
     // In the words of every order window; the factory's own refusal below is no broker's.
     QTRY_COMPARE(form.error->text(), QStringLiteral("Order refused by the broker: Stop is too close to the market"));
     QVERIFY(!form.error->isHidden());
+    heard.verify(form.error, QStringLiteral("Stop of trade T1 on EUR/USD at 1.098 refused by the broker: Stop is "
+                                            "too close to the market"));
     QVERIFY(form.inputsEnabled());
     QVERIFY(child<QProgressBar>(dialog.get(), "progressBar")->isHidden());
     QCOMPARE(newCommands(1).size(), 1);
@@ -661,9 +689,12 @@ void TestEditOrderDialogs::entryOrderFailureAndForeignReplies()
 {
     m_rig->backend->setReply(ScriptedBackend::Reply::Fail, "Rate is too far from the market");
     EntryForm form(m_factory->createEditEntryOrderDialog(QStringLiteral("A1"), QStringLiteral("E3"), 0.0, &m_window));
+    const RefusalHeard heard(m_rig);
     form.ok();
     QTRY_COMPARE(form.error->text(), QStringLiteral("Order refused by the broker: Rate is too far from the market"));
     QVERIFY(!form.error->isHidden());
+    heard.verify(form.error,
+                 QStringLiteral("Change of order E3 (EUR/USD) refused by the broker: Rate is too far from the market"));
     QVERIFY(form.inputsEnabled());
     QCOMPARE(newCommands(1).size(), 1);
 
@@ -672,10 +703,9 @@ void TestEditOrderDialogs::entryOrderFailureAndForeignReplies()
     form.ok();
     QCOMPARE(newCommands(1).size(), 1);
     QVERIFY(!form.inputsEnabled());
-    QVERIFY(QMetaObject::invokeMethod(form.dialog.get(), "onRequestFailed", Q_ARG(QByteArray, "foreign"),
-                                      Q_ARG(QByteArray, "not ours")));
-    QVERIFY(QMetaObject::invokeMethod(form.dialog.get(), "onRequestCompleted", Q_ARG(QByteArray, "foreign"),
-                                      Q_ARG(O2G2Ptr<IO2GResponse>, O2G2Ptr<IO2GResponse>())));
+    OrderRequestManager *orders = m_rig->facade->orderRequestManager();
+    emit orders->requestFailed(QStringLiteral("foreign"), QStringLiteral("not ours"));
+    emit orders->requestCompleted(QStringLiteral("foreign"), QStringLiteral("7"));
     QVERIFY(!form.inputsEnabled());
     QCOMPARE(form.error->text(), QStringLiteral("Order refused by the broker: Rate is too far from the market"));
     QVERIFY(!child<QProgressBar>(form.dialog.get(), "progressBar")->isHidden());

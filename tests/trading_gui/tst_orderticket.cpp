@@ -8,6 +8,7 @@
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -63,6 +64,7 @@ private slots:
     void rejectedStopIsSaidOnTheTicket_data();
     void rejectedStopIsSaidOnTheTicket();
     void correctedAmountClearsItsRefusal();
+    void noticeTakesNoRoomFromTheButtons();
     void escapeClosesOrRejects();
 };
 
@@ -655,6 +657,47 @@ void tst_orderticket::correctedAmountClearsItsRefusal()
     QTRY_VERIFY(!error->isHidden());
     amount->setValue(2);
     QVERIFY(!error->isHidden());
+}
+
+// Notices stay until clicked: one that took room in the layout would keep Sell and Buy where
+// the trader's next click misses them. It lies over the risk text instead.
+void tst_orderticket::noticeTakesNoRoomFromTheButtons()
+{
+    TicketRig rig;
+    OrderTicketWidget ticket(nullptr, rig.facade.get());
+    ticket.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ticket));
+    auto *sell = child<QPushButton>(&ticket, "shortBtn");
+    auto *buy = child<QPushButton>(&ticket, "longBtn");
+    QLabel *error = child<QLabel>(&ticket, "errorLabel");
+    QLabel *risk = child<QLabel>(&ticket, "riskLabel");
+    const QRect sellBefore = sell->geometry();
+    const QRect buyBefore = buy->geometry();
+    const QSize sizeBefore = ticket.size();
+
+    // A refused amount (a passing text), then the notice of a rejected stop under it.
+    child<QSpinBox>(&ticket, "amount")->setValue(147300);
+    buy->click();
+    QVERIFY(!error->isHidden());
+    QSignalSpy sent(rig.facade->orderRequestManager(), &OrderRequestManager::requestSent);
+    child<QSpinBox>(&ticket, "amount")->setValue(1);
+    ticket.setOrderType(cxdata::trading::OrderType(1));
+    child<QCheckBox>(&ticket, "useStopLoss")->setChecked(true);
+    child<QDoubleSpinBox>(&ticket, "stopRate")->setValue(1.1);
+    buy->click();
+    QCOMPARE(sent.size(), 1);
+    stoplimitrejections::Order order;
+    order.requestId = sent.first().first().toByteArray();
+    rig.backend->pushUpdates(
+        stoplimitrejections::tradeOpenedWithout(order, "50", "Stop rejected: Stop too close to market"));
+    QTRY_VERIFY(!error->isHidden());
+    ticket.layout()->activate();
+    QCoreApplication::processEvents();
+    QCOMPARE(sell->geometry(), sellBefore);
+    QCOMPARE(buy->geometry(), buyBefore);
+    QCOMPARE(ticket.size(), sizeBefore);
+    QCOMPARE(error->geometry(), risk->geometry());
+    QVERIFY(error->isVisible());
 }
 
 void tst_orderticket::escapeClosesOrRejects()

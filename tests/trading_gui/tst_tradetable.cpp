@@ -279,7 +279,8 @@ void tst_tradetable::refusalIsSaidUnderTheRows()
 
     table.rig.backend->setReply(ScriptedBackend::Reply::Fail, "Market closed");
     entry(table.menuOf("T1").get(), "Close Trade")->trigger();
-    const QString said = QStringLiteral("Order refused by the broker: Market closed");
+    // Named as the log names it: a table's command may send several orders.
+    const QString said = QStringLiteral("Close of trade T1, Sell 1000 EUR/USD refused by the broker: Market closed");
     QTRY_COMPARE(table.widget->refusalText(), said);
     QVERIFY(table.widget->findChild<QWidget *>(QStringLiteral("refusalBar"))->isVisible());
     QCOMPARE(table.rowPoint("T1", 21), row);

@@ -41,6 +41,17 @@ std::unique_ptr<QAction> commandAction(TradingCommandActions *commands, Slot slo
     return action;
 }
 
+// The texts a spy on refused heard, once that many came and the time for more has passed.
+QStringList refusalsSaid(QSignalSpy &refused, int count)
+{
+    (void)QTest::qWaitFor([&] { return refused.count() >= count; }, 5000);
+    QTest::qWait(50);
+    QStringList texts;
+    for (const QList<QVariant> &one : qAsConst(refused))
+        texts << one.value(0).toString();
+    return texts;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Slot)
@@ -56,6 +67,7 @@ private slots:
     void wrongSideRateWaitsForYes();
     void brokerRefusalIsSaid_data();
     void brokerRefusalIsSaid();
+    void partlyRefusedCommandSaysWhatWasDone();
     void factories();
     void directCallSendsNothing();
     void cleanupTestCase() { QTRY_COMPARE(o2gstandin::liveObjectCount(), 0); }
@@ -215,39 +227,59 @@ void tst_tradingcommands::brokerRefusalIsSaid_data()
     QTest::addColumn<QVariant>("data");
     QTest::addColumn<Properties>("properties");
     QTest::addColumn<int>("sent");
-    QTest::addColumn<int>("refusals");
+    QTest::addColumn<QStringList>("said");
 
+    const auto refused = [](const char *what) {
+        return QString::fromLatin1(what) + " refused by the broker: Dealer away";
+    };
     QTest::newRow("close") << Slot(&TradingCommandActions::closeTrade) << QVariant()
-                           << Properties{{"tradeId", QByteArray("T1")}} << 1 << 1;
+                           << Properties{{"tradeId", QByteArray("T1")}} << 1
+                           << QStringList{refused("Close of trade T1, Sell 1000 EUR/USD")};
     QTest::newRow("partial") << Slot(&TradingCommandActions::closeTradePartial) << QVariant()
-                             << Properties{{"tradeId", QByteArray("T3")}, {"percent", 0.5}} << 1 << 1;
+                             << Properties{{"tradeId", QByteArray("T3")}, {"percent", 0.5}} << 1
+                             << QStringList{refused("Close of trade T3, Sell 8 SPX500")};
     QTest::newRow("close all of an offer") << Slot(&TradingCommandActions::closeAllTradesByOfferId) << QVariant("2")
-                                           << Properties{} << 1 << 1;
-    // One batch, answered per offer and side: a long and a short of EUR/USD.
-    QTest::newRow("close all of an offer, both sides") << Slot(&TradingCommandActions::closeAllTradesByOfferId)
-                                                       << QVariant("1") << Properties{} << 1 << 2;
+                                           << Properties{} << 1
+                                           << QStringList{refused("Close of the net position, Sell SPX500")};
+    // One batch, answered per offer and side: a long and a short of EUR/USD, each named.
+    QTest::newRow("close all of an offer, both sides")
+        << Slot(&TradingCommandActions::closeAllTradesByOfferId) << QVariant("1") << Properties{} << 1
+        << QStringList{refused("Close of the net position, Sell EUR/USD"),
+                       refused("Close of the net position, Buy EUR/USD")};
     QTest::newRow("break even") << Slot(&TradingCommandActions::breakEvenStop) << QVariant()
-                                << Properties{{"tradeId", QByteArray("T5")}} << 1 << 1;
+                                << Properties{{"tradeId", QByteArray("T5")}} << 1
+                                << QStringList{refused("Stop of trade T5 on EUR/USD at 1.099")};
     QTest::newRow("stop from entry") << Slot(&TradingCommandActions::moveStopFromEntry) << QVariant()
-                                     << Properties{{"tradeId", QByteArray("T1")}, {"pips", -5}} << 1 << 1;
+                                     << Properties{{"tradeId", QByteArray("T1")}, {"pips", -5}} << 1
+                                     << QStringList{refused("Stop of trade T1 on EUR/USD at 1.0995")};
     QTest::newRow("delete order") << Slot(&TradingCommandActions::deleteOrder) << QVariant()
-                                  << Properties{{"orderId", "O1"}, {"accountId", "A1"}} << 1 << 1;
+                                  << Properties{{"orderId", "O1"}, {"accountId", "A1"}} << 1
+                                  << QStringList{refused("Deletion of order O1 (EUR/USD)")};
     QTest::newRow("delete all orders") << Slot(&TradingCommandActions::deleteAllOrders) << QVariant() << Properties{}
-                                       << 2 << 2;
+                                       << 2
+                                       << QStringList{refused("Deletion of order O1 (EUR/USD)"),
+                                                      refused("Deletion of order O2 (SPX500)")};
     // The batch's four closes (one per offer and side held, answered each on its own) and the
-    // two entry orders: each refusal is said.
-    QTest::newRow("flatten") << Slot(&TradingCommandActions::flattenEverything) << QVariant() << Properties{} << 3 << 6;
+    // two entry orders: each refusal is said, naming what it refused.
+    QTest::newRow("flatten") << Slot(&TradingCommandActions::flattenEverything) << QVariant() << Properties{} << 3
+                             << QStringList{refused("Close of the net position, Sell EUR/USD"),
+                                            refused("Close of the net position, Buy EUR/USD"),
+                                            refused("Close of the net position, Sell SPX500"),
+                                            refused("Close of the net position, Sell ZERO"),
+                                            refused("Deletion of order O1 (EUR/USD)"),
+                                            refused("Deletion of order O2 (SPX500)")};
 }
 
 // The broker answers a command's requests after the menu has gone: its refusal of each comes
-// back as the text the table shows, and only for the requests this object sent.
+// back as the text the table shows, naming the refused order as the log does, and only for the
+// requests this object sent.
 void tst_tradingcommands::brokerRefusalIsSaid()
 {
     QFETCH(Slot, slot);
     QFETCH(QVariant, data);
     QFETCH(Properties, properties);
     QFETCH(int, sent);
-    QFETCH(int, refusals);
+    QFETCH(QStringList, said);
     Rig rig(kBook);
     WrongSideAnswers answers;
     TradingCommandActions commands(rig.facade.get(), nullptr);
@@ -260,12 +292,36 @@ void tst_tradingcommands::brokerRefusalIsSaid()
 
     QCOMPARE(left.count(), 1);
     QCOMPARE(rig.commands(sent + 1).size(), sent + 1);
-    QTRY_COMPARE(refused.count(), refusals);
-    QTest::qWait(50);
-    QCOMPARE(refused.count(), refusals);
-    for (const QList<QVariant> &said : qAsConst(refused))
-        QCOMPARE(said.value(0).toString(), QStringLiteral("Order refused by the broker: Dealer away"));
+    QCOMPARE(refusalsSaid(refused, said.size()), said);
     QCOMPARE(answers.takeQuestions(), QStringList());
+}
+
+// A flatten whose closes the broker refuses while it deletes the entry orders: the trader reads
+// which positions are still open and that the orders are gone, not a bare refusal.
+void tst_tradingcommands::partlyRefusedCommandSaysWhatWasDone()
+{
+    Rig rig(kBook);
+    TradingCommandActions commands(rig.facade.get(), nullptr);
+    QSignalSpy refused(&commands, &TradingCommandActions::refused);
+    rig.backend->setReply(ScriptedBackend::Reply::Fail, "Flatten refused by desk");
+    rig.backend->setReplyFor("DeleteOrder", ScriptedBackend::Reply::Complete);
+    commands.createFlattenEverythingAction(&commands)->trigger();
+    QCOMPARE(rig.commands(3).size(), 3);
+    const QString desk = QStringLiteral(" refused by the broker: Flatten refused by desk");
+    const QStringList said{QStringLiteral("Close of the net position, Sell EUR/USD") + desk,
+                           QStringLiteral("Close of the net position, Buy EUR/USD") + desk,
+                           QStringLiteral("Close of the net position, Sell SPX500") + desk,
+                           QStringLiteral("Close of the net position, Sell ZERO") + desk,
+                           QStringLiteral("Done: Deletion of order O1 (EUR/USD); Deletion of order O2 (SPX500).")};
+    QCOMPARE(refusalsSaid(refused, said.size()), said);
+
+    // Wholly done or wholly refused, nothing more is said.
+    refused.clear();
+    rig.backend->setReply(ScriptedBackend::Reply::Complete);
+    commands.createFlattenEverythingAction(&commands)->trigger();
+    QCOMPARE(rig.commands(6).size(), 6);
+    QTest::qWait(50);
+    QCOMPARE(refused.count(), 0);
 }
 
 void tst_tradingcommands::factories()

@@ -116,6 +116,10 @@ ForexConnectTableModel::ForexConnectTableModel(QObject *parent) : QObject(parent
     m_closedTrades = new ClosedTradeTableModel(this);
     m_messages = new MessageTableModel(this);
     m_summary = new SummaryTableModel(this);
+    connect(m_trades, &TradeTableModel::inserted, this, [this](const Trade &trade) {
+        if (!m_readingTables)
+            emit tradeOpened(trade);
+    });
 }
 
 ForexConnectTableModel::~ForexConnectTableModel()
@@ -136,6 +140,7 @@ void ForexConnectTableModel::setTableManager(IO2GTableManager *tableManager)
         }
     }
     // Offers first: the orders, trades and closed trades find their instruments in them.
+    m_readingTables = true;
     for (int type = OffersTable; type <= SummaryTable; ++type) {
         const O2G2Ptr<IO2GTable> table(tableManager->getTable(O2GTableType(type)));
         if (!table)
@@ -147,6 +152,7 @@ void ForexConnectTableModel::setTableManager(IO2GTableManager *tableManager)
             insertRow(row);
         }
     }
+    m_readingTables = false;
     // Queued, so that it follows every report that arrived during the walk.
     QMetaObject::invokeMethod(
         this, [this] { emit tablesLoaded(); }, Qt::QueuedConnection);

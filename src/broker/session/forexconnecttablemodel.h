@@ -52,6 +52,9 @@ public:
 
 signals:
     void tablesLoaded();
+    // A trade the broker opened while the tables were held: a row the reading of the tables
+    // brings (at login, and again after every reconnection) is one that was already open.
+    void tradeOpened(corvexa::forexconnect::Trade trade);
 
 private:
     Q_INVOKABLE void queuedInsert(QByteArray rowID, O2G2Ptr<IO2GRow> rowData);
@@ -69,4 +72,6 @@ private:
     ClosedTradeTableModel *m_closedTrades;
     MessageTableModel *m_messages;
     SummaryTableModel *m_summary;
+    // True while setTableManager reads the tables in.
+    bool m_readingTables = false;
 };

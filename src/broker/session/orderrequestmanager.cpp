@@ -143,6 +143,15 @@ QString instrumentOf(IO2GSession *session, const QByteArray &offerId)
                                 : QString::fromUtf8(instrument);
 }
 
+// The instrument an order is for: its offer's, or the symbol it names instead of an offer (the
+// edit dialogs' stops and limits of a trade).
+QString instrumentOf(IO2GSession *session, const Parameters &parameters)
+{
+    const QByteArray offerId = textOf(parameters, requestparam::OfferId);
+    const QByteArray symbol = textOf(parameters, requestparam::Symbol);
+    return offerId.isEmpty() && !symbol.isEmpty() ? QString::fromUtf8(symbol) : instrumentOf(session, offerId);
+}
+
 QString rateText(const Parameters &parameters, int id)
 {
     const Parameter *rate = find(parameters, id);
@@ -167,7 +176,7 @@ QString dealText(IO2GSession *session, const Parameters &parameters)
     const QString amount = amountText(parameters);
     if (!amount.isEmpty())
         words << amount;
-    words << instrumentOf(session, textOf(parameters, requestparam::OfferId));
+    words << instrumentOf(session, parameters);
     return words.join(QLatin1Char(' '));
 }
 
@@ -407,7 +416,7 @@ QString OrderRequestManager::describe(IO2GSession *session, const Parameters &pa
     if (type == "S" || type == "L")
         return QStringLiteral("%1 of trade %2 on %3 at %4")
             .arg(type == "S" ? QStringLiteral("Stop") : QStringLiteral("Limit"), tradeId,
-                 instrumentOf(session, textOf(parameters, requestparam::OfferId)), rate);
+                 instrumentOf(session, parameters), rate);
     return QStringLiteral("Order %1 %2").arg(QString::fromLatin1(type), dealText(session, parameters));
 }
 
@@ -508,5 +517,26 @@ void OrderRequestManager::onRequestFailed(QByteArray requestId, QByteArray error
     emit requestFailed(id, text);
     if (m_log && m_log->handler())
         m_log->log(kestal::LogLevel::Error, kestal::RequestStatus::Failed, id,
-                   QStringLiteral("%1 refused by the broker: %2").arg(description, text));
+                   refusalLine(description, text));
+}
+
+QString OrderRequestManager::requestDescription(const QByteArray &requestId) const
+{
+    return m_descriptions.value(requestId);
+}
+
+QString OrderRequestManager::refusalLine(const QString &description, const QString &error)
+{
+    return QStringLiteral("%1 refused by the broker: %2").arg(description, error);
+}
+
+QByteArray OrderRequestManager::sendParameters(const Parameters &parameters)
+{
+    // The sides were written by the caller; only the broker's own codes are taken.
+    const QByteArray written = textOf(parameters, requestparam::BuySell);
+    if (!written.isEmpty() && written != "B" && written != "S") {
+        emit requestError(QStringLiteral("invalid side"));
+        return QByteArray();
+    }
+    return send(parameters, kNoSide);
 }

@@ -75,6 +75,20 @@ public:
     // the side, amount and instrument, the trade or order it acts on, its rate.
     static QString describe(IO2GSession *session, const Parameters &parameters);
 
+    // What a request still waiting for its answer asks for, as the log says it; empty for an
+    // id this manager does not know (or no longer waits for).
+    QString requestDescription(const QByteArray &requestId) const;
+
+    // "<what was asked> refused by the broker: <the broker's text>": the words of the log, for
+    // every window that names the refused order in them.
+    static QString refusalLine(const QString &description, const QString &error);
+
+    // Sends a request whose parameters a caller wrote itself (the edit-order dialogs) on the
+    // path of every other order: the same checks before it leaves, its refusal logged, told on
+    // the status line and heard (requestFailed). Returns the request id, empty when nothing
+    // was sent (requestError said why).
+    QByteArray sendParameters(const Parameters &parameters);
+
 signals:
     // A request left for the broker, with the id its answer will carry (for a batch, each
     // child's, as the broker answers them); emitted within the call that sent it, so that a

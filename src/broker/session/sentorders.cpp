@@ -21,7 +21,7 @@ SentOrders::SentOrders(QForexConnect *forexConnect, QObject *parent) : QObject(p
 void SentOrders::add(const QByteArray &requestId, const QString &name)
 {
     if (!requestId.isEmpty())
-        m_waiting.insert(requestId, name);
+        m_waiting.insert(requestId, Sent{name, QString(), 0});
 }
 
 bool SentOrders::addSentDuring(const std::function<void()> &command)
@@ -37,9 +37,13 @@ bool SentOrders::addSentDuring(const std::function<void()> &command)
         connect(orders, &OrderRequestManager::requestSent, this, [&sent](const QByteArray &id) { sent << id; });
     command();
     disconnect(heard);
+    if (sent.isEmpty())
+        return false;
+    const int number = ++m_lastCommand;
+    m_commands.insert(number, Command{int(sent.size()), false, {}});
     for (const QByteArray &id : qAsConst(sent))
-        add(id);
-    return !sent.isEmpty();
+        m_waiting.insert(id, Sent{QString(), orders->requestDescription(id), number});
+    return true;
 }
 
 QString SentOrders::refusalText(const QString &error)
@@ -58,11 +62,13 @@ void SentOrders::completed(const QString &requestId)
     const auto found = m_waiting.find(id);
     if (found == m_waiting.end())
         return;
+    const Sent sent = found.value();
     // The session still follows an order whose stop or limit may yet be rejected.
     StopLimitWatcher *watcher = m_forexConnect ? m_forexConnect->stopLimitWatcher() : nullptr;
     if (watcher && watcher->isWatching(id))
-        m_followed.insert(id, found.value());
+        m_followed.insert(id, sent.name);
     m_waiting.erase(found);
+    answered(sent, true);
 }
 
 void SentOrders::failed(const QString &requestId, const QString &error)
@@ -70,9 +76,29 @@ void SentOrders::failed(const QString &requestId, const QString &error)
     const auto found = m_waiting.find(requestId.toLatin1());
     if (found == m_waiting.end())
         return;
-    const QString name = found.value();
+    const Sent sent = found.value();
     m_waiting.erase(found);
-    emit refused(named(name, refusalText(error)));
+    emit refused(sent.description.isEmpty() ? named(sent.name, refusalText(error))
+                                            : OrderRequestManager::refusalLine(sent.description, error));
+    answered(sent, false);
+}
+
+void SentOrders::answered(const Sent &sent, bool done)
+{
+    const auto found = m_commands.find(sent.command);
+    if (found == m_commands.end())
+        return;
+    Command &command = found.value();
+    if (done && !sent.description.isEmpty())
+        command.done << sent.description;
+    command.refused = command.refused || !done;
+    if (--command.open > 0)
+        return;
+    const Command over = command;
+    m_commands.erase(found);
+    // The trader who reads that a flatten was refused must not believe nothing of it happened.
+    if (over.refused && !over.done.isEmpty())
+        emit refused(QCoreApplication::translate("SentOrders", "Done: %1.").arg(over.done.join(QStringLiteral("; "))));
 }
 
 void SentOrders::rejectedPart(const StopLimitRejection &rejection)
@@ -82,6 +108,6 @@ void SentOrders::rejectedPart(const StopLimitRejection &rejection)
     const auto waiting = m_waiting.constFind(rejection.requestId);
     if (followed == m_followed.cend() && waiting == m_waiting.cend())
         return;
-    const QString name = followed != m_followed.cend() ? followed.value() : waiting.value();
+    const QString name = followed != m_followed.cend() ? followed.value() : waiting.value().name;
     emit stopLimitRejected(named(name, stopLimitRejectionText(rejection)));
 }
