@@ -117,6 +117,8 @@ private slots:
     void streamsBeyondTheLimitAreRefused();
     void historyRequestsBeyondTheLimitAreRefused();
     void gateLetsSmallRequestsPassLargeOnes();
+    void gateDisplacesTheLargestUnstarted_data();
+    void gateDisplacesTheLargestUnstarted();
     void streamLimitUnderDescriptorLimit_data();
     void streamLimitUnderDescriptorLimit();
     void softDescriptorLimitIsRaised();
@@ -1011,6 +1013,60 @@ void tst_webapi::gateLetsSmallRequestsPassLargeOnes()
     QTRY_VERIFY(!pendingIdOf("M").isEmpty());
     QVERIFY(pendingIdOf("L3").isEmpty() && pendingIdOf("L4").isEmpty());
     QVERIFY(!large.at(0)->isDisconnected() && medium->replies().isEmpty());
+}
+
+// Of requests of different sizes, the one that gives up its place to a smaller newcomer is
+// the largest (not the newest, not the smallest), and among equals the one that came last;
+// the same choice serves the limit in hand (it is refused) and the places at the feed (it is
+// taken back and waits, unseen by its client).
+void tst_webapi::gateDisplacesTheLargestUnstarted_data()
+{
+    QTest::addColumn<bool>("atFeed");
+    QTest::addColumn<QVector<int>>("sizes");
+    QTest::addColumn<int>("displaced");
+    QTest::newRow("in hand, largest in the middle") << false << QVector<int>{300, 5000, 1000} << 1;
+    QTest::newRow("in hand, largest first") << false << QVector<int>{5000, 300, 1000} << 0;
+    QTest::newRow("in hand, the later of two largest") << false << QVector<int>{5000, 300, 5000, 1000} << 2;
+    QTest::newRow("at the feed, largest in the middle") << true << QVector<int>{300, 5000, 1000} << 1;
+    QTest::newRow("at the feed, the later of two largest") << true << QVector<int>{5000, 300, 5000, 1000} << 2;
+}
+
+void tst_webapi::gateDisplacesTheLargestUnstarted()
+{
+    QFETCH(bool, atFeed);
+    QFETCH(QVector<int>, sizes);
+    QFETCH(int, displaced);
+    if (atFeed)
+        m_server->historyGate()->setMaxAtFeed(sizes.size());
+    else
+        m_server->setMaxRequestsInHand(sizes.size());
+    const auto name = [](int i) { return QStringLiteral("R%1").arg(i); };
+    QList<RawHttpClient *> held;
+    QStringList ids;
+    for (int i = 0; i < sizes.size(); ++i) {
+        held.append(ask("/v1/candles?instrument=" + name(i).toLatin1() + "&count=" + QByteArray::number(sizes.at(i))));
+        QTRY_VERIFY(!pendingIdOf(name(i)).isEmpty());
+        ids.append(pendingIdOf(name(i)));
+    }
+
+    RawHttpClient *small = ask("/v1/candles?instrument=S&count=5");
+    QTRY_VERIFY(!pendingIdOf(QStringLiteral("S")).isEmpty());
+    QCOMPARE(m_feed->cancelledIds(), QStringList{ids.at(displaced)});
+    for (int i = 0; i < sizes.size(); ++i)
+        QCOMPARE(pendingIdOf(name(i)).isEmpty(), i == displaced);
+    RawHttpClient *out = held.at(displaced);
+    if (atFeed) {
+        QCOMPARE(m_server->historyGate()->waitingCount(), 1);
+        QVERIFY(out->replies().isEmpty() && !out->isDisconnected());
+    } else {
+        QVERIFY(out->waitForReplies(1));
+        QCOMPARE(out->replies().at(0).status, 503);
+    }
+    for (int i = 0; i < sizes.size(); ++i) {
+        if (i != displaced)
+            QVERIFY(held.at(i)->replies().isEmpty());
+    }
+    QVERIFY(small->replies().isEmpty());
 }
 
 void tst_webapi::streamLimitUnderDescriptorLimit_data()
