@@ -13,23 +13,27 @@
 //
 //   bench_webapi [seconds of the stream run, default 10]
 //
-// A third measurement, on its own (bench_webapi --held): a client that holds the server. The
-// server runs under a soft limit of 1,024 open descriptors, as a desktop session often starts
-// programs, and a feed that answers each history request after a third of a second per 200
-// bars, requests side by side (so the held ones stay in hand for the whole measurement). A client process of its own (its
-// sockets must not count against the server's descriptors) opens 1,100 connections, each
-// asking 5,000 one-minute candles of another range, and reads whatever comes; once they are
-// all answered or held, another client asks "/v1/instruments" and five candles, five times
-// each, every request on a new connection, and its times to the whole answer are reported
-// (the goal: each within a second), with the most descriptors the server process held, the
-// most requests at the feed at once and how the held client's requests were answered.
+// A third measurement, on its own (bench_webapi --held [bars]): a client that holds the server.
+// The server runs under a soft limit of 1,024 open descriptors, as a desktop session often
+// starts programs, and a feed paced as the GDAX client's request queue is (the exchange's
+// limit of three requests in any one second; when the window is full the queue sleeps until
+// the oldest send leaves it, plus 500 ms, so about two requests a second): one page per
+// history request, sent in the order the requests reached the feed, each answered when it is
+// sent (at most 199 bars, a GDAX page less the dropped oldest), and a request cancelled before
+// its turn never sent. A client process of its own (its sockets must not count against the
+// server's descriptors) opens 1,100 connections, each asking [bars] one-minute candles (5,000
+// unless given) of another range, and reads whatever comes; once they are all answered or
+// held (or after 30 s), another client asks "/v1/instruments" and five candles, five times
+// each, every request on a new connection, and its times to the whole answer are reported in
+// order (the goal: each within a second), with the most descriptors the server process held,
+// the most requests at the feed at once, how many it answered a second and how the held
+// client's requests were answered.
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QHash>
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpSocket>
@@ -133,7 +137,7 @@ public slots:
 constexpr int kHeldRequests = 1100;
 constexpr int kHeldDescriptorLimit = 1024;
 constexpr int kRounds = 5;
-constexpr qint64 kAnswerTimeoutMs = 5000;
+constexpr qint64 kAnswerTimeoutMs = 300000;
 
 struct Timed
 {
@@ -176,8 +180,9 @@ Timed timeRequest(quint16 port, const QByteArray &target)
     return result;
 }
 
-QByteArray describe(std::vector<Timed> times)
+QByteArray describe(const std::vector<Timed> &asAsked)
 {
+    std::vector<Timed> times = asAsked;
     std::sort(times.begin(), times.end(), [](const Timed &a, const Timed &b) {
         return (a.ns < 0 ? INT64_MAX : a.ns) < (b.ns < 0 ? INT64_MAX : b.ns);
     });
@@ -188,14 +193,18 @@ QByteArray describe(std::vector<Timed> times)
         late += t.ns < 0 ? 1 : 0;
     }
     const auto ms = [](const Timed &t) {
-        return t.ns < 0 ? QByteArray("no answer in 5 s") : QByteArray::number(t.ns / 1e6, 'f', 1) + " ms";
+        return t.ns < 0 ? "no answer in " + QByteArray::number(kAnswerTimeoutMs / 1000) + " s"
+                        : QByteArray::number(t.ns / 1e6, 'f', 1) + " ms";
     };
-    return "median " + ms(times[times.size() / 2]) + ", worst " + ms(times.back()) + " (statuses " + statuses
-        + "; " + QByteArray::number(late) + " without an answer)";
+    QByteArray inOrder;
+    for (const Timed &t : asAsked)
+        inOrder += (inOrder.isEmpty() ? "" : ", ") + ms(t);
+    return "median " + ms(times[times.size() / 2]) + ", worst " + ms(times.back()) + " (in the order asked: " + inOrder
+        + "; statuses " + statuses + "; " + QByteArray::number(late) + " without an answer)";
 }
 
 // The client side, in a process of its own: 1,100 held requests, then the other client.
-int runHeldClient(quint16 port)
+int runHeldClient(quint16 port, int heldBars)
 {
     cxdata::raiseOpenFileLimit();
     struct Held
@@ -210,10 +219,11 @@ int runHeldClient(quint16 port)
     for (int i = 0; i < kHeldRequests; ++i) {
         Held &h = held[size_t(i)];
         h.socket = new QTcpSocket(&owner);
-        // Every request another range: 5,000 minutes ending a day apart.
+        // Every request another range: [heldBars] minutes ending a day apart.
         const QByteArray end = QDateTime::fromMSecsSinceEpoch(1516000000000LL - qint64(i) * 86400000LL, Qt::UTC)
                                    .toString(Qt::ISODate).toLatin1();
-        const QByteArray request = "GET /v1/candles?instrument=BTC-USD&interval=60&count=5000&end=" + end
+        const QByteArray request = "GET /v1/candles?instrument=BTC-USD&interval=60&count="
+            + QByteArray::number(heldBars) + "&end=" + end
             + " HTTP/1.1\r\n" + host;
         QObject::connect(h.socket, &QTcpSocket::connected, h.socket, [&h, request] {
             h.everConnected = true;
@@ -253,9 +263,10 @@ int runHeldClient(quint16 port)
             since.restart();
         }
     }
-    std::printf("held client after %.1f s: %d of %d connected; answered 200 %d, 503 %d, other %d; %d open "
-                "without an answer (held), %d closed without one\n",
-                total.elapsed() / 1000.0, last[0], kHeldRequests, last[1], last[2], last[3], last[4], last[5]);
+    std::printf("held client (%d requests of %d bars) after %.1f s: %d connected; answered 200 %d, 503 %d, "
+                "other %d; %d open without an answer (held), %d closed without one\n",
+                kHeldRequests, heldBars, total.elapsed() / 1000.0, last[0], last[1], last[2], last[3], last[4],
+                last[5]);
 
     std::vector<Timed> instruments;
     std::vector<Timed> candles;
@@ -264,7 +275,7 @@ int runHeldClient(quint16 port)
         candles.push_back(timeRequest(port, "/v1/candles?instrument=ETH-USD&interval=60&count=5"));
     }
     std::printf("another client, %d requests each, connection to whole answer (goal within 1 s):\n"
-                "  /v1/instruments: %s\n  /v1/candles count=5: %s\n",
+                "  /v1/instruments: %s\n  /v1/candles count=5 (the feed's pace included): %s\n",
                 kRounds, describe(instruments).constData(), describe(candles).constData());
     std::fflush(stdout);
     return 0;
@@ -314,7 +325,7 @@ int openDescriptors()
 }
 
 // The server side: the soft limit lowered, the paced feed, the client started as a process.
-int runHeld(const QString &self)
+int runHeld(const QString &self, int heldBars)
 {
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
@@ -343,48 +354,57 @@ int runHeld(const QString &self)
     if (!served.start())
         return 1;
 
-    // The feed: a third of a second per 200 bars, each request on its own.
-    const TACandles full = minuteBars(5000);
+    // The feed, paced as the GDAX client's request queue is (see the top of this file): the
+    // requests at the feed wait in the order they came; a cancelled one leaves unsent.
+    constexpr int kWindowLimit = 3;
+    constexpr qint64 kWindowMs = 1000;
+    constexpr qint64 kMarginMs = 500;
+    constexpr int kPageBars = 199;
+    const TACandles page = minuteBars(kPageBars);
     const TACandles few = minuteBars(5);
     QElapsedTimer clock;
     clock.start();
-    struct Due
-    {
-        qint64 at;
-        int count;
-    };
-    QHash<QString, Due> due;
+    QVector<qint64> sendTimes;
+    qint64 wakeAt = -1; // the queue's timer: -1 when it is not running
     int mostAtFeed = 0;
     int mostDescriptors = 0;
     bool descriptorsRanOut = false;
     int answeredByFeed = 0;
     QTimer pace;
+    pace.setTimerType(Qt::PreciseTimer);
     QObject::connect(&pace, &QTimer::timeout, [&] {
-        const QStringList pending = feed.pendingRequestIds();
-        mostAtFeed = std::max(mostAtFeed, int(pending.size()));
+        QStringList queue = feed.pendingRequestIds();
+        mostAtFeed = std::max(mostAtFeed, int(queue.size()));
         const int descriptors = openDescriptors();
         descriptorsRanOut = descriptorsRanOut || descriptors == 0;
         mostDescriptors = std::max(mostDescriptors, descriptors);
-        for (const QString &id : pending) {
-            if (due.contains(id))
-                continue;
+        const qint64 now = clock.elapsed();
+        // A request that reaches an idle queue starts its timer at once.
+        if (wakeAt < 0 && !queue.isEmpty())
+            wakeAt = now;
+        if (wakeAt < 0 || now < wakeAt)
+            return;
+        while (!sendTimes.isEmpty() && sendTimes.first() < now - kWindowMs)
+            sendTimes.removeFirst();
+        while (!queue.isEmpty() && sendTimes.size() < kWindowLimit) {
+            const QString id = queue.takeFirst();
+            int count = kPageBars; // a page, unless the request asked for five bars or fewer
             for (auto it = feed.requests().crbegin(); it != feed.requests().crend(); ++it) {
                 if (it->id == id) {
-                    const int pages = (std::max(1, it->request.count) + 199) / 200;
-                    due.insert(id, Due{clock.elapsed() + pages * 1000 / 3, it->request.count});
+                    count = std::max(1, it->request.count);
                     break;
                 }
             }
-        }
-        for (const QString &id : pending) {
-            const auto it = due.constFind(id);
-            if (it == due.constEnd() || it->at > clock.elapsed())
-                continue;
-            const int count = it->count;
-            due.remove(id);
+            sendTimes.append(now);
             ++answeredByFeed;
-            feed.finishRequest(id, count <= few.size() ? few : full);
+            feed.finishRequest(id, count <= few.size() ? few : page);
+            // Answering may have cancelled others (a client gone); they leave the queue unsent.
+            const QStringList pending = feed.pendingRequestIds();
+            queue.erase(std::remove_if(queue.begin(), queue.end(),
+                                       [&pending](const QString &q) { return !pending.contains(q); }),
+                        queue.end());
         }
+        wakeAt = queue.isEmpty() ? -1 : now + std::max<qint64>(0, sendTimes.first() + kWindowMs - now) + kMarginMs;
     });
     pace.start(10);
 
@@ -393,14 +413,17 @@ int runHeld(const QString &self)
     QEventLoop loop;
     QObject::connect(&client, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop, &QEventLoop::quit);
     QObject::connect(&client, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    client.start(self, {QStringLiteral("--held-client"), QString::number(server.serverPort())});
-    QTimer::singleShot(180000, &loop, &QEventLoop::quit);
+    client.start(self, {QStringLiteral("--held-client"), QString::number(server.serverPort()),
+                        QString::number(heldBars)});
+    QTimer::singleShot(900000, &loop, &QEventLoop::quit);
     loop.exec();
     pace.stop();
     std::printf("server under a soft limit of %d descriptors: at most %d open%s; at most %d requests at the feed at "
-                "once, %d answered by it; \"Too many open files\" logged %d times\n",
+                "once, %d answered by it in %.1f s (%.2f a second); \"Too many open files\" logged %d times\n",
                 kHeldDescriptorLimit, mostDescriptors, descriptorsRanOut ? " (and at times none left to count them)" : "",
-                mostAtFeed, answeredByFeed, s_descriptorWarnings);
+                mostAtFeed, answeredByFeed, clock.elapsed() / 1000.0,
+                answeredByFeed * 1000.0 / std::max<qint64>(1, clock.elapsed()),
+                s_descriptorWarnings);
     client.kill();
     client.waitForFinished(5000);
     return client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0 ? 0 : 1;
@@ -410,10 +433,10 @@ int runHeld(const QString &self)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc > 2 && qstrcmp(argv[1], "--held-client") == 0)
-        return runHeldClient(quint16(atoi(argv[2])));
+    if (argc > 3 && qstrcmp(argv[1], "--held-client") == 0)
+        return runHeldClient(quint16(atoi(argv[2])), std::max(1, atoi(argv[3])));
     if (argc > 1 && qstrcmp(argv[1], "--held") == 0)
-        return runHeld(QCoreApplication::applicationFilePath());
+        return runHeld(QCoreApplication::applicationFilePath(), argc > 2 ? std::max(1, atoi(argv[2])) : 5000);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
 
     ServedFeed served;

@@ -509,7 +509,10 @@ void LoginDialog::onLoginFailed(const QString &errorString)
     if (corvexa::forexconnect::adjustForWeekend(now, corvexa::forexconnect::kBrokerDayStartOffset,
                                                 corvexa::forexconnect::kBrokerDayStartFlag)) {
         box->setInformativeText(tr("FXCM servers may not be available outside of normal trading hours."));
-    } else if (m_connectionBox->currentText().contains(QLatin1String("Demo"), Qt::CaseInsensitive)) {
+    } else if (m_connectionBox->currentText().contains(QLatin1String("Demo"), Qt::CaseInsensitive)
+               && errorString.contains(QLatin1String("expire"), Qt::CaseInsensitive)) {
+        // Only the broker knows whether an account has expired: a refusal for another reason
+        // (no user name, an unusable demo description) says that reason and nothing more.
         box->setInformativeText(tr("If this is a Trading Station demo account, the account may have expired."));
     }
     box->show();

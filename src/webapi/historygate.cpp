@@ -124,7 +124,7 @@ void HistoryGate::pump()
             return;
         const QObject *nextKey = m_entries.at(next).key;
         if (atFeedCount() < m_maxAtFeed) {
-            start(nextKey);
+            startAhead(nextKey);
             continue;
         }
         // Each exchange makes the requests at the feed smaller in sum, so this ends.
@@ -134,7 +134,34 @@ void HistoryGate::pump()
         m_entries[victim].atFeed = false;
         if (PriceHistoryResponder *withdrawn = m_entries.at(victim).responder)
             withdrawn->withdraw();
-        start(nextKey);
+        startAhead(nextKey);
+    }
+}
+
+void HistoryGate::startAhead(const QObject *key)
+{
+    const int index = indexOf(key);
+    if (index < 0)
+        return;
+    const int size = weight(m_entries.at(index));
+    if (!start(key))
+        return;
+    // A feed serves its requests in the order they came (GDAX's queue sends about two a
+    // second), so the larger ones already there would still stand ahead of this one: those
+    // that have not begun to answer are taken back and sent again behind it, in their order.
+    QVector<QPair<quint64, const QObject *>> behind;
+    for (const Entry &e : qAsConst(m_entries)) {
+        if (e.atFeed && e.key != key && weight(e) > size && e.responder && !e.responder->hasAnswerBegun())
+            behind.append({e.sent, e.key});
+    }
+    std::sort(behind.begin(), behind.end());
+    for (const auto &entry : qAsConst(behind)) {
+        const int i = indexOf(entry.second);
+        if (i < 0)
+            continue;
+        if (PriceHistoryResponder *again = m_entries.at(i).responder)
+            again->withdraw();
+        start(entry.second);
     }
 }
 
@@ -150,6 +177,7 @@ bool HistoryGate::start(const QObject *key)
         return false;
     }
     entry.atFeed = true;
+    entry.sent = ++m_sends;
     const cxdata::PriceHistoryRequest request = entry.request;
     // A feed that does not take the request gets its error reply written, which ends the
     // response and so releases the entry.

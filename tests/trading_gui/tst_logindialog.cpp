@@ -332,21 +332,32 @@ void TestLoginDialog::loginFailure_data()
 {
     QTest::addColumn<QDateTime>("now");
     QTest::addColumn<QString>("connection");
+    QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("informative");
     const QDateTime saturday(QDate(2018, 1, 20), QTime(15, 0), Qt::UTC);  // 10:00 in New York
     const QDateTime wednesday(QDate(2018, 1, 17), QTime(15, 0), Qt::UTC);
     const QString hours = QStringLiteral("FXCM servers may not be available outside of normal trading hours.");
     const QString demo = QStringLiteral("If this is a Trading Station demo account, the account may have expired.");
-    QTest::newRow("Saturday in New York") << saturday << QStringLiteral("Demo") << hours;
-    QTest::newRow("Saturday, real account") << saturday << QStringLiteral("Real") << hours;
-    QTest::newRow("weekday, demo in any case") << wednesday << QStringLiteral("my dEMO") << demo;
-    QTest::newRow("weekday, real account") << wednesday << QStringLiteral("Real") << QString();
+    const QString expired = QStringLiteral("Your account has EXPIRED");
+    QTest::newRow("Saturday in New York") << saturday << QStringLiteral("Demo") << QStringLiteral("X") << hours;
+    QTest::newRow("Saturday, real account") << saturday << QStringLiteral("Real") << QStringLiteral("X") << hours;
+    QTest::newRow("weekday, demo, expiry in any case") << wednesday << QStringLiteral("my dEMO") << expired << demo;
+    QTest::newRow("weekday, real account, expiry") << wednesday << QStringLiteral("Real") << expired << QString();
+    // Refusals with a reason of their own carry no guess about the account.
+    QTest::newRow("weekday, demo, no user name")
+        << wednesday << QStringLiteral("Demo") << QStringLiteral("A user name is required") << QString();
+    QTest::newRow("weekday, demo, unusable description")
+        << wednesday << QStringLiteral("Demo")
+        << QStringLiteral("The demo broker's file is not usable: more than 100 offers") << QString();
+    QTest::newRow("weekday, demo, wrong password")
+        << wednesday << QStringLiteral("Demo") << QStringLiteral("Wrong user name or password") << QString();
 }
 
 void TestLoginDialog::loginFailure()
 {
     QFETCH(QDateTime, now);
     QFETCH(QString, connection);
+    QFETCH(QString, error);
     QFETCH(QString, informative);
     DrivenClock clock(now);
     BrokerDialogRig rig;
@@ -354,11 +365,11 @@ void TestLoginDialog::loginFailure()
     LoginDialog dialog(rig.services, rig.facade.get());
     child<QComboBox>(&dialog, "connectionBox")->setEditText(connection);
     clickOk(dialog);
-    emit rig.facade->loginFailed(QStringLiteral("X"));
+    emit rig.facade->loginFailed(error);
     auto *box = dialog.findChild<QMessageBox *>();
     QVERIFY(box);
     QCOMPARE(box->windowTitle(), QStringLiteral("Login Failed"));
-    QCOMPARE(box->text(), QStringLiteral("X"));
+    QCOMPARE(box->text(), error);
     QCOMPARE(box->icon(), QMessageBox::Critical);
     QCOMPARE(box->informativeText(), informative);
     QVERIFY(box->testAttribute(Qt::WA_DeleteOnClose));

@@ -117,6 +117,9 @@ private slots:
     void streamsBeyondTheLimitAreRefused();
     void historyRequestsBeyondTheLimitAreRefused();
     void gateLetsSmallRequestsPassLargeOnes();
+    void gateDisplacesTheLargestUnstarted_data();
+    void gateDisplacesTheLargestUnstarted();
+    void gateSendsSmallerRequestsAheadAtTheFeed();
     void streamLimitUnderDescriptorLimit_data();
     void streamLimitUnderDescriptorLimit();
     void softDescriptorLimitIsRaised();
@@ -945,11 +948,13 @@ void tst_webapi::historyRequestsBeyondTheLimitAreRefused()
     QCOMPARE(m_feed->requests().size(), 3);
     QCOMPARE(fetch("/v1/instruments").status, 200);
 
-    // Smaller: the last of the largest gives up its place and is taken back from the feed.
+    // Smaller: the last of the largest gives up its place and is taken back from the feed
+    // (the two others are sent again behind the newcomer).
     RawHttpClient *small = ask("/v1/ticks?instrument=E&count=5");
     checkRefused(held.at(2));
     QTRY_VERIFY(!pendingIdOf("E").isEmpty());
-    QCOMPARE(m_feed->cancelledIds(), QStringList{m_feed->requests().at(2).id});
+    QVERIFY(m_feed->cancelledIds().contains(m_feed->requests().at(2).id));
+    QVERIFY(!pendingIdOf("A").isEmpty() && !pendingIdOf("B").isEmpty() && pendingIdOf("C").isEmpty());
     QCOMPARE(m_server->requestsInHandCount(), 3);
 
     // A request whose answer has begun keeps its place; so does one no larger.
@@ -1011,6 +1016,114 @@ void tst_webapi::gateLetsSmallRequestsPassLargeOnes()
     QTRY_VERIFY(!pendingIdOf("M").isEmpty());
     QVERIFY(pendingIdOf("L3").isEmpty() && pendingIdOf("L4").isEmpty());
     QVERIFY(!large.at(0)->isDisconnected() && medium->replies().isEmpty());
+}
+
+// Of requests of different sizes, the one that gives up its place to a smaller newcomer is
+// the largest (not the newest, not the smallest), and among equals the one that came last;
+// the same choice serves the limit in hand (it is refused) and the places at the feed (it is
+// taken back and waits, unseen by its client).
+void tst_webapi::gateDisplacesTheLargestUnstarted_data()
+{
+    QTest::addColumn<bool>("atFeed");
+    QTest::addColumn<QVector<int>>("sizes");
+    QTest::addColumn<int>("displaced");
+    QTest::newRow("in hand, largest in the middle") << false << QVector<int>{300, 5000, 1000} << 1;
+    QTest::newRow("in hand, largest first") << false << QVector<int>{5000, 300, 1000} << 0;
+    QTest::newRow("in hand, the later of two largest") << false << QVector<int>{5000, 300, 5000, 1000} << 2;
+    QTest::newRow("at the feed, largest in the middle") << true << QVector<int>{300, 5000, 1000} << 1;
+    QTest::newRow("at the feed, the later of two largest") << true << QVector<int>{5000, 300, 5000, 1000} << 2;
+}
+
+void tst_webapi::gateDisplacesTheLargestUnstarted()
+{
+    QFETCH(bool, atFeed);
+    QFETCH(QVector<int>, sizes);
+    QFETCH(int, displaced);
+    if (atFeed)
+        m_server->historyGate()->setMaxAtFeed(sizes.size());
+    else
+        m_server->setMaxRequestsInHand(sizes.size());
+    const auto name = [](int i) { return QStringLiteral("R%1").arg(i); };
+    QList<RawHttpClient *> held;
+    QStringList ids;
+    for (int i = 0; i < sizes.size(); ++i) {
+        held.append(ask("/v1/candles?instrument=" + name(i).toLatin1() + "&count=" + QByteArray::number(sizes.at(i))));
+        QTRY_VERIFY(!pendingIdOf(name(i)).isEmpty());
+    }
+    // (A smaller one sends the larger ones before it again behind itself, with new ids.)
+    for (int i = 0; i < sizes.size(); ++i)
+        ids.append(pendingIdOf(name(i)));
+    const int cancelledBefore = m_feed->cancelledIds().size();
+
+    RawHttpClient *small = ask("/v1/candles?instrument=S&count=5");
+    QTRY_VERIFY(!pendingIdOf(QStringLiteral("S")).isEmpty());
+    // The displaced one is cancelled first; the others are sent again behind the newcomer.
+    QCOMPARE(m_feed->cancelledIds().value(cancelledBefore), ids.at(displaced));
+    for (int i = 0; i < sizes.size(); ++i)
+        QCOMPARE(pendingIdOf(name(i)).isEmpty(), i == displaced);
+    RawHttpClient *out = held.at(displaced);
+    if (atFeed) {
+        QCOMPARE(m_server->historyGate()->waitingCount(), 1);
+        QVERIFY(out->replies().isEmpty() && !out->isDisconnected());
+    } else {
+        QVERIFY(out->waitForReplies(1));
+        QCOMPARE(out->replies().at(0).status, 503);
+    }
+    for (int i = 0; i < sizes.size(); ++i) {
+        if (i != displaced)
+            QVERIFY(held.at(i)->replies().isEmpty());
+    }
+    QVERIFY(small->replies().isEmpty());
+}
+
+// A feed serves its requests in the order they came, so a request that goes to the feed is
+// sent ahead of the larger ones there that have not begun to answer: they are cancelled and
+// sent again behind it, in their order; a smaller one, or one whose answer has begun, keeps
+// its turn, and each client still sees one whole answer.
+void tst_webapi::gateSendsSmallerRequestsAheadAtTheFeed()
+{
+    m_server->historyGate()->setMaxAtFeed(5);
+    // Smallest first, so none is sent again on the way in.
+    const QStringList names{"B", "C", "E", "D", "A"};
+    const QList<int> sizes{50, 1000, 2000, 3000, 5000};
+    QHash<QString, RawHttpClient *> held;
+    QHash<QString, QString> firstId;
+    for (int i = 0; i < names.size(); ++i) {
+        held.insert(names.at(i), ask("/v1/candles?instrument=" + names.at(i).toLatin1() + "&count="
+                                     + QByteArray::number(sizes.at(i))));
+        QTRY_VERIFY(!pendingIdOf(names.at(i)).isEmpty());
+        firstId.insert(names.at(i), pendingIdOf(names.at(i)));
+    }
+    QVERIFY(m_feed->cancelledIds().isEmpty());
+    m_feed->finishRequest(pendingIdOf("A"), bars({60}), QStringLiteral("A-more"));
+    QVERIFY(held["A"]->waitFor([&] { return held["A"]->replies().value(0).chunks.size() == 1; }));
+
+    // No place is free: D, the largest not answering, waits again; C and E, larger than S,
+    // are sent again behind it in their order; B, smaller, and A, answering, keep theirs.
+    RawHttpClient *small = ask("/v1/candles?instrument=S&count=100");
+    QTRY_VERIFY(!pendingIdOf("S").isEmpty());
+    QCOMPARE(m_feed->pendingRequestIds(), (QStringList{firstId["B"], pendingIdOf("S"), pendingIdOf("C"), pendingIdOf("E")}));
+    QVERIFY(pendingIdOf("D").isEmpty());
+    QCOMPARE(m_feed->cancelledIds(), (QStringList{firstId["D"], firstId["C"], firstId["E"]}));
+
+    // A place that frees goes to D, the smallest waiting, which passes nobody smaller.
+    m_feed->finishRequest(pendingIdOf("S"), bars({60}));
+    QVERIFY(small->waitForReplies(1));
+    QTRY_VERIFY(!pendingIdOf("D").isEmpty());
+    QCOMPARE(m_feed->cancelledIds().size(), 3);
+    QCOMPARE(m_feed->pendingRequestIds().last(), pendingIdOf("D"));
+
+    // Each client sees one whole answer.
+    for (const QString &name : {QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("E"), QStringLiteral("D")}) {
+        m_feed->finishRequest(pendingIdOf(name), bars({60, 120}));
+        QVERIFY(held[name]->waitForReplies(1));
+        QCOMPARE(held[name]->replies().size(), 1);
+        QCOMPARE(held[name]->replies().at(0).status, 200);
+        QCOMPARE(held[name]->replies().at(0).chunks.size(), 2);
+    }
+    m_feed->finishRequest(QStringLiteral("A-more"), bars({120}));
+    QVERIFY(held["A"]->waitForReplies(1));
+    QCOMPARE(held["A"]->replies().at(0).chunks.size(), 2);
 }
 
 void tst_webapi::streamLimitUnderDescriptorLimit_data()
