@@ -282,6 +282,13 @@ void restoreMarkerRecord(QSettings &settings, QTAChartPlot *pane, DrawingFactory
         restorePlotMarker(settings, pane, factory);
         return;
     }
+    if (lineStyle == QwtPlotMarker::VLine)
+        point.setX(settings.value(QStringLiteral("x1")).toDouble() * 1000.0);
+    // As a drawing record's: an anchor that is not a finite value or time must not reach a scale.
+    if (!drawingobjects::isSoundRecordPoint(point)) {
+        qWarning("Chart file item %s skipped: an anchor is not a finite value or time", qPrintable(settings.group()));
+        return;
+    }
     QStringList mended;
     const QPen pen = readPen(settings, QStringLiteral("linePen"), &mended);
     warnMended(settings, mended);
@@ -291,7 +298,6 @@ void restoreMarkerRecord(QSettings &settings, QTAChartPlot *pane, DrawingFactory
         applyZ(settings, pane, line);
         pane->addDrawing(line);
     } else if (lineStyle == QwtPlotMarker::VLine) {
-        point.setX(settings.value(QStringLiteral("x1")).toDouble() * 1000.0);
         drawingobjects::AbstractDrawing *line = factory->createVLine(point, pen);
         line->setChartSymbol(symbol);
         const QSharedPointer<TACandles> candles = pane->candles();

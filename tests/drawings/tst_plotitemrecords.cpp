@@ -32,6 +32,9 @@
 #include "plot/qtachartplot.h"
 #include "support/streamedfont.h"
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 const QString kSymbol = QStringLiteral("EUR/USD");
@@ -106,6 +109,8 @@ private slots:
     void symbolMarkerKeepsItsSymbol();
     void unsoundStylesInAChartFile_data();
     void unsoundStylesInAChartFile();
+    void lineMarkersWithoutFiniteAnchorsAreSkipped_data();
+    void lineMarkersWithoutFiniteAnchorsAreSkipped();
 
 private:
     QString file(const QString &name) const { return m_dir.filePath(name); }
@@ -451,6 +456,45 @@ void tst_plotitemrecords::unsoundStylesInAChartFile()
         painter.drawText(QPointF(10, 50), QStringLiteral("note"));
     }
     QCOMPARE(mended, QStringList());
+}
+
+void tst_plotitemrecords::lineMarkersWithoutFiniteAnchorsAreSkipped_data()
+{
+    QTest::addColumn<QVariantMap>("record");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double time = (kFirstBar + 4 * kHour) / 1000.0;
+    QTest::newRow("horizontal line at NaN") << QVariantMap{{"rtti", 4}, {"lineStyle", 1}, {"p1", QPointF(0, nan)}};
+    QTest::newRow("horizontal line at an infinite bar")
+        << QVariantMap{{"rtti", 4}, {"lineStyle", 1}, {"p1", QPointF(HUGE_VAL, 1.2)}};
+    QTest::newRow("vertical line at a NaN time")
+        << QVariantMap{{"rtti", 4}, {"lineStyle", 2}, {"p1", QPointF(4, 1.2)}, {"x1", nan}};
+    QTest::newRow("vertical line past the clock's end")
+        << QVariantMap{{"rtti", 4}, {"lineStyle", 2}, {"p1", QPointF(4, 1.2)}, {"x1", 1e300}};
+    QTest::newRow("vertical line at a NaN value")
+        << QVariantMap{{"rtti", 4}, {"lineStyle", 2}, {"p1", QPointF(4, nan)}, {"x1", time}};
+}
+
+// A line marker whose anchor is not a finite value or time is skipped with a warning, as a
+// drawing record's is; the file's other items come back.
+void tst_plotitemrecords::lineMarkersWithoutFiniteAnchorsAreSkipped()
+{
+    QFETCH(QVariantMap, record);
+    const QString path = file(QStringLiteral("lines.chart"));
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        for (auto it = record.constBegin(); it != record.constEnd(); ++it)
+            settings.setValue(QStringLiteral("drawings/000/") + it.key(), it.value());
+        settings.setValue("drawings/001/rtti", 4);
+        settings.setValue("drawings/001/lineStyle", 1);
+        settings.setValue("drawings/001/p1", QPointF(0, 1.25));
+    }
+    QSettings settings(path, QSettings::IniFormat);
+    Pane pane;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("drawings/000 skipped: an anchor is not a finite value or time"));
+    plotitemrecords::restorePlotItems(settings, pane.plot.get());
+    QCOMPARE(kinds(*pane.plot), QStringList({"1100:hline"}));
+    const auto *kept = static_cast<drawingobjects::AbstractDrawing *>(pane.plot->drawings().first());
+    QCOMPARE(kept->point1().y(), 1.25);
 }
 
 QTEST_MAIN(tst_plotitemrecords)
