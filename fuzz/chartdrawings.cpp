@@ -2,8 +2,10 @@
 // opening a chart reads it: the file checked first (core/inifilecheck.h), then every entry
 // rebuilt as a drawing, marker, text label or shape.
 // Promises: whatever the file says, no drawing on the pane holds an anchor that is not a
-// finite bar position, value and time, so nothing undefined reaches the pane's scales; the
-// pane paints the result without trouble.
+// finite bar position, value and time, so nothing undefined reaches the pane's scales; every
+// text marker's and text label's font passes the check of fonts from outside unchanged (a
+// label in a font of a 2^31-pixel size crashed the painting); the pane paints the result
+// without trouble.
 
 #include <QDir>
 #include <QFile>
@@ -13,14 +15,33 @@
 
 #include <cmath>
 
+#include <qwt_text.h>
+
+#include "core/fontcheck.h"
 #include "core/inifilecheck.h"
 #include "drawings/abstractdrawing.h"
 #include "drawings/drawingtools.h"
 #include "drawings/plotitemrecords.h"
+#include "drawings/plottextlabel.h"
 #include "drawingpane.h"
 #include "fuzzcheck.h"
 #include "marketdata/tacandles.h"
+#include "plot/plotmarker.h"
 #include "plot/qtachartplot.h"
+
+namespace {
+
+bool hasSoundFont(const QwtPlotItem *item)
+{
+    QStringList mended;
+    if (auto *marker = dynamic_cast<const PlotMarker *>(item))
+        cxdata::soundFont(marker->label().font(), &mended);
+    else if (auto *label = dynamic_cast<const PlotTextLabel *>(item))
+        cxdata::soundFont(label->font(), &mended);
+    return mended.isEmpty();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -39,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     plotitemrecords::restorePlotItems(settings, &pane);
 
     for (QwtPlotItem *item : pane.drawings()) {
+        ORVANE_FUZZ_CHECK(hasSoundFont(item));
         auto *drawing = dynamic_cast<drawingobjects::AbstractDrawing *>(item);
         if (!drawing)
             continue;

@@ -5,7 +5,7 @@
 // first 8 bytes also as an OLE date.
 // Promises: a description that is taken has accounts and at most 100 offers with ids and
 // positive prices, a starting book of known offers with amounts and ordered times, and a clock
-// offset within a hundred years; its walk gives every offer a finite bid and an ask not below
+// offset within a hundred years that does not put the demo's clock before the start; its walk gives every offer a finite bid and an ask not below
 // it at the start, an hour and a week on, now and at the demo's own clock;
 // a control request is refused with a reason and a 4xx status, or taken with one-line texts
 // of at most 200 bytes and a pause of at most an hour;
@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ORVANE_FUZZ_CHECK(std::llabs(settings.clockOffsetMs) <= 100 * 36525LL * 864000LL);
         const o2gstandin::DemoBroker walk(settings, false);
         const qint64 start = settings.startMs;
+        ORVANE_FUZZ_CHECK(walk.clockMs() >= start);
         for (const qint64 at : {start, start + 3600000LL, start + 7 * 86400000LL, QDateTime::currentMSecsSinceEpoch(),
                                 walk.clockMs()}) {
             for (const auto &offer : settings.offers) {

@@ -315,6 +315,13 @@ bool parseDemoSettings(const QByteArray &json, DemoSettings *settings, QString *
         return false;
     }
     parsed.clockOffsetMs = static_cast<qint64>(clockOffset);
+    // The walk has no price before its start: on a clock behind it every history request
+    // finds no data and the market never moves.
+    if (QDateTime::currentMSecsSinceEpoch() + parsed.clockOffsetMs < parsed.startMs) {
+        *error = parsed.clockOffsetMs != 0 ? QStringLiteral("\"clockOffsetMs\" puts the demo's clock before \"start\"")
+                                           : QStringLiteral("\"start\" is after the system clock");
+        return false;
+    }
     const int statementPort = root.value(QStringLiteral("statementPort")).toInt(0);
     if (statementPort < 0 || statementPort > 65535) {
         *error = QStringLiteral("\"statementPort\" is not a port number");

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMultiMap>
 #include <QSettings>
+#include <QStringList>
 #include <QTimeZone>
 
 #include <qwt_plot_canvas.h>
@@ -21,6 +22,7 @@
 #include "chart/chartstudies.h"
 #include "chart/chartviewrange.h"
 #include "core/clock.h"
+#include "core/fontcheck.h"
 #include "marketdata/candlestream.h"
 #include "marketdata/ipricehistorymediator.h"
 #include "plot/autoreplotguard.h"
@@ -409,8 +411,16 @@ void ChartViewSync::readAxisFont(QSettings &settings, const QString &group, int 
     const QString text = settings.value(QStringLiteral("font")).toString();
     settings.endGroup();
     QFont font;
-    if (present && font.fromString(text))
-        setAxisFont(axisId, font);
+    if (!present || !font.fromString(text))
+        return;
+    // Chart files and templates come from outside: fromString takes any size and name.
+    QStringList mended;
+    font = cxdata::soundFont(font, &mended);
+    if (!mended.isEmpty()) {
+        qWarning("Chart file %s axis font: unusable %s replaced", qPrintable(group),
+                 qPrintable(mended.join(QStringLiteral(", "))));
+    }
+    setAxisFont(axisId, font);
 }
 
 // --- time zone and values

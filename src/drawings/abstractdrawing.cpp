@@ -72,8 +72,7 @@ bool pointsAreSound(const QVariant &points)
     else if (points.userType() == QMetaType::QVariantList)
         values = points.toList();
     for (const QVariant &value : qAsConst(values)) {
-        const QPointF point = value.toPointF();
-        if (!std::isfinite(point.x()) || !std::isfinite(point.y()) || std::fabs(point.x()) > kLargestTime)
+        if (!isSoundRecordPoint(value.toPointF()))
             return false;
     }
     return true;
@@ -120,6 +119,11 @@ int wholeBar(double index)
         return 0;
     return int(qBound(double(std::numeric_limits<int>::min()), std::trunc(index),
                       double(std::numeric_limits<int>::max())));
+}
+
+bool isSoundRecordPoint(const QPointF &point)
+{
+    return std::isfinite(point.x()) && std::isfinite(point.y()) && std::fabs(point.x()) <= kLargestTime;
 }
 
 int recordZ(double z)

@@ -239,6 +239,9 @@ int loadedDrawingOptions(int saved);
 int wholeBar(double index);
 // A z value as the record keeps it: the nearest integer, halves upwards.
 int recordZ(double z);
+// Whether a point read from a record (a time in ms or a bar position, and a value) can stand
+// on a pane's scales: both finite, the first within what a millisecond clock holds.
+bool isSoundRecordPoint(const QPointF &point);
 
 } // namespace drawingobjects
 

@@ -13,6 +13,7 @@
 #include <qwt_symbol.h>
 #include <qwt_text.h>
 
+#include "core/fontcheck.h"
 #include "core/penbrushcheck.h"
 #include "drawings/abstractdrawing.h"
 #include "drawings/drawingfactory.h"
@@ -66,9 +67,9 @@ void applyZ(QSettings &settings, QTAChartPlot *pane, QwtPlotItem *item)
         item->setZ(z);
 }
 
-// Records come from files a user may be sent: a pen or brush value Qt cannot paint soundly
-// is replaced (core/penbrushcheck.h), the names of what was replaced gathered for the
-// record's one warning, and the rest of the item kept.
+// Records come from files a user may be sent: a pen, brush or font value Qt cannot paint
+// soundly is replaced (core/penbrushcheck.h, core/fontcheck.h), the names of what was
+// replaced gathered for the record's one warning, and the rest of the item kept.
 QPen readPen(QSettings &settings, const QString &key, QStringList *mended)
 {
     return cxdata::soundPen(settings.value(key).value<QPen>(), mended);
@@ -77,6 +78,11 @@ QPen readPen(QSettings &settings, const QString &key, QStringList *mended)
 QBrush readBrush(QSettings &settings, const QString &key, QStringList *mended)
 {
     return cxdata::soundBrush(settings.value(key).value<QBrush>(), mended);
+}
+
+QFont readFont(QSettings &settings, const QString &key, QStringList *mended)
+{
+    return cxdata::soundFont(settings.value(key).value<QFont>(), mended);
 }
 
 void warnMended(const QSettings &settings, const QStringList &mended)
@@ -165,7 +171,7 @@ void restoreTextLabel(QSettings &settings, QTAChartPlot *pane, DrawingFactory *f
     QStringList mended;
     PlotTextLabel *label = factory->createTextLabel(
         settings.value(QStringLiteral("p1")).toPointF(), settings.value(QStringLiteral("text")).toString(),
-        settings.value(QStringLiteral("font")).value<QFont>(), readPen(settings, QStringLiteral("pen"), &mended),
+        readFont(settings, QStringLiteral("font"), &mended), readPen(settings, QStringLiteral("pen"), &mended),
         readBrush(settings, QStringLiteral("brush"), &mended), true);
     warnMended(settings, mended);
     applyZ(settings, pane, label);
@@ -248,7 +254,7 @@ void restorePlotMarker(QSettings &settings, QTAChartPlot *pane, DrawingFactory *
     PlotMarker *marker = nullptr;
     if (symbolStyle == -1) {
         marker = factory->createTextMarker(point, time, settings.value(QStringLiteral("labelText")).toString(),
-                                           settings.value(QStringLiteral("labelFont")).value<QFont>(),
+                                           readFont(settings, QStringLiteral("labelFont"), &mended),
                                            readPen(settings, QStringLiteral("labelPen"), &mended),
                                            readBrush(settings, QStringLiteral("labelBrush"), &mended));
     } else {
@@ -276,6 +282,13 @@ void restoreMarkerRecord(QSettings &settings, QTAChartPlot *pane, DrawingFactory
         restorePlotMarker(settings, pane, factory);
         return;
     }
+    if (lineStyle == QwtPlotMarker::VLine)
+        point.setX(settings.value(QStringLiteral("x1")).toDouble() * 1000.0);
+    // As a drawing record's: an anchor that is not a finite value or time must not reach a scale.
+    if (!drawingobjects::isSoundRecordPoint(point)) {
+        qWarning("Chart file item %s skipped: an anchor is not a finite value or time", qPrintable(settings.group()));
+        return;
+    }
     QStringList mended;
     const QPen pen = readPen(settings, QStringLiteral("linePen"), &mended);
     warnMended(settings, mended);
@@ -285,7 +298,6 @@ void restoreMarkerRecord(QSettings &settings, QTAChartPlot *pane, DrawingFactory
         applyZ(settings, pane, line);
         pane->addDrawing(line);
     } else if (lineStyle == QwtPlotMarker::VLine) {
-        point.setX(settings.value(QStringLiteral("x1")).toDouble() * 1000.0);
         drawingobjects::AbstractDrawing *line = factory->createVLine(point, pen);
         line->setChartSymbol(symbol);
         const QSharedPointer<TACandles> candles = pane->candles();

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "core/fontcheck.h"
+
 ScriptPlotObject::ScriptPlotObject(QObject *parent)
     : QObject(parent)
 {
@@ -86,7 +88,11 @@ ScriptDrawingCommand textCommand(ScriptDrawingCommand::Kind kind, const QPointF 
     ScriptDrawingCommand command = drawingCommand(kind, id, pen, brush);
     command.p1 = at;
     command.text = text;
-    command.font = font;
+    // A study file comes from outside: a point size of 2^31 - 1 is no font to paint in.
+    QStringList mended;
+    command.font = cxdata::soundFont(font, &mended);
+    if (!mended.isEmpty())
+        qWarning("Script text %s: unusable %s replaced", qPrintable(id), qPrintable(mended.join(QStringLiteral(", "))));
     return command;
 }
 

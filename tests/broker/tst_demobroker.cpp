@@ -260,6 +260,22 @@ void TestDemoBroker::badFilesAreRefused_data()
     QTest::newRow("clock offset of two centuries") << QByteArray(
         R"({"clockOffsetMs":-6.4e12,"start":"2024-01-01T00:00:00Z","accounts":[{"id":"A","balance":1}],)"
         R"("offers":[{"id":"1","instrument":"X","price":1}]})");
+    // A clock before the walk's start has no prices: every history request failed, and the
+    // control's state counted the years to the start as silence nobody asked for.
+    const auto clockAt = [](const QDateTime &moment) {
+        return QByteArray::number(moment.toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch());
+    };
+    QTest::newRow("clock offset a day before the start") << QByteArray(
+        R"({"clockOffsetMs":)" + clockAt(QDateTime(QDate(2023, 12, 31), QTime(0, 0), Qt::UTC))
+        + R"(,"start":"2024-01-01T00:00:00Z","accounts":[{"id":"A","balance":1}],)"
+          R"("offers":[{"id":"1","instrument":"X","price":1}]})");
+    QTest::newRow("clock offset to 1969") << QByteArray(
+        R"({"clockOffsetMs":)" + clockAt(QDateTime(QDate(1969, 12, 31), QTime(0, 0), Qt::UTC))
+        + R"(,"start":"2019-01-01T00:00:00Z","accounts":[{"id":"A","balance":1}],)"
+          R"("offers":[{"id":"1","instrument":"X","price":1}]})");
+    QTest::newRow("start after the system clock") << QByteArray(
+        R"({"start":")" + QDateTime::currentDateTimeUtc().addDays(2).toString(Qt::ISODate).toLatin1()
+        + R"(","accounts":[{"id":"A","balance":1}],"offers":[{"id":"1","instrument":"X","price":1}]})");
 }
 
 void TestDemoBroker::badFilesAreRefused()

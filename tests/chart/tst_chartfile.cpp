@@ -19,6 +19,7 @@
 #include "chart/chartstudyrestore.h"
 #include "chart/datatipwidget.h"
 #include "chart/qtachartchart.h"
+#include "core/fontcheck.h"
 #include "drawings/abstractdrawing.h"
 #include "drawings/drawingfactory.h"
 #include "drawings/plottextlabel.h"
@@ -122,6 +123,8 @@ private slots:
     void dataRangeType();
     void timeZoneKey_data();
     void timeZoneKey();
+    void axisFonts_data();
+    void axisFonts();
     void studyEntryEncoding();
     void drawingsFollowTheirOwnStudy();
     void savingAgainLeavesNothingOld();
@@ -463,6 +466,45 @@ void tst_chartfile::timeZoneKey()
     read.chart->setTimeZone("UTC");
     read.chart->readSettings(settings);
     QCOMPARE(read.chart->timeZoneSettingValue(), stored.isEmpty() ? QStringLiteral("Local") : stored);
+}
+
+void tst_chartfile::axisFonts_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("sound");
+    QTest::newRow("as the program writes it") << QStringLiteral("Sans,7,-1,5,75,0,0,0,0,0") << true;
+    QTest::newRow("pixels") << QStringLiteral("Sans,-1,13,5,50,0,0,0,0,0") << true;
+    // QFont::fromString takes any size and any name.
+    QTest::newRow("1e300 points") << QStringLiteral("Sans,1e300,-1,5,50,0,0,0,0,0") << false;
+    QTest::newRow("2^31 - 1 pixels") << QStringLiteral("Sans,-1,2147483647,5,50,0,0,0,0,0") << false;
+    QTest::newRow("family of 300") << QString(300, QLatin1Char('f')) + QStringLiteral(",9,-1,5,50,0,0,0,0,0") << false;
+}
+
+// The axis fonts of a chart file or template: one the program wrote is taken as it is, an
+// unsound one is replaced with a warning and never reaches the scales.
+void tst_chartfile::axisFonts()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, sound);
+    QSettings settings(path(QStringLiteral("fonts.chart")), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("chart/timeScale/font"), stored);
+    settings.setValue(QStringLiteral("chart/priceScale/font"), stored);
+    Chart read;
+    if (!sound) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("timeScale axis font: unusable font .* replaced"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("priceScale axis font: unusable font .* replaced"));
+    }
+    read.chart->readSettings(settings);
+    QFont written;
+    QVERIFY(written.fromString(stored));
+    for (const int axis : {int(QwtPlot::xBottom), int(QwtPlot::yRight)}) {
+        const QFont font = read.chart->axisFont(axis);
+        QStringList mended;
+        cxdata::soundFont(font, &mended);
+        QCOMPARE(mended, QStringList());
+        if (sound)
+            QCOMPARE(font.toString(), written.toString());
+    }
 }
 
 void tst_chartfile::studyEntryEncoding()

@@ -2,6 +2,8 @@
 // "drawings" group, and that a fresh pane reading the group gets the same items back, in
 // the same order, with line drawings passing through their marker form.
 
+#include <QImage>
+#include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
 #include <QSettings>
@@ -14,6 +16,7 @@
 
 #include <memory>
 
+#include "core/fontcheck.h"
 #include "core/penbrushcheck.h"
 #include "drawings/abstractdrawing.h"
 #include "drawings/drawingfactory.h"
@@ -27,6 +30,10 @@
 #include "plot/plotitemtypes.h"
 #include "plot/plotmarker.h"
 #include "plot/qtachartplot.h"
+#include "support/streamedfont.h"
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -102,6 +109,8 @@ private slots:
     void symbolMarkerKeepsItsSymbol();
     void unsoundStylesInAChartFile_data();
     void unsoundStylesInAChartFile();
+    void lineMarkersWithoutFiniteAnchorsAreSkipped_data();
+    void lineMarkersWithoutFiniteAnchorsAreSkipped();
 
 private:
     QString file(const QString &name) const { return m_dir.filePath(name); }
@@ -363,14 +372,30 @@ void tst_plotitemrecords::unsoundStylesInAChartFile_data()
     QTest::newRow("horizontal line pen style 15")
         << QVariantMap{{"rtti", 4}, {"lineStyle", 1}, {"p1", QPointF(0, 1.2)}, {"linePen", streamedPen(0x0f, 1)}}
         << "1100:hline";
+    // A font stream shifted by bytes in its family name: painting the label in it crashed.
+    using testsupport::streamedFont;
+    QTest::newRow("text marker label font of shifted sizes")
+        << QVariantMap{{"rtti", 4}, {"lineStyle", 0}, {"p1", QPointF(3, 1.1)}, {"x1", (kFirstBar + 3 * kHour) / 1000.0},
+                       {"labelText", "note"}, {"labelFont", streamedFont("Sa", -3.1e105, -707406379)}}
+        << "1101";
+    QTest::newRow("text label font of 1e9 points")
+        << QVariantMap{{"rtti", 15}, {"p1", QPointF(4, 1.1)}, {"text", "label"},
+                       {"font", streamedFont("Sans", 1e9, -1)}}
+        << "1105";
+    QTest::newRow("text marker label font weight 255 and a long family")
+        << QVariantMap{{"rtti", 4}, {"p1", QPointF(3, 1.1)}, {"labelText", "note"},
+                       {"labelFont", streamedFont(QString(5000, QLatin1Char('f')), 10, -1, 255)}}
+        << "1101";
 }
 
-// A value out of Qt's ranges becomes the default with one warning; the item is kept.
+// A value out of Qt's ranges becomes the default with one warning; the item is kept, and the
+// pane paints it.
 void tst_plotitemrecords::unsoundStylesInAChartFile()
 {
     QFETCH(QVariantMap, record);
     QFETCH(QString, kind);
-    const QString path = file(QStringLiteral("styles.chart"));
+    // A file of its own per row: QSettings keeps what an earlier row wrote to a file.
+    const QString path = file(QStringLiteral("%1.chart").arg(QTest::currentDataTag()));
     {
         QSettings settings(path, QSettings::IniFormat);
         for (auto it = record.constBegin(); it != record.constEnd(); ++it)
@@ -381,22 +406,35 @@ void tst_plotitemrecords::unsoundStylesInAChartFile()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unusable .* replaced"));
     plotitemrecords::restorePlotItems(settings, pane.plot.get());
     QCOMPARE(kinds(*pane.plot), QStringList({kind}));
+    // Every item painted where a canvas shows it: a label in a font of the shifted sizes made
+    // Qt's glyph cache write through a null image.
+    {
+        QImage image(600, 300, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        const QwtScaleMap xMap = drawingtest::scaleMap(0, 50, 0, 600);
+        const QwtScaleMap yMap = drawingtest::scaleMap(1.0, 1.3, 300, 0);
+        for (QwtPlotItem *each : pane.plot->drawings())
+            each->draw(&painter, xMap, yMap, QRectF(image.rect()));
+    }
 
     QwtPlotItem *item = pane.plot->drawings().first();
     QVector<QPen> pens;
     QVector<QBrush> brushes;
+    QVector<QFont> fonts;
     if (auto *drawing = dynamic_cast<drawingobjects::AbstractDrawing *>(item)) {
         pens << drawing->pen();
         brushes << drawing->brush();
     } else if (auto *label = dynamic_cast<PlotTextLabel *>(item)) {
         pens << label->pen();
         brushes << label->brush();
+        fonts << label->font();
     } else if (auto *shape = dynamic_cast<PlotShapeItem *>(item)) {
         pens << shape->pen();
         brushes << shape->brush();
     } else if (auto *marker = dynamic_cast<PlotMarker *>(item)) {
         pens << marker->linePen();
         brushes << marker->label().backgroundBrush();
+        fonts << marker->label().font();
         if (const QwtSymbol *symbol = marker->symbol()) {
             pens << symbol->pen();
             brushes << symbol->brush();
@@ -407,7 +445,56 @@ void tst_plotitemrecords::unsoundStylesInAChartFile()
         cxdata::soundPen(pen, &mended);
     for (const QBrush &brush : qAsConst(brushes))
         cxdata::soundBrush(brush, &mended);
+    for (const QFont &font : qAsConst(fonts))
+        cxdata::soundFont(font, &mended);
+    // A text in the label's font, as any painter shows it: the font of the shifted sizes made
+    // Qt's glyph cache write through a null image.
+    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    for (const QFont &font : qAsConst(fonts)) {
+        painter.setFont(font);
+        painter.drawText(QPointF(10, 50), QStringLiteral("note"));
+    }
     QCOMPARE(mended, QStringList());
+}
+
+void tst_plotitemrecords::lineMarkersWithoutFiniteAnchorsAreSkipped_data()
+{
+    QTest::addColumn<QVariantMap>("record");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double time = (kFirstBar + 4 * kHour) / 1000.0;
+    QTest::newRow("horizontal line at NaN") << QVariantMap{{"rtti", 4}, {"lineStyle", 1}, {"p1", QPointF(0, nan)}};
+    QTest::newRow("horizontal line at an infinite bar")
+        << QVariantMap{{"rtti", 4}, {"lineStyle", 1}, {"p1", QPointF(HUGE_VAL, 1.2)}};
+    QTest::newRow("vertical line at a NaN time")
+        << QVariantMap{{"rtti", 4}, {"lineStyle", 2}, {"p1", QPointF(4, 1.2)}, {"x1", nan}};
+    QTest::newRow("vertical line past the clock's end")
+        << QVariantMap{{"rtti", 4}, {"lineStyle", 2}, {"p1", QPointF(4, 1.2)}, {"x1", 1e300}};
+    QTest::newRow("vertical line at a NaN value")
+        << QVariantMap{{"rtti", 4}, {"lineStyle", 2}, {"p1", QPointF(4, nan)}, {"x1", time}};
+}
+
+// A line marker whose anchor is not a finite value or time is skipped with a warning, as a
+// drawing record's is; the file's other items come back.
+void tst_plotitemrecords::lineMarkersWithoutFiniteAnchorsAreSkipped()
+{
+    QFETCH(QVariantMap, record);
+    const QString path = file(QStringLiteral("lines.chart"));
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        for (auto it = record.constBegin(); it != record.constEnd(); ++it)
+            settings.setValue(QStringLiteral("drawings/000/") + it.key(), it.value());
+        settings.setValue("drawings/001/rtti", 4);
+        settings.setValue("drawings/001/lineStyle", 1);
+        settings.setValue("drawings/001/p1", QPointF(0, 1.25));
+    }
+    QSettings settings(path, QSettings::IniFormat);
+    Pane pane;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("drawings/000 skipped: an anchor is not a finite value or time"));
+    plotitemrecords::restorePlotItems(settings, pane.plot.get());
+    QCOMPARE(kinds(*pane.plot), QStringList({"1100:hline"}));
+    const auto *kept = static_cast<drawingobjects::AbstractDrawing *>(pane.plot->drawings().first());
+    QCOMPARE(kept->point1().y(), 1.25);
 }
 
 QTEST_MAIN(tst_plotitemrecords)

@@ -3,12 +3,14 @@
 // (made on the GUI thread when the answer comes back) and the visible-bar properties. Studies
 // run offscreen over 100 plain bars.
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
 
 #include <qwt_plot.h>
 #include <qwt_plot_marker.h>
+#include <qwt_text.h>
 
 #include <memory>
 
@@ -47,6 +49,7 @@ private slots:
     void verticalLinesStandAtNMinusX();
     void drawingsById();
     void shapesAndTexts();
+    void textsInAnUnsoundFont();
     void visibleBars_data();
     void visibleBars();
     void valueMakers();
@@ -189,6 +192,23 @@ void tst_ScriptPlotObject::shapesAndTexts()
     for (const QString &id : plot->drawingIds())
         QVERIFY2(plot->drawing(id) && plot->drawing(id)->plot() == m_study.get(), qPrintable(id));
     QCOMPARE(static_cast<QwtPlotMarker *>(plot->drawing("symbol"))->xValue(), 95.0);
+}
+
+// A study file is from outside: its text in a font of 2^31 - 1 points and weight 1000 is
+// painted in the application font's size and a normal weight.
+void tst_ScriptPlotObject::textsInAnUnsoundFont()
+{
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Script text huge: unusable font size, font weight replaced"));
+    const QVariant result = run(QStringLiteral(
+        "Plot.addText(Plot.newPoint(5, 1095), 'text', Plot.newFont('Sans', 2147483647, 1000), "
+        "Plot.newPen(1, 1, 'blue'), Plot.newBrush('yellow', 1), 'huge'); Plot.replot();"));
+    QVERIFY2(!m_error, qPrintable(result.toString()));
+    auto *marker = dynamic_cast<PlotMarker *>(m_study->scriptDrawings()->drawing("huge"));
+    QVERIFY(marker);
+    const QFont font = marker->label().font();
+    QCOMPARE(font.pointSizeF(), QFont().pointSizeF());
+    QCOMPARE(font.weight(), int(QFont::Normal));
+    QCOMPARE(font.family(), QStringLiteral("Sans"));
 }
 
 void tst_ScriptPlotObject::visibleBars_data()
