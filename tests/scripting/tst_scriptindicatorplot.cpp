@@ -193,6 +193,7 @@ private slots:
     void evaluatedValuesHeldToTheLimit();
     void stoppedExecSendsNoOrder();
     void tableHandlersAreHeldToTheLimit();
+    void stoppedPromiseCallbackIsSaid();
     void cleanup();
 };
 
@@ -971,8 +972,36 @@ void tst_ScriptIndicatorPlot::tableHandlersAreHeldToTheLimit()
     QStringList lines;
     for (const QList<QVariant> &line : said)
         lines << line.constFirst().toString();
-    QCOMPARE(lines, QStringList{QStringLiteral("Script interrupted: The function onPrices connected to a signal ran "
-                                               "longer than the time limit of 0.2 s and was disconnected.")});
+    const QString stop = QStringLiteral("Script interrupted: The function onPrices connected to a signal ran "
+                                        "longer than the time limit of 0.2 s and was disconnected.");
+    QCOMPARE(lines, QStringList{stop});
+    // The pane and the log say it too, and the pane keeps saying it after exec's runs.
+    QCOMPARE(study->notice(), stop);
+    QCOMPARE(limited.loneError(), stop);
+}
+
+// A promise's callback runs after the top level has returned, outside every run: stopped at
+// the limit, it is said where a stopped handler is, on the pane (the file's name) and in the
+// log (its path), and the study goes on.
+void tst_ScriptIndicatorPlot::stoppedPromiseCallbackIsSaid()
+{
+    const LimitedStudies limited(0.2);
+    const QString path = fixture("basic.js");
+    Study study = studyOf(path, QStringLiteral(
+        "Promise.resolve(1).then(function laterForever() { for (;;) {} });"
+        "var obj = { name: 'Later', curves: [{}], exec: function () { return [[7]]; } };"));
+    const QString stop = QStringLiteral("Script interrupted: The function laterForever given to a promise ran longer "
+                                        "than the time limit of 0.2 s and was stopped.");
+    QTRY_COMPARE_WITH_TIMEOUT(study->notice(), QStringLiteral("basic.js: ") + stop, 5000);
+    QCOMPARE(study->noticeItem()->plot(), static_cast<QwtPlot *>(study.get()));
+    QCOMPARE(limited.loneError(), path + QStringLiteral(": ") + stop);
+
+    study->setSamples(bars(3));
+    QVERIFY(runAndWait(*study));
+    QVERIFY(!study->isStopped());
+    QCOMPARE(study->lastValues(), (QVector<QVector<double>>{{7.0}}));
+    QCOMPARE(study->notice(), QStringLiteral("basic.js: ") + stop);
+    QCOMPARE(limited.records->records.size(), 1);
 }
 
 QTEST_MAIN(tst_ScriptIndicatorPlot)
