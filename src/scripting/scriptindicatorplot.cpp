@@ -457,12 +457,32 @@ void ScriptIndicatorPlot::calculate()
 
 bool ScriptIndicatorPlot::updateAll()
 {
-    if (!isEnabled() || size() == 0 || m_stopped)
+    if (!isEnabled())
+        return true;
+    if (size() == 0) {
+        clearGoneBars();
+        return true;
+    }
+    if (m_stopped)
         return true;
     // exec hands back whole series, any value of which may differ after a tick: every run
     // computes and shows everything.
     calculate();
     return true;
+}
+
+void ScriptIndicatorPlot::clearGoneBars()
+{
+    // The values, tag and drawings of bars that are gone (another symbol, one the feed does not
+    // know, a reload) would be read as the coming bars' until these arrive; nor is a run for
+    // them wanted any more.
+    m_pending.reset();
+    m_lastValues.clear();
+    if (!m_drawings->drawingIds().isEmpty()) {
+        m_drawings->removeAll();
+        replot();
+    }
+    clearShownResults();
 }
 
 void ScriptIndicatorPlot::applyResult(ScriptStudyResult result)
@@ -476,6 +496,12 @@ void ScriptIndicatorPlot::applyResult(ScriptStudyResult result)
     m_running = false;
     m_lastExecNs = result.execNs;
     m_interrupted = result.interrupted;
+    // A run asked for before the bars went has nothing to show on none.
+    const bool barsGone = size() == 0;
+    if (barsGone) {
+        result.rows.clear();
+        result.drawings.clear();
+    }
     if (m_interrupted) {
         m_lastValues.clear();
         reportInterrupted(tr("in exec"));
@@ -499,8 +525,8 @@ void ScriptIndicatorPlot::applyResult(ScriptStudyResult result)
     }
     placeNotice();
     QwtPlot *pane = curves().isEmpty() ? nullptr : curves().constFirst()->plot();
-    changeCurvesOn(pane, 0, [this, &result] {
-        if (m_interrupted)
+    changeCurvesOn(pane, 0, [this, &result, barsGone] {
+        if (m_interrupted || barsGone)
             clearCurves();
         else
             showValues(result.rows);

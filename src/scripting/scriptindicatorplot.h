@@ -168,6 +168,8 @@ private:
     void applyPens();
     void showValues(const QVector<QVector<double>> &rows);
     void clearCurves();
+    // The chart has no bars (any more): nothing of the earlier ones is shown.
+    void clearGoneBars();
     void reportInterrupted(const QString &where);
     // Shows the text on the pane the curves are drawn on (none: hides it); logs logText as an
     // error when there is one and it differs from the last text logged.
