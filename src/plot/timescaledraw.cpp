@@ -105,9 +105,13 @@ double TimeScaleDraw::timeAt(double value) const
 
 QwtText TimeScaleDraw::label(double value) const
 {
-    const double time = timeAt(value);
+    return QwtText(textAt(timeAt(value)));
+}
+
+QString TimeScaleDraw::textAt(double time) const
+{
     if (!std::isfinite(time) || std::fabs(time) >= kTimeLimitMs)
-        return QwtText();
+        return QString();
     const qint64 msecs = qint64(time);
 
     QDateTime dateTime;
@@ -124,8 +128,8 @@ QwtText TimeScaleDraw::label(double value) const
     }
 
     if (m_currentFormat.contains(QLatin1Char('w')))
-        return QwtText(QwtDate::toString(dateTime, m_currentFormat, QwtDate::FirstThursday));
-    return QwtText(QLocale().toString(dateTime, m_currentFormat));
+        return QwtDate::toString(dateTime, m_currentFormat, QwtDate::FirstThursday);
+    return QLocale().toString(dateTime, m_currentFormat);
 }
 
 double TimeScaleDraw::extent(const QFont &font) const

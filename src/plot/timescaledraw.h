@@ -65,6 +65,8 @@ public:
 
 private:
     bool hasBars() const;
+    // The label of a time (milliseconds since the epoch); empty beyond what a date holds.
+    QString textAt(double time) const;
     void drawCursorLabel(QPainter *painter) const;
 
     QSharedPointer<TACandles> m_candles;

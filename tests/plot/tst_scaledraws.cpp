@@ -19,6 +19,8 @@
 #include <qwt_text.h>
 
 #include "marketdata/tacandles.h"
+#include "marketdata/barseries.h"
+#include "plot/candleplot.h"
 #include "plot/contrasttextcolor.h"
 #include "plot/numberformat.h"
 #include "plot/qtachartplot.h"
@@ -166,6 +168,7 @@ private Q_SLOTS:
     void timeLabel();
     void noTimesWithoutBars_data();
     void noTimesWithoutBars();
+    void timeLabelsSpacedWhenTheBarsCome();
     void barIndexLabel_data();
     void barIndexLabel();
     void farAwayAxisValues_data();
@@ -347,6 +350,31 @@ void tst_scaledraws::noTimesWithoutBars()
     QCOMPARE(draw.extent(font), withBars);
     // Nor is the time under the pointer highlighted.
     QVERIFY(runsInRow(paint(draw, QSize(430, 60)), 8, qRgb(255, 255, 0)).isEmpty());
+}
+
+// A chart is sized, and its time labels spaced, before its first bars arrive from the feed:
+// without bars the labels are empty and have no width to be spaced by, so the price pane
+// spaces them when the first bars come.
+void tst_scaledraws::timeLabelsSpacedWhenTheBarsCome()
+{
+    BarSeries series;
+    CandlePlot pane;
+    pane.setBarSeries(&series);
+    pane.setAxisAutoMaxMajor(QwtPlot::xBottom, true);
+    pane.timeScaleDraw()->setIntervalType(DataIntervalType::Hour);
+    pane.timeScaleDraw()->setTimeSpec(Qt::UTC);
+    pane.resize(615, 245);
+    pane.updateLayout();
+    pane.setAxisMaxMajor(QwtPlot::xBottom, 99);
+    pane.updateAxisMaxMajor(QwtPlot::xBottom, true);
+    QCOMPARE(pane.axisMaxMajor(QwtPlot::xBottom), 99);
+
+    series.reset(*hourlyBars(101));
+    const int spaced = pane.axisMaxMajor(QwtPlot::xBottom);
+    QVERIFY2(spaced < 99, qPrintable(QString::number(spaced)));
+    pane.updateAxisMaxMajor(QwtPlot::xBottom, true);
+    QCOMPARE(pane.axisMaxMajor(QwtPlot::xBottom), spaced);
+    QCOMPARE(pane.timeScaleDraw()->label(100.0).text(), QStringLiteral("12 Jan 04:00"));
 }
 
 void tst_scaledraws::barIndexLabel_data()
