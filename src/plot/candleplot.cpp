@@ -27,6 +27,7 @@
 #include "plot/plotaxisscaler.h"
 #include "plot/plotcurve.h"
 #include "plot/plotpanner.h"
+#include "plot/timescaledraw.h"
 #include "plot/plottradingcurve.h"
 #include "plot/quotescaledraw.h"
 #include "plot/qwtplotrescalerex.h"
@@ -427,6 +428,12 @@ void CandlePlot::takeSamples(TACandles samples, bool wasEmpty)
     if (wasEmpty) {
         autoScrollToEnd();
         updateYAxisScaleToVisibleSamples();
+        if (!m_samples.isEmpty()) {
+            // Without bars the time labels were empty, and a chart sized before its first bars
+            // came could not space them by their width: written anew and spaced now.
+            timeScaleDraw()->invalidateCache();
+            updateAxisMaxMajor(xBottom, true);
+        }
     }
     emit samplesChanged();
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 #include "marketdata/tacandles.h"
 #include "plot/clampedround.h"
@@ -88,20 +89,29 @@ void TimeScaleDraw::setCursorBrush(const QBrush &brush)
     m_cursorPen = QPen(contrastTextColor(brush.color()));
 }
 
+bool TimeScaleDraw::hasBars() const
+{
+    return m_candles && !m_candles->isEmpty();
+}
+
 double TimeScaleDraw::timeAt(double value) const
 {
+    if (!hasBars() || std::isnan(value))
+        return std::numeric_limits<double>::quiet_NaN();
     // Nearest bar, halves upwards; values beyond the int range stick to its ends so that a
     // far-off tick still gets an (extrapolated) time instead of an overflow.
-    if (m_candles && !m_candles->isEmpty() && !std::isnan(value))
-        return m_candles->timeAt(clampedRound(value));
-    return value;
+    return m_candles->timeAt(clampedRound(value));
 }
 
 QwtText TimeScaleDraw::label(double value) const
 {
-    const double time = timeAt(value);
+    return QwtText(textAt(timeAt(value)));
+}
+
+QString TimeScaleDraw::textAt(double time) const
+{
     if (!std::isfinite(time) || std::fabs(time) >= kTimeLimitMs)
-        return QwtText();
+        return QString();
     const qint64 msecs = qint64(time);
 
     QDateTime dateTime;
@@ -118,8 +128,25 @@ QwtText TimeScaleDraw::label(double value) const
     }
 
     if (m_currentFormat.contains(QLatin1Char('w')))
-        return QwtText(QwtDate::toString(dateTime, m_currentFormat, QwtDate::FirstThursday));
-    return QwtText(QLocale().toString(dateTime, m_currentFormat));
+        return QwtDate::toString(dateTime, m_currentFormat, QwtDate::FirstThursday);
+    return QLocale().toString(dateTime, m_currentFormat);
+}
+
+double TimeScaleDraw::extent(const QFont &font) const
+{
+    if (hasBars() || !hasComponent(QwtAbstractScaleDraw::Labels))
+        return QwtScaleDraw::extent(font);
+    // Empty labels take no room: the axis keeps the line of labels it has once the bars come,
+    // measured as the toolkit measures a label (its tight layout), so the panes above it stay
+    // where they are.
+    QwtText line(QStringLiteral("0"));
+    line.setLayoutAttribute(QwtText::MinimumLayout);
+    double extent = std::ceil(line.textSize(font).height()) + spacing();
+    if (hasComponent(QwtAbstractScaleDraw::Ticks))
+        extent += maxTickLength();
+    if (hasComponent(QwtAbstractScaleDraw::Backbone))
+        extent += std::max(1, penWidth());
+    return std::max(extent, minimumExtent());
 }
 
 void TimeScaleDraw::draw(QPainter *painter, const QPalette &palette) const

@@ -4,6 +4,11 @@
 // the bar nearest to its tick, taken from the chart's bar series (extrapolated left of the
 // first and right of the last bar), written in the chart's time zone with a format that
 // suits the interval unit. The label under the pointer is drawn highlighted.
+//
+// Without bars (a pane not yet following the series, a symbol between its old bars and its
+// new ones, a symbol the feed does not know) the axis writes no times: a bar index read as
+// milliseconds is a time around 1 Jan 1970. The axis keeps the height of its labels, so the
+// panes above it do not move when the bars arrive.
 
 #include <QBrush>
 #include <QMap>
@@ -50,14 +55,18 @@ public:
     // The pen follows the brush so that the highlighted text stays readable.
     void setCursorBrush(const QBrush &brush);
 
-    // The time of the bar at x, or x itself as milliseconds since the epoch when there are no
-    // bars to look it up in.
+    // The time of the bar at x; NaN when there are no bars to look it up in.
     double timeAt(double value) const;
 
     void draw(QPainter *painter, const QPalette &palette) const override;
+    // Empty where there is no time (no bars, a time beyond what a date holds).
     QwtText label(double value) const override;
+    double extent(const QFont &font) const override;
 
 private:
+    bool hasBars() const;
+    // The label of a time (milliseconds since the epoch); empty beyond what a date holds.
+    QString textAt(double time) const;
     void drawCursorLabel(QPainter *painter) const;
 
     QSharedPointer<TACandles> m_candles;

@@ -75,7 +75,7 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(const AppServices &services, const QStr
     if (!description.errorText.isEmpty()) {
         // The study goes on with what the file defined before the error; the pane keeps saying so.
         m_loadError = errorNotice(description.errorText);
-        setNotice(m_loadError, errorMessage(description.errorText));
+        setNotice(standingNotice(), errorMessage(description.errorText));
     }
 
     if (!attributes)
@@ -94,6 +94,7 @@ ScriptStudyDescription ScriptIndicatorPlot::startEngine(const QString &program)
     m_engine = new ScriptStudyEngine(m_link, order);
     m_engine->moveToThread(scriptStudyThread());
     connect(m_engine, &ScriptStudyEngine::output, this, &ScriptIndicatorPlot::scriptOutput);
+    connect(m_engine, &ScriptStudyEngine::callbackStopped, this, &ScriptIndicatorPlot::reportCallbackStopped);
     connect(m_engine, &ScriptStudyEngine::finished, this, &ScriptIndicatorPlot::applyResult);
 
     // The file's top level runs once, in the study's engine on its thread, with every global
@@ -270,6 +271,30 @@ QString ScriptIndicatorPlot::errorNotice(const QString &errorText) const
                                 : tr("%1 returned %2").arg(QFileInfo(m_filePath).fileName(), errorText);
 }
 
+void ScriptIndicatorPlot::reportCallbackStopped(const QString &message)
+{
+    // Said where exec's stop and errors are said: the output, the log and the pane. Stopped
+    // outside every run (after the top level, at a table's change), the function leaves no
+    // result behind to say it, and the study goes on: the pane keeps the notice beside the
+    // load's error while exec has nothing else to say, as a stopped function stays stopped
+    // (a handler disconnected, a promise rejected) until the text is loaded again.
+    emit scriptOutput(message);
+    const QString line = m_filePath.isEmpty() ? message : tr("%1: %2").arg(QFileInfo(m_filePath).fileName(), message);
+    if (!m_stoppedCallbacks.contains(line))
+        m_stoppedCallbacks.append(line);
+    const QString logText = m_filePath.isEmpty() ? message : tr("%1: %2").arg(m_filePath, message);
+    // A study stopped in exec keeps saying that.
+    setNotice(m_stopped ? notice() : standingNotice(), logText);
+}
+
+QString ScriptIndicatorPlot::standingNotice() const
+{
+    QStringList lines = m_stoppedCallbacks;
+    if (!m_loadError.isEmpty())
+        lines.prepend(m_loadError);
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString ScriptIndicatorPlot::notice() const
 {
     return m_notice && m_notice->plot() ? m_notice->text().text() : QString();
@@ -339,7 +364,7 @@ void ScriptIndicatorPlot::setParameters(cxta::IndicatorParameters parameters)
     if (m_constructed && m_stopped) {
         m_stopped = false;
         followFile(false);
-        setNotice(m_loadError);
+        setNotice(standingNotice());
     }
     // Ahead of any run asked for after this.
     ScriptStudyEngine *engine = m_engine;
@@ -432,12 +457,32 @@ void ScriptIndicatorPlot::calculate()
 
 bool ScriptIndicatorPlot::updateAll()
 {
-    if (!isEnabled() || size() == 0 || m_stopped)
+    if (!isEnabled())
+        return true;
+    if (size() == 0) {
+        clearGoneBars();
+        return true;
+    }
+    if (m_stopped)
         return true;
     // exec hands back whole series, any value of which may differ after a tick: every run
     // computes and shows everything.
     calculate();
     return true;
+}
+
+void ScriptIndicatorPlot::clearGoneBars()
+{
+    // The values, tag and drawings of bars that are gone (another symbol, one the feed does not
+    // know, a reload) would be read as the coming bars' until these arrive; nor is a run for
+    // them wanted any more.
+    m_pending.reset();
+    m_lastValues.clear();
+    if (!m_drawings->drawingIds().isEmpty()) {
+        m_drawings->removeAll();
+        replot();
+    }
+    clearShownResults();
 }
 
 void ScriptIndicatorPlot::applyResult(ScriptStudyResult result)
@@ -451,6 +496,12 @@ void ScriptIndicatorPlot::applyResult(ScriptStudyResult result)
     m_running = false;
     m_lastExecNs = result.execNs;
     m_interrupted = result.interrupted;
+    // A run asked for before the bars went has nothing to show on none.
+    const bool barsGone = size() == 0;
+    if (barsGone) {
+        result.rows.clear();
+        result.drawings.clear();
+    }
     if (m_interrupted) {
         m_lastValues.clear();
         reportInterrupted(tr("in exec"));
@@ -469,13 +520,13 @@ void ScriptIndicatorPlot::applyResult(ScriptStudyResult result)
             emit scriptOutput(message);
             setNotice(errorNotice(result.errorText), message);
         } else if (result.ran) {
-            setNotice(m_loadError);
+            setNotice(standingNotice());
         }
     }
     placeNotice();
     QwtPlot *pane = curves().isEmpty() ? nullptr : curves().constFirst()->plot();
-    changeCurvesOn(pane, 0, [this, &result] {
-        if (m_interrupted)
+    changeCurvesOn(pane, 0, [this, &result, barsGone] {
+        if (m_interrupted || barsGone)
             clearCurves();
         else
             showValues(result.rows);
@@ -533,7 +584,8 @@ void ScriptIndicatorPlot::reloadChangedFile()
     const ScriptStudyDescription description = startEngine(program);
     applyDescription(description);
     m_loadError = description.errorText.isEmpty() ? QString() : errorNotice(description.errorText);
-    setNotice(m_loadError, description.errorText.isEmpty() ? QString() : errorMessage(description.errorText));
+    m_stoppedCallbacks.clear();
+    setNotice(standingNotice(), description.errorText.isEmpty() ? QString() : errorMessage(description.errorText));
     // The new engine learns the parameters ahead of its first run.
     setParameters(m_parameters);
     replot();

@@ -39,10 +39,13 @@
 //
 // An error the file's top level, "info" or exec throws is shown on the pane and logged (once
 // until the text changes), not only told to the Study Editor: a study on a chart has no other
-// place to say why it draws nothing.
+// place to say why it draws nothing. So is the stop of a function the study left to run later
+// (a handler of a table's signal, a promise's callback), which stays on the pane beside the
+// top level's error until the text is loaded again.
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -142,6 +145,8 @@ public:
 
 private slots:
     void applyResult(ScriptStudyResult result);
+    // The guard stopped a function the study left to run later.
+    void reportCallbackStopped(const QString &message);
     // The followed file changed while the study was stopped: loads its text anew and runs it.
     void reloadChangedFile();
 
@@ -163,10 +168,15 @@ private:
     void applyPens();
     void showValues(const QVector<QVector<double>> &rows);
     void clearCurves();
+    // The chart has no bars (any more): nothing of the earlier ones is shown.
+    void clearGoneBars();
     void reportInterrupted(const QString &where);
     // Shows the text on the pane the curves are drawn on (none: hides it); logs logText as an
     // error when there is one and it differs from the last text logged.
     void setNotice(const QString &text, const QString &logText = QString());
+    // What the pane says while exec has nothing to say: the top level's error and the
+    // functions stopped at the limit outside exec, a line each.
+    QString standingNotice() const;
     void placeNotice();
     // A script error as the log and the study's output tell it, with the file's whole path.
     QString errorMessage(const QString &errorText) const;
@@ -195,5 +205,6 @@ private:
     ScriptFile *m_file = nullptr; // follows the file while the study is stopped
     QString m_loggedNotice;
     QString m_loadError; // what the top level threw, shown while exec has nothing to say
+    QStringList m_stoppedCallbacks; // the notices of functions stopped outside exec
     cxta::IndicatorParameters m_parameters;
 };

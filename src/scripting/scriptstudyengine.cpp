@@ -258,7 +258,7 @@ ScriptStudyDescription ScriptStudyEngine::load(const ScriptStudyLoad &load)
     // A handler the study connects to one of its tables' signals, or a promise's callback,
     // runs outside exec: under the same limit, so it holds the study thread no longer than a run.
     ScriptCallbackGuard *guard = ScriptCallbackGuard::install(m_engine, m_timeLimitMs);
-    connect(guard, &ScriptCallbackGuard::callbackInterrupted, this, &ScriptStudyEngine::output);
+    connect(guard, &ScriptCallbackGuard::callbackInterrupted, this, &ScriptStudyEngine::callbackStopped);
     ScriptOrvaneObject *orvane = installApplicationGlobals(m_engine, nullptr, false);
     connect(orvane, &ScriptOrvaneObject::scriptOutput, this, &ScriptStudyEngine::output);
     m_plot = new ScriptPlotObject;

@@ -55,6 +55,9 @@ public:
 
 signals:
     void output(QString text);
+    // A function the study left to run later (a handler of a signal, a promise's callback)
+    // was stopped at the time limit: what the guard says of it.
+    void callbackStopped(QString message);
     void finished(ScriptStudyResult result);
 
 protected:

@@ -23,6 +23,7 @@
 #include "plot/plotitemtypes.h"
 #include "plot/plotmarker.h"
 #include "plot/qtachartplot.h"
+#include "plot/timescaledraw.h"
 
 using namespace drawingtest;
 
@@ -33,7 +34,10 @@ struct Pane
     std::unique_ptr<QTAChartPlot> plot = std::make_unique<QTAChartPlot>();
     Pane()
     {
-        plot->setCandles(hourlyBars(50));
+        // The pane and its time axis read the same bars, as a chart's series hands them to both.
+        const auto bars = hourlyBars(50);
+        plot->setCandles(bars);
+        plot->timeScaleDraw()->setCandles(bars);
         installDrawingTools(plot.get());
     }
     DrawingFactory *factory() const { return qobject_cast<DrawingFactory *>(plot->drawingFactory()); }

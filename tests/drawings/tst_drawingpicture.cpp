@@ -29,6 +29,7 @@
 #include "marketdata/tacandles.h"
 #include "plot/partialrepaint.h"
 #include "plot/qtachartplot.h"
+#include "plot/timescaledraw.h"
 #include "support/colorprobe.h"
 
 using namespace drawingtest;
@@ -56,7 +57,10 @@ QImage patterned(QImage::Format format)
 void setUpPane(QTAChartPlot *pane)
 {
     installDrawingTools(pane);
-    pane->setCandles(hourlyBars(100, 0, 5.0));
+    // The pane and its time axis read the same bars, as a chart's series hands them to both.
+    const auto bars = hourlyBars(100, 0, 5.0);
+    pane->setCandles(bars);
+    pane->timeScaleDraw()->setCandles(bars);
     pane->enableAxis(QwtPlot::yLeft, false);
     pane->enableAxis(QwtPlot::yRight, true);
     pane->setAxisScale(QwtPlot::xBottom, 0, 100);

@@ -19,6 +19,8 @@
 #include <qwt_text.h>
 
 #include "marketdata/tacandles.h"
+#include "marketdata/barseries.h"
+#include "plot/candleplot.h"
 #include "plot/contrasttextcolor.h"
 #include "plot/numberformat.h"
 #include "plot/qtachartplot.h"
@@ -48,6 +50,17 @@ QSharedPointer<TACandles> hourlyBars(int count)
         bar.timestamp = double(utcMs(2018, 1, 8, 0, 0) + qint64(i) * 3600000);
         bars->append(bar);
     }
+    return bars;
+}
+
+// One bar at the time (milliseconds since the epoch).
+QSharedPointer<TACandles> barAt(double time)
+{
+    auto bars = QSharedPointer<TACandles>::create();
+    TACandle bar;
+    bar.open = bar.high = bar.low = bar.close = 100.0;
+    bar.timestamp = time;
+    bars->append(bar);
     return bars;
 }
 
@@ -153,6 +166,9 @@ private Q_SLOTS:
 
     void timeLabel_data();
     void timeLabel();
+    void noTimesWithoutBars_data();
+    void noTimesWithoutBars();
+    void timeLabelsSpacedWhenTheBarsCome();
     void barIndexLabel_data();
     void barIndexLabel();
     void farAwayAxisValues_data();
@@ -287,16 +303,78 @@ void tst_scaledraws::timeLabel()
     QFETCH(qint64, time);
     QFETCH(QString, expected);
 
-    // Without bars the x value is the time itself.
     TimeScaleDraw draw;
     draw.setIntervalType(DataIntervalType(unit));
     draw.setTimeSpec(timeSpec);
     if (!zone.isEmpty())
         draw.setTimeZone(QTimeZone(zone));
-    QCOMPARE(draw.label(double(time)).text(), expected);
+    draw.setCandles(barAt(double(time)));
+    QCOMPARE(draw.label(0.0).text(), expected);
+}
 
-    draw.setCandles(QSharedPointer<TACandles>::create());
-    QCOMPARE(draw.label(double(time)).text(), expected);
+void tst_scaledraws::noTimesWithoutBars_data()
+{
+    QTest::addColumn<bool>("series");
+
+    QTest::newRow("no series yet") << false;
+    QTest::newRow("an empty series") << true;
+}
+
+// A pane without bars (a study before it follows the chart's series, a symbol between its
+// old bars and its new ones, a symbol the feed does not know) wrote its bar indexes as times
+// of 1 Jan 1970; its axis keeps the room of its labels, so nothing moves when the bars come.
+void tst_scaledraws::noTimesWithoutBars()
+{
+    QFETCH(bool, series);
+
+    // A time axis along the bottom from x 10 to x 410, bars 0 to 100, the pointer at bar 50.
+    TimeScaleDraw draw;
+    draw.setIntervalType(DataIntervalType::Minute);
+    draw.setTimeSpec(Qt::UTC);
+    draw.setAlignment(QwtScaleDraw::BottomScale);
+    draw.setLabelAlignment(Qt::AlignRight | Qt::AlignBottom);
+    draw.move(10, 5);
+    draw.setLength(400);
+    draw.setScaleDiv(QwtLinearScaleEngine().divideScale(0.0, 100.0, 10, 0));
+    draw.setCursorValue(50.0);
+    draw.setCursorBrush(QBrush(Qt::yellow));
+    draw.setCandles(hourlyBars(5));
+    const QFont font;
+    const double withBars = draw.extent(font);
+    QVERIFY(!runsInRow(paint(draw, QSize(430, 60)), 8, qRgb(255, 255, 0)).isEmpty());
+
+    draw.setCandles(series ? QSharedPointer<TACandles>::create() : QSharedPointer<TACandles>());
+    for (const double x : {-1.0, 0.0, 1.0, 60.0, 100.0})
+        QCOMPARE(draw.label(x).text(), QString());
+    QVERIFY(std::isnan(draw.timeAt(1.0)));
+    QCOMPARE(draw.extent(font), withBars);
+    // Nor is the time under the pointer highlighted.
+    QVERIFY(runsInRow(paint(draw, QSize(430, 60)), 8, qRgb(255, 255, 0)).isEmpty());
+}
+
+// A chart is sized, and its time labels spaced, before its first bars arrive from the feed:
+// without bars the labels are empty and have no width to be spaced by, so the price pane
+// spaces them when the first bars come.
+void tst_scaledraws::timeLabelsSpacedWhenTheBarsCome()
+{
+    BarSeries series;
+    CandlePlot pane;
+    pane.setBarSeries(&series);
+    pane.setAxisAutoMaxMajor(QwtPlot::xBottom, true);
+    pane.timeScaleDraw()->setIntervalType(DataIntervalType::Hour);
+    pane.timeScaleDraw()->setTimeSpec(Qt::UTC);
+    pane.resize(615, 245);
+    pane.updateLayout();
+    pane.setAxisMaxMajor(QwtPlot::xBottom, 99);
+    pane.updateAxisMaxMajor(QwtPlot::xBottom, true);
+    QCOMPARE(pane.axisMaxMajor(QwtPlot::xBottom), 99);
+
+    series.reset(*hourlyBars(101));
+    const int spaced = pane.axisMaxMajor(QwtPlot::xBottom);
+    QVERIFY2(spaced < 99, qPrintable(QString::number(spaced)));
+    pane.updateAxisMaxMajor(QwtPlot::xBottom, true);
+    QCOMPARE(pane.axisMaxMajor(QwtPlot::xBottom), spaced);
+    QCOMPARE(pane.timeScaleDraw()->label(100.0).text(), QStringLiteral("12 Jan 04:00"));
 }
 
 void tst_scaledraws::barIndexLabel_data()
@@ -329,7 +407,7 @@ void tst_scaledraws::barIndexLabel()
 void tst_scaledraws::farAwayAxisValues_data()
 {
     QTest::addColumn<double>("value");
-    QTest::addColumn<QString>("asTime");     // label of the value as a time, no bars
+    QTest::addColumn<QString>("asTime");     // label of a bar whose time is the value
     QTest::addColumn<QString>("asBarIndex"); // as a bar index (held at the int range); "*" any text
 
     const double inf = std::numeric_limits<double>::infinity();
@@ -355,7 +433,8 @@ void tst_scaledraws::farAwayAxisValues()
     TimeScaleDraw draw;
     draw.setIntervalType(DataIntervalType::Minute);
     draw.setTimeSpec(Qt::UTC);
-    QCOMPARE(draw.label(value).text(), asTime);
+    draw.setCandles(barAt(value));
+    QCOMPARE(draw.label(0.0).text(), asTime);
 
     draw.setCandles(hourlyBars(5));
     const QString text = draw.label(value).text();

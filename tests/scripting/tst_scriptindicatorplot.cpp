@@ -174,6 +174,8 @@ private slots:
     void parametersWrittenAsText();
     void attributesSyncFromThePane();
     void emptySeriesRunsNothing();
+    void goneBarsClearThePane_data();
+    void goneBarsClearThePane();
     void ordersOnlyWhenAllowed_data();
     void ordersOnlyWhenAllowed();
     void endlessExecIsInterrupted();
@@ -193,6 +195,7 @@ private slots:
     void evaluatedValuesHeldToTheLimit();
     void stoppedExecSendsNoOrder();
     void tableHandlersAreHeldToTheLimit();
+    void stoppedPromiseCallbackIsSaid();
     void cleanup();
 };
 
@@ -519,6 +522,55 @@ void tst_ScriptIndicatorPlot::emptySeriesRunsNothing()
     QVERIFY(runAndWait(*study));
     QVERIFY(runAndWait(*study));
     QCOMPARE(spy.count(), 2);
+}
+
+void tst_ScriptIndicatorPlot::goneBarsClearThePane_data()
+{
+    QTest::addColumn<bool>("runUnderWay");
+
+    QTest::newRow("after a result") << false;
+    QTest::newRow("while a run is under way") << true;
+}
+
+// The chart switched to a symbol the feed does not know (or reloads): the bars are gone, and
+// the curve, the value and the drawings of the earlier ones go with them, as a TA-Lib study's
+// do; a run asked for before brings nothing onto the empty pane.
+void tst_ScriptIndicatorPlot::goneBarsClearThePane()
+{
+    QFETCH(bool, runUnderWay);
+
+    Study study = studyOf(QString(), QStringLiteral(
+        "var slow = false;"
+        "var obj = { curves: [{}], exec: function () {"
+        "    var end = Date.now() + (slow ? 300 : 0); while (Date.now() < end) {}"
+        "    Plot.addHLine(Plot.close(0), Plot.newPen(1, 1, 'red'), 'last');"
+        "    return [[Plot.close(0), Plot.close(1)]]; } };"));
+    study->setSamples(bars(5));
+    QVERIFY(runAndWait(*study));
+    QCOMPARE(curve(*study, 0)->dataSize(), size_t(2));
+    QCOMPARE(study->scriptDrawings()->drawingIds(), QStringList{"last"});
+
+    QSignalSpy applied(study.get(), &ScriptIndicatorPlot::resultApplied);
+    if (runUnderWay) {
+        evaluateIn(*study, QStringLiteral("slow = true;"));
+        study->updateAll();
+        QVERIFY(study->isRunning());
+    }
+    QSignalSpy changed(study.get(), &IndicatorPlot::dataChanged);
+    study->setSamples(TACandles());
+    QVERIFY(study->updateAll());
+    QCOMPARE(changed.count(), 1);
+    if (runUnderWay)
+        QVERIFY(applied.wait(10000));
+    QCOMPARE(curve(*study, 0)->dataSize(), size_t(0));
+    QCOMPARE(study->lastValues(), QVector<QVector<double>>());
+    QCOMPARE(study->scriptDrawings()->drawingIds(), QStringList());
+    QVERIFY(!study->isRunning());
+
+    // The next symbol's bars are computed as ever.
+    study->setSamples(bars(3));
+    QVERIFY(runAndWait(*study));
+    QCOMPARE(study->lastValues(), (QVector<QVector<double>>{{101.0, 102.0}}));
 }
 
 void tst_ScriptIndicatorPlot::ordersOnlyWhenAllowed_data()
@@ -971,8 +1023,36 @@ void tst_ScriptIndicatorPlot::tableHandlersAreHeldToTheLimit()
     QStringList lines;
     for (const QList<QVariant> &line : said)
         lines << line.constFirst().toString();
-    QCOMPARE(lines, QStringList{QStringLiteral("Script interrupted: The function onPrices connected to a signal ran "
-                                               "longer than the time limit of 0.2 s and was disconnected.")});
+    const QString stop = QStringLiteral("Script interrupted: The function onPrices connected to a signal ran "
+                                        "longer than the time limit of 0.2 s and was disconnected.");
+    QCOMPARE(lines, QStringList{stop});
+    // The pane and the log say it too, and the pane keeps saying it after exec's runs.
+    QCOMPARE(study->notice(), stop);
+    QCOMPARE(limited.loneError(), stop);
+}
+
+// A promise's callback runs after the top level has returned, outside every run: stopped at
+// the limit, it is said where a stopped handler is, on the pane (the file's name) and in the
+// log (its path), and the study goes on.
+void tst_ScriptIndicatorPlot::stoppedPromiseCallbackIsSaid()
+{
+    const LimitedStudies limited(0.2);
+    const QString path = fixture("basic.js");
+    Study study = studyOf(path, QStringLiteral(
+        "Promise.resolve(1).then(function laterForever() { for (;;) {} });"
+        "var obj = { name: 'Later', curves: [{}], exec: function () { return [[7]]; } };"));
+    const QString stop = QStringLiteral("Script interrupted: The function laterForever given to a promise ran longer "
+                                        "than the time limit of 0.2 s and was stopped.");
+    QTRY_COMPARE_WITH_TIMEOUT(study->notice(), QStringLiteral("basic.js: ") + stop, 5000);
+    QCOMPARE(study->noticeItem()->plot(), static_cast<QwtPlot *>(study.get()));
+    QCOMPARE(limited.loneError(), path + QStringLiteral(": ") + stop);
+
+    study->setSamples(bars(3));
+    QVERIFY(runAndWait(*study));
+    QVERIFY(!study->isStopped());
+    QCOMPARE(study->lastValues(), (QVector<QVector<double>>{{7.0}}));
+    QCOMPARE(study->notice(), QStringLiteral("basic.js: ") + stop);
+    QCOMPARE(limited.records->records.size(), 1);
 }
 
 QTEST_MAIN(tst_ScriptIndicatorPlot)
