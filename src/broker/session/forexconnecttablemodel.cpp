@@ -135,6 +135,7 @@ void ForexConnectTableModel::setTableManager(IO2GTableManager *tableManager)
                 table->subscribeUpdate(kind, m_listener);
         }
     }
+    emit tablesAboutToBeLoaded();
     // Offers first: the orders, trades and closed trades find their instruments in them.
     for (int type = OffersTable; type <= SummaryTable; ++type) {
         const O2G2Ptr<IO2GTable> table(tableManager->getTable(O2GTableType(type)));
