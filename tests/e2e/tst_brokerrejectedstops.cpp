@@ -38,6 +38,7 @@ namespace {
 using e2e::BrokerDesktop;
 
 const QString kAccount = e2e::demoAccount();
+const QString kRejectedLine = QStringLiteral("Demo broker: rejected the stop of trade");
 constexpr double kPoint = e2e::kDemoEurUsdPip;
 // The walk is fixed (see BrokerDesktop::fixTheWalk), so that every run places the same kind
 // of order, on a weekday clock (BrokerDesktop::runMidweek), as the other order entry test.
@@ -91,6 +92,22 @@ private:
             return red > least;
         }, testsupport::scaledMs(timeoutMs));
         return red;
+    }
+
+    // The prices move again until the walk fills the planned entry and the demo rejects one
+    // more stop than before: the trade it rejected it of, or empty when none came.
+    QString filledWithoutStop(int rejectedBefore, const e2e::LimitEntry &plan)
+    {
+        if (!m_desktop.releasePrices()
+            || !QTest::qWaitFor([&] { return count(kRejectedLine) > rejectedBefore; }, m_desktop.fillWaitMs(plan)))
+            return {};
+        QString tradeId;
+        QRegularExpressionMatchIterator all =
+            QRegularExpression(QStringLiteral("Demo broker: rejected the stop of trade (\\S+): Stop too close to market"))
+                .globalMatch(m_desktop.programErrors());
+        while (all.hasNext())
+            tradeId = all.next().captured(1);
+        return tradeId;
     }
 
     BrokerDesktop m_desktop;
@@ -210,23 +227,15 @@ void tst_brokerrejectedstops::entryOrderStopRejectedWhenItFills()
     QCOMPARE(text(sent.at(2).toDouble()), text(stop));
     // It waits with its stop; the broker rejects the next stop from now on.
     QCOMPARE(count(opened), openedBefore);
-    const QString rejectedLine = QStringLiteral("Demo broker: rejected the stop of trade");
-    const int rejectedBefore = count(rejectedLine);
+    const int rejectedBefore = count(kRejectedLine);
     QCOMPARE(control("/control/rejectstop?text=Stop%20too%20close%20to%20market"), 200);
     QCOMPARE(count(QStringLiteral("Demo broker: rejected the stop of order")), 0);
 
     // The prices move again and the walk fills it within seconds: the trade opens without its
     // stop, and the ticket says so.
     release.dismiss();
-    QVERIFY(m_desktop.releasePrices());
-    QVERIFY2(QTest::qWaitFor([&] { return count(rejectedLine) > rejectedBefore; }, m_desktop.fillWaitMs(plan)),
-             qPrintable(m_desktop.programErrors().right(2000)));
-    QString tradeId;
-    QRegularExpressionMatchIterator all =
-        QRegularExpression(QStringLiteral("Demo broker: rejected the stop of trade (\\S+): Stop too close to market"))
-            .globalMatch(m_desktop.programErrors());
-    while (all.hasNext())
-        tradeId = all.next().captured(1);
+    const QString tradeId = filledWithoutStop(rejectedBefore, plan);
+    QVERIFY2(!tradeId.isEmpty(), qPrintable(m_desktop.programErrors().right(2000)));
     QCOMPARE(count(QStringLiteral("Demo broker: opened trade %1, %2 1000 of offer 1")
                        .arg(tradeId, plan.buy ? QStringLiteral("B") : QStringLiteral("S"))),
              1);
@@ -326,20 +335,12 @@ void tst_brokerrejectedstops::editedStopRejectedWhenItFills()
     const QRect logRows(QPoint(60, grip.y() + 45), QPoint(1300, 860));
     QImage quiet;
     QVERIFY(QTest::qWaitFor([&] { return !(quiet = m_desktop.grab()).isNull(); }, testsupport::scaledMs(10000)));
-    const QString rejectedLine = QStringLiteral("Demo broker: rejected the stop of trade");
-    const int rejectedBefore = count(rejectedLine);
+    const int rejectedBefore = count(kRejectedLine);
     QCOMPARE(control("/control/rejectstop?text=Stop%20too%20close%20to%20market"), 200);
 
     release.dismiss();
-    QVERIFY(m_desktop.releasePrices());
-    QVERIFY2(QTest::qWaitFor([&] { return count(rejectedLine) > rejectedBefore; }, m_desktop.fillWaitMs(plan)),
-             qPrintable(m_desktop.programErrors().right(2000)));
-    QString tradeId;
-    QRegularExpressionMatchIterator all =
-        QRegularExpression(QStringLiteral("Demo broker: rejected the stop of trade (\\S+): Stop too close to market"))
-            .globalMatch(m_desktop.programErrors());
-    while (all.hasNext())
-        tradeId = all.next().captured(1);
+    const QString tradeId = filledWithoutStop(rejectedBefore, plan);
+    QVERIFY2(!tradeId.isEmpty(), qPrintable(m_desktop.programErrors().right(2000)));
     QCOMPARE(count(QStringLiteral("Demo broker: opened trade %1, %2 1000 of offer 1")
                        .arg(tradeId, plan.buy ? QStringLiteral("B") : QStringLiteral("S"))),
              1);
