@@ -896,7 +896,7 @@ void DemoBroker::refreshSummary(const QByteArray &offerId, QVector<TableUpdate> 
     updates->append({SummaryTable, known ? UpdateChange : UpdateInsert, row});
 }
 
-void DemoBroker::addMessage(const QByteArray &text, QVector<TableUpdate> *updates)
+void DemoBroker::addMessage(const QByteArray &text, QVector<TableUpdate> *updates, const QByteArray &subject)
 {
     RowData row(MessagesTable);
     row.set(IO2GMessageRow::MsgID, QByteArray::number(m_nextId++));
@@ -905,7 +905,7 @@ void DemoBroker::addMessage(const QByteArray &text, QVector<TableUpdate> *update
     row.set(IO2GMessageRow::Type, QByteArray("0"));
     row.set(IO2GMessageRow::Feature, QByteArray("Demo"));
     row.set(IO2GMessageRow::Text, text);
-    row.set(IO2GMessageRow::Subject, QByteArray("Demo broker"));
+    row.set(IO2GMessageRow::Subject, subject);
     row.set(IO2GMessageRow::HTMLFragmentFlag, false);
     updates->append({MessagesTable, UpdateInsert, row});
 }
@@ -1341,7 +1341,7 @@ bool DemoBroker::openMarketTrade(Command &command, const QByteArray &orderId)
     const QByteArray tradeId = openTrade(map->text(requestparam::AccountId), offerId, buy, orderAmount(map), orderId,
                                          command.id, &command.updates);
     DemoStopLimit attached = stopLimitOf(map);
-    addMessages(rejectAttached(&attached, "trade " + tradeId), &command.updates);
+    addMessages(rejectAttached(&attached, "trade " + tradeId), &command.updates, "trade " + tradeId);
     attachStopLimit(tradeId, attached, command.id, &command.updates);
     return true;
 }
@@ -1365,7 +1365,7 @@ bool DemoBroker::placeEntryOrder(Command &command, const QByteArray &orderId)
     const QByteArrayList rejected = rejectAttached(&order.attached, "order " + order.id);
     m_orders.insert(order.id, order);
     command.updates.append({OrdersTable, UpdateInsert, orderRow(order)});
-    addMessages(rejected, &command.updates);
+    addMessages(rejected, &command.updates, "order " + order.id);
     return true;
 }
 
@@ -1454,7 +1454,7 @@ void DemoBroker::step(qint64 utcMs, QVector<TableUpdate> *updates)
                                                      order.requestId, updates);
                 // The broker checks the stop and limit again when they go on the trade.
                 DemoStopLimit attached = order.attached;
-                addMessages(rejectAttached(&attached, "trade " + tradeId), updates);
+                addMessages(rejectAttached(&attached, "trade " + tradeId), updates, "trade " + tradeId);
                 attachStopLimit(tradeId, attached, order.requestId, updates);
             }
             continue;
@@ -1689,10 +1689,12 @@ QByteArrayList DemoBroker::rejectAttached(DemoStopLimit *attached, const QByteAr
     return messages;
 }
 
-void DemoBroker::addMessages(const QByteArrayList &texts, QVector<TableUpdate> *updates)
+void DemoBroker::addMessages(const QByteArrayList &texts, QVector<TableUpdate> *updates, const QByteArray &subject)
 {
+    // A rejection names the order or trade it concerns, so that a reader need not guess it
+    // from the rows that came before.
     for (const QByteArray &text : texts)
-        addMessage(text, updates);
+        addMessage(text, updates, subject);
 }
 
 void DemoBroker::openStatements()

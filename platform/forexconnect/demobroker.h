@@ -235,7 +235,9 @@ private:
     void removeOrder(const QByteArray &orderId, QVector<TableUpdate> *updates);
     void refreshAccount(const QByteArray &accountId, QVector<TableUpdate> *updates);
     void refreshSummary(const QByteArray &offerId, QVector<TableUpdate> *updates);
-    void addMessage(const QByteArray &text, QVector<TableUpdate> *updates);
+    // The subject names what a message is about ("trade 52", "order 51") when it is about one.
+    void addMessage(const QByteArray &text, QVector<TableUpdate> *updates,
+                    const QByteArray &subject = QByteArrayLiteral("Demo broker"));
     void openStatements();
     void openControl();
     int dropSession(qint64 lostMs, QByteArray *body);
@@ -245,7 +247,7 @@ private:
     // when the control asked for the next one to be rejected; the messages that say so, for the
     // caller to add after the row they concern (of, "trade 5" or "order 6", names it in the log).
     QByteArrayList rejectAttached(DemoStopLimit *attached, const QByteArray &of);
-    void addMessages(const QByteArrayList &texts, QVector<TableUpdate> *updates);
+    void addMessages(const QByteArrayList &texts, QVector<TableUpdate> *updates, const QByteArray &subject);
     StatementTrade statementTrade(const DemoTrade &trade, double closeRate, qint64 closeMs) const;
 
     RowData offerRow(int index, qint64 utcMs, bool full) const;

@@ -813,8 +813,10 @@ void TestDemoBroker::entryOrderStopRejectedWhenItFills()
     const RowData trade = f.rows(TradesTable).first();
     QCOMPARE(trade.number(IO2GTradeRow::Stop), 0.0);
     QVERIFY(trade.number(IO2GTradeRow::Limit) > 0);
-    QVERIFY(std::any_of(f.rows(MessagesTable).cbegin(), f.rows(MessagesTable).cend(), [](const RowData &row) {
-        return row.text(IO2GMessageRow::Text) == "Stop rejected: Stop too close to market";
+    // The message names the trade in its subject.
+    QVERIFY(std::any_of(f.rows(MessagesTable).cbegin(), f.rows(MessagesTable).cend(), [&](const RowData &row) {
+        return row.text(IO2GMessageRow::Text) == "Stop rejected: Stop too close to market"
+            && row.text(IO2GMessageRow::Subject) == "trade " + trade.id();
     }));
     QVERIFY(log.text().contains(QStringLiteral("Demo broker: rejected the stop of trade %1: Stop too close to market")
                                     .arg(QString::fromLatin1(trade.id()))));

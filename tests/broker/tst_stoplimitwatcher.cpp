@@ -1,18 +1,20 @@
-// The watcher of the stops and limits that come with new orders, on the orders, trades and
-// messages stores: which rejection of the broker it tells, of which trade or order, with which
-// words, when it lets a request go, and what it leaves alone (a stop placed, another
+// The watcher of the stops and limits traders ask for, on the orders, trades and messages
+// stores: which rejection of the broker it tells, of which trade or order, with which words,
+// when it lets an order go, and what it leaves alone (a stop placed, a stop taken off, another
 // program's order, a refused order, a message read again after a reload). Each row plays what
 // the broker reports, one step a line:
 //   watch R S L          the order request R left asking for a stop (S), a limit (L) or both
 //   fail R               the broker refused R
 //   trade T R [s=1.1] [l=1.2]   the trade T that R opened, with its stop and limit rates
 //   trade- T             the trade closed
-//   entry O R [s=..] [l=..]     the entry order O of R, waiting
+//   entry O R [s=..] [l=..]     the entry order O of R, waiting (again: its row changed)
 //   entry- O             the entry order left the table (filled or deleted)
 //   placed O R T S|L     the stop or limit order O the broker put on trade T for R
-//   msg M <text>         the broker's message M
+//   msg M [@order:O|@trade:T] <text>   the broker's message M, its subject naming O or T
+//   load, loaded         the tables are read in whole (a login, a reconnection), then done
 // And the same through the facade against the demo broker and its control: a market order's
-// stop rejected at once, and an entry order's stop rejected when the walk fills it.
+// stop rejected at once, an entry order's stop rejected when the walk fills it, and a stop
+// given to a waiting entry order by an edit, rejected at the fill.
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -22,12 +24,15 @@
 #include <cmath>
 #include <memory>
 
+#include "broker/session/forexconnecttablemodel.h"
 #include "broker/session/orderrequestmanager.h"
 #include "broker/session/ordertableproxymodel.h"
 #include "broker/session/qforexconnect.h"
 #include "broker/session/rowstores.h"
+#include "broker/session/sessionclient.h"
 #include "broker/session/stoplimitwatcher.h"
 #include "platform/forexconnect/demobroker.h"
+#include "platform/forexconnect/requestparameters.h"
 #include "shippeddemo.h"
 #include "support/recordinglog.h"
 #include "support/testtime.h"
@@ -106,8 +111,15 @@ struct Stores
         } else if (verb == QLatin1String("msg")) {
             Message message;
             message.msgId = first;
-            message.text = words.mid(2).join(QLatin1Char(' ')).toUtf8();
+            QStringList text = words.mid(2);
+            if (!text.isEmpty() && text.first().startsWith(QLatin1Char('@')))
+                message.subject = text.takeFirst().mid(1).replace(QLatin1Char(':'), QLatin1Char(' ')).toUtf8();
+            message.text = text.join(QLatin1Char(' ')).toUtf8();
             messages.slotInsert(message);
+        } else if (verb == QLatin1String("load")) {
+            watcher.tableLoadStarted();
+        } else if (verb == QLatin1String("loaded")) {
+            watcher.tableLoadEnded();
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown step: ") + step));
         }
@@ -126,6 +138,7 @@ private slots:
     void textOfEveryKind_data();
     void textOfEveryKind();
     void demoBrokerRejectionsAreTold();
+    void demoBrokerEditedStopIsTold();
     void cleanupTestCase() { QTRY_COMPARE(o2gstandin::liveObjectCount(), 0); }
 };
 
@@ -153,11 +166,12 @@ void tst_stoplimitwatcher::rejectionsAreTold_data()
         << QStringList{"watch R1 S L", "trade 50 R1", "placed 60 R1 50 S", "placed 61 R1 50 L",
                        "trade 50 R1 s=1.09 l=1.2", "msg M1 Stop rejected: late"}
         << QStringList{} << false;
+    // Told; the order waits and is followed still, so that a stop given again is watched.
     QTest::newRow("entry order, its stop rejected when placed")
         << QStringList{"watch R1 S", "entry 51 R1", "msg M1 Stop rejected: Stop too close to market"}
         << QStringList{"The broker rejected the stop of order 51 (EUR/USD): Stop too close to market. The order has "
                        "no stop."}
-        << false;
+        << true;
     QTest::newRow("entry order, its stop rejected when it fills")
         << QStringList{"watch R1 S L", "entry 51 R1 s=1.09 l=1.2", "entry- 51", "trade 52 R1",
                        "msg M1 Stop rejected: Stop too close to market", "placed 60 R1 52 L", "trade 52 R1 l=1.2"}
@@ -192,6 +206,72 @@ void tst_stoplimitwatcher::rejectionsAreTold_data()
     QTest::newRow("other messages")
         << QStringList{"watch R1 S", "trade 50 R1", "msg M1 Stop rejectedness", "msg M2 Bought 1000 EUR/USD"}
         << QStringList{} << true;
+
+    // Whatever sent the order, what its row carries is asked for: a stop (or limit) an edit
+    // gives a waiting entry order is followed until its trade has it.
+    QTest::newRow("a stop given to a waiting order later")
+        << QStringList{"entry 51 R1", "entry 51 R1 s=1.459", "entry- 51", "trade 52 R1",
+                       "msg M1 Stop rejected: Stop too close to market"}
+        << QStringList{"The broker rejected the stop of trade 52 (EUR/USD), opened by order 51: Stop too close to "
+                       "market. The position has no stop."}
+        << false;
+    QTest::newRow("a limit given to a waiting order later")
+        << QStringList{"entry 51 R1", "entry 51 R1 l=1.47", "entry- 51", "trade 52 R1",
+                       "msg M1 Limit rejected: No limits today"}
+        << QStringList{"The broker rejected the limit of trade 52 (EUR/USD), opened by order 51: No limits today. "
+                       "The position has no limit."}
+        << false;
+    // Told on the waiting order, given again by the trader, rejected again at the fill.
+    QTest::newRow("stop and limit given again after their rejection")
+        << QStringList{"watch R1 S L", "entry 51 R1", "msg M1 Stop rejected: a", "msg M2 Limit rejected: b",
+                       "entry 51 R1 s=1.09 l=1.2", "entry- 51", "trade 52 R1", "msg M3 Stop rejected: c",
+                       "msg M4 Limit rejected: d"}
+        << QStringList{"The broker rejected the stop of order 51 (EUR/USD): a. The order has no stop.",
+                       "The broker rejected the limit of order 51 (EUR/USD): b. The order has no limit.",
+                       "The broker rejected the stop of trade 52 (EUR/USD), opened by order 51: c. The position "
+                       "has no stop.",
+                       "The broker rejected the limit of trade 52 (EUR/USD), opened by order 51: d. The position "
+                       "has no limit."}
+        << false;
+    // Order 54's stop was taken off; order 55 got one, rejected when it filled.
+    QTest::newRow("a stop taken off is never blamed")
+        << QStringList{"watch R4 S", "entry 54 R4 s=1.1", "entry 55 R5", "entry 54 R4", "entry 55 R5 s=1.46",
+                       "entry- 55", "trade 56 R5", "msg M1 Stop rejected: x"}
+        << QStringList{"The broker rejected the stop of trade 56 (EUR/USD), opened by order 55: x. The position has "
+                       "no stop."}
+        << true;
+    QTest::newRow("a stop taken off, then a rejection after its row")
+        << QStringList{"entry 54 R4 s=1.1", "entry 54 R4", "msg M1 Stop rejected: x"} << QStringList{} << true;
+    // The broker says it right after the row it concerns, not the newest row without a stop.
+    QTest::newRow("two orders whose rows interleave")
+        << QStringList{"watch R1 S", "watch R2 S", "entry 51 R1 s=1.1", "entry 52 R2 s=1.2", "entry- 51",
+                       "entry- 52", "trade 61 R1", "trade 62 R2", "trade 61 R1", "msg M1 Stop rejected: a",
+                       "placed 70 R2 62 S", "trade 62 R2 s=1.2"}
+        << QStringList{"The broker rejected the stop of trade 61 (EUR/USD), opened by order 51: a. The position has "
+                       "no stop."}
+        << false;
+    QTest::newRow("the subject names the trade")
+        << QStringList{"watch R1 S", "watch R2 S", "trade 61 R1", "trade 62 R2", "msg M1 @trade:61 Stop rejected: a",
+                       "placed 70 R2 62 S", "trade 62 R2 s=1.2"}
+        << QStringList{"The broker rejected the stop of trade 61 (EUR/USD): a. The position has no stop."} << false;
+    QTest::newRow("the subject names another program's trade")
+        << QStringList{"trade 50 R9", "trade 53 R8 s=1.1", "msg M1 @trade:50 Stop rejected: a"}
+        << QStringList{"The broker rejected the stop of trade 50 (EUR/USD): a. The position has no stop."} << false;
+    QTest::newRow("the subject names an order with its stop")
+        << QStringList{"entry 51 R1 s=1.1", "msg M1 @order:51 Stop rejected: a"} << QStringList{} << true;
+    // An order that came with the tables (placed before a restart, or elsewhere) is followed;
+    // the messages of the load are history, their place among the rows says nothing.
+    QTest::newRow("an order loaded at login")
+        << QStringList{"load", "entry 51 R7 s=1.1 l=1.3", "trade 40 R3", "msg M0 Stop rejected: yesterday",
+                       "loaded", "entry- 51", "trade 52 R7", "msg M1 Stop rejected: x", "placed 60 R7 52 L",
+                       "trade 52 R7 l=1.3"}
+        << QStringList{"The broker rejected the stop of trade 52 (EUR/USD), opened by order 51: x. The position has "
+                       "no stop."}
+        << false;
+    QTest::newRow("a reload's message naming a followed trade")
+        << QStringList{"watch R1 S", "trade 50 R1", "load", "trade 50 R1", "msg M1 Stop rejected: a",
+                       "msg M2 @trade:50 Stop rejected: b", "loaded"}
+        << QStringList{"The broker rejected the stop of trade 50 (EUR/USD): b. The position has no stop."} << false;
 }
 
 void tst_stoplimitwatcher::rejectionsAreTold()
@@ -200,25 +280,32 @@ void tst_stoplimitwatcher::rejectionsAreTold()
     QFETCH(QStringList, told);
     QFETCH(bool, stillWatched);
     Stores stores;
-    QSet<QByteArray> watched;
+    // The requests of the orders: watched when sent, or followed from their rows.
+    QSet<QByteArray> requests;
     for (const QString &step : steps) {
         if (step.startsWith(QLatin1String("watch ")))
-            watched.insert(step.section(QLatin1Char(' '), 1, 1).toLatin1());
+            requests.insert(step.section(QLatin1Char(' '), 1, 1).toLatin1());
+        else if (step.startsWith(QLatin1String("entry ")) || step.startsWith(QLatin1String("trade ")))
+            requests.insert(step.section(QLatin1Char(' '), 2, 2).toLatin1());
         stores.play(step);
     }
     QCOMPARE(stores.toldTexts(), told);
     // The log keeps what was told.
     QCOMPARE(stores.logged->messages(), told);
     bool watching = false;
-    for (const QByteArray &request : qAsConst(watched))
+    for (const QByteArray &request : qAsConst(requests))
         watching = watching || stores.watcher.isWatching(request);
     QCOMPARE(watching, stillWatched);
     // Every request no longer watched was let go once.
-    const auto stillOn = std::count_if(watched.cbegin(), watched.cend(),
-                                       [&](const QByteArray &request) { return stores.watcher.isWatching(request); });
-    QCOMPARE(stores.ended.size(), watched.size() - int(stillOn));
+    QSet<QByteArray> ended;
+    for (const QList<QVariant> &signal : stores.ended) {
+        const QByteArray request = signal.first().toByteArray();
+        QVERIFY2(!ended.contains(request), request.constData());
+        QVERIFY(!stores.watcher.isWatching(request));
+        ended.insert(request);
+    }
     for (const QList<QVariant> &signal : stores.told)
-        QVERIFY(watched.contains(signal.first().value<StopLimitRejection>().requestId));
+        QVERIFY(requests.contains(signal.first().value<StopLimitRejection>().requestId));
 }
 
 void tst_stoplimitwatcher::textOfEveryKind_data()
@@ -307,6 +394,45 @@ struct DemoRig
                })
             && status == 200;
     }
+    // The walk moved to the highest EUR/USD price of the coming days, where it has to fall;
+    // the rate of a buy limit entry 20 pips under the ask there.
+    bool goToPeak(double *entryRate)
+    {
+        qint64 now = 0;
+        if (!onBrokerThread([&] { now = broker->now(); }))
+            return false;
+        qint64 peak = now;
+        for (qint64 t = now; t < now + 60 * 24 * 3600 * 1000LL; t += 900 * 1000)
+            peak = broker->bidAt("1", t) > broker->bidAt("1", peak) ? t : peak;
+        double ask = 0;
+        if (!onBrokerThread([&] {
+                broker->advanceTo(peak);
+                ask = broker->askAt("1", broker->now());
+            }))
+            return false;
+        *entryRate = std::round((ask - 0.0020) * 1e5) / 1e5;
+        return true;
+    }
+    // The id of the order the request made, once its row is there; empty until then.
+    QByteArray orderOf(const QByteArray &requestId) const
+    {
+        for (const Order &order : facade->client()->tableModel()->orderTableModel()->records()) {
+            if (order.requestId == requestId)
+                return order.orderId;
+        }
+        return QByteArray();
+    }
+    // Moves the walk an hour at a time until more than `count` rejections were told.
+    bool walkUntilTold(const QSignalSpy &told, int count)
+    {
+        for (int hour = 1; hour <= 24 * 60; ++hour) {
+            if (!onBrokerThread([&] { broker->advanceTo(broker->now() + 3600 * 1000); }))
+                return false;
+            if (told.size() > count || QTest::qWaitFor([&] { return told.size() > count; }, 20))
+                return true;
+        }
+        return false;
+    }
 };
 
 } // namespace
@@ -337,30 +463,16 @@ void tst_stoplimitwatcher::demoBrokerRejectionsAreTold()
     QTRY_VERIFY(!rig.facade->stopLimitWatcher()->isWatching(market));
 
     // A buy limit entry 20 pips under the ask with its stop and limit: taken whole, it waits.
-    // The stop is rejected from then on, and the walk is moved until it fills: from the
-    // highest price of the coming days, where it has to fall.
-    qint64 now = 0;
-    QVERIFY(rig.onBrokerThread([&] { now = rig.broker->now(); }));
-    qint64 peak = now;
-    for (qint64 t = now; t < now + 60 * 24 * 3600 * 1000LL; t += 900 * 1000)
-        peak = rig.broker->bidAt("1", t) > rig.broker->bidAt("1", peak) ? t : peak;
-    QVERIFY(rig.onBrokerThread([&] { rig.broker->advanceTo(peak); }));
-    double ask = 0;
-    QVERIFY(rig.onBrokerThread([&] { ask = rig.broker->askAt("1", rig.broker->now()); }));
-    const double rate = std::round((ask - 0.0020) * 1e5) / 1e5;
-    const int ordersBefore = rig.facade->orderModel()->rowCount();
+    // The stop is rejected from then on, and the walk is moved until it fills.
+    double rate = 0;
+    QVERIFY(rig.goToPeak(&rate));
     const QByteArray entry = orders->createEntryLimitStopOrder("1", "DEMO-1002", 1000, rate, cxdata::trading::Buy, "LE",
                                                                QByteArray(), rate - 0.0100, rate + 0.0200);
     QVERIFY(!entry.isEmpty());
-    QTRY_COMPARE(rig.facade->orderModel()->rowCount(), ordersBefore + 1);
+    QTRY_VERIFY(!rig.orderOf(entry).isEmpty());
     QVERIFY(rig.control("/control/rejectstop?text=No%20stops%20after%20hours"));
     QCOMPARE(told.size(), 1);
-    bool filled = false;
-    for (int hour = 1; hour <= 24 * 60 && !filled; ++hour) {
-        QVERIFY(rig.onBrokerThread([&] { rig.broker->advanceTo(rig.broker->now() + 3600 * 1000); }));
-        filled = told.size() > 1 || QTest::qWaitFor([&] { return told.size() > 1; }, 20);
-    }
-    QVERIFY2(filled, "the walk never reached the entry order");
+    QVERIFY2(rig.walkUntilTold(told, 1), "the walk never reached the entry order");
     rejection = told.last().first().value<StopLimitRejection>();
     QCOMPARE(rejection.requestId, entry);
     QVERIFY(!rejection.tradeId.isEmpty());
@@ -368,6 +480,52 @@ void tst_stoplimitwatcher::demoBrokerRejectionsAreTold()
     QVERIFY(stopLimitRejectionText(rejection).startsWith(
         QStringLiteral("The broker rejected the stop of trade %1 (EUR/USD), opened by order %2: No stops after hours.")
             .arg(QString::fromLatin1(rejection.tradeId), QString::fromLatin1(rejection.orderId))));
+    QTRY_VERIFY(!rig.facade->stopLimitWatcher()->isWatching(entry));
+}
+
+// A limit entry sent without a stop, given one afterwards by an edit of the order alone (as the
+// Edit Stop Order dialog sends it, around the order request manager): the broker rejects the
+// stop when the order fills, and the trade is named with the order it came from.
+void tst_stoplimitwatcher::demoBrokerEditedStopIsTold()
+{
+    DemoRig rig;
+    QVERIFY(logInToDemo(*rig.facade));
+    QSignalSpy told(rig.facade.get(), &QForexConnect::stopLimitRejected);
+    double rate = 0;
+    QVERIFY(rig.goToPeak(&rate));
+    const QByteArray entry = rig.facade->orderRequestManager()->createEntryLimitStopOrder(
+        "1", "DEMO-1002", 1000, rate, cxdata::trading::Buy, "LE");
+    QVERIFY(!entry.isEmpty());
+    QByteArray orderId;
+    QTRY_VERIFY(!(orderId = rig.orderOf(entry)).isEmpty());
+    QVERIFY(!rig.facade->stopLimitWatcher()->isWatching(entry));
+
+    using Parameter = OrderRequestManager::Parameter;
+    const O2G2Ptr<IO2GRequestFactory> factory(rig.facade->session()->getRequestFactory());
+    QVERIFY(factory);
+    const O2G2Ptr<IO2GValueMap> map(factory->createValueMap());
+    QVERIFY(OrderRequestManager::writeParameters(
+        map, {Parameter::textValue(requestparam::Command, "EditOrder"), Parameter::textValue(requestparam::OrderId, orderId),
+              Parameter::textValue(requestparam::AccountId, "DEMO-1002"),
+              Parameter::realValue(requestparam::StopRate, rate - 0.0100)}));
+    const O2G2Ptr<IO2GRequest> edit(factory->createOrderRequest(map));
+    QVERIFY(edit);
+    QVERIFY(rig.facade->client()->sendRequest(edit));
+    const OrderTableModel *orders = rig.facade->client()->tableModel()->orderTableModel();
+    QTRY_VERIFY(orders->find(orderId) && orders->find(orderId)->stop > 0);
+    QVERIFY(rig.facade->stopLimitWatcher()->isWatching(entry));
+
+    QVERIFY(rig.control("/control/rejectstop?text=Stop%20too%20close%20to%20market"));
+    QVERIFY2(rig.walkUntilTold(told, 0), "the walk never reached the entry order");
+    QCOMPARE(told.size(), 1);
+    const StopLimitRejection rejection = told.last().first().value<StopLimitRejection>();
+    QCOMPARE(rejection.requestId, entry);
+    QCOMPARE(rejection.orderId, orderId);
+    QVERIFY(!rejection.tradeId.isEmpty());
+    QCOMPARE(stopLimitRejectionText(rejection),
+             QStringLiteral("The broker rejected the stop of trade %1 (EUR/USD), opened by order %2: Stop too close to "
+                            "market. The position has no stop.")
+                 .arg(QString::fromLatin1(rejection.tradeId), QString::fromLatin1(orderId)));
     QTRY_VERIFY(!rig.facade->stopLimitWatcher()->isWatching(entry));
 }
 

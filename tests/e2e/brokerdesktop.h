@@ -679,9 +679,36 @@ public:
         }
         return true;
     }
+    // Clicked once the ticket takes orders: until the session's prices reach it its buttons
+    // are disabled, and a click on them sends nothing.
     bool clickMiniTicketBuy(const QString &main, const QRect &mainRect)
     {
-        return focus(main) && click(share(mainRect, 0.929, 0.817, 0.929, 0.817).topLeft());
+        const QPoint buy = share(mainRect, 0.929, 0.817, 0.929, 0.817).topLeft();
+        return waitForMiniTicketPrices(mainRect) && focus(main) && click(buy);
+    }
+    // The mini ticket's Buy button enabled: in the colour of its last price move, or in the
+    // grey of none, whose lower half is darker than anything of a disabled button's lighter
+    // grey (which runs from 165 down to 137).
+    bool waitForMiniTicketPrices(const QRect &mainRect, int timeoutMs = 60000)
+    {
+        const QPoint buy = share(mainRect, 0.929, 0.817, 0.929, 0.817).topLeft();
+        const QRect button(buy - QPoint(20, 12), buy + QPoint(20, 12));
+        const auto enabledPixel = [](QRgb c) {
+            const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+            const bool blue = b > 180 && b - r > 120;
+            const bool red = r > 180 && r - g > 120 && r - b > 120;
+            const bool darkGrey = qAbs(r - g) < 4 && qAbs(g - b) < 4 && r >= 110 && r <= 134;
+            return blue || red || darkGrey;
+        };
+        return QTest::qWaitFor([&] {
+            const QImage shot = grab();
+            int enabled = 0;
+            for (int y = button.top(); !shot.isNull() && y <= button.bottom(); ++y) {
+                for (int x = button.left(); x <= button.right(); ++x)
+                    enabled += shot.rect().contains(x, y) && enabledPixel(shot.pixel(x, y)) ? 1 : 0;
+            }
+            return enabled > 60;
+        }, testsupport::scaledMs(timeoutMs));
     }
 
     // Moves and sizes a window (there is no window manager to do it).
@@ -711,6 +738,28 @@ public:
     }
     // The same, with the main window alone on the screen.
     static QVector<QRect> pricePanes(const QImage &shot) { return pricePanes(windowArea(shot)); }
+
+    // The grip of the separator above the main window's mini blotter: a row of the dock area's
+    // grey across the window with the grip's lighter dots in it; null when there is none. Its
+    // tabs stand 20 pixels under it, its first row 68.
+    static QPoint dockGrip(const QImage &shot, const QRect &window)
+    {
+        const QRect span = QRect(QPoint(window.left() + 60, window.top() + 200),
+                                 QPoint(window.left() + window.width() * 3 / 4, window.bottom() - 100))
+            & shot.rect();
+        for (int y = span.top(); y <= span.bottom(); ++y) {
+            const QRect row(span.left(), y, span.width(), 1);
+            const int grey = countColour(shot, row, qRgb(68, 68, 68));
+            const int dots = countColour(shot, row, qRgb(134, 134, 134));
+            if (grey < span.width() * 9 / 10 || dots < 2)
+                continue;
+            int x = 0;
+            for (int i = span.left(); i <= span.right(); ++i)
+                x += (shot.pixel(i, y) & 0xffffff) == (qRgb(134, 134, 134) & 0xffffff) ? i : 0;
+            return QPoint(x / dots, y);
+        }
+        return {};
+    }
 
     // The markets panel's rows, below its filter and header, right of the charts.
     static QRect marketsPanel(const QImage &shot)

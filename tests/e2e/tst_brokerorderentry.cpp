@@ -106,26 +106,6 @@ QString rowsText(const QVector<int> &rows)
     return texts.isEmpty() ? QStringLiteral("none") : texts.join(QLatin1Char(' '));
 }
 
-// The grip of the separator above the main window's mini blotter: a row of the dock area's
-// grey across the window with the grip's lighter dots in it; null when there is none.
-QPoint dockGrip(const QImage &shot, const QRect &window)
-{
-    const QRect span = QRect(QPoint(window.left() + 60, window.top() + 200),
-                             QPoint(window.left() + window.width() * 3 / 4, window.bottom() - 100)) & shot.rect();
-    for (int y = span.top(); y <= span.bottom(); ++y) {
-        const QRect row(span.left(), y, span.width(), 1);
-        const int grey = e2e::countColour(shot, row, qRgb(68, 68, 68));
-        const int dots = e2e::countColour(shot, row, qRgb(134, 134, 134));
-        if (grey < span.width() * 9 / 10 || dots < 2)
-            continue;
-        int x = 0;
-        for (int i = span.left(); i <= span.right(); ++i)
-            x += (shot.pixel(i, y) & 0xffffff) == (qRgb(134, 134, 134) & 0xffffff) ? i : 0;
-        return QPoint(x / dots, y);
-    }
-    return {};
-}
-
 // The quote buttons' fill: the blue of a rising price or the red of a falling one, darkened
 // towards the bottom.
 bool quoteButtonPixel(QRgb c)
@@ -419,7 +399,7 @@ void tst_brokerorderentry::tradingDesktopPicture()
     m_desktop.keys({QStringLiteral("ctrl+shift+y")});
     QPoint grip;
     const bool docked = QTest::qWaitFor([&] {
-        grip = dockGrip(m_desktop.grab(), m_window);
+        grip = BrokerDesktop::dockGrip(m_desktop.grab(), m_window);
         return !grip.isNull();
     }, testsupport::scaledMs(10000));
     if (!docked)
@@ -430,7 +410,7 @@ void tst_brokerorderentry::tradingDesktopPicture()
     // The trades tab is clicked where the lowered blotter shows it, once it stands there.
     QPoint droppedGrip;
     QVERIFY2(QTest::qWaitFor([&] {
-        droppedGrip = dockGrip(m_desktop.grab(), m_window);
+        droppedGrip = BrokerDesktop::dockGrip(m_desktop.grab(), m_window);
         return !droppedGrip.isNull() && droppedGrip.y() > grip.y() + (lowered - grip.y()) / 2;
     }, testsupport::scaledMs(10000)), "the mini blotter was not lowered");
     QVERIFY(m_desktop.click(QPoint(m_window.left() + 270, droppedGrip.y() + 20)));

@@ -139,6 +139,7 @@ void ForexConnectTableModel::setTableManager(IO2GTableManager *tableManager)
                 table->subscribeUpdate(kind, m_listener);
         }
     }
+    emit tablesAboutToBeLoaded();
     // Offers first: the orders, trades and closed trades find their instruments in them.
     m_readingTables = true;
     for (int type = OffersTable; type <= SummaryTable; ++type) {

@@ -51,6 +51,9 @@ public:
     void updateRow(const QByteArray &rowID, IO2GRow *row);
 
 signals:
+    // The walk of setTableManager begins: the rows and messages that come until tablesLoaded
+    // are the broker's tables read in whole, not events in the order they happened.
+    void tablesAboutToBeLoaded();
     void tablesLoaded();
     // A trade the broker opened while the tables were held: a row the reading of the tables
     // brings (at login, and again after every reconnection) is one that was already open.

@@ -79,6 +79,9 @@ QForexConnect::QForexConnect(QSharedPointer<kestal::Log> log, const QString &set
             &StopLimitWatcher::watch);
     connect(m_orderRequestManager, &OrderRequestManager::requestFailed, m_stopLimitWatcher,
             [this](const QString &requestId) { m_stopLimitWatcher->forget(requestId.toLatin1()); });
+    connect(tables, &ForexConnectTableModel::tablesAboutToBeLoaded, m_stopLimitWatcher,
+            &StopLimitWatcher::tableLoadStarted);
+    connect(tables, &ForexConnectTableModel::tablesLoaded, m_stopLimitWatcher, &StopLimitWatcher::tableLoadEnded);
     connect(m_stopLimitWatcher, &StopLimitWatcher::rejected, this, &QForexConnect::stopLimitRejected);
     connect(m_stopLimitWatcher, &StopLimitWatcher::watchEnded, this, &QForexConnect::stopLimitWatchEnded);
 }

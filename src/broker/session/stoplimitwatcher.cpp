@@ -41,6 +41,21 @@ bool readRejection(const QByteArray &text, StopLimitRejection::Part *part, QStri
 // The message cache is bounded: a session that runs for weeks reads many.
 constexpr int kMaxReadMessages = 2000;
 
+double partOf(double stop, double limit, int part)
+{
+    return part == StopLimitRejection::Stop ? stop : limit;
+}
+
+// The stop or limit order the broker put on a trade, by its type; -1 for any other order.
+int attachedPart(const QByteArray &type)
+{
+    if (type == "S" || type == "ST")
+        return StopLimitRejection::Stop;
+    if (type == "L")
+        return StopLimitRejection::Limit;
+    return -1;
+}
+
 } // namespace
 
 QString stopLimitRejectionText(const StopLimitRejection &rejection)
@@ -78,73 +93,116 @@ StopLimitWatcher::StopLimitWatcher(OrderTableModel *orders, TradeTableModel *tra
     : QObject(parent), m_orders(orders), m_trades(trades), m_log(std::move(log))
 {
     qRegisterMetaType<StopLimitRejection>("StopLimitRejection");
-    connect(trades, &TradeTableModel::inserted, this, [this](const Trade &trade) { tradeChanged(trade, true); });
-    connect(trades, &TradeTableModel::updated, this, [this](const Trade &trade) { tradeChanged(trade, false); });
+    connect(trades, &TradeTableModel::inserted, this, &StopLimitWatcher::tradeChanged);
+    connect(trades, &TradeTableModel::updated, this, &StopLimitWatcher::tradeChanged);
     connect(trades, &TradeTableModel::removed, this, &StopLimitWatcher::tradeRemoved);
-    connect(orders, &OrderTableModel::inserted, this, [this](const Order &order) { orderChanged(order, true); });
-    connect(orders, &OrderTableModel::updated, this, [this](const Order &order) { orderChanged(order, false); });
+    connect(orders, &OrderTableModel::inserted, this, &StopLimitWatcher::orderChanged);
+    connect(orders, &OrderTableModel::updated, this, &StopLimitWatcher::orderChanged);
     connect(orders, &OrderTableModel::removed, this, &StopLimitWatcher::orderRemoved);
     connect(messages, &MessageTableModel::inserted, this, &StopLimitWatcher::messageArrived);
 }
 
 void StopLimitWatcher::watch(const QByteArray &requestId, bool stop, bool limit)
 {
-    if (requestId.isEmpty() || (!stop && !limit) || watchOf(requestId))
+    if (requestId.isEmpty() || (!stop && !limit))
         return;
+    const int known = indexOfRequest(requestId);
+    if (known >= 0) {
+        m_watches[known].asked[StopLimitRejection::Stop] |= stop;
+        m_watches[known].asked[StopLimitRejection::Limit] |= limit;
+        return;
+    }
     Watch watch;
     watch.requestId = requestId;
     watch.asked[StopLimitRejection::Stop] = stop;
     watch.asked[StopLimitRejection::Limit] = limit;
     m_watches.append(watch);
-    if (m_watches.size() > kMaxWatched)
-        end(0);
+    keepBounded();
 }
 
 void StopLimitWatcher::forget(const QByteArray &requestId)
 {
-    for (int i = 0; i < m_watches.size(); ++i) {
-        if (m_watches.at(i).requestId == requestId) {
-            end(i);
-            return;
-        }
-    }
+    const int index = indexOfRequest(requestId);
+    if (index >= 0)
+        end(index);
 }
 
 bool StopLimitWatcher::isWatching(const QByteArray &requestId) const
 {
-    for (const Watch &watch : m_watches) {
-        if (watch.requestId == requestId)
-            return true;
-    }
-    return false;
+    return indexOfRequest(requestId) >= 0;
 }
 
-StopLimitWatcher::Watch *StopLimitWatcher::watchOf(const QByteArray &requestId)
+void StopLimitWatcher::tableLoadStarted()
 {
-    if (requestId.isEmpty())
-        return nullptr;
-    for (Watch &watch : m_watches) {
-        if (watch.requestId == requestId)
-            return &watch;
-    }
-    return nullptr;
+    m_loading = true;
+    m_lastRow = Target();
 }
 
-void StopLimitWatcher::tradeChanged(const Trade &trade, bool inserted)
+void StopLimitWatcher::tableLoadEnded()
 {
-    Watch *watch = watchOf(trade.openOrderReqId);
-    if (!watch)
+    m_loading = false;
+    m_lastRow = Target();
+    // An entry order that left while the session was away, without a trade of it in the tables.
+    for (int i = m_watches.size() - 1; i >= 0; --i) {
+        Watch &watch = m_watches[i];
+        if (watch.orderId.isEmpty() || !watch.tradeId.isEmpty() || m_orders->find(watch.orderId))
+            continue;
+        watch.orderGone = true;
+        if (!watch.asked[StopLimitRejection::Stop] && !watch.asked[StopLimitRejection::Limit])
+            end(i);
+    }
+}
+
+int StopLimitWatcher::indexOfRequest(const QByteArray &requestId) const
+{
+    for (int i = 0; !requestId.isEmpty() && i < m_watches.size(); ++i) {
+        if (m_watches.at(i).requestId == requestId)
+            return i;
+    }
+    return -1;
+}
+
+int StopLimitWatcher::indexOfOrder(const QByteArray &orderId) const
+{
+    for (int i = 0; !orderId.isEmpty() && i < m_watches.size(); ++i) {
+        if (m_watches.at(i).orderId == orderId)
+            return i;
+    }
+    return -1;
+}
+
+int StopLimitWatcher::indexOfTrade(const Trade &trade) const
+{
+    for (int i = 0; i < m_watches.size(); ++i) {
+        if (!trade.tradeId.isEmpty() && m_watches.at(i).tradeId == trade.tradeId)
+            return i;
+    }
+    // A trade not yet known to any watch: the one its order opened (by the order's id, or by
+    // the request when the order never had a row of its own, as a market order).
+    for (int i = 0; i < m_watches.size(); ++i) {
+        const Watch &watch = m_watches.at(i);
+        if (!watch.tradeId.isEmpty())
+            continue;
+        if ((!watch.orderId.isEmpty() && watch.orderId == trade.openOrderId)
+            || (!watch.requestId.isEmpty() && watch.requestId == trade.openOrderReqId))
+            return i;
+    }
+    return -1;
+}
+
+void StopLimitWatcher::tradeChanged(const Trade &trade)
+{
+    m_lastRow = Target{RowKind::Trade, trade.tradeId};
+    const int index = indexOfTrade(trade);
+    if (index < 0)
         return;
-    watch->tradeId = trade.tradeId;
-    if (inserted)
-        watch->seen = ++m_sequence;
-    const double placed[2] = {trade.stop, trade.limit};
+    Watch &watch = m_watches[index];
+    watch.tradeId = trade.tradeId;
     for (int part : {StopLimitRejection::Stop, StopLimitRejection::Limit}) {
-        // A part rejected on the waiting order was told then; the trade will not have it.
-        if (placed[part] != 0.0 || watch->rejectedOnOrder[part])
-            watch->settled[part] = true;
+        if (partOf(trade.stop, trade.limit, part) != 0.0)
+            watch.settled[part] = true;
     }
-    endWhenSettled(watch->requestId);
+    endWhenSettled(index);
 }
 
 void StopLimitWatcher::tradeRemoved(const QByteArray &tradeId)
@@ -157,107 +215,187 @@ void StopLimitWatcher::tradeRemoved(const QByteArray &tradeId)
     }
 }
 
-void StopLimitWatcher::orderChanged(const Order &order, bool inserted)
+void StopLimitWatcher::orderChanged(const Order &order)
 {
-    Watch *watch = watchOf(order.requestId);
-    if (!watch)
-        return;
     if (order.tradeId.isEmpty()) {
-        // The entry order itself, waiting.
-        watch->orderId = order.orderId;
-        watch->orderWaiting = true;
-        if (inserted)
-            watch->seen = ++m_sequence;
+        ownOrderChanged(order);
         return;
     }
-    // The stop or limit order the broker placed on the request's trade.
-    if (!watch->tradeId.isEmpty() && order.tradeId != watch->tradeId)
+    // An order on a trade: as far as a rejection goes, the row of that trade.
+    m_lastRow = Target{RowKind::Trade, order.tradeId};
+    const int part = attachedPart(order.type);
+    if (part < 0)
         return;
-    if (order.type == "S")
-        watch->settled[StopLimitRejection::Stop] = true;
-    else if (order.type == "L")
-        watch->settled[StopLimitRejection::Limit] = true;
-    endWhenSettled(watch->requestId);
+    int index = -1;
+    for (int i = 0; i < m_watches.size() && index < 0; ++i) {
+        const Watch &watch = m_watches.at(i);
+        if (watch.tradeId == order.tradeId
+            || (watch.tradeId.isEmpty() && !order.requestId.isEmpty() && watch.requestId == order.requestId))
+            index = i;
+    }
+    if (index < 0)
+        return;
+    m_watches[index].settled[part] = true;
+    endWhenSettled(index);
+}
+
+void StopLimitWatcher::ownOrderChanged(const Order &order)
+{
+    // An order waiting to open a trade: what its row carries is what the trader asks for.
+    m_lastRow = Target{RowKind::Order, order.orderId};
+    const double carried[2] = {order.stop, order.limit};
+    int index = indexOfOrder(order.orderId);
+    if (index < 0) {
+        const int sent = indexOfRequest(order.requestId);
+        if (sent >= 0 && m_watches.at(sent).orderId.isEmpty())
+            index = sent;
+    }
+    if (index < 0) {
+        if (carried[StopLimitRejection::Stop] == 0.0 && carried[StopLimitRejection::Limit] == 0.0)
+            return;
+        Watch watch;
+        watch.requestId = order.requestId;
+        m_watches.append(watch);
+        index = m_watches.size() - 1;
+    }
+    Watch &watch = m_watches[index];
+    watch.orderId = order.orderId;
+    watch.orderGone = false;
+    for (int part : {StopLimitRejection::Stop, StopLimitRejection::Limit}) {
+        if (carried[part] != 0.0) {
+            watch.asked[part] = true;
+            watch.settled[part] = false;
+        } else if (watch.shown[part]) {
+            // The trader took it off: no longer asked, never blamed.
+            watch.asked[part] = false;
+        }
+        // A 0 never shown before is a part the request asked for and the broker has not
+        // placed: its rejection comes next.
+        watch.shown[part] = carried[part] != 0.0;
+    }
+    keepBounded();
 }
 
 void StopLimitWatcher::orderRemoved(const QByteArray &orderId)
 {
-    // An entry order leaves the table when it fills (its trade follows) or when it is deleted;
-    // either way the trade, if one comes, carries the request.
-    for (Watch &watch : m_watches) {
-        if (!orderId.isEmpty() && watch.orderId == orderId)
-            watch.orderWaiting = false;
-    }
+    // An entry order leaves the table when it fills (its trade comes, carrying the order's id
+    // and request) or when it is deleted.
+    const int index = indexOfOrder(orderId);
+    if (index < 0)
+        return;
+    Watch &watch = m_watches[index];
+    watch.orderGone = true;
+    if (watch.tradeId.isEmpty() && !watch.asked[StopLimitRejection::Stop] && !watch.asked[StopLimitRejection::Limit])
+        end(index);
 }
 
-StopLimitWatcher::Watch *StopLimitWatcher::rejectedOne(StopLimitRejection::Part part)
+bool StopLimitWatcher::firstRead(const QByteArray &msgId)
 {
-    Watch *found = nullptr;
-    for (Watch &watch : m_watches) {
-        if (!watch.asked[part] || watch.settled[part] || watch.rejectedOnOrder[part])
-            continue;
-        bool without = false;
-        if (const Trade *trade = watch.tradeId.isEmpty() ? nullptr : m_trades->find(watch.tradeId))
-            without = (part == StopLimitRejection::Stop ? trade->stop : trade->limit) == 0.0;
-        else if (const Order *order = watch.orderWaiting ? m_orders->find(watch.orderId) : nullptr)
-            without = (part == StopLimitRejection::Stop ? order->stop : order->limit) == 0.0;
-        if (without && (!found || watch.seen > found->seen))
-            found = &watch;
-    }
-    return found;
+    if (msgId.isEmpty())
+        return true;
+    if (m_readMessages.contains(msgId))
+        return false;
+    m_readMessages.insert(msgId);
+    m_readOrder.enqueue(msgId);
+    if (m_readOrder.size() > kMaxReadMessages)
+        m_readMessages.remove(m_readOrder.dequeue());
+    return true;
 }
 
 void StopLimitWatcher::messageArrived(const Message &message)
 {
     StopLimitRejection rejection;
-    if (!readRejection(message.text, &rejection.part, &rejection.reason))
+    if (!readRejection(message.text, &rejection.part, &rejection.reason) || !firstRead(message.msgId))
         return;
-    if (!message.msgId.isEmpty()) {
-        if (m_readMessages.contains(message.msgId))
+    const int part = rejection.part;
+    // The broker's subject may name the order or trade; otherwise the row just before it.
+    Target target;
+    const QList<QByteArray> subject = message.subject.trimmed().toLower().split(' ');
+    const bool named = subject.size() == 2 && !subject.at(1).isEmpty()
+        && (subject.at(0) == "order" || subject.at(0) == "trade");
+    if (named)
+        target = Target{subject.at(0) == "order" ? RowKind::Order : RowKind::Trade, message.subject.trimmed().mid(6)};
+    else if (!m_loading)
+        target = m_lastRow;
+    // A row the broker names is told even when nobody asked here (another platform's order);
+    // a row found by its place only when its order asked for the part.
+    const bool namedNow = named && !m_loading;
+    if (target.kind == RowKind::Trade) {
+        const Trade *trade = m_trades->find(target.id);
+        if (!trade || partOf(trade->stop, trade->limit, part) != 0.0)
             return;
-        m_readMessages.insert(message.msgId);
-        m_readOrder.enqueue(message.msgId);
-        if (m_readOrder.size() > kMaxReadMessages)
-            m_readMessages.remove(m_readOrder.dequeue());
-    }
-    Watch *watch = rejectedOne(rejection.part);
-    if (!watch)
-        return;
-    rejection.requestId = watch->requestId;
-    rejection.orderId = watch->orderId;
-    const Trade *trade = watch->tradeId.isEmpty() ? nullptr : m_trades->find(watch->tradeId);
-    if (trade) {
+        const int index = indexOfTrade(*trade);
+        const bool asked = index >= 0 && m_watches.at(index).asked[part] && !m_watches.at(index).settled[part];
+        if (!asked && !namedNow)
+            return;
         rejection.tradeId = trade->tradeId;
         rejection.instrument = trade->instrument;
-        watch->settled[rejection.part] = true;
-    } else {
-        const Order *order = m_orders->find(watch->orderId);
-        rejection.instrument = order ? order->instrument : QByteArray();
-        watch->rejectedOnOrder[rejection.part] = true;
+        rejection.requestId = trade->openOrderReqId;
+        if (index >= 0) {
+            Watch &watch = m_watches[index];
+            watch.tradeId = trade->tradeId;
+            watch.settled[part] = true;
+            rejection.requestId = watch.requestId;
+            rejection.orderId = watch.orderId;
+        }
+        tell(rejection);
+        if (index >= 0)
+            endWhenSettled(index);
+    } else if (target.kind == RowKind::Order) {
+        const Order *order = m_orders->find(target.id);
+        if (!order || !order->tradeId.isEmpty() || partOf(order->stop, order->limit, part) != 0.0)
+            return;
+        const int index = indexOfOrder(order->orderId);
+        const bool asked = index >= 0 && m_watches.at(index).asked[part];
+        if (!asked && !namedNow)
+            return;
+        rejection.orderId = order->orderId;
+        rejection.instrument = order->instrument;
+        rejection.requestId = order->requestId;
+        if (index >= 0) {
+            // The order waits without it; given again, it is followed again.
+            Watch &watch = m_watches[index];
+            watch.asked[part] = false;
+            watch.shown[part] = false;
+            rejection.requestId = watch.requestId;
+        }
+        tell(rejection);
     }
-    const QByteArray requestId = watch->requestId;
-    // The log keeps it whoever sent the order, and whether or not a window of it is open.
-    if (m_log && m_log->handler())
-        m_log->log(kestal::LogLevel::Error, QString::fromLatin1(requestId), stopLimitRejectionText(rejection));
-    emit rejected(rejection);
-    endWhenSettled(requestId);
 }
 
-void StopLimitWatcher::endWhenSettled(const QByteArray &requestId)
+void StopLimitWatcher::tell(const StopLimitRejection &rejection)
 {
-    for (int i = 0; i < m_watches.size(); ++i) {
-        const Watch &watch = m_watches.at(i);
-        if (watch.requestId != requestId)
-            continue;
-        bool open = false;
-        for (int part : {StopLimitRejection::Stop, StopLimitRejection::Limit}) {
-            // What was rejected on the waiting order is not to come on its trade either.
-            const bool done = watch.settled[part] || (watch.rejectedOnOrder[part] && watch.tradeId.isEmpty());
-            open = open || (watch.asked[part] && !done);
-        }
-        if (!open)
-            end(i);
+    // The log keeps it whoever sent the order, and whether or not a window of it is open.
+    if (m_log && m_log->handler())
+        m_log->log(kestal::LogLevel::Error, QString::fromLatin1(rejection.requestId),
+                   stopLimitRejectionText(rejection));
+    emit rejected(rejection);
+}
+
+void StopLimitWatcher::endWhenSettled(int index)
+{
+    // Followed while the order waits; once its trade is there, until each part asked is on it.
+    const Watch &watch = m_watches.at(index);
+    if (watch.tradeId.isEmpty())
         return;
+    for (int part : {StopLimitRejection::Stop, StopLimitRejection::Limit}) {
+        if (watch.asked[part] && !watch.settled[part])
+            return;
+    }
+    end(index);
+}
+
+void StopLimitWatcher::keepBounded()
+{
+    while (m_watches.size() > kMaxWatched) {
+        int oldest = 0;
+        for (int i = 0; i < m_watches.size(); ++i) {
+            if (m_watches.at(i).orderGone && m_watches.at(i).tradeId.isEmpty()) {
+                oldest = i;
+                break;
+            }
+        }
+        end(oldest);
     }
 }
 
