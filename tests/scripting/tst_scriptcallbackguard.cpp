@@ -106,6 +106,10 @@ void tst_ScriptCallbackGuard::laterCallsAreHeldToTheLimit_data()
     QTest::newRow("endless thenable of a subclass")
         << "class Later extends Promise {}; Later.resolve({ then: function () { ++calls; for (;;) {} } });"
         << ThenableStop << 1;
+    // The value's then is read as the callback's promise is resolved, within the callback's limit.
+    QTest::newRow("endless then getter of a callback's result")
+        << "Promise.resolve(1).then(function () { ++calls; return { get then() { for (;;) {} } }; });"
+        << promiseStop("An anonymous function") << 1;
 }
 
 void tst_ScriptCallbackGuard::laterCallsAreHeldToTheLimit()
