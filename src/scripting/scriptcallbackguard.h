@@ -2,16 +2,21 @@
 
 // A script's code may run long after the script itself has returned: a function it connected to
 // a signal of an object it was given (a table's dataChanged at the next price, rowsInserted,
-// destroyed), a callback it gave to a promise, or the then function of a value it resolved a
-// promise with. The engine calls those from the event loop, outside every run's time limit, so
-// one that never returned froze the program for good. The guard puts each of them under the
-// script time limit, as every run is:
+// destroyed), a callback it gave to a promise, the then function of a value it resolved a
+// promise with, or the functions a promise's constructor of its own handed out to settle the
+// promise a then returns. The engine calls those from the event loop, outside every run's time
+// limit, so one that never returned froze the program for good. The guard puts each of them
+// under the script time limit, as every run is:
 // - Function.prototype.connect and disconnect of the engine connect a guarded function in
 //   place of the script's (one per function, so that disconnect finds what connect made); a
 //   function stopped at the limit is disconnected from every signal it was connected to;
-// - Promise's then (and with it catch) hands the engine guarded callbacks, and every value a
-//   promise is resolved with that has a then function (through the executor, Promise.resolve,
-//   all, race or a callback's result) is handed over as a value whose then calls it guarded.
+// - Promise's then (and with it catch) hands the engine only callbacks of the guard's and has it
+//   make the engine's own promise, whatever constructor the promise names; the callback, the
+//   reading of what it returned and the settling of the promise then returns (made by the
+//   promise's constructor, as the engine makes it) run under one limit;
+// - every value a promise is resolved with that has a then function (through the executor,
+//   Promise.resolve, all, race, a callback's result or a then's resolve function) is handed
+//   over as a value whose then calls it guarded.
 // A guarded call made while a run of the same engine is under way (a handler of a signal the
 // script's own call emitted) shares that run's limit. Each stop is announced with the name of
 // the function and the limit, for the window that runs the engine to show.

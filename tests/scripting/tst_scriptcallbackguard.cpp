@@ -110,6 +110,56 @@ void tst_ScriptCallbackGuard::laterCallsAreHeldToTheLimit_data()
     QTest::newRow("endless then getter of a callback's result")
         << "Promise.resolve(1).then(function () { ++calls; return { get then() { for (;;) {} } }; });"
         << promiseStop("An anonymous function") << 1;
+    // The engine reads the then of a value once more as it resolves with it: what a getter
+    // answers only then is not called.
+    QTest::newRow("then getter that answers a function at its second reading")
+        << "Promise.resolve({ n: 0, get then() { if (this.n++) return function () { for (;;) {} }; } })"
+           ".then(function () { ++calls; });"
+        << QString() << 1;
+    QTest::newRow("endless thenable resolved by a thenable")
+        << "Promise.resolve({ then: function (r) { r({ then: function () { ++calls; for (;;) {} } }); } });"
+        << ThenableStop << 1;
+    // A promise given to a reject function has its catch called.
+    QTest::newRow("callback throws a promise with an endless catch")
+        << "var q = Promise.resolve(); q.catch = function () { ++calls; for (;;) {} };"
+           "Promise.resolve(1).then(function () { throw q; });"
+        << promiseStop("An anonymous function") << 1;
+    QTest::newRow("thenable throws a promise with an endless catch")
+        << "var q = Promise.resolve(); q.catch = function () { ++calls; for (;;) {} };"
+           "Promise.resolve({ then: function () { throw q; } });"
+        << ThenableStop << 1;
+    QTest::newRow("thenable rejects with a promise with an endless catch getter")
+        << "var q = Promise.resolve(); Object.defineProperty(q, 'catch', { get: function () { ++calls; for (;;) {} } });"
+           "Promise.resolve({ then: function (resolve, reject) { reject(q); } });"
+        << ThenableStop << 1;
+    // The promise then returns is made by the promise's constructor, which hands out the
+    // functions that settle it: the constructor on the promise, on its prototype, a subclass's.
+    QTest::newRow("constructor with an endless resolve")
+        << "var p = Promise.resolve(1);"
+           "p.constructor = function (ex) { ex(function () { ++calls; for (;;) {} }, function () {}); };"
+           "p.then(function (v) { return v; });"
+        << promiseStop("An anonymous function") << 1;
+    QTest::newRow("constructor with an endless reject")
+        << "var p = Promise.reject(1);"
+           "p.constructor = function (ex) { ex(function () {}, function () { ++calls; for (;;) {} }); };"
+           "p.then(function named() {});"
+        << promiseStop("An anonymous function") << 1;
+    QTest::newRow("prototype's constructor with an endless resolve")
+        << "function Hostile(ex) { ex(function () { ++calls; for (;;) {} }, function () {}); }"
+           "var p = Promise.resolve(1);"
+           "Object.setPrototypeOf(p, Object.create(Promise.prototype, { constructor: { value: Hostile } }));"
+           "p.then();"
+        << promiseStop("An anonymous function") << 1;
+    QTest::newRow("subclass with an endless resolve")
+        << "var made = 0; class Later extends Promise { constructor(ex) { super(made++ ? function (resolve, reject) {"
+           "ex(function () { ++calls; for (;;) {} }, reject); } : ex); } }"
+           "new Later(function (r) { r(1); }).then(function later() {});"
+        << promiseStop("The function later") << 1;
+    // What a handler throws is turned into text for the log: its toString is script code.
+    QTest::newRow("handler throws a value with an endless toString")
+        << "Emitter.objectNameChanged.connect(function () { ++calls; throw { toString: function () { for (;;) {} } }; "
+           "});"
+        << signalStop("An anonymous function") << 1;
 }
 
 void tst_ScriptCallbackGuard::laterCallsAreHeldToTheLimit()
@@ -187,6 +237,25 @@ void tst_ScriptCallbackGuard::quickCallsBehaveAsTheEnginesOwn_data()
         << "true,true,true,Promise,true";
     QTest::newRow("Promise without new") << "try { Promise(function () {}); } catch (e) { result = e.name; }"
                                          << "TypeError";
+    // The engine's reject function calls the catch of a promise it is given.
+    QTest::newRow("rejected with a promise") << "Promise.reject(Promise.reject('inner')).catch(function (e) { result = e; });"
+                                             << "inner";
+    QTest::newRow("rejected with a promise without a catch function")
+        << "var q = Promise.resolve(); q.catch = 1; Promise.reject(q).catch(function (e) { result = e.name; });"
+        << "TypeError";
+    QTest::newRow("an object without a then keeps its properties")
+        << "var o = { a: 1 }; Promise.resolve(o).then(function (v) { result = [v === o, 'then' in o, v.a].join(); });"
+        << "true,false,1";
+    QTest::newRow("a counting constructor")
+        << "var n = 0, p = Promise.resolve(2); p.constructor = function (ex) { ++n; return new Promise(ex); };"
+           "p.then(function (v) { return v * 3; }).then(function (v) { result = [n, v].join(); });"
+        << "1,6";
+    QTest::newRow("a frozen promise") << "Object.freeze(Promise.resolve(4)).then(function (v) { result = v; });"
+                                      << "4";
+    QTest::newRow("a constructor that settles nothing")
+        << "var p = Promise.resolve(1); p.constructor = function () { return {}; };"
+           "try { p.then(function () {}); } catch (e) { result = e.name; }"
+        << "TypeError";
 }
 
 void tst_ScriptCallbackGuard::quickCallsBehaveAsTheEnginesOwn()
