@@ -1,5 +1,6 @@
 #include "scripting/scriptcallbackguard.h"
 
+#include <QElapsedTimer>
 #include <QJSEngine>
 #include <QQmlEngine>
 
@@ -278,16 +279,32 @@ const char *const kInstaller = R"JS(
 
     // One guarded function per script function: disconnect finds what connect connected.
     var handlers = new WeakMap();
+    // The connections made while the guard collects, for disconnectCollected.
+    var collected = null;
+
+    function release(connection) {
+        if (!connection.live)
+            return;
+        connection.live = false;
+        try {
+            apply(nativeDisconnect, connection.signal,
+                  connection.withThis ? [connection.thisObject, connection.handler] : [connection.handler]);
+        } catch (error) {
+            // The object of the signal is gone, and its connections with it.
+        }
+    }
 
     function drop(entry) {
-        for (var c = entry.connections; c !== null; c = c.next) {
-            try {
-                apply(nativeDisconnect, c.signal, c.withThis ? [c.thisObject, entry.handler] : [entry.handler]);
-            } catch (error) {
-                // The object of the signal is gone, and its connections with it.
-            }
-        }
+        for (var c = entry.connections; c !== null; c = c.next)
+            release(c);
         entry.connections = null;
+    }
+
+    function dropCollected() {
+        var list = collected;
+        collected = null;
+        for (; list !== null; list = list.next)
+            release(list.connection);
     }
 
     function entryOf(fn) {
@@ -323,7 +340,7 @@ const char *const kInstaller = R"JS(
                 drop(made);
                 return undefined;
             }
-            // Not called: the limit of the run it came from was already spent.
+            // Not called: the limit of the event or of the run it came from was already spent.
             if (outcome === undefined)
                 return undefined;
             if (!outcome.ok)
@@ -341,7 +358,11 @@ const char *const kInstaller = R"JS(
             return apply(nativeConnect, this, arguments);
         var entry = entryOf(target);
         var result = apply(nativeConnect, this, withThis ? [arguments[0], entry.handler] : [entry.handler]);
-        entry.connections = { signal: this, thisObject: arguments[0], withThis: withThis, next: entry.connections };
+        var connection = { signal: this, thisObject: arguments[0], withThis: withThis, handler: entry.handler,
+                           live: true, next: entry.connections };
+        entry.connections = connection;
+        if (guard.collectsConnection())
+            collected = { connection: connection, next: collected };
         return result;
     }
 
@@ -356,7 +377,7 @@ const char *const kInstaller = R"JS(
 
     defineProperty(Function.prototype, 'connect', { value: connect, writable: false, configurable: false });
     defineProperty(Function.prototype, 'disconnect', { value: disconnect, writable: false, configurable: false });
-    return { promise: GuardedPromise };
+    return { promise: GuardedPromise, dropCollected: dropCollected };
 })
 )JS";
 
@@ -377,13 +398,45 @@ ScriptCallbackGuard *ScriptCallbackGuard::install(QJSEngine *engine, int timeLim
     const QJSValue installed = installer.call({engine->newQObject(guard)});
     const QJSValue promise = installed.property(QStringLiteral("promise"));
     Q_ASSERT_X(promise.isCallable(), "ScriptCallbackGuard::install", qPrintable(installed.toString()));
+    guard->m_dropCollected = installed.property(QStringLiteral("dropCollected"));
     engine->globalObject().setProperty(QStringLiteral("Promise"), promise);
     return guard;
 }
 
+bool ScriptCallbackGuard::collectsConnection()
+{
+    if (m_collecting)
+        ++m_collected;
+    return m_collecting;
+}
+
+void ScriptCallbackGuard::disconnectCollected()
+{
+    // Only the engine's disconnect runs: no script code, so no limit.
+    m_dropCollected.call();
+}
+
 QJSValue ScriptCallbackGuard::run(QJSValue job, int kind, const QString &name, QJSValue entry)
 {
-    ScriptTimeLimit limit(m_engine, m_timeLimitMs);
+    // A handler called outside every run is called by an event: its handlers share what is left
+    // of one limit until the program turns to its next events.
+    const bool ofAnEvent = kind == SignalHandler && !ScriptTimeLimit::running(m_engine);
+    int milliseconds = m_timeLimitMs;
+    if (ofAnEvent) {
+        if (!m_eventOpen) {
+            m_eventOpen = true;
+            m_eventSpentMs = 0;
+            QMetaObject::invokeMethod(
+                this, [this] { m_eventOpen = false; }, Qt::QueuedConnection);
+        }
+        milliseconds = m_timeLimitMs - m_eventSpentMs;
+        // Spent: the handler is not called for this event and stays connected.
+        if (milliseconds <= 0)
+            return QJSValue();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    ScriptTimeLimit limit(m_engine, milliseconds);
     // An outer run already stopped: nothing more of it runs, and nothing is put down to this.
     if (limit.expired())
         return QJSValue();
@@ -391,11 +444,13 @@ QJSValue ScriptCallbackGuard::run(QJSValue job, int kind, const QString &name, Q
     QJSValue result = job.call();
     --m_depth;
     const bool stopped = limit.expired();
+    if (ofAnEvent)
+        m_eventSpentMs = stopped ? m_timeLimitMs : m_eventSpentMs + int(clock.elapsed());
     if (stopped && !m_blamed) {
         m_blamed = true;
         if (entry.isObject())
             entry.setProperty(QStringLiteral("dead"), true);
-        emit callbackInterrupted(stopMessage(kind, name, limit.milliseconds()));
+        emit callbackInterrupted(stopMessage(kind, name, ofAnEvent ? m_timeLimitMs : limit.milliseconds()));
     }
     if (m_depth == 0)
         m_blamed = false;

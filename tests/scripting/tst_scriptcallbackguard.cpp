@@ -66,6 +66,7 @@ private slots:
     void quickCallsBehaveAsTheEnginesOwn_data();
     void quickCallsBehaveAsTheEnginesOwn();
     void handlerInsideARunSharesItsLimit();
+    void handlersOfOneEventShareALimit();
 };
 
 void tst_ScriptCallbackGuard::laterCallsAreHeldToTheLimit_data()
@@ -299,6 +300,30 @@ void tst_ScriptCallbackGuard::handlerInsideARunSharesItsLimit()
     e.emitter.setObjectName(QStringLiteral("outside"));
     QCOMPARE(e.number(QStringLiteral("calls")), 1);
     QCOMPARE(e.engine.evaluate(QStringLiteral("6 * 7")).toInt(), 42);
+}
+
+// The handlers one event calls (a price update emits several signals, each calling every handler
+// connected to it) share one limit: once one of them has used it up, the others are not called
+// for that event and stay connected, and the next event has a limit of its own.
+void tst_ScriptCallbackGuard::handlersOfOneEventShareALimit()
+{
+    GuardedEngine e;
+    QSignalSpy stops(e.guard, &ScriptCallbackGuard::callbackInterrupted);
+    const QJSValue made = e.engine.evaluate(QStringLiteral(
+        "var calls = 0; ['first', 'second', 'third'].forEach(function (name) {"
+        "Emitter.objectNameChanged.connect(function () { ++calls; result = name; for (;;) {} }); });"));
+    QVERIFY2(!made.isError(), qPrintable(made.toString()));
+    EngineDeadline deadline(&e.engine, testsupport::scaledMs(10000));
+    for (const QString &handler : {QStringLiteral("first"), QStringLiteral("second")}) {
+        e.emitter.setObjectName(handler + QStringLiteral(" bid"));
+        e.emitter.setObjectName(handler + QStringLiteral(" ask"));
+        QCOMPARE(e.engine.globalObject().property(QStringLiteral("result")).toString(), handler);
+        // The program turns to its next events.
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!deadline.fired());
+    QCOMPARE(e.number(QStringLiteral("calls")), 2);
+    QCOMPARE(stops.count(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_ScriptCallbackGuard)
