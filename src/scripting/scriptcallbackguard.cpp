@@ -421,18 +421,20 @@ QJSValue ScriptCallbackGuard::run(QJSValue job, int kind, const QString &name, Q
     // A handler called outside every run is called by an event: its handlers share what is left
     // of one limit until the program turns to its next events.
     const bool ofAnEvent = kind == SignalHandler && !ScriptTimeLimit::running(m_engine);
+    const qint64 limitNs = qint64(m_timeLimitMs) * 1000000;
     int milliseconds = m_timeLimitMs;
     if (ofAnEvent) {
         if (!m_eventOpen) {
             m_eventOpen = true;
-            m_eventSpentMs = 0;
+            m_eventSpentNs = 0;
             QMetaObject::invokeMethod(
                 this, [this] { m_eventOpen = false; }, Qt::QueuedConnection);
         }
-        milliseconds = m_timeLimitMs - m_eventSpentMs;
         // Spent: the handler is not called for this event and stays connected.
-        if (milliseconds <= 0)
+        if (m_eventSpentNs >= limitNs)
             return QJSValue();
+        // Counted in nanoseconds: a thousand handlers of a tenth of a millisecond add up.
+        milliseconds = int((limitNs - m_eventSpentNs + 999999) / 1000000);
     }
     QElapsedTimer clock;
     clock.start();
@@ -445,7 +447,7 @@ QJSValue ScriptCallbackGuard::run(QJSValue job, int kind, const QString &name, Q
     --m_depth;
     const bool stopped = limit.expired();
     if (ofAnEvent)
-        m_eventSpentMs = stopped ? m_timeLimitMs : m_eventSpentMs + int(clock.elapsed());
+        m_eventSpentNs = stopped ? limitNs : m_eventSpentNs + clock.nsecsElapsed();
     if (stopped && !m_blamed) {
         m_blamed = true;
         if (entry.isObject())

@@ -81,7 +81,7 @@ private:
     // The limit the handlers of the current event have used, while one is under way (until the
     // program turns to its next events).
     bool m_eventOpen = false;
-    int m_eventSpentMs = 0;
+    qint64 m_eventSpentNs = 0;
     bool m_collecting = false;
     quint64 m_collected = 0;
     QJSValue m_dropCollected;

@@ -67,6 +67,7 @@ private slots:
     void quickCallsBehaveAsTheEnginesOwn();
     void handlerInsideARunSharesItsLimit();
     void handlersOfOneEventShareALimit();
+    void shortHandlersAddUp();
 };
 
 void tst_ScriptCallbackGuard::laterCallsAreHeldToTheLimit_data()
@@ -324,6 +325,20 @@ void tst_ScriptCallbackGuard::handlersOfOneEventShareALimit()
     QVERIFY(!deadline.fired());
     QCOMPARE(e.number(QStringLiteral("calls")), 2);
     QCOMPARE(stops.count(), 2);
+}
+
+// Handlers shorter than a millisecond count too: four hundred calls that each run to the next
+// tick of the millisecond clock, in one event, use up the limit of 0.2 s long before the last.
+void tst_ScriptCallbackGuard::shortHandlersAddUp()
+{
+    GuardedEngine e;
+    const QJSValue made = e.engine.evaluate(
+        QStringLiteral("var calls = 0; Emitter.objectNameChanged.connect(function () { ++calls;"
+                       "var start = Date.now(); while (Date.now() === start) {} });"));
+    QVERIFY2(!made.isError(), qPrintable(made.toString()));
+    for (int i = 0; i < 400; ++i)
+        e.emitter.setObjectName(QString::number(i));
+    QVERIFY2(e.number(QStringLiteral("calls")) < 400, qPrintable(QString::number(e.number(QStringLiteral("calls")))));
 }
 
 QTEST_GUILESS_MAIN(tst_ScriptCallbackGuard)
