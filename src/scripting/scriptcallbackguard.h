@@ -10,9 +10,10 @@
 // - Function.prototype.connect and disconnect of the engine connect a guarded function in
 //   place of the script's (one per function, so that disconnect finds what connect made); a
 //   function stopped at the limit is disconnected from every signal it was connected to;
-// - the handlers one event calls (each signal it emits calling every handler connected to it,
-//   until the program turns to its next events) share one limit: once it is spent, the others
-//   are not called for that event and stay connected;
+// - the handlers one event calls (each signal it emits calling every handler connected to it)
+//   share one limit, with those of the events already waiting, until the program turns to the
+//   events posted after the first of them started: once it is spent, the others are not called
+//   for those events and stay connected;
 // - Promise's then (and with it catch) hands the engine only callbacks of the guard's and has it
 //   make the engine's own promise, whatever constructor the promise names; the callback, the
 //   reading of what it returned and the settling of the promise then returns (made by the
