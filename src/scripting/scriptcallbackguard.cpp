@@ -1,5 +1,6 @@
 #include "scripting/scriptcallbackguard.h"
 
+#include <QElapsedTimer>
 #include <QJSEngine>
 #include <QQmlEngine>
 
@@ -18,13 +19,19 @@ const char *const kInstaller = R"JS(
     var construct = Reflect.construct;
     var defineProperty = Object.defineProperty;
     var ownProperty = Object.getOwnPropertyDescriptor;
+    var prototypeOf = Object.getPrototypeOf;
+    var create = Object.create;
+    var hasOwn = Object.prototype.hasOwnProperty;
     var weakMapGet = WeakMap.prototype.get;
     var weakMapSet = WeakMap.prototype.set;
+    var toText = String;
     var ErrorType = Error;
+    var TypeErrorType = TypeError;
     var nativeConnect = Function.prototype.connect;
     var nativeDisconnect = Function.prototype.disconnect;
     var NativePromise = Promise;
-    var nativeThen = NativePromise.prototype.then;
+    var NativePrototype = NativePromise.prototype;
+    var nativeThen = NativePrototype.then;
     var SignalHandler = 0, PromiseCallback = 1, Thenable = 2;
 
     // The name for the message, read without running a getter.
@@ -33,21 +40,101 @@ const char *const kInstaller = R"JS(
         return name !== undefined && typeof name.value === 'string' ? name.value : '';
     }
 
-    // Calls fn under the limit: {ok, value} as it returned or threw, undefined when stopped.
-    function guarded(kind, name, entry, fn, self, args, tameResult) {
-        return guard.run(function () {
+    // Settling a promise may run script code: a resolve function reads the then of its value, a
+    // reject function given a promise calls its catch, and a constructor of the script's hands
+    // out functions of its own. It is done only where a limit holds; what it throws is dropped,
+    // as the engine's own settling throws nothing.
+    function settle(fn, value) {
+        try {
+            apply(fn, undefined, [value]);
+        } catch (error) {
+            // The promise stays as the function left it.
+        }
+    }
+
+    // A property descriptor without a prototype: one the script gave Object.prototype (a "get",
+    // a "value") must not become part of it.
+    var descriptorKeys = ['value', 'writable', 'get', 'set', 'enumerable', 'configurable'];
+    function descriptor(from) {
+        var made = create(null);
+        for (var i = 0; i < descriptorKeys.length; ++i) {
+            var key = descriptorKeys[i];
+            if (apply(hasOwn, from, [key]))
+                made[key] = from[key];
+        }
+        return made;
+    }
+
+    // Calls fn while obj has an own data property key holding value, which is what the engine
+    // then reads there: false when obj takes no such property (fn is not called then).
+    function withOwn(obj, key, value, fn) {
+        var own = ownProperty(obj, key);
+        try {
+            defineProperty(obj, key, descriptor({ value: value, writable: true, configurable: true }));
+        } catch (error) {
+            return false;
+        }
+        try {
+            fn();
+        } finally {
+            if (own === undefined)
+                delete obj[key];
+            else
+                defineProperty(obj, key, descriptor(own));
+        }
+        return true;
+    }
+
+    // Every promise a script can reach is made by the guarded Promise (the engine's own is not
+    // reachable), which puts it here: the one way to tell a promise without running script code.
+    var promises = new WeakMap();
+
+    function isPromise(value) {
+        return typeof value === 'object' && value !== null && apply(weakMapGet, promises, [value]) === true;
+    }
+
+    // The engine's reject function given a promise calls that promise's catch with itself, and
+    // crashes the program when the catch is not a function: it is never given one. The catch is
+    // called here, in the caller's limit, as the engine would.
+    function safeReject(reject) {
+        var self = function (reason) {
+            if (!isPromise(reason))
+                return apply(reject, undefined, [reason]);
+            var handler = reason.catch;
+            if (typeof handler !== 'function')
+                return apply(reject, undefined, [new TypeErrorType('A promise given to reject has no catch function')]);
+            return apply(handler, reason, [self]);
+        };
+        return self;
+    }
+
+    // A resolve function that tames its value first, in its caller's limit.
+    function tamingResolve(resolve, reject) {
+        return function (value) {
+            var tamed;
             try {
-                var value = apply(fn, self, args);
-                return { ok: true, value: tameResult ? tame(value) : value };
+                tamed = tame(value);
             } catch (error) {
-                return { ok: false, value: error };
+                return apply(reject, undefined, [error]);
             }
-        }, kind, name, entry);
+            // The engine reads the then of an object once more as it resolves with it, and
+            // would call a function a getter answered only then from its queue: it is to find
+            // what the reading above found, no function.
+            if (tamed === value && ((typeof value === 'object' && value !== null) || typeof value === 'function')) {
+                var returned;
+                if (withOwn(value, 'then', undefined, function () {
+                        returned = apply(resolve, undefined, [value]);
+                    }))
+                    return returned;
+            }
+            return apply(resolve, undefined, [tamed]);
+        };
     }
 
     // A value with a then function, handed to a promise, has that function called by the
-    // engine later: it is handed over as a value whose then calls it under the limit. The then
-    // is read once, here, as resolving a promise reads it.
+    // engine later: it is handed over as a value whose then calls it under the limit, with
+    // resolve functions that tame in turn. The then is read once, here, as resolving a promise
+    // reads it.
     function tame(value) {
         if ((typeof value !== 'object' || value === null) && typeof value !== 'function')
             return value;
@@ -57,62 +144,129 @@ const char *const kInstaller = R"JS(
         var name = nameOf(then);
         return {
             then: function (resolve, reject) {
-                var outcome = guarded(Thenable, name, null, then, value, [resolve, reject], false);
-                if (outcome === undefined)
-                    return apply(reject, undefined, [new ErrorType('Script interrupted')]);
-                // A throwing then rejects the promise, unless it settled it first (the engine's
-                // resolving functions take only their first call). Not thrown on: the engine's
-                // own handling of a then that throws crashes it.
-                if (!outcome.ok)
-                    return apply(reject, undefined, [outcome.value]);
-                return outcome.value;
+                // The engine calls this from its queue, outside every run. Nothing is thrown
+                // from here: the engine's own handling of a then that throws crashes it.
+                var rejectSafely = safeReject(reject);
+                var ran = guard.run(function () {
+                    try {
+                        apply(then, value, [tamingResolve(resolve, rejectSafely), rejectSafely]);
+                    } catch (error) {
+                        settle(rejectSafely, error);
+                    }
+                    return true;
+                }, Thenable, name, null);
+                // The engine's own reject function, given an error: no script code runs.
+                if (ran !== true)
+                    apply(reject, undefined, [new ErrorType('Script interrupted')]);
             }
         };
     }
 
-    function promiseCallback(fn, name) {
+    // The reject function that a guarded Promise's executor is handing out right now, so that a
+    // promise's maker can tell it from a function of the script's.
+    var handingReject = null;
+
+    // The promise a then returns, made as the engine makes it: by the constructor the promise
+    // names, which hands out the functions that settle it.
+    function capabilityOf(C) {
+        var made = { promise: undefined, resolve: undefined, reject: undefined, guardedReject: false };
+        made.promise = construct(C, [function (resolve, reject) {
+            if (made.resolve !== undefined || made.reject !== undefined)
+                throw new TypeErrorType('A promise executor was called twice');
+            made.resolve = resolve;
+            made.reject = reject;
+            made.guardedReject = reject !== undefined && reject === handingReject;
+        }]);
+        if (typeof made.resolve !== 'function' || typeof made.reject !== 'function')
+            throw new TypeErrorType('A promise constructor handed out no resolve and reject functions');
+        return made;
+    }
+
+    // What a promise's callback becomes for the engine: the callback, the reading of what it
+    // returned and the settling of the promise then returned all run under one limit.
+    function reaction(callback, rejection, resultOf) {
+        var fn = typeof callback === 'function' ? callback : undefined;
+        var name = fn === undefined ? '' : nameOf(fn);
         return function (value) {
-            var outcome = guarded(PromiseCallback, name, null, fn, undefined, [value], true);
-            if (outcome === undefined)
-                throw new ErrorType('Script interrupted');
-            if (!outcome.ok)
-                throw outcome.value;
-            return outcome.value;
+            var result = resultOf();
+            // The then that made this threw before it made its promise.
+            if (result === null)
+                return;
+            var ran = guard.run(function () {
+                if (fn === undefined) {
+                    settle(rejection ? result.reject : result.resolve, value);
+                    return true;
+                }
+                var outcome;
+                try {
+                    outcome = apply(fn, undefined, [value]);
+                } catch (error) {
+                    settle(result.reject, error);
+                    return true;
+                }
+                settle(result.resolve, outcome);
+                return true;
+            }, PromiseCallback, name, null);
+            // A reject function of the script's own is not called outside the limit: its
+            // promise then stays pending. The guard's, given an error, runs no script code.
+            if (ran !== true && result.guardedReject)
+                apply(result.reject, undefined, [new ErrorType('Script interrupted')]);
         };
     }
 
-    // A missing fulfilment callback passes the value on; it goes through the guard too, since
-    // the value may have been given a then function since it was resolved.
-    function passOn(value) {
-        return value;
+    // Whether the engine, reading the constructor of a promise it cannot shadow, finds the
+    // guarded Promise on the engine's prototype, as a plain value.
+    function namesGuardedPromise(promise) {
+        if (prototypeOf(promise) !== NativePrototype)
+            return false;
+        var found = ownProperty(NativePrototype, 'constructor');
+        return found !== undefined && apply(hasOwn, found, ['value']) && found.value === GuardedPromise;
+    }
+
+    // The engine's then makes the promise it returns with the constructor the promise names,
+    // and later calls the functions that constructor handed out, from its queue, outside every
+    // run. It is asked to follow the promise with the engine's own Promise named on the
+    // promise for that call: the promise it makes is nobody's, and what the engine calls later
+    // are the guard's reactions only.
+    function follow(promise, onFulfilled, onRejected) {
+        var follows = function () {
+            apply(nativeThen, promise, [onFulfilled, onRejected]);
+        };
+        if (withOwn(promise, 'constructor', NativePromise, follows))
+            return;
+        if (ownProperty(promise, 'constructor') !== undefined || !namesGuardedPromise(promise))
+            throw new TypeErrorType('then cannot follow a promise whose constructor cannot be replaced');
+        follows();
     }
 
     function then(onFulfilled, onRejected) {
-        var fulfilled = typeof onFulfilled === 'function' ? promiseCallback(onFulfilled, nameOf(onFulfilled))
-                                                          : promiseCallback(passOn, '');
-        var rejected = typeof onRejected === 'function' ? promiseCallback(onRejected, nameOf(onRejected))
-                                                        : undefined;
-        return apply(nativeThen, this, [fulfilled, rejected]);
+        var result = null;
+        var resultOf = function () {
+            return result;
+        };
+        follow(this, reaction(onFulfilled, false, resultOf), reaction(onRejected, true, resultOf));
+        result = capabilityOf(this.constructor);
+        return result.promise;
     }
 
     function GuardedPromise(executor) {
         if (new.target === undefined)
             return apply(NativePromise, this, [executor]);
-        var guardedExecutor = typeof executor !== 'function' ? executor : function (resolve, reject) {
-            var tamedResolve = function (value) {
-                var tamed;
-                try {
-                    tamed = tame(value);
-                } catch (error) {
-                    return apply(reject, undefined, [error]);
-                }
-                return apply(resolve, undefined, [tamed]);
-            };
-            return apply(executor, this, [tamedResolve, reject]);
+        var guardedExecutor = typeof executor !== 'function' ? executor : function (resolve, nativeReject) {
+            var reject = safeReject(nativeReject);
+            var outer = handingReject;
+            handingReject = reject;
+            try {
+                return apply(executor, this, [tamingResolve(resolve, reject), reject]);
+            } finally {
+                handingReject = outer;
+            }
         };
-        return construct(NativePromise, [guardedExecutor], new.target);
+        var made = construct(NativePromise, [guardedExecutor], new.target);
+        apply(weakMapSet, promises, [made, true]);
+        return made;
     }
-    GuardedPromise.prototype = NativePromise.prototype;
+    GuardedPromise.prototype = NativePrototype;
     defineProperty(GuardedPromise, 'name', { value: 'Promise', configurable: true });
     // The engine's statics make their promises with the constructor they are called on, this
     // one, whose executor tames what they resolve with.
@@ -120,22 +274,37 @@ const char *const kInstaller = R"JS(
         defineProperty(GuardedPromise, key, { value: NativePromise[key], writable: true, configurable: true });
     });
     defineProperty(GuardedPromise, Symbol.species, { get: function () { return this; }, configurable: true });
-    defineProperty(NativePromise.prototype, 'constructor',
-                   { value: GuardedPromise, writable: true, configurable: true });
-    defineProperty(NativePromise.prototype, 'then', { value: then, writable: false, configurable: false });
+    defineProperty(NativePrototype, 'constructor', { value: GuardedPromise, writable: true, configurable: true });
+    defineProperty(NativePrototype, 'then', { value: then, writable: false, configurable: false });
 
     // One guarded function per script function: disconnect finds what connect connected.
     var handlers = new WeakMap();
+    // The connections made while the guard collects, for disconnectCollected.
+    var collected = null;
+
+    function release(connection) {
+        if (!connection.live)
+            return;
+        connection.live = false;
+        try {
+            apply(nativeDisconnect, connection.signal,
+                  connection.withThis ? [connection.thisObject, connection.handler] : [connection.handler]);
+        } catch (error) {
+            // The object of the signal is gone, and its connections with it.
+        }
+    }
 
     function drop(entry) {
-        for (var c = entry.connections; c !== null; c = c.next) {
-            try {
-                apply(nativeDisconnect, c.signal, c.withThis ? [c.thisObject, entry.handler] : [entry.handler]);
-            } catch (error) {
-                // The object of the signal is gone, and its connections with it.
-            }
-        }
+        for (var c = entry.connections; c !== null; c = c.next)
+            release(c);
         entry.connections = null;
+    }
+
+    function dropCollected() {
+        var list = collected;
+        collected = null;
+        for (; list !== null; list = list.next)
+            release(list.connection);
     }
 
     function entryOf(fn) {
@@ -150,11 +319,30 @@ const char *const kInstaller = R"JS(
                 drop(made);
                 return undefined;
             }
-            var outcome = guarded(SignalHandler, name, made, fn, this, arguments, false);
-            if (outcome === undefined || made.dead) {
+            var self = this;
+            var args = arguments;
+            var outcome = guard.run(function () {
+                try {
+                    return { ok: true, value: apply(fn, self, args) };
+                } catch (error) {
+                    // The engine writes what a handler threw to the log as text, outside every
+                    // run; the text is made here.
+                    var text;
+                    try {
+                        text = toText(error);
+                    } catch (inner) {
+                        text = 'an exception';
+                    }
+                    return { ok: false, value: text };
+                }
+            }, SignalHandler, name, made);
+            if (made.dead) {
                 drop(made);
                 return undefined;
             }
+            // Not called: the limit of the event or of the run it came from was already spent.
+            if (outcome === undefined)
+                return undefined;
             if (!outcome.ok)
                 throw outcome.value;
             return outcome.value;
@@ -170,7 +358,11 @@ const char *const kInstaller = R"JS(
             return apply(nativeConnect, this, arguments);
         var entry = entryOf(target);
         var result = apply(nativeConnect, this, withThis ? [arguments[0], entry.handler] : [entry.handler]);
-        entry.connections = { signal: this, thisObject: arguments[0], withThis: withThis, next: entry.connections };
+        var connection = { signal: this, thisObject: arguments[0], withThis: withThis, handler: entry.handler,
+                           live: true, next: entry.connections };
+        entry.connections = connection;
+        if (guard.collectsConnection())
+            collected = { connection: connection, next: collected };
         return result;
     }
 
@@ -185,7 +377,7 @@ const char *const kInstaller = R"JS(
 
     defineProperty(Function.prototype, 'connect', { value: connect, writable: false, configurable: false });
     defineProperty(Function.prototype, 'disconnect', { value: disconnect, writable: false, configurable: false });
-    return GuardedPromise;
+    return { promise: GuardedPromise, dropCollected: dropCollected };
 })
 )JS";
 
@@ -203,15 +395,50 @@ ScriptCallbackGuard *ScriptCallbackGuard::install(QJSEngine *engine, int timeLim
     auto *guard = new ScriptCallbackGuard(engine, timeLimitMs);
     QQmlEngine::setObjectOwnership(guard, QQmlEngine::CppOwnership);
     QJSValue installer = engine->evaluate(QString::fromUtf8(kInstaller), QString(), 1);
-    const QJSValue promise = installer.call({engine->newQObject(guard)});
-    Q_ASSERT_X(promise.isCallable(), "ScriptCallbackGuard::install", qPrintable(promise.toString()));
+    const QJSValue installed = installer.call({engine->newQObject(guard)});
+    const QJSValue promise = installed.property(QStringLiteral("promise"));
+    Q_ASSERT_X(promise.isCallable(), "ScriptCallbackGuard::install", qPrintable(installed.toString()));
+    guard->m_dropCollected = installed.property(QStringLiteral("dropCollected"));
     engine->globalObject().setProperty(QStringLiteral("Promise"), promise);
     return guard;
 }
 
+bool ScriptCallbackGuard::collectsConnection()
+{
+    if (m_collecting)
+        ++m_collected;
+    return m_collecting;
+}
+
+void ScriptCallbackGuard::disconnectCollected()
+{
+    // Only the engine's disconnect runs: no script code, so no limit.
+    m_dropCollected.call();
+}
+
 QJSValue ScriptCallbackGuard::run(QJSValue job, int kind, const QString &name, QJSValue entry)
 {
-    ScriptTimeLimit limit(m_engine, m_timeLimitMs);
+    // A handler called outside every run is called by an event: its handlers share what is left
+    // of one limit until the program turns to its next events.
+    const bool ofAnEvent = kind == SignalHandler && !ScriptTimeLimit::running(m_engine);
+    const qint64 limitNs = qint64(m_timeLimitMs) * 1000000;
+    int milliseconds = m_timeLimitMs;
+    if (ofAnEvent) {
+        if (!m_eventOpen) {
+            m_eventOpen = true;
+            m_eventSpentNs = 0;
+            QMetaObject::invokeMethod(
+                this, [this] { m_eventOpen = false; }, Qt::QueuedConnection);
+        }
+        // Spent: the handler is not called for this event and stays connected.
+        if (m_eventSpentNs >= limitNs)
+            return QJSValue();
+        // Counted in nanoseconds: a thousand handlers of a tenth of a millisecond add up.
+        milliseconds = int((limitNs - m_eventSpentNs + 999999) / 1000000);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    ScriptTimeLimit limit(m_engine, milliseconds);
     // An outer run already stopped: nothing more of it runs, and nothing is put down to this.
     if (limit.expired())
         return QJSValue();
@@ -219,11 +446,13 @@ QJSValue ScriptCallbackGuard::run(QJSValue job, int kind, const QString &name, Q
     QJSValue result = job.call();
     --m_depth;
     const bool stopped = limit.expired();
+    if (ofAnEvent)
+        m_eventSpentNs = stopped ? limitNs : m_eventSpentNs + clock.nsecsElapsed();
     if (stopped && !m_blamed) {
         m_blamed = true;
         if (entry.isObject())
             entry.setProperty(QStringLiteral("dead"), true);
-        emit callbackInterrupted(stopMessage(kind, name, limit.milliseconds()));
+        emit callbackInterrupted(stopMessage(kind, name, ofAnEvent ? m_timeLimitMs : limit.milliseconds()));
     }
     if (m_depth == 0)
         m_blamed = false;

@@ -147,6 +147,11 @@ bool ScriptTimeLimit::expired() const
     return ScriptWatch::instance().fired(m_watch);
 }
 
+bool ScriptTimeLimit::running(const QJSEngine *engine)
+{
+    return t_running.contains(engine);
+}
+
 int ScriptTimeLimit::milliseconds() const
 {
     return m_outer ? m_outer->milliseconds() : m_milliseconds;

@@ -50,6 +50,8 @@ public:
     int milliseconds() const;
     // Whether this limit joined an outer one.
     bool joined() const { return m_outer != nullptr; }
+    // Whether a limit of the engine lives on this thread: a run of it is under way.
+    static bool running(const QJSEngine *engine);
 
     // A script value turned into C++ values. Turning an object into text or a variant runs its
     // script code (getters, toString, valueOf, a Proxy's traps), which may never end just as the

@@ -8,6 +8,8 @@
 #include <QKeySequence>
 #include <QMenu>
 
+#include <utility>
+
 #include "scripting/scriptcallbackguard.h"
 #include "scripting/scriptsheetobject.h"
 #include "scripting/scripttimelimit.h"
@@ -101,7 +103,10 @@ QVariant Cell::value() const
         m_cachedValue = QVariant();
         m_evaluating = true;
         bool broken = false;
+        const quint64 connectedBefore = grid->m_guard->collectedConnections();
         const QVariant result = grid->evaluateFormula(text.mid(1), &broken);
+        if (grid->m_guard->collectedConnections() != connectedBefore)
+            grid->m_connectingCells.insert(qMakePair(row(), column()));
         m_evaluating = false;
         m_brokenByCycle = broken;
         m_cachedValue = result;
@@ -305,6 +310,22 @@ void Spreadsheet::setFormulasEnabled(bool enabled)
 void Spreadsheet::invalidateValues()
 {
     ++m_generation;
+    // The formulas run again in the new generation and connect afresh; what they connected in
+    // the previous one would be called once more per generation.
+    m_guard->disconnectCollected();
+    // A cell that connected a handler is evaluated again soon, shown or not, so that its
+    // handler stays connected.
+    if (!m_connectingCells.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, cells = std::exchange(m_connectingCells, {})] {
+                for (const auto &position : cells) {
+                    if (const Cell *cell = cellAt(position.first, position.second))
+                        cell->value();
+                }
+            },
+            Qt::QueuedConnection);
+    }
     viewport()->update();
 }
 
@@ -343,10 +364,14 @@ QVariant Spreadsheet::evaluateFormula(const QString &program, bool *brokenByCycl
     ++m_evaluationDepth;
     bool isError = false;
     QVariant value;
+    // What a formula connects is dropped at the next generation (a sheet script's stays).
+    const bool wasCollecting = m_guard->isCollecting();
+    m_guard->setCollecting(true);
     runLimited(program, [&isError, &value](const QJSValue &result, const ScriptTimeLimit &limit) {
         isError = result.isError();
         value = formulaResult(result, limit);
     });
+    m_guard->setCollecting(wasCollecting);
     --m_evaluationDepth;
     *brokenByCycle = isError && m_cycleBreaks != cycleBreaksBefore;
     return value;

@@ -18,9 +18,13 @@
 // (as a cell's value, as the editors' text) within the same limit: an object's getters,
 // toString or Proxy traps are script code too. So is what a formula or the sheet script
 // leaves to run later (a function connected to a table's signal, a promise's callback): its
-// stop is announced by callbackInterrupted.
+// stop is announced by callbackInterrupted. A formula that connects a function connects a new
+// one at every evaluation: a new generation disconnects what the formulas connected in the
+// previous one and evaluates those cells again, so each stays connected once.
 
 #include <QJSValue>
+#include <QPair>
+#include <QSet>
 #include <QStringList>
 #include <QTableWidget>
 #include <QTableWidgetItem>
@@ -184,6 +188,8 @@ private:
     const ScriptTimeLimit *m_limit = nullptr;
     int m_evaluationDepth = 0;
     int m_cycleBreaks = 0;
+    // The positions of the cells whose last evaluation connected a function to a signal.
+    QSet<QPair<int, int>> m_connectingCells;
 
     QAction *m_undoAction = nullptr;
     QAction *m_redoAction = nullptr;

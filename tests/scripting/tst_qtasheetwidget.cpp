@@ -58,6 +58,8 @@ private slots:
     void timeLimitOfTheHandedOptions();
     void formulaHandlersAreHeldToTheLimit_data();
     void formulaHandlersAreHeldToTheLimit();
+    void editedSheetHoldsOneLimitPerPrice_data();
+    void editedSheetHoldsOneLimitPerPrice();
     void brokerAnswersAreSaidUnderTheGrid();
 
 private:
@@ -428,6 +430,59 @@ void tst_qtasheetwidget::formulaHandlersAreHeldToTheLimit()
     QCOMPARE(global(QStringLiteral("calls")).toInt(), stopped.isEmpty() ? prices.count() : 1);
     m_window->sheet()->setFormulaAt(1, 0, QStringLiteral("=6 * 7"));
     QCOMPARE(shown(1, 0), QStringLiteral("42"));
+}
+
+void tst_qtasheetwidget::editedSheetHoldsOneLimitPerPrice_data()
+{
+    QTest::addColumn<QString>("handler");
+    QTest::addColumn<int>("cells");
+
+    QTest::newRow("three endless cells") << "function onPrice%1() { for (;;) {} }" << 3;
+    QTest::newRow("a counting cell") << "function () { ++calls; }" << 1;
+}
+
+// Every edit runs each formula again, and each connecting formula connects a new function: the
+// sheet edited three times still calls each cell's handler once per change of the table, and
+// one price holds the GUI thread for no more than the limit and a second, however many cells
+// connect an endless handler; each price stops one of them.
+void tst_qtasheetwidget::editedSheetHoldsOneLimitPerPrice()
+{
+    QFETCH(QString, handler);
+    QFETCH(int, cells);
+    constexpr int LimitMs = 1000;
+    ScriptedBroker broker;
+    broker.login();
+    installApplicationGlobals(m_window->sheet()->engine(), broker.facade.get());
+    m_window->sheet()->setTimeLimit(LimitMs);
+    m_window->sheet()->engine()->evaluate(QStringLiteral("var calls = 0;"));
+    for (int row = 0; row < cells; ++row)
+        m_window->sheet()->setFormulaAt(row, 0, "=OfferTable.dataChanged.connect(" + handler.arg(row) + "), 1");
+    for (int edit = 0; edit < 3; ++edit) {
+        m_window->sheet()->setFormulaAt(5, 5, QString::number(edit));
+        for (int row = 0; row < cells; ++row)
+            QCOMPARE(shown(row, 0), QStringLiteral("1"));
+    }
+    QSignalSpy prices(broker.facade->offerTableModel(), &QAbstractItemModel::dataChanged);
+    const auto said = [this] {
+        QSet<QString> stops;
+        for (const QMessageBox *box : m_window->findChildren<QMessageBox *>())
+            stops.insert(box->text());
+        return stops.size();
+    };
+    // Until each endless handler was stopped (an update already waiting shares the limit of the
+    // one before it, so there may be more prices than stops).
+    for (int price = 0; price < 3 || (cells > 1 && said() < cells && price < 10); ++price) {
+        const int before = prices.count();
+        QElapsedTimer hold;
+        hold.start();
+        broker.pushPrice("22", 0.7010 + price / 1000.0, 0.7012 + price / 1000.0);
+        QVERIFY(QTest::qWaitFor([&] { return prices.count() > before; }, testsupport::scaledMs(LimitMs * 10)));
+        QVERIFY2(hold.elapsed() < LimitMs + 1000, qPrintable(QString::number(hold.elapsed())));
+    }
+    if (cells > 1)
+        QCOMPARE(said(), cells);
+    else
+        QCOMPARE(global(QStringLiteral("calls")).toInt(), prices.count());
 }
 
 // The broker's later answers to the orders of the sheet's script (a stop rejected after it took

@@ -66,6 +66,8 @@ private slots:
     void quickCallsBehaveAsTheEnginesOwn_data();
     void quickCallsBehaveAsTheEnginesOwn();
     void handlerInsideARunSharesItsLimit();
+    void handlersOfOneEventShareALimit();
+    void shortHandlersAddUp();
 };
 
 void tst_ScriptCallbackGuard::laterCallsAreHeldToTheLimit_data()
@@ -106,6 +108,60 @@ void tst_ScriptCallbackGuard::laterCallsAreHeldToTheLimit_data()
     QTest::newRow("endless thenable of a subclass")
         << "class Later extends Promise {}; Later.resolve({ then: function () { ++calls; for (;;) {} } });"
         << ThenableStop << 1;
+    // The value's then is read as the callback's promise is resolved, within the callback's limit.
+    QTest::newRow("endless then getter of a callback's result")
+        << "Promise.resolve(1).then(function () { ++calls; return { get then() { for (;;) {} } }; });"
+        << promiseStop("An anonymous function") << 1;
+    // The engine reads the then of a value once more as it resolves with it: what a getter
+    // answers only then is not called.
+    QTest::newRow("then getter that answers a function at its second reading")
+        << "Promise.resolve({ n: 0, get then() { if (this.n++) return function () { for (;;) {} }; } })"
+           ".then(function () { ++calls; });"
+        << QString() << 1;
+    QTest::newRow("endless thenable resolved by a thenable")
+        << "Promise.resolve({ then: function (r) { r({ then: function () { ++calls; for (;;) {} } }); } });"
+        << ThenableStop << 1;
+    // A promise given to a reject function has its catch called.
+    QTest::newRow("callback throws a promise with an endless catch")
+        << "var q = Promise.resolve(); q.catch = function () { ++calls; for (;;) {} };"
+           "Promise.resolve(1).then(function () { throw q; });"
+        << promiseStop("An anonymous function") << 1;
+    QTest::newRow("thenable throws a promise with an endless catch")
+        << "var q = Promise.resolve(); q.catch = function () { ++calls; for (;;) {} };"
+           "Promise.resolve({ then: function () { throw q; } });"
+        << ThenableStop << 1;
+    QTest::newRow("thenable rejects with a promise with an endless catch getter")
+        << "var q = Promise.resolve(); Object.defineProperty(q, 'catch', { get: function () { ++calls; for (;;) {} } });"
+           "Promise.resolve({ then: function (resolve, reject) { reject(q); } });"
+        << ThenableStop << 1;
+    // The promise then returns is made by the promise's constructor, which hands out the
+    // functions that settle it: the constructor on the promise, on its prototype, a subclass's.
+    QTest::newRow("constructor with an endless resolve")
+        << "var p = Promise.resolve(1);"
+           "p.constructor = function (ex) { ex(function () { ++calls; for (;;) {} }, function () {}); };"
+           "p.then(function (v) { return v; });"
+        << promiseStop("An anonymous function") << 1;
+    QTest::newRow("constructor with an endless reject")
+        << "var p = Promise.reject(1);"
+           "p.constructor = function (ex) { ex(function () {}, function () { ++calls; for (;;) {} }); };"
+           "p.then(function named() {});"
+        << promiseStop("An anonymous function") << 1;
+    QTest::newRow("prototype's constructor with an endless resolve")
+        << "function Hostile(ex) { ex(function () { ++calls; for (;;) {} }, function () {}); }"
+           "var p = Promise.resolve(1);"
+           "Object.setPrototypeOf(p, Object.create(Promise.prototype, { constructor: { value: Hostile } }));"
+           "p.then();"
+        << promiseStop("An anonymous function") << 1;
+    QTest::newRow("subclass with an endless resolve")
+        << "var made = 0; class Later extends Promise { constructor(ex) { super(made++ ? function (resolve, reject) {"
+           "ex(function () { ++calls; for (;;) {} }, reject); } : ex); } }"
+           "new Later(function (r) { r(1); }).then(function later() {});"
+        << promiseStop("The function later") << 1;
+    // What a handler throws is turned into text for the log: its toString is script code.
+    QTest::newRow("handler throws a value with an endless toString")
+        << "Emitter.objectNameChanged.connect(function () { ++calls; throw { toString: function () { for (;;) {} } }; "
+           "});"
+        << signalStop("An anonymous function") << 1;
 }
 
 void tst_ScriptCallbackGuard::laterCallsAreHeldToTheLimit()
@@ -183,6 +239,25 @@ void tst_ScriptCallbackGuard::quickCallsBehaveAsTheEnginesOwn_data()
         << "true,true,true,Promise,true";
     QTest::newRow("Promise without new") << "try { Promise(function () {}); } catch (e) { result = e.name; }"
                                          << "TypeError";
+    // The engine's reject function calls the catch of a promise it is given.
+    QTest::newRow("rejected with a promise") << "Promise.reject(Promise.reject('inner')).catch(function (e) { result = e; });"
+                                             << "inner";
+    QTest::newRow("rejected with a promise without a catch function")
+        << "var q = Promise.resolve(); q.catch = 1; Promise.reject(q).catch(function (e) { result = e.name; });"
+        << "TypeError";
+    QTest::newRow("an object without a then keeps its properties")
+        << "var o = { a: 1 }; Promise.resolve(o).then(function (v) { result = [v === o, 'then' in o, v.a].join(); });"
+        << "true,false,1";
+    QTest::newRow("a counting constructor")
+        << "var n = 0, p = Promise.resolve(2); p.constructor = function (ex) { ++n; return new Promise(ex); };"
+           "p.then(function (v) { return v * 3; }).then(function (v) { result = [n, v].join(); });"
+        << "1,6";
+    QTest::newRow("a frozen promise") << "Object.freeze(Promise.resolve(4)).then(function (v) { result = v; });"
+                                      << "4";
+    QTest::newRow("a constructor that settles nothing")
+        << "var p = Promise.resolve(1); p.constructor = function () { return {}; };"
+           "try { p.then(function () {}); } catch (e) { result = e.name; }"
+        << "TypeError";
 }
 
 void tst_ScriptCallbackGuard::quickCallsBehaveAsTheEnginesOwn()
@@ -226,6 +301,44 @@ void tst_ScriptCallbackGuard::handlerInsideARunSharesItsLimit()
     e.emitter.setObjectName(QStringLiteral("outside"));
     QCOMPARE(e.number(QStringLiteral("calls")), 1);
     QCOMPARE(e.engine.evaluate(QStringLiteral("6 * 7")).toInt(), 42);
+}
+
+// The handlers one event calls (a price update emits several signals, each calling every handler
+// connected to it) share one limit: once one of them has used it up, the others are not called
+// for that event and stay connected, and the next event has a limit of its own.
+void tst_ScriptCallbackGuard::handlersOfOneEventShareALimit()
+{
+    GuardedEngine e;
+    QSignalSpy stops(e.guard, &ScriptCallbackGuard::callbackInterrupted);
+    const QJSValue made = e.engine.evaluate(QStringLiteral(
+        "var calls = 0; ['first', 'second', 'third'].forEach(function (name) {"
+        "Emitter.objectNameChanged.connect(function () { ++calls; result = name; for (;;) {} }); });"));
+    QVERIFY2(!made.isError(), qPrintable(made.toString()));
+    EngineDeadline deadline(&e.engine, testsupport::scaledMs(10000));
+    for (const QString &handler : {QStringLiteral("first"), QStringLiteral("second")}) {
+        e.emitter.setObjectName(handler + QStringLiteral(" bid"));
+        e.emitter.setObjectName(handler + QStringLiteral(" ask"));
+        QCOMPARE(e.engine.globalObject().property(QStringLiteral("result")).toString(), handler);
+        // The program turns to its next events.
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!deadline.fired());
+    QCOMPARE(e.number(QStringLiteral("calls")), 2);
+    QCOMPARE(stops.count(), 2);
+}
+
+// Handlers shorter than a millisecond count too: four hundred calls that each run to the next
+// tick of the millisecond clock, in one event, use up the limit of 0.2 s long before the last.
+void tst_ScriptCallbackGuard::shortHandlersAddUp()
+{
+    GuardedEngine e;
+    const QJSValue made = e.engine.evaluate(
+        QStringLiteral("var calls = 0; Emitter.objectNameChanged.connect(function () { ++calls;"
+                       "var start = Date.now(); while (Date.now() === start) {} });"));
+    QVERIFY2(!made.isError(), qPrintable(made.toString()));
+    for (int i = 0; i < 400; ++i)
+        e.emitter.setObjectName(QString::number(i));
+    QVERIFY2(e.number(QStringLiteral("calls")) < 400, qPrintable(QString::number(e.number(QStringLiteral("calls")))));
 }
 
 QTEST_GUILESS_MAIN(tst_ScriptCallbackGuard)

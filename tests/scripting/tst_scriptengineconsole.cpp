@@ -394,6 +394,13 @@ void tst_scriptengineconsole::laterCallsAreHeldToTheLimit_data()
         << "Promise.resolve(1).then(function later() { ++calls; for (;;) {} }); return 1;"
         << "Script interrupted: The function later given to a promise ran longer than the time limit of 0.2 s and "
            "was stopped.";
+    // The promise then returns is made by the promise's constructor, whose resolve function
+    // the engine would call later.
+    QTest::newRow("promise constructor with an endless resolve")
+        << "var p = Promise.resolve(1); p.constructor = function (ex) { ex(function () { ++calls; for (;;) {} }, "
+           "function () {}); }; p.then(function (v) { return v; }); return 1;"
+        << "Script interrupted: An anonymous function given to a promise ran longer than the time limit of 0.2 s "
+           "and was stopped.";
 }
 
 // A script returns at once and leaves a function that the engine calls at the next prices, or

@@ -7,6 +7,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QJSEngine>
+#include <QQmlEngine>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,6 +34,8 @@ private slots:
     void formulaRunsOncePerChange();
     void endlessFormulaIsInterrupted_data();
     void endlessFormulaIsInterrupted();
+    void connectingCellConnectsOnce();
+    void endlessHandlersHoldOneLimitPerEvent();
     void disabledFormulasShowTheirText();
     void requireRunsAFile();
     void copyPasteAndDelete();
@@ -50,6 +54,8 @@ private:
     bool rightAligned(int row, int column) const;
     // Paints the grid's viewport now, as the window system would.
     void paint();
+    // Gives the sheet's scripts "Emitter", an object whose objectNameChanged the test emits.
+    void addEmitter(QObject *emitter);
 
     std::unique_ptr<Spreadsheet> m_sheet;
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -83,6 +89,12 @@ bool tst_spreadsheet::rightAligned(int row, int column) const
 void tst_spreadsheet::paint()
 {
     m_sheet->viewport()->repaint();
+}
+
+void tst_spreadsheet::addEmitter(QObject *emitter)
+{
+    QQmlEngine::setObjectOwnership(emitter, QQmlEngine::CppOwnership);
+    m_sheet->engine()->globalObject().setProperty(QStringLiteral("Emitter"), m_sheet->engine()->newQObject(emitter));
 }
 
 void tst_spreadsheet::cellShowsItsValue_data()
@@ -280,6 +292,65 @@ void tst_spreadsheet::endlessFormulaIsInterrupted()
     QVERIFY(run.interrupted);
     QVERIFY(run.result.isError());
     QVERIFY(run.text.isNull());
+}
+
+// A formula connects a fresh function at every evaluation: a new generation disconnects what the
+// formulas of the previous one connected, and a cell that connected is evaluated again at once,
+// shown or not, so that its handler stays connected, once.
+void tst_spreadsheet::connectingCellConnectsOnce()
+{
+    QObject emitter;
+    addEmitter(&emitter);
+    m_sheet->engine()->evaluate(QStringLiteral("var count = 0;"));
+    m_sheet->setFormulaAt(0, 0, QStringLiteral("=Emitter.objectNameChanged.connect(function () { ++count; }), 1"));
+    QCOMPARE(show(0, 0), QStringLiteral("1"));
+    for (int edit = 0; edit < 3; ++edit) {
+        m_sheet->setFormulaAt(1, 1, QString::number(edit));
+        // As the painting reads it.
+        QCOMPARE(show(0, 0), QStringLiteral("1"));
+    }
+    // An edit after which nothing reads the cell.
+    m_sheet->setFormulaAt(1, 1, QStringLiteral("x"));
+    QCoreApplication::processEvents();
+    emitter.setObjectName(QStringLiteral("price"));
+    QCOMPARE(m_sheet->engine()->globalObject().property(QStringLiteral("count")).toInt(), 1);
+}
+
+// However many cells connect an endless handler and however often the sheet was edited, one
+// event (a price update emitting several signals) holds the thread for one limit, and says which
+// handler it stopped.
+void tst_spreadsheet::endlessHandlersHoldOneLimitPerEvent()
+{
+    constexpr int LimitMs = 1000;
+    QObject emitter;
+    addEmitter(&emitter);
+    m_sheet->setTimeLimit(LimitMs);
+    QSignalSpy stops(m_sheet.get(), &Spreadsheet::callbackInterrupted);
+    for (int row = 0; row < 3; ++row)
+        m_sheet->setFormulaAt(
+            row, 0,
+            QStringLiteral("=Emitter.objectNameChanged.connect(function onPrice%1() { for (;;) {} }), 1").arg(row));
+    for (int edit = 0; edit < 3; ++edit) {
+        m_sheet->setFormulaAt(5, 5, QString::number(edit));
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(show(row, 0), QStringLiteral("1"));
+    }
+    QCoreApplication::processEvents();
+    for (int update = 0; update < 3; ++update) {
+        QElapsedTimer hold;
+        hold.start();
+        emitter.setObjectName(QStringLiteral("bid %1").arg(update));
+        emitter.setObjectName(QStringLiteral("ask %1").arg(update));
+        QVERIFY2(hold.elapsed() < LimitMs + 1000, qPrintable(QString::number(hold.elapsed())));
+        QCOMPARE(stops.count(), update + 1);
+        QVERIFY(stops.constLast().constFirst().toString().contains(QStringLiteral("onPrice")));
+        QCoreApplication::processEvents();
+    }
+    // Each update stopped another one.
+    QSet<QString> stopped;
+    for (const QList<QVariant> &stop : qAsConst(stops))
+        stopped.insert(stop.constFirst().toString());
+    QCOMPARE(stopped.size(), 3);
 }
 
 void tst_spreadsheet::disabledFormulasShowTheirText()
