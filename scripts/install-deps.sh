@@ -15,6 +15,8 @@ packages=(
   # import takes the pictures of the program's screen in the end-to-end tests; xdotool
   # moves the mouse, clicks and types in the drawing and alert ones.
   imagemagick xdotool
+  # The build check runs scripts/make-sounds.py --check (the standard library only).
+  python3
 )
 if [ "${ORVANE_BENCH:-}" = "ON" ]; then
   packages+=(libbenchmark-dev)

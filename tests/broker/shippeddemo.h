@@ -11,9 +11,11 @@
 
 #include "platform/forexconnect/demobroker.h"
 
+#include "support/testpaths.h"
+
 inline o2gstandin::DemoSettings shippedDemoSettings()
 {
-    QFile file(QStringLiteral(ORVANE_DEMO_BROKER_FILE));
+    QFile file(testsupport::pathFromEnvironment("ORVANE_DEMO_BROKER_FILE"));
     o2gstandin::DemoSettings settings;
     QString error;
     if (!file.open(QIODevice::ReadOnly) || !o2gstandin::parseDemoSettings(file.readAll(), &settings, &error))

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "support/testpaths.h"
+
 namespace {
 
 constexpr int kLimit = 80;
@@ -293,7 +295,7 @@ void tst_WindowSize::windowsStayUnderTheLimit()
     QFETCH(QString, className);
     QFETCH(QString, folder);
     QFETCH(QString, fileStem);
-    const QDir dir(QStringLiteral(ORVANE_SOURCE_ROOT "/") + folder);
+    const QDir dir(testsupport::pathFromEnvironment("ORVANE_SOURCE_ROOT") + QLatin1Char('/') + folder);
     const QStringList sources = dir.entryList({fileStem + QStringLiteral("*.cpp")}, QDir::Files, QDir::Name);
     QVERIFY(!sources.isEmpty());
     QVector<Definition> all;

@@ -35,10 +35,7 @@
 #include "exchanges/clients/rp/rpsymbolrecordprovider.h"
 #include "marketdata/marketdatametatypes.h"
 #include "marketdata/pricehistorymediator.h"
-
-#ifndef ORVANE_SYMBOL_CATALOGUE
-#error "ORVANE_SYMBOL_CATALOGUE must name the shipped catalogue"
-#endif
+#include "support/testpaths.h"
 
 using Log = QSharedPointer<kestal::Log>;
 using Provider = QSharedPointer<cxdata::ISymbolRecordProvider>;
@@ -131,7 +128,7 @@ private:
 void tst_rpsymbolcatalogue::initTestCase()
 {
     cxdata::registerMarketDataMetaTypes();
-    QFile file(QStringLiteral(ORVANE_SYMBOL_CATALOGUE));
+    QFile file(testsupport::pathFromEnvironment("ORVANE_SYMBOL_CATALOGUE"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);

@@ -10,6 +10,7 @@
 
 #include "core/chartcolorscheme.h"
 #include "support/colorprobe.h"
+#include "support/testpaths.h"
 
 namespace {
 
@@ -63,17 +64,13 @@ private:
 
 void tst_panedemo::initTestCase()
 {
-#ifndef ORVANE_PANEDEMO_EXECUTABLE
-    QSKIP("the demo is not built");
-#else
     QVERIFY(m_folder.isValid());
     QProcess demo;
     demo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    demo.start(QStringLiteral(ORVANE_PANEDEMO_EXECUTABLE), {m_folder.path()});
+    demo.start(testsupport::pathFromEnvironment("ORVANE_PANEDEMO_EXECUTABLE"), {m_folder.path()});
     QVERIFY2(demo.waitForFinished(120000), "the demo did not finish");
     QCOMPARE(demo.exitStatus(), QProcess::NormalExit);
     QCOMPARE(demo.exitCode(), 0);
-#endif
 }
 
 void tst_panedemo::picturesAreDrawn_data()
@@ -148,13 +145,11 @@ void tst_panedemo::crossHairAndMeasure()
 
 void tst_panedemo::usage()
 {
-#ifdef ORVANE_PANEDEMO_EXECUTABLE
     QProcess demo;
-    demo.start(QStringLiteral(ORVANE_PANEDEMO_EXECUTABLE), QStringList());
+    demo.start(testsupport::pathFromEnvironment("ORVANE_PANEDEMO_EXECUTABLE"), QStringList());
     QVERIFY(demo.waitForFinished(60000));
     QCOMPARE(demo.exitCode(), 2);
     QVERIFY(demo.readAllStandardError().contains("usage"));
-#endif
 }
 
 QTEST_GUILESS_MAIN(tst_panedemo)

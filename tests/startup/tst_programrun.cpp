@@ -9,10 +9,7 @@
 #include <QtTest>
 
 #include "e2e/programprocess.h"
-
-#ifndef ORVANE_PROGRAM
-#error "ORVANE_PROGRAM must name the program under test"
-#endif
+#include "support/testpaths.h"
 
 class tst_programrun : public QObject
 {
@@ -56,7 +53,7 @@ bool tst_programrun::start(const QStringList &arguments, const QString &readyFil
     m_process->setProcessEnvironment(e2e::freshHome(m_home->path()));
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->setStandardOutputFile(QProcess::nullDevice());
-    m_process->start(QStringLiteral(ORVANE_PROGRAM), arguments);
+    m_process->start(testsupport::pathFromEnvironment("ORVANE_PROGRAM"), arguments);
     if (!m_process->waitForStarted(testsupport::scaledMs(30000)))
         return false;
     // The file appears once the program is far enough to take a termination request.

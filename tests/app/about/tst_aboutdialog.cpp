@@ -17,6 +17,7 @@
 #include "app/actions/applicationactions.h"
 #include "app/about/documentinterface.h"
 #include "support/testhome.h"
+#include "support/testpaths.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ void tst_aboutdialog::loadsPluginsFromAFolder()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    QVERIFY(QFile::copy(QStringLiteral(TEST_PLUGIN_FILE), folder.filePath(QStringLiteral("libsheets.so"))));
+    QVERIFY(QFile::copy(testsupport::pathFromEnvironment("ORVANE_TEST_PLUGIN_FILE"), folder.filePath(QStringLiteral("libsheets.so"))));
     QFile notes(folder.filePath(QStringLiteral("notes.txt")));
     QVERIFY(notes.open(QIODevice::WriteOnly));
     notes.write("not a plug-in\n");
