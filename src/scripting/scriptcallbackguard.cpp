@@ -11,9 +11,9 @@ namespace {
 // Installed once per engine, before user code. It keeps the built-ins it uses from the start:
 // the guarded functions run where no limit is yet, and a script that replaced a built-in later
 // must not get its code run there. Nothing of it is reachable from a script but the guarded
-// connect, disconnect, then and Promise, so no script gets at the engine's own ones again.
+// connect, disconnect, then, Promise and Proxy, so no script gets at the engine's own ones again.
 const char *const kInstaller = R"JS(
-(function (guard) {
+(function (guard, global) {
     'use strict';
     var apply = Reflect.apply;
     var construct = Reflect.construct;
@@ -32,6 +32,8 @@ const char *const kInstaller = R"JS(
     var NativePromise = Promise;
     var NativePrototype = NativePromise.prototype;
     var nativeThen = NativePrototype.then;
+    var NativeProxy = Proxy;
+    var nativeRevocable = Proxy.revocable;
     var SignalHandler = 0, PromiseCallback = 1, Thenable = 2;
 
     // The name for the message, read without running a getter.
@@ -65,8 +67,17 @@ const char *const kInstaller = R"JS(
         return made;
     }
 
+    // Puts back what withOwn replaced.
+    function restore(obj, key, own) {
+        if (own === undefined)
+            delete obj[key];
+        else
+            defineProperty(obj, key, descriptor(own));
+    }
+
     // Calls fn while obj has an own data property key holding value, which is what the engine
-    // then reads there: false when obj takes no such property (fn is not called then).
+    // then reads there: false when obj takes no such property (fn is not called then). Not for
+    // a Proxy, whose traps say what they like.
     function withOwn(obj, key, value, fn) {
         var own = ownProperty(obj, key);
         try {
@@ -74,15 +85,62 @@ const char *const kInstaller = R"JS(
         } catch (error) {
             return false;
         }
+        // An object of the host's may take the definition without keeping it.
+        var held = ownProperty(obj, key);
+        if (held === undefined || !apply(hasOwn, held, ['value']) || held.value !== value) {
+            restore(obj, key, own);
+            return false;
+        }
         try {
             fn();
         } finally {
-            if (own === undefined)
-                delete obj[key];
-            else
-                defineProperty(obj, key, descriptor(own));
+            restore(obj, key, own);
         }
         return true;
+    }
+
+    // Every Proxy a script can make is made by the guarded Proxy or revocable (the engine's own
+    // are not reachable), which put it here: a Proxy cannot be told otherwise.
+    var proxies = new WeakMap();
+
+    function isProxy(value) {
+        return ((typeof value === 'object' && value !== null) || typeof value === 'function')
+            && apply(weakMapGet, proxies, [value]) === true;
+    }
+
+    function GuardedProxy(target, handler) {
+        // Called without new: the engine's own TypeError.
+        if (new.target === undefined)
+            return apply(NativeProxy, undefined, [target, handler]);
+        var made = construct(NativeProxy, [target, handler]);
+        apply(weakMapSet, proxies, [made, true]);
+        return made;
+    }
+    defineProperty(GuardedProxy, 'name', { value: 'Proxy', configurable: true });
+    defineProperty(GuardedProxy, 'revocable', {
+        value: function revocable(target, handler) {
+            var made = apply(nativeRevocable, NativeProxy, [target, handler]);
+            apply(weakMapSet, proxies, [ownProperty(made, 'proxy').value, true]);
+            return made;
+        },
+        writable: false,
+        configurable: false
+    });
+    defineProperty(global, 'Proxy', { value: GuardedProxy, writable: false, configurable: false });
+
+    // Whether the then the engine reads on an object it resolves with could be other than the
+    // one read before, when the object cannot hold an own then for that reading: a Proxy's trap
+    // or a then getter answers anew at every reading, a data property does not, and between the
+    // two readings no script code runs.
+    function thenCouldChange(obj) {
+        for (; obj !== null; obj = prototypeOf(obj)) {
+            if (isProxy(obj))
+                return true;
+            var found = ownProperty(obj, 'then');
+            if (found !== undefined)
+                return !apply(hasOwn, found, ['value']);
+        }
+        return false;
     }
 
     // Every promise a script can reach is made by the guarded Promise (the engine's own is not
@@ -108,6 +166,9 @@ const char *const kInstaller = R"JS(
         return self;
     }
 
+    var thenMayChange = 'The then of a value given to a promise could change as the promise takes it '
+        + '(a Proxy, or a then getter of an object that takes no property)';
+
     // A resolve function that tames its value first, in its caller's limit.
     function tamingResolve(resolve, reject) {
         return function (value) {
@@ -119,13 +180,18 @@ const char *const kInstaller = R"JS(
             }
             // The engine reads the then of an object once more as it resolves with it, and
             // would call a function a getter answered only then from its queue: it is to find
-            // what the reading above found, no function.
+            // what the reading above found, no function. A value for which that cannot be held
+            // is not handed to it.
             if (tamed === value && ((typeof value === 'object' && value !== null) || typeof value === 'function')) {
+                if (isProxy(value))
+                    return apply(reject, undefined, [new TypeErrorType(thenMayChange)]);
                 var returned;
                 if (withOwn(value, 'then', undefined, function () {
                         returned = apply(resolve, undefined, [value]);
                     }))
                     return returned;
+                if (thenCouldChange(value))
+                    return apply(reject, undefined, [new TypeErrorType(thenMayChange)]);
             }
             return apply(resolve, undefined, [tamed]);
         };
@@ -395,7 +461,7 @@ ScriptCallbackGuard *ScriptCallbackGuard::install(QJSEngine *engine, int timeLim
     auto *guard = new ScriptCallbackGuard(engine, timeLimitMs);
     QQmlEngine::setObjectOwnership(guard, QQmlEngine::CppOwnership);
     QJSValue installer = engine->evaluate(QString::fromUtf8(kInstaller), QString(), 1);
-    const QJSValue installed = installer.call({engine->newQObject(guard)});
+    const QJSValue installed = installer.call({engine->newQObject(guard), engine->globalObject()});
     const QJSValue promise = installed.property(QStringLiteral("promise"));
     Q_ASSERT_X(promise.isCallable(), "ScriptCallbackGuard::install", qPrintable(installed.toString()));
     guard->m_dropCollected = installed.property(QStringLiteral("dropCollected"));

@@ -20,7 +20,9 @@
 //   promise's constructor, as the engine makes it) run under one limit;
 // - every value a promise is resolved with that has a then function (through the executor,
 //   Promise.resolve, all, race, a callback's result or a then's resolve function) is handed
-//   over as a value whose then calls it guarded.
+//   over as a value whose then calls it guarded; one whose then the engine could find to be a
+//   function as it reads it once more (a Proxy, a then getter of an object that cannot take an
+//   own then of the guard's for that reading) rejects the promise instead.
 // A guarded call made while a run of the same engine is under way (a handler of a signal the
 // script's own call emitted) shares that run's limit. Each stop is announced with the name of
 // the function and the limit, for the window that runs the engine to show.
@@ -43,7 +45,7 @@ public:
     enum Kind { SignalHandler = 0, PromiseCallback = 1, Thenable = 2 };
 
     // Makes the guard of the engine (the engine is its parent) and installs the guarded
-    // connect, disconnect and Promise in it, before any user code runs there.
+    // connect, disconnect, Promise and Proxy in it, before any user code runs there.
     static ScriptCallbackGuard *install(QJSEngine *engine, int timeLimitMs);
 
     int timeLimit() const { return m_timeLimitMs; }

@@ -65,6 +65,8 @@ private slots:
     void laterCallsAreHeldToTheLimit();
     void quickCallsBehaveAsTheEnginesOwn_data();
     void quickCallsBehaveAsTheEnginesOwn();
+    void valuesWhoseThenCouldChangeAreRefused_data();
+    void valuesWhoseThenCouldChangeAreRefused();
     void handlerInsideARunSharesItsLimit();
     void handlersOfOneEventShareALimit();
     void shortHandlersAddUp();
@@ -254,6 +256,30 @@ void tst_ScriptCallbackGuard::quickCallsBehaveAsTheEnginesOwn_data()
         << "1,6";
     QTest::newRow("a frozen promise") << "Object.freeze(Promise.resolve(4)).then(function (v) { result = v; });"
                                       << "4";
+    // Taking no property is no fault: only a then that could change is refused.
+    QTest::newRow("a frozen object a callback returns")
+        << "var o = Object.freeze({ a: 1 }); Promise.resolve(1).then(function () { return o; })"
+           ".then(function (v) { result = [v === o, v.a].join(); });"
+        << "true,1";
+    QTest::newRow("a sealed object given to Promise.resolve")
+        << "var o = Object.seal({ a: 2, then: undefined }); Promise.resolve(o).then(function (v) {"
+           "result = [v === o, v.a].join(); });"
+        << "true,2";
+    QTest::newRow("a Proxy with a then function resolves")
+        << "Promise.resolve(new Proxy({}, { get: function (t, k) { return k === 'then' ? function (r) { r(5); } :"
+           "undefined; } })).then(function (v) { result = v; });"
+        << "5";
+    QTest::newRow("Proxy and revocable work as the engine's")
+        << "var p = new Proxy({ a: 1 }, { get: function (t, k) { return t[k] + 1; } });"
+           "var r = Proxy.revocable({}, {}); r.revoke();"
+           "var threw = []; try { r.proxy.a; } catch (e) { threw.push(e.name); }"
+           "try { Proxy({}, {}); } catch (e) { threw.push(e.name); }"
+           "result = [p.a, Proxy.name, Proxy.length, Reflect.construct(Proxy, [[], {}]).length].concat(threw).join();"
+        << "2,Proxy,2,0,TypeError,TypeError";
+    QTest::newRow("Proxy and revocable stay in place")
+        << "Proxy = null; delete Proxy; Proxy.revocable = null; delete Proxy.revocable;"
+           "result = typeof Proxy + ' ' + typeof Proxy.revocable;"
+        << "function function";
     QTest::newRow("a constructor that settles nothing")
         << "var p = Promise.resolve(1); p.constructor = function () { return {}; };"
            "try { p.then(function () {}); } catch (e) { result = e.name; }"
@@ -271,6 +297,84 @@ void tst_ScriptCallbackGuard::quickCallsBehaveAsTheEnginesOwn()
     QVERIFY(QTest::qWaitFor([&] { return !e.engine.globalObject().property(QStringLiteral("result")).isUndefined(); },
                             testsupport::scaledMs(2000)));
     QCOMPARE(e.engine.globalObject().property(QStringLiteral("result")).toString(), result);
+    QCOMPARE(stops.count(), 0);
+}
+
+// A value whose then the engine could find other than the guard found it when it reads it once
+// more (a Proxy's get trap, a then getter of an object that cannot take the guard's own then)
+// would have the engine call what it finds later, outside every limit: the promise rejects
+// instead, and the function is never called. A fault hangs in the endless function: the test's
+// deadline interrupts it then.
+void tst_ScriptCallbackGuard::valuesWhoseThenCouldChangeAreRefused_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("settle");
+
+    // A then that answers no function at its first reading and an endless one after.
+    const QString later = QStringLiteral(
+        "var n = 0; function later() { return ++n > 1 ? function () { ++calls; for (;;) {} } : undefined; }");
+    const QString trap = QStringLiteral("{ get: function (t, k) { return k === 'then' ? later() : undefined; } }");
+    const QString returned = QStringLiteral("Promise.resolve(1).then(function () { return value; })");
+    const QString byResolve = QStringLiteral("Promise.resolve(value)");
+
+    QTest::newRow("frozen object, getter on its prototype")
+        << later + "; var value = Object.freeze(Object.create({ get then() { return later(); } }));" << returned;
+    QTest::newRow("frozen object, getter of its own")
+        << later + "; var value = Object.freeze({ get then() { return later(); } });" << returned;
+    QTest::newRow("sealed object, getter of its own")
+        << later + "; var value = Object.seal({ get then() { return later(); } });" << byResolve;
+    QTest::newRow("non-extensible object, getter on its prototype")
+        << later + "; var value = Object.preventExtensions(Object.create({ get then() { return later(); } }));"
+        << byResolve;
+    QTest::newRow("frozen function, getter on its prototype")
+        << later + "; var value = Object.freeze(Object.setPrototypeOf(function () {}, { get then() { return "
+                   "later(); } }));"
+        << returned;
+    QTest::newRow("Proxy a callback returns") << later + "; var value = new Proxy({}, " + trap + ");" << returned;
+    QTest::newRow("Proxy given to Promise.resolve")
+        << later + "; var value = new Proxy({}, " + trap + ");" << byResolve;
+    QTest::newRow("Proxy given to an executor's resolve")
+        << later + "; var value = new Proxy({}, " + trap + ");"
+        << "new Promise(function (resolve) { resolve(value); })";
+    QTest::newRow("Proxy of Proxy.revocable")
+        << later + "; var value = Proxy.revocable({}, " + trap + ").proxy;" << returned;
+    QTest::newRow("Proxy of Reflect.construct")
+        << later + "; var value = Reflect.construct(Proxy, [{}, " + trap + "]);" << byResolve;
+    QTest::newRow("Proxy of a function") << later + "; var value = new Proxy(function () {}, " + trap + ");"
+                                         << returned;
+    QTest::newRow("frozen object whose prototype is a Proxy")
+        << later + "; var value = Object.freeze(Object.create(new Proxy({}, " + trap + ")));" << returned;
+    QTest::newRow("Proxy in Promise.all") << later + "; var value = new Proxy({}, " + trap + ");"
+                                          << "Promise.all([value])";
+    QTest::newRow("frozen object in Promise.race")
+        << later + "; var value = Object.freeze({ get then() { return later(); } });" << "Promise.race([value])";
+    QTest::newRow("Proxy given to a thenable's resolve")
+        << later + "; var value = new Proxy({}, " + trap + ");"
+        << "Promise.resolve({ then: function (resolve) { resolve(value); } })";
+}
+
+void tst_ScriptCallbackGuard::valuesWhoseThenCouldChangeAreRefused()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, settle);
+    GuardedEngine e;
+    QSignalSpy stops(e.guard, &ScriptCallbackGuard::callbackInterrupted);
+    const QJSValue made = e.engine.evaluate(
+        QStringLiteral("var calls = 0, result; ") + value + settle +
+        QStringLiteral(".then(function () { result = 'fulfilled'; }, function (e) { result = e.name + ': ' + "
+                       "e.message; });"));
+    QVERIFY2(!made.isError(), qPrintable(made.toString()));
+    {
+        EngineDeadline deadline(&e.engine, testsupport::scaledMs(5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !e.engine.globalObject().property(QStringLiteral("result")).isUndefined(); },
+            testsupport::scaledMs(5000)));
+        QVERIFY(!deadline.fired());
+    }
+    QCOMPARE(e.engine.globalObject().property(QStringLiteral("result")).toString(),
+             QStringLiteral("TypeError: The then of a value given to a promise could change as the promise takes it "
+                            "(a Proxy, or a then getter of an object that takes no property)"));
+    QCOMPARE(e.number(QStringLiteral("calls")), 0);
     QCOMPARE(stops.count(), 0);
 }
 
