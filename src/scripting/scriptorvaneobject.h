@@ -35,7 +35,8 @@ public:
 
 signals:
     void scriptOutput(QString);
-    // "Order refused by the broker: <text>", or "The broker rejected the stop of trade ...".
+    // "Market order Buy 1000 EUR/USD refused by the broker: <text>" (the log's words), or
+    // "The broker rejected the stop of trade ...".
     void orderNotice(QString text);
 
 private slots:
