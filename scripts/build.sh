@@ -4,8 +4,13 @@
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
+# The optional builds need packages of their own: Google Benchmark for the benchmarks, clang
+# and its sanitizer runtime for the fuzz and the sanitizer builds.
 for arg in "$@"; do
-  if [ "$arg" = "-DORVANE_FUZZ=ON" ]; then export ORVANE_FUZZ=ON; fi
+  case "$arg" in
+    -DORVANE_FUZZ=ON|-DORVANE_SANITIZE=ON) export ORVANE_FUZZ=ON ;;
+    -DORVANE_BENCH=ON) export ORVANE_BENCH=ON ;;
+  esac
 done
 "$root/scripts/install-deps.sh"
 

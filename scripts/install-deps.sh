@@ -21,7 +21,8 @@ packages=(
 if [ "${ORVANE_BENCH:-}" = "ON" ]; then
   packages+=(libbenchmark-dev)
 fi
-# libFuzzer and the sanitizers' runtime come with clang; only the fuzz build needs them.
+# libFuzzer and the sanitizers' runtime come with clang; only the fuzz and sanitizer builds
+# need them.
 if [ "${ORVANE_FUZZ:-}" = "ON" ]; then
   packages+=(clang libclang-rt-14-dev llvm)
 fi
