@@ -209,6 +209,7 @@ void MainWindowStudies::createScriptIndicatorAction(const QString &fileName, QMe
     if (program.isNull())
         return;
     QString name;
+    bool stopped = false;
     {
         QJSEngine engine;
         ScriptTimeLimit limit(&engine, kStudyScanLimitMs);
@@ -216,11 +217,19 @@ void MainWindowStudies::createScriptIndicatorAction(const QString &fileName, QMe
         // The name may be a getter or an object whose toString is the script's: read in the limit.
         if (!limit.expired())
             name = limit.text(engine.globalObject().property(QStringLiteral("obj")).property(QStringLiteral("name")));
-        if (limit.expired()) {
-            m_state.logError(MainWindowText::tr("Custom study %1 did not finish within %2 s and was stopped.")
-                                 .arg(QDir::toNativeSeparators(fileName))
-                                 .arg(kStudyScanLimitMs / 1000));
-        }
+        // Also a stop before "obj" was made (an endless getter of the then of a value handed
+        // to a promise): the name read would be that of nothing.
+        stopped = limit.expired();
+    }
+    if (stopped) {
+        // Nothing of the script's can be told: it goes by its file name, so it can be found,
+        // opened and mended, and the log says why it has no name of its own.
+        name = QFileInfo(fileName).fileName();
+        m_state.logError(MainWindowText::tr("Custom study %1 could not be read: it did not finish within %2 s and "
+                                            "was stopped. It is listed as %3.")
+                             .arg(QDir::toNativeSeparators(fileName))
+                             .arg(kStudyScanLimitMs / 1000)
+                             .arg(name));
     }
     if (name.isNull())
         name = QStringLiteral("undefined");

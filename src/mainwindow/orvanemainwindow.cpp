@@ -172,7 +172,9 @@ OrvaneMainWindow::OrvaneMainWindow(const AppServices &services, QForexConnect *f
     m_state.services = services;
     m_state.window = this;
     m_state.forexConnect = forexConnect;
-    m_state.log.reset(new kestal::Log);
+    // The window's own menus are built here (the custom studies among them), and what that
+    // logs must reach the program's log, not a stand-in that setLog replaces afterwards.
+    m_state.log = services.log ? services.log : QSharedPointer<kestal::Log>::create();
     m_state.autosaver = new Autosaver(this);
     m_ui->setupUi(this);
     m_docks = new MainWindowDocks(m_state, this);

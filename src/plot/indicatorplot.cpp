@@ -10,7 +10,9 @@
 #include <qwt_plot_intervalcurve.h>
 #include <qwt_plot_grid.h>
 #include <qwt_scale_div.h>
+#include <qwt_scale_engine.h>
 #include <qwt_scale_widget.h>
+#include <qwt_text.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +26,7 @@
 #include "plot/plotcurve.h"
 #include "plot/plotlevelsitem.h"
 #include "plot/plotpanner.h"
+#include "plot/scaledraw.h"
 
 namespace {
 
@@ -225,16 +228,112 @@ void IndicatorPlot::updateYAxisScaleToVisibleSamples()
         lowest -= half;
         highest += half;
     }
+    double step = 0.0;
+    double low = lowest;
+    double high = highest;
+    if (!readableRange(lowest, highest, &low, &high, &step)) {
+        low = lowest;
+        high = highest;
+        step = 0.0;
+    }
     // Unchanged only when the axis shows what the previous fit asked for and that is asked
     // again: a scale set by anyone else in between counts as a change.
     const QwtScaleDiv &shown = axisScaleDiv(yRight);
-    const bool same = m_fitValid && lowest == m_fitLow && highest == m_fitHigh
+    const bool same = m_fitValid && low == m_fitLow && high == m_fitHigh && step == m_fitStep
                       && shown.lowerBound() == m_fitLow && shown.upperBound() == m_fitHigh;
     m_axisFit = same ? AxisFit::Unchanged : AxisFit::Changed;
     m_fitValid = true;
-    m_fitLow = lowest;
-    m_fitHigh = highest;
-    setAxisScale(yRight, lowest, highest);
+    m_fitLow = low;
+    m_fitHigh = high;
+    m_fitStep = step;
+    setAxisScale(yRight, low, high, step);
+}
+
+bool IndicatorPlot::readableRange(double lowest, double highest, double *low, double *high, double *step) const
+{
+    // The tags of the curves' last values are a line of text and 10 pixels high: on a small
+    // tile's study pane, a canvas of two or three lines, a range fitted to the values puts
+    // the ticks where a tag covers them or halves them at the canvas' edges. Ends on whole
+    // steps get labels the axis makes room for, as a study of a fixed range has (0, 50, 100),
+    // and a step more at one end moves the tag off one of them.
+    if (!isVisible() || !(lowest < highest) || !std::isfinite(lowest) || !std::isfinite(highest))
+        return false;
+    const auto *draw = dynamic_cast<const ScaleDraw *>(axisScaleDraw(yRight));
+    const QwtScaleEngine *engine = axisScaleEngine(yRight);
+    const QwtScaleMap map = canvasMap(yRight);
+    const double length = std::abs(map.p1() - map.p2());
+    if (!draw || !engine || length < 1.0)
+        return false;
+    const QFont font = axisWidget(yRight)->font();
+    const QVector<double> tagged = draw->curveTagValues();
+    const int maxMajor = std::max(1, axisMaxMajor(yRight));
+
+    // The engine's step for the pane's height, then the next coarser steps of 1, 2, 2.5 and 5
+    // times a power of ten: on a short pane the engine's step is as fine as labels allow, and
+    // a step more at one end then leaves no room between them.
+    const QList<double> engineTicks =
+        engine->divideScale(lowest, highest, maxMajor, 0, 0.0).ticks(QwtScaleDiv::MajorTick);
+    if (engineTicks.size() < 2 || !(std::abs(engineTicks.at(1) - engineTicks.at(0)) > 0.0))
+        return false;
+    QVector<double> sizes{std::abs(engineTicks.at(1) - engineTicks.at(0))};
+    const double decade = std::pow(10.0, std::floor(std::log10(sizes.constFirst())));
+    for (double power = decade; sizes.size() < 4 && std::isfinite(power); power *= 10.0) {
+        for (const double nice : {1.0, 2.0, 2.5, 5.0}) {
+            if (sizes.size() < 4 && nice * power > sizes.constFirst() * (1.0 + 1e-9))
+                sizes.append(nice * power);
+        }
+    }
+
+    for (int extra = 0; extra <= 2; ++extra) {
+        for (const double size : qAsConst(sizes)) {
+            const double first = std::floor(lowest / size + 1e-9) * size;
+            const double last = std::ceil(highest / size - 1e-9) * size;
+            for (int above = extra; above >= 0; --above) {
+                const double bottom = first - (extra - above) * size;
+                const double top = last + above * size;
+                const int count = int(std::lround((top - bottom) / size));
+                if (count < 1 || count > 4 * maxMajor)
+                    continue;
+                // Pixels from the top of the scale, for the range bottom..top.
+                const auto place = [&](double value) { return (top - value) / (top - bottom) * length; };
+                // Measured as the axis lays its labels out, without filling its label cache
+                // with the values of candidates not taken.
+                double labelHeight = 0.0;
+                for (int i = 0; i <= count; ++i) {
+                    QwtText label = draw->label(bottom + i * size);
+                    label.setLayoutAttribute(QwtText::MinimumLayout);
+                    labelHeight = std::max(labelHeight, label.textSize(font).height());
+                }
+                if (length / count < labelHeight)
+                    continue; // the labels would stand on each other
+                bool readable = false;
+                for (int i = 0; i <= count && !readable; ++i) {
+                    const double y = place(bottom + i * size);
+                    bool covered = false;
+                    for (const double value : tagged) {
+                        const QSizeF text = QwtText(draw->label(value)).textSize(font);
+                        // As the axis draws it: pinned near the ends, then kept inside the axis
+                        // widget, which reaches half a label beyond the scale's ends.
+                        const double tagHeight = std::ceil(text.height()) + 10.0;
+                        double tagTop = std::clamp(place(value), -text.height() / 2.0, length + text.height() / 2.0)
+                                        - text.height() / 2.0;
+                        tagTop = std::min(tagTop, length + labelHeight / 2.0 - tagHeight);
+                        tagTop = std::max(tagTop, -labelHeight / 2.0);
+                        const double tagBottom = tagTop + tagHeight;
+                        covered = covered || (y - labelHeight / 2.0 < tagBottom && y + labelHeight / 2.0 > tagTop);
+                    }
+                    readable = !covered;
+                }
+                if (readable) {
+                    *low = bottom;
+                    *high = top;
+                    *step = size;
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
 }
 
 // --- plain operations -------------------------------------------------------------------

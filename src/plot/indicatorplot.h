@@ -142,7 +142,9 @@ public Q_SLOTS:
     // Replaces the input; nothing is recomputed and nothing is announced.
     virtual void setSamples(TACandles samples);
     virtual void calculate() = 0;
-    // The right value axis to the extent of the own curves' values over the visible bars.
+    // The right value axis to the extent of the own curves' values over the visible bars; on
+    // a pane that is shown, widened to whole steps of its ticks (and a step more where the
+    // value tags would cover every number) so that a number stays readable beside the tags.
     void updateYAxisScaleToVisibleSamples() override;
     // Stores the flag; only a change to true is announced.
     void setDirty(bool arg = true);
@@ -267,9 +269,14 @@ private:
     // Whether the last value-axis fit moved the axis, for updatePlot; Unknown when a
     // subclass's own fit ran.
     enum class AxisFit { Unknown, Unchanged, Changed };
+    // A range around lowest..highest whose ends are ticks of step, with at least one tick whose
+    // label no value tag covers, on the pane as it is laid out now; false when there is none
+    // (the pane not laid out, or too short for a label beside a tag).
+    bool readableRange(double lowest, double highest, double *low, double *high, double *step) const;
     AxisFit m_axisFit = AxisFit::Unknown;
     double m_fitLow = 0.0;
     double m_fitHigh = 0.0;
+    double m_fitStep = 0.0;
     bool m_fitValid = false;
     // The x range of a partial change announced by emitDataChangedInRange.
     bool m_partialChange = false;

@@ -352,8 +352,27 @@ void QTAChartPlot::setBarSeries(BarSeries *series)
     // Direct calls: the series is written on this thread, and the readers must have let go
     // before the write starts.
     connect(series, &BarSeries::barsAboutToChange, this, [this] { barsAboutToChange(); });
-    connect(series, &BarSeries::barsChanged, this, [this](BarSeries::Change change) { barsChanged(change); });
+    connect(series, &BarSeries::barsChanged, this, [this](BarSeries::Change change) {
+        barsChanged(change);
+        followBarsPresence();
+    });
     barsChanged(BarSeries::Change::Reset);
+    followBarsPresence();
+}
+
+void QTAChartPlot::followBarsPresence()
+{
+    const bool hasBars = m_barSeries && !m_barSeries->bars().isEmpty();
+    if (hasBars == m_seriesHasBars)
+        return;
+    m_seriesHasBars = hasBars;
+    // Nothing else repaints the axes then: the time axis keeps its ticks, and its widget
+    // would go on showing the old market's times from the label cache.
+    m_timeScaleDraw->invalidateCache();
+    axisWidget(xBottom)->update();
+    if (ScaleDraw *valueDraw = valueScaleDraw())
+        valueDraw->invalidateCache();
+    axisWidget(yRight)->update();
 }
 
 BarSeries *QTAChartPlot::barSeries() const

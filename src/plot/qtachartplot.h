@@ -279,9 +279,14 @@ private:
     void forgetPointer();
     void syncItemToSamples(QwtPlotItem *item);
     void fitWatermarkFont();
+    // The series lost its bars or got them again: the axes drop what they wrote for the old
+    // state (time labels are cached by tick, and a tick of no bars is the tick it was) and are
+    // painted again, with the tags under a resting pointer.
+    void followBarsPresence();
 
     QSharedPointer<TACandles> m_candles;
     QPointer<BarSeries> m_barSeries;
+    bool m_seriesHasBars = false;
     PaneDrawingFactory *m_drawingFactory = nullptr;
     ChartColorScheme m_colorScheme;
     PanePlotItemEditor *m_plotItemEditor = nullptr;

@@ -72,24 +72,35 @@ void ScaleDraw::draw(QPainter *painter, const QPalette &palette) const
     drawCursorTag(painter);
 }
 
+const QWidget *ScaleDraw::axisWidget() const
+{
+    if (!m_plot)
+        return nullptr;
+    for (int axis = 0; axis < QwtPlot::axisCnt; ++axis) {
+        if (m_plot->axisScaleDraw(axis) == this)
+            return m_plot->axisWidget(axis);
+    }
+    return nullptr;
+}
+
 void ScaleDraw::keepInsideAxisWidget(const QPainter *painter, const QTransform &toAxis, QRectF *box,
                                      double stackBelow) const
+{
+    // Only on screen: a rendered image has no such edge.
+    const QWidget *widget = axisWidget();
+    if (widget && painter->device() == widget)
+        keepInside(widget, toAxis, box, stackBelow);
+}
+
+void ScaleDraw::keepInside(const QWidget *widget, const QTransform &toAxis, QRectF *box, double stackBelow) const
 {
     // The axis widget clips what is painted beyond its edges, and it often reaches no
     // further than the scale itself: a tag at the end of the range would be cut in half. It
     // moves inward instead, with the tags stacked below it.
-    if (!m_plot || orientation() != Qt::Vertical || !toAxis.isAffine() || toAxis.isRotating())
-        return;
-    const QWidget *axisWidget = nullptr;
-    for (int axis = 0; axis < QwtPlot::axisCnt && !axisWidget; ++axis) {
-        if (m_plot->axisScaleDraw(axis) == this)
-            axisWidget = m_plot->axisWidget(axis);
-    }
-    // Only on screen: a rendered image has no such edge.
-    if (!axisWidget || painter->device() != axisWidget)
+    if (!widget || orientation() != Qt::Vertical || !toAxis.isAffine() || toAxis.isRotating())
         return;
     bool invertible = false;
-    const QRectF area = toAxis.inverted(&invertible).mapRect(QRectF(axisWidget->rect()));
+    const QRectF area = toAxis.inverted(&invertible).mapRect(QRectF(widget->rect()));
     if (!invertible)
         return;
     const double bottom = box->bottom() + std::max(stackBelow, 0.0);
@@ -99,14 +110,10 @@ void ScaleDraw::keepInsideAxisWidget(const QPainter *painter, const QTransform &
         box->translate(0.0, area.top() - box->top());
 }
 
-QRectF ScaleDraw::drawValueTag(QPainter *painter, double value, const QString &text,
-                               const QRectF *above, double stackBelow) const
+QRectF ScaleDraw::valueTagBox(const QFont &font, double value, const QString &text, const QRectF *above,
+                              QTransform *toAxis) const
 {
-    if (!std::isfinite(value))
-        return QRectF();
-
-    const QwtText tagText(text);
-    const QSizeF textSize = tagText.textSize(painter->font());
+    const QSizeF textSize = QwtText(text).textSize(font);
     const double halfHeight = textSize.height() / 2.0;
 
     // A value off the scale still shows its tag, pinned to the nearer end.
@@ -122,11 +129,21 @@ QRectF ScaleDraw::drawValueTag(QPainter *painter, double value, const QString &t
     // In label coordinates the text starts at x 0 and its top is at y 0; the box reaches
     // back to the backbone and spans the whole axis.
     const double backbone = tickLength(QwtScaleDiv::MajorTick) + spacing();
-    QRectF box(-backbone, 0.0, tagExtent(painter->font()), tagHeight(painter, text));
+    QRectF box(-backbone, 0.0, tagExtent(font), std::ceil(textSize.height()) + 10.0);
     if (above && !above->isNull())
         box.moveTop(above->bottom() + 3.0);
+    *toAxis = labelTransformation(anchor, textSize);
+    return box;
+}
 
-    const QTransform toAxis = labelTransformation(anchor, textSize);
+QRectF ScaleDraw::drawValueTag(QPainter *painter, double value, const QString &text,
+                               const QRectF *above, double stackBelow) const
+{
+    if (!std::isfinite(value))
+        return QRectF();
+
+    QTransform toAxis;
+    QRectF box = valueTagBox(painter->font(), value, text, above, &toAxis);
     keepInsideAxisWidget(painter, toAxis, &box, stackBelow);
 
     painter->save();
@@ -173,13 +190,33 @@ double ScaleDraw::tagExtent(const QFont &font) const
     return m_sharedExtent;
 }
 
+QVector<double> ScaleDraw::curveTagValues() const
+{
+    QVector<double> values;
+    if (!m_plot)
+        return values;
+    // Only the last sample of each curve is read, so long series cost nothing here.
+    const QwtPlotItemList curves = m_plot->itemList(PlotItemType::Curve);
+    for (QwtPlotItem *item : curves) {
+        const auto *curve = dynamic_cast<const QwtPlotCurve *>(item);
+        if (!curve || !curve->testItemAttribute(QwtPlotItem::Legend))
+            continue;
+        const size_t count = curve->dataSize();
+        if (count == 0)
+            continue;
+        const double value = curve->sample(count - 1).y();
+        if (value == 0.0 || !std::isfinite(value))
+            continue;
+        values.append(value);
+    }
+    return values;
+}
+
 void ScaleDraw::drawCurveTags(QPainter *painter) const
 {
     if (!m_plot)
         return;
-    const QwtPlot *plot = m_plot;
-    // Only the last sample of each curve is read, so long series cost nothing here.
-    const QwtPlotItemList curves = plot->itemList(PlotItemType::Curve);
+    const QwtPlotItemList curves = m_plot->itemList(PlotItemType::Curve);
     for (QwtPlotItem *item : curves) {
         const auto *curve = dynamic_cast<const QwtPlotCurve *>(item);
         if (!curve || !curve->testItemAttribute(QwtPlotItem::Legend))
@@ -199,9 +236,24 @@ void ScaleDraw::drawCurveTags(QPainter *painter) const
     }
 }
 
+QVector<QRectF> ScaleDraw::curveTagRects(const QFont &font) const
+{
+    QVector<QRectF> rects;
+    const QWidget *widget = axisWidget();
+    for (const double value : curveTagValues()) {
+        QTransform toAxis;
+        QRectF box = valueTagBox(font, value, label(value).text(), nullptr, &toAxis);
+        keepInside(widget, toAxis, &box, 0.0);
+        rects.append(toAxis.mapRect(box));
+    }
+    return rects;
+}
+
 void ScaleDraw::drawCursorTag(QPainter *painter) const
 {
-    if (m_cursorValue == 0.0)
+    // An axis that shows no numbers (a price pane between one symbol's bars and the next's)
+    // has no scale to read the pointer by: its scale is the old market's.
+    if (m_cursorValue == 0.0 || !hasComponent(QwtAbstractScaleDraw::Labels))
         return;
     painter->save();
     painter->setBrush(m_cursorBrush);

@@ -10,10 +10,12 @@
 #include <QRectF>
 #include <QString>
 #include <QTransform>
+#include <QVector>
 
 #include <qwt_scale_draw.h>
 
 class QwtPlot;
+class QWidget;
 
 class ScaleDraw : public QwtScaleDraw
 {
@@ -40,6 +42,11 @@ public:
 
     void draw(QPainter *painter, const QPalette &palette) const override;
     QwtText label(double value) const override;
+
+    // The last values of the pane's curves that get a tag, and the tags' boxes as the axis
+    // widget shows them, in its coordinates (labels in font).
+    QVector<double> curveTagValues() const;
+    QVector<QRectF> curveTagRects(const QFont &font) const;
 
 protected:
     // Draws a tag with text at value using the painter's pen for the text and its brush for
@@ -74,8 +81,14 @@ protected:
     static double cleanZero(double value);
 
 private:
+    // The axis widget this draw belongs to; null without a pane.
+    const QWidget *axisWidget() const;
+    // A tag's box in label coordinates and the transformation that places it on the axis.
+    QRectF valueTagBox(const QFont &font, double value, const QString &text, const QRectF *above,
+                       QTransform *toAxis) const;
     void keepInsideAxisWidget(const QPainter *painter, const QTransform &toAxis, QRectF *box,
                               double stackBelow) const;
+    void keepInside(const QWidget *widget, const QTransform &toAxis, QRectF *box, double stackBelow) const;
 
     double tagExtent(const QFont &font) const;
 

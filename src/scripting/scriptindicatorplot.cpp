@@ -25,6 +25,7 @@
 #include "core/log.h"
 #include "plot/autoreplotguard.h"
 #include "plot/linedata.h"
+#include "plot/panenoticeitem.h"
 #include "plot/plotcurve.h"
 #include "scripting/scriptfile.h"
 #include "scripting/scriptindicatordialog.h"
@@ -70,7 +71,7 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(const AppServices &services, const QStr
     const ScriptStudyDescription description = startEngine(program);
     applyDescription(description);
 
-    m_notice = new QwtPlotTextLabel;
+    m_notice = new PaneNoticeItem;
     m_notice->setZ(92);
     if (!description.errorText.isEmpty()) {
         // The study goes on with what the file defined before the error; the pane keeps saying so.
@@ -315,7 +316,7 @@ void ScriptIndicatorPlot::setNotice(const QString &text, const QString &logText)
         return;
     }
     QwtText label(text, QwtText::PlainText);
-    label.setRenderFlags(Qt::AlignCenter | Qt::TextWordWrap);
+    label.setRenderFlags(Qt::AlignCenter);
     label.setColor(QColor(221, 0, 0));
     m_notice->setText(label);
     placeNotice();

@@ -57,7 +57,7 @@
 #include "studies/indicatorattributes.h"
 
 class QForexConnect;
-class QwtPlotTextLabel;
+class PaneNoticeItem;
 class ScriptFile;
 class ScriptStudyEngine;
 class ScriptStudyDrawings;
@@ -111,8 +111,9 @@ public:
     bool isStopped() const { return m_stopped; }
     // The text shown on the pane (an error or the stop); empty when none is shown.
     QString notice() const;
-    // The item that shows it, attached to the pane that draws the curves while shown.
-    QwtPlotTextLabel *noticeItem() const { return m_notice; }
+    // The item that shows it, attached to the pane that draws the curves while shown; its
+    // lines wrap to the pane's width.
+    PaneNoticeItem *noticeItem() const { return m_notice; }
     // Whether a run is under way on the study thread, and whether another waits for it.
     bool isRunning() const { return m_running; }
     bool hasPendingRun() const { return m_pending != nullptr; }
@@ -201,7 +202,7 @@ private:
     bool m_interrupted = false;
     bool m_stopped = false;
     bool m_constructed = false;
-    QwtPlotTextLabel *m_notice = nullptr;
+    PaneNoticeItem *m_notice = nullptr;
     ScriptFile *m_file = nullptr; // follows the file while the study is stopped
     QString m_loggedNotice;
     QString m_loadError; // what the top level threw, shown while exec has nothing to say

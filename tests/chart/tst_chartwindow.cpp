@@ -201,6 +201,8 @@ private slots:
     void studyPanesLeaveThePricePaneReadable();
     void everyValueAxisShowsNumbers_data();
     void everyValueAxisShowsNumbers();
+    void axesForgetBarsThatWent_data();
+    void axesForgetBarsThatWent();
     void tabbedStudies();
     void moreMenuToolbarAndTitleDrag();
     void timeZone_data();
@@ -1356,6 +1358,75 @@ void TestChartWindow::everyValueAxisShowsNumbers()
     const int price = r.chart->pricePlot()->height();
     QVERIFY2(price >= std::min(100, splitter->height() * 2 / 5),
              qPrintable(QStringLiteral("%1 of %2").arg(price).arg(splitter->height())));
+}
+
+void TestChartWindow::axesForgetBarsThatWent_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("unknown symbol on a tile") << QSize(410, 375) << false;
+    QTest::newRow("unknown symbol in a small window") << QSize(515, 275) << false;
+    QTest::newRow("linked tile reloading") << QSize(410, 375) << true;
+    QTest::newRow("linked small window reloading") << QSize(515, 275) << true;
+}
+
+// The bars go (a symbol the feed does not know; a linked tile that follows another symbol and
+// waits for its bars): the time axis shows no time of the old market, and a pointer on the
+// empty chart gets no price tag read from the old market's scale. What the axes show is
+// compared with what they show once their label caches are made to write everything anew.
+void TestChartWindow::axesForgetBarsThatWent()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, linked);
+    DrivenClock clock;
+    ChartRig r(charttest::cryptoServices());
+    r.chart->resize(size);
+    r.chart->addIndicator(new RelativeStrengthIndexPlot);
+    QVERIFY(r.load(streamtest::makeBars(kBase - 60 * kM5, 60)));
+    streamtest::spin();
+    CandlePlot *price = r.chart->pricePlot();
+    QTAChartPlot *lowest = r.chart->studyPlots().constLast();
+    QVERIFY(lowest->axisEnabled(QwtPlot::xBottom));
+    QWidget *canvas = price->canvas();
+    QWidget *valueAxis = price->axisWidget(QwtPlot::yRight);
+    const QPoint middle(canvas->width() / 2, canvas->height() / 2);
+    const auto pointAt = [canvas](const QPoint &pos) {
+        QMouseEvent move(QEvent::MouseMove, pos, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &move);
+    };
+    const auto leave = [canvas] {
+        QEvent gone(QEvent::Leave);
+        QCoreApplication::sendEvent(canvas, &gone);
+    };
+    // With bars the pointer's price is tagged on the value axis: the comparison below sees a tag.
+    pointAt(middle);
+    const QImage tagged = valueAxis->grab().toImage();
+    leave();
+    QVERIFY(valueAxis->grab().toImage() != tagged);
+
+    if (linked) {
+        LinkSymbol *link = r.chart->linkSymbol();
+        link->setChannel(2);
+        link->changeSymbol(2, fx::ChartSymbol(QStringLiteral("ETH-USD"), r.rig.feed.feed()));
+    } else {
+        QTest::ignoreMessage(QtWarningMsg, "GDAX does not know the symbol btc-usd");
+        r.chart->setChartSymbol(fx::ChartSymbol(QStringLiteral("btc-usd"), r.rig.feed.feed()));
+    }
+    streamtest::spin();
+    QCOMPARE(r.chart->candles()->size(), 0);
+
+    for (QTAChartPlot *pane : {static_cast<QTAChartPlot *>(price), lowest}) {
+        if (!pane->axisEnabled(QwtPlot::xBottom))
+            continue;
+        QWidget *timeAxis = pane->axisWidget(QwtPlot::xBottom);
+        const QImage shown = timeAxis->grab().toImage();
+        pane->timeScaleDraw()->invalidateCache();
+        QVERIFY2(timeAxis->grab().toImage() == shown, pane->metaObject()->className());
+    }
+    pointAt(middle);
+    const QImage pointed = valueAxis->grab().toImage();
+    leave();
+    QVERIFY(valueAxis->grab().toImage() == pointed);
 }
 
 void TestChartWindow::tabbedStudies()

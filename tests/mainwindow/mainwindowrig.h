@@ -67,6 +67,7 @@ public:
                                 : type == BrokerType::Fxcm ? sessiontest::brokerCapabilities()
                                                            : cxdata::BrokerCapabilities();
         services.settings = settings;
+        services.log = log;
         services.widgetFactory = widgetFactory;
         services.priceAlerts = priceAlerts;
         services.priceHistory = feeds ? &feeds->mediator : nullptr;
@@ -118,6 +119,8 @@ public:
     // The settings, widget factory and price alerts windows made after this are handed; none
     // unless a test sets them.
     OrvaneSettings *settings = nullptr;
+    // The log windows made after this write to from the start; none unless a test sets one.
+    QSharedPointer<kestal::Log> log;
     BrokerWidgetFactoryPtr widgetFactory;
     QAbstractItemModel *priceAlerts = nullptr;
     FakeApplicationShell shell;

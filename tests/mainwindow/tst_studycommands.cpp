@@ -74,6 +74,7 @@ private slots:
     void endlessScriptRunIsInterrupted_data();
     void endlessScriptRunIsInterrupted();
     void customStudiesGoOnTheActiveChart();
+    void stoppedStudyScanIsListedByFileAndLogged();
 
 private:
     QString scripts() const { return m_rig->folders().settingsPath(QStringLiteral("scripts")); }
@@ -253,14 +254,42 @@ void tst_StudyCommands::scriptMenusListTheirFoldersWithoutRegardToCase()
     m_window->form()->actionCustomIndicatorRescan->trigger();
     QCOMPARE(m_window->form()->menuCustomStudies->actions().size(), 2);
 
-    // A study script that never finishes is stopped and logged; the menu still comes up.
+    // A study script that never finishes is stopped and logged; the menu still comes up, with
+    // the script under its file name.
     writeFile(studies + QStringLiteral("/c.js"), "while (true) {}");
     m_log->records.clear();
     m_window->form()->actionCustomIndicatorRescan->trigger();
-    QCOMPARE(plainTexts(m_window->form()->menuCustomStudies), QStringList({"undefined", "Zig Zag", "undefined"}));
+    QCOMPARE(plainTexts(m_window->form()->menuCustomStudies), QStringList({"undefined", "Zig Zag", "c.js"}));
     QCOMPARE(m_log->records.size(), 1);
     QCOMPARE(m_log->records.first().first, kestal::LogLevel::Error);
     QVERIFY(m_log->records.first().second.contains(QStringLiteral("c.js")));
+}
+
+// A study whose top level hands a promise a value with an endless "then" getter, before it
+// defines its study object: stopped at the limit, it has no name to read. Scanned as the
+// window is made, the file is listed by its name and the program's log (the
+// one the window is handed, not one it is given later) says why.
+void tst_StudyCommands::stoppedStudyScanIsListedByFileAndLogged()
+{
+    m_rig.reset();
+    m_rig = std::make_unique<mainwindowtest::MainWindowRig>();
+    QSharedPointer<RecordingLogHandler> records;
+    m_rig->log = recordingLog(&records);
+    const QString studies = m_rig->folders().settingsPath(QStringLiteral("indicators"));
+    writeFile(studies + QStringLiteral("/a.js"), "var obj = { name: 'Named' };");
+    writeFile(studies + QStringLiteral("/then.js"),
+              "var later = {};"
+              "Object.defineProperty(later, 'then', { get: function () { for (;;) {} } });"
+              "Promise.resolve(later);"
+              "var obj = { name: 'Never read', curves: [{}], exec: function () { return [[1]]; } };");
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    QCOMPARE(plainTexts(window->form()->menuCustomStudies), QStringList({"Named", "then.js"}));
+    QCOMPARE(records->records.size(), 1);
+    QCOMPARE(records->records.first().first, kestal::LogLevel::Error);
+    const QString line = records->records.first().second;
+    QVERIFY2(line.contains(QDir::toNativeSeparators(studies + QStringLiteral("/then.js")))
+                 && line.contains(QStringLiteral("did not finish within 5 s")),
+             qPrintable(line));
 }
 
 void tst_StudyCommands::scriptRunsAreReported_data()

@@ -434,8 +434,15 @@ void tst_builtinindicators::macdValuesAndAxis()
             hi = std::max(hi, v[i]);
         }
     }
-    QCOMPARE(macd.axisScaleDiv(QwtPlot::yRight).lowerBound(), lo);
-    QCOMPARE(macd.axisScaleDiv(QwtPlot::yRight).upperBound(), hi);
+    // ... to ends on whole steps of its ticks, at most a step and the tags' step beyond them.
+    const QwtScaleDiv div = macd.axisScaleDiv(QwtPlot::yRight);
+    const QList<double> ticks = div.ticks(QwtScaleDiv::MajorTick);
+    QVERIFY(ticks.size() >= 2);
+    const double step = ticks.at(1) - ticks.at(0);
+    QVERIFY(div.lowerBound() <= lo && div.upperBound() >= hi);
+    QVERIFY(div.lowerBound() > lo - 2.0 * step && div.upperBound() < hi + 2.0 * step);
+    QCOMPARE(ticks.constFirst(), div.lowerBound());
+    QCOMPARE(ticks.constLast(), div.upperBound());
 }
 
 void tst_builtinindicators::rsiValues()

@@ -25,6 +25,7 @@
 #include "app/facade/appservices.h"
 #include "marketdata/tacandles.h"
 #include "plot/plotcurve.h"
+#include "plot/panenoticeitem.h"
 #include "plot/plotdisplayname.h"
 #include "support/recordinglog.h"
 #include "scriptedbroker.h"
@@ -196,6 +197,7 @@ private slots:
     void stoppedExecSendsNoOrder();
     void tableHandlersAreHeldToTheLimit();
     void stoppedPromiseCallbackIsSaid();
+    void longNoticeWrapsInsideThePane();
     void cleanup();
 };
 
@@ -1053,6 +1055,64 @@ void tst_ScriptIndicatorPlot::stoppedPromiseCallbackIsSaid()
     QCOMPARE(study->lastValues(), (QVector<QVector<double>>{{7.0}}));
     QCOMPARE(study->notice(), QStringLiteral("basic.js: ") + stop);
     QCOMPARE(limited.records->records.size(), 1);
+}
+
+// The stop of a promise's callback is a long sentence: on a 560-pixel pane its lines wrap
+// inside the canvas and every line shows, instead of one centred line cut at both sides;
+// the log keeps the whole text with the path.
+void tst_ScriptIndicatorPlot::longNoticeWrapsInsideThePane()
+{
+    const LimitedStudies limited(0.2);
+    const QString path = fixture("basic.js");
+    Study study = studyOf(path, QStringLiteral(
+        "Promise.resolve(1).then(function f() { for (;;) {} });"
+        "var obj = { name: 'Later', curves: [{}], exec: function () { return [[7]]; } };"));
+    const QString stop = QStringLiteral("Script interrupted: The function f given to a promise ran longer than the "
+                                        "time limit of 0.2 s and was stopped.");
+    QTRY_COMPARE_WITH_TIMEOUT(study->notice(), QStringLiteral("basic.js: ") + stop, 5000);
+    QCOMPARE(limited.loneError(), path + QStringLiteral(": ") + stop);
+
+    study->resize(560, 120);
+    study->show();
+    QVERIFY(QTest::qWaitForWindowExposed(study.get()));
+    study->replot();
+    QWidget *canvas = study->canvas();
+    const QRectF area = canvas->rect();
+    QVERIFY2(area.width() < QFontMetricsF(canvas->font()).horizontalAdvance(study->notice()),
+             "the pane must be narrower than the text for the test to mean something");
+
+    // The text's rectangle lies in the canvas and holds every wrapped line.
+    const PaneNoticeItem *label = study->noticeItem();
+    const QRectF rect = label->textRect(area, canvas->font());
+    QVERIFY2(area.contains(rect), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                                 .arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())
+                                                 .arg(area.width()).arg(area.height())));
+    const QFont font = label->fittedFont(area, canvas->font());
+    const QRectF needed = QFontMetricsF(font).boundingRect(QRectF(0.0, 0.0, rect.width(), 1e6),
+                                                           label->wrapFlags(area, font), study->notice());
+    QVERIFY(needed.width() <= rect.width() + 0.5);
+    QVERIFY(needed.height() <= rect.height() + 0.5);
+    QVERIFY(needed.height() >= 2 * QFontMetricsF(font).lineSpacing());
+
+    // On screen: the red text keeps off the canvas' left and right edges.
+    const QImage picture = canvas->grab().toImage();
+    int left = picture.width(), right = -1, top = picture.height(), bottom = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 90 && c.blue() < 90) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    QVERIFY2(right >= 0, "no text drawn");
+    QVERIFY2(left > 0 && right < picture.width() - 1,
+             qPrintable(QStringLiteral("red from x %1 to %2 of %3").arg(left).arg(right).arg(picture.width())));
+    QVERIFY2(bottom - top >= QFontMetricsF(font).lineSpacing(),
+             qPrintable(QStringLiteral("red from y %1 to %2").arg(top).arg(bottom)));
 }
 
 QTEST_MAIN(tst_ScriptIndicatorPlot)

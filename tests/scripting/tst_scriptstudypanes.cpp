@@ -1,24 +1,87 @@
-// A script study's pane on a chart: on a small tile (615 x 245) its value axis shows whole
-// numbers, as a TA-Lib study's pane of the same height does, whatever the values in view
-// (a constant, values whose ticks fall on the range's ends, values that wander). The chart
-// runs offscreen over fixed bars; the study's first result and the layout after it are
-// waited for, then the labels are measured against the axis widget they are painted in.
+// A script study's pane on a chart: on a small tile its value axis shows a whole number that
+// the value tag of its curve leaves uncovered, wherever a TA-Lib RSI pane of the same height
+// (a chart of the same size beside it) shows one, whatever the values in view (a constant,
+// values whose ticks fall on the range's ends, values that wander, small fractions with the
+// newest at the top or in the middle). At the first size measured every label in the range is
+// whole as well. The charts run offscreen over fixed bars; the study's first result and the
+// layout after it are waited for, then the labels are measured against the axis widget they
+// are painted in and the tags it draws over them.
 
 #include <QtTest>
 
+#include <qwt_plot_curve.h>
 #include <qwt_scale_div.h>
 #include <qwt_scale_draw.h>
 #include <qwt_scale_widget.h>
 
 #include <cmath>
+#include <functional>
 
 #include "app/facade/appservices.h"
 #include "chart/chartrig.h"
+#include "plot/scaledraw.h"
 #include "scripting/scriptindicatorplot.h"
 #include "studies/indicatorattributes.h"
+#include "studies/talib/talibindicatorplot.h"
 #include "support/candlestreamrig.h"
 #include "support/drivenclock.h"
 #include "support/testtime.h"
+
+namespace {
+
+struct AxisReading
+{
+    int whole = 0;     // labels in the range that lie whole inside the axis widget
+    int readable = 0;  // of these, the ones no curve tag covers
+    int labels = 0;    // labels in the range
+    QString seen;      // what was measured, for the failure message
+};
+
+// The labels of the pane's value axis where they are painted, in the axis widget, which clips
+// what lies beyond it, against the boxes of the curves' value tags painted over them.
+AxisReading readValueAxis(const QwtPlot *pane)
+{
+    AxisReading reading;
+    const QwtScaleWidget *axis = pane->axisWidget(QwtPlot::yRight);
+    const auto *draw = dynamic_cast<const ScaleDraw *>(pane->axisScaleDraw(QwtPlot::yRight));
+    const QwtScaleDiv div = pane->axisScaleDiv(QwtPlot::yRight);
+    const QVector<QRectF> tags = draw ? draw->curveTagRects(axis->font()) : QVector<QRectF>();
+    QStringList seen;
+    for (const QRectF &tag : tags)
+        seen << QStringLiteral("tag %1..%2").arg(tag.top()).arg(tag.bottom());
+    for (const double tick : div.ticks(QwtScaleDiv::MajorTick)) {
+        const QwtScaleDraw *labels = pane->axisScaleDraw(QwtPlot::yRight);
+        if (!div.contains(tick) || labels->label(tick).isEmpty())
+            continue;
+        ++reading.labels;
+        const QRectF rect = labels->labelRect(axis->font(), tick).translated(labels->labelPosition(tick));
+        seen << QStringLiteral("%1 at %2..%3").arg(labels->label(tick).text()).arg(rect.top()).arg(rect.bottom());
+        if (rect.top() < 0.0 || rect.bottom() > axis->height())
+            continue;
+        ++reading.whole;
+        bool covered = false;
+        for (const QRectF &tag : tags)
+            covered = covered || (rect.bottom() > tag.top() && rect.top() < tag.bottom());
+        if (!covered)
+            ++reading.readable;
+    }
+    reading.seen = QStringLiteral("axis %1 high: %2").arg(axis->height()).arg(seen.join(QStringLiteral(", ")));
+    return reading;
+}
+
+// Waits until the pane has its result and the layout after it (the tick count follows the
+// layout a turn later).
+bool settle(IndicatorPlot *pane, const std::function<bool()> &ready)
+{
+    const bool done = QTest::qWaitFor([&] {
+        streamtest::spin();
+        return ready() && pane->canvas()->height() > 0;
+    }, testsupport::scaledMs(5000));
+    streamtest::spin();
+    return done;
+}
+
+} // namespace
 
 class tst_ScriptStudyPanes : public QObject
 {
@@ -31,22 +94,39 @@ private slots:
 
 void tst_ScriptStudyPanes::wholeNumbersOnASmallTile_data()
 {
+    QTest::addColumn<QSize>("size");
     QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("everyLabelWhole");
 
     // exec returns 40 values, newest first, each this expression of i.
-    QTest::newRow("a constant") << "5";
-    QTest::newRow("a large constant") << "43512.5";
-    QTest::newRow("ticks on the range's ends") << "(i % 2 ? 60 : 40)";
-    QTest::newRow("wandering values") << "50 + 20 * Math.sin(i * 0.3) + 7 * Math.cos(i)";
+    const QList<QPair<const char *, QString>> values{
+        {"a constant", "5"},
+        {"a large constant", "43512.5"},
+        {"ticks on the range's ends", "(i % 2 ? 60 : 40)"},
+        {"wandering values", "50 + 20 * Math.sin(i * 0.3) + 7 * Math.cos(i)"},
+        {"fractions, newest in the middle", "0.025 + 0.025 * Math.sin(i * 0.4)"},
+        {"fractions, newest on top", "0.05 - 0.001 * i"},
+    };
+    // A small tile, a 410 x 375 tile and a 515 x 275 chart window.
+    for (const QSize size : {QSize(615, 245), QSize(410, 375), QSize(515, 275)}) {
+        for (const auto &value : values) {
+            QTest::newRow(qPrintable(QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(value.first)))
+                << size << value.second << (size == QSize(615, 245) && !value.second.startsWith(QLatin1String("0.0")));
+        }
+    }
 }
 
 void tst_ScriptStudyPanes::wholeNumbersOnASmallTile()
 {
+    QFETCH(QSize, size);
     QFETCH(QString, value);
+    QFETCH(bool, everyLabelWhole);
     DrivenClock clock;
+    const TACandles bars = streamtest::makeBars(streamtest::kBase - 60 * streamtest::kM5, 60);
+
     charttest::ChartRig r(charttest::cryptoServices());
-    r.chart->resize(615, 245);
-    QVERIFY(r.load(streamtest::makeBars(streamtest::kBase - 60 * streamtest::kM5, 60)));
+    r.chart->resize(size);
+    QVERIFY(r.load(bars));
     auto *study = new ScriptIndicatorPlot(
         AppServices(), QString(),
         QStringLiteral("var obj = { name: 'Values', curves: [{}], exec: function () {"
@@ -54,34 +134,31 @@ void tst_ScriptStudyPanes::wholeNumbersOnASmallTile()
             .arg(value),
         new cxta::IndicatorAttributes, nullptr);
     r.chart->addIndicator(study);
-    // The result comes from the study thread; the tick count follows the layout a turn later.
-    QVERIFY(QTest::qWaitFor([&] {
-        streamtest::spin();
-        return !study->lastValues().isEmpty() && study->canvas()->height() > 0;
-    }, testsupport::scaledMs(5000)));
-    streamtest::spin();
+    // The result comes from the study thread.
+    QVERIFY(settle(study, [study] { return !study->lastValues().isEmpty(); }));
 
-    const QwtScaleWidget *axis = study->axisWidget(QwtPlot::yRight);
-    const QwtScaleDraw *draw = study->axisScaleDraw(QwtPlot::yRight);
-    const QwtScaleDiv div = study->axisScaleDiv(QwtPlot::yRight);
-    int whole = 0;
-    QStringList seen;
-    for (const double tick : div.ticks(QwtScaleDiv::MajorTick)) {
-        if (!div.contains(tick) || draw->label(tick).isEmpty())
-            continue;
-        // Where the label is painted, in the axis widget, which clips what lies beyond it.
-        const QRectF rect = draw->labelRect(axis->font(), tick).translated(draw->labelPosition(tick));
-        seen << QStringLiteral("%1 at %2..%3").arg(draw->label(tick).text()).arg(rect.top()).arg(rect.bottom());
-        const bool inside = rect.top() >= 0.0 && rect.bottom() <= axis->height();
-        QVERIFY2(inside, qPrintable(QStringLiteral("cut: %1 (axis %2 high)").arg(seen.constLast()).arg(axis->height())));
-        ++whole;
-    }
-    QVERIFY2(whole >= 1, qPrintable(QStringLiteral("no number on an axis %1 high; range %2..%3")
-                                        .arg(axis->height())
-                                        .arg(div.lowerBound())
-                                        .arg(div.upperBound())));
-    // The same height as a TA-Lib study's pane: the one the chart gives every study.
-    QVERIFY2(study->height() >= study->minimumHeight(), qPrintable(seen.join(QStringLiteral(", "))));
+    // A TA-Lib RSI on a chart of the same size, over the same bars.
+    charttest::ChartRig beside(charttest::cryptoServices());
+    beside.chart->resize(size);
+    QVERIFY(beside.load(bars));
+    auto *rsi = new TaLibIndicatorPlot(QStringLiteral("RSI"), new cxta::IndicatorAttributes);
+    beside.chart->addIndicator(rsi);
+    QVERIFY(settle(rsi, [rsi] {
+        const auto *line = rsi->curves().isEmpty() ? nullptr : dynamic_cast<const QwtPlotCurve *>(rsi->curves().first());
+        return line && line->dataSize() > 0;
+    }));
+    // The same height as the RSI's pane: the one the chart gives every study.
+    QCOMPARE(study->height(), rsi->height());
+    QVERIFY(study->height() >= study->minimumHeight());
+
+    const AxisReading script = readValueAxis(study);
+    const AxisReading builtIn = readValueAxis(rsi);
+    const QString told = QStringLiteral("script: %1; RSI: %2").arg(script.seen, builtIn.seen);
+    // On these sizes the RSI shows one; the script study must too.
+    QVERIFY2(builtIn.readable >= 1, qPrintable(told));
+    QVERIFY2(script.readable >= 1, qPrintable(told));
+    if (everyLabelWhole)
+        QVERIFY2(script.whole == script.labels, qPrintable(told));
 }
 
 QTEST_MAIN(tst_ScriptStudyPanes)
