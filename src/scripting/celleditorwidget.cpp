@@ -46,7 +46,7 @@ QString CellEditorWidget::preview(Spreadsheet *sheet, const QString &text)
     if (text.startsWith(QLatin1Char('\'')))
         return text.mid(1);
     if (text.startsWith(QLatin1Char('='))) {
-        const Spreadsheet::Run run = sheet->run(text.mid(1));
+        const Spreadsheet::Run run = sheet->preview(text.mid(1));
         return run.interrupted ? tr("Script interrupted") : run.text;
     }
     bool isNumber = false;

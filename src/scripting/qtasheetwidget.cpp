@@ -117,7 +117,10 @@ void QTASheetWidget::showOrderNotice(const QString &text)
 
 void QTASheetWidget::installGlobals(QObject *forexConnect)
 {
-    ScriptOrvaneObject *orvane = installApplicationGlobals(m_sheet->engine(), forexConnect);
+    // The sheet decides when its scripts' orders may leave: at the entering of a cell's formula.
+    ScriptOrvaneObject *orvane = installApplicationGlobals(
+        m_sheet->engine(), forexConnect, true,
+        [sheet = QPointer<Spreadsheet>(m_sheet)] { return sheet ? sheet->orderRefusal() : tr("not sent."); });
     connect(orvane, &ScriptOrvaneObject::orderNotice, this, &QTASheetWidget::showOrderNotice);
 }
 

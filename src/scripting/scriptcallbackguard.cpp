@@ -366,11 +366,17 @@ const char *const kInstaller = R"JS(
         entry.connections = null;
     }
 
-    function dropCollected() {
+    // With keep, what was collected stays connected and the function returned disconnects it.
+    function dropCollected(keep) {
         var list = collected;
         collected = null;
-        for (; list !== null; list = list.next)
-            release(list.connection);
+        var drop = function () {
+            for (; list !== null; list = list.next)
+                release(list.connection);
+        };
+        if (keep)
+            return drop;
+        drop();
     }
 
     function entryOf(fn) {
@@ -480,6 +486,11 @@ void ScriptCallbackGuard::disconnectCollected()
 {
     // Only the engine's disconnect runs: no script code, so no limit.
     m_dropCollected.call();
+}
+
+QJSValue ScriptCallbackGuard::takeCollected()
+{
+    return m_dropCollected.call({QJSValue(true)});
 }
 
 QJSValue ScriptCallbackGuard::run(QJSValue job, int kind, const QString &name, QJSValue entry)

@@ -28,7 +28,8 @@
 // the function and the limit, for the window that runs the engine to show.
 //
 // Connections made while the guard collects are remembered, so that they can be dropped at
-// once: a spreadsheet's formulas run again at every change of the sheet and connect afresh.
+// once or handed over: a spreadsheet keeps what each cell's formula connected until the
+// formula is entered again or the cell goes.
 
 #include <QJSValue>
 #include <QObject>
@@ -57,6 +58,9 @@ public:
     quint64 collectedConnections() const { return m_collected; }
     // Disconnects every connection collected so far.
     void disconnectCollected();
+    // Hands over the connections collected so far, still connected: calling the function it
+    // returns disconnects them (only the engine's disconnect runs, no script code).
+    QJSValue takeCollected();
 
     // The engine's part: calls job under the limit and returns what it returned, or undefined
     // when the limit passed or was spent before (a handler of an event whose handlers used it

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
 
 #include "broker/session/amountbounds.h"
 #include "broker/session/offertableproxymodel.h"
@@ -28,8 +29,8 @@ QByteArray latin1(const QString &text)
 } // namespace
 
 ScriptOrderObject::ScriptOrderObject(OrderRequestManager *orderRequestManager, SentOrders *sentOrders,
-                                     QObject *parent)
-    : QObject(parent), m_orderRequestManager(orderRequestManager), m_sentOrders(sentOrders)
+                                     QObject *parent, ScriptOrderGate gate)
+    : QObject(parent), m_orderRequestManager(orderRequestManager), m_sentOrders(sentOrders), m_gate(std::move(gate))
 {
 }
 
@@ -64,6 +65,13 @@ BuySell ScriptOrderObject::side(const QString &buySell) const
 
 void ScriptOrderObject::sendOrThrow(const std::function<void(OrderRequestManager *)> &send) const
 {
+    // Asked last, when nothing else stands in the way: a gate may note that this call sent.
+    const QString heldBack = m_gate ? m_gate() : QString();
+    if (!heldBack.isEmpty()) {
+        if (QJSEngine *engine = qjsEngine(this))
+            engine->throwError(QStringLiteral("Order: %1").arg(heldBack));
+        return;
+    }
     // The builder says why it refused a request (a rate that is no number, an amount out of
     // the broker's bounds) while the call runs: that reason goes back to the script.
     QString refusal;

@@ -21,6 +21,11 @@
 //
 // What the broker answers later (a refusal, a stop or limit it rejected after taking the
 // order) reaches the window that ran the script through the sent orders it is given.
+//
+// The host of an engine may hold its orders back: the gate it gives is asked before every
+// request, once the request is otherwise ready to go. A refusal throws an Error in the script
+// with the gate's reason, and nothing is sent (a spreadsheet sends a cell's order only when
+// the trader enters that cell's formula, not at every evaluation of it).
 
 #include <QObject>
 #include <QPointer>
@@ -33,15 +38,19 @@
 class OrderRequestManager;
 class SentOrders;
 
+// Empty when the request may go now, otherwise why it may not.
+using ScriptOrderGate = std::function<QString()>;
+
 class ScriptOrderObject : public QObject
 {
     Q_OBJECT
 
 public:
     // No parent: once wrapped for an engine, the engine's collector owns the object. Every
-    // request sent is added to sentOrders (when given), the engine's record of its orders.
+    // request sent is added to sentOrders (when given), the engine's record of its orders;
+    // gate (when given) may hold a request back.
     explicit ScriptOrderObject(OrderRequestManager *orderRequestManager, SentOrders *sentOrders = nullptr,
-                               QObject *parent = nullptr);
+                               QObject *parent = nullptr, ScriptOrderGate gate = {});
 
 public slots:
     void createTrueMarketOrder(QString symbol, QString accountID, double amount, QString buySell, double stopRate,
@@ -88,4 +97,5 @@ private:
 
     QPointer<OrderRequestManager> m_orderRequestManager;
     QPointer<SentOrders> m_sentOrders;
+    ScriptOrderGate m_gate;
 };

@@ -5,6 +5,8 @@
 #include <QPersistentModelIndex>
 #include <QQmlEngine>
 
+#include <utility>
+
 #include "broker/session/accounttableproxymodel.h"
 #include "broker/session/closedtradetableproxymodel.h"
 #include "broker/session/messagetableproxymodel.h"
@@ -27,11 +29,13 @@ QJSValue wrapOwned(QJSEngine *engine, QObject *object)
 
 } // namespace
 
-ScriptOrvaneObject::ScriptOrvaneObject(QJSEngine *engine, QObject *forexConnect, bool withOrders)
+ScriptOrvaneObject::ScriptOrvaneObject(QJSEngine *engine, QObject *forexConnect, bool withOrders,
+                                       ScriptOrderGate orderGate)
     : QObject(engine)
     , m_engine(engine)
     , m_forexConnect(qobject_cast<QForexConnect *>(forexConnect))
     , m_withOrders(withOrders)
+    , m_orderGate(std::move(orderGate))
 {
     if (m_forexConnect && withOrders) {
         m_sentOrders = new SentOrders(m_forexConnect, this);
@@ -71,8 +75,9 @@ void ScriptOrvaneObject::installGlobals()
     QJSValue global = m_engine->globalObject();
     // A fresh order object each time; the engine's collector owns it (it has no parent).
     if (m_withOrders)
-        global.setProperty(QStringLiteral("Order"), m_engine->newQObject(new ScriptOrderObject(
-                                                        m_forexConnect->orderRequestManager(), m_sentOrders)));
+        global.setProperty(QStringLiteral("Order"),
+                           m_engine->newQObject(new ScriptOrderObject(m_forexConnect->orderRequestManager(),
+                                                                      m_sentOrders, nullptr, m_orderGate)));
     const std::pair<const char *, QObject *> tables[] = {
         {"AccountTable", m_forexConnect->accountTableModel()},
         {"ClosedTradeTable", m_forexConnect->closedTradeModel()},
@@ -86,9 +91,10 @@ void ScriptOrvaneObject::installGlobals()
         global.setProperty(QString::fromLatin1(table.first), wrapOwned(m_engine, table.second));
 }
 
-ScriptOrvaneObject *installApplicationGlobals(QJSEngine *engine, QObject *forexConnect, bool withOrders)
+ScriptOrvaneObject *installApplicationGlobals(QJSEngine *engine, QObject *forexConnect, bool withOrders,
+                                              ScriptOrderGate orderGate)
 {
-    auto *orvane = new ScriptOrvaneObject(engine, forexConnect, withOrders);
+    auto *orvane = new ScriptOrvaneObject(engine, forexConnect, withOrders, std::move(orderGate));
     engine->globalObject().setProperty(QStringLiteral("Orvane"), wrapOwned(engine, orvane));
     return orvane;
 }

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include "marketdata/marketdatatypes.h"
+#include "scripting/scriptorderobject.h"
 
 class QForexConnect;
 class QJSEngine;
@@ -30,8 +31,9 @@ class ScriptOrvaneObject : public QObject
 public:
     // The engine becomes the parent: the object lives exactly as long as its engine. Without
     // orders the engine gets the tables but never "Order" (a study's engine, whose code runs on
-    // every tick).
-    ScriptOrvaneObject(QJSEngine *engine, QObject *forexConnect, bool withOrders = true);
+    // every tick). Every "Order" it installs asks orderGate (when given) before each request.
+    ScriptOrvaneObject(QJSEngine *engine, QObject *forexConnect, bool withOrders = true,
+                       ScriptOrderGate orderGate = {});
 
 signals:
     void scriptOutput(QString);
@@ -52,10 +54,12 @@ private:
     QJSEngine *m_engine;
     QPointer<QForexConnect> m_forexConnect;
     bool m_withOrders = true;
+    ScriptOrderGate m_orderGate;
     SentOrders *m_sentOrders = nullptr;
 };
 
 // Makes the application object for the engine and sets it as the global "Orvane" (with the
 // debug prelude, and "Order" and the tables as soon as they are loaded). forexConnect may be
 // null: the engine then has "Orvane" and debug only. The object belongs to the engine.
-ScriptOrvaneObject *installApplicationGlobals(QJSEngine *engine, QObject *forexConnect, bool withOrders = true);
+ScriptOrvaneObject *installApplicationGlobals(QJSEngine *engine, QObject *forexConnect, bool withOrders = true,
+                                              ScriptOrderGate orderGate = {});

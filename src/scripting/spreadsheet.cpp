@@ -40,6 +40,21 @@ Cell::Cell() : QTableWidgetItem(UserType)
 {
 }
 
+// A copy connected nothing and sent nothing: what the original's formula did stays the
+// original's.
+Cell::Cell(const Cell &other)
+    : QTableWidgetItem(other)
+    , m_cachedValue(other.m_cachedValue)
+    , m_generation(other.m_generation)
+    , m_entryPending(other.m_entryPending)
+{
+}
+
+Cell::~Cell()
+{
+    dropConnections();
+}
+
 QTableWidgetItem *Cell::clone() const
 {
     return new Cell(*this);
@@ -60,19 +75,59 @@ void Cell::setFormula(const QString &formula)
     setData(Qt::EditRole, formula);
 }
 
+void Cell::loadFormula(const QString &formula)
+{
+    QTableWidgetItem::setData(Qt::EditRole, formula);
+    replaceFormula(false);
+}
+
 void Cell::setData(int role, const QVariant &value)
 {
     // The grid learns of every change through itemChanged and starts a new generation; a
-    // cell outside a grid has nothing to tell.
+    // cell outside a grid has nothing to tell. The grid's item model passes here when the
+    // trader commits the cell's text, also unchanged (then without itemChanged).
     QTableWidgetItem::setData(role, value);
     if (role == Qt::EditRole || role == Qt::DisplayRole)
-        m_generation = 0;
+        replaceFormula(true);
+}
+
+void Cell::replaceFormula(bool entered)
+{
+    m_generation = 0;
+    dropConnections();
+    m_entryPending = entered;
+    m_orderLeft = false;
+    m_enteredValue = QVariant();
+    m_lastRefused = false;
+    if (Spreadsheet *grid = sheet(); grid && entered)
+        grid->cellEntered(this);
+}
+
+void Cell::dropConnections() const
+{
+    // Only the engine's disconnect runs: no script code, so no limit.
+    for (QJSValue &disconnect : std::exchange(m_disconnects, {}))
+        disconnect.call();
 }
 
 bool Cell::needsEvaluation() const
 {
     const Spreadsheet *grid = sheet();
-    return !grid || m_generation != grid->generation();
+    return !grid || (!holdsConnections() && m_generation != grid->generation());
+}
+
+QString Cell::note() const
+{
+    if (holdsConnections())
+        return Spreadsheet::tr("The functions this formula connected stay connected, and the cell keeps its value, "
+                               "until the formula is entered again.");
+    if (!m_lastRefused)
+        return QString();
+    if (m_orderLeft)
+        return Spreadsheet::tr("The order of this formula left when it was entered and is not sent again; the cell "
+                               "shows what it showed then. Enter the formula again to send another.");
+    return Spreadsheet::tr("The order of this formula was not sent: a sheet sends an order only when the formula of "
+                           "its cell is entered. Enter the formula again to send it.");
 }
 
 QVariant Cell::literalValue(const QString &formula)
@@ -99,18 +154,34 @@ QVariant Cell::value() const
     const quint64 generation = grid->generation();
     const QString text = formula();
     m_brokenByCycle = false;
+    // Only the first evaluation after the trader entered the formula may send its orders; a
+    // formula shown as text meanwhile (formulas not yet agreed to) has had its chance.
+    const bool entering = std::exchange(m_entryPending, false);
     if (text.startsWith(QLatin1Char('=')) && grid->formulasEnabled()) {
         m_cachedValue = QVariant();
         m_evaluating = true;
+        m_entering = entering;
+        const int refusedBefore = m_refusedOrders;
         bool broken = false;
-        const quint64 connectedBefore = grid->m_guard->collectedConnections();
-        const QVariant result = grid->evaluateFormula(text.mid(1), &broken);
-        if (grid->m_guard->collectedConnections() != connectedBefore)
-            grid->m_connectingCells.insert(qMakePair(row(), column()));
+        bool threw = false;
+        grid->beginCellEvaluation(this);
+        QVariant result = grid->evaluateFormula(text.mid(1), &broken, &threw);
+        grid->endCellEvaluation(this);
         m_evaluating = false;
+        m_entering = false;
         m_brokenByCycle = broken;
+        m_lastRefused = m_refusedOrders != refusedBefore;
+        if (entering && m_orderLeft) {
+            // An order call gives nothing to show; the cell says that it went.
+            if (!threw && result == QVariant(InvalidText))
+                result = Spreadsheet::tr("Order sent");
+            m_enteredValue = result;
+        } else if (m_lastRefused) {
+            result = m_orderLeft ? m_enteredValue : QVariant(Spreadsheet::notSentText());
+        }
         m_cachedValue = result;
     } else {
+        m_lastRefused = false;
         m_cachedValue = literalValue(text);
     }
     m_generation = generation;
@@ -128,6 +199,13 @@ QVariant Cell::data(int role) const
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return QTableWidgetItem::data(role);
     }
+    if (role == Qt::ToolTipRole) {
+        const QVariant own = QTableWidgetItem::data(role);
+        if (own.isValid())
+            return own;
+        const QString text = note();
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
     return QTableWidgetItem::data(role);
 }
 
@@ -143,7 +221,12 @@ Spreadsheet::Spreadsheet(QWidget *parent) : QTableWidget(parent)
     m_timeLimitMs = kDefaultScriptRunTimeLimitMs;
     m_engine = new QJSEngine(this);
     m_guard = ScriptCallbackGuard::install(m_engine, m_timeLimitMs);
-    connect(m_guard, &ScriptCallbackGuard::callbackInterrupted, this, &Spreadsheet::callbackInterrupted);
+    // A formula's function stopped at the limit is not connected again by the next edit.
+    connect(m_guard, &ScriptCallbackGuard::callbackInterrupted, this, [this](const QString &message) {
+        emit callbackInterrupted(message + QLatin1Char(' ')
+                                 + tr("If a cell's formula connected it, it stays off until that formula is entered "
+                                      "again."));
+    });
     auto *sheetObject = new ScriptSheetObject(this, m_engine);
     m_engine->globalObject().setProperty(QStringLiteral("Sheet"), m_engine->newQObject(sheetObject));
     m_engine->evaluate(QStringLiteral("var $ = function(ref) { return Sheet.value(ref); }"), QString(), 1);
@@ -152,12 +235,25 @@ Spreadsheet::Spreadsheet(QWidget *parent) : QTableWidget(parent)
 
     createActions();
     // Every change of a cell's formula, also by in-place editing of a position that had no
-    // cell yet, passes here.
-    connect(this, &QTableWidget::itemChanged, this, &Spreadsheet::invalidateValues);
+    // cell yet (whose text is set before the cell is in the grid), passes here.
+    connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        const auto *cell = dynamic_cast<const Cell *>(item);
+        if (cell && cell->entryPending())
+            cellEntered(cell);
+        else
+            invalidateValues();
+    });
 }
 
 Spreadsheet::~Spreadsheet()
 {
+    // The cells' script values go before their engine; the engine's end disconnects everything.
+    for (int row = 0; row < RowCount; ++row) {
+        for (int column = 0; column < ColumnCount; ++column) {
+            if (const Cell *cell = cellAt(row, column))
+                cell->m_disconnects.clear();
+        }
+    }
     // The engine goes first, while the cells its objects might name still exist.
     delete m_engine;
     m_engine = nullptr;
@@ -267,7 +363,7 @@ void Spreadsheet::setFormulaRows(const QVector<QStringList> &rows)
             const QStringList &fields = rows.at(row);
             for (int column = 0; column < qMin(ColumnCount, fields.size()); ++column) {
                 auto *cell = new Cell;
-                cell->setFormula(fields.at(column));
+                cell->loadFormula(fields.at(column));
                 setItem(row, column, cell);
             }
         }
@@ -310,23 +406,74 @@ void Spreadsheet::setFormulasEnabled(bool enabled)
 void Spreadsheet::invalidateValues()
 {
     ++m_generation;
-    // The formulas run again in the new generation and connect afresh; what they connected in
-    // the previous one would be called once more per generation.
-    m_guard->disconnectCollected();
-    // A cell that connected a handler is evaluated again soon, shown or not, so that its
-    // handler stays connected.
-    if (!m_connectingCells.isEmpty()) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, cells = std::exchange(m_connectingCells, {})] {
-                for (const auto &position : cells) {
-                    if (const Cell *cell = cellAt(position.first, position.second))
-                        cell->value();
-                }
-            },
-            Qt::QueuedConnection);
-    }
     viewport()->update();
+}
+
+void Spreadsheet::cellEntered(const Cell *cell)
+{
+    invalidateValues();
+    if (m_enteredCells.isEmpty())
+        QMetaObject::invokeMethod(this, &Spreadsheet::evaluateEnteredCells, Qt::QueuedConnection);
+    m_enteredCells.insert(qMakePair(cell->row(), cell->column()));
+}
+
+void Spreadsheet::evaluateEnteredCells()
+{
+    for (const auto &position : std::exchange(m_enteredCells, {})) {
+        const Cell *cell = cellAt(position.first, position.second);
+        if (cell && cell->entryPending())
+            cell->value();
+    }
+}
+
+void Spreadsheet::beginCellEvaluation(const Cell *cell)
+{
+    takeConnections(m_evaluatingCells.isEmpty() ? nullptr : m_evaluatingCells.constLast());
+    m_evaluatingCells.append(cell);
+}
+
+void Spreadsheet::endCellEvaluation(const Cell *cell)
+{
+    takeConnections(cell);
+    m_evaluatingCells.removeLast();
+}
+
+void Spreadsheet::takeConnections(const Cell *owner)
+{
+    if (m_guard->collectedConnections() == m_takenConnections)
+        return;
+    m_takenConnections = m_guard->collectedConnections();
+    QJSValue disconnect = m_guard->takeCollected();
+    if (owner)
+        owner->m_disconnects.append(disconnect);
+    else
+        disconnect.call();
+}
+
+QString Spreadsheet::orderRefusal()
+{
+    // No run of the sheet under way: a function connected to a table, called by its event.
+    if (m_runDepth == 0)
+        return QString();
+    // The cell whose formula makes the call, not one whose formula reads it: each cell's
+    // entering sends only its own orders.
+    const Cell *cell = m_evaluatingCells.isEmpty() ? nullptr : m_evaluatingCells.constLast();
+    if (!cell)
+        return tr("not sent. A sheet sends an order only when the formula of its cell is entered, or from a "
+                  "function connected to a table's signal.");
+    if (cell->m_entering) {
+        cell->m_orderLeft = true;
+        return QString();
+    }
+    ++cell->m_refusedOrders;
+    return tr("not sent again. The order of %1 leaves only when its formula is entered; enter the formula again "
+              "to send it.")
+        .arg(cellName(cell->row(), cell->column()));
+}
+
+QString Spreadsheet::notSentText()
+{
+    return tr("Order not sent: enter the formula again to send it");
 }
 
 bool Spreadsheet::runLimited(const QString &program,
@@ -358,13 +505,26 @@ Spreadsheet::Run Spreadsheet::run(const QString &program)
     return run;
 }
 
-QVariant Spreadsheet::evaluateFormula(const QString &program, bool *brokenByCycle)
+Spreadsheet::Run Spreadsheet::preview(const QString &program)
+{
+    const Cell *outer = m_evaluatingCells.isEmpty() ? nullptr : m_evaluatingCells.constLast();
+    takeConnections(outer);
+    const bool wasCollecting = m_guard->isCollecting();
+    m_guard->setCollecting(true);
+    const Run previewed = run(program);
+    m_guard->setCollecting(wasCollecting);
+    takeConnections(nullptr);
+    return previewed;
+}
+
+QVariant Spreadsheet::evaluateFormula(const QString &program, bool *brokenByCycle, bool *threw)
 {
     const int cycleBreaksBefore = m_cycleBreaks;
     ++m_evaluationDepth;
     bool isError = false;
     QVariant value;
-    // What a formula connects is dropped at the next generation (a sheet script's stays).
+    // What a formula connects is its cell's until the cell's formula changes (a sheet
+    // script's stays).
     const bool wasCollecting = m_guard->isCollecting();
     m_guard->setCollecting(true);
     runLimited(program, [&isError, &value](const QJSValue &result, const ScriptTimeLimit &limit) {
@@ -374,6 +534,7 @@ QVariant Spreadsheet::evaluateFormula(const QString &program, bool *brokenByCycl
     m_guard->setCollecting(wasCollecting);
     --m_evaluationDepth;
     *brokenByCycle = isError && m_cycleBreaks != cycleBreaksBefore;
+    *threw = isError;
     return value;
 }
 

@@ -9,6 +9,15 @@
 // painting never runs a formula a second time. A formula may place orders or load files, so
 // running it once per repaint would repeat those side effects at the whim of the window system.
 //
+// An order is money: a formula's order leaves the sheet only in the first evaluation after the
+// trader entered that cell's formula (typed it, even unchanged, applied it in the cell editor,
+// pasted it), whichever read causes that evaluation. Every other run refuses it, sending
+// nothing: another evaluation of the cell (an edit elsewhere, Calculate, a reference from
+// another cell, which may only send its own order), a formula read from a file, the sheet
+// script, the cell editor's preview. The cell then shows what it showed when its order left,
+// or that its order was not sent and how to send it. Functions connected to a table's signals
+// run outside every run of the sheet and send their orders on their events.
+//
 // A cell that reads itself, directly or through other cells, ends its evaluation with a script
 // error and shows "#INVALID": every cell carries a mark while it evaluates, and nesting deeper
 // than MaxReferenceDepth is cut off the same way, before the native stack runs out.
@@ -18,9 +27,10 @@
 // (as a cell's value, as the editors' text) within the same limit: an object's getters,
 // toString or Proxy traps are script code too. So is what a formula or the sheet script
 // leaves to run later (a function connected to a table's signal, a promise's callback): its
-// stop is announced by callbackInterrupted. A formula that connects a function connects a new
-// one at every evaluation: a new generation disconnects what the formulas connected in the
-// previous one and evaluates those cells again, so each stays connected once.
+// stop is announced by callbackInterrupted. A cell whose formula connected a function keeps it
+// connected and is not evaluated again (it keeps its value) until its formula is entered again
+// or the cell goes, which disconnects what it connected: an edit elsewhere neither runs it nor
+// connects anew, and a function stopped at the limit stays off until then.
 
 #include <QJSValue>
 #include <QPair>
@@ -43,13 +53,26 @@ class Cell : public QTableWidgetItem
 {
 public:
     Cell();
+    Cell(const Cell &other);
+    // Disconnects what the formula connected.
+    ~Cell() override;
+    Cell &operator=(const Cell &) = delete;
 
     QTableWidgetItem *clone() const override;
     QVariant data(int role) const override;
+    // Setting the edit (or display) role is the trader entering the formula.
     void setData(int role, const QVariant &value) override;
 
     QString formula() const;
     void setFormula(const QString &formula);
+    // A formula the trader did not enter now (read from a file): it sends no order.
+    void loadFormula(const QString &formula);
+
+    // The formula connected functions: they stay connected, and the cell keeps its value,
+    // until the formula is entered again.
+    bool holdsConnections() const { return !m_disconnects.isEmpty(); }
+    // The formula was entered and has not been evaluated since.
+    bool entryPending() const { return m_entryPending; }
 
     // Evaluates the formula when the sheet changed since the last evaluation.
     QVariant value() const;
@@ -63,13 +86,31 @@ public:
     static QVariant literalValue(const QString &formula);
 
 private:
+    friend class Spreadsheet;
+
     Spreadsheet *sheet() const;
+    // A new formula: what the old one connected goes, its orders are the new one's to send.
+    void replaceFormula(bool entered);
+    void dropConnections() const;
+    // Why the last evaluation showed what it showed, for the tool tip (empty: nothing to say).
+    QString note() const;
 
     mutable QVariant m_cachedValue;
     // The sheet generation the cached value belongs to; 0 never matches a sheet's.
     mutable quint64 m_generation = 0;
     mutable bool m_evaluating = false;
     mutable bool m_brokenByCycle = false;
+    mutable bool m_entryPending = false;
+    // The evaluation under way is the first one after the formula was entered: it may send.
+    mutable bool m_entering = false;
+    // An order of the formula left at its entering, and what the cell showed then.
+    mutable bool m_orderLeft = false;
+    mutable QVariant m_enteredValue;
+    // Orders refused so far, and whether the last evaluation refused one.
+    mutable int m_refusedOrders = 0;
+    mutable bool m_lastRefused = false;
+    // Calling each disconnects what one evaluation of the formula connected.
+    mutable QVector<QJSValue> m_disconnects;
 };
 
 class Spreadsheet : public QTableWidget
@@ -125,6 +166,9 @@ public:
     // reads its result's text within it; a run nested in another one shares the outer run's
     // limit.
     Run run(const QString &program);
+    // The same for a look at a formula that changes nothing: what it connects is disconnected
+    // once it has run (it sends no order either, as no run outside a cell's entering does).
+    Run preview(const QString &program);
 
     // The value of the cell at a position, for `$` and ranges: invalid for an empty position or
     // one outside the grid. Inside a script run, reading a cell that is being evaluated (a
@@ -134,6 +178,13 @@ public:
 
     // Increases with every change of the sheet; cached values of older generations are stale.
     quint64 generation() const { return m_generation; }
+
+    // Whether an order a script of the sheet sends now may go: empty when it may (the entering
+    // of the evaluating cell's formula, or no run of the sheet under way: a connected function
+    // called by its event), otherwise why not. A refusal is noted on the evaluating cell.
+    QString orderRefusal();
+    // What a cell shows whose order was refused and never left for its formula as entered.
+    static QString notSentText();
 
     QAction *undoAction() const { return m_undoAction; }
     QAction *redoAction() const { return m_redoAction; }
@@ -168,14 +219,24 @@ private:
     void createActions();
     // Starts a new generation and repaints, so every cell evaluates once more.
     void invalidateValues();
+    // A cell's formula was entered: it evaluates soon, shown or not, so that its orders leave
+    // when the trader entered them.
+    void cellEntered(const Cell *cell);
+    void evaluateEnteredCells();
+    // Around one cell's evaluation: what was connected before it belongs to the cell around it,
+    // what is connected during it to the cell.
+    void beginCellEvaluation(const Cell *cell);
+    void endCellEvaluation(const Cell *cell);
+    // Hands the connections collected since the last call to owner (none: disconnects them).
+    void takeConnections(const Cell *owner);
     // After many cells changed at once with the grid's signals blocked.
     void contentsReplaced();
     // Runs a program under the limit (its own, or the outer run's for a nested one) and hands
     // its result to read while the limit still holds. True when the limit has passed.
     bool runLimited(const QString &program, const std::function<void(const QJSValue &, const ScriptTimeLimit &)> &read);
-    // Evaluates one formula's program to the cell's value; brokenByCycle tells whether it
-    // failed at a cycle.
-    QVariant evaluateFormula(const QString &program, bool *brokenByCycle);
+    // Evaluates one formula's program to the cell's value; threw tells whether it ended in an
+    // error, brokenByCycle whether that was at a cycle.
+    QVariant evaluateFormula(const QString &program, bool *brokenByCycle, bool *threw);
     void throwCycleError(int row, int column);
 
     QJSEngine *m_engine = nullptr;
@@ -188,8 +249,12 @@ private:
     const ScriptTimeLimit *m_limit = nullptr;
     int m_evaluationDepth = 0;
     int m_cycleBreaks = 0;
-    // The positions of the cells whose last evaluation connected a function to a signal.
-    QSet<QPair<int, int>> m_connectingCells;
+    // The cells being evaluated, innermost last.
+    QVector<const Cell *> m_evaluatingCells;
+    // The guard's count of collected connections when they were last handed over.
+    quint64 m_takenConnections = 0;
+    // Where formulas were entered and await their first evaluation.
+    QSet<QPair<int, int>> m_enteredCells;
 
     QAction *m_undoAction = nullptr;
     QAction *m_redoAction = nullptr;

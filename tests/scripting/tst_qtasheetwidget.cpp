@@ -1,7 +1,9 @@
 // The spreadsheet window and its two formula editors: titles after saving and opening, a sheet
 // from a file that runs nothing until the user agrees, saving refused for formulas the ".tab"
 // cannot keep, the sheet script and its output, the cell editor's preview, Apply and colouring;
-// a function a formula connects to a table's signal, held to the time limit when prices come.
+// a function a formula connects to a table's signal, held to the time limit when prices come;
+// a formula's order, which leaves only when the trader enters its cell's formula, and its
+// connected functions, which stay connected once and stay off once stopped, whatever is edited.
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -15,10 +17,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QMutex>
+#include <QTimer>
+
 #include <memory>
 
 #include "app/facade/appservices.h"
 #include "broker/session/offertableproxymodel.h"
+#include "broker/shippeddemo.h"
 #include "enginedeadline.h"
 #include "broker/session/orderrequestmanager.h"
 #include "broker/stoplimitrejections.h"
@@ -61,8 +67,16 @@ private slots:
     void editedSheetHoldsOneLimitPerPrice_data();
     void editedSheetHoldsOneLimitPerPrice();
     void brokerAnswersAreSaidUnderTheGrid();
+    void orderLeavesOnceAsTheTraderSentIt();
+    void ordersLeaveOnlyFromTheirEntering();
+    void ordersOverManyRunsWithCollection();
+    void stoppedHandlersStayOffAcrossEdits();
 
 private:
+    // As the trader commits a cell's text: through the grid's item model, as its editor does.
+    void type(int row, int column, const QString &text);
+    // Reads every cell as a paint of the whole grid would.
+    void readAll() const;
     QString shown(int row, int column) const;
     QString path(const QString &name) const { return m_folder->filePath(name); }
     // A pair whose script counts its runs in the global "runs" and whose A1 calls count().
@@ -85,6 +99,81 @@ void tst_qtasheetwidget::cleanup()
 {
     m_window.reset();
     m_folder.reset();
+}
+
+namespace {
+
+// The lines the process logs while it lives (the demo broker logs from its own thread what it
+// received), passed on to the handler before it.
+class ProcessLog
+{
+public:
+    ProcessLog() { s_previous = qInstallMessageHandler(&ProcessLog::handle); }
+    ~ProcessLog()
+    {
+        qInstallMessageHandler(s_previous);
+        QMutexLocker lock(&s_mutex);
+        s_lines.clear();
+    }
+
+    static int count(const QString &text)
+    {
+        QMutexLocker lock(&s_mutex);
+        return int(std::count_if(s_lines.cbegin(), s_lines.cend(),
+                                 [&text](const QString &line) { return line.contains(text); }));
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        {
+            QMutexLocker lock(&s_mutex);
+            s_lines << message;
+        }
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+
+    static inline QMutex s_mutex;
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+// The demo broker as shipped, behind the broker facade, logged in with its tables loaded.
+struct DemoBehindFacade
+{
+    std::unique_ptr<QForexConnect> facade;
+
+    DemoBehindFacade()
+    {
+        o2gstandin::setBackendFactory(
+            [] { return std::make_unique<o2gstandin::DemoBroker>(shippedDemoSettings(), false); });
+        facade = std::make_unique<QForexConnect>(nullptr);
+        o2gstandin::setBackendFactory(nullptr);
+    }
+    ~DemoBehindFacade()
+    {
+        facade->logout();
+        QTRY_VERIFY(!facade->isConnected());
+    }
+};
+
+const QString OrderReceived = QStringLiteral("Demo broker: received CreateOrder");
+
+} // namespace
+
+void tst_qtasheetwidget::type(int row, int column, const QString &text)
+{
+    QAbstractItemModel *model = m_window->sheet()->model();
+    QVERIFY(model->setData(model->index(row, column), text, Qt::EditRole));
+}
+
+void tst_qtasheetwidget::readAll() const
+{
+    for (int row = 0; row < Spreadsheet::RowCount; ++row) {
+        for (int column = 0; column < Spreadsheet::ColumnCount; ++column)
+            shown(row, column);
+    }
 }
 
 QString tst_qtasheetwidget::shown(int row, int column) const
@@ -395,7 +484,8 @@ void tst_qtasheetwidget::formulaHandlersAreHeldToTheLimit_data()
     QTest::newRow("counting") << "function () { ++calls; }" << QString();
     QTest::newRow("endless") << "function onPrice() { ++calls; for (;;) {} }"
                              << "Script interrupted: The function onPrice connected to a signal ran longer than the "
-                                "time limit of 0.2 s and was disconnected.";
+                                "time limit of 0.2 s and was disconnected. If a cell's formula connected it, it stays "
+                                "off until that formula is entered again.";
 }
 
 // A formula returns at once and leaves a function that runs at the next prices, in the
@@ -493,8 +583,9 @@ void tst_qtasheetwidget::brokerAnswersAreSaidUnderTheGrid()
     m_window->installGlobals(broker.facade.get());
     broker.login();
     QSignalSpy sent(broker.facade->orderRequestManager(), &OrderRequestManager::requestSent);
-    const QString order = QStringLiteral("Order.createTrueMarketOrderPegged('EUR/USD', 'A1', 1000, 'B', -50, 200);");
-    m_window->sheetEditor()->setText(order);
+    const QString order = QStringLiteral("=Order.createTrueMarketOrderPegged('EUR/USD', 'A1', 1000, 'B', -50, 200)");
+    m_window->sheet()->setFormulaAt(0, 0, order);
+    QCOMPARE(shown(0, 0), QStringLiteral("Order sent"));
     QCOMPARE(broker.commands(1).size(), 1);
     QCOMPARE(sent.size(), 1);
     stoplimitrejections::Order placed;
@@ -509,13 +600,242 @@ void tst_qtasheetwidget::brokerAnswersAreSaidUnderTheGrid()
     QVERIFY(!notices->isHidden());
 
     broker.backend->setReply(o2gstandin::ScriptedBackend::Reply::Fail, "Not enough margin");
-    m_window->sheetEditor()->setText(order);
+    // Entered again, unchanged: another order.
+    m_window->sheet()->setFormulaAt(0, 0, order);
+    QCOMPARE(shown(0, 0), QStringLiteral("Order sent"));
     QCOMPARE(broker.commands(2).size(), 2);
     // Named as the log names it, since a sheet's script may send several.
     QTRY_COMPARE(notices->text(),
                  QStringLiteral("Market order Buy 1000 EUR/USD refused by the broker: Not enough margin\n") + rejected);
     QTest::mouseClick(notices, Qt::LeftButton);
     QVERIFY(notices->isHidden());
+}
+
+// The trader's session: an order formula entered once in B2, then text typed in two other
+// cells, Calculate, the sheet saved and opened again. The demo receives one order, and the
+// cell says what became of it each time.
+void tst_qtasheetwidget::orderLeavesOnceAsTheTraderSentIt()
+{
+    ProcessLog log;
+    DemoBehindFacade demo;
+    QVERIFY(logInToDemo(*demo.facade));
+    m_window->installGlobals(demo.facade.get());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    const QString order =
+        QStringLiteral("=Order.createTrueMarketOrderPegged(\"EUR/USD\", \"DEMO-1001\", 1000, \"S\", 40, -80)");
+
+    type(1, 1, order);
+    QTRY_COMPARE(log.count(OrderReceived), 1);
+    QCOMPARE(shown(1, 1), QStringLiteral("Order sent"));
+    type(0, 2, QStringLiteral("=1+1"));
+    readAll();
+    type(0, 3, QStringLiteral("note"));
+    readAll();
+    m_window->calculateAction()->trigger();
+    readAll();
+    QCOMPARE(shown(0, 2), QStringLiteral("2"));
+    // What B2 showed when its order left, and why it stays so.
+    QCOMPARE(shown(1, 1), QStringLiteral("Order sent"));
+    QVERIFY(m_window->sheet()->model()->index(1, 1).data(Qt::ToolTipRole).toString().contains("not sent again"));
+    m_window->writeCsv(path("orders.tab"));
+    m_window->readCsv(path("orders.tab"));
+    QVERIFY(!m_window->runQuestion());
+    readAll();
+    QCoreApplication::processEvents();
+    readAll();
+    QCOMPARE(shown(1, 1), Spreadsheet::notSentText());
+
+    // The demo takes what it is sent in order: once it has the marker, it had every order sent
+    // before it.
+    demo.facade->orderRequestManager()->deleteOrder("no-such-order", "DEMO-1001");
+    QTRY_COMPARE(log.count(QStringLiteral("Demo broker: received DeleteOrder")), 1);
+    QCOMPARE(log.count(OrderReceived), 1);
+
+    // Entering it again is how another one is sent.
+    type(1, 1, order);
+    QTRY_COMPARE(log.count(OrderReceived), 2);
+    QCOMPARE(shown(1, 1), QStringLiteral("Order sent"));
+}
+
+// Which runs of the sheet's scripts may send: only the entering of the cell whose formula
+// sends, and the functions connected to a table, on its events.
+void tst_qtasheetwidget::ordersLeaveOnlyFromTheirEntering()
+{
+    ScriptedBroker broker;
+    m_window->installGlobals(broker.facade.get());
+    broker.login();
+    Spreadsheet *sheet = m_window->sheet();
+    const QString order = QStringLiteral("Order.createTrueMarketOrderPegged('EUR/USD', 'A1', 1000, 'B', -50, 200)");
+    sheet->setFormulaAt(1, 1, "=" + order + ", 7");
+    QCOMPARE(shown(1, 1), QStringLiteral("7"));
+    QCOMPARE(broker.commands(1).size(), 1);
+
+    // A cell entered later reads B2: B2 evaluates inside its entering, but sends nothing.
+    sheet->setFormulaAt(1, 2, QStringLiteral("=$('B2') * 2"));
+    QCOMPARE(shown(1, 2), QStringLiteral("14"));
+    QCOMPARE(shown(1, 1), QStringLiteral("7"));
+
+    // An order whose condition comes true only at a later edit is not sent then.
+    sheet->setFormulaAt(3, 0, "=$('E4') > 1 ? " + order + " : 'waiting'");
+    QCOMPARE(shown(3, 0), QStringLiteral("waiting"));
+    sheet->setFormulaAt(3, 4, QStringLiteral("2"));
+    QCOMPARE(shown(3, 0), Spreadsheet::notSentText());
+    QVERIFY(sheet->model()->index(3, 0).data(Qt::ToolTipRole).toString().contains("was not sent"));
+
+    // The cell editor's preview, and the sheet script.
+    sheet->setCurrentCell(6, 0);
+    m_window->cellEditor()->editor()->setPlainText("=" + order);
+    m_window->cellEditor()->evaluateAction()->trigger();
+    QVERIFY2(m_window->cellEditor()->output()->toPlainText().startsWith("Error: Order: not sent."),
+             qPrintable(m_window->cellEditor()->output()->toPlainText()));
+    m_window->sheetEditor()->setText(order);
+    QVERIFY(m_window->sheetEditor()->output()->toPlainText().startsWith("Error: Order: not sent."));
+    readAll();
+    QCOMPARE(broker.commands(1).size(), 1);
+
+    // Pasted is entered: the pasted cell sends its own order, once.
+    sheet->setRangeSelected(QTableWidgetSelectionRange(1, 1, 1, 1), true);
+    sheet->copy();
+    sheet->clearSelection();
+    sheet->setRangeSelected(QTableWidgetSelectionRange(8, 1, 8, 1), true);
+    sheet->paste();
+    QCOMPARE(shown(8, 1), QStringLiteral("7"));
+    readAll();
+    QCOMPARE(broker.commands(2).size(), 2);
+
+    // A function a cell connects to the offers trades on their prices.
+    sheet->engine()->evaluate(QStringLiteral("var bought = 0;"));
+    sheet->setFormulaAt(10, 0, "=OfferTable.dataChanged.connect(function buy() { if (bought++ === 0) " + order
+                                   + "; }), 1");
+    QCOMPARE(shown(10, 0), QStringLiteral("1"));
+    QSignalSpy prices(broker.facade->offerTableModel(), &QAbstractItemModel::dataChanged);
+    broker.pushPrice("22", 0.7010, 0.7012);
+    QVERIFY(prices.wait(testsupport::scaledMs(5000)));
+    QCOMPARE(broker.commands(3).size(), 3);
+    QVERIFY(sheet->engine()->globalObject().property("bought").toInt() >= 1);
+}
+
+// The sheet holds script values (what each formula connected, the gate of its orders):
+// entered again and again, with the collector run between, each entering sends once and
+// each connection is held once.
+void tst_qtasheetwidget::ordersOverManyRunsWithCollection()
+{
+    ScriptedBroker broker;
+    m_window->installGlobals(broker.facade.get());
+    broker.login();
+    Spreadsheet *sheet = m_window->sheet();
+    QJSEngine *engine = sheet->engine();
+    engine->evaluate(QStringLiteral("var calls = 0;"));
+    QSignalSpy prices(broker.facade->offerTableModel(), &QAbstractItemModel::dataChanged);
+    constexpr int Runs = 25;
+    for (int run = 0; run < Runs; ++run) {
+        sheet->setFormulaAt(0, 0, QStringLiteral("=Order.createTrueMarketOrder('AUD/USD', 'A1', 1000, 'B', 0, 0), %1")
+                                      .arg(run));
+        sheet->setFormulaAt(1, 0, QStringLiteral("=OfferTable.dataChanged.connect(function () { ++calls; }), %1")
+                                      .arg(run));
+        QCOMPARE(shown(0, 0), QString::number(run));
+        QCOMPARE(shown(1, 0), QString::number(run));
+        engine->collectGarbage();
+        sheet->setFormulaAt(2, 2, QString::number(run));
+        m_window->calculateAction()->trigger();
+        readAll();
+        engine->collectGarbage();
+        prices.clear();
+        const int before = engine->globalObject().property("calls").toInt();
+        broker.pushPrice("22", 0.7010 + run / 10000.0, 0.7012 + run / 10000.0);
+        QVERIFY(prices.wait(testsupport::scaledMs(5000)));
+        QCOMPARE(engine->globalObject().property("calls").toInt() - before, prices.count());
+        QCOMPARE(shown(0, 0), QString::number(run));
+    }
+    QCOMPARE(broker.commands(Runs).size(), Runs);
+    // Deleting the cell disconnects its function.
+    sheet->setRangeSelected(QTableWidgetSelectionRange(1, 0, 1, 0), true);
+    sheet->del();
+    engine->collectGarbage();
+    const int before = engine->globalObject().property("calls").toInt();
+    broker.pushPrice("22", 0.7110, 0.7112);
+    QVERIFY(prices.wait(testsupport::scaledMs(5000)));
+    QCOMPARE(engine->globalObject().property("calls").toInt(), before);
+    QCOMPARE(broker.commands(Runs).size(), Runs);
+}
+
+// Three cells each connect an endless function, entered once; then five edits elsewhere while
+// prices stream. Each function is stopped once and stays off; the GUI thread is never held
+// longer than the limit and a second; a counting function counts every price once; entering
+// a cell again connects its function again.
+void tst_qtasheetwidget::stoppedHandlersStayOffAcrossEdits()
+{
+    constexpr int LimitMs = 500;
+    ScriptedBroker broker;
+    m_window->installGlobals(broker.facade.get());
+    broker.login();
+    Spreadsheet *sheet = m_window->sheet();
+    sheet->setTimeLimit(LimitMs);
+    sheet->engine()->evaluate(QStringLiteral("var calls = 0;"));
+    QSignalSpy stops(sheet, &Spreadsheet::callbackInterrupted);
+    QSignalSpy prices(broker.facade->offerTableModel(), &QAbstractItemModel::dataChanged);
+
+    // The GUI thread's longest hold: the longest gap between the beats of a short timer.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastBeat = 0;
+    qint64 longestHold = 0;
+    QTimer beat;
+    beat.setInterval(10);
+    connect(&beat, &QTimer::timeout, [&] {
+        longestHold = qMax(longestHold, clock.elapsed() - lastBeat);
+        lastBeat = clock.elapsed();
+    });
+    int tick = 0;
+    QTimer stream;
+    stream.setInterval(40);
+    connect(&stream, &QTimer::timeout, [&] {
+        ++tick;
+        broker.pushPrice("22", 0.7010 + (tick % 50) / 10000.0, 0.7012 + (tick % 50) / 10000.0);
+    });
+    lastBeat = clock.elapsed();
+    beat.start();
+    stream.start();
+
+    const int wait = testsupport::scaledMs(LimitMs * 20);
+    for (int row = 0; row < 3; ++row) {
+        sheet->setFormulaAt(row, 0, QStringLiteral("=OfferTable.dataChanged.connect(function onPrice%1() { for (;;) {} "
+                                                   "}), 1")
+                                        .arg(row));
+        QCOMPARE(shown(row, 0), QStringLiteral("1"));
+        QVERIFY(QTest::qWaitFor([&] { return stops.count() > row; }, wait));
+    }
+    // Past the event of the last stop, whose limit is spent for the prices already waiting.
+    prices.clear();
+    QVERIFY(QTest::qWaitFor([&] { return prices.count() > 1; }, wait));
+    sheet->setFormulaAt(3, 0, QStringLiteral("=OfferTable.dataChanged.connect(function count() { ++calls; }), 1"));
+    QCOMPARE(shown(3, 0), QStringLiteral("1"));
+    prices.clear();
+    for (int edit = 0; edit < 5; ++edit) {
+        sheet->setFormulaAt(5, 5 + edit % 2, edit % 2 ? QStringLiteral("=1+%1").arg(edit) : QStringLiteral("note"));
+        readAll();
+        const int seen = prices.count();
+        QVERIFY(QTest::qWaitFor([&] { return prices.count() >= seen + 3; }, wait));
+    }
+    stream.stop();
+    beat.stop();
+    QVERIFY2(longestHold < LimitMs + 1000, qPrintable(QString::number(longestHold)));
+    QCOMPARE(sheet->engine()->globalObject().property("calls").toInt(), prices.count());
+    QStringList said;
+    for (const QList<QVariant> &stop : qAsConst(stops))
+        said << stop.constFirst().toString();
+    QCOMPARE(said.size(), 3);
+    for (int row = 0; row < 3; ++row)
+        QVERIFY2(said.at(row).contains(QStringLiteral("onPrice%1").arg(row)), qPrintable(said.at(row)));
+    QVERIFY(said.constFirst().endsWith(QStringLiteral("it stays off until that formula is entered again.")));
+
+    // Entered again, the first cell connects its function again, which the next price stops.
+    sheet->setFormulaAt(0, 0, sheet->formulaAt(0, 0));
+    QCOMPARE(shown(0, 0), QStringLiteral("1"));
+    broker.pushPrice("22", 0.7100, 0.7102);
+    QVERIFY(QTest::qWaitFor([&] { return stops.count() == 4; }, wait));
+    QVERIFY(stops.constLast().constFirst().toString().contains(QStringLiteral("onPrice0")));
 }
 
 QTEST_MAIN(tst_qtasheetwidget)

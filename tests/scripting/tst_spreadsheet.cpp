@@ -36,6 +36,7 @@ private slots:
     void endlessFormulaIsInterrupted();
     void connectingCellConnectsOnce();
     void endlessHandlersHoldOneLimitPerEvent();
+    void connectionsOverManyRunsWithCollection();
     void disabledFormulasShowTheirText();
     void requireRunsAFile();
     void copyPasteAndDelete();
@@ -294,9 +295,8 @@ void tst_spreadsheet::endlessFormulaIsInterrupted()
     QVERIFY(run.text.isNull());
 }
 
-// A formula connects a fresh function at every evaluation: a new generation disconnects what the
-// formulas of the previous one connected, and a cell that connected is evaluated again at once,
-// shown or not, so that its handler stays connected, once.
+// A cell whose formula connected a function keeps it connected, once, and is not evaluated
+// again however often the sheet is edited, shown or not.
 void tst_spreadsheet::connectingCellConnectsOnce()
 {
     QObject emitter;
@@ -351,6 +351,45 @@ void tst_spreadsheet::endlessHandlersHoldOneLimitPerEvent()
     for (const QList<QVariant> &stop : qAsConst(stops))
         stopped.insert(stop.constFirst().toString());
     QCOMPARE(stopped.size(), 3);
+}
+
+// What each formula connected is held by its cell, as script values: over many enterings,
+// edits elsewhere, Calculate and deletions, with the collector run between, every function is
+// connected exactly while its cell's formula stands, once.
+void tst_spreadsheet::connectionsOverManyRunsWithCollection()
+{
+    QObject emitter;
+    addEmitter(&emitter);
+    QJSEngine *engine = m_sheet->engine();
+    engine->evaluate(QStringLiteral("var count = 0, runs = 0;"));
+    const auto count = [engine] { return engine->globalObject().property(QStringLiteral("count")).toInt(); };
+    int expected = 0;
+    for (int run = 0; run < 60; ++run) {
+        // Entered afresh: the function of the formula before goes.
+        m_sheet->setFormulaAt(0, 0, QStringLiteral("=++runs, Emitter.objectNameChanged.connect(function () { ++count; }), "
+                                                   "%1")
+                                        .arg(run));
+        QCOMPARE(show(0, 0), QString::number(run));
+        // A cell that reads it does not run it again.
+        m_sheet->setFormulaAt(1, 0, QStringLiteral("=$('A1') + 1"));
+        QCOMPARE(show(1, 0), QString::number(run + 1));
+        engine->collectGarbage();
+        m_sheet->setFormulaAt(2, 2, QString::number(run));
+        m_sheet->recalculate();
+        paint();
+        engine->collectGarbage();
+        emitter.setObjectName(QStringLiteral("price %1").arg(run));
+        QCOMPARE(count(), ++expected);
+        if (run % 10 == 9) {
+            m_sheet->setRangeSelected(QTableWidgetSelectionRange(0, 0, 0, 0), true);
+            m_sheet->del();
+            m_sheet->clearSelection();
+            engine->collectGarbage();
+            emitter.setObjectName(QStringLiteral("after %1").arg(run));
+            QCOMPARE(count(), expected);
+        }
+    }
+    QCOMPARE(engine->globalObject().property(QStringLiteral("runs")).toInt(), 60);
 }
 
 void tst_spreadsheet::disabledFormulasShowTheirText()
