@@ -22,6 +22,7 @@
 // What the broker answers later (a refusal, a stop or limit it rejected after taking the
 // order) reaches the window that ran the script through the sent orders it is given.
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -83,8 +84,10 @@ private:
     bool wholeUnits(double amount, int *units) const;
     // The same for a peg's pips (which may be negative); name says which peg in the refusal.
     bool wholePips(double pips, const QString &name, int *whole) const;
-    // Runs the builder's call; a refusal it reports throws in the calling script.
-    void sendOrThrow(const std::function<void(OrderRequestManager *)> &send) const;
+    // Runs the builder's call; a refusal it reports throws in the calling script. editedOrderId:
+    // the order the call edits, if any.
+    void sendOrThrow(const std::function<void(OrderRequestManager *)> &send,
+                     const QByteArray &editedOrderId = QByteArray()) const;
 
     QPointer<OrderRequestManager> m_orderRequestManager;
     QPointer<SentOrders> m_sentOrders;
