@@ -63,7 +63,8 @@ BuySell ScriptOrderObject::side(const QString &buySell) const
     return cxdata::trading::BuySellNotSet;
 }
 
-void ScriptOrderObject::sendOrThrow(const std::function<void(OrderRequestManager *)> &send) const
+void ScriptOrderObject::sendOrThrow(const std::function<void(OrderRequestManager *)> &send,
+                                    const QByteArray &editedOrderId) const
 {
     // Asked last, when nothing else stands in the way: a gate may note that this call sent.
     const QString heldBack = m_gate ? m_gate() : QString();
@@ -78,7 +79,7 @@ void ScriptOrderObject::sendOrThrow(const std::function<void(OrderRequestManager
     const QMetaObject::Connection heard = connect(m_orderRequestManager.data(), &OrderRequestManager::requestError,
                                                   [&refusal](const QString &error) { refusal = error; });
     if (m_sentOrders)
-        m_sentOrders->addSentDuring([&] { send(m_orderRequestManager.data()); });
+        m_sentOrders->addSentDuring([&] { send(m_orderRequestManager.data()); }, editedOrderId);
     else
         send(m_orderRequestManager.data());
     disconnect(heard);
@@ -202,9 +203,10 @@ void ScriptOrderObject::editOrder(QString orderId, QString accountId, double amo
 {
     int units = 0;
     if (m_orderRequestManager && !scriptInterrupted(this) && wholeUnits(amount, &units))
+        // The console that edited the order hears of it afterwards too (sentorders.h).
         sendOrThrow([&](OrderRequestManager *orders) {
             orders->editOrder(latin1(orderId), latin1(accountId), units, rate);
-        });
+        }, latin1(orderId));
 }
 
 void ScriptOrderObject::createEntryLimitStopOrder(QString symbol, QString accountID, double amount, double rate,

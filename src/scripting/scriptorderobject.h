@@ -27,6 +27,7 @@
 // with the gate's reason, and nothing is sent (a spreadsheet sends a cell's order only when
 // the trader enters that cell's formula, not at every evaluation of it).
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -92,8 +93,10 @@ private:
     bool wholeUnits(double amount, int *units) const;
     // The same for a peg's pips (which may be negative); name says which peg in the refusal.
     bool wholePips(double pips, const QString &name, int *whole) const;
-    // Runs the builder's call; a refusal it reports throws in the calling script.
-    void sendOrThrow(const std::function<void(OrderRequestManager *)> &send) const;
+    // Runs the builder's call; a refusal it reports throws in the calling script. editedOrderId:
+    // the order the call edits, if any.
+    void sendOrThrow(const std::function<void(OrderRequestManager *)> &send,
+                     const QByteArray &editedOrderId = QByteArray()) const;
 
     QPointer<OrderRequestManager> m_orderRequestManager;
     QPointer<SentOrders> m_sentOrders;

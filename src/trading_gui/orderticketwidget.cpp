@@ -208,11 +208,14 @@ void OrderTicketWidget::buildForm()
     // Why the last order did not leave, and the stops and limits the broker rejected; hidden
     // until there is something to say, read with a click. It lies over the risk text, outside
     // the layout: notices stay until read, and one that took room would keep Sell and Buy
-    // away from where the trader's next click lands.
+    // away from where the trader's next click lands. A notice longer than the risk text's two
+    // lines ("... opened by order 51: <the broker's reason>. The position has no stop.")
+    // grows upward over the form's rows as far as it needs, to be read whole; the click that
+    // reads it gives them back.
     m_errorLabel = new NoticeLabel(this);
     m_errorLabel->setObjectName(QStringLiteral("errorLabel"));
     m_errorLabel->setStyleSheet(QStringLiteral("color: rgb(255, 48, 18); background-color: palette(window)"));
-    m_errorLabel->lieOver(m_riskLabel);
+    m_errorLabel->lieOver(m_riskLabel, m_account);
 
     auto *buttons = new QHBoxLayout;
     m_shortBtn = new QPushButton(tr("Sell"), this);

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QRect>
 
 NoticeLabel::NoticeLabel(QWidget *parent) : QLabel(parent)
 {
@@ -33,13 +34,18 @@ void NoticeLabel::clearAll()
     refresh();
 }
 
-void NoticeLabel::lieOver(QWidget *covered)
+void NoticeLabel::lieOver(QWidget *covered, QWidget *reachUpTo)
 {
-    if (m_covered)
-        m_covered->removeEventFilter(this);
+    for (QWidget *followed : {m_covered.data(), m_reach.data()}) {
+        if (followed)
+            followed->removeEventFilter(this);
+    }
     m_covered = covered;
+    m_reach = covered ? reachUpTo : nullptr;
     if (!covered)
         return;
+    if (m_reach)
+        m_reach->installEventFilter(this);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Opaque, so that the covered text does not show through.
     setAutoFillBackground(true);
@@ -51,13 +57,22 @@ void NoticeLabel::followCovered()
 {
     if (!m_covered)
         return;
-    setGeometry(m_covered->geometry());
+    QRect area = m_covered->geometry();
+    if (m_reach && !text().isEmpty()) {
+        // As high as the text needs at the covered width, up to the reach's top; the bottom
+        // stays where the covered widget ends.
+        const int needed = heightForWidth(area.width());
+        if (needed > area.height())
+            area.setTop(qMax(m_reach->geometry().top(), area.bottom() + 1 - needed));
+    }
+    setGeometry(area);
     raise();
 }
 
 bool NoticeLabel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_covered && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    if ((watched == m_covered || (m_reach && watched == m_reach))
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         followCovered();
     return QLabel::eventFilter(watched, event);
 }

@@ -29,8 +29,12 @@ public:
     // Lies over that widget (a sibling in the same parent), on its geometry, rather than in a
     // layout: shown or hidden, it moves no button under the trader's pointer (a window that
     // grew would put another control where the next click on Buy lands). What it cannot hold
-    // is in its tool tip; a click shows the covered widget again.
-    void lieOver(QWidget *covered);
+    // is in its tool tip; a click shows the covered widget again. reachUpTo, a sibling above
+    // the covered widget: when the text needs more height than the covered widget has, the
+    // label grows upward over what lies between, at most to that widget's top, so that a
+    // notice longer than the covered lines is read whole where it lies (never downward, where
+    // the buttons are).
+    void lieOver(QWidget *covered, QWidget *reachUpTo = nullptr);
 
 signals:
     // The text changed; the label shows itself while it has any and hides when it has none.
@@ -45,6 +49,7 @@ private:
     void followCovered();
 
     QPointer<QWidget> m_covered;
+    QPointer<QWidget> m_reach;
     QString m_passing;
     QStringList m_notices; // newest first
 };

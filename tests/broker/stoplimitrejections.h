@@ -81,6 +81,14 @@ inline QVector<o2gstandin::TableUpdate> entryPlaced(const Order &order, const QB
     return {{OrdersTable, UpdateInsert, entryRow(order, orderId, stop, 0.0)}};
 }
 
+// The waiting entry order given a stop afterwards (by an edit, from any window): its row again,
+// carrying it. A broker may put the edit's request on the row: order.requestId says which.
+inline QVector<o2gstandin::TableUpdate> stopGiven(const Order &order, const QByteArray &orderId, double stop)
+{
+    using namespace o2gstandin;
+    return {{OrdersTable, UpdateChange, entryRow(order, orderId, stop, 0.0)}};
+}
+
 // The entry order filled into a trade without its stop, then the message.
 inline QVector<o2gstandin::TableUpdate> entryFilledWithout(const Order &order, const QByteArray &orderId,
                                                            const QByteArray &tradeId, const QByteArray &rejected)

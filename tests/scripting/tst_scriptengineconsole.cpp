@@ -45,6 +45,8 @@ private slots:
     void refusedOrderShowsItsReason();
     void brokerAnswersReachTheConsole_data();
     void brokerAnswersReachTheConsole();
+    void stopGivenLaterReachesTheConsole_data();
+    void stopGivenLaterReachesTheConsole();
     void globalsLastFromRunToRun();
     void accountsOfTheSession();
     void examplesAreTheDocumentedScripts_data();
@@ -245,6 +247,70 @@ void tst_scriptengineconsole::brokerAnswersReachTheConsole()
     QTRY_COMPARE(m_console->output()->toPlainText(), QStringLiteral("sent\n") + said);
     QVERIFY(m_console->output()->toHtml().contains(QLatin1String("color:#ff3012")));
     QVERIFY(other.output()->toPlainText().isEmpty());
+}
+
+void tst_scriptengineconsole::stopGivenLaterReachesTheConsole_data()
+{
+    // The request id on the rows once the order was edited (empty: the script's own), and
+    // which console edited it with Order.editOrder (none: an Edit Stop Order dialog did).
+    QTest::addColumn<QByteArray>("editedRequest");
+    QTest::addColumn<QString>("editedIn");
+    QTest::newRow("stop given by a dialog") << QByteArray() << QString();
+    QTest::newRow("the row carries the edit's request") << QByteArray("edit-7") << QString();
+    QTest::newRow("edited in another console") << QByteArray() << "other";
+    QTest::newRow("edited in the sending console") << QByteArray() << "sender";
+}
+
+// The console's entry order left without a stop and was given one while it waited; the broker
+// rejected that stop when the order filled. The console that sent it, still open, says so in
+// red, once, and so does a console that edited the order; any other says nothing.
+void tst_scriptengineconsole::stopGivenLaterReachesTheConsole()
+{
+    QFETCH(QByteArray, editedRequest);
+    QFETCH(QString, editedIn);
+    ScriptedBroker broker;
+    m_console->setForexConnect(broker.facade.get());
+    ScriptEngineConsole other(m_services);
+    other.setForexConnect(broker.facade.get());
+    broker.login();
+    broker.backend->setReply(o2gstandin::ScriptedBackend::Reply::Complete, "51");
+    QSignalSpy sent(broker.facade->orderRequestManager(), &OrderRequestManager::requestSent);
+    QSignalSpy completed(broker.facade.get(), &QForexConnect::orderCompleted);
+    QCOMPARE(run(QStringLiteral("Order.createEntryLimitStopOrder('EUR/USD', 'A1', 1000, 0.699, 'B', 'LE', 0, 0); "
+                                "return 'sent'")),
+             QStringLiteral("sent"));
+    QTRY_COMPARE(completed.size(), 1);
+    stoplimitrejections::Order order;
+    order.requestId = sent.first().first().toByteArray();
+    order.offerId = "23";
+    broker.backend->pushUpdates(stoplimitrejections::entryPlaced(order, "51", 0.0));
+    // A run clears the console's output first.
+    QString sender = QStringLiteral("sent");
+    if (!editedIn.isEmpty()) {
+        ScriptEngineConsole *editor = editedIn == QLatin1String("other") ? &other : m_console.get();
+        editor->editor()->setPlainText(QStringLiteral("Order.editOrder('51', 'A1', 1000, 0.6995); return 'edited'"));
+        editor->executeAction()->trigger();
+        QTRY_COMPARE(completed.size(), 2);
+        QCOMPARE(editor->output()->toPlainText(), QStringLiteral("edited"));
+        if (editor == m_console.get())
+            sender = QStringLiteral("edited");
+    }
+    if (!editedRequest.isEmpty())
+        order.requestId = editedRequest;
+    broker.backend->pushUpdates(stoplimitrejections::stopGiven(order, "51", 0.69));
+    broker.backend->pushUpdates(
+        stoplimitrejections::entryFilledWithout(order, "51", "52", "Stop rejected: Stop too close to market"));
+    const QString said = QStringLiteral("\nThe broker rejected the stop of trade 52 (EUR/USD), opened by order 51: "
+                                        "Stop too close to market. The position has no stop.");
+    QTRY_COMPARE(m_console->output()->toPlainText(), sender + said);
+    QVERIFY(m_console->output()->toHtml().contains(QLatin1String("color:#ff3012")));
+    if (editedIn == QLatin1String("other"))
+        QCOMPARE(other.output()->toPlainText(), QStringLiteral("edited") + said);
+    else
+        QVERIFY(other.output()->toPlainText().isEmpty());
+    // Told once: nothing more comes.
+    QTest::qWait(50);
+    QCOMPARE(m_console->output()->toPlainText(), sender + said);
 }
 
 void tst_scriptengineconsole::syntaxErrorRunsNothing()

@@ -130,6 +130,8 @@ private slots:
     void entryOrderFromTheMenu();
     void hiddenPanelHidesAfterTheOrder();
     void hiddenPanelComesBackForARejectedStop();
+    void wholeNoticeOnTheOrderTicketPage_data();
+    void wholeNoticeOnTheOrderTicketPage();
 
 private:
     // A broker-build panel on the facade over the same quote board, not shown.
@@ -529,6 +531,57 @@ void tst_offerwidget::hiddenPanelComesBackForARejectedStop()
     // Escape hides it again, as after an order.
     ticket->reject();
     QVERIFY(!panel->isVisible());
+}
+
+void tst_offerwidget::wholeNoticeOnTheOrderTicketPage_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("as the panel opens") << 500;
+    QTest::newRow("a narrow panel") << 320;
+}
+
+// The Order Ticket page shows a notice longer than the risk text's two lines whole, inside the
+// ticket and above Sell and Buy.
+void tst_offerwidget::wholeNoticeOnTheOrderTicketPage()
+{
+    QFETCH(int, width);
+    const AppServices session = servicesWith(sessiontest::brokerCapabilities());
+    TicketRig rig;
+    std::unique_ptr<OfferWidget> panel = brokerPanel(rig.facade.get(), session);
+    panel->resize(width, 700);
+    cxdata::trading::OrderTicketPrefill prefill;
+    prefill.symbol = QStringLiteral("EUR/USD");
+    prefill.rate = 1.1000;
+    prefill.orderType = cxdata::trading::LimitEntryOrder;
+    prefill.buySell = cxdata::trading::Buy;
+    panel->slotNewEntryStopLimitOrder(prefill);
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    OrderTicketWidget *ticket = panel->orderTicket();
+    ticket->findChild<QCheckBox *>(QStringLiteral("useStopLoss"))->setChecked(true);
+    ticket->findChild<QDoubleSpinBox *>(QStringLiteral("stopRate"))->setValue(1.09);
+    QSignalSpy sent(rig.facade->orderRequestManager(), &OrderRequestManager::requestSent);
+    auto *buy = ticket->findChild<QPushButton *>(QStringLiteral("longBtn"));
+    buy->click();
+    QCOMPARE(sent.size(), 1);
+    stoplimitrejections::Order order;
+    order.requestId = sent.first().first().toByteArray();
+    rig.backend->pushUpdates(stoplimitrejections::entryPlaced(order, "43", 1.09));
+    rig.backend->pushUpdates(
+        stoplimitrejections::entryFilledWithout(order, "43", "44", "Stop rejected: Ticket entry stop refused I8"));
+    QTRY_VERIFY(panel->isVisible());
+    auto *error = ticket->findChild<QLabel *>(QStringLiteral("errorLabel"));
+    QTRY_VERIFY(error->isVisible());
+    QCOMPARE(error->text(), QStringLiteral("The broker rejected the stop of trade 44 (EUR/USD), opened by order 43: "
+                                           "Ticket entry stop refused I8. The position has no stop."));
+    QCoreApplication::processEvents();
+    const QRect area = error->geometry();
+    QVERIFY2(error->heightForWidth(area.width()) <= area.height(),
+             qPrintable(QStringLiteral("%1 px high for a text of %2 px at %3 px")
+                            .arg(area.height())
+                            .arg(error->heightForWidth(area.width()))
+                            .arg(area.width())));
+    QVERIFY(ticket->rect().contains(area));
+    QVERIFY(!area.intersects(buy->geometry()));
 }
 
 QTEST_MAIN(tst_offerwidget)

@@ -63,8 +63,12 @@ private slots:
     void brokerRefusalIsShownOnTheTicket();
     void rejectedStopIsSaidOnTheTicket_data();
     void rejectedStopIsSaidOnTheTicket();
+    void stopGivenLaterIsSaidOnTheTicket_data();
+    void stopGivenLaterIsSaidOnTheTicket();
     void correctedAmountClearsItsRefusal();
     void noticeTakesNoRoomFromTheButtons();
+    void wholeNoticeIsReadWhereItLies_data();
+    void wholeNoticeIsReadWhereItLies();
     void escapeClosesOrRejects();
 };
 
@@ -637,6 +641,47 @@ void tst_orderticket::rejectedStopIsSaidOnTheTicket()
     QVERIFY(error->isHidden());
 }
 
+void tst_orderticket::stopGivenLaterIsSaidOnTheTicket_data()
+{
+    // The request id on the rows once the order was edited: the ticket's own, or the edit's.
+    QTest::addColumn<QByteArray>("editedRequest");
+    QTest::newRow("the row keeps the ticket's request") << QByteArray();
+    QTest::newRow("the row carries the edit's request") << QByteArray("edit-7");
+}
+
+// The ticket's entry order left without a stop; another window (Edit Stop Order) gave it one
+// while it waited, and the broker rejected that stop when the order filled. The ticket, still
+// open, says so once, as the log does.
+void tst_orderticket::stopGivenLaterIsSaidOnTheTicket()
+{
+    QFETCH(QByteArray, editedRequest);
+    TicketRig rig;
+    rig.backend->setReply(o2gstandin::ScriptedBackend::Reply::Complete, "51");
+    OrderTicketWidget ticket(nullptr, rig.facade.get());
+    OrderTicketWidget other(nullptr, rig.facade.get());
+    ticket.setOrderType(cxdata::trading::LimitEntryOrder);
+    QSignalSpy sent(rig.facade->orderRequestManager(), &OrderRequestManager::requestSent);
+    QSignalSpy completed(rig.facade.get(), &QForexConnect::orderCompleted);
+    child<QPushButton>(&ticket, "longBtn")->click();
+    QCOMPARE(sent.size(), 1);
+    QTRY_COMPARE(completed.size(), 1);
+    stoplimitrejections::Order order;
+    order.requestId = sent.first().first().toByteArray();
+    rig.backend->pushUpdates(stoplimitrejections::entryPlaced(order, "51", 0.0));
+    if (!editedRequest.isEmpty())
+        order.requestId = editedRequest;
+    rig.backend->pushUpdates(stoplimitrejections::stopGiven(order, "51", 1.1));
+    rig.backend->pushUpdates(
+        stoplimitrejections::entryFilledWithout(order, "51", "52", "Stop rejected: Stop too close to market"));
+    const QString said = QStringLiteral("The broker rejected the stop of trade 52 (EUR/USD), opened by order 51: Stop "
+                                        "too close to market. The position has no stop.");
+    QTRY_COMPARE(rig.logLines().filter(said).size(), 1);
+    QLabel *error = child<QLabel>(&ticket, "errorLabel");
+    QTRY_VERIFY(!error->isHidden());
+    QCOMPARE(error->text(), said);
+    QVERIFY(child<QLabel>(&other, "errorLabel")->isHidden());
+}
+
 // A refused amount's text goes as soon as the amount is changed; another refusal stays.
 void tst_orderticket::correctedAmountClearsItsRefusal()
 {
@@ -696,8 +741,76 @@ void tst_orderticket::noticeTakesNoRoomFromTheButtons()
     QCOMPARE(sell->geometry(), sellBefore);
     QCOMPARE(buy->geometry(), buyBefore);
     QCOMPARE(ticket.size(), sizeBefore);
-    QCOMPARE(error->geometry(), risk->geometry());
+    // Over the risk text, and above it as far as its text needs; never lower.
+    QCOMPARE(error->geometry().bottom(), risk->geometry().bottom());
+    QCOMPARE(error->geometry().left(), risk->geometry().left());
+    QCOMPARE(error->geometry().width(), risk->geometry().width());
+    QVERIFY(error->geometry().top() <= risk->geometry().top());
     QVERIFY(error->isVisible());
+}
+
+void tst_orderticket::wholeNoticeIsReadWhereItLies_data()
+{
+    // 0: the entry order waits without its stop; 1: it filled into a trade without it.
+    QTest::addColumn<int>("broker");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("waiting order")
+        << 0
+        << "The broker rejected the stop of order 43 (EUR/USD): Ticket entry stop refused I8. The order has no stop.";
+    QTest::newRow("filled order")
+        << 1
+        << "The broker rejected the stop of trade 44 (EUR/USD), opened by order 43: Ticket entry stop refused I8. "
+           "The position has no stop.";
+}
+
+// The Order Entry window at the size it opens with: a notice longer than the risk text's two
+// lines is read whole where it lies (its label as high as its text needs at its width, inside
+// the window), above Sell and Buy, which stay where they were.
+void tst_orderticket::wholeNoticeIsReadWhereItLies()
+{
+    QFETCH(int, broker);
+    QFETCH(QString, said);
+    TicketRig rig;
+    OrderTicketWidget ticket(nullptr, rig.facade.get());
+    ticket.setWindowFlags(Qt::Dialog);
+    ticket.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ticket));
+    auto *sell = child<QPushButton>(&ticket, "shortBtn");
+    auto *buy = child<QPushButton>(&ticket, "longBtn");
+    const QRect sellBefore = sell->geometry();
+    const QRect buyBefore = buy->geometry();
+    ticket.setOrderType(cxdata::trading::LimitEntryOrder);
+    child<QCheckBox>(&ticket, "useStopLoss")->setChecked(true);
+    child<QDoubleSpinBox>(&ticket, "stopRate")->setValue(1.1);
+    QSignalSpy sent(rig.facade->orderRequestManager(), &OrderRequestManager::requestSent);
+    buy->click();
+    QCOMPARE(sent.size(), 1);
+    stoplimitrejections::Order order;
+    order.requestId = sent.first().first().toByteArray();
+    const QByteArray why("Stop rejected: Ticket entry stop refused I8");
+    if (broker == 0) {
+        rig.backend->pushUpdates(stoplimitrejections::entryPlacedWithout(order, "43", why));
+    } else {
+        rig.backend->pushUpdates(stoplimitrejections::entryPlaced(order, "43", 1.1));
+        rig.backend->pushUpdates(stoplimitrejections::entryFilledWithout(order, "43", "44", why));
+    }
+    QLabel *error = child<QLabel>(&ticket, "errorLabel");
+    QTRY_VERIFY(error->isVisible());
+    QCOMPARE(error->text(), said);
+    QCoreApplication::processEvents();
+    const QRect area = error->geometry();
+    QVERIFY2(error->heightForWidth(area.width()) <= area.height(),
+             qPrintable(QStringLiteral("%1 px high for a text of %2 px at %3 px")
+                            .arg(area.height())
+                            .arg(error->heightForWidth(area.width()))
+                            .arg(area.width())));
+    QVERIFY(ticket.rect().contains(area));
+    QVERIFY(!area.intersects(sell->geometry()) && !area.intersects(buy->geometry()));
+    QCOMPARE(sell->geometry(), sellBefore);
+    QCOMPARE(buy->geometry(), buyBefore);
+    // Read: the rows it lay over are there again.
+    QTest::mouseClick(error, Qt::LeftButton);
+    QVERIFY(error->isHidden());
 }
 
 void tst_orderticket::escapeClosesOrRejects()

@@ -10,21 +10,20 @@ SentOrders::SentOrders(QForexConnect *forexConnect, QObject *parent) : QObject(p
 {
     if (!forexConnect)
         return;
-    connect(forexConnect, &QForexConnect::orderCompleted, this,
-            [this](const QString &requestId, const QString &) { completed(requestId); });
+    connect(forexConnect, &QForexConnect::orderCompleted, this, &SentOrders::completed);
     connect(forexConnect, &QForexConnect::orderFailed, this, &SentOrders::failed);
     connect(forexConnect, &QForexConnect::stopLimitRejected, this, &SentOrders::rejectedPart);
     connect(forexConnect, &QForexConnect::stopLimitWatchEnded, this,
-            [this](const QByteArray &requestId) { m_followed.remove(requestId); });
+            [this](const QByteArray &requestId) { unfollow(requestId); });
 }
 
 void SentOrders::add(const QByteArray &requestId, const QString &name)
 {
     if (!requestId.isEmpty())
-        m_waiting.insert(requestId, Sent{name, QString(), 0});
+        m_waiting.insert(requestId, Sent{name, QString(), 0, QByteArray()});
 }
 
-bool SentOrders::addSentDuring(const std::function<void()> &command)
+bool SentOrders::addSentDuring(const std::function<void()> &command, const QByteArray &editedOrderId)
 {
     OrderRequestManager *orders = m_forexConnect ? m_forexConnect->orderRequestManager() : nullptr;
     if (!orders) {
@@ -42,7 +41,7 @@ bool SentOrders::addSentDuring(const std::function<void()> &command)
     const int number = ++m_lastCommand;
     m_commands.insert(number, Command{int(sent.size()), false, {}});
     for (const QByteArray &id : qAsConst(sent))
-        m_waiting.insert(id, Sent{QString(), orders->requestDescription(id), number});
+        m_waiting.insert(id, Sent{QString(), orders->requestDescription(id), number, editedOrderId});
     return true;
 }
 
@@ -56,19 +55,33 @@ QString SentOrders::named(const QString &name, const QString &text)
     return name.isEmpty() ? text : QStringLiteral("%1: %2").arg(name, text);
 }
 
-void SentOrders::completed(const QString &requestId)
+void SentOrders::completed(const QString &requestId, const QString &orderId)
 {
     const QByteArray id = requestId.toLatin1();
     const auto found = m_waiting.find(id);
     if (found == m_waiting.end())
         return;
     const Sent sent = found.value();
-    // The session still follows an order whose stop or limit may yet be rejected.
-    StopLimitWatcher *watcher = m_forexConnect ? m_forexConnect->stopLimitWatcher() : nullptr;
-    if (watcher && watcher->isWatching(id))
-        m_followed.insert(id, sent.name);
     m_waiting.erase(found);
+    // Followed whether or not it asked for a stop or limit: another window may give the order
+    // one while it waits, and the broker may reject that one when it fills.
+    follow(id, Followed{sent.name, sent.editedOrderId.isEmpty() ? orderId.toLatin1() : sent.editedOrderId});
     answered(sent, true);
+}
+
+void SentOrders::follow(const QByteArray &requestId, const Followed &followed)
+{
+    if (!m_followed.contains(requestId))
+        m_followedOrder.append(requestId);
+    m_followed.insert(requestId, followed);
+    while (m_followedOrder.size() > kMaxFollowed)
+        m_followed.remove(m_followedOrder.takeFirst());
+}
+
+void SentOrders::unfollow(const QByteArray &requestId)
+{
+    if (m_followed.remove(requestId) > 0)
+        m_followedOrder.removeOne(requestId);
 }
 
 void SentOrders::failed(const QString &requestId, const QString &error)
@@ -101,13 +114,34 @@ void SentOrders::answered(const Sent &sent, bool done)
         emit refused(QCoreApplication::translate("SentOrders", "Done: %1.").arg(over.done.join(QStringLiteral("; "))));
 }
 
-void SentOrders::rejectedPart(const StopLimitRejection &rejection)
+const QString *SentOrders::nameOf(const StopLimitRejection &rejection) const
 {
     // The broker may tell it before its answer to the request arrives.
-    const auto followed = m_followed.constFind(rejection.requestId);
     const auto waiting = m_waiting.constFind(rejection.requestId);
-    if (followed == m_followed.cend() && waiting == m_waiting.cend())
-        return;
-    const QString name = followed != m_followed.cend() ? followed.value() : waiting.value().name;
-    emit stopLimitRejected(named(name, stopLimitRejectionText(rejection)));
+    if (waiting != m_waiting.cend())
+        return &waiting.value().name;
+    const auto followed = m_followed.constFind(rejection.requestId);
+    if (followed != m_followed.cend())
+        return &followed.value().name;
+    // Its order, when the row that carried the rejected part named another request (a broker
+    // may give an edited order the edit's request) or this window only edited it.
+    if (rejection.orderId.isEmpty())
+        return nullptr;
+    for (auto it = m_followed.cbegin(); it != m_followed.cend(); ++it) {
+        if (it.value().orderId == rejection.orderId)
+            return &it.value().name;
+    }
+    for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it) {
+        if (it.value().editedOrderId == rejection.orderId)
+            return &it.value().name;
+    }
+    return nullptr;
+}
+
+void SentOrders::rejectedPart(const StopLimitRejection &rejection)
+{
+    // Once, however many of the window's requests sent or edited the order.
+    const QString *name = nameOf(rejection);
+    if (name)
+        emit stopLimitRejected(named(*name, stopLimitRejectionText(rejection)));
 }
