@@ -10,6 +10,7 @@
 #include <qwt_scale_map.h>
 #include <qwt_series_data.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -63,21 +64,6 @@ QVariant scaledPoints(const QVariant &points, double factor)
     return points;
 }
 
-// Whether every point of a record's "points" (already in ms) can stand on a pane's scale.
-bool pointsAreSound(const QVariant &points)
-{
-    QVariantList values;
-    if (points.userType() == QMetaType::QVariantMap)
-        values = points.toMap().values();
-    else if (points.userType() == QMetaType::QVariantList)
-        values = points.toList();
-    for (const QVariant &value : qAsConst(values)) {
-        if (!isSoundRecordPoint(value.toPointF()))
-            return false;
-    }
-    return true;
-}
-
 QLineF clipCanvasLine(const QRectF &canvasRect, const QLineF &line)
 {
     const QPolygonF clipped = QwtClipper::clipPolygonF(canvasRect, QPolygonF(QVector<QPointF>{line.p1(), line.p2()}), true);
@@ -124,6 +110,28 @@ int wholeBar(double index)
 bool isSoundRecordPoint(const QPointF &point)
 {
     return std::isfinite(point.x()) && std::isfinite(point.y()) && std::fabs(point.x()) <= kLargestTime;
+}
+
+bool areSoundRecordPoints(const QVector<QPointF> &points)
+{
+    return std::all_of(points.cbegin(), points.cend(), isSoundRecordPoint);
+}
+
+QVector<QPointF> recordAnchors(const QVariantMap &record)
+{
+    QVariant points = record.value(QStringLiteral("points"));
+    if (record.value(QStringLiteral("rtti"), kChartFileFormat).toInt() == kChartFileFormat)
+        points = scaledPoints(points, 1000.0);
+    QVariantList values;
+    if (points.userType() == QMetaType::QVariantMap)
+        values = points.toMap().values();
+    else if (points.userType() == QMetaType::QVariantList)
+        values = points.toList();
+    QVector<QPointF> anchors;
+    anchors.reserve(values.size());
+    for (const QVariant &value : qAsConst(values))
+        anchors << value.toPointF();
+    return anchors;
 }
 
 int recordZ(double z)
@@ -253,7 +261,7 @@ bool AbstractDrawing::fromMap(const QVariantMap &map, const TACandles &candles)
     if (format == kChartFileFormat)
         points = scaledPoints(points, 1000.0);
     // Checked before anything is applied: a damaged file must not put NaN into a scale.
-    if (!pointsAreSound(points)) {
+    if (!areSoundRecordPoints(recordAnchors(map))) {
         qWarning("Drawing record of type %d skipped: an anchor is not a finite value or time",
                  map.value(QStringLiteral("drawingType")).toInt());
         return false;

@@ -242,6 +242,10 @@ int recordZ(double z);
 // Whether a point read from a record (a time in ms or a bar position, and a value) can stand
 // on a pane's scales: both finite, the first within what a millisecond clock holds.
 bool isSoundRecordPoint(const QPointF &point);
+bool areSoundRecordPoints(const QVector<QPointF> &points);
+// The anchors a drawing record puts on a pane's scales, read from its "points" (a chart
+// file's seconds turned into ms), in no particular order.
+QVector<QPointF> recordAnchors(const QVariantMap &record);
 
 } // namespace drawingobjects
 

@@ -6,9 +6,11 @@
 #include <QFont>
 #include <QPainterPath>
 #include <QPen>
+#include <QPointF>
 #include <QSettings>
 #include <QSize>
 #include <QVariantMap>
+#include <QVector>
 
 #include <qwt_symbol.h>
 #include <qwt_text.h>
@@ -151,7 +153,7 @@ bool writeRecord(QSettings &settings, DrawingFactory *factory, const QwtPlotItem
     }
 }
 
-void restoreDrawingRecord(QSettings &settings, QTAChartPlot *pane, DrawingFactory *factory, int rtti)
+QVariantMap drawingRecord(QSettings &settings, int rtti)
 {
     QVariantMap map;
     for (const QString &key : settings.childKeys())
@@ -162,7 +164,56 @@ void restoreDrawingRecord(QSettings &settings, QTAChartPlot *pane, DrawingFactor
                    QVariantMap{{QStringLiteral("p1"), map.value(QStringLiteral("p1"))},
                                {QStringLiteral("p2"), map.value(QStringLiteral("p2"))}});
     }
-    if (QwtPlotItem *drawing = factory->createDrawing(map))
+    return map;
+}
+
+QVector<QPointF> shapeAnchors(QSettings &settings)
+{
+    QVector<QPointF> anchors{{settings.value(QStringLiteral("x1")).toDouble() * 1000.0, 0.0},
+                             {settings.value(QStringLiteral("x2")).toDouble() * 1000.0, 0.0}};
+    settings.beginGroup(QStringLiteral("shape"));
+    for (const QString &group : settings.childGroups())
+        anchors << settings.value(group + QStringLiteral("/point")).toPointF();
+    settings.endGroup();
+    return anchors;
+}
+
+// Every place the open record puts on a pane's scales, as (bar position or time in ms,
+// value); a text label's is its canvas position. A marker has both a bar position and a
+// time, whichever its line style reads. One list for every kind, so that reading and
+// writing hold all records to the same rule.
+QVector<QPointF> recordAnchors(QSettings &settings, int rtti)
+{
+    const QPointF p1 = settings.value(QStringLiteral("p1")).toPointF();
+    switch (rtti) {
+    case MarkerRecord:
+        return {p1, {settings.value(QStringLiteral("x1")).toDouble() * 1000.0, p1.y()}};
+    case TextLabelRecord:
+        return {p1};
+    case ShapeRecord:
+        return shapeAnchors(settings);
+    case DrawingRecord:
+    case PlotItemType::Drawing:
+        return drawingobjects::recordAnchors(drawingRecord(settings, rtti));
+    default:
+        return {};
+    }
+}
+
+// Whether the open record may be read or written: every anchor a finite bar position, value
+// and time, so that nothing undefined reaches a scale or a file. Unsound records are named
+// in the log.
+bool recordIsSound(QSettings &settings, int rtti, const char *what)
+{
+    if (drawingobjects::areSoundRecordPoints(recordAnchors(settings, rtti)))
+        return true;
+    qWarning("Chart file item %s %s: an anchor is not a finite value or time", qPrintable(settings.group()), what);
+    return false;
+}
+
+void restoreDrawingRecord(QSettings &settings, QTAChartPlot *pane, DrawingFactory *factory, int rtti)
+{
+    if (QwtPlotItem *drawing = factory->createDrawing(drawingRecord(settings, rtti)))
         pane->addDrawing(drawing);
 }
 
@@ -284,11 +335,6 @@ void restoreMarkerRecord(QSettings &settings, QTAChartPlot *pane, DrawingFactory
     }
     if (lineStyle == QwtPlotMarker::VLine)
         point.setX(settings.value(QStringLiteral("x1")).toDouble() * 1000.0);
-    // As a drawing record's: an anchor that is not a finite value or time must not reach a scale.
-    if (!drawingobjects::isSoundRecordPoint(point)) {
-        qWarning("Chart file item %s skipped: an anchor is not a finite value or time", qPrintable(settings.group()));
-        return;
-    }
     QStringList mended;
     const QPen pen = readPen(settings, QStringLiteral("linePen"), &mended);
     warnMended(settings, mended);
@@ -375,8 +421,13 @@ void savePlotItems(QSettings &settings, QTAChartPlot *pane)
     int index = 0;
     for (const QwtPlotItem *item : pane->drawings()) {
         settings.beginGroup(recordName(index, 3));
-        if (writeRecord(settings, factory, item))
-            ++index;
+        if (writeRecord(settings, factory, item)) {
+            // The record as it stands in the file is checked, by the rule reading applies.
+            if (recordIsSound(settings, settings.value(QStringLiteral("rtti")).toInt(), "not saved"))
+                ++index;
+            else
+                settings.remove(QString());
+        }
         settings.endGroup();
     }
     settings.endGroup();
@@ -392,6 +443,10 @@ void restorePlotItems(QSettings &settings, QTAChartPlot *pane)
     for (const QString &group : settings.childGroups()) {
         settings.beginGroup(group);
         const int rtti = settings.value(QStringLiteral("rtti"), 0).toInt();
+        if (!recordIsSound(settings, rtti, "skipped")) {
+            settings.endGroup();
+            continue;
+        }
         switch (rtti) {
         case DrawingRecord:
         case PlotItemType::Drawing:

@@ -8,9 +8,11 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QPair>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
@@ -92,8 +94,22 @@ void PresentBestBidOfferTableModel::setDelayColorsEnabled(bool enabled)
 QVariant PresentBestBidOfferTableModel::data(const QModelIndex &index, int role) const
 {
     if (m_delayColorsEnabled && index.column() == SymbolColumn && role == Qt::DecorationRole)
-        return delayColor(QIdentityProxyModel::data(index, DelayStatusRole));
+        return swatch(delayColor(QIdentityProxyModel::data(index, DelayStatusRole)));
     return QIdentityProxyModel::data(index, role);
+}
+
+QIcon PresentBestBidOfferTableModel::swatch(const QColor &color) const
+{
+    const QRgb key = color.rgba();
+    auto it = m_swatches.constFind(key);
+    if (it == m_swatches.constEnd()) {
+        // The size a view's delegate gives a colour decoration by default.
+        const int side = QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize);
+        QPixmap pixmap(side, side);
+        pixmap.fill(color);
+        it = m_swatches.insert(key, QIcon(pixmap));
+    }
+    return it.value();
 }
 
 OfferWidget::OfferWidget(const AppServices &services, QWidget *parent)

@@ -11,6 +11,9 @@
 // below the quotes that follows the current row and carries the panel's symbol link. A
 // session that only quotes (the capabilities the panel is handed) keeps the quotes page alone.
 
+#include <QColor>
+#include <QHash>
+#include <QIcon>
 #include <QIdentityProxyModel>
 #include <QStringList>
 #include <QVector>
@@ -46,10 +49,16 @@ public:
     void setDelayColorsEnabled(bool enabled);
     bool delayColorsEnabled() const { return m_delayColorsEnabled; }
 
+    // The symbol column's decoration is the delay colour's swatch, one icon per colour made
+    // once: a view paints a colour handed to it through a fresh pixmap each time, and Qt
+    // keeps every such pixmap in its process-wide pixmap cache until that cache is full.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 private:
+    QIcon swatch(const QColor &color) const;
+
     bool m_delayColorsEnabled = true;
+    mutable QHash<QRgb, QIcon> m_swatches;
 };
 
 class OfferWidget : public QWidget

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 #include <qwt_scale_div.h>
@@ -93,6 +95,37 @@ struct Chart
     }
 };
 
+// Whether a value read from a file holds only finite numbers, however nested; a number kept
+// as text counts too ("nan", "inf").
+bool holdsOnlyFiniteNumbers(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::QString: {
+        bool isNumber = false;
+        const double number = value.toString().toDouble(&isNumber);
+        return !isNumber || std::isfinite(number);
+    }
+    case QMetaType::Double:
+        return std::isfinite(value.toDouble());
+    case QMetaType::QPointF:
+        return std::isfinite(value.toPointF().x()) && std::isfinite(value.toPointF().y());
+    case QMetaType::QVariantMap:
+        for (const QVariant &entry : value.toMap()) {
+            if (!holdsOnlyFiniteNumbers(entry))
+                return false;
+        }
+        return true;
+    case QMetaType::QVariantList:
+        for (const QVariant &entry : value.toList()) {
+            if (!holdsOnlyFiniteNumbers(entry))
+                return false;
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
 QwtInterval valueRange(const QTAChartChart *chart)
 {
     return chart->pricePlot()->axisScaleDiv(QwtPlot::yRight).interval();
@@ -132,6 +165,8 @@ private slots:
     void templateLoadKeepsWindowAndValueRange();
     void priceSideStaysOneTheFeedServes();
     void drawingsOfOtherSymbolsAreHidden();
+    void itemsWithoutFiniteAnchorsAreSkipped_data();
+    void itemsWithoutFiniteAnchorsAreSkipped();
 
 private:
     QString folder() const { return m_folder->path(); }
@@ -759,6 +794,66 @@ void tst_chartfile::drawingsOfOtherSymbolsAreHidden()
     QCOMPARE(shown(-1), QStringList({"other", "anyone", other + " line"}));
     QCOMPARE(shown(0), QStringList({"rsi other"}));
     QVERIFY(!mine->isSelected());
+}
+
+void tst_chartfile::itemsWithoutFiniteAnchorsAreSkipped_data()
+{
+    QTest::addColumn<QVariantMap>("record");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double time = 1514764800.0;
+    QTest::newRow("text marker") << QVariantMap{{"rtti", 4}, {"lineStyle", 0}, {"p1", QPointF(3, nan)},
+                                               {"labelText", "note"}};
+    QTest::newRow("text marker with a cross")
+        << QVariantMap{{"rtti", 4}, {"lineStyle", 3}, {"p1", QPointF(3, nan)}, {"labelText", "note"}};
+    QTest::newRow("text marker at a NaN time")
+        << QVariantMap{{"rtti", 4}, {"lineStyle", 0}, {"p1", QPointF(3, 1.1)}, {"x1", nan}, {"labelText", "note"}};
+    QTest::newRow("text marker at an infinite bar")
+        << QVariantMap{{"rtti", 4}, {"lineStyle", 0}, {"p1", QPointF(HUGE_VAL, 1.1)}, {"labelText", "note"}};
+    QTest::newRow("symbol marker") << QVariantMap{{"rtti", 4}, {"lineStyle", 0}, {"symbolStyle", 1},
+                                                 {"symbolSize", QSize(8, 8)}, {"p1", QPointF(3, nan)}};
+    QTest::newRow("text label") << QVariantMap{{"rtti", 15}, {"p1", QPointF(nan, 10)}, {"text", "note"}};
+    QTest::newRow("text label at an infinite place")
+        << QVariantMap{{"rtti", 15}, {"p1", QPointF(10, HUGE_VAL)}, {"text", "note"}};
+    QTest::newRow("shape at a NaN time") << QVariantMap{{"rtti", 14}, {"x1", nan}, {"x2", time}};
+    QTest::newRow("shape with a NaN corner")
+        << QVariantMap{{"rtti", 14}, {"x1", time}, {"x2", time}, {"shape/0000/type", 0},
+                       {"shape/0000/point", QPointF(0, 1)}, {"shape/0001/type", 1}, {"shape/0001/point", QPointF(-2, nan)}};
+    QTest::newRow("trend")
+        << QVariantMap{{"rtti", 5}, {"drawingType", 0},
+                       {"points", QVariantMap{{"p1", QPointF(time, 1.1)}, {"p2", QPointF(time, nan)}}}};
+}
+
+// Every kind of record in a chart file whose anchor is not a finite bar position, value or
+// time is skipped with one warning: nothing of it stands on the pane, and the chart saved
+// again writes no such number.
+void tst_chartfile::itemsWithoutFiniteAnchorsAreSkipped()
+{
+    QFETCH(QVariantMap, record);
+    const QString file = path(QStringLiteral("001btc-usd-m5.chart"));
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        settings.setValue("chart/symbol", streamtest::kSymbol);
+        for (auto it = record.constBegin(); it != record.constEnd(); ++it)
+            settings.setValue(QStringLiteral("drawings/000/") + it.key(), it.value());
+    }
+    Chart read;
+    QTest::ignoreMessage(QtWarningMsg,
+                         "Chart file item drawings/000 skipped: an anchor is not a finite value or time");
+    read.open(file);
+    QCOMPARE(read.pane(-1)->drawings().size(), 0);
+    for (const QwtPlotItem *item : read.pane(-1)->itemList())
+        QVERIFY(!PaneItem::of(item));
+
+    const QString saved = path(QStringLiteral("saved"));
+    QVERIFY(QDir().mkpath(saved));
+    read.chart->writeToWorkspace(saved, QStringLiteral("001"));
+    const QStringList written = QDir(saved).entryList({QStringLiteral("*.chart")}, QDir::Files);
+    QCOMPARE(written.size(), 1);
+    QSettings settings(QDir(saved).filePath(written.first()), QSettings::IniFormat);
+    QVERIFY(settings.childGroups().contains(QStringLiteral("chart")));
+    QCOMPARE(settings.value(QStringLiteral("drawings/000/rtti")), QVariant());
+    for (const QString &key : settings.allKeys())
+        QVERIFY2(holdsOnlyFiniteNumbers(settings.value(key)), qPrintable(key));
 }
 
 QTEST_MAIN(tst_chartfile)

@@ -111,6 +111,8 @@ private slots:
     void unsoundStylesInAChartFile();
     void lineMarkersWithoutFiniteAnchorsAreSkipped_data();
     void lineMarkersWithoutFiniteAnchorsAreSkipped();
+    void itemsWithoutFiniteAnchorsAreNotSaved_data();
+    void itemsWithoutFiniteAnchorsAreNotSaved();
 
 private:
     QString file(const QString &name) const { return m_dir.filePath(name); }
@@ -495,6 +497,50 @@ void tst_plotitemrecords::lineMarkersWithoutFiniteAnchorsAreSkipped()
     QCOMPARE(kinds(*pane.plot), QStringList({"1100:hline"}));
     const auto *kept = static_cast<drawingobjects::AbstractDrawing *>(pane.plot->drawings().first());
     QCOMPARE(kept->point1().y(), 1.25);
+}
+
+void tst_plotitemrecords::itemsWithoutFiniteAnchorsAreNotSaved_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QPointF>("anchor");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("text marker at a NaN value") << "text marker" << QPointF(3, nan);
+    QTest::newRow("text marker at an infinite value") << "text marker" << QPointF(3, HUGE_VAL);
+    QTest::newRow("symbol marker at a NaN value") << "symbol marker" << QPointF(3, nan);
+    QTest::newRow("text label at a NaN place") << "text label" << QPointF(nan, 10);
+    QTest::newRow("text label at an infinite place") << "text label" << QPointF(10, -HUGE_VAL);
+}
+
+// Whatever put an item with a non-finite anchor on a pane, saving leaves it out with a
+// warning rather than write a record no reader takes; the pane's other item is saved.
+void tst_plotitemrecords::itemsWithoutFiniteAnchorsAreNotSaved()
+{
+    QFETCH(QString, kind);
+    QFETCH(QPointF, anchor);
+    Pane pane;
+    DrawingFactory *factory = pane.factory();
+    QwtPlotItem *item = nullptr;
+    if (kind == QLatin1String("text marker"))
+        item = factory->createTextMarker(anchor, QStringLiteral("note"), QFont(), QPen(), QBrush(), 0.0);
+    else if (kind == QLatin1String("symbol marker"))
+        item = factory->createSymbolMarker(anchor, new QwtSymbol(QwtSymbol::Rect, QBrush(), QPen(), QSize(8, 8)), 0.0);
+    else
+        item = factory->createTextLabel(anchor, QStringLiteral("note"), QFont(), QPen(), QBrush(), true);
+    pane.plot->addDrawing(item);
+    PlotTextLabel *kept = factory->createTextLabel(QPointF(10, 10), QStringLiteral("kept"), QFont(), QPen(), QBrush(), true);
+    pane.plot->addDrawing(kept);
+
+    const QString path = file(QStringLiteral("unsound.chart"));
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("drawings/00[01] not saved: an anchor is not a finite value or time"));
+        plotitemrecords::savePlotItems(settings, pane.plot.get());
+    }
+    QSettings settings(path, QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("drawings"));
+    QCOMPARE(settings.childGroups(), QStringList({"000"}));
+    QCOMPARE(settings.value(QStringLiteral("000/text")).toString(), QStringLiteral("kept"));
 }
 
 QTEST_MAIN(tst_plotitemrecords)

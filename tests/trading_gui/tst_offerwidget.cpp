@@ -8,6 +8,9 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
+#include <QIcon>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -97,6 +100,17 @@ QStringList pageNames(const OfferWidget *panel)
     return names;
 }
 
+// The colour of a symbol cell's delay swatch, or an invalid colour without one.
+QColor swatchColor(const QVariant &decoration)
+{
+    if (decoration.userType() == QMetaType::QColor)
+        return decoration.value<QColor>();
+    const QIcon icon = decoration.value<QIcon>();
+    if (icon.isNull())
+        return QColor();
+    return icon.pixmap(16, 16).toImage().pixelColor(8, 8);
+}
+
 QStringList chartSymbolTexts(const QVector<fx::ChartSymbol> &symbols)
 {
     QStringList texts;
@@ -122,6 +136,7 @@ private slots:
     void contextMenuRemovesTheSymbol();
     void symbolCellShowsTheDelay_data();
     void symbolCellShowsTheDelay();
+    void repaintsLeaveThePixmapCacheAlone();
     void firstLayoutShowsWholeColumns_data();
     void firstLayoutShowsWholeColumns();
     void emptySpaceMenu();
@@ -309,8 +324,47 @@ void tst_offerwidget::symbolCellShowsTheDelay()
     QCoreApplication::processEvents();
     QVERIFY(QMetaObject::invokeMethod(m_panel.get(), "hideColumns"));
     const QAbstractItemModel *model = m_panel->tableView()->model();
-    QCOMPARE(model->index(row, 0).data(Qt::DecorationRole).value<QColor>(), color);
+    QCOMPARE(swatchColor(model->index(row, 0).data(Qt::DecorationRole)), color);
     QVERIFY(!model->index(row, 2).data(Qt::DecorationRole).isValid());
+}
+
+// Qt's pixmap cache is shared by the whole program and its limit pushes out the oldest
+// picture first: a picture put in after the first repaint and still there after a thousand
+// more shows that the repaints added nothing. The repaints are synchronous and no event runs
+// between them, so the cache's own timed trimming cannot remove the picture either.
+void tst_offerwidget::repaintsLeaveThePixmapCacheAlone()
+{
+    using cxdata::marketdata::QuoteDelayStatus;
+    namespace QuoteField = cxdata::marketdata::QuoteField;
+    const int limit = QPixmapCache::cacheLimit();
+    QPixmapCache::setCacheLimit(256);
+    QWidget *viewport = m_panel->tableView()->viewport();
+    const auto tick = [this, viewport](int i) {
+        cxdata::marketdata::QuoteUpdate quote;
+        quote.symbol = QStringLiteral("BTC-USD");
+        quote.changedFields = {QuoteField::Bid, QuoteField::Delayed};
+        quote.values = {{QuoteField::Bid, 100.5 + i * 0.25},
+                        {QuoteField::Delayed, i % 2 ? QuoteDelayStatus::Delayed : QuoteDelayStatus::RealTime}};
+        m_gdax->pushQuote(quote);
+        viewport->repaint();
+    };
+    QCOMPARE(swatchColor(m_panel->tableView()->model()->index(0, 0).data(Qt::DecorationRole)),
+             QColor(129, 212, 250));
+    tick(0);
+    tick(1);
+    QCOMPARE(swatchColor(m_panel->tableView()->model()->index(0, 0).data(Qt::DecorationRole)),
+             QColor(255, 224, 130));
+    QPixmap probe(16, 16);
+    probe.fill(Qt::red);
+    const QString probeKey = QStringLiteral("tst_offerwidget probe");
+    QVERIFY(QPixmapCache::insert(probeKey, probe));
+    for (int i = 2; i < 1002; ++i)
+        tick(i);
+    QPixmap found;
+    const bool kept = QPixmapCache::find(probeKey, &found);
+    QPixmapCache::remove(probeKey);
+    QPixmapCache::setCacheLimit(limit);
+    QVERIFY(kept);
 }
 
 void tst_offerwidget::firstLayoutShowsWholeColumns_data()
