@@ -587,12 +587,26 @@ int Table::size()
 
 bool Table::getNextRow(IO2GTableIterator &iterator, IO2GRow *&row)
 {
+    std::function<void()> afterLastRow;
+    {
+        QMutexLocker lock(&m_mutex);
+        row = nullptr;
+        if (iterator.position >= 0 && iterator.position < m_rows.size()) {
+            row = makeRow(m_rows[iterator.position++]);
+            return true;
+        }
+        std::swap(afterLastRow, m_afterLastRow);
+    }
+    // Unlocked: the task may change this table.
+    if (afterLastRow)
+        afterLastRow();
+    return false;
+}
+
+void Table::runAfterLastRow(std::function<void()> task)
+{
     QMutexLocker lock(&m_mutex);
-    row = nullptr;
-    if (iterator.position < 0 || iterator.position >= m_rows.size())
-        return false;
-    row = makeRow(m_rows[iterator.position++]);
-    return true;
+    m_afterLastRow = std::move(task);
 }
 
 bool Table::getNextRowByColumnValue(int column, const char *value, IO2GTableIterator &iterator, IO2GRow *&row)

@@ -268,6 +268,10 @@ public:
     RowData row(const QByteArray &id) const;
     void clear();
     int listenerCount() const;
+    // Runs task once, on the reader's thread and without the table's lock, when a walk by
+    // getNextRow next reads past the last row: a test has the broker act between two tables of
+    // a program's walk, as a real broker's reports may land at any moment of it.
+    void runAfterLastRow(std::function<void()> task);
 
 private:
     int indexOf(const QByteArray &id) const;
@@ -275,6 +279,7 @@ private:
     O2GTableType m_type;
     mutable QMutex m_mutex;
     QVector<RowData> m_rows;
+    std::function<void()> m_afterLastRow;
     QVector<QPair<O2GTableUpdateType, IO2GTableListener *>> m_listeners;
 };
 

@@ -5,17 +5,21 @@
 // the broker reports, one step a line:
 //   watch R S L          the order request R left asking for a stop (S), a limit (L) or both
 //   fail R               the broker refused R
-//   trade T R [s=1.1] [l=1.2]   the trade T that R opened, with its stop and limit rates
+//   trade T R [o=O] [s=1.1] [l=1.2]   the trade T that R (its order O) opened, with its stop
+//                        and limit rates
 //   trade- T             the trade closed
 //   entry O R [s=..] [l=..]     the entry order O of R, waiting (again: its row changed)
 //   entry- O             the entry order left the table (filled or deleted)
 //   placed O R T S|L     the stop or limit order O the broker put on trade T for R
 //   msg M [@order:O|@trade:T] <text>   the broker's message M, its subject naming O or T
 //   load, loaded         the tables are read in whole (a login, a reconnection), then done
+//   wait N               N seconds pass
 // And the same through the facade against the demo broker and its control: a market order's
 // stop rejected at once, an entry order's stop rejected when the walk fills it, and a stop
-// given to a waiting entry order by an edit, rejected at the fill.
+// given to a waiting entry order by an edit, rejected at the fill, and a fill that lands while
+// a reconnection reads the tables; and the facade's table load on a scripted broker.
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -33,7 +37,11 @@
 #include "broker/session/stoplimitwatcher.h"
 #include "platform/forexconnect/demobroker.h"
 #include "platform/forexconnect/requestparameters.h"
+#include "platform/forexconnect/standinobjects.h"
+#include "platform/forexconnect/standinsession.h"
+#include "scriptedsession.h"
 #include "shippeddemo.h"
+#include "support/drivenclock.h"
 #include "support/recordinglog.h"
 #include "support/testtime.h"
 
@@ -45,6 +53,8 @@ namespace {
 
 struct Stores
 {
+    // First: the watcher keeps the clock it was made with.
+    DrivenClock clock;
     OrderTableModel orders;
     TradeTableModel trades;
     MessageTableModel messages;
@@ -71,6 +81,15 @@ struct Stores
                 *limit = word.mid(2).toDouble();
         }
     }
+    // "o=51" among the words.
+    static QByteArray openOrder(const QStringList &words)
+    {
+        for (const QString &word : words) {
+            if (word.startsWith(QLatin1String("o=")))
+                return word.mid(2).toLatin1();
+        }
+        return QByteArray();
+    }
 
     void play(const QString &step)
     {
@@ -86,6 +105,7 @@ struct Stores
             Trade trade;
             trade.tradeId = first;
             trade.openOrderReqId = second;
+            trade.openOrderId = openOrder(words);
             trade.offerId = "1";
             trade.instrument = "EUR/USD";
             rates(words, &trade.stop, &trade.limit);
@@ -120,6 +140,8 @@ struct Stores
             watcher.tableLoadStarted();
         } else if (verb == QLatin1String("loaded")) {
             watcher.tableLoadEnded();
+        } else if (verb == QLatin1String("wait")) {
+            clock.advanceSeconds(first.toInt());
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown step: ") + step));
         }
@@ -139,6 +161,8 @@ private slots:
     void textOfEveryKind();
     void demoBrokerRejectionsAreTold();
     void demoBrokerEditedStopIsTold();
+    void demoBrokerFillWhileTablesAreReadIsTold();
+    void facadeTellsLiveRejectionsNotLoadedOnes();
     void cleanupTestCase() { QTRY_COMPARE(o2gstandin::liveObjectCount(), 0); }
 };
 
@@ -272,6 +296,65 @@ void tst_stoplimitwatcher::rejectionsAreTold_data()
         << QStringList{"watch R1 S", "trade 50 R1", "load", "trade 50 R1", "msg M1 Stop rejected: a",
                        "msg M2 @trade:50 Stop rejected: b", "loaded"}
         << QStringList{"The broker rejected the stop of trade 50 (EUR/USD): b. The position has no stop."} << false;
+
+    // A broker that names the order it took, not the trade it opened: once the order has
+    // filled, the rejection is its trade's.
+    const QString filledStop = QStringLiteral("The broker rejected the stop of trade 52 (EUR/USD), opened by order "
+                                              "51: x. The position has no stop.");
+    QTest::newRow("the subject names an order that has filled")
+        << QStringList{"watch R1 S", "entry 51 R1 s=1.1", "entry- 51", "trade 52 R1 o=51",
+                       "msg M1 @order:51 Stop rejected: x"}
+        << QStringList{filledStop} << false;
+    QTest::newRow("the subject names a filled order loaded at login")
+        << QStringList{"load", "entry 51 R7 s=1.1", "loaded", "entry- 51", "trade 52 R7 o=51",
+                       "msg M1 @order:51 Stop rejected: x"}
+        << QStringList{filledStop} << false;
+    QTest::newRow("a reload's message naming a filled followed order")
+        << QStringList{"watch R1 S", "entry 51 R1 s=1.1", "entry- 51", "trade 52 R1 o=51", "load",
+                       "trade 52 R1 o=51", "msg M1 @order:51 Stop rejected: x", "loaded"}
+        << QStringList{filledStop} << false;
+    QTest::newRow("the subject names another program's filled order")
+        << QStringList{"trade 52 R9 o=51", "msg M1 @order:51 Stop rejected: x"} << QStringList{filledStop} << false;
+
+    // A message that comes before the row it names waits for it.
+    QTest::newRow("a rejection before the trade it names")
+        << QStringList{"watch R1 S", "msg M1 @trade:50 Stop rejected: a", "wait 14", "trade 50 R1"}
+        << QStringList{"The broker rejected the stop of trade 50 (EUR/USD): a. The position has no stop."} << false;
+    QTest::newRow("a rejection before the order it names")
+        << QStringList{"watch R1 S", "msg M1 @order:51 Stop rejected: a", "entry 51 R1"}
+        << QStringList{"The broker rejected the stop of order 51 (EUR/USD): a. The order has no stop."} << true;
+    // An entry order fills while a reconnection reads the tables: the trades table was read
+    // already, the message comes with the messages table, the trade's row after the walk.
+    QTest::newRow("a fill while the tables are read")
+        << QStringList{"watch R1 S", "entry 51 R1 s=1.1", "load", "entry 51 R1 s=1.1",
+                       "msg M1 @trade:52 Stop rejected: a", "entry- 51", "trade 52 R1 o=51",
+                       "msg M1 @trade:52 Stop rejected: a", "loaded"}
+        << QStringList{"The broker rejected the stop of trade 52 (EUR/USD), opened by order 51: a. The position "
+                       "has no stop."}
+        << false;
+    // Told once with what the message says when the row does not come in time.
+    QTest::newRow("a rejection whose trade comes too late")
+        << QStringList{"watch R1 S", "msg M1 @trade:50 Stop rejected: a", "wait 16", "trade 50 R1",
+                       "msg M1 @trade:50 Stop rejected: a"}
+        << QStringList{"The broker rejected the stop of trade 50: a. The position has no stop."} << true;
+    QTest::newRow("a load's rejection of a trade long gone")
+        << QStringList{"load", "msg M0 @trade:40 Stop rejected: old", "loaded", "wait 60", "trade 41 R2"}
+        << QStringList{} << false;
+
+    // Two waiting orders of one request: each trade is the one its own order opened.
+    QTest::newRow("two orders of one request, the second fills")
+        << QStringList{"entry 51 R1 s=1.1", "entry 52 R1 s=1.2", "entry- 52", "trade 53 R1 o=52",
+                       "msg M1 @trade:53 Stop rejected: x"}
+        << QStringList{"The broker rejected the stop of trade 53 (EUR/USD), opened by order 52: x. The position "
+                       "has no stop."}
+        << true;
+    QTest::newRow("two orders of one request, both fill")
+        << QStringList{"entry 51 R1 s=1.1", "entry 52 R1 s=1.2", "entry- 52", "trade 53 R1 o=52",
+                       "placed 60 R1 53 S", "trade 53 R1 o=52 s=1.2", "entry- 51", "trade 54 R1 o=51",
+                       "msg M1 Stop rejected: y"}
+        << QStringList{"The broker rejected the stop of trade 54 (EUR/USD), opened by order 51: y. The position "
+                       "has no stop."}
+        << false;
 }
 
 void tst_stoplimitwatcher::rejectionsAreTold()
@@ -304,8 +387,11 @@ void tst_stoplimitwatcher::rejectionsAreTold()
         QVERIFY(!stores.watcher.isWatching(request));
         ended.insert(request);
     }
-    for (const QList<QVariant> &signal : stores.told)
-        QVERIFY(requests.contains(signal.first().value<StopLimitRejection>().requestId));
+    // Told of a known request, or of none when the row never came.
+    for (const QList<QVariant> &signal : stores.told) {
+        const QByteArray request = signal.first().value<StopLimitRejection>().requestId;
+        QVERIFY2(request.isEmpty() || requests.contains(request), request.constData());
+    }
 }
 
 void tst_stoplimitwatcher::textOfEveryKind_data()
@@ -527,6 +613,105 @@ void tst_stoplimitwatcher::demoBrokerEditedStopIsTold()
                             "market. The position has no stop.")
                  .arg(QString::fromLatin1(rejection.tradeId), QString::fromLatin1(orderId)));
     QTRY_VERIFY(!rig.facade->stopLimitWatcher()->isWatching(entry));
+}
+
+// A buy limit entry with a stop waits; the session reconnects, and while the program reads the
+// tables again the order fills and the broker rejects its stop: the trades table was read
+// already, the message comes with the messages table, the trade's row only after the walk.
+// The stand-in runs the broker's step exactly there, between the two tables, every run.
+void tst_stoplimitwatcher::demoBrokerFillWhileTablesAreReadIsTold()
+{
+    DemoRig rig;
+    QVERIFY(logInToDemo(*rig.facade));
+    QSignalSpy told(rig.facade.get(), &QForexConnect::stopLimitRejected);
+    o2gstandin::Table *trades = rig.session()->tables()->table(TradesTable);
+    QVERIFY(trades);
+    constexpr int kRuns = 20;
+    for (int run = 0; run < kRuns; ++run) {
+        double ask = 0;
+        QVERIFY(rig.onBrokerThread([&] { ask = rig.broker->askAt("1", rig.broker->now()); }));
+        // Over the ask: it fills at the broker's next step.
+        const double rate = std::round((ask + 0.0050) * 1e5) / 1e5;
+        const QByteArray entry = rig.facade->orderRequestManager()->createEntryLimitStopOrder(
+            "1", "DEMO-1002", 1000, rate, cxdata::trading::Buy, "LE", QByteArray(), rate - 0.0100);
+        QVERIFY(!entry.isEmpty());
+        QByteArray orderId;
+        QTRY_VERIFY(!(orderId = rig.orderOf(entry)).isEmpty());
+        QVERIFY(rig.control("/control/rejectstop?text=Stop%20too%20close%20to%20market"));
+
+        bool stepped = false;
+        trades->runAfterLastRow([&] {
+            // On the walk's thread, which waits without turning its event loop: the reports of
+            // the step reach the program after the walk, as they would.
+            QSemaphore done;
+            rig.session()->post([&] {
+                rig.broker->advanceTo(rig.broker->now() + 1000);
+                done.release();
+            });
+            stepped = done.tryAcquire(1, testsupport::scaledMs(10000));
+        });
+        QSignalSpy loaded(rig.facade.get(), &QForexConnect::tablesLoaded);
+        rig.facade->client()->reconnect();
+        QVERIFY(loaded.wait(testsupport::scaledMs(10000)));
+        QVERIFY2(stepped, "the broker did not step during the walk");
+        // Everything the step reported came before the end of the load: the order filled.
+        QVERIFY(rig.orderOf(entry).isEmpty());
+        QCOMPARE(told.size(), run + 1);
+        const StopLimitRejection rejection = told.last().first().value<StopLimitRejection>();
+        QCOMPARE(rejection.requestId, entry);
+        QCOMPARE(rejection.orderId, orderId);
+        QVERIFY(!rejection.tradeId.isEmpty());
+        QCOMPARE(stopLimitRejectionText(rejection),
+                 QStringLiteral("The broker rejected the stop of trade %1 (EUR/USD), opened by order %2: Stop too "
+                                "close to market. The position has no stop.")
+                     .arg(QString::fromLatin1(rejection.tradeId), QString::fromLatin1(orderId)));
+        QVERIFY(!rig.facade->stopLimitWatcher()->isWatching(entry));
+    }
+    QCOMPARE(told.size(), kRuns);
+}
+
+// The facade marks its table load for the watcher. A trade placed elsewhere without its stop
+// and the old message naming it come with the tables at login: history, nothing told. The
+// broker's live message naming that trade is told, once.
+void tst_stoplimitwatcher::facadeTellsLiveRejectionsNotLoadedOnes()
+{
+    using o2gstandin::RowData;
+    const auto message = [](const QByteArray &id, const QByteArray &subject, const QByteArray &text) {
+        return RowData(MessagesTable, {{IO2GMessageRow::MsgID, id},
+                                       {IO2GMessageRow::Subject, subject},
+                                       {IO2GMessageRow::Text, text}});
+    };
+    o2gstandin::ScriptedBackend *backend = nullptr;
+    auto facade = madeOnBackend(&backend, [] { return std::make_unique<QForexConnect>(nullptr); });
+    backend->setTableRows(
+        {RowData(OffersTable, {{IO2GOfferRow::OfferID, "1"}, {IO2GOfferRow::Instrument, "EUR/USD"}}),
+         RowData(AccountsTable, {{IO2GAccountRow::AccountID, "A1"}}),
+         RowData(TradesTable, {{IO2GTradeRow::TradeID, "50"},
+                               {IO2GTradeRow::AccountID, "A1"},
+                               {IO2GTradeRow::OfferID, "1"},
+                               {IO2GTradeRow::Amount, 1000},
+                               {IO2GTradeRow::BuySell, "B"},
+                               {IO2GTradeRow::OpenRate, 1.1000},
+                               {IO2GTradeRow::OpenOrderID, "49"},
+                               {IO2GTradeRow::OpenOrderReqID, "elsewhere-1"}}),
+         message("M0", "trade 50", "Stop rejected: yesterday")});
+    QSignalSpy told(facade.get(), &QForexConnect::stopLimitRejected);
+    loginAndLoadTables(facade.get());
+    const MessageTableModel *messages = facade->client()->tableModel()->messageTableModel();
+    QVERIFY(messages->find("M0"));
+    QCOMPARE(told.size(), 0);
+
+    backend->pushUpdates({{MessagesTable, UpdateInsert, message("M1", "trade 50", "Stop rejected: too close")}});
+    QTRY_COMPARE(told.size(), 1);
+    const StopLimitRejection rejection = told.last().first().value<StopLimitRejection>();
+    QCOMPARE(rejection.tradeId, QByteArray("50"));
+    QCOMPARE(rejection.reason, QStringLiteral("too close"));
+    // Nothing more once a later message is in.
+    backend->pushUpdates({{MessagesTable, UpdateInsert, message("M2", QByteArray(), "Bought 1000 EUR/USD")}});
+    QTRY_VERIFY(messages->find("M2"));
+    QCOMPARE(told.size(), 1);
+    facade->logout();
+    QTRY_VERIFY(!facade->isConnected());
 }
 
 QTEST_GUILESS_MAIN(tst_stoplimitwatcher)

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "broker/session/rowstores.h"
+#include "core/clock.h"
 #include "core/log.h"
 
 using corvexa::forexconnect::Message;
@@ -90,9 +91,12 @@ QString stopLimitRejectionText(const StopLimitRejection &rejection)
 
 StopLimitWatcher::StopLimitWatcher(OrderTableModel *orders, TradeTableModel *trades, MessageTableModel *messages,
                                    QSharedPointer<kestal::Log> log, QObject *parent)
-    : QObject(parent), m_orders(orders), m_trades(trades), m_log(std::move(log))
+    : QObject(parent), m_orders(orders), m_trades(trades), m_log(std::move(log)),
+      m_waitTimer(new cxdata::ClockTimer(this))
 {
     qRegisterMetaType<StopLimitRejection>("StopLimitRejection");
+    m_waitTimer->setSingleShot(true);
+    connect(m_waitTimer, &cxdata::ClockTimer::timeout, this, &StopLimitWatcher::expireWaiting);
     connect(trades, &TradeTableModel::inserted, this, &StopLimitWatcher::tradeChanged);
     connect(trades, &TradeTableModel::updated, this, &StopLimitWatcher::tradeChanged);
     connect(trades, &TradeTableModel::removed, this, &StopLimitWatcher::tradeRemoved);
@@ -171,20 +175,32 @@ int StopLimitWatcher::indexOfOrder(const QByteArray &orderId) const
     return -1;
 }
 
-int StopLimitWatcher::indexOfTrade(const Trade &trade) const
+int StopLimitWatcher::indexOfTradeId(const QByteArray &tradeId) const
 {
-    for (int i = 0; i < m_watches.size(); ++i) {
-        if (!trade.tradeId.isEmpty() && m_watches.at(i).tradeId == trade.tradeId)
+    for (int i = 0; !tradeId.isEmpty() && i < m_watches.size(); ++i) {
+        if (m_watches.at(i).tradeId == tradeId)
             return i;
     }
-    // A trade not yet known to any watch: the one its order opened (by the order's id, or by
-    // the request when the order never had a row of its own, as a market order).
-    for (int i = 0; i < m_watches.size(); ++i) {
+    return -1;
+}
+
+int StopLimitWatcher::indexOfTrade(const Trade &trade) const
+{
+    const int known = indexOfTradeId(trade.tradeId);
+    if (known >= 0)
+        return known;
+    // A trade not yet known to any watch: the one its order opened, by the order's id; by the
+    // request only when no order has that id (a market order never has a row of its own), as
+    // two entry orders may carry one request.
+    for (int i = 0; !trade.openOrderId.isEmpty() && i < m_watches.size(); ++i) {
         const Watch &watch = m_watches.at(i);
-        if (!watch.tradeId.isEmpty())
-            continue;
-        if ((!watch.orderId.isEmpty() && watch.orderId == trade.openOrderId)
-            || (!watch.requestId.isEmpty() && watch.requestId == trade.openOrderReqId))
+        if (watch.tradeId.isEmpty() && watch.orderId == trade.openOrderId)
+            return i;
+    }
+    for (int i = 0; !trade.openOrderReqId.isEmpty() && i < m_watches.size(); ++i) {
+        const Watch &watch = m_watches.at(i);
+        if (watch.tradeId.isEmpty() && watch.requestId == trade.openOrderReqId
+            && (watch.orderId.isEmpty() || trade.openOrderId.isEmpty()))
             return i;
     }
     return -1;
@@ -194,15 +210,22 @@ void StopLimitWatcher::tradeChanged(const Trade &trade)
 {
     m_lastRow = Target{RowKind::Trade, trade.tradeId};
     const int index = indexOfTrade(trade);
-    if (index < 0)
-        return;
-    Watch &watch = m_watches[index];
-    watch.tradeId = trade.tradeId;
-    for (int part : {StopLimitRejection::Stop, StopLimitRejection::Limit}) {
-        if (partOf(trade.stop, trade.limit, part) != 0.0)
-            watch.settled[part] = true;
+    QByteArray followedOrder;
+    if (index >= 0) {
+        Watch &watch = m_watches[index];
+        watch.tradeId = trade.tradeId;
+        followedOrder = watch.orderId;
+        for (int part : {StopLimitRejection::Stop, StopLimitRejection::Limit}) {
+            if (partOf(trade.stop, trade.limit, part) != 0.0)
+                watch.settled[part] = true;
+        }
     }
-    endWhenSettled(index);
+    // Before the watch may end: a rejection that came ahead of this row is the watch's.
+    if (!m_waiting.isEmpty())
+        retryWaiting(trade.tradeId, trade.openOrderId, followedOrder);
+    const int still = indexOfTradeId(trade.tradeId);
+    if (still >= 0)
+        endWhenSettled(still);
 }
 
 void StopLimitWatcher::tradeRemoved(const QByteArray &tradeId)
@@ -226,11 +249,11 @@ void StopLimitWatcher::orderChanged(const Order &order)
     const int part = attachedPart(order.type);
     if (part < 0)
         return;
-    int index = -1;
-    for (int i = 0; i < m_watches.size() && index < 0; ++i) {
+    // The watch of that trade; by the request only when no watch has the trade yet.
+    int index = indexOfTradeId(order.tradeId);
+    for (int i = 0; index < 0 && !order.requestId.isEmpty() && i < m_watches.size(); ++i) {
         const Watch &watch = m_watches.at(i);
-        if (watch.tradeId == order.tradeId
-            || (watch.tradeId.isEmpty() && !order.requestId.isEmpty() && watch.requestId == order.requestId))
+        if (watch.tradeId.isEmpty() && watch.requestId == order.requestId)
             index = i;
     }
     if (index < 0)
@@ -241,14 +264,23 @@ void StopLimitWatcher::orderChanged(const Order &order)
 
 void StopLimitWatcher::ownOrderChanged(const Order &order)
 {
-    // An order waiting to open a trade: what its row carries is what the trader asks for.
     m_lastRow = Target{RowKind::Order, order.orderId};
+    followOrder(order);
+    // A rejection that came ahead of this row, of a followed order or of any other named one.
+    if (!m_waiting.isEmpty())
+        retryWaiting(QByteArray(), order.orderId);
+}
+
+void StopLimitWatcher::followOrder(const Order &order)
+{
+    // An order waiting to open a trade: what its row carries is what the trader asks for.
     const double carried[2] = {order.stop, order.limit};
     int index = indexOfOrder(order.orderId);
-    if (index < 0) {
-        const int sent = indexOfRequest(order.requestId);
-        if (sent >= 0 && m_watches.at(sent).orderId.isEmpty())
-            index = sent;
+    for (int i = 0; index < 0 && !order.requestId.isEmpty() && i < m_watches.size(); ++i) {
+        // The request's watch that has no order of its own yet.
+        const Watch &watch = m_watches.at(i);
+        if (watch.requestId == order.requestId && watch.orderId.isEmpty() && watch.tradeId.isEmpty())
+            index = i;
     }
     if (index < 0) {
         if (carried[StopLimitRejection::Stop] == 0.0 && carried[StopLimitRejection::Limit] == 0.0)
@@ -289,25 +321,35 @@ void StopLimitWatcher::orderRemoved(const QByteArray &orderId)
         end(index);
 }
 
-bool StopLimitWatcher::firstRead(const QByteArray &msgId)
+bool StopLimitWatcher::isKnown(const QByteArray &msgId) const
 {
     if (msgId.isEmpty())
-        return true;
-    if (m_readMessages.contains(msgId))
         return false;
+    if (m_readMessages.contains(msgId))
+        return true;
+    for (const Waiting &waiting : m_waiting) {
+        if (waiting.msgId == msgId)
+            return true;
+    }
+    return false;
+}
+
+void StopLimitWatcher::markRead(const QByteArray &msgId)
+{
+    if (msgId.isEmpty() || m_readMessages.contains(msgId))
+        return;
     m_readMessages.insert(msgId);
     m_readOrder.enqueue(msgId);
     if (m_readOrder.size() > kMaxReadMessages)
         m_readMessages.remove(m_readOrder.dequeue());
-    return true;
 }
 
 void StopLimitWatcher::messageArrived(const Message &message)
 {
-    StopLimitRejection rejection;
-    if (!readRejection(message.text, &rejection.part, &rejection.reason) || !firstRead(message.msgId))
+    StopLimitRejection said;
+    // A message read again (a reload brings the table once more) or waiting already.
+    if (!readRejection(message.text, &said.part, &said.reason) || isKnown(message.msgId))
         return;
-    const int part = rejection.part;
     // The broker's subject may name the order or trade; otherwise the row just before it.
     Target target;
     const QList<QByteArray> subject = message.subject.trimmed().toLower().split(' ');
@@ -319,48 +361,184 @@ void StopLimitWatcher::messageArrived(const Message &message)
         target = m_lastRow;
     // A row the broker names is told even when nobody asked here (another platform's order);
     // a row found by its place only when its order asked for the part.
-    const bool namedNow = named && !m_loading;
+    const bool live = !m_loading;
+    if (settle(said, target, named && live) == Outcome::NotYet && named) {
+        wait(message.msgId, said, target, live);
+        return;
+    }
+    markRead(message.msgId);
+}
+
+StopLimitWatcher::Outcome StopLimitWatcher::settle(const StopLimitRejection &said, const Target &target, bool anyRow)
+{
     if (target.kind == RowKind::Trade) {
         const Trade *trade = m_trades->find(target.id);
-        if (!trade || partOf(trade->stop, trade->limit, part) != 0.0)
-            return;
-        const int index = indexOfTrade(*trade);
-        const bool asked = index >= 0 && m_watches.at(index).asked[part] && !m_watches.at(index).settled[part];
-        if (!asked && !namedNow)
-            return;
-        rejection.tradeId = trade->tradeId;
-        rejection.instrument = trade->instrument;
-        rejection.requestId = trade->openOrderReqId;
-        if (index >= 0) {
-            Watch &watch = m_watches[index];
-            watch.tradeId = trade->tradeId;
-            watch.settled[part] = true;
-            rejection.requestId = watch.requestId;
-            rejection.orderId = watch.orderId;
+        return trade ? settleTrade(said, *trade, anyRow, QByteArray()) : Outcome::NotYet;
+    }
+    if (target.kind != RowKind::Order)
+        return Outcome::Nothing;
+    if (const Order *order = m_orders->find(target.id))
+        return order->tradeId.isEmpty() ? settleOrder(said, *order, anyRow) : Outcome::Nothing;
+    // Gone from the orders table: filled, its rejection is the trade's; or not come yet.
+    const Trade *trade = tradeOpenedBy(target.id);
+    return trade ? settleTrade(said, *trade, anyRow, target.id) : Outcome::NotYet;
+}
+
+const Trade *StopLimitWatcher::tradeOpenedBy(const QByteArray &orderId) const
+{
+    for (const Trade &trade : m_trades->records()) {
+        if (trade.openOrderId == orderId)
+            return &trade;
+    }
+    // A trade row without its order's id, tied to the order by its request.
+    const int index = indexOfOrder(orderId);
+    if (index < 0 || m_watches.at(index).tradeId.isEmpty())
+        return nullptr;
+    return m_trades->find(m_watches.at(index).tradeId);
+}
+
+StopLimitWatcher::Outcome StopLimitWatcher::settleTrade(StopLimitRejection rejection, const Trade &trade, bool anyRow,
+                                                        const QByteArray &namedOrder)
+{
+    const int part = rejection.part;
+    if (partOf(trade.stop, trade.limit, part) != 0.0)
+        return Outcome::Nothing;
+    const int index = indexOfTrade(trade);
+    const bool asked = index >= 0 && m_watches.at(index).asked[part] && !m_watches.at(index).settled[part];
+    if (!asked && !anyRow)
+        return Outcome::Nothing;
+    rejection.tradeId = trade.tradeId;
+    rejection.instrument = trade.instrument;
+    rejection.requestId = trade.openOrderReqId;
+    rejection.orderId = namedOrder;
+    if (index >= 0) {
+        Watch &watch = m_watches[index];
+        watch.tradeId = trade.tradeId;
+        watch.settled[part] = true;
+        rejection.requestId = watch.requestId;
+        rejection.orderId = watch.orderId.isEmpty() ? namedOrder : watch.orderId;
+    }
+    tell(rejection);
+    if (index >= 0)
+        endWhenSettled(index);
+    return Outcome::Told;
+}
+
+StopLimitWatcher::Outcome StopLimitWatcher::settleOrder(StopLimitRejection rejection, const Order &order, bool anyRow)
+{
+    const int part = rejection.part;
+    if (partOf(order.stop, order.limit, part) != 0.0)
+        return Outcome::Nothing;
+    const int index = indexOfOrder(order.orderId);
+    const bool asked = index >= 0 && m_watches.at(index).asked[part];
+    if (!asked && !anyRow)
+        return Outcome::Nothing;
+    rejection.orderId = order.orderId;
+    rejection.instrument = order.instrument;
+    rejection.requestId = order.requestId;
+    if (index >= 0) {
+        // The order waits without it; given again, it is followed again.
+        Watch &watch = m_watches[index];
+        watch.asked[part] = false;
+        watch.shown[part] = false;
+        rejection.requestId = watch.requestId;
+    }
+    tell(rejection);
+    return Outcome::Told;
+}
+
+void StopLimitWatcher::wait(const QByteArray &msgId, const StopLimitRejection &said, const Target &target, bool live)
+{
+    Waiting waiting;
+    waiting.msgId = msgId;
+    waiting.said = said;
+    waiting.target = target;
+    waiting.live = live;
+    waiting.dueMs = m_waitTimer->clock()->currentMSecsSinceEpoch() + kWaitForRowMs;
+    m_waiting.append(waiting);
+    while (m_waiting.size() > kMaxWaiting)
+        giveUp(m_waiting.takeFirst());
+    armWaitTimer();
+}
+
+void StopLimitWatcher::retryWaiting(const QByteArray &tradeId, const QByteArray &orderId,
+                                    const QByteArray &otherOrderId)
+{
+    const auto concerns = [&](const Target &target) {
+        if (target.kind == RowKind::Trade)
+            return !tradeId.isEmpty() && target.id == tradeId;
+        return (!orderId.isEmpty() && target.id == orderId) || (!otherOrderId.isEmpty() && target.id == otherOrderId);
+    };
+    // Telling may end watches, never add waiting messages: the list is only shortened here.
+    for (int i = 0; i < m_waiting.size();) {
+        const Waiting waiting = m_waiting.at(i);
+        if (!concerns(waiting.target)
+            || settle(waiting.said, waiting.target, waiting.live) == Outcome::NotYet) {
+            ++i;
+            continue;
         }
-        tell(rejection);
-        if (index >= 0)
-            endWhenSettled(index);
-    } else if (target.kind == RowKind::Order) {
-        const Order *order = m_orders->find(target.id);
-        if (!order || !order->tradeId.isEmpty() || partOf(order->stop, order->limit, part) != 0.0)
-            return;
-        const int index = indexOfOrder(order->orderId);
-        const bool asked = index >= 0 && m_watches.at(index).asked[part];
-        if (!asked && !namedNow)
-            return;
-        rejection.orderId = order->orderId;
-        rejection.instrument = order->instrument;
-        rejection.requestId = order->requestId;
-        if (index >= 0) {
-            // The order waits without it; given again, it is followed again.
-            Watch &watch = m_watches[index];
+        m_waiting.remove(i);
+        markRead(waiting.msgId);
+    }
+    armWaitTimer();
+}
+
+void StopLimitWatcher::expireWaiting()
+{
+    const qint64 now = m_waitTimer->clock()->currentMSecsSinceEpoch();
+    while (!m_waiting.isEmpty() && m_waiting.first().dueMs <= now)
+        giveUp(m_waiting.takeFirst());
+    armWaitTimer();
+}
+
+void StopLimitWatcher::giveUp(const Waiting &waiting)
+{
+    // The row never came: the message is told with what it says, when it came live or names
+    // an order or trade followed here. A load's message of a row long gone is history.
+    StopLimitRejection rejection = waiting.said;
+    const int part = rejection.part;
+    const bool ofTrade = waiting.target.kind == RowKind::Trade;
+    const int index = ofTrade ? indexOfTradeId(waiting.target.id) : indexOfOrder(waiting.target.id);
+    const bool asked = index >= 0 && m_watches.at(index).asked[part] && !m_watches.at(index).settled[part];
+    markRead(waiting.msgId);
+    if (!waiting.live && !asked)
+        return;
+    if (ofTrade)
+        rejection.tradeId = waiting.target.id;
+    else
+        rejection.orderId = waiting.target.id;
+    if (index >= 0) {
+        Watch &watch = m_watches[index];
+        rejection.requestId = watch.requestId;
+        if (ofTrade) {
+            rejection.orderId = watch.orderId;
+            watch.settled[part] = true;
+        } else {
             watch.asked[part] = false;
             watch.shown[part] = false;
-            rejection.requestId = watch.requestId;
         }
-        tell(rejection);
     }
+    tell(rejection);
+    if (index < 0)
+        return;
+    const Watch &watch = m_watches.at(index);
+    if (ofTrade)
+        endWhenSettled(index);
+    else if (watch.orderGone && !watch.asked[StopLimitRejection::Stop] && !watch.asked[StopLimitRejection::Limit])
+        end(index);
+}
+
+void StopLimitWatcher::armWaitTimer()
+{
+    if (m_waiting.isEmpty()) {
+        m_waitTimer->stop();
+        return;
+    }
+    qint64 due = m_waiting.first().dueMs;
+    for (const Waiting &waiting : qAsConst(m_waiting))
+        due = qMin(due, waiting.dueMs);
+    const qint64 now = m_waitTimer->clock()->currentMSecsSinceEpoch();
+    m_waitTimer->start(int(qBound<qint64>(0, due - now, kWaitForRowMs)));
 }
 
 void StopLimitWatcher::tell(const StopLimitRejection &rejection)
@@ -403,5 +581,7 @@ void StopLimitWatcher::end(int index)
 {
     const QByteArray requestId = m_watches.at(index).requestId;
     m_watches.remove(index);
-    emit watchEnded(requestId);
+    // Two entry orders may carry one request: it ends with the last of them.
+    if (indexOfRequest(requestId) < 0)
+        emit watchEnded(requestId);
 }

@@ -21,6 +21,14 @@
 // never blamed. Messages that come with a table load are only marked read unless their
 // subject names a followed order: a reload's rows and messages come table by table, so their
 // order says nothing.
+//
+// A broker's rows and messages need not come in the order of events. A subject naming an
+// entry order that has filled means the trade that order opened. A message naming a trade or
+// order whose row has not come yet (a fill during a reload's walk lands in the messages table
+// after the trades table was read; a broker may say it before the row) waits for that row, at
+// most kWaitForRowMs: told when the row comes, or else told once with what the message says
+// (a message of a table load only when it names a followed order: history is not told). A
+// message is marked read once it was told or is known to need no telling, never before.
 
 #include <QByteArray>
 #include <QMetaType>
@@ -32,6 +40,10 @@
 #include <QVector>
 
 #include "broker/session/forexconnectrecords.h"
+
+namespace cxdata {
+class ClockTimer;
+}
 
 namespace kestal {
 class Log;
@@ -80,10 +92,14 @@ public:
     // The most orders followed at once; beyond it the oldest is given up, one whose order
     // left the table without a trade first.
     static constexpr int kMaxWatched = 500;
+    // How long a message waits for the row it names, and how many wait at once (beyond it the
+    // oldest is settled at once, as if its time had run out).
+    static constexpr int kWaitForRowMs = 15000;
+    static constexpr int kMaxWaiting = 100;
 
 signals:
     void rejected(StopLimitRejection rejection);
-    // Nothing more will be told of the request.
+    // Nothing more will be told of the request (of any of its orders).
     void watchEnded(QByteArray requestId);
 
 private:
@@ -103,17 +119,43 @@ private:
         RowKind kind = RowKind::None;
         QByteArray id;
     };
+    // What became of a rejection: told, nothing to tell, or its row has not come yet.
+    enum class Outcome { Told, Nothing, NotYet };
+    // A rejection whose row has not come yet.
+    struct Waiting
+    {
+        QByteArray msgId;
+        StopLimitRejection said; // part and reason
+        Target target;
+        bool live = false; // came outside a table load
+        qint64 dueMs = 0;
+    };
 
     void tradeChanged(const corvexa::forexconnect::Trade &trade);
     void tradeRemoved(const QByteArray &tradeId);
     void orderChanged(const corvexa::forexconnect::Order &order);
     void ownOrderChanged(const corvexa::forexconnect::Order &order);
+    void followOrder(const corvexa::forexconnect::Order &order);
     void orderRemoved(const QByteArray &orderId);
     void messageArrived(const corvexa::forexconnect::Message &message);
-    bool firstRead(const QByteArray &msgId);
+    bool isKnown(const QByteArray &msgId) const;
+    void markRead(const QByteArray &msgId);
+    Outcome settle(const StopLimitRejection &said, const Target &target, bool anyRow);
+    Outcome settleTrade(StopLimitRejection rejection, const corvexa::forexconnect::Trade &trade, bool anyRow,
+                        const QByteArray &namedOrder);
+    Outcome settleOrder(StopLimitRejection rejection, const corvexa::forexconnect::Order &order, bool anyRow);
+    const corvexa::forexconnect::Trade *tradeOpenedBy(const QByteArray &orderId) const;
+    void wait(const QByteArray &msgId, const StopLimitRejection &said, const Target &target, bool live);
+    // Settles again the waiting rejections of a trade (named, or named by an order that opened
+    // it) or of an order whose row just came.
+    void retryWaiting(const QByteArray &tradeId, const QByteArray &orderId, const QByteArray &otherOrderId = QByteArray());
+    void expireWaiting();
+    void giveUp(const Waiting &waiting);
+    void armWaitTimer();
     void tell(const StopLimitRejection &rejection);
     int indexOfRequest(const QByteArray &requestId) const;
     int indexOfOrder(const QByteArray &orderId) const;
+    int indexOfTradeId(const QByteArray &tradeId) const;
     int indexOfTrade(const corvexa::forexconnect::Trade &trade) const;
     void endWhenSettled(int index);
     void keepBounded();
@@ -129,6 +171,8 @@ private:
     // Messages read already: the tables read again after a reconnection bring them once more.
     QSet<QByteArray> m_readMessages;
     QQueue<QByteArray> m_readOrder;
+    QVector<Waiting> m_waiting; // oldest first
+    cxdata::ClockTimer *m_waitTimer;
 };
 
 Q_DECLARE_METATYPE(StopLimitRejection)
