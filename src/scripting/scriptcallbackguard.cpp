@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QJSEngine>
+#include <QMutex>
 #include <QQmlEngine>
 
 #include "scripting/scripttimelimit.h"
@@ -117,9 +118,11 @@ const char *const kInstaller = R"JS(
     var slotMark = NativeSymbol('guard');
     var weakMark = NativeSymbol('weak');
     var proxyQuery = NativeSymbol('proxy');
+    var collectionMark = NativeSymbol('collection');
 
     function isGuardKey(key) {
-        return key === proxyQuery || key === weakMark || key === slotMark || key === promiseMark;
+        return key === proxyQuery || key === weakMark || key === slotMark || key === promiseMark
+            || key === collectionMark;
     }
 
     // What a guard key of an object holds is read with the engine's getOwnPropertyDescriptor,
@@ -591,7 +594,6 @@ const char *const kInstaller = R"JS(
     // (a frozen, sealed or non-extensible object that Object.freeze and the like did not give
     // one first, a revoked Proxy) is held by the collection, as a Map holds it, until it is
     // deleted or the collection goes.
-    var collectionMark = NativeSymbol('collection');
     var nextCollection = 0;
 
     // The key's table, made when make is true; null when it has none and may take one (see
@@ -757,6 +759,16 @@ const char *const kInstaller = R"JS(
 })
 )JS";
 
+// The installer the next installs use instead of kInstaller, for a test that makes one fail.
+QMutex g_installerMutex;
+QString g_installerForTesting;
+
+QString installerSource()
+{
+    QMutexLocker lock(&g_installerMutex);
+    return g_installerForTesting.isNull() ? QString::fromUtf8(kInstaller) : g_installerForTesting;
+}
+
 } // namespace
 
 ScriptCallbackGuard::ScriptCallbackGuard(QJSEngine *engine, int timeLimitMs)
@@ -766,17 +778,45 @@ ScriptCallbackGuard::ScriptCallbackGuard(QJSEngine *engine, int timeLimitMs)
 {
 }
 
+ScriptCallbackGuard::~ScriptCallbackGuard()
+{
+    if (!m_failure.isNull())
+        ScriptTimeLimit::allowRuns(m_engine);
+}
+
 ScriptCallbackGuard *ScriptCallbackGuard::install(QJSEngine *engine, int timeLimitMs)
 {
     auto *guard = new ScriptCallbackGuard(engine, timeLimitMs);
     QQmlEngine::setObjectOwnership(guard, QQmlEngine::CppOwnership);
-    QJSValue installer = engine->evaluate(QString::fromUtf8(kInstaller), QString(), 1);
-    const QJSValue installed = installer.call({engine->newQObject(guard), engine->globalObject()});
-    const QJSValue promise = installed.property(QStringLiteral("promise"));
-    Q_ASSERT_X(promise.isCallable(), "ScriptCallbackGuard::install", qPrintable(installed.toString()));
-    guard->m_dropCollected = installed.property(QStringLiteral("dropCollected"));
-    engine->globalObject().setProperty(QStringLiteral("Promise"), promise);
+    QJSValue installer = engine->evaluate(installerSource(), QString(), 1);
+    QString failure;
+    if (installer.isError() || !installer.isCallable()) {
+        failure = installer.isError() ? installer.toString() : tr("the installer is not a function");
+    } else {
+        const QJSValue installed = installer.call({engine->newQObject(guard), engine->globalObject()});
+        const QJSValue promise = installed.property(QStringLiteral("promise"));
+        guard->m_dropCollected = installed.property(QStringLiteral("dropCollected"));
+        if (installed.isError())
+            failure = installed.toString();
+        else if (!promise.isCallable() || !guard->m_dropCollected.isCallable())
+            failure = tr("the installer gave no Promise");
+        else
+            engine->globalObject().setProperty(QStringLiteral("Promise"), promise);
+    }
+    if (!failure.isNull()) {
+        // Without the guard a script's later code would run with no limit and its weak
+        // collections could end the program: the engine runs no script at all.
+        guard->m_failure = tr("No script runs in this engine: its guard could not be installed (%1).").arg(failure);
+        qCritical("%s", qPrintable(guard->m_failure));
+        ScriptTimeLimit::refuseRuns(engine, guard->m_failure);
+    }
     return guard;
+}
+
+void ScriptCallbackGuard::setInstallerForTesting(const QString &source)
+{
+    QMutexLocker lock(&g_installerMutex);
+    g_installerForTesting = source;
 }
 
 bool ScriptCallbackGuard::collectsConnection()
@@ -789,11 +829,15 @@ bool ScriptCallbackGuard::collectsConnection()
 void ScriptCallbackGuard::disconnectCollected()
 {
     // Only the engine's disconnect runs: no script code, so no limit.
-    m_dropCollected.call();
+    if (m_failure.isNull())
+        m_dropCollected.call();
 }
 
 QJSValue ScriptCallbackGuard::run(QJSValue job, int kind, const QString &name, QJSValue entry)
 {
+    // A guard that was installed only in part calls nothing.
+    if (!m_failure.isNull())
+        return QJSValue();
     // A handler called outside every run is called by an event: its handlers share what is left
     // of one limit until the program turns to its next events.
     const bool ofAnEvent = kind == SignalHandler && !ScriptTimeLimit::running(m_engine);

@@ -50,7 +50,17 @@ public:
     // Makes the guard of the engine (the engine is its parent) and installs the guarded
     // connect, disconnect, Promise, Proxy, WeakMap and WeakSet in it, before any user code
     // runs there.
+    // When the install fails the guard is made all the same and says why (failure(), the
+    // log), and the engine runs no script: every ScriptTimeLimit made for it hands the run
+    // that error instead (ScriptTimeLimit::refuseRuns), which each window shows as a run's error.
     static ScriptCallbackGuard *install(QJSEngine *engine, int timeLimitMs);
+    ~ScriptCallbackGuard() override;
+
+    bool installed() const { return m_failure.isNull(); }
+    QString failure() const { return m_failure; }
+    // For tests: the installs that follow evaluate source in place of the guard's own script
+    // (a null text puts it back).
+    static void setInstallerForTesting(const QString &source);
 
     int timeLimit() const { return m_timeLimitMs; }
     void setTimeLimit(int milliseconds) { m_timeLimitMs = milliseconds; }
@@ -92,4 +102,5 @@ private:
     bool m_collecting = false;
     quint64 m_collected = 0;
     QJSValue m_dropCollected;
+    QString m_failure;
 };

@@ -6,7 +6,8 @@
 // interrupts it then, so the test fails instead.
 // What the guard keeps of a script's values, and a script's own WeakMap and WeakSet, last
 // through garbage collections, in the engines of the program's hosts (the engine's own weak
-// collections ended the program there).
+// collections ended the program there). An engine whose guard could not be installed runs no
+// script and says why.
 
 #include <QAction>
 #include <QJSEngine>
@@ -226,6 +227,8 @@ private slots:
     void weakCollectionsBehaveAsTheEnginesOwn();
     void studyPromisesLastThroughCollections();
     void guardLastsThroughCollections();
+    void failedInstallRunsNothing_data();
+    void failedInstallRunsNothing();
 };
 
 void tst_ScriptCallbackGuard::laterCallsAreHeldToTheLimit_data()
@@ -753,6 +756,47 @@ void tst_ScriptCallbackGuard::guardLastsThroughCollections()
     // A rejection given a promise settles a few turns of the event loop later.
     QTRY_COMPARE(e.number(QStringLiteral("settled")), Runs * 200);
     QCOMPARE(e.number(QStringLiteral("refused")), Runs * 100);
+}
+
+void tst_ScriptCallbackGuard::failedInstallRunsNothing_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("shown");
+    const QString why = QStringLiteral("No script runs in this engine: its guard could not be installed");
+    QTest::newRow("a limited run") << "" << why;
+    QTest::newRow("study") << "study" << why;
+    QTest::newRow("console") << "console" << why;
+    QTest::newRow("sheet") << "sheet" << "#INVALID";
+}
+
+void tst_ScriptCallbackGuard::failedInstallRunsNothing()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, shown);
+    // An installer that does not parse.
+    ScriptCallbackGuard::setInstallerForTesting(QStringLiteral("(function (guard, global) {"));
+    const auto restore = qScopeGuard([] { ScriptCallbackGuard::setInstallerForTesting(QString()); });
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^No script runs in this engine: its guard "
+                                                                          "could not be installed \\(SyntaxError")));
+    const QString code = QStringLiteral("ran = 1");
+    if (host.isEmpty()) {
+        QJSEngine engine;
+        ScriptCallbackGuard *guard = ScriptCallbackGuard::install(&engine, kLimitMs);
+        QVERIFY(!guard->installed());
+        QJSValue function = engine.evaluate(QStringLiteral("(function () { ran = 2; })"));
+        for (int i = 0; i < 2; ++i) {
+            ScriptTimeLimit limit(&engine, kLimitMs);
+            const QJSValue result = i == 0 ? engine.evaluate(code) : function.call();
+            QVERIFY(result.isError());
+            QVERIFY2(result.toString().contains(shown), qPrintable(result.toString()));
+        }
+        QVERIFY(!engine.globalObject().hasProperty(QStringLiteral("ran")));
+        return;
+    }
+    const std::unique_ptr<Host> engine = makeHost(host);
+    const QString result = engine->run(code);
+    QVERIFY2(result.contains(shown), qPrintable(result));
+    QVERIFY(engine->run(QStringLiteral("typeof ran")) != QStringLiteral("number"));
 }
 
 QTEST_MAIN(tst_ScriptCallbackGuard)
