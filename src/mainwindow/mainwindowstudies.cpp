@@ -212,6 +212,7 @@ void MainWindowStudies::createScriptIndicatorAction(const QString &fileName, QMe
     bool stopped = false;
     {
         QJSEngine engine;
+        ScriptCallbackGuard::install(&engine, kStudyScanLimitMs);
         ScriptTimeLimit limit(&engine, kStudyScanLimitMs);
         engine.evaluate(program, QString(), 1);
         // The name may be a getter or an object whose toString is the script's: read in the limit.

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QJSEngine>
+#include <QMutex>
 #include <QQmlEngine>
 
 #include "scripting/scripttimelimit.h"
@@ -22,8 +23,13 @@ const char *const kInstaller = R"JS(
     var prototypeOf = Object.getPrototypeOf;
     var create = Object.create;
     var hasOwn = Object.prototype.hasOwnProperty;
-    var weakMapGet = WeakMap.prototype.get;
-    var weakMapSet = WeakMap.prototype.set;
+    var isExtensible = Object.isExtensible;
+    var NativeMap = Map;
+    var mapGet = Map.prototype.get;
+    var mapSet = Map.prototype.set;
+    var mapHas = Map.prototype.has;
+    var mapDelete = Map.prototype.delete;
+    var NativeSymbol = Symbol;
     var toText = String;
     var ErrorType = Error;
     var TypeErrorType = TypeError;
@@ -34,6 +40,7 @@ const char *const kInstaller = R"JS(
     var nativeThen = NativePrototype.then;
     var NativeProxy = Proxy;
     var nativeRevocable = Proxy.revocable;
+    var reflect = Reflect;
     var SignalHandler = 0, PromiseCallback = 1, Thenable = 2;
 
     // The name for the message, read without running a getter.
@@ -99,34 +106,171 @@ const char *const kInstaller = R"JS(
         return true;
     }
 
-    // Every Proxy a script can make is made by the guarded Proxy or revocable (the engine's own
-    // are not reachable), which put it here: a Proxy cannot be told otherwise.
-    var proxies = new WeakMap();
+    function isObject(value) {
+        return (typeof value === 'object' && value !== null) || typeof value === 'function';
+    }
+
+    // The engine's WeakMap and WeakSet lose track of their keys after a garbage collection and
+    // end the program in a later lookup, and its Map searches its keys one by one. What the
+    // guard knows of an object is therefore kept on the object itself, under keys of its own
+    // that no script is handed: it lives as long as the object, and is found at once.
+    var promiseMark = NativeSymbol('promise');
+    var slotMark = NativeSymbol('guard');
+    var weakMark = NativeSymbol('weak');
+    var proxyQuery = NativeSymbol('proxy');
+    var collectionMark = NativeSymbol('collection');
+
+    function isGuardKey(key) {
+        return key === proxyQuery || key === weakMark || key === slotMark || key === promiseMark
+            || key === collectionMark;
+    }
+
+    // What a guard key of an object holds is read with the engine's getOwnPropertyDescriptor,
+    // which runs no script code but a Proxy's trap. Every Proxy a script can make is made here,
+    // with a handler of the guard's whose trap answers a guard key itself, with the state the
+    // guard keeps for that Proxy: a Proxy's own traps never see those keys, and what it says
+    // can be trusted. A revoked Proxy answers nothing and throws.
+    var asked = null;
+    var ownFound;
+    var Revoked = { revoked: true };
+
+    // The guard's state of a Proxy made here (Revoked for a revoked one), or null for any other
+    // object, whose own data value under key is left in ownFound.
+    function probe(value, key) {
+        asked = null;
+        ownFound = undefined;
+        var found;
+        try {
+            found = ownProperty(value, key);
+        } catch (error) {
+            // The engine's own check of the trap's answer may throw after it was given.
+            var state = asked;
+            asked = null;
+            return state !== null ? state : Revoked;
+        }
+        if (asked !== null) {
+            var answered = asked;
+            asked = null;
+            return answered;
+        }
+        if (found !== undefined && apply(hasOwn, found, ['value']))
+            ownFound = found.value;
+        return null;
+    }
 
     function isProxy(value) {
-        return ((typeof value === 'object' && value !== null) || typeof value === 'function')
-            && apply(weakMapGet, proxies, [value]) === true;
+        return isObject(value) && probe(value, proxyQuery) !== null;
+    }
+
+    function newState(slot) {
+        return { slot: slot, weak: null, entry: undefined };
+    }
+
+    // Puts value under key on obj for good: false when obj takes or keeps no such property (a
+    // frozen, sealed or non-extensible object, some objects of the program).
+    function stamp(obj, key, value) {
+        try {
+            defineProperty(obj, key, { value: value, writable: false, enumerable: false, configurable: false });
+        } catch (error) {
+            return false;
+        }
+        return probe(obj, key) === null && ownFound === value;
+    }
+
+    // The traps of every Proxy a script makes: the script's handler's, read at each call as the
+    // engine reads them, or the engine's default where it has none.
+    var trapNames = ['getPrototypeOf', 'setPrototypeOf', 'isExtensible', 'preventExtensions',
+                     'getOwnPropertyDescriptor', 'defineProperty', 'has', 'get', 'set', 'deleteProperty',
+                     'ownKeys', 'apply', 'construct'];
+    var traps = create(null);
+    function forwarding(name) {
+        var fallback = reflect[name];
+        return function () {
+            var handler = this.handler;
+            var trap = handler[name];
+            if (trap === undefined || trap === null)
+                return apply(fallback, undefined, arguments);
+            return apply(trap, handler, arguments);
+        };
+    }
+    for (var t = 0; t < trapNames.length; ++t)
+        traps[trapNames[t]] = forwarding(trapNames[t]);
+    var forwardDescriptor = traps.getOwnPropertyDescriptor;
+    traps.getOwnPropertyDescriptor = function (target, key) {
+        if (isGuardKey(key)) {
+            asked = this.state;
+            return undefined;
+        }
+        return apply(forwardDescriptor, this, arguments);
+    };
+
+    function guardedHandler(handler) {
+        var made = create(traps);
+        made.handler = handler;
+        made.state = newState(false);
+        return made;
     }
 
     function GuardedProxy(target, handler) {
         // Called without new: the engine's own TypeError.
         if (new.target === undefined)
             return apply(NativeProxy, undefined, [target, handler]);
-        var made = construct(NativeProxy, [target, handler]);
-        apply(weakMapSet, proxies, [made, true]);
-        return made;
+        // The engine's own checks of target and handler, and its errors.
+        construct(NativeProxy, [target, handler]);
+        return construct(NativeProxy, [target, guardedHandler(handler)]);
     }
     defineProperty(GuardedProxy, 'name', { value: 'Proxy', configurable: true });
     defineProperty(GuardedProxy, 'revocable', {
         value: function revocable(target, handler) {
-            var made = apply(nativeRevocable, NativeProxy, [target, handler]);
-            apply(weakMapSet, proxies, [ownProperty(made, 'proxy').value, true]);
-            return made;
+            apply(nativeRevocable, NativeProxy, [target, handler]);
+            return apply(nativeRevocable, NativeProxy, [target, guardedHandler(handler)]);
         },
         writable: false,
         configurable: false
     });
     defineProperty(global, 'Proxy', { value: GuardedProxy, writable: false, configurable: false });
+
+    // The guard's state of a function connected to a signal holds what it connected: a script
+    // that could put a state of its own there would have its function connected unguarded.
+    // It is kept in a slot no script can make: a Proxy of the guard's whose trap answers the
+    // state, put under slotMark. A function that takes no slot (one of the program's, a
+    // revoked Proxy) has its state here for the engine's life; Object.freeze and the like give
+    // a function its slot first.
+    var unslotted = new NativeMap();
+
+    function makeSlot(state) {
+        return new NativeProxy(create(null), {
+            getOwnPropertyDescriptor: function (target, key) {
+                if (key === proxyQuery)
+                    asked = state;
+                return undefined;
+            }
+        });
+    }
+
+    function stateOf(fn, make) {
+        var state = probe(fn, slotMark);
+        if (state !== null && state !== Revoked)
+            return state;
+        if (state === null) {
+            var slot = ownFound;
+            if (slot !== undefined) {
+                var held = isObject(slot) ? probe(slot, proxyQuery) : null;
+                if (held !== null && held !== Revoked && held.slot === true)
+                    return held;
+            } else if (make) {
+                var made = newState(true);
+                if (stamp(fn, slotMark, makeSlot(made)))
+                    return made;
+            }
+        }
+        var kept = apply(mapGet, unslotted, [fn]);
+        if (kept === undefined && make) {
+            kept = newState(false);
+            apply(mapSet, unslotted, [fn, kept]);
+        }
+        return kept === undefined ? null : kept;
+    }
 
     // Whether the then the engine reads on an object it resolves with could be other than the
     // one read before, when the object cannot hold an own then for that reading: a Proxy's trap
@@ -144,11 +288,11 @@ const char *const kInstaller = R"JS(
     }
 
     // Every promise a script can reach is made by the guarded Promise (the engine's own is not
-    // reachable), which puts it here: the one way to tell a promise without running script code.
-    var promises = new WeakMap();
-
+    // reachable), which marks it for good as it is made: the one way to tell a promise without
+    // running script code. A script may copy the mark onto an object of its own; its catch is
+    // then called as a promise's would be, in the caller's limit.
     function isPromise(value) {
-        return typeof value === 'object' && value !== null && apply(weakMapGet, promises, [value]) === true;
+        return typeof value === 'object' && value !== null && probe(value, promiseMark) === null && ownFound === true;
     }
 
     // The engine's reject function given a promise calls that promise's catch with itself, and
@@ -329,7 +473,7 @@ const char *const kInstaller = R"JS(
             }
         };
         var made = construct(NativePromise, [guardedExecutor], new.target);
-        apply(weakMapSet, promises, [made, true]);
+        defineProperty(made, promiseMark, { value: true, writable: false, enumerable: false, configurable: false });
         return made;
     }
     GuardedPromise.prototype = NativePrototype;
@@ -343,8 +487,8 @@ const char *const kInstaller = R"JS(
     defineProperty(NativePrototype, 'constructor', { value: GuardedPromise, writable: true, configurable: true });
     defineProperty(NativePrototype, 'then', { value: then, writable: false, configurable: false });
 
-    // One guarded function per script function: disconnect finds what connect connected.
-    var handlers = new WeakMap();
+    // One guarded function per script function, in its state: disconnect finds what connect
+    // connected.
     // The connections made while the guard collects, for disconnectCollected.
     var collected = null;
 
@@ -380,7 +524,8 @@ const char *const kInstaller = R"JS(
     }
 
     function entryOf(fn) {
-        var entry = apply(weakMapGet, handlers, [fn]);
+        var state = stateOf(fn, true);
+        var entry = state.entry;
         if (entry !== undefined && !entry.dead)
             return entry;
         // A function stopped once may be connected again by a later run.
@@ -419,7 +564,7 @@ const char *const kInstaller = R"JS(
                 throw outcome.value;
             return outcome.value;
         };
-        apply(weakMapSet, handlers, [fn, made]);
+        state.entry = made;
         return made;
     }
 
@@ -441,17 +586,194 @@ const char *const kInstaller = R"JS(
     function disconnect() {
         var withThis = arguments.length >= 2;
         var target = withThis ? arguments[1] : arguments[0];
-        var entry = typeof target === 'function' ? apply(weakMapGet, handlers, [target]) : undefined;
+        var state = typeof target === 'function' ? stateOf(target, false) : null;
+        var entry = state !== null ? state.entry : undefined;
         if (entry === undefined)
             return apply(nativeDisconnect, this, arguments);
         return apply(nativeDisconnect, this, withThis ? [arguments[0], entry.handler] : [entry.handler]);
     }
+
+    // A script's own WeakMap and WeakSet: the engine's would end the program as the guard's
+    // did. These keep what they hold on the key object, in a table of its own under weakMark
+    // (one entry per collection): a value lives as long as its key does, however long the
+    // collection lives, and each lookup is one reading of the key. A key that takes no table
+    // (a frozen, sealed or non-extensible object that Object.freeze and the like did not give
+    // one first, a revoked Proxy) is held by the collection, as a Map holds it, until it is
+    // deleted or the collection goes.
+    var nextCollection = 0;
+
+    // The key's table, made when make is true; null when it has none and may take one (see
+    // the collection's own keys then) or takes none.
+    function weakTable(key, make) {
+        var state = probe(key, weakMark);
+        if (state === Revoked)
+            return null;
+        if (state !== null) {
+            if (state.weak === null && make)
+                state.weak = create(null);
+            return state.weak;
+        }
+        if (ownFound !== undefined)
+            return isObject(ownFound) ? ownFound : null;
+        if (!make)
+            return null;
+        var table = create(null);
+        return stamp(key, weakMark, table) ? table : null;
+    }
+
+    function collectionOf(self, kind, method) {
+        var record = isObject(self) && probe(self, collectionMark) === null ? ownFound : undefined;
+        if (record === undefined || !isObject(record) || record.kind !== kind)
+            throw new TypeErrorType(kind + '.prototype.' + method + ' called on an object that is not a ' + kind);
+        return record;
+    }
+
+    function weakGet(record, key) {
+        var table = weakTable(key, false);
+        if (table !== null)
+            return table[record.id];
+        return record.held === null ? undefined : apply(mapGet, record.held, [key]);
+    }
+
+    function weakHas(record, key) {
+        var table = weakTable(key, false);
+        if (table !== null)
+            return record.id in table;
+        return record.held !== null && apply(mapHas, record.held, [key]);
+    }
+
+    function weakSet(record, key, value) {
+        var table = weakTable(key, true);
+        if (table !== null) {
+            table[record.id] = value;
+            return;
+        }
+        if (record.held === null)
+            record.held = new NativeMap();
+        apply(mapSet, record.held, [key, value]);
+    }
+
+    function weakDelete(record, key) {
+        var table = weakTable(key, false);
+        if (table !== null) {
+            if (!(record.id in table))
+                return false;
+            delete table[record.id];
+            return true;
+        }
+        return record.held !== null && apply(mapDelete, record.held, [key]);
+    }
+
+    function defineCollection(kind, adderName, methods, fill) {
+        var Collection = function (entries) {
+            if (new.target === undefined)
+                throw new TypeErrorType('Constructor ' + kind + ' requires \'new\'');
+            defineProperty(this, collectionMark, {
+                value: { kind: kind, id: nextCollection++, held: null },
+                writable: false,
+                enumerable: false,
+                configurable: false
+            });
+            if (entries === undefined || entries === null)
+                return;
+            var adder = this[adderName];
+            if (typeof adder !== 'function')
+                throw new TypeErrorType(kind + '.prototype.' + adderName + ' is not a function');
+            for (var entry of entries)
+                fill(this, adder, entry);
+        };
+        defineProperty(Collection, 'name', { value: kind, configurable: true });
+        var prototype = Collection.prototype;
+        for (var name in methods) {
+            defineProperty(methods[name], 'name', { value: name, configurable: true });
+            defineProperty(prototype, name, { value: methods[name], writable: true, enumerable: false, configurable: true });
+        }
+        defineProperty(prototype, Symbol.toStringTag, { value: kind, configurable: true });
+        defineProperty(global, kind, { value: Collection, writable: true, enumerable: false, configurable: true });
+    }
+
+    defineCollection('WeakMap', 'set', {
+        get: function (key) {
+            var record = collectionOf(this, 'WeakMap', 'get');
+            return isObject(key) ? weakGet(record, key) : undefined;
+        },
+        set: function (key, value) {
+            var record = collectionOf(this, 'WeakMap', 'set');
+            if (!isObject(key))
+                throw new TypeErrorType('Invalid value used as weak map key');
+            weakSet(record, key, value);
+            return this;
+        },
+        has: function (key) {
+            var record = collectionOf(this, 'WeakMap', 'has');
+            return isObject(key) && weakHas(record, key);
+        },
+        delete: function (key) {
+            var record = collectionOf(this, 'WeakMap', 'delete');
+            return isObject(key) && weakDelete(record, key);
+        }
+    }, function (map, adder, entry) {
+        if (!isObject(entry))
+            throw new TypeErrorType('Iterator value ' + toText(entry) + ' is not an entry object');
+        apply(adder, map, [entry[0], entry[1]]);
+    });
+
+    defineCollection('WeakSet', 'add', {
+        add: function (value) {
+            var record = collectionOf(this, 'WeakSet', 'add');
+            if (!isObject(value))
+                throw new TypeErrorType('Invalid value used in weak set');
+            weakSet(record, value, true);
+            return this;
+        },
+        has: function (value) {
+            var record = collectionOf(this, 'WeakSet', 'has');
+            return isObject(value) && weakHas(record, value);
+        },
+        delete: function (value) {
+            var record = collectionOf(this, 'WeakSet', 'delete');
+            return isObject(value) && weakDelete(record, value);
+        }
+    }, function (set, adder, value) {
+        apply(adder, set, [value]);
+    });
+
+    // An object about to take no more properties is given its table and, a function, its slot
+    // first, so that it is held weakly as any other.
+    function prepare(value) {
+        if (!isObject(value) || probe(value, weakMark) !== null || !isExtensible(value))
+            return;
+        if (ownFound === undefined)
+            stamp(value, weakMark, create(null));
+        if (typeof value === 'function')
+            stateOf(value, true);
+    }
+    [[Object, 'freeze'], [Object, 'seal'], [Object, 'preventExtensions'], [Reflect, 'preventExtensions']]
+        .forEach(function (place) {
+            var native = place[0][place[1]];
+            var preparing = function (value) {
+                prepare(value);
+                return apply(native, place[0], arguments);
+            };
+            defineProperty(preparing, 'name', { value: place[1], configurable: true });
+            defineProperty(place[0], place[1], { value: preparing, writable: true, enumerable: false, configurable: true });
+        });
 
     defineProperty(Function.prototype, 'connect', { value: connect, writable: false, configurable: false });
     defineProperty(Function.prototype, 'disconnect', { value: disconnect, writable: false, configurable: false });
     return { promise: GuardedPromise, dropCollected: dropCollected };
 })
 )JS";
+
+// The installer the next installs use instead of kInstaller, for a test that makes one fail.
+QMutex g_installerMutex;
+QString g_installerForTesting;
+
+QString installerSource()
+{
+    QMutexLocker lock(&g_installerMutex);
+    return g_installerForTesting.isNull() ? QString::fromUtf8(kInstaller) : g_installerForTesting;
+}
 
 } // namespace
 
@@ -462,17 +784,45 @@ ScriptCallbackGuard::ScriptCallbackGuard(QJSEngine *engine, int timeLimitMs)
 {
 }
 
+ScriptCallbackGuard::~ScriptCallbackGuard()
+{
+    if (!m_failure.isNull())
+        ScriptTimeLimit::allowRuns(m_engine);
+}
+
 ScriptCallbackGuard *ScriptCallbackGuard::install(QJSEngine *engine, int timeLimitMs)
 {
     auto *guard = new ScriptCallbackGuard(engine, timeLimitMs);
     QQmlEngine::setObjectOwnership(guard, QQmlEngine::CppOwnership);
-    QJSValue installer = engine->evaluate(QString::fromUtf8(kInstaller), QString(), 1);
-    const QJSValue installed = installer.call({engine->newQObject(guard), engine->globalObject()});
-    const QJSValue promise = installed.property(QStringLiteral("promise"));
-    Q_ASSERT_X(promise.isCallable(), "ScriptCallbackGuard::install", qPrintable(installed.toString()));
-    guard->m_dropCollected = installed.property(QStringLiteral("dropCollected"));
-    engine->globalObject().setProperty(QStringLiteral("Promise"), promise);
+    QJSValue installer = engine->evaluate(installerSource(), QString(), 1);
+    QString failure;
+    if (installer.isError() || !installer.isCallable()) {
+        failure = installer.isError() ? installer.toString() : tr("the installer is not a function");
+    } else {
+        const QJSValue installed = installer.call({engine->newQObject(guard), engine->globalObject()});
+        const QJSValue promise = installed.property(QStringLiteral("promise"));
+        guard->m_dropCollected = installed.property(QStringLiteral("dropCollected"));
+        if (installed.isError())
+            failure = installed.toString();
+        else if (!promise.isCallable() || !guard->m_dropCollected.isCallable())
+            failure = tr("the installer gave no Promise");
+        else
+            engine->globalObject().setProperty(QStringLiteral("Promise"), promise);
+    }
+    if (!failure.isNull()) {
+        // Without the guard a script's later code would run with no limit and its weak
+        // collections could end the program: the engine runs no script at all.
+        guard->m_failure = tr("No script runs in this engine: its guard could not be installed (%1).").arg(failure);
+        qCritical("%s", qPrintable(guard->m_failure));
+        ScriptTimeLimit::refuseRuns(engine, guard->m_failure);
+    }
     return guard;
+}
+
+void ScriptCallbackGuard::setInstallerForTesting(const QString &source)
+{
+    QMutexLocker lock(&g_installerMutex);
+    g_installerForTesting = source;
 }
 
 bool ScriptCallbackGuard::collectsConnection()
@@ -485,7 +835,8 @@ bool ScriptCallbackGuard::collectsConnection()
 void ScriptCallbackGuard::disconnectCollected()
 {
     // Only the engine's disconnect runs: no script code, so no limit.
-    m_dropCollected.call();
+    if (m_failure.isNull())
+        m_dropCollected.call();
 }
 
 QJSValue ScriptCallbackGuard::takeCollected()
@@ -495,6 +846,9 @@ QJSValue ScriptCallbackGuard::takeCollected()
 
 QJSValue ScriptCallbackGuard::run(QJSValue job, int kind, const QString &name, QJSValue entry)
 {
+    // A guard that was installed only in part calls nothing.
+    if (!m_failure.isNull())
+        return QJSValue();
     // A handler called outside every run is called by an event: its handlers share what is left
     // of one limit until the program turns to its next events.
     const bool ofAnEvent = kind == SignalHandler && !ScriptTimeLimit::running(m_engine);

@@ -23,6 +23,9 @@
 //   over as a value whose then calls it guarded; one whose then the engine could find to be a
 //   function as it reads it once more (a Proxy, a then getter of an object that cannot take an
 //   own then of the guard's for that reading) rejects the promise instead.
+// The engine's own WeakMap and WeakSet end the program after a garbage collection: the guard
+// keeps what it knows of an object on the object itself, and gives scripts a WeakMap and a
+// WeakSet of its own that keep their values on the key objects the same way.
 // A guarded call made while a run of the same engine is under way (a handler of a signal the
 // script's own call emitted) shares that run's limit. Each stop is announced with the name of
 // the function and the limit, for the window that runs the engine to show.
@@ -46,8 +49,19 @@ public:
     enum Kind { SignalHandler = 0, PromiseCallback = 1, Thenable = 2 };
 
     // Makes the guard of the engine (the engine is its parent) and installs the guarded
-    // connect, disconnect, Promise and Proxy in it, before any user code runs there.
+    // connect, disconnect, Promise, Proxy, WeakMap and WeakSet in it, before any user code
+    // runs there.
+    // When the install fails the guard is made all the same and says why (failure(), the
+    // log), and the engine runs no script: every ScriptTimeLimit made for it hands the run
+    // that error instead (ScriptTimeLimit::refuseRuns), which each window shows as a run's error.
     static ScriptCallbackGuard *install(QJSEngine *engine, int timeLimitMs);
+    ~ScriptCallbackGuard() override;
+
+    bool installed() const { return m_failure.isNull(); }
+    QString failure() const { return m_failure; }
+    // For tests: the installs that follow evaluate source in place of the guard's own script
+    // (a null text puts it back).
+    static void setInstallerForTesting(const QString &source);
 
     int timeLimit() const { return m_timeLimitMs; }
     void setTimeLimit(int milliseconds) { m_timeLimitMs = milliseconds; }
@@ -92,4 +106,5 @@ private:
     bool m_collecting = false;
     quint64 m_collected = 0;
     QJSValue m_dropCollected;
+    QString m_failure;
 };

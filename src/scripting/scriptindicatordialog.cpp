@@ -10,6 +10,7 @@
 
 #include "app/facade/appservices.h"
 #include "scripting/scriptoptinputmodel.h"
+#include "scripting/scriptcallbackguard.h"
 #include "scripting/scripttimelimit.h"
 
 namespace {
@@ -50,7 +51,11 @@ ScriptIndicatorDialog::ScriptIndicatorDialog(const AppServices &services, QStrin
         // trap that never returns. Read later, outside a limit, such a study froze the program
         // the moment its dialog opened.
         QJSEngine engine;
-        ScriptTimeLimit limit(&engine, scriptRunTimeLimitMs(services.settingsFile()));
+        const int timeLimitMs = scriptRunTimeLimitMs(services.settingsFile());
+        // The study's top level runs here as in its own engine: its weak collections and its
+        // later code are the guard's.
+        ScriptCallbackGuard::install(&engine, timeLimitMs);
+        ScriptTimeLimit limit(&engine, timeLimitMs);
         engine.evaluate(program, fileName, 1);
         const QJSValue obj = engine.globalObject().property(QStringLiteral("obj"));
         QJSValue info = obj.property(QStringLiteral("info"));

@@ -111,6 +111,8 @@ private:
 // The outermost limit living for each engine of this thread. An engine is used on one thread
 // only, so the limits of one engine never meet in two threads.
 thread_local QHash<const QJSEngine *, const ScriptTimeLimit *> t_running;
+// The engines of this thread that run no script, and why.
+thread_local QHash<const QJSEngine *, QString> t_refused;
 
 } // namespace
 
@@ -123,6 +125,13 @@ ScriptTimeLimit::ScriptTimeLimit(QJSEngine *engine, int milliseconds)
         return;
     t_running.insert(engine, this);
     m_watch = ScriptWatch::instance().arm(engine, milliseconds);
+    if (!t_refused.isEmpty()) {
+        const auto refused = t_refused.constFind(engine);
+        if (refused != t_refused.constEnd()) {
+            m_refused = true;
+            engine->throwError(*refused);
+        }
+    }
 }
 
 ScriptTimeLimit::~ScriptTimeLimit()
@@ -136,8 +145,18 @@ ScriptTimeLimit::~ScriptTimeLimit()
     // Code stopped outside a script run (a getter read by a conversion, a Proxy's trap) leaves
     // its exception pending on the engine, and the next evaluation would give it back as its
     // own result without running. Evaluating nothing takes it.
-    if (expired)
+    if (expired || m_refused)
         m_engine->evaluate(QString());
+}
+
+void ScriptTimeLimit::refuseRuns(const QJSEngine *engine, const QString &reason)
+{
+    t_refused.insert(engine, reason);
+}
+
+void ScriptTimeLimit::allowRuns(const QJSEngine *engine)
+{
+    t_refused.remove(engine);
 }
 
 bool ScriptTimeLimit::expired() const

@@ -52,6 +52,12 @@ public:
     bool joined() const { return m_outer != nullptr; }
     // Whether a limit of the engine lives on this thread: a run of it is under way.
     static bool running(const QJSEngine *engine);
+    // Runs of an engine that must run no script (its guard could not be installed): every
+    // outermost limit made for it on this thread throws reason in the engine before the run
+    // starts, so the run's first evaluation or call gives that error back and runs nothing,
+    // and no script function exists for a later one to call. Undone by allowRuns.
+    static void refuseRuns(const QJSEngine *engine, const QString &reason);
+    static void allowRuns(const QJSEngine *engine);
 
     // A script value turned into C++ values. Turning an object into text or a variant runs its
     // script code (getters, toString, valueOf, a Proxy's traps), which may never end just as the
@@ -67,4 +73,5 @@ private:
     int m_milliseconds = 0;
     // This limit's entry with the watch thread (0 for a joined limit).
     quint64 m_watch = 0;
+    bool m_refused = false;
 };

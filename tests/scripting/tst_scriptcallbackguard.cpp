@@ -4,15 +4,35 @@
 // behaves as the engine's own connect and Promise do; a handler run inside a script's run
 // shares the run's limit. A fault would hang on an endless handler: the test's own deadline
 // interrupts it then, so the test fails instead.
+// What the guard keeps of a script's values, and a script's own WeakMap and WeakSet, last
+// through garbage collections, in the engines of the program's hosts (the engine's own weak
+// collections ended the program there). An engine whose guard could not be installed runs no
+// script and says why.
 
+#include <QAction>
 #include <QJSEngine>
 #include <QQmlEngine>
+#include <QSharedPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QThread>
 #include <QtTest>
 
+#include <functional>
+#include <memory>
+
+#include "app/facade/appservices.h"
+#include "broker/session/qforexconnect.h"
+#include "core/log.h"
 #include "enginedeadline.h"
+#include "scripting/qjsedit.h"
 #include "scripting/scriptcallbackguard.h"
+#include "scripting/scriptengineconsole.h"
+#include "scripting/scriptstudyengine.h"
+#include "scripting/scriptstudythread.h"
 #include "scripting/scripttimelimit.h"
+#include "scripting/spreadsheet.h"
 #include "support/testtime.h"
 
 namespace {
@@ -54,6 +74,137 @@ struct GuardedEngine
     ScriptCallbackGuard *guard = nullptr;
 };
 
+// A host of user scripts, as the program makes it: code runs the way the host runs it, and
+// the host's engine collects its garbage on the engine's own thread.
+class Host
+{
+public:
+    virtual ~Host() = default;
+    // What the host shows for the run of code (its value, or its error).
+    virtual QString run(const QString &code) = 0;
+    virtual void collectGarbage() = 0;
+};
+
+// A study's engine on the study thread, made and used there as a study pane has it: code runs
+// as the study editor's evaluations do, each a run of its own.
+class StudyHost : public Host
+{
+public:
+    explicit StudyHost(const QString &program = QString())
+    {
+        m_context.moveToThread(scriptStudyThread());
+        onStudyThread([this, program] {
+            m_engine = new ScriptStudyEngine(std::make_shared<ScriptStudyLink>(), nullptr);
+            QObject::connect(m_engine, &ScriptStudyEngine::finished, m_engine,
+                             [this](const ScriptStudyResult &result) { m_result = result; });
+            ScriptStudyLoad load;
+            load.program = program;
+            load.filePath = QStringLiteral("host.js");
+            load.timeLimitMs = kLimitMs * 25;
+            m_description = m_engine->load(load);
+        });
+    }
+    ~StudyHost() override
+    {
+        QThread *home = QThread::currentThread();
+        onStudyThread([this, home] {
+            delete m_engine;
+            m_context.moveToThread(home);
+        });
+    }
+    QString run(const QString &code) override
+    {
+        ScriptStudyJob job;
+        job.code = code;
+        return runJob(job).value.toString();
+    }
+    // exec over no bars, and whether it answered without an error.
+    bool exec()
+    {
+        const ScriptStudyResult result = runJob(ScriptStudyJob());
+        return result.ran && !result.interrupted && result.errorText.isEmpty();
+    }
+    void collectGarbage() override
+    {
+        onStudyThread([this] {
+            // What the runs left for later (promise jobs) runs first, as the thread's loop would.
+            QCoreApplication::processEvents();
+            m_engine->findChild<QJSEngine *>()->collectGarbage();
+        });
+    }
+    const ScriptStudyDescription &description() const { return m_description; }
+
+private:
+    ScriptStudyResult runJob(const ScriptStudyJob &job)
+    {
+        onStudyThread([this, &job] {
+            m_result = ScriptStudyResult();
+            m_engine->run(job);
+        });
+        return m_result;
+    }
+    void onStudyThread(const std::function<void()> &call)
+    {
+        QMetaObject::invokeMethod(&m_context, call, Qt::BlockingQueuedConnection);
+    }
+
+    QObject m_context;
+    ScriptStudyEngine *m_engine = nullptr;
+    ScriptStudyDescription m_description;
+    ScriptStudyResult m_result;
+};
+
+// The trading console, connected, with code as the editor's text run by Execute.
+class ConsoleHost : public Host
+{
+public:
+    ConsoleHost() : m_session(QSharedPointer<kestal::Log>::create())
+    {
+        m_services.settingsFolder = m_config.path();
+        m_console = std::make_unique<ScriptEngineConsole>(m_services);
+        m_console->setForexConnect(&m_session);
+        emit m_session.updateSessionStatusChanged(cxdata::session::SessionState::Connected);
+        emit m_session.tablesLoaded();
+    }
+    QString run(const QString &code) override
+    {
+        m_console->editor()->setPlainText(QStringLiteral("return ") + code + QLatin1Char(';'));
+        m_console->executeAction()->trigger();
+        return m_console->output()->toPlainText();
+    }
+    void collectGarbage() override { m_console->engine()->collectGarbage(); }
+
+private:
+    QTemporaryDir m_config;
+    AppServices m_services;
+    QForexConnect m_session;
+    std::unique_ptr<ScriptEngineConsole> m_console;
+};
+
+// A cell of a sheet, whose formula is code.
+class SheetHost : public Host
+{
+public:
+    QString run(const QString &code) override
+    {
+        m_sheet.setFormulaAt(0, 0, QLatin1Char('=') + code);
+        return m_sheet.cellAt(0, 0)->data(Qt::DisplayRole).toString();
+    }
+    void collectGarbage() override { m_sheet.engine()->collectGarbage(); }
+
+private:
+    Spreadsheet m_sheet;
+};
+
+std::unique_ptr<Host> makeHost(const QString &name)
+{
+    if (name == QLatin1String("study"))
+        return std::make_unique<StudyHost>();
+    if (name == QLatin1String("console"))
+        return std::make_unique<ConsoleHost>();
+    return std::make_unique<SheetHost>();
+}
+
 } // namespace
 
 class tst_ScriptCallbackGuard : public QObject
@@ -70,6 +221,14 @@ private slots:
     void handlerInsideARunSharesItsLimit();
     void handlersOfOneEventShareALimit();
     void shortHandlersAddUp();
+    void weakCollectionsLastThroughCollections_data();
+    void weakCollectionsLastThroughCollections();
+    void weakCollectionsBehaveAsTheEnginesOwn_data();
+    void weakCollectionsBehaveAsTheEnginesOwn();
+    void studyPromisesLastThroughCollections();
+    void guardLastsThroughCollections();
+    void failedInstallRunsNothing_data();
+    void failedInstallRunsNothing();
 };
 
 void tst_ScriptCallbackGuard::laterCallsAreHeldToTheLimit_data()
@@ -445,5 +604,200 @@ void tst_ScriptCallbackGuard::shortHandlersAddUp()
     QVERIFY2(e.number(QStringLiteral("calls")) < 400, qPrintable(QString::number(e.number(QStringLiteral("calls")))));
 }
 
-QTEST_GUILESS_MAIN(tst_ScriptCallbackGuard)
+void tst_ScriptCallbackGuard::weakCollectionsLastThroughCollections_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<QString>("round");
+    const QString map = QStringLiteral(
+        "(function () { var keys = []; for (var i = 0; i < 2000; ++i) { var key = {}; weak.set(key, i); keys.push(key); }"
+        " for (var j = 0; j < 2000; ++j) if (weak.get(keys[j]) === j && weak.has(keys[j])) ++found; return found; })()");
+    const QString set = QStringLiteral(
+        "(function () { var keys = []; for (var i = 0; i < 2000; ++i) { var key = {}; weak.add(key); keys.push(key); }"
+        " for (var j = 0; j < 2000; ++j) if (weak.has(keys[j])) ++found; return found; })()");
+    for (const char *host : {"study", "console"}) {
+        QTest::addRow("WeakMap in the %s's engine", host) << host << "(weak = new WeakMap(), 0)" << map;
+        QTest::addRow("WeakSet in the %s's engine", host) << host << "(weak = new WeakSet(), 0)" << set;
+    }
+}
+
+void tst_ScriptCallbackGuard::weakCollectionsLastThroughCollections()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, round);
+    QFETCH(QString, made);
+    const std::unique_ptr<Host> engine = makeHost(host);
+    QCOMPARE(engine->run(QStringLiteral("(found = 0, weak = undefined, 0)")), QStringLiteral("0"));
+    QCOMPARE(engine->run(made), QStringLiteral("0"));
+    // The engine's own collections crashed the program within the first rounds.
+    constexpr int Rounds = 200;
+    for (int i = 1; i <= Rounds; ++i) {
+        QCOMPARE(engine->run(round), QString::number(i * 2000));
+        engine->collectGarbage();
+    }
+}
+
+void tst_ScriptCallbackGuard::weakCollectionsBehaveAsTheEnginesOwn_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("WeakMap methods")
+        << "var m = new WeakMap(), k = {}; [m.set(k, 1) === m, m.get(k), m.has(k), m.has({}), m.get({}), "
+           "m.delete(k), m.has(k), m.delete(k), m.get(1), m.has('k'), m.delete(null)].join()"
+        << "true,1,true,false,,true,false,false,,false,false";
+    QTest::newRow("WeakSet methods")
+        << "var s = new WeakSet(), k = function () {}; [s.add(k) === s, s.has(k), s.has({}), s.delete(k), s.has(k), "
+           "s.has(1)].join()"
+        << "true,true,false,true,false,false";
+    QTest::newRow("one key in two maps")
+        << "var a = new WeakMap(), b = new WeakMap(), k = {}; a.set(k, 'a'); b.set(k, 'b'); a.delete(k); "
+           "[a.get(k), b.get(k)].join()"
+        << ",b";
+    QTest::newRow("undefined as a value") << "var m = new WeakMap(), k = {}; m.set(k, undefined); m.has(k)" << "true";
+    QTest::newRow("entries given to the constructor")
+        << "var k = {}, l = []; var m = new WeakMap([[k, 1], [l, 2]]); var s = new WeakSet([k]); "
+           "[m.get(k), m.get(l), s.has(k), s.has(l)].join()"
+        << "1,2,true,false";
+    // Keys that take no property of the guard's are held by the collection.
+    QTest::newRow("frozen, sealed and non-extensible keys")
+        << "var m = new WeakMap(), f = Object.freeze({}), s = Object.seal([]), n = Object.preventExtensions({}); "
+           "m.set(f, 1).set(s, 2).set(n, 3); [m.get(f), m.get(s), m.get(n), m.delete(s), m.has(s)].join()"
+        << "1,2,3,true,false";
+    QTest::newRow("a key frozen after it was set")
+        << "var m = new WeakMap(), k = {}; m.set(k, 1); Object.freeze(k); m.set(k, 2); [m.get(k), m.delete(k), "
+           "m.has(k)].join()"
+        << "2,true,false";
+    QTest::newRow("Proxy keys, live and revoked, whose traps are not run")
+        << "var m = new WeakMap(), trap = function () { throw new Error('trap ran'); }; "
+           "var p = new Proxy({}, { getOwnPropertyDescriptor: trap, defineProperty: trap }); "
+           "var r = Proxy.revocable({}, {}); r.revoke(); m.set(p, 1).set(r.proxy, 2); [m.get(p), m.get(r.proxy)].join()"
+        << "1,2";
+    QTest::newRow("an object of the program as a key")
+        << "var m = new WeakMap(); m.set(Emitter, 5); m.get(Emitter)" << "5";
+    QTest::newRow("the key shows nothing of the map")
+        << "var k = { a: 1 }; new WeakMap().set(k, 1); new WeakSet().add(k); "
+           "Object.keys(k).join() + JSON.stringify(k) + Object.getOwnPropertyNames(k).length"
+        << "a{\"a\":1}1";
+    QTest::newRow("a subclass")
+        << "class Tagged extends WeakMap { tag(k) { return this.set(k, 't'); } } var t = new Tagged(), k = {}; "
+           "t.tag(k); [t.get(k), t instanceof WeakMap, Object.prototype.toString.call(t)].join()"
+        << "t,true,[object WeakMap]";
+    QTest::newRow("errors")
+        << "var e = []; [function () { new WeakMap().set(1, 1); }, function () { new WeakSet().add('s'); }, "
+           "function () { WeakMap(); }, function () { WeakMap.prototype.get.call({}, {}); }, "
+           "function () { WeakSet.prototype.has.call(new WeakMap(), {}); }].forEach(function (f) { "
+           "try { f(); e.push('none'); } catch (error) { e.push(error instanceof TypeError); } }); e.join()"
+        << "true,true,true,true,true";
+}
+
+void tst_ScriptCallbackGuard::weakCollectionsBehaveAsTheEnginesOwn()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, result);
+    GuardedEngine e;
+    const QJSValue value = e.engine.evaluate(program);
+    QVERIFY2(!value.isError(), qPrintable(value.toString()));
+    QCOMPARE(value.toString(), result);
+}
+
+void tst_ScriptCallbackGuard::studyPromisesLastThroughCollections()
+{
+    // Each run makes 200 promises whose callbacks count; the guard marks every one of them.
+    StudyHost study(QStringLiteral(
+        "var settled = 0; var obj = { name: 'promises', curves: [], exec: function () {"
+        " for (var i = 0; i < 200; ++i) Promise.resolve(i).then(function ok(v) { ++settled; return v + 1; });"
+        " return []; } };"));
+    QVERIFY(study.description().errorText.isEmpty());
+    constexpr int Runs = 50;
+    for (int i = 0; i < Runs; ++i) {
+        QVERIFY(study.exec());
+        study.collectGarbage();
+    }
+    QCOMPARE(study.run(QStringLiteral("settled")), QString::number(Runs * 200));
+}
+
+void tst_ScriptCallbackGuard::guardLastsThroughCollections()
+{
+    // What the guard keeps of promises, proxies and connected functions, over many runs of
+    // fresh ones, with collections between them: each run finds its own again.
+    GuardedEngine e;
+    const QJSValue made = e.engine.evaluate(QStringLiteral(
+        "var calls = 0, settled = 0, refused = 0;"
+        "function round() {"
+        "  for (var i = 0; i < 100; ++i) {"
+        "    Promise.resolve(i).then(function () { ++settled; });"
+        "    new Promise(function (resolve, reject) { reject(Promise.reject(1)); }).catch(function () { ++settled; });"
+        "    Promise.resolve(new Proxy({}, {})).then(function () {}, function () { ++refused; });"
+        "  }"
+        "  var handlers = [];"
+        "  for (var j = 0; j < 50; ++j) {"
+        "    var f = j % 2 ? function () { ++calls; } : Object.freeze(function () { ++calls; });"
+        "    Emitter.objectNameChanged.connect(f); handlers.push(f);"
+        "  }"
+        "  return handlers;"
+        "}"
+        "function drop(handlers) { handlers.forEach(function (f) { Emitter.objectNameChanged.disconnect(f); }); }"));
+    QVERIFY2(!made.isError(), qPrintable(made.toString()));
+    constexpr int Runs = 40;
+    for (int i = 0; i < Runs; ++i) {
+        QJSValue handlers = e.engine.evaluate(QStringLiteral("round()"));
+        QVERIFY2(!handlers.isError(), qPrintable(handlers.toString()));
+        e.engine.collectGarbage();
+        e.emitter.setObjectName(QString::number(i));
+        const QJSValue dropped = e.engine.globalObject().property(QStringLiteral("drop")).call({handlers});
+        QVERIFY2(!dropped.isError(), qPrintable(dropped.toString()));
+        // Disconnected: a second emission calls none of them.
+        e.emitter.setObjectName(QStringLiteral("again %1").arg(i));
+        QCoreApplication::processEvents();
+        e.engine.collectGarbage();
+    }
+    QCOMPARE(e.number(QStringLiteral("calls")), Runs * 50);
+    // A rejection given a promise settles a few turns of the event loop later.
+    QTRY_COMPARE(e.number(QStringLiteral("settled")), Runs * 200);
+    QCOMPARE(e.number(QStringLiteral("refused")), Runs * 100);
+}
+
+void tst_ScriptCallbackGuard::failedInstallRunsNothing_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("shown");
+    const QString why = QStringLiteral("No script runs in this engine: its guard could not be installed");
+    QTest::newRow("a limited run") << "" << why;
+    QTest::newRow("study") << "study" << why;
+    QTest::newRow("console") << "console" << why;
+    QTest::newRow("sheet") << "sheet" << "#INVALID";
+}
+
+void tst_ScriptCallbackGuard::failedInstallRunsNothing()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, shown);
+    // An installer that does not parse.
+    ScriptCallbackGuard::setInstallerForTesting(QStringLiteral("(function (guard, global) {"));
+    const auto restore = qScopeGuard([] { ScriptCallbackGuard::setInstallerForTesting(QString()); });
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^No script runs in this engine: its guard "
+                                                                          "could not be installed \\(SyntaxError")));
+    const QString code = QStringLiteral("ran = 1");
+    if (host.isEmpty()) {
+        QJSEngine engine;
+        ScriptCallbackGuard *guard = ScriptCallbackGuard::install(&engine, kLimitMs);
+        QVERIFY(!guard->installed());
+        QJSValue function = engine.evaluate(QStringLiteral("(function () { ran = 2; })"));
+        for (int i = 0; i < 2; ++i) {
+            ScriptTimeLimit limit(&engine, kLimitMs);
+            const QJSValue result = i == 0 ? engine.evaluate(code) : function.call();
+            QVERIFY(result.isError());
+            QVERIFY2(result.toString().contains(shown), qPrintable(result.toString()));
+        }
+        QVERIFY(!engine.globalObject().hasProperty(QStringLiteral("ran")));
+        return;
+    }
+    const std::unique_ptr<Host> engine = makeHost(host);
+    const QString result = engine->run(code);
+    QVERIFY2(result.contains(shown), qPrintable(result));
+    QVERIFY(engine->run(QStringLiteral("typeof ran")) != QStringLiteral("number"));
+}
+
+QTEST_MAIN(tst_ScriptCallbackGuard)
 #include "tst_scriptcallbackguard.moc"
