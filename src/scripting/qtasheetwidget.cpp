@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/facade/appservices.h"
+#include "core/log.h"
 #include "scripting/celleditorwidget.h"
 #include "scripting/scriptorvaneobject.h"
 #include "scripting/scripttimelimit.h"
@@ -82,6 +83,12 @@ QTASheetWidget::QTASheetWidget(const AppServices &services, QWidget *parent) : Q
     layout->addWidget(m_orderNotices);
 
     connect(m_sheet, &Spreadsheet::callbackInterrupted, this, &QTASheetWidget::showWarning);
+    // Every formula shows "#INVALID" then: the reason is said once, where the trader looks.
+    if (const QString refused = m_sheet->scriptsRefused(); !refused.isEmpty()) {
+        if (services.log)
+            services.log->error(refused);
+        showWarning(refused);
+    }
     connect(m_sheet, &QTableWidget::currentCellChanged, m_cellEditor, &CellEditorWidget::setCurrentCell);
     connect(m_sheet, &QTableWidget::cellChanged, m_cellEditor, &CellEditorWidget::setCurrentCell);
     updateWindowTitle();

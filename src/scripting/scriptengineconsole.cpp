@@ -16,6 +16,7 @@
 
 #include "broker/session/accounttableproxymodel.h"
 #include "broker/session/qforexconnect.h"
+#include "core/log.h"
 #include "scripting/qjsedit.h"
 #include "scripting/scriptcallbackguard.h"
 #include "scripting/scriptfile.h"
@@ -68,6 +69,9 @@ ScriptEngineConsole::ScriptEngineConsole(const AppServices &services, QWidget *p
     // The function's name is the script's text, not markup.
     connect(m_guard, &ScriptCallbackGuard::callbackInterrupted, this,
             [this](const QString &message) { slotScriptOutput(message.toHtmlEscaped()); });
+    // Every run then fails with the reason in the output; the log has it too.
+    if (!m_guard->installed() && m_services.log)
+        m_services.log->error(m_guard->failure());
 
     connect(m_outputAction, &QAction::toggled, m_output, &QWidget::setVisible);
     connect(m_editorAction, &QAction::toggled, m_editor, &QWidget::setVisible);

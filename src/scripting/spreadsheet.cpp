@@ -403,6 +403,11 @@ void Spreadsheet::setFormulasEnabled(bool enabled)
     invalidateValues();
 }
 
+QString Spreadsheet::scriptsRefused() const
+{
+    return m_guard->installed() ? QString() : m_guard->failure();
+}
+
 void Spreadsheet::invalidateValues()
 {
     ++m_generation;

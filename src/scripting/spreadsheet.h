@@ -160,6 +160,8 @@ public:
     // The limit of one run in milliseconds; the default script time limit at first (the sheet
     // window sets the one of the program's options).
     int timeLimit() const { return m_timeLimitMs; }
+    // Why no formula of this sheet runs (its engine's guard could not be installed), or empty.
+    QString scriptsRefused() const;
     void setTimeLimit(int milliseconds);
 
     // Runs a program on the sheet's engine (no file name, line 1) under the time limit and

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QJSEngine>
+#include <QMessageBox>
 #include <QQmlEngine>
 #include <QSharedPointer>
 #include <QSignalSpy>
@@ -27,12 +28,14 @@
 #include "core/log.h"
 #include "enginedeadline.h"
 #include "scripting/qjsedit.h"
+#include "scripting/qtasheetwidget.h"
 #include "scripting/scriptcallbackguard.h"
 #include "scripting/scriptengineconsole.h"
 #include "scripting/scriptstudyengine.h"
 #include "scripting/scriptstudythread.h"
 #include "scripting/scripttimelimit.h"
 #include "scripting/spreadsheet.h"
+#include "support/recordinglog.h"
 #include "support/testtime.h"
 
 namespace {
@@ -229,6 +232,8 @@ private slots:
     void guardLastsThroughCollections();
     void failedInstallRunsNothing_data();
     void failedInstallRunsNothing();
+    void failedInstallIsSaidInTheWindows_data();
+    void failedInstallIsSaidInTheWindows();
 };
 
 void tst_ScriptCallbackGuard::laterCallsAreHeldToTheLimit_data()
@@ -797,6 +802,41 @@ void tst_ScriptCallbackGuard::failedInstallRunsNothing()
     const QString result = engine->run(code);
     QVERIFY2(result.contains(shown), qPrintable(result));
     QVERIFY(engine->run(QStringLiteral("typeof ran")) != QStringLiteral("number"));
+}
+
+void tst_ScriptCallbackGuard::failedInstallIsSaidInTheWindows_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("console") << "console";
+    QTest::newRow("sheet") << "sheet";
+}
+
+// A window whose engine runs nothing says why in the program's log, and the sheet, whose
+// cells can only show "#INVALID", says it in a message as it opens.
+void tst_ScriptCallbackGuard::failedInstallIsSaidInTheWindows()
+{
+    QFETCH(QString, window);
+    ScriptCallbackGuard::setInstallerForTesting(QStringLiteral("(function (guard, global) {"));
+    const auto restore = qScopeGuard([] { ScriptCallbackGuard::setInstallerForTesting(QString()); });
+    const QString why = QStringLiteral("No script runs in this engine: its guard could not be installed");
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^") + why));
+    QTemporaryDir config;
+    AppServices services;
+    services.settingsFolder = config.path();
+    QSharedPointer<RecordingLogHandler> records;
+    services.log = recordingLog(&records);
+    std::unique_ptr<QWidget> made;
+    if (window == QLatin1String("console"))
+        made = std::make_unique<ScriptEngineConsole>(services);
+    else
+        made = std::make_unique<QTASheetWidget>(services);
+    QCOMPARE(records->messages().filter(why).size(), 1);
+    QCOMPARE(records->records.constFirst().first, kestal::LogLevel::Error);
+    if (window == QLatin1String("sheet")) {
+        const auto *box = made->findChild<QMessageBox *>();
+        QVERIFY(box);
+        QVERIFY2(box->text().startsWith(why), qPrintable(box->text()));
+    }
 }
 
 QTEST_MAIN(tst_ScriptCallbackGuard)
