@@ -190,11 +190,11 @@ double ScaleDraw::tagExtent(const QFont &font) const
     return m_sharedExtent;
 }
 
-QVector<double> ScaleDraw::curveTagValues() const
+QVector<QPair<const QwtPlotCurve *, double>> ScaleDraw::taggedCurves() const
 {
-    QVector<double> values;
+    QVector<QPair<const QwtPlotCurve *, double>> tagged;
     if (!m_plot)
-        return values;
+        return tagged;
     // Only the last sample of each curve is read, so long series cost nothing here.
     const QwtPlotItemList curves = m_plot->itemList(PlotItemType::Curve);
     for (QwtPlotItem *item : curves) {
@@ -207,27 +207,24 @@ QVector<double> ScaleDraw::curveTagValues() const
         const double value = curve->sample(count - 1).y();
         if (value == 0.0 || !std::isfinite(value))
             continue;
-        values.append(value);
+        tagged.append(qMakePair(curve, value));
     }
+    return tagged;
+}
+
+QVector<double> ScaleDraw::curveTagValues() const
+{
+    QVector<double> values;
+    for (const auto &tag : taggedCurves())
+        values.append(tag.second);
     return values;
 }
 
 void ScaleDraw::drawCurveTags(QPainter *painter) const
 {
-    if (!m_plot)
-        return;
-    const QwtPlotItemList curves = m_plot->itemList(PlotItemType::Curve);
-    for (QwtPlotItem *item : curves) {
-        const auto *curve = dynamic_cast<const QwtPlotCurve *>(item);
-        if (!curve || !curve->testItemAttribute(QwtPlotItem::Legend))
-            continue;
-        const size_t count = curve->dataSize();
-        if (count == 0)
-            continue;
-        const double value = curve->sample(count - 1).y();
-        if (value == 0.0 || !std::isfinite(value))
-            continue;
-        const QColor color = curve->pen().color();
+    for (const auto &tag : taggedCurves()) {
+        const double value = tag.second;
+        const QColor color = tag.first->pen().color();
         painter->save();
         painter->setBrush(QBrush(color));
         painter->setPen(QPen(contrastTextColor(color)));

@@ -6,6 +6,7 @@
 
 #include <QBrush>
 #include <QFont>
+#include <QPair>
 #include <QPen>
 #include <QRectF>
 #include <QString>
@@ -15,6 +16,7 @@
 #include <qwt_scale_draw.h>
 
 class QwtPlot;
+class QwtPlotCurve;
 class QWidget;
 
 class ScaleDraw : public QwtScaleDraw
@@ -57,6 +59,8 @@ protected:
     QRectF drawValueTag(QPainter *painter, double value, const QString &text,
                         const QRectF *above = nullptr, double stackBelow = 0.0) const;
     void drawCurveTags(QPainter *painter) const;
+    // The curves shown in the legend with a last value to tag, and that value.
+    QVector<QPair<const QwtPlotCurve *, double>> taggedCurves() const;
     void drawCursorTag(QPainter *painter) const;
     // The height of the box of a tag with text.
     static double tagHeight(const QPainter *painter, const QString &text);

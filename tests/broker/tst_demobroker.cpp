@@ -14,6 +14,7 @@
 #include "platform/forexconnect/demobroker.h"
 #include "platform/forexconnect/forexconnect.h"
 #include "shippeddemo.h"
+#include "support/processlog.h"
 #include "support/rawhttpclient.h"
 #include "support/testtime.h"
 
@@ -145,36 +146,6 @@ struct DemoFixture
     {
         return session_()->tables()->table(AccountsTable)->row(account).number(IO2GAccountRow::Balance);
     }
-};
-
-// The messages of the process while it lives (the broker writes from its own thread), passed on
-// to the handler before it.
-class MessageLog
-{
-public:
-    MessageLog() { s_previous = qInstallMessageHandler(&MessageLog::handle); }
-    ~MessageLog() { qInstallMessageHandler(s_previous); }
-
-    static QString text()
-    {
-        QMutexLocker lock(&s_mutex);
-        return s_lines.join(QLatin1Char('\n'));
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        {
-            QMutexLocker lock(&s_mutex);
-            s_lines << message;
-        }
-        if (s_previous)
-            s_previous(type, context, message);
-    }
-
-    static inline QMutex s_mutex;
-    static inline QStringList s_lines;
-    static inline QtMessageHandler s_previous = nullptr;
 };
 
 } // namespace
@@ -575,7 +546,7 @@ void TestDemoBroker::clockOffsetMovesTheMarket()
 
 void TestDemoBroker::logsWhatItReceivedWithoutPasswords()
 {
-    MessageLog log;
+    ProcessLog log;
     DemoFixture f;
     QVERIFY(f.login());
     f.send({{1, "CreateOrder"}, {22, "OM"}, {2, "DEMO-1001"}, {3, "1"}, {5, "B"}, {6, 10000}});
@@ -684,7 +655,7 @@ void TestDemoBroker::controlRequestsAreRead()
 // The next order is refused with the control's text, once: the one after it fills.
 void TestDemoBroker::controlRefusesTheNextOrderOnce()
 {
-    MessageLog log;
+    ProcessLog log;
     DemoFixture f;
     QVERIFY(f.login());
     QCOMPARE(f.control("/control/refuse?text=Market%20closed"), 200);
@@ -700,7 +671,7 @@ void TestDemoBroker::controlRefusesTheNextOrderOnce()
 // is applied or refused on its own, and the control's refusal takes the whole batch.
 void TestDemoBroker::subscriptionBatchChangesEachOffer()
 {
-    MessageLog log;
+    ProcessLog log;
     DemoFixture f;
     QVERIFY(f.login());
     const auto sendBatch = [&f](const QList<QByteArray> &offers) {
@@ -736,7 +707,7 @@ void TestDemoBroker::subscriptionBatchChangesEachOffer()
 // is left off the trade it opens, and a message says so.
 void TestDemoBroker::controlRejectsTheNextStop()
 {
-    MessageLog log;
+    ProcessLog log;
     DemoFixture f;
     QVERIFY(f.login());
     f.send({{1, "CreateOrder"}, {22, "OM"}, {2, "DEMO-1001"}, {3, "1"}, {5, "B"}, {6, 10000}});
@@ -767,7 +738,7 @@ void TestDemoBroker::controlRejectsTheNextStop()
 // message says so.
 void TestDemoBroker::controlRejectsTheNextLimit()
 {
-    MessageLog log;
+    ProcessLog log;
     DemoFixture f;
     QVERIFY(f.login());
     f.send({{1, "CreateOrder"}, {22, "OM"}, {2, "DEMO-1001"}, {3, "1"}, {5, "B"}, {6, 10000}});
@@ -797,7 +768,7 @@ void TestDemoBroker::controlRejectsTheNextLimit()
 // rejected then, the trade opens with its limit only, and a message says why.
 void TestDemoBroker::entryOrderStopRejectedWhenItFills()
 {
-    MessageLog log;
+    ProcessLog log;
     DemoFixture f;
     QVERIFY(f.login());
     QVERIFY(f.goToPeak("1", 60, true));
@@ -905,7 +876,7 @@ void TestDemoBroker::controlDropsTheSession()
 // its requests over HTTP.
 void TestDemoBroker::controlListensOnLoopbackWhenAsked()
 {
-    MessageLog log;
+    ProcessLog log;
     {
         DemoFixture f;
         QVERIFY(f.login());
@@ -957,7 +928,7 @@ void TestDemoBroker::controlAnswersNoWebPage()
 {
     QFETCH(QByteArray, headers);
     QFETCH(int, status);
-    MessageLog log;
+    ProcessLog log;
     // The log holds the addresses of the rows before: this session's control is the last.
     const QString announced = QStringLiteral("Demo broker: control at");
     const int before = log.text().count(announced);

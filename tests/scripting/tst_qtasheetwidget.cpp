@@ -36,6 +36,7 @@
 #include "scripting/scriptorvaneobject.h"
 #include "scripting/sheetformulaeditorwidget.h"
 #include "scripting/spreadsheet.h"
+#include "support/processlog.h"
 #include "support/testfiles.h"
 #include "support/testtime.h"
 #include "widgets/noticelabel.h"
@@ -102,42 +103,6 @@ void tst_qtasheetwidget::cleanup()
 }
 
 namespace {
-
-// The lines the process logs while it lives (the demo broker logs from its own thread what it
-// received), passed on to the handler before it.
-class ProcessLog
-{
-public:
-    ProcessLog() { s_previous = qInstallMessageHandler(&ProcessLog::handle); }
-    ~ProcessLog()
-    {
-        qInstallMessageHandler(s_previous);
-        QMutexLocker lock(&s_mutex);
-        s_lines.clear();
-    }
-
-    static int count(const QString &text)
-    {
-        QMutexLocker lock(&s_mutex);
-        return int(std::count_if(s_lines.cbegin(), s_lines.cend(),
-                                 [&text](const QString &line) { return line.contains(text); }));
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        {
-            QMutexLocker lock(&s_mutex);
-            s_lines << message;
-        }
-        if (s_previous)
-            s_previous(type, context, message);
-    }
-
-    static inline QMutex s_mutex;
-    static inline QStringList s_lines;
-    static inline QtMessageHandler s_previous = nullptr;
-};
 
 // The demo broker as shipped, behind the broker facade, logged in with its tables loaded.
 struct DemoBehindFacade
