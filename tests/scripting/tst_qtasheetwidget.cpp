@@ -71,6 +71,7 @@ private slots:
     void orderLeavesOnceAsTheTraderSentIt();
     void ordersLeaveOnlyFromTheirEntering();
     void ordersOverManyRunsWithCollection();
+    void callbacksArePartsOfTheirRun();
     void stoppedHandlersStayOffAcrossEdits();
 
 private:
@@ -679,6 +680,59 @@ void tst_qtasheetwidget::ordersLeaveOnlyFromTheirEntering()
     QVERIFY(prices.wait(testsupport::scaledMs(5000)));
     QCOMPARE(broker.commands(3).size(), 3);
     QVERIFY(sheet->engine()->globalObject().property("bought").toInt() >= 1);
+}
+
+// A promise's callback that a formula's run queued is a part of that run: its order leaves only
+// when that run was the formula's entering, and what it connects is the cell's, as a direct
+// connection is. It sent at every edit, and a handler it connected was connected again at every
+// edit and never disconnected.
+void tst_qtasheetwidget::callbacksArePartsOfTheirRun()
+{
+    ScriptedBroker broker;
+    m_window->installGlobals(broker.facade.get());
+    broker.login();
+    Spreadsheet *sheet = m_window->sheet();
+    const QString order = QStringLiteral("Order.createTrueMarketOrderPegged('EUR/USD', 'A1', 1000, 'S', 40, -80)");
+    type(1, 1, "=Promise.resolve(1).then(function later() { " + order + "; }), 7");
+    QCOMPARE(shown(1, 1), QStringLiteral("7"));
+    QCOMPARE(broker.commands(1).size(), 1);
+    // Edits elsewhere and Calculate evaluate B2 again: its callback runs again, sending nothing.
+    type(0, 2, QStringLiteral("=1+1"));
+    readAll();
+    type(0, 3, QStringLiteral("note"));
+    readAll();
+    m_window->calculateAction()->trigger();
+    readAll();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QCOMPARE(broker.commands(1).size(), 1);
+
+    // A handler a callback connects belongs to the cell: connected once, whatever is edited.
+    sheet->engine()->evaluate(QStringLiteral("var bought = 0;"));
+    type(2, 0, "=Promise.resolve().then(function () { OfferTable.dataChanged.connect(function buy() { ++bought; "
+               "}); }), 1");
+    QCOMPARE(shown(2, 0), QStringLiteral("1"));
+    for (int i = 0; i < 3; ++i) {
+        type(0, 4, QString::number(i));
+        readAll();
+        QCoreApplication::processEvents();
+    }
+    QSignalSpy prices(broker.facade->offerTableModel(), &QAbstractItemModel::dataChanged);
+    broker.pushPrice("22", 0.7010, 0.7012);
+    QVERIFY(prices.wait(testsupport::scaledMs(5000)));
+    QCoreApplication::processEvents();
+    const int bought = sheet->engine()->globalObject().property("bought").toInt();
+    // One call per change of the table: one connection.
+    QVERIFY(bought >= 1);
+    QCOMPARE(bought, prices.size());
+    // Entered again, the cell's connection goes with its old formula.
+    type(2, 0, "=1");
+    readAll();
+    broker.pushPrice("22", 0.7020, 0.7022);
+    QVERIFY(prices.wait(testsupport::scaledMs(5000)));
+    QCoreApplication::processEvents();
+    QCOMPARE(sheet->engine()->globalObject().property("bought").toInt(), bought);
+    QCOMPARE(broker.commands(1).size(), 1);
 }
 
 // The sheet holds script values (what each formula connected, the gate of its orders):
