@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QJSEngine>
+#include <QQmlEngine>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QVector>
@@ -74,6 +75,10 @@ private:
             fail(tr("it cannot be read (%1)").arg(error.toString()));
             return QVariant();
         }
+        // One of the program's value types of plain values: the engine's conversion reads no
+        // script code there and cannot nest.
+        if (read.property(QStringLiteral("valueType")).toBool())
+            return value.toVariant();
         const QJSValue items = read.property(QStringLiteral("items"));
         const quint32 count = items.property(QStringLiteral("length")).toUInt();
         m_ancestors.append(value);
@@ -101,9 +106,24 @@ private:
 
 } // namespace
 
+ValueTypeSample::ValueTypeSample() = default;
+
+QPointF ValueTypeSample::point() const
+{
+    return {};
+}
+
 QJSValue makeScriptValueReader(QJSEngine *engine)
 {
-    return engine->evaluate(scriptResource(QStringLiteral("readvalue.js")), QStringLiteral("readvalue.js"), 1);
+    const QJSValue factory =
+        engine->evaluate(scriptResource(QStringLiteral("readvalue.js")), QStringLiteral("readvalue.js"), 1);
+    // A value of the program's value types as a method gives it, for the prototype they share.
+    // The engine must not delete the sample, which goes as this returns.
+    ValueTypeSample sample;
+    QQmlEngine::setObjectOwnership(&sample, QQmlEngine::CppOwnership);
+    QJSValue wrapped = engine->newQObject(&sample);
+    const QJSValue point = wrapped.property(QStringLiteral("point")).callWithInstance(wrapped);
+    return QJSValue(factory).call({point});
 }
 
 QVariant readScriptValue(QJSEngine *engine, const QJSValue &value, QString *refusal)

@@ -12,6 +12,8 @@
 // Reading an object runs its script code (getters, a Proxy's traps): it is done under a run's
 // time limit (ScriptTimeLimit::variant).
 
+#include <QObject>
+#include <QPointF>
 #include <QString>
 #include <QVariant>
 
@@ -26,6 +28,16 @@ constexpr int kMaxReadNesting = 100;
 // enumerable properties). One that cannot be read is an invalid variant, and *refusal (when
 // given) says why; else *refusal is left empty.
 QVariant readScriptValue(QJSEngine *engine, const QJSValue &value, QString *refusal = nullptr);
+
+// An object of the program's that gives the reader a value of a value type, as the program's
+// methods return them.
+class ValueTypeSample : public QObject
+{
+    Q_OBJECT
+public:
+    ValueTypeSample();
+    Q_INVOKABLE QPointF point() const;
+};
 
 // The script function that reads an object's own properties or an array's elements for the
 // converter, made in engine with the built-ins it has now (a guard keeps the one it made

@@ -2,15 +2,32 @@
 // (scriptvalueconverter.h): its own enumerable properties as [key, value, ...] or its elements,
 // read with the built-ins the engine had when this was made. Whatever the reading throws (a
 // getter, a revoked Proxy) is caught and told, so that no exception stays behind in the engine.
-(function () {
+// A value of one of the program's value types (a point, a rectangle, as a method of the
+// program returns it) is told as such, when it holds plain values only: the engine converts
+// it whole. valueTypeSample is one such value, for the prototype they share.
+(function (valueTypeSample) {
     'use strict';
     var isArray = Array.isArray;
     var keysOf = Object.keys;
+    var prototypeOf = Object.getPrototypeOf;
     var toText = String;
     var numberOf = Number;
+    var valueTypePrototype = valueTypeSample !== null && typeof valueTypeSample === 'object'
+        ? prototypeOf(valueTypeSample) : undefined;
     return function read(value) {
         try {
             var items = [];
+            if (valueTypePrototype !== undefined && valueTypePrototype !== Object.prototype
+                && prototypeOf(value) === valueTypePrototype) {
+                var plain = true;
+                var names = keysOf(value);
+                for (var n = 0; n < names.length && plain; ++n) {
+                    var kind = typeof value[names[n]];
+                    plain = kind === 'number' || kind === 'string' || kind === 'boolean';
+                }
+                if (plain)
+                    return { valueType: true };
+            }
             if (isArray(value)) {
                 var length = numberOf(value.length);
                 for (var i = 0; i < length; ++i)
@@ -33,4 +50,4 @@
             return { error: text };
         }
     };
-})()
+})
