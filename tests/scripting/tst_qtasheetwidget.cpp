@@ -72,6 +72,7 @@ private slots:
     void ordersLeaveOnlyFromTheirEntering();
     void ordersOverManyRunsWithCollection();
     void callbacksArePartsOfTheirRun();
+    void callbackOrderLeavesOnceAtTheDemo();
     void stoppedHandlersStayOffAcrossEdits();
 
 private:
@@ -733,6 +734,36 @@ void tst_qtasheetwidget::callbacksArePartsOfTheirRun()
     QCoreApplication::processEvents();
     QCOMPARE(sheet->engine()->globalObject().property("bought").toInt(), bought);
     QCOMPARE(broker.commands(1).size(), 1);
+}
+
+// The trader's steps against the demo broker as shipped: a formula whose promise callback sends
+// an order sends it when entered, and not again at edits elsewhere or Calculate (it sent
+// seven for one entering).
+void tst_qtasheetwidget::callbackOrderLeavesOnceAtTheDemo()
+{
+    ProcessLog log;
+    DemoBehindFacade demo;
+    QVERIFY(logInToDemo(*demo.facade));
+    m_window->installGlobals(demo.facade.get());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    type(1, 1,
+         QStringLiteral("=Promise.resolve(1).then(function later() { Order.createTrueMarketOrderPegged(\"EUR/USD\", "
+                        "\"DEMO-1001\", 1000, \"S\", 40, -80); }), 7"));
+    QTRY_COMPARE(log.count(OrderReceived), 1);
+    for (int i = 0; i < 3; ++i) {
+        type(0, 2, QStringLiteral("=1+%1").arg(i));
+        readAll();
+        QCoreApplication::processEvents();
+    }
+    m_window->calculateAction()->trigger();
+    readAll();
+    QCoreApplication::processEvents();
+    // The demo takes what it is sent in order: once it has the marker, it had every order sent
+    // before it.
+    demo.facade->orderRequestManager()->deleteOrder("no-such-order", "DEMO-1001");
+    QTRY_COMPARE(log.count(QStringLiteral("Demo broker: received DeleteOrder")), 1);
+    QCOMPARE(log.count(OrderReceived), 1);
 }
 
 // The sheet holds script values (what each formula connected, the gate of its orders):
