@@ -26,7 +26,9 @@
 #include "mainwindow/senderaction.h"
 #include "scripting/scripttimelimit.h"
 #include "plot/orvane.h"
+#include "scripting/scriptbounds.h"
 #include "scripting/scriptcallbackguard.h"
+#include "scripting/scriptenginesetup.h"
 #include "scripting/scriptindicatordialog.h"
 #include "scripting/scriptindicatorplot.h"
 #include "scripting/scriptorvaneobject.h"
@@ -364,7 +366,7 @@ void MainWindowStudies::runScriptFromFile(QString fileName)
     const int timeLimitMs = scriptRunTimeLimitMs(m_state.services.settingsFile());
     // The engine ends with the run, and what the script connected with it; a handler of a
     // signal the run itself emits shares the run's limit, and its stop is said as a failure.
-    ScriptCallbackGuard *guard = ScriptCallbackGuard::install(&engine, timeLimitMs);
+    ScriptCallbackGuard *guard = setUpScriptEngine(&engine, timeLimitMs);
     connect(guard, &ScriptCallbackGuard::callbackInterrupted, this,
             [&fail, &name](const QString &text) { fail(QStringLiteral("Script: ") + name + QStringLiteral(": ") + text); });
     ScriptOrvaneObject *orvane = installApplicationGlobals(&engine, m_state.forexConnect);
@@ -382,7 +384,7 @@ void MainWindowStudies::runScriptFromFile(QString fileName)
         // the limit lasts: an object's toString or getters are the script's code too.
         ScriptTimeLimit limit(&engine, timeLimitMs);
         const QJSValue definition =
-            engine.evaluate(QStringLiteral("function run() { %1 }").arg(program), QString(), 1);
+            evaluateScript(&engine, QStringLiteral("function run() { %1 }").arg(program), QString(), 1);
         QJSValue run = engine.globalObject().property(QStringLiteral("run"));
         // A script that does not parse leaves no run to call; its error is the result.
         const QJSValue failure = run.isError() ? run : definition.isError() ? definition : QJSValue();

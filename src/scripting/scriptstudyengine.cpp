@@ -14,7 +14,9 @@
 #include "broker/session/ordertableproxymodel.h"
 #include "broker/session/summarytableproxymodel.h"
 #include "broker/session/tradetableproxymodel.h"
+#include "scripting/scriptbounds.h"
 #include "scripting/scriptcallbackguard.h"
+#include "scripting/scriptenginesetup.h"
 #include "scripting/scriptorderobject.h"
 #include "scripting/scriptorvaneobject.h"
 #include "scripting/scriptplotobject.h"
@@ -166,7 +168,7 @@ ScriptStudyDescription ScriptStudyEngine::load(const ScriptStudyLoad &load, cons
     emit engineMade(m_engine);
     // A handler the study connects to one of its tables' signals, or a promise's callback,
     // runs outside exec: under the same limit, so it holds the study thread no longer than a run.
-    ScriptCallbackGuard *guard = ScriptCallbackGuard::install(m_engine, m_timeLimitMs);
+    ScriptCallbackGuard *guard = setUpScriptEngine(m_engine, m_timeLimitMs);
     connect(guard, &ScriptCallbackGuard::callbackInterrupted, this, &ScriptStudyEngine::callbackStopped);
     ScriptOrvaneObject *orvane = installApplicationGlobals(m_engine, nullptr, false);
     connect(orvane, &ScriptOrvaneObject::scriptOutput, this, &ScriptStudyEngine::output);
@@ -181,7 +183,7 @@ ScriptStudyDescription ScriptStudyEngine::load(const ScriptStudyLoad &load, cons
     // The study's own debug, after the application object's.
     m_engine->evaluate(kPrelude, QString(), 1);
     const bool ran = runLimited([this, &load, &description](const ScriptTimeLimit &limit) {
-        const QJSValue top = m_engine->evaluate(load.program, load.filePath, 1);
+        const QJSValue top = evaluateScript(m_engine, load.program, load.filePath, 1);
         if (top.isError())
             description.errorText = limit.text(top);
         QJSValue info = m_engine->globalObject().property(QStringLiteral("obj")).property(QStringLiteral("info"));
@@ -304,7 +306,7 @@ void ScriptStudyEngine::run(const ScriptStudyJob &job)
         result.evaluation = true;
         // The value is read within the limit: an object's getters and a Proxy's traps are code.
         result.interrupted = !runLimited([this, &job, &result](const ScriptTimeLimit &limit) {
-            const QJSValue value = m_engine->evaluate(job.code);
+            const QJSValue value = evaluateScript(m_engine, job.code);
             result.valueIsError = value.isError();
             result.value = value.isError() ? QVariant(limit.text(value)) : limit.variant(value);
         });
