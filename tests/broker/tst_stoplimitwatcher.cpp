@@ -37,6 +37,7 @@
 #include "broker/session/ordertableproxymodel.h"
 #include "broker/session/qforexconnect.h"
 #include "broker/session/rowstores.h"
+#include "broker/session/sentorders.h"
 #include "broker/session/sessionclient.h"
 #include "broker/session/stoplimitwatcher.h"
 #include "platform/forexconnect/demobroker.h"
@@ -178,6 +179,7 @@ private slots:
     void demoBrokerFillWhileTablesAreReadIsTold();
     void demoBrokerTradeBeforeTheOrderLeavesIsTold();
     void facadeTellsLiveRejectionsNotLoadedOnes();
+    void sendingWindowHearsARejectionWhoseTradeCameLate();
     void cleanupTestCase() { QTRY_COMPARE(o2gstandin::liveObjectCount(), 0); }
 };
 
@@ -865,6 +867,57 @@ void tst_stoplimitwatcher::facadeTellsLiveRejectionsNotLoadedOnes()
     backend->pushUpdates({{MessagesTable, UpdateInsert, message("M2", QByteArray(), "Bought 1000 EUR/USD")}});
     QTRY_VERIFY(messages->find("M2"));
     QCOMPARE(told.size(), 1);
+    facade->logout();
+    QTRY_VERIFY(!facade->isConnected());
+}
+
+// A market order's stop rejected by a message whose trade's row comes only after the wait:
+// told to the log without the request, then to the window that sent the order once the row
+// names the request, and the watch ends.
+void tst_stoplimitwatcher::sendingWindowHearsARejectionWhoseTradeCameLate()
+{
+    using o2gstandin::RowData;
+    DrivenClock clock; // before the facade, whose watcher keeps it
+    o2gstandin::ScriptedBackend *backend = nullptr;
+    auto facade = madeOnBackend(&backend, [] { return std::make_unique<QForexConnect>(nullptr); });
+    backend->setTableRows({RowData(OffersTable, {{IO2GOfferRow::OfferID, "1"}, {IO2GOfferRow::Instrument, "EUR/USD"}}),
+                           RowData(AccountsTable, {{IO2GAccountRow::AccountID, "A1"}})});
+    loginAndLoadTables(facade.get());
+    SentOrders window(facade.get(), nullptr);
+    QSignalSpy told(facade.get(), &QForexConnect::stopLimitRejected);
+    QSignalSpy said(&window, &SentOrders::stopLimitRejected);
+    QSignalSpy ended(facade.get(), &QForexConnect::stopLimitWatchEnded);
+    const QByteArray request =
+        facade->orderRequestManager()->createTrueMarketOrder("1", "A1", 1000, cxdata::trading::Buy, -50, 0);
+    QVERIFY(!request.isEmpty());
+    window.add(request);
+    QVERIFY(facade->stopLimitWatcher()->isWatching(request));
+
+    const MessageTableModel *messages = facade->client()->tableModel()->messageTableModel();
+    backend->pushUpdates({{MessagesTable, UpdateInsert,
+                           RowData(MessagesTable, {{IO2GMessageRow::MsgID, "M1"},
+                                                   {IO2GMessageRow::Subject, "trade 50"},
+                                                   {IO2GMessageRow::Text, "Stop rejected: too close"}})}});
+    QTRY_VERIFY(messages->find("M1"));
+    clock.advanceSeconds(16);
+    QCOMPARE(told.size(), 1);
+    QVERIFY(told.last().first().value<StopLimitRejection>().requestId.isEmpty());
+    QCOMPARE(said.size(), 0);
+
+    backend->pushUpdates({{TradesTable, UpdateInsert,
+                           RowData(TradesTable, {{IO2GTradeRow::TradeID, "50"},
+                                                 {IO2GTradeRow::AccountID, "A1"},
+                                                 {IO2GTradeRow::OfferID, "1"},
+                                                 {IO2GTradeRow::Amount, 1000},
+                                                 {IO2GTradeRow::BuySell, "B"},
+                                                 {IO2GTradeRow::OpenRate, 1.1000},
+                                                 {IO2GTradeRow::OpenOrderReqID, request}})}});
+    QTRY_COMPARE(said.size(), 1);
+    QCOMPARE(said.last().first().toString(),
+             QStringLiteral("The broker rejected the stop of trade 50 (EUR/USD): too close. The position has no stop."));
+    QCOMPARE(told.size(), 1);
+    QTRY_VERIFY(!facade->stopLimitWatcher()->isWatching(request));
+    QCOMPARE(ended.count(QList<QVariant>{request}), 1);
     facade->logout();
     QTRY_VERIFY(!facade->isConnected());
 }
