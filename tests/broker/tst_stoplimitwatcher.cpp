@@ -299,7 +299,7 @@ void tst_stoplimitwatcher::rejectionsAreTold_data()
         << QStringList{"trade 50 R9", "trade 53 R8 s=1.1", "msg M1 @trade:50 Stop rejected: a"}
         << QStringList{"The broker rejected the stop of trade 50 (EUR/USD): a. The position has no stop."} << false;
     QTest::newRow("the subject names an order with its stop")
-        << QStringList{"entry 51 R1 s=1.1", "msg M1 @order:51 Stop rejected: a"} << QStringList{} << true;
+        << QStringList{"entry 51 R1 s=1.1", "msg M1 @order:51 Stop rejected: a", "wait 16"} << QStringList{} << true;
     // An order that came with the tables (placed before a restart, or elsewhere) is followed;
     // the messages of the load are history, their place among the rows says nothing.
     QTest::newRow("an order loaded at login")

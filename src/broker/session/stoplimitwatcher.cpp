@@ -594,9 +594,8 @@ void StopLimitWatcher::endGoneOrders(qint64 now)
 void StopLimitWatcher::giveUp(const Waiting &waiting)
 {
     // The row never came: the message is told with what it says, when it came live or names
-    // an order or trade followed here. A load's message of a row long gone is history. A row
-    // that came and showed the part all the while (an order that kept it) left nothing
-    // without it.
+    // an order or trade followed here. A load's message of a row long gone is history. An
+    // order that showed the part all the while (before the message or since) lacks nothing.
     StopLimitRejection rejection = waiting.said;
     const int part = rejection.part;
     const bool ofTrade = waiting.target.kind == RowKind::Trade;
@@ -605,6 +604,11 @@ void StopLimitWatcher::giveUp(const Waiting &waiting)
     markRead(waiting.msgId);
     if (waiting.rowCame || (!waiting.live && !asked))
         return;
+    if (!ofTrade) {
+        const Order *order = m_orders->find(waiting.target.id);
+        if (order && partOf(order->stop, order->limit, part) != 0.0)
+            return;
+    }
     if (ofTrade)
         rejection.tradeId = waiting.target.id;
     else
