@@ -1448,15 +1448,8 @@ void DemoBroker::step(qint64 utcMs, QVector<TableUpdate> *updates)
         if (order.tradeId.isEmpty()) {
             const double price = order.buy ? ask : bid;
             const bool fills = (order.type == "LE") == order.buy ? price <= order.rate : price >= order.rate;
-            if (fills) {
-                removeOrder(order.id, updates);
-                const QByteArray tradeId = openTrade(order.accountId, order.offerId, order.buy, order.amount, order.id,
-                                                     order.requestId, updates);
-                // The broker checks the stop and limit again when they go on the trade.
-                DemoStopLimit attached = order.attached;
-                addMessages(rejectAttached(&attached, "trade " + tradeId), updates, "trade " + tradeId);
-                attachStopLimit(tradeId, attached, order.requestId, updates);
-            }
+            if (fills)
+                fillEntryOrder(order, updates);
             continue;
         }
         const auto trade = m_trades.constFind(order.tradeId);
@@ -1471,6 +1464,27 @@ void DemoBroker::step(qint64 utcMs, QVector<TableUpdate> *updates)
             closeTrade(order.tradeId, closePrice, order.id, order.requestId, updates);
         }
     }
+}
+
+void DemoBroker::fillEntryOrder(const DemoOrder &order, QVector<TableUpdate> *updates)
+{
+    // The broker checks the stop and limit again when they go on the trade. As a rule it says
+    // so of the trade, after the order's row left; asked by the control, it reports the trade
+    // first and names the order, as a broker may, and deletes the order's row last.
+    const bool tradeFirst = m_tradeFirstNext;
+    m_tradeFirstNext = false;
+    if (!tradeFirst)
+        removeOrder(order.id, updates);
+    const QByteArray tradeId =
+        openTrade(order.accountId, order.offerId, order.buy, order.amount, order.id, order.requestId, updates);
+    const QByteArray subject = tradeFirst ? "order " + order.id : "trade " + tradeId;
+    DemoStopLimit attached = order.attached;
+    addMessages(rejectAttached(&attached, subject), updates, subject);
+    if (tradeFirst) {
+        qInfo("Demo broker: reported trade %s before deleting order %s", tradeId.constData(), order.id.constData());
+        removeOrder(order.id, updates);
+    }
+    attachStopLimit(tradeId, attached, order.requestId, updates);
 }
 
 bool DemoBroker::history(const SnapshotParameters &parameters, QVector<SnapshotBar> *bars, QByteArray *error)
@@ -1589,6 +1603,10 @@ int DemoBroker::control(const DemoControlRequest &request, QByteArray *body)
         m_limitRejection = request.text.isEmpty() ? QByteArray("The demo broker rejected the limit") : request.text;
         qInfo("Demo broker: the next limit will be rejected: %s", m_limitRejection.constData());
         break;
+    case DemoControlRequest::TradeFirst:
+        m_tradeFirstNext = true;
+        qInfo("Demo broker: the next fill will report its trade before the order leaves");
+        break;
     case DemoControlRequest::Silent:
         m_silentUntil = request.ms > 0 ? m_now + request.ms : 0;
         qInfo("Demo broker: prices silent for %lld ms", static_cast<long long>(request.ms));
@@ -1666,6 +1684,7 @@ QByteArray DemoBroker::controlState() const
         + ",\"commands\":" + QByteArray::number(m_commands) + ",\"openTrades\":" + QByteArray::number(m_trades.size())
         + ",\"refuseNext\":" + (m_refuseNext ? "true" : "false") + ",\"rejectNextStop\":"
         + (m_rejectNextStop ? "true" : "false") + ",\"rejectNextLimit\":" + (m_rejectNextLimit ? "true" : "false")
+        + ",\"tradeFirstNext\":" + (m_tradeFirstNext ? "true" : "false")
         + ",\"silentMs\":" + QByteArray::number(silent) + "}\n";
 }
 

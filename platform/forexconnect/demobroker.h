@@ -215,6 +215,8 @@ private:
     void playStartingBook();
     void step(qint64 utcMs, QVector<TableUpdate> *updates);
     void tick();
+    // An entry order fills: the order leaves, its trade opens with what the order carried.
+    void fillEntryOrder(const DemoOrder &order, QVector<TableUpdate> *updates);
 
     QByteArray openTrade(const QByteArray &accountId, const QByteArray &offerId, bool buy, int amount,
                          const QByteArray &orderId, const QByteArray &requestId, QVector<TableUpdate> *updates);
@@ -290,6 +292,7 @@ private:
     QByteArray m_stopRejection;
     bool m_rejectNextLimit = false;
     QByteArray m_limitRejection;
+    bool m_tradeFirstNext = false; // the next fill reports its trade before the order's delete
     qint64 m_silentUntil = 0;           // prices stand still until this time of the walk
     QSet<QByteArray> m_marginCalled;    // accounts called, until they open a trade again
     QMap<QByteArray, qint64> m_lastMarginCall;

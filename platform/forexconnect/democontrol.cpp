@@ -65,6 +65,8 @@ DemoControlRequest parseDemoControl(const QByteArray &method, const QByteArray &
         request.text = value("text");
         if (!isShortLine(request.text))
             return refused(400, "The text is not one line of at most 200 bytes");
+    } else if (what == "tradefirst") {
+        request.kind = DemoControlRequest::TradeFirst;
     } else if (what == "margincall") {
         request.kind = DemoControlRequest::MarginCall;
         request.account = value("account");

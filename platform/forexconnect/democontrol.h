@@ -8,6 +8,8 @@
 //   refuse[?text=T]        the next order (any CreateOrder) is refused with T
 //   rejectstop[?text=T]    the next stop is rejected with T
 //   rejectlimit[?text=T]   the next limit is rejected with T
+//   tradefirst             the next entry order to fill reports its trade's row first, then a
+//                          rejection of its stop or limit naming the order, then its delete
 //   margincall?account=A   the account is called: its positions close at market
 //   silent?ms=N            prices stand still for N ms of the broker's time (0 ends it)
 //   state                  what the broker has done so far, as JSON
@@ -30,7 +32,7 @@ namespace o2gstandin {
 
 struct DemoControlRequest
 {
-    enum Kind { Invalid, Drop, Refuse, RejectStop, RejectLimit, MarginCall, Silent, State };
+    enum Kind { Invalid, Drop, Refuse, RejectStop, RejectLimit, TradeFirst, MarginCall, Silent, State };
     Kind kind = Invalid;
     QByteArray text;    // refuse, rejectstop, rejectlimit: what the broker answers
     QByteArray account; // margincall

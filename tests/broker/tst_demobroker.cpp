@@ -608,6 +608,8 @@ void TestDemoBroker::controlRequestsAreRead_data()
                                    << QByteArray();
     QTest::newRow("reject a limit") << QByteArray("GET") << QByteArray("/control/rejectlimit?text=No%20limits")
                                     << int(R::RejectLimit) << 200 << QByteArray("No limits");
+    QTest::newRow("trade first") << QByteArray("GET") << QByteArray("/control/tradefirst") << int(R::TradeFirst) << 200
+                                 << QByteArray();
     QTest::newRow("margin call") << QByteArray("GET") << QByteArray("/control/margincall?account=DEMO-1001")
                                  << int(R::MarginCall) << 200 << QByteArray("DEMO-1001");
     QTest::newRow("silent") << QByteArray("GET") << QByteArray("/control/silent?ms=60000") << int(R::Silent) << 200

@@ -12,12 +12,16 @@
 //   entry- O             the entry order left the table (filled or deleted)
 //   placed O R T S|L     the stop or limit order O the broker put on trade T for R
 //   msg M [@order:O|@trade:T] <text>   the broker's message M, its subject naming O or T
-//   load, loaded         the tables are read in whole (a login, a reconnection), then done
+//   load, loaded         the tables are read in whole (a login, a reconnection: the stores are
+//                        emptied first), then done
 //   wait N               N seconds pass
+//   told-to R, tied R    the last rejection told (or told again to its request, once its row
+//                        came) was of request R ("-": of none)
 // And the same through the facade against the demo broker and its control: a market order's
 // stop rejected at once, an entry order's stop rejected when the walk fills it, and a stop
-// given to a waiting entry order by an edit, rejected at the fill, and a fill that lands while
-// a reconnection reads the tables; and the facade's table load on a scripted broker.
+// given to a waiting entry order by an edit, rejected at the fill, a fill that lands while a
+// reconnection reads the tables, and a fill whose trade is reported before the order leaves;
+// and the facade's table load on a scripted broker.
 
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -33,6 +37,7 @@
 #include "broker/session/ordertableproxymodel.h"
 #include "broker/session/qforexconnect.h"
 #include "broker/session/rowstores.h"
+#include "broker/session/sentorders.h"
 #include "broker/session/sessionclient.h"
 #include "broker/session/stoplimitwatcher.h"
 #include "platform/forexconnect/demobroker.h"
@@ -62,6 +67,7 @@ struct Stores
     StopLimitWatcher watcher{&orders, &trades, &messages, recordingLog(&logged)};
     QSignalSpy told{&watcher, &StopLimitWatcher::rejected};
     QSignalSpy ended{&watcher, &StopLimitWatcher::watchEnded};
+    QSignalSpy tied{&watcher, &StopLimitWatcher::rejectionTied};
 
     QStringList toldTexts() const
     {
@@ -137,11 +143,20 @@ struct Stores
             message.text = text.join(QLatin1Char(' ')).toUtf8();
             messages.slotInsert(message);
         } else if (verb == QLatin1String("load")) {
+            // As a reconnection: the stores are emptied, then read again.
+            orders.reset();
+            trades.reset();
+            messages.reset();
             watcher.tableLoadStarted();
         } else if (verb == QLatin1String("loaded")) {
             watcher.tableLoadEnded();
         } else if (verb == QLatin1String("wait")) {
             clock.advanceSeconds(first.toInt());
+        } else if (verb == QLatin1String("told-to") || verb == QLatin1String("tied")) {
+            const QSignalSpy &spy = verb == QLatin1String("tied") ? tied : told;
+            QVERIFY2(!spy.isEmpty(), qPrintable(step));
+            const QByteArray request = spy.last().first().value<StopLimitRejection>().requestId;
+            QCOMPARE(request, first == "-" ? QByteArray() : first);
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown step: ") + step));
         }
@@ -162,7 +177,9 @@ private slots:
     void demoBrokerRejectionsAreTold();
     void demoBrokerEditedStopIsTold();
     void demoBrokerFillWhileTablesAreReadIsTold();
+    void demoBrokerTradeBeforeTheOrderLeavesIsTold();
     void facadeTellsLiveRejectionsNotLoadedOnes();
+    void sendingWindowHearsARejectionWhoseTradeCameLate();
     void cleanupTestCase() { QTRY_COMPARE(o2gstandin::liveObjectCount(), 0); }
 };
 
@@ -282,7 +299,7 @@ void tst_stoplimitwatcher::rejectionsAreTold_data()
         << QStringList{"trade 50 R9", "trade 53 R8 s=1.1", "msg M1 @trade:50 Stop rejected: a"}
         << QStringList{"The broker rejected the stop of trade 50 (EUR/USD): a. The position has no stop."} << false;
     QTest::newRow("the subject names an order with its stop")
-        << QStringList{"entry 51 R1 s=1.1", "msg M1 @order:51 Stop rejected: a"} << QStringList{} << true;
+        << QStringList{"entry 51 R1 s=1.1", "msg M1 @order:51 Stop rejected: a", "wait 16"} << QStringList{} << true;
     // An order that came with the tables (placed before a restart, or elsewhere) is followed;
     // the messages of the load are history, their place among the rows says nothing.
     QTest::newRow("an order loaded at login")
@@ -333,12 +350,81 @@ void tst_stoplimitwatcher::rejectionsAreTold_data()
                        "has no stop."}
         << false;
     // Told once with what the message says when the row does not come in time.
+    // Told without its request; the row that comes later names it, and the request's window
+    // hears of it then, the log not twice. Its watch ends there.
     QTest::newRow("a rejection whose trade comes too late")
-        << QStringList{"watch R1 S", "msg M1 @trade:50 Stop rejected: a", "wait 16", "trade 50 R1",
-                       "msg M1 @trade:50 Stop rejected: a"}
-        << QStringList{"The broker rejected the stop of trade 50: a. The position has no stop."} << true;
+        << QStringList{"watch R1 S", "msg M1 @trade:50 Stop rejected: a", "wait 16", "told-to -", "trade 50 R1",
+                       "tied R1", "msg M1 @trade:50 Stop rejected: a"}
+        << QStringList{"The broker rejected the stop of trade 50: a. The position has no stop."} << false;
     QTest::newRow("a load's rejection of a trade long gone")
         << QStringList{"load", "msg M0 @trade:40 Stop rejected: old", "loaded", "wait 60", "trade 41 R2"}
+        << QStringList{} << false;
+
+    // The broker reports the trade before it deletes the order, and names the order: the
+    // order's row still shows the stop, its trade has none.
+    QTest::newRow("the order named after its trade came, before its row left")
+        << QStringList{"watch R1 S", "entry 51 R1 s=1.1", "trade 52 R1 o=51", "msg M1 @order:51 Stop rejected: x",
+                       "told-to R1", "entry- 51"}
+        << QStringList{filledStop} << false;
+    QTest::newRow("a loaded order named after its trade came, before its row left")
+        << QStringList{"load", "entry 51 R7 s=1.1", "loaded", "trade 52 R7 o=51", "msg M1 @order:51 Stop rejected: x",
+                       "told-to R7", "entry- 51"}
+        << QStringList{filledStop} << false;
+    // Before the order's first row, which shows the stop: the fill comes without it.
+    QTest::newRow("a rejection before the row of the order that keeps the stop until it fills")
+        << QStringList{"watch R1 S", "msg M1 @order:51 Stop rejected: x", "entry 51 R1 s=1.1", "entry- 51",
+                       "trade 52 R1 o=51", "told-to R1"}
+        << QStringList{filledStop} << false;
+    QTest::newRow("a rejection before the row of another program's order")
+        << QStringList{"msg M1 @order:51 Stop rejected: x", "entry 51 R9 s=1.1", "entry- 51", "trade 52 R9 o=51"}
+        << QStringList{filledStop} << false;
+    // The order kept its stop all the while: after the wait, nothing true is left to say.
+    QTest::newRow("a rejection of an order that keeps its stop")
+        << QStringList{"watch R1 S", "msg M1 @order:51 Stop rejected: x", "entry 51 R1 s=1.1", "wait 16",
+                       "entry 51 R1 s=1.1"}
+        << QStringList{} << true;
+    // Another platform's fill while a reconnection reads the tables: the row comes after the
+    // message, so the message is no history.
+    QTest::newRow("another program's trade comes after its message, while the tables are read")
+        << QStringList{"load", "msg M1 @trade:50 Stop rejected: a", "trade 50 R9", "loaded"}
+        << QStringList{"The broker rejected the stop of trade 50 (EUR/USD): a. The position has no stop."} << false;
+    QTest::newRow("another program's filled order named while the tables are read")
+        << QStringList{"load", "msg M1 @order:51 Stop rejected: x", "trade 52 R9 o=51", "loaded"}
+        << QStringList{filledStop} << false;
+    // A message waiting for its row arrives again with the tables read after a reconnection.
+    QTest::newRow("a waiting message read again")
+        << QStringList{"watch R1 S", "msg M1 @trade:50 Stop rejected: a", "load", "msg M1 @trade:50 Stop rejected: a",
+                       "trade 50 R1", "loaded"}
+        << QStringList{"The broker rejected the stop of trade 50 (EUR/USD): a. The position has no stop."} << false;
+
+    // An entry order deleted with its stop: no trade comes, the watch ends.
+    QTest::newRow("an order deleted with its stop")
+        << QStringList{"watch R1 S", "entry 51 R1 s=1.1", "entry- 51", "wait 16"} << QStringList{} << false;
+    QTest::newRow("an order gone when the tables are read again")
+        << QStringList{"watch R1 S", "entry 51 R1 s=1.1", "load", "loaded"} << QStringList{} << false;
+    // A fill may report the trade a while after the order's delete.
+    QTest::newRow("a trade soon after its order left")
+        << QStringList{"watch R1 S", "entry 51 R1 s=1.1", "entry- 51", "wait 14", "trade 52 R1 o=51",
+                       "msg M1 Stop rejected: x"}
+        << QStringList{filledStop} << false;
+    QTest::newRow("an order id given again")
+        << QStringList{"watch R1 S", "entry 51 R1 s=1.1", "entry- 51", "watch R2 S", "entry 51 R2 s=1.2", "entry- 51",
+                       "trade 52 R2 o=51", "msg M1 @order:51 Stop rejected: x", "told-to R2"}
+        << QStringList{filledStop} << false;
+
+    // The trade closed before the broker said it.
+    QTest::newRow("a rejection of a trade that closed")
+        << QStringList{"watch R1 S", "trade 50 R1", "trade- 50", "msg M1 @trade:50 Stop rejected: a", "told-to R1",
+                       "wait 16"}
+        << QStringList{"The broker rejected the stop of trade 50 (EUR/USD): a. The position has closed."} << false;
+    QTest::newRow("a rejection of a filled order whose trade closed")
+        << QStringList{"watch R1 S", "entry 51 R1 s=1.1", "entry- 51", "trade 52 R1 o=51", "trade- 52",
+                       "msg M1 @order:51 Stop rejected: x", "wait 16"}
+        << QStringList{"The broker rejected the stop of trade 52 (EUR/USD), opened by order 51: x. The position has "
+                       "closed."}
+        << false;
+    QTest::newRow("a rejection of a trade that closed with its stop")
+        << QStringList{"trade 50 R9 s=1.1", "trade- 50", "msg M1 @trade:50 Stop rejected: a", "wait 16"}
         << QStringList{} << false;
 
     // Two waiting orders of one request: each trade is the one its own order opened.
@@ -365,13 +451,24 @@ void tst_stoplimitwatcher::rejectionsAreTold()
     Stores stores;
     // The requests of the orders: watched when sent, or followed from their rows.
     QSet<QByteArray> requests;
+    QSet<QByteArray> everWatched;
+    int ties = 0;
     for (const QString &step : steps) {
         if (step.startsWith(QLatin1String("watch ")))
             requests.insert(step.section(QLatin1Char(' '), 1, 1).toLatin1());
         else if (step.startsWith(QLatin1String("entry ")) || step.startsWith(QLatin1String("trade ")))
             requests.insert(step.section(QLatin1Char(' '), 2, 2).toLatin1());
+        ties += step.startsWith(QLatin1String("tied ")) ? 1 : 0;
         stores.play(step);
+        if (QTest::currentTestFailed())
+            return;
+        for (const QByteArray &request : qAsConst(requests)) {
+            if (stores.watcher.isWatching(request))
+                everWatched.insert(request);
+        }
     }
+    // Each told once: to all, and to its request's followers when its row came late.
+    QCOMPARE(stores.tied.size(), ties);
     QCOMPARE(stores.toldTexts(), told);
     // The log keeps what was told.
     QCOMPARE(stores.logged->messages(), told);
@@ -387,6 +484,8 @@ void tst_stoplimitwatcher::rejectionsAreTold()
         QVERIFY(!stores.watcher.isWatching(request));
         ended.insert(request);
     }
+    for (const QByteArray &request : qAsConst(everWatched))
+        QVERIFY2(stores.watcher.isWatching(request) || ended.contains(request), request.constData());
     // Told of a known request, or of none when the row never came.
     for (const QList<QVariant> &signal : stores.told) {
         const QByteArray request = signal.first().value<StopLimitRejection>().requestId;
@@ -670,6 +769,64 @@ void tst_stoplimitwatcher::demoBrokerFillWhileTablesAreReadIsTold()
     QCOMPARE(told.size(), kRuns);
 }
 
+// The demo reports a fill as a broker may: the trade's row, the rejection naming the order,
+// then the order's delete. The order's row shows the stop until it leaves; the trade has none.
+void tst_stoplimitwatcher::demoBrokerTradeBeforeTheOrderLeavesIsTold()
+{
+    DemoRig rig;
+    QVERIFY(logInToDemo(*rig.facade));
+    QSignalSpy told(rig.facade.get(), &QForexConnect::stopLimitRejected);
+    QSignalSpy ended(rig.facade.get(), &QForexConnect::stopLimitWatchEnded);
+    const ForexConnectTableModel *tables = rig.facade->client()->tableModel();
+    // What the program saw of the fill, in the order it saw it.
+    QStringList seen;
+    connect(tables->tradeTableModel(), &TradeTableModel::inserted, this,
+            [&](const Trade &trade) { seen << QStringLiteral("trade o=") + QString::fromLatin1(trade.openOrderId); });
+    connect(tables->messageTableModel(), &MessageTableModel::inserted, this, [&](const Message &message) {
+        if (message.text.startsWith("Stop rejected"))
+            seen << QStringLiteral("message ") + QString::fromLatin1(message.subject);
+    });
+    connect(tables->orderTableModel(), &OrderTableModel::removed, this,
+            [&](const QByteArray &orderId) { seen << QStringLiteral("order- ") + QString::fromLatin1(orderId); });
+
+    double ask = 0;
+    QVERIFY(rig.onBrokerThread([&] { ask = rig.broker->askAt("1", rig.broker->now()); }));
+    // Over the ask: it fills at the broker's next step.
+    const double rate = std::round((ask + 0.0050) * 1e5) / 1e5;
+    const QByteArray entry = rig.facade->orderRequestManager()->createEntryLimitStopOrder(
+        "1", "DEMO-1002", 1000, rate, cxdata::trading::Buy, "LE", QByteArray(), rate - 0.0100);
+    QVERIFY(!entry.isEmpty());
+    QByteArray orderId;
+    QTRY_VERIFY(!(orderId = rig.orderOf(entry)).isEmpty());
+    QVERIFY(tables->orderTableModel()->find(orderId)->stop > 0);
+    QVERIFY(rig.control("/control/rejectstop?text=Stop%20too%20close%20to%20market"));
+    QVERIFY(rig.control("/control/tradefirst"));
+    QVERIFY(rig.onBrokerThread([&] { rig.broker->advanceTo(rig.broker->now() + 1000); }));
+    QTRY_VERIFY(rig.orderOf(entry).isEmpty());
+
+    const QString order = QString::fromLatin1(orderId);
+    QCOMPARE(seen, (QStringList{QStringLiteral("trade o=") + order, QStringLiteral("message order ") + order,
+                                QStringLiteral("order- ") + order}));
+    QCOMPARE(told.size(), 1);
+    const StopLimitRejection rejection = told.last().first().value<StopLimitRejection>();
+    QCOMPARE(rejection.requestId, entry);
+    QCOMPARE(rejection.orderId, orderId);
+    QVERIFY(!rejection.tradeId.isEmpty());
+    QCOMPARE(stopLimitRejectionText(rejection),
+             QStringLiteral("The broker rejected the stop of trade %1 (EUR/USD), opened by order %2: Stop too close to "
+                            "market. The position has no stop.")
+                 .arg(QString::fromLatin1(rejection.tradeId), order));
+    QVERIFY(!rig.facade->stopLimitWatcher()->isWatching(entry));
+    QCOMPARE(ended.count(QList<QVariant>{entry}), 1);
+    // Only the next fill: the one after it leaves its order first again.
+    const QByteArray state = [&] {
+        QByteArray body;
+        rig.onBrokerThread([&] { rig.broker->control(o2gstandin::parseDemoControl("GET", "/control/state"), &body); });
+        return body;
+    }();
+    QVERIFY(state.contains("\"tradeFirstNext\":false"));
+}
+
 // The facade marks its table load for the watcher. A trade placed elsewhere without its stop
 // and the old message naming it come with the tables at login: history, nothing told. The
 // broker's live message naming that trade is told, once.
@@ -710,6 +867,57 @@ void tst_stoplimitwatcher::facadeTellsLiveRejectionsNotLoadedOnes()
     backend->pushUpdates({{MessagesTable, UpdateInsert, message("M2", QByteArray(), "Bought 1000 EUR/USD")}});
     QTRY_VERIFY(messages->find("M2"));
     QCOMPARE(told.size(), 1);
+    facade->logout();
+    QTRY_VERIFY(!facade->isConnected());
+}
+
+// A market order's stop rejected by a message whose trade's row comes only after the wait:
+// told to the log without the request, then to the window that sent the order once the row
+// names the request, and the watch ends.
+void tst_stoplimitwatcher::sendingWindowHearsARejectionWhoseTradeCameLate()
+{
+    using o2gstandin::RowData;
+    DrivenClock clock; // before the facade, whose watcher keeps it
+    o2gstandin::ScriptedBackend *backend = nullptr;
+    auto facade = madeOnBackend(&backend, [] { return std::make_unique<QForexConnect>(nullptr); });
+    backend->setTableRows({RowData(OffersTable, {{IO2GOfferRow::OfferID, "1"}, {IO2GOfferRow::Instrument, "EUR/USD"}}),
+                           RowData(AccountsTable, {{IO2GAccountRow::AccountID, "A1"}})});
+    loginAndLoadTables(facade.get());
+    SentOrders window(facade.get(), nullptr);
+    QSignalSpy told(facade.get(), &QForexConnect::stopLimitRejected);
+    QSignalSpy said(&window, &SentOrders::stopLimitRejected);
+    QSignalSpy ended(facade.get(), &QForexConnect::stopLimitWatchEnded);
+    const QByteArray request =
+        facade->orderRequestManager()->createTrueMarketOrder("1", "A1", 1000, cxdata::trading::Buy, -50, 0);
+    QVERIFY(!request.isEmpty());
+    window.add(request);
+    QVERIFY(facade->stopLimitWatcher()->isWatching(request));
+
+    const MessageTableModel *messages = facade->client()->tableModel()->messageTableModel();
+    backend->pushUpdates({{MessagesTable, UpdateInsert,
+                           RowData(MessagesTable, {{IO2GMessageRow::MsgID, "M1"},
+                                                   {IO2GMessageRow::Subject, "trade 50"},
+                                                   {IO2GMessageRow::Text, "Stop rejected: too close"}})}});
+    QTRY_VERIFY(messages->find("M1"));
+    clock.advanceSeconds(16);
+    QCOMPARE(told.size(), 1);
+    QVERIFY(told.last().first().value<StopLimitRejection>().requestId.isEmpty());
+    QCOMPARE(said.size(), 0);
+
+    backend->pushUpdates({{TradesTable, UpdateInsert,
+                           RowData(TradesTable, {{IO2GTradeRow::TradeID, "50"},
+                                                 {IO2GTradeRow::AccountID, "A1"},
+                                                 {IO2GTradeRow::OfferID, "1"},
+                                                 {IO2GTradeRow::Amount, 1000},
+                                                 {IO2GTradeRow::BuySell, "B"},
+                                                 {IO2GTradeRow::OpenRate, 1.1000},
+                                                 {IO2GTradeRow::OpenOrderReqID, request}})}});
+    QTRY_COMPARE(said.size(), 1);
+    QCOMPARE(said.last().first().toString(),
+             QStringLiteral("The broker rejected the stop of trade 50 (EUR/USD): too close. The position has no stop."));
+    QCOMPARE(told.size(), 1);
+    QTRY_VERIFY(!facade->stopLimitWatcher()->isWatching(request));
+    QCOMPARE(ended.count(QList<QVariant>{request}), 1);
     facade->logout();
     QTRY_VERIFY(!facade->isConnected());
 }

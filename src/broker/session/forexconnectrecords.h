@@ -318,8 +318,9 @@ void applyOfferUpdate(Offer &offer, IO2GOfferRow *row);
 
 // The records' place among their table's records: ascending byte order of the key, compared
 // as unsigned bytes with a shorter key before a longer one it begins. So "10" sorts before
-// "9": the broker's ids are texts, and this is the order the tables are specified in (views
-// sort as they like). Do not "fix" it into a numeric order.
+// "9": the broker's ids are texts, not numbers, and every store, every lookup by key and the
+// tests that read a store's rows rely on this one order (views sort as they like). Do not
+// "fix" it into a numeric order.
 template <class Record>
 int lowerBoundByKey(const QVector<Record> &records, const QByteArray &key)
 {

@@ -83,6 +83,7 @@ QForexConnect::QForexConnect(QSharedPointer<kestal::Log> log, const QString &set
             &StopLimitWatcher::tableLoadStarted);
     connect(tables, &ForexConnectTableModel::tablesLoaded, m_stopLimitWatcher, &StopLimitWatcher::tableLoadEnded);
     connect(m_stopLimitWatcher, &StopLimitWatcher::rejected, this, &QForexConnect::stopLimitRejected);
+    connect(m_stopLimitWatcher, &StopLimitWatcher::rejectionTied, this, &QForexConnect::stopLimitRejectionTied);
     connect(m_stopLimitWatcher, &StopLimitWatcher::watchEnded, this, &QForexConnect::stopLimitWatchEnded);
 }
 

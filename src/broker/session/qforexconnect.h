@@ -134,9 +134,12 @@ signals:
     void marketDataSnapshotError(QString error);
     // The broker called margin on an account and closed its positions (margincallwatcher.h).
     void marginCalled(MarginCall call);
-    // The broker took a new order but rejected its stop or limit (stoplimitwatcher.h); and the
-    // end of the watch of a request, after which nothing more is told of it.
+    // The broker took a new order but rejected its stop or limit (stoplimitwatcher.h); such a
+    // rejection told before its row came, now that the row names its request (not to be told
+    // again to all); and the end of the watch of a request, after which nothing more is told
+    // of it.
     void stopLimitRejected(StopLimitRejection rejection);
+    void stopLimitRejectionTied(StopLimitRejection rejection);
     void stopLimitWatchEnded(QByteArray requestId);
 
 private:

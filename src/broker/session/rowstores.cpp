@@ -35,7 +35,13 @@ void storeDelete(Store *store, QVector<Record> &records, const QByteArray &rowID
     const int position = indexOfKey(records, rowID);
     if (position < 0)
         return;
-    records.remove(position);
+    // A copy: a listener may change the store while the signal runs.
+    const Record leaving = records.at(position);
+    emit store->aboutToBeRemoved(leaving);
+    const int still = indexOfKey(records, rowID);
+    if (still < 0)
+        return;
+    records.remove(still);
     emit store->removed(rowID);
 }
 

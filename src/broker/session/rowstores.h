@@ -19,6 +19,8 @@
 #define ORVANE_ROW_STORE_MEMBERS(Record) \
     Q_SIGNAL void inserted(Record record); \
     Q_SIGNAL void updated(Record record); \
+    /* The record that is about to leave: what a listener may still want to know of it. */ \
+    Q_SIGNAL void aboutToBeRemoved(Record record); \
     Q_SIGNAL void removed(QByteArray rowID); \
     Q_SIGNAL void modelReset();
 

@@ -13,6 +13,8 @@ SentOrders::SentOrders(QForexConnect *forexConnect, QObject *parent) : QObject(p
     connect(forexConnect, &QForexConnect::orderCompleted, this, &SentOrders::completed);
     connect(forexConnect, &QForexConnect::orderFailed, this, &SentOrders::failed);
     connect(forexConnect, &QForexConnect::stopLimitRejected, this, &SentOrders::rejectedPart);
+    // Told before its row came, the rejection could not name the request this window follows.
+    connect(forexConnect, &QForexConnect::stopLimitRejectionTied, this, &SentOrders::rejectedPart);
     connect(forexConnect, &QForexConnect::stopLimitWatchEnded, this,
             [this](const QByteArray &requestId) { unfollow(requestId); });
 }

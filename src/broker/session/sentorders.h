@@ -11,7 +11,8 @@
 // that another window (an Edit Stop Order dialog) gave one later: the sending window, while it
 // is open, says the rejection too. A window that edited an order it did not send (a script's
 // Order.editOrder) hears of that order as well. Each window says one rejection once, whether it
-// sent the order, edited it, or both. A request is followed until the session says nothing
+// sent the order, edited it, or both; one the session told before the row naming the request
+// came is said when that row comes. A request is followed until the session says nothing
 // more will be told of it, and only the newest kMaxFollowed of a window: most orders never get
 // a stop afterwards, and a script may send thousands.
 

@@ -82,7 +82,9 @@ QString stopLimitRejectionText(const StopLimitRejection &rejection)
         text += QLatin1Char('.');
     }
     QString consequence;
-    if (ofTrade)
+    if (ofTrade && rejection.closed)
+        consequence = translated("The position has closed.");
+    else if (ofTrade)
         consequence = stop ? translated("The position has no stop.") : translated("The position has no limit.");
     else
         consequence = stop ? translated("The order has no stop.") : translated("The order has no limit.");
@@ -99,6 +101,7 @@ StopLimitWatcher::StopLimitWatcher(OrderTableModel *orders, TradeTableModel *tra
     connect(m_waitTimer, &cxdata::ClockTimer::timeout, this, &StopLimitWatcher::expireWaiting);
     connect(trades, &TradeTableModel::inserted, this, &StopLimitWatcher::tradeChanged);
     connect(trades, &TradeTableModel::updated, this, &StopLimitWatcher::tradeChanged);
+    connect(trades, &TradeTableModel::aboutToBeRemoved, this, &StopLimitWatcher::tradeClosing);
     connect(trades, &TradeTableModel::removed, this, &StopLimitWatcher::tradeRemoved);
     connect(orders, &OrderTableModel::inserted, this, &StopLimitWatcher::orderChanged);
     connect(orders, &OrderTableModel::updated, this, &StopLimitWatcher::orderChanged);
@@ -146,15 +149,16 @@ void StopLimitWatcher::tableLoadEnded()
 {
     m_loading = false;
     m_lastRow = Target();
-    // An entry order that left while the session was away, without a trade of it in the tables.
+    // The tables are whole now: an entry order not among them left without a trade (deleted,
+    // or while the session was away), and a trade not among them closed.
     for (int i = m_watches.size() - 1; i >= 0; --i) {
-        Watch &watch = m_watches[i];
-        if (watch.orderId.isEmpty() || !watch.tradeId.isEmpty() || m_orders->find(watch.orderId))
-            continue;
-        watch.orderGone = true;
-        if (!watch.asked[StopLimitRejection::Stop] && !watch.asked[StopLimitRejection::Limit])
+        const Watch &watch = m_watches.at(i);
+        const bool gone = watch.tradeId.isEmpty() ? !watch.orderId.isEmpty() && !m_orders->find(watch.orderId)
+                                                  : !m_trades->find(watch.tradeId);
+        if (gone)
             end(i);
     }
+    armWaitTimer();
 }
 
 int StopLimitWatcher::indexOfRequest(const QByteArray &requestId) const
@@ -214,18 +218,45 @@ void StopLimitWatcher::tradeChanged(const Trade &trade)
     if (index >= 0) {
         Watch &watch = m_watches[index];
         watch.tradeId = trade.tradeId;
+        watch.goneDueMs = 0;
         followedOrder = watch.orderId;
         for (int part : {StopLimitRejection::Stop, StopLimitRejection::Limit}) {
             if (partOf(trade.stop, trade.limit, part) != 0.0)
                 watch.settled[part] = true;
         }
     }
+    if (!m_untied.isEmpty())
+        tie(trade, index);
     // Before the watch may end: a rejection that came ahead of this row is the watch's.
     if (!m_waiting.isEmpty())
         retryWaiting(trade.tradeId, trade.openOrderId, followedOrder);
     const int still = indexOfTradeId(trade.tradeId);
     if (still >= 0)
         endWhenSettled(still);
+}
+
+void StopLimitWatcher::tradeClosing(const Trade &trade)
+{
+    // The broker may say a rejection of it only now; what it was is then gone from the table.
+    ClosedTrade closed;
+    closed.tradeId = trade.tradeId;
+    closed.instrument = trade.instrument;
+    closed.orderId = trade.openOrderId;
+    closed.requestId = trade.openOrderReqId;
+    const int index = indexOfTradeId(trade.tradeId);
+    for (int part : {StopLimitRejection::Stop, StopLimitRejection::Limit}) {
+        closed.had[part] = partOf(trade.stop, trade.limit, part) != 0.0;
+        if (index >= 0)
+            closed.asked[part] = m_watches.at(index).asked[part] && !m_watches.at(index).settled[part];
+    }
+    if (index >= 0) {
+        closed.requestId = m_watches.at(index).requestId;
+        if (!m_watches.at(index).orderId.isEmpty())
+            closed.orderId = m_watches.at(index).orderId;
+    }
+    m_closed.append(closed);
+    if (m_closed.size() > kMaxRemembered)
+        m_closed.removeFirst();
 }
 
 void StopLimitWatcher::tradeRemoved(const QByteArray &tradeId)
@@ -276,6 +307,13 @@ void StopLimitWatcher::followOrder(const Order &order)
     // An order waiting to open a trade: what its row carries is what the trader asks for.
     const double carried[2] = {order.stop, order.limit};
     int index = indexOfOrder(order.orderId);
+    if (index >= 0 && m_watches.at(index).orderGone && m_watches.at(index).tradeId.isEmpty()
+        && m_watches.at(index).requestId != order.requestId) {
+        // The broker gave the id of an order that left to a later one: the watch of the one
+        // that left ends here, it takes nothing of the later order.
+        end(index);
+        index = -1;
+    }
     for (int i = 0; index < 0 && !order.requestId.isEmpty() && i < m_watches.size(); ++i) {
         // The request's watch that has no order of its own yet.
         const Watch &watch = m_watches.at(i);
@@ -293,6 +331,7 @@ void StopLimitWatcher::followOrder(const Order &order)
     Watch &watch = m_watches[index];
     watch.orderId = order.orderId;
     watch.orderGone = false;
+    watch.goneDueMs = 0;
     for (int part : {StopLimitRejection::Stop, StopLimitRejection::Limit}) {
         if (carried[part] != 0.0) {
             watch.asked[part] = true;
@@ -317,8 +356,15 @@ void StopLimitWatcher::orderRemoved(const QByteArray &orderId)
         return;
     Watch &watch = m_watches[index];
     watch.orderGone = true;
-    if (watch.tradeId.isEmpty() && !watch.asked[StopLimitRejection::Stop] && !watch.asked[StopLimitRejection::Limit])
+    if (!watch.tradeId.isEmpty())
+        return;
+    if (!watch.asked[StopLimitRejection::Stop] && !watch.asked[StopLimitRejection::Limit]) {
         end(index);
+        return;
+    }
+    // Its trade may still come; if not, the order was deleted and there is nothing to follow.
+    watch.goneDueMs = m_waitTimer->clock()->currentMSecsSinceEpoch() + kWaitForRowMs;
+    armWaitTimer();
 }
 
 bool StopLimitWatcher::isKnown(const QByteArray &msgId) const
@@ -372,16 +418,54 @@ void StopLimitWatcher::messageArrived(const Message &message)
 StopLimitWatcher::Outcome StopLimitWatcher::settle(const StopLimitRejection &said, const Target &target, bool anyRow)
 {
     if (target.kind == RowKind::Trade) {
-        const Trade *trade = m_trades->find(target.id);
-        return trade ? settleTrade(said, *trade, anyRow, QByteArray()) : Outcome::NotYet;
+        if (const Trade *trade = m_trades->find(target.id))
+            return settleTrade(said, *trade, anyRow, QByteArray());
+        const ClosedTrade *closed = closedTrade(target.id, QByteArray());
+        return closed ? settleClosed(said, *closed, anyRow, QByteArray()) : Outcome::NotYet;
     }
     if (target.kind != RowKind::Order)
         return Outcome::Nothing;
-    if (const Order *order = m_orders->find(target.id))
-        return order->tradeId.isEmpty() ? settleOrder(said, *order, anyRow) : Outcome::Nothing;
-    // Gone from the orders table: filled, its rejection is the trade's; or not come yet.
-    const Trade *trade = tradeOpenedBy(target.id);
-    return trade ? settleTrade(said, *trade, anyRow, target.id) : Outcome::NotYet;
+    // Filled: its rejection is the trade's, though the broker may not have deleted the order's
+    // row yet.
+    if (const Trade *trade = tradeOpenedBy(target.id))
+        return settleTrade(said, *trade, anyRow, target.id);
+    if (const Order *order = m_orders->find(target.id)) {
+        if (!order->tradeId.isEmpty())
+            return Outcome::Nothing;
+        // Still showing the part: the fill that comes without it is what the broker means. A
+        // message of a load is history.
+        if (partOf(order->stop, order->limit, said.part) != 0.0)
+            return anyRow ? Outcome::NotYet : Outcome::Nothing;
+        return settleOrder(said, *order, anyRow);
+    }
+    const ClosedTrade *closed = closedTrade(QByteArray(), target.id);
+    return closed ? settleClosed(said, *closed, anyRow, target.id) : Outcome::NotYet;
+}
+
+const StopLimitWatcher::ClosedTrade *StopLimitWatcher::closedTrade(const QByteArray &tradeId,
+                                                                   const QByteArray &openOrderId) const
+{
+    for (int i = m_closed.size() - 1; i >= 0; --i) {
+        const ClosedTrade &closed = m_closed.at(i);
+        if ((!tradeId.isEmpty() && closed.tradeId == tradeId) || (!openOrderId.isEmpty() && closed.orderId == openOrderId))
+            return &closed;
+    }
+    return nullptr;
+}
+
+StopLimitWatcher::Outcome StopLimitWatcher::settleClosed(StopLimitRejection rejection, const ClosedTrade &closed,
+                                                         bool anyRow, const QByteArray &namedOrder)
+{
+    const int part = rejection.part;
+    if (closed.had[part] || (!closed.asked[part] && !anyRow))
+        return Outcome::Nothing;
+    rejection.tradeId = closed.tradeId;
+    rejection.instrument = closed.instrument;
+    rejection.requestId = closed.requestId;
+    rejection.orderId = closed.orderId.isEmpty() ? namedOrder : closed.orderId;
+    rejection.closed = true;
+    tell(rejection);
+    return Outcome::Told;
 }
 
 const Trade *StopLimitWatcher::tradeOpenedBy(const QByteArray &orderId) const
@@ -469,11 +553,17 @@ void StopLimitWatcher::retryWaiting(const QByteArray &tradeId, const QByteArray 
             return !tradeId.isEmpty() && target.id == tradeId;
         return (!orderId.isEmpty() && target.id == orderId) || (!otherOrderId.isEmpty() && target.id == otherOrderId);
     };
-    // Telling may end watches, never add waiting messages: the list is only shortened here.
+    // A row that comes after its message is news, within a table load too: the broker's
+    // history came before it. Telling may end watches, never add waiting messages: the list
+    // is only shortened here.
     for (int i = 0; i < m_waiting.size();) {
+        if (!concerns(m_waiting.at(i).target)) {
+            ++i;
+            continue;
+        }
         const Waiting waiting = m_waiting.at(i);
-        if (!concerns(waiting.target)
-            || settle(waiting.said, waiting.target, waiting.live) == Outcome::NotYet) {
+        if (settle(waiting.said, waiting.target, true) == Outcome::NotYet) {
+            m_waiting[i].rowCame = true;
             ++i;
             continue;
         }
@@ -488,21 +578,37 @@ void StopLimitWatcher::expireWaiting()
     const qint64 now = m_waitTimer->clock()->currentMSecsSinceEpoch();
     while (!m_waiting.isEmpty() && m_waiting.first().dueMs <= now)
         giveUp(m_waiting.takeFirst());
+    endGoneOrders(now);
     armWaitTimer();
+}
+
+void StopLimitWatcher::endGoneOrders(qint64 now)
+{
+    for (int i = m_watches.size() - 1; i >= 0; --i) {
+        const Watch &watch = m_watches.at(i);
+        if (watch.orderGone && watch.tradeId.isEmpty() && watch.goneDueMs > 0 && watch.goneDueMs <= now)
+            end(i);
+    }
 }
 
 void StopLimitWatcher::giveUp(const Waiting &waiting)
 {
     // The row never came: the message is told with what it says, when it came live or names
-    // an order or trade followed here. A load's message of a row long gone is history.
+    // an order or trade followed here. A load's message of a row long gone is history. An
+    // order that showed the part all the while (before the message or since) lacks nothing.
     StopLimitRejection rejection = waiting.said;
     const int part = rejection.part;
     const bool ofTrade = waiting.target.kind == RowKind::Trade;
     const int index = ofTrade ? indexOfTradeId(waiting.target.id) : indexOfOrder(waiting.target.id);
     const bool asked = index >= 0 && m_watches.at(index).asked[part] && !m_watches.at(index).settled[part];
     markRead(waiting.msgId);
-    if (!waiting.live && !asked)
+    if (waiting.rowCame || (!waiting.live && !asked))
         return;
+    if (!ofTrade) {
+        const Order *order = m_orders->find(waiting.target.id);
+        if (order && partOf(order->stop, order->limit, part) != 0.0)
+            return;
+    }
     if (ofTrade)
         rejection.tradeId = waiting.target.id;
     else
@@ -519,8 +625,15 @@ void StopLimitWatcher::giveUp(const Waiting &waiting)
         }
     }
     tell(rejection);
-    if (index < 0)
+    if (index < 0) {
+        // Said without the request, which only the row names.
+        if (ofTrade) {
+            m_untied.append(Untied{waiting.target.id, rejection});
+            if (m_untied.size() > kMaxRemembered)
+                m_untied.removeFirst();
+        }
         return;
+    }
     const Watch &watch = m_watches.at(index);
     if (ofTrade)
         endWhenSettled(index);
@@ -528,15 +641,43 @@ void StopLimitWatcher::giveUp(const Waiting &waiting)
         end(index);
 }
 
+void StopLimitWatcher::tie(const Trade &trade, int index)
+{
+    for (int i = 0; i < m_untied.size();) {
+        if (m_untied.at(i).tradeId != trade.tradeId) {
+            ++i;
+            continue;
+        }
+        StopLimitRejection rejection = m_untied.takeAt(i).told;
+        if (index < 0)
+            continue;
+        // Told already: the watch waits for nothing more of that part.
+        Watch &watch = m_watches[index];
+        const int part = rejection.part;
+        const bool open = watch.asked[part] && !watch.settled[part];
+        watch.settled[part] = true;
+        if (!open)
+            continue;
+        rejection.requestId = watch.requestId;
+        rejection.orderId = watch.orderId;
+        rejection.instrument = trade.instrument;
+        emit rejectionTied(rejection);
+    }
+}
+
 void StopLimitWatcher::armWaitTimer()
 {
-    if (m_waiting.isEmpty()) {
+    qint64 due = 0;
+    for (const Waiting &waiting : qAsConst(m_waiting))
+        due = due == 0 ? waiting.dueMs : qMin(due, waiting.dueMs);
+    for (const Watch &watch : qAsConst(m_watches)) {
+        if (watch.goneDueMs > 0 && watch.tradeId.isEmpty())
+            due = due == 0 ? watch.goneDueMs : qMin(due, watch.goneDueMs);
+    }
+    if (due == 0) {
         m_waitTimer->stop();
         return;
     }
-    qint64 due = m_waiting.first().dueMs;
-    for (const Waiting &waiting : qAsConst(m_waiting))
-        due = qMin(due, waiting.dueMs);
     const qint64 now = m_waitTimer->clock()->currentMSecsSinceEpoch();
     m_waitTimer->start(int(qBound<qint64>(0, due - now, kWaitForRowMs)));
 }

@@ -12,7 +12,8 @@
 // came with the tables at login (placed before a restart, by another platform, the broker's
 // own). A new order's request tells the watcher too (watch), since a stop rejected at once
 // never shows on any row. An order is followed until its trade shows each part it asked for,
-// the part is told rejected, the trader takes the part off, or the trade closes.
+// the part is told rejected, the trader takes the part off, the trade closes, or the order
+// leaves without a trade.
 //
 // The broker's rejection ("Stop rejected: <reason>", "Limit rejected: <reason>") belongs to
 // the order or trade its subject names ("order 51", "trade 52") or else to the order or trade
@@ -23,12 +24,23 @@
 // order says nothing.
 //
 // A broker's rows and messages need not come in the order of events. A subject naming an
-// entry order that has filled means the trade that order opened. A message naming a trade or
-// order whose row has not come yet (a fill during a reload's walk lands in the messages table
-// after the trades table was read; a broker may say it before the row) waits for that row, at
-// most kWaitForRowMs: told when the row comes, or else told once with what the message says
-// (a message of a table load only when it names a followed order: history is not told). A
-// message is marked read once it was told or is known to need no telling, never before.
+// entry order that has filled means the trade that order opened, whether or not the order's
+// row has left yet (a broker may report the trade before it deletes the order). A message
+// naming a trade or order whose row has not come yet (a fill during a reload's walk lands in
+// the messages table after the trades table was read; a broker may say it before the row), or
+// an order whose row still carries the part (its fill may come without it), waits for the
+// row, at most kWaitForRowMs. A row that comes after the message is news, even within a table
+// load. Told when the row comes, or else told once with what the message says, when that is
+// still true (a message of a table load only when it names a followed order: history is not
+// told); an order that showed its part all the while was not left without it. A trade that
+// closed before its rejection came is told as closed. A rejection told without the row it
+// names cannot name the request either: when the row comes, the request's followers hear of it
+// (rejectionTied), and the log is not told twice. A message is marked read once it was told or
+// is known to need no telling, never before.
+//
+// An entry order that leaves the table without a trade is followed kWaitForRowMs longer (a
+// broker may delete a filled order before it reports the trade), and not past the end of the
+// next table load; a later order given its id is another order.
 
 #include <QByteArray>
 #include <QMetaType>
@@ -62,11 +74,13 @@ struct StopLimitRejection
     QByteArray orderId;    // the entry order that carried it (waiting, or filled into the trade)
     QByteArray instrument; // empty when the row had none
     QString reason;        // the broker's own words
+    bool closed = false;   // the position had closed by the time the broker said it
 };
 
 // "The broker rejected the stop of trade 50 (EUR/USD): Stop too close to market. The
 // position has no stop." For a waiting entry order: "... of order 51 (EUR/USD): ... The order
-// has no stop."; for a filled one: "... of trade 52 (EUR/USD), opened by order 51: ...".
+// has no stop."; for a filled one: "... of trade 52 (EUR/USD), opened by order 51: ...". A
+// position closed by then: "... The position has closed."
 QString stopLimitRejectionText(const StopLimitRejection &rejection);
 
 class StopLimitWatcher : public QObject
@@ -96,9 +110,14 @@ public:
     // oldest is settled at once, as if its time had run out).
     static constexpr int kWaitForRowMs = 15000;
     static constexpr int kMaxWaiting = 100;
+    // How many closed trades are kept for a late rejection, and told rejections for their row.
+    static constexpr int kMaxRemembered = 100;
 
 signals:
     void rejected(StopLimitRejection rejection);
+    // A rejection told before its row came, without the request of that row: the row has come
+    // and names it, for whoever follows the request. It was told already.
+    void rejectionTied(StopLimitRejection rejection);
     // Nothing more will be told of the request (of any of its orders).
     void watchEnded(QByteArray requestId);
 
@@ -112,7 +131,18 @@ private:
         bool settled[2] = {false, false}; // on the trade, or told rejected of it
         QByteArray orderId; // the entry order, once its row came
         bool orderGone = false;
+        qint64 goneDueMs = 0; // its order left without a trade: followed until then
         QByteArray tradeId;
+    };
+    // What is known of a trade that closed, for a rejection the broker says after it.
+    struct ClosedTrade
+    {
+        QByteArray tradeId;
+        QByteArray instrument;
+        QByteArray orderId;
+        QByteArray requestId;
+        bool had[2] = {false, false};   // it carried the part when it closed
+        bool asked[2] = {false, false}; // its order asked for the part, not yet on it nor told
     };
     struct Target
     {
@@ -128,10 +158,18 @@ private:
         StopLimitRejection said; // part and reason
         Target target;
         bool live = false; // came outside a table load
+        bool rowCame = false; // its row came after it and showed nothing to tell
         qint64 dueMs = 0;
+    };
+    // A rejection told without its row (of a trade): tied to the request when the row comes.
+    struct Untied
+    {
+        QByteArray tradeId;
+        StopLimitRejection told;
     };
 
     void tradeChanged(const corvexa::forexconnect::Trade &trade);
+    void tradeClosing(const corvexa::forexconnect::Trade &trade);
     void tradeRemoved(const QByteArray &tradeId);
     void orderChanged(const corvexa::forexconnect::Order &order);
     void ownOrderChanged(const corvexa::forexconnect::Order &order);
@@ -144,12 +182,18 @@ private:
     Outcome settleTrade(StopLimitRejection rejection, const corvexa::forexconnect::Trade &trade, bool anyRow,
                         const QByteArray &namedOrder);
     Outcome settleOrder(StopLimitRejection rejection, const corvexa::forexconnect::Order &order, bool anyRow);
+    Outcome settleClosed(StopLimitRejection rejection, const ClosedTrade &closed, bool anyRow,
+                         const QByteArray &namedOrder);
+    const ClosedTrade *closedTrade(const QByteArray &tradeId, const QByteArray &openOrderId) const;
+    // A rejection told before this trade's row came: now told to the trade's request.
+    void tie(const corvexa::forexconnect::Trade &trade, int index);
     const corvexa::forexconnect::Trade *tradeOpenedBy(const QByteArray &orderId) const;
     void wait(const QByteArray &msgId, const StopLimitRejection &said, const Target &target, bool live);
     // Settles again the waiting rejections of a trade (named, or named by an order that opened
     // it) or of an order whose row just came.
     void retryWaiting(const QByteArray &tradeId, const QByteArray &orderId, const QByteArray &otherOrderId = QByteArray());
     void expireWaiting();
+    void endGoneOrders(qint64 now);
     void giveUp(const Waiting &waiting);
     void armWaitTimer();
     void tell(const StopLimitRejection &rejection);
@@ -172,6 +216,9 @@ private:
     QSet<QByteArray> m_readMessages;
     QQueue<QByteArray> m_readOrder;
     QVector<Waiting> m_waiting; // oldest first
+    // Bounded: only what the broker says soon after is wanted.
+    QVector<ClosedTrade> m_closed; // oldest first
+    QVector<Untied> m_untied;      // oldest first
     cxdata::ClockTimer *m_waitTimer;
 };
 
