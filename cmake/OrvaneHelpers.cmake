@@ -89,6 +89,8 @@ function(orvane_add_test_executable test_name source)
   add_executable(${test_name} ${source})
   target_link_libraries(${test_name} PRIVATE orvane_testsupport ${ARG_LIBS} Qt5::Test)
   target_precompile_headers(${test_name} REUSE_FROM orvane_test_pch)
+  # Script studies run in the study host process, which the tests find in the build folder.
+  add_dependencies(${test_name} orvane-studyhost)
   add_test(NAME ${test_name} COMMAND ${test_name})
   orvane_isolate_test(${test_name} LABEL "${ARG_LABEL}" ENV ${ARG_ENV})
 endfunction()

@@ -7,7 +7,6 @@
 // hands back the attributes it was given.
 
 #include <QFile>
-#include <QMetaObject>
 #include <QSettings>
 
 #include <memory>
@@ -19,7 +18,6 @@
 #include "scripting/scriptindicatordialog.h"
 #include "scripting/scriptindicatorplot.h"
 #include "scripting/scriptoptinputmodel.h"
-#include "scripting/scriptstudythread.h"
 #include "studies/indicatorattributes.h"
 
 namespace {
@@ -34,21 +32,6 @@ TACandles walk()
         bars.append(TACandle{close, close + 1.0, close - 1.0, close, 100.0, 0.0, 1.6e12 + i * 60000.0});
     }
     return bars;
-}
-
-// The study's engine goes with a deferred delete on the study thread, and this program never
-// destroys its application, so nothing stops that thread before the exit. An engine still
-// alive there, or half torn down, would show as a leak at the exit's leak check: Qt keeps its
-// script heap in pages of its own, which the checker does not scan, so what only that heap
-// points at looks lost. A call queued after the delete returns once the engine is gone.
-void waitForDeletedEngines()
-{
-    static QObject *const onStudyThread = [] {
-        auto *object = new QObject;
-        object->moveToThread(scriptStudyThread());
-        return object;
-    }();
-    ORVANE_FUZZ_CHECK(QMetaObject::invokeMethod(onStudyThread, [] {}, Qt::BlockingQueuedConnection));
 }
 
 } // namespace
@@ -78,7 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ORVANE_FUZZ_CHECK(int(static_cast<PlotCurve *>(item)->dataSize()) <= places);
     ORVANE_FUZZ_CHECK(study->syncAttributes() != nullptr);
     study.reset();
-    waitForDeletedEngines();
 
     ScriptIndicatorDialog dialog(services, ScriptIndicatorPlot::readFile(path), path);
     ORVANE_FUZZ_CHECK(dialog.optInputModel()->rowCount() == qMax(0, dialog.parameterCount()));

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QSettings>
 #include <QTextStream>
@@ -31,24 +32,10 @@
 #include "scripting/scriptindicatordialog.h"
 #include "scripting/scriptorderobject.h"
 #include "scripting/scriptstudydrawings.h"
-#include "scripting/scriptstudyengine.h"
 #include "scripting/scriptstudyrun.h"
-#include "scripting/scriptstudythread.h"
 #include "scripting/scripttimelimit.h"
+#include "scripting/studyhost/studyhost.h"
 
-namespace {
-
-void registerRunTypes()
-{
-    static const bool registered = [] {
-        qRegisterMetaType<ScriptStudyJob>();
-        qRegisterMetaType<ScriptStudyResult>();
-        return true;
-    }();
-    Q_UNUSED(registered)
-}
-
-} // namespace
 
 ScriptIndicatorPlot::ScriptIndicatorPlot(const AppServices &services, const QString &filePath, QString program,
                                          cxta::IndicatorAttributes *attributes, QForexConnect *forexConnect,
@@ -57,22 +44,34 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(const AppServices &services, const QStr
     , m_services(services)
     , m_filePath(filePath)
     , m_forexConnect(forexConnect)
-    , m_link(std::make_shared<ScriptStudyLink>())
     , m_drawings(std::make_unique<ScriptStudyDrawings>(this))
 {
-    registerRunTypes();
     if (program.isEmpty())
         program = readFile(filePath);
     m_program = program;
     if (program.isEmpty())
         setEnabled(false);
     m_timeLimitMs = scriptRunTimeLimitMs(m_services.settingsFile());
+    m_notice = new PaneNoticeItem;
+    m_notice->setZ(92);
+
+    // The order object proper stays here beside the broker; the study's "Order" in the host
+    // hands its calls on to it.
+    if (m_forexConnect && ordersAllowedInStudies(m_services.settingsFile()))
+        m_order = new ScriptOrderObject(m_forexConnect->orderRequestManager(), nullptr, this);
+    m_study.reset(StudyHost::charts()->addStudy());
+    connect(m_study.get(), &StudyHostStudy::output, this, &ScriptIndicatorPlot::scriptOutput);
+    connect(m_study.get(), &StudyHostStudy::callbackStopped, this, &ScriptIndicatorPlot::reportCallbackStopped);
+    connect(m_study.get(), &StudyHostStudy::finished, this, &ScriptIndicatorPlot::applyResult);
+    connect(m_study.get(), &StudyHostStudy::orderRequested, this, &ScriptIndicatorPlot::sendOrder);
+    connect(m_study.get(), &StudyHostStudy::ended, this, &ScriptIndicatorPlot::hostEnded);
+    connect(m_study.get(), &StudyHostStudy::refused, this, &ScriptIndicatorPlot::refused);
+    connect(m_study.get(), &StudyHostStudy::described, this, &ScriptIndicatorPlot::applyLateDescription);
+    connect(m_study.get(), &StudyHostStudy::reloaded, this, &ScriptIndicatorPlot::reloadedInNewHost);
 
     const ScriptStudyDescription description = startEngine(program);
     applyDescription(description);
 
-    m_notice = new PaneNoticeItem;
-    m_notice->setZ(92);
     if (!description.errorText.isEmpty()) {
         // The study goes on with what the file defined before the error; the pane keeps saying so.
         m_loadError = errorNotice(description.errorText);
@@ -87,52 +86,132 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(const AppServices &services, const QStr
 
 ScriptStudyDescription ScriptIndicatorPlot::startEngine(const QString &program)
 {
-    // The order object proper stays on this thread beside the broker; the engine's "Order"
-    // forwards to it.
-    ScriptOrderObject *order = m_forexConnect && ordersAllowedInStudies(m_services.settingsFile())
-                                   ? new ScriptOrderObject(m_forexConnect->orderRequestManager())
-                                   : nullptr;
-    m_engine = new ScriptStudyEngine(m_link, order);
-    m_engine->moveToThread(scriptStudyThread());
-    connect(m_engine, &ScriptStudyEngine::output, this, &ScriptIndicatorPlot::scriptOutput);
-    connect(m_engine, &ScriptStudyEngine::callbackStopped, this, &ScriptIndicatorPlot::reportCallbackStopped);
-    connect(m_engine, &ScriptStudyEngine::finished, this, &ScriptIndicatorPlot::applyResult);
-
-    // The file's top level runs once, in the study's engine on its thread, with every global
+    // The file's top level runs once, in the study's engine in the host, with every global
     // exec gets; the pane waits for it, so whoever made the pane places it at once (pane or
-    // overlay, in the order of a chart file). The longest the thread may be at one thing is
-    // the load itself: the top level and the reading of "obj", a limit each.
+    // overlay, in the order of a chart file). The host is given the load itself (the top
+    // level and the reading of "obj", a limit each) and a second; a crash ends the wait at once.
     ScriptStudyLoad load;
     load.program = program;
     load.filePath = m_filePath;
     load.timeLimitMs = m_timeLimitMs;
     load.hasTables = snapshotTables(&load.tables);
-    const int stuckMs = int(qMin<qint64>(2 * qint64(m_timeLimitMs) + 2000, std::numeric_limits<int>::max()));
-    const ScriptStudyDescription description = m_engine->loadAndWait(load, stuckMs);
-    if (!description.answered) {
-        // The load may still come: it finds the study cancelled and does nothing.
-        m_link->cancel();
-    }
-    if (!description.answered || description.interrupted)
+    QString failure;
+    bool culprit = false;
+    const ScriptStudyDescription description = m_study->loadAndWait(load, m_order != nullptr, &failure, &culprit);
+    if (culprit)
+        stopAsCulprit(failure);
+    else if (!failure.isEmpty())
+        refused(failure);
+    else if (!description.answered || description.interrupted)
         reportInterrupted(tr("while it was loaded"));
     return description;
 }
 
-void ScriptIndicatorPlot::stopEngine()
-{
-    // Never waits: a run under way is interrupted, its result dropped, and the engine is
-    // deleted on its own thread once it has returned.
-    m_link->cancel();
-    disconnect(m_engine, nullptr, this, nullptr);
-    m_engine->deleteLater();
-    m_engine = nullptr;
-}
-
 ScriptIndicatorPlot::~ScriptIndicatorPlot()
 {
-    stopEngine();
+    // Its engine in the host goes with the handle; a run under way there is not waited for.
+    m_study.reset();
     // Detaches it from whichever pane shows it, the price pane included.
     delete m_notice;
+}
+
+QString ScriptIndicatorPlot::studyName() const
+{
+    return m_filePath.isEmpty() ? tr("The study") : QFileInfo(m_filePath).fileName();
+}
+
+QString ScriptIndicatorPlot::runsAgainText() const
+{
+    return m_filePath.isEmpty() ? tr("It runs again when its parameters are set (Edit Study).")
+                                : tr("It runs again when its file changes or its parameters are set (Edit Study).");
+}
+
+void ScriptIndicatorPlot::stopAsCulprit(const QString &reason)
+{
+    if (m_stopped && m_endedHost)
+        return;
+    m_endedHost = true;
+    m_running = false;
+    m_restarting = false;
+    m_pending.reset();
+    m_stopped = true;
+    m_lastValues.clear();
+    clearCurves();
+    followFile(true);
+    const QString name = m_filePath.isEmpty() ? tr("The study") : m_filePath;
+    const QString logText = tr("%1 is stopped: its script ended the study engine: %2.").arg(name, reason);
+    emit scriptOutput(logText);
+    setNotice(tr("%1 is stopped: its script ended the study engine: %2.\n%3").arg(studyName(), reason, runsAgainText()),
+              logText);
+    replot();
+}
+
+void ScriptIndicatorPlot::hostEnded(const QString &reason, bool culprit)
+{
+    if (culprit) {
+        stopAsCulprit(reason);
+        return;
+    }
+    // Its engine went with the host through no fault of its own: it is loaded again in a new
+    // host, ahead of its run, which is asked for again (or anew) for the bars as they are now.
+    if (m_stopped)
+        return;
+    m_restarting = true;
+    setNotice(tr("The study engine ended (%1); %2 is restarting.").arg(reason, studyName()));
+    if (!m_running)
+        updateAll();
+}
+
+void ScriptIndicatorPlot::refused(const QString &reason)
+{
+    m_running = false;
+    m_pending.reset();
+    const QString name = m_filePath.isEmpty() ? tr("The study") : m_filePath;
+    setNotice(tr("%1 cannot run: %2.").arg(studyName(), reason), tr("%1 cannot run: %2.").arg(name, reason));
+}
+
+void ScriptIndicatorPlot::applyLateDescription(const ScriptStudyDescription &description)
+{
+    // A load the pane stopped waiting for (no host ran then) was made once one did.
+    applyDescription(description);
+    if (!description.errorText.isEmpty()) {
+        m_loadError = errorNotice(description.errorText);
+        setNotice(standingNotice(), errorMessage(description.errorText));
+    } else if (!m_stopped) {
+        setNotice(standingNotice());
+    }
+    updateAll();
+}
+
+void ScriptIndicatorPlot::reloadedInNewHost(const ScriptStudyDescription &description)
+{
+    if (description.interrupted)
+        reportInterrupted(tr("while it was loaded"));
+}
+
+void ScriptIndicatorPlot::sendOrder(const QByteArray &method, const QVariantList &arguments)
+{
+    // Only a slot of the order object, with the arguments its signature names: the host runs
+    // other people's code, and what it asks for is checked here.
+    if (!m_order)
+        return;
+    const QMetaObject *meta = m_order->metaObject();
+    const int index = meta->indexOfSlot(QMetaObject::normalizedSignature(method.constData()).constData());
+    if (index < ScriptOrderObject::staticMetaObject.methodOffset())
+        return;
+    const QMetaMethod slot = meta->method(index);
+    if (slot.parameterCount() != arguments.size() || arguments.size() > 10)
+        return;
+    const QList<QByteArray> types = slot.parameterTypes();
+    QVariantList converted = arguments;
+    QGenericArgument forwarded[10];
+    for (int i = 0; i < converted.size(); ++i) {
+        if (converted[i].userType() != slot.parameterType(i) && !converted[i].convert(slot.parameterType(i)))
+            return;
+        forwarded[i] = QGenericArgument(types.at(i).constData(), converted[i].constData());
+    }
+    slot.invoke(m_order, Qt::DirectConnection, forwarded[0], forwarded[1], forwarded[2], forwarded[3], forwarded[4],
+                forwarded[5], forwarded[6], forwarded[7], forwarded[8], forwarded[9]);
 }
 
 void ScriptIndicatorPlot::applyDescription(const ScriptStudyDescription &description)
@@ -364,13 +443,13 @@ void ScriptIndicatorPlot::setParameters(cxta::IndicatorParameters parameters)
     // New parameters (the study dialog's OK) are the user's word to try a stopped study again.
     if (m_constructed && m_stopped) {
         m_stopped = false;
+        m_endedHost = false;
         followFile(false);
         setNotice(standingNotice());
     }
-    // Ahead of any run asked for after this.
-    ScriptStudyEngine *engine = m_engine;
-    QMetaObject::invokeMethod(
-        engine, [engine, parameters] { engine->setParameters(parameters); }, Qt::QueuedConnection);
+    // Ahead of any run asked for after this; a study whose engine went with a host is loaded
+    // again first, unless it is what ended the host: that one waits for the user's word.
+    m_study->setParameters(parameters, !(m_stopped && m_endedHost));
 }
 
 void ScriptIndicatorPlot::setPriceStudy(bool value)
@@ -435,9 +514,7 @@ void ScriptIndicatorPlot::send(const ScriptStudyJob &job)
         return;
     }
     m_running = true;
-    ScriptStudyEngine *engine = m_engine;
-    QMetaObject::invokeMethod(
-        engine, [engine, job] { engine->run(job); }, Qt::QueuedConnection);
+    m_study->run(job);
 }
 
 void ScriptIndicatorPlot::evaluate(const QString &code)
@@ -446,9 +523,7 @@ void ScriptIndicatorPlot::evaluate(const QString &code)
         return;
     ScriptStudyJob job = makeJob();
     job.code = code;
-    ScriptStudyEngine *engine = m_engine;
-    QMetaObject::invokeMethod(
-        engine, [engine, job] { engine->run(job); }, Qt::QueuedConnection);
+    m_study->run(job);
 }
 
 void ScriptIndicatorPlot::calculate()
@@ -497,6 +572,11 @@ void ScriptIndicatorPlot::applyResult(ScriptStudyResult result)
     m_running = false;
     m_lastExecNs = result.execNs;
     m_interrupted = result.interrupted;
+    // Back in a new host: what it says now replaces the restart's notice.
+    if (m_restarting) {
+        m_restarting = false;
+        setNotice(standingNotice());
+    }
     // A run asked for before the bars went has nothing to show on none.
     const bool barsGone = size() == 0;
     if (barsGone) {
@@ -509,11 +589,10 @@ void ScriptIndicatorPlot::applyResult(ScriptStudyResult result)
         m_stopped = true;
         m_pending.reset();
         followFile(true);
-        const QString name = m_filePath.isEmpty() ? tr("The study") : QFileInfo(m_filePath).fileName();
-        const QString again = m_filePath.isEmpty()
-                                  ? tr("It runs again when its parameters are set (Edit Study).")
-                                  : tr("It runs again when its file changes or its parameters are set (Edit Study).");
-        setNotice(tr("%1 is stopped: it did not finish within %2 s.\n%3").arg(name).arg(m_timeLimitMs / 1000.0).arg(again));
+        setNotice(tr("%1 is stopped: it did not finish within %2 s.\n%3")
+                      .arg(studyName())
+                      .arg(m_timeLimitMs / 1000.0)
+                      .arg(runsAgainText()));
     } else {
         m_lastValues = result.rows;
         if (!result.errorText.isEmpty()) {
@@ -569,11 +648,11 @@ void ScriptIndicatorPlot::reloadChangedFile()
         return;
     const QString program = m_file->text();
     followFile(false);
-    stopEngine();
-    m_link = std::make_shared<ScriptStudyLink>();
     m_running = false;
     m_pending.reset();
     m_stopped = false;
+    m_endedHost = false;
+    m_restarting = false;
     m_interrupted = false;
     m_program = program;
     setEnabled(!program.isEmpty());
@@ -583,6 +662,8 @@ void ScriptIndicatorPlot::reloadChangedFile()
     clearCurves();
 
     const ScriptStudyDescription description = startEngine(program);
+    if (m_stopped)
+        return; // the new text ended the host as well
     applyDescription(description);
     m_loadError = description.errorText.isEmpty() ? QString() : errorNotice(description.errorText);
     m_stoppedCallbacks.clear();

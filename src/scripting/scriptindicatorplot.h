@@ -11,27 +11,34 @@
 // "scripting/allowOrdersInStudies" is on: exec runs on every tick, so an order call in a
 // study would send an order on every tick.
 //
-// The engine lives on the study thread (scriptstudythread.h), so a tick never waits for a
-// script. A change of the bars hands the engine a snapshot (the bar columns are shared, not
-// copied) and the pane keeps showing its curves until the result comes back; the pane then
-// puts the values on the curves and makes the drawings the run asked for. While a run is
-// under way, later changes wait as one: only the newest is run next. Neither a run nor the
-// pane's going away waits for the engine: going away interrupts a run under way and leaves
-// the engine to be deleted on its thread.
+// The engine lives in the study host process (studyhost/studyhost.h), so a tick never waits for
+// a script, and a script that crashes its engine or holds it past every limit costs the host,
+// never the program. A change of the bars hands the host a copy of them, and the pane keeps
+// showing its curves until the result comes back; the pane then puts the values on the curves
+// and makes the drawings the run asked for. While a run is under way, later changes wait as
+// one: only the newest is run next. Neither a run nor the pane's going away waits for the
+// host: going away interrupts a run of the study's that the host is at and drops its engine.
 //
-// The file's top level runs once, in the study's engine on the study thread, with the same
-// globals as exec (the tables and "Order" when exec has them). When made, the pane waits for
-// that run and for the description it reads from "obj" (name, overlay, curves, axis), so
-// whoever made it can place it at once; what the top level says comes out of scriptOutput
-// like exec's output. The study thread never waits for the GUI thread, and the wait ends
-// when the study thread is stuck or stopped (the pane then shows nothing).
+// The file's top level runs once, in the study's engine in the host, with the same globals as
+// exec (the tables and "Order" when exec has them). When made, the pane waits for that run and
+// for the description it reads from "obj" (name, overlay, curves, axis), so whoever made it
+// can place it at once; what the top level says comes out of scriptOutput like exec's output.
+// The wait lasts no longer than the host is given for a load (twice the limit and a second)
+// and ends at once when the host ends.
+//
+// When the host ends while it runs this study's request (a crash, or the watchdog ending a
+// host that did not answer in time) the study is stopped, says why on its pane ("its script
+// ended the study engine: ...") and the log names its file; it stays stopped as after a stop
+// at the limit, below. When another study ended the host, the pane says the study engine is
+// restarting, and the study is loaded again with its parameters in a new host and run over
+// the bars as they are; the notice goes once its result is back.
 //
 // Every run of the file's code has the script time limit (scripttimelimit.h). An exec that
 // does not return within it is interrupted, the curves are emptied and the log names the
-// file, so an endless loop in a study costs one limit's wait of the study thread, not the
+// file, so an endless loop in a study costs one limit's wait of the host, not the
 // program. The study then stays stopped, and says so on its pane, until its parameters are
 // set again (the study dialog's OK) or its file changes on disk: running it on the next tick
-// would only hold the study thread for another limit, tick after tick. A changed file is what
+// would only hold the host for another limit, tick after tick. A changed file is what
 // the user fixed: its new text is loaded in a new engine and run. The file is followed only
 // while the study is stopped (each follower holds a notification handle of the system, of
 // which a user has few). The reload keeps the pane's curves and placement: a file that now
@@ -59,9 +66,9 @@
 class QForexConnect;
 class PaneNoticeItem;
 class ScriptFile;
-class ScriptStudyEngine;
+class ScriptOrderObject;
 class ScriptStudyDrawings;
-class ScriptStudyLink;
+class StudyHostStudy;
 
 class ScriptIndicatorPlot : public IndicatorPlot
 {
@@ -106,18 +113,22 @@ public:
     QVector<QVector<double>> lastValues() const { return m_lastValues; }
     // Whether the last exec was stopped at the time limit.
     bool lastRunInterrupted() const { return m_interrupted; }
-    // Whether the study is stopped after an exec was interrupted: it runs no more until its
-    // parameters are set again or its file changes.
+    // Whether the study is stopped after an exec was interrupted or it ended the study host:
+    // it runs no more until its parameters are set again or its file changes.
     bool isStopped() const { return m_stopped; }
+    // Whether it is stopped because its script ended the study host.
+    bool endedHost() const { return m_endedHost; }
+    // The study's handle in the host.
+    StudyHostStudy *hostStudy() const { return m_study.get(); }
     // The text shown on the pane (an error or the stop); empty when none is shown.
     QString notice() const;
     // The item that shows it, attached to the pane that draws the curves while shown; its
     // lines wrap to the pane's width.
     PaneNoticeItem *noticeItem() const { return m_notice; }
-    // Whether a run is under way on the study thread, and whether another waits for it.
+    // Whether a run is under way in the host, and whether another waits for it.
     bool isRunning() const { return m_running; }
     bool hasPendingRun() const { return m_pending != nullptr; }
-    // How long the engine worked on the last result shown (study thread), in nanoseconds.
+    // How long the engine worked on the last result shown (in the host), in nanoseconds.
     qint64 lastExecNs() const { return m_lastExecNs; }
 
     // Evaluates code in the study's engine, over the bars as they are now, after the runs
@@ -150,13 +161,23 @@ private slots:
     void reportCallbackStopped(const QString &message);
     // The followed file changed while the study was stopped: loads its text anew and runs it.
     void reloadChangedFile();
+    // The host ended: this study's request ended it (culprit), or it is loaded again.
+    void hostEnded(const QString &reason, bool culprit);
+    // No host could run the study's request.
+    void refused(const QString &reason);
+    void applyLateDescription(const ScriptStudyDescription &description);
+    void reloadedInNewHost(const ScriptStudyDescription &description);
+    // A call of the study's "Order", for the order object beside the broker.
+    void sendOrder(const QByteArray &method, const QVariantList &arguments);
 
 private:
-    // Makes the engine on the study thread, has it load the program and waits for what the
-    // file describes.
+    // Has the host load the program in a new engine and waits for what the file describes.
     ScriptStudyDescription startEngine(const QString &program);
-    // Cancels the engine's work and lets it go; it is deleted on its own thread.
-    void stopEngine();
+    // Stops the study for ending the host, and says so.
+    void stopAsCulprit(const QString &reason);
+    // The file's name, or "The study" for editor text; and how a stopped study runs again.
+    QString studyName() const;
+    QString runsAgainText() const;
     // Names the pane, makes its curves and sets overlay and axis as the file describes them;
     // after a reload only names the pane and its curves and sets the axis.
     void applyDescription(const ScriptStudyDescription &description);
@@ -190,8 +211,8 @@ private:
     QString m_program;
     QPointer<cxta::IndicatorAttributes> m_attributes;
     QPointer<QForexConnect> m_forexConnect;
-    std::shared_ptr<ScriptStudyLink> m_link;
-    ScriptStudyEngine *m_engine = nullptr;
+    ScriptOrderObject *m_order = nullptr;
+    std::unique_ptr<StudyHostStudy> m_study;
     std::unique_ptr<ScriptStudyDrawings> m_drawings;
     std::unique_ptr<ScriptStudyJob> m_pending;
     QVector<QVector<double>> m_lastValues;
@@ -201,6 +222,8 @@ private:
     bool m_running = false;
     bool m_interrupted = false;
     bool m_stopped = false;
+    bool m_endedHost = false;
+    bool m_restarting = false;
     bool m_constructed = false;
     PaneNoticeItem *m_notice = nullptr;
     ScriptFile *m_file = nullptr; // follows the file while the study is stopped

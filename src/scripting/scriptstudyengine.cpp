@@ -1,18 +1,11 @@
 #include "scripting/scriptstudyengine.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QJSEngine>
 #include <QMetaMethod>
 #include <QQmlEngine>
-#include <QThread>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <limits>
-#include <mutex>
 
 #include "broker/session/accounttableproxymodel.h"
 #include "broker/session/closedtradetableproxymodel.h"
@@ -25,7 +18,6 @@
 #include "scripting/scriptorderobject.h"
 #include "scripting/scriptorvaneobject.h"
 #include "scripting/scriptplotobject.h"
-#include "scripting/scriptstudythread.h"
 #include "scripting/scripttimelimit.h"
 
 namespace {
@@ -49,20 +41,20 @@ double numberOf(const QJSValue &value, const ScriptTimeLimit &limit)
     return limit.variant(value).toDouble();
 }
 
-// The "Order" of a study engine. The order object proper lives on the GUI thread beside the
+// The "Order" of a study engine. The order object proper lives in the program beside the
 // broker; this one checks the side in the calling script (a wrong one throws there, as the
-// order object does) and queues the call to it. Nothing waits: a script learns the outcome of
-// an order only through the tables anyway.
+// order object does) and hands the call on as its slot's signature and arguments. Nothing
+// waits: a script learns the outcome of an order only through the tables anyway.
 class ForwardedOrderObject : public ScriptOrderObject
 {
 public:
-    explicit ForwardedOrderObject(ScriptOrderObject *target)
+    using Sink = std::function<void(const QByteArray &method, const QVariantList &arguments)>;
+
+    explicit ForwardedOrderObject(Sink sink)
         : ScriptOrderObject(nullptr)
-        , m_target(target)
+        , m_sink(std::move(sink))
     {
     }
-    // The GUI thread's object goes with this one, on its own thread.
-    ~ForwardedOrderObject() override { m_target->deleteLater(); }
 
     int qt_metacall(QMetaObject::Call call, int id, void **args) override
     {
@@ -74,13 +66,10 @@ public:
         // Arguments read after the script was stopped are no values of the script's.
         if (scriptInterrupted(this))
             return -1;
-        const QList<QByteArray> types = method.parameterTypes();
-        QGenericArgument forwarded[10];
-        for (int i = 0; i < types.size() && i < 10; ++i)
-            forwarded[i] = QGenericArgument(types.at(i).constData(), args[i + 1]);
-        m_target->metaObject()->method(id).invoke(m_target, Qt::QueuedConnection, forwarded[0], forwarded[1],
-                                                  forwarded[2], forwarded[3], forwarded[4], forwarded[5],
-                                                  forwarded[6], forwarded[7], forwarded[8], forwarded[9]);
+        QVariantList arguments;
+        for (int i = 0; i < method.parameterCount(); ++i)
+            arguments.append(QVariant(method.parameterType(i), args[i + 1]));
+        m_sink(method.methodSignature(), arguments);
         return -1;
     }
 
@@ -97,7 +86,7 @@ private:
         return true;
     }
 
-    ScriptOrderObject *m_target;
+    Sink m_sink;
 };
 
 QJSValue wrapOwned(QJSEngine *engine, QObject *object)
@@ -105,42 +94,6 @@ QJSValue wrapOwned(QJSEngine *engine, QObject *object)
     QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
     return engine->newQObject(object);
 }
-
-// Pieces of work the study thread has started (loads and runs of every study): a thread that
-// waits for a load tells a busy study thread from a stuck one by it.
-std::atomic<quint64> g_started{0};
-
-// Where the study thread leaves a load's description for the thread that waits for it. Shared,
-// so a waiter that gave up and went leaves nothing dangling.
-struct LoadAnswer
-{
-    std::mutex mutex;
-    std::condition_variable ready;
-    bool done = false;
-    ScriptStudyDescription description;
-};
-
-// A load posted to the engine. An event of its own rather than a queued call: it can go ahead
-// of the runs other studies have waiting, and it dies with the engine if that goes first.
-class LoadEvent : public QEvent
-{
-public:
-    LoadEvent(ScriptStudyLoad load, std::shared_ptr<LoadAnswer> answer)
-        : QEvent(type())
-        , load(std::move(load))
-        , answer(std::move(answer))
-    {
-    }
-
-    static QEvent::Type type()
-    {
-        static const auto registered = QEvent::Type(QEvent::registerEventType());
-        return registered;
-    }
-
-    const ScriptStudyLoad load;
-    const std::shared_ptr<LoadAnswer> answer;
-};
 
 } // namespace
 
@@ -180,81 +133,37 @@ public:
     TradeTableProxyModel trades;
 };
 
-ScriptStudyEngine::ScriptStudyEngine(std::shared_ptr<ScriptStudyLink> link, ScriptOrderObject *order)
-    : m_link(std::move(link))
-    , m_order(order)
+ScriptStudyEngine::ScriptStudyEngine(bool ordersAllowed, QObject *parent)
+    : QObject(parent)
+    , m_ordersAllowed(ordersAllowed)
 {
 }
 
 ScriptStudyEngine::~ScriptStudyEngine()
 {
-    if (m_link)
-        m_link->setEngine(nullptr);
     // The engine takes the Plot and application objects with it, before the tables they may
     // still point at.
     delete m_engine;
     m_engine = nullptr;
     m_tables.reset();
-    if (m_order)
-        m_order->deleteLater();
 }
 
 bool ScriptStudyEngine::runLimited(const std::function<void(const ScriptTimeLimit &)> &run)
 {
     ScriptTimeLimit limit(m_engine, m_timeLimitMs);
     run(limit);
-    return !limit.expired() && !m_link->isCancelled();
+    return !limit.expired();
 }
 
-ScriptStudyDescription ScriptStudyEngine::loadAndWait(const ScriptStudyLoad &load, int stuckMs)
-{
-    QThread *studyThread = thread();
-    if (studyThread == QThread::currentThread())
-        return this->load(load);
-    // A thread already stopped (the application's end) would never answer.
-    if (!studyThread || !studyThread->isRunning())
-        return ScriptStudyDescription();
-    auto answer = std::make_shared<LoadAnswer>();
-    quint64 seen = g_started.load();
-    QCoreApplication::postEvent(this, new LoadEvent(load, answer), Qt::HighEventPriority);
-    std::unique_lock<std::mutex> lock(answer->mutex);
-    // Runs posted before the load may still come first, each within its limit; the wait ends
-    // only when the thread has started nothing new for a whole stuckMs.
-    const auto slice = std::chrono::milliseconds(qMax(1, stuckMs));
-    while (!answer->ready.wait_for(lock, slice, [&answer] { return answer->done; })) {
-        const quint64 now = g_started.load();
-        if (now == seen)
-            return ScriptStudyDescription();
-        seen = now;
-    }
-    return std::move(answer->description);
-}
-
-bool ScriptStudyEngine::event(QEvent *event)
-{
-    if (event->type() != LoadEvent::type())
-        return QObject::event(event);
-    const auto *posted = static_cast<LoadEvent *>(event);
-    ScriptStudyDescription description = load(posted->load);
-    {
-        std::lock_guard<std::mutex> lock(posted->answer->mutex);
-        posted->answer->description = std::move(description);
-        posted->answer->done = true;
-    }
-    posted->answer->ready.notify_all();
-    return true;
-}
-
-ScriptStudyDescription ScriptStudyEngine::load(const ScriptStudyLoad &load)
+ScriptStudyDescription ScriptStudyEngine::load(const ScriptStudyLoad &load, const Reading &alsoRead)
 {
     ScriptStudyDescription description;
-    if (m_engine || m_link->isCancelled())
+    if (m_engine)
         return description;
-    ++g_started;
     description.answered = true;
     m_timeLimitMs = load.timeLimitMs;
     m_engine = new QJSEngine(this);
-    m_link->setEngine(m_engine);
+    emit engineMade(m_engine);
     // A handler the study connects to one of its tables' signals, or a promise's callback,
     // runs outside exec: under the same limit, so it holds the study thread no longer than a run.
     ScriptCallbackGuard *guard = ScriptCallbackGuard::install(m_engine, m_timeLimitMs);
@@ -286,8 +195,11 @@ ScriptStudyDescription ScriptStudyEngine::load(const ScriptStudyLoad &load)
         description.errorText.clear();
     // Reading "obj" may call the script's getters: a limit of its own, so a script stopped at
     // the limit above still gets described.
-    const bool described
-        = runLimited([this, &description](const ScriptTimeLimit &limit) { describe(limit, &description); });
+    const bool described = runLimited([this, &description, &alsoRead](const ScriptTimeLimit &limit) {
+        describe(limit, &description);
+        if (alsoRead)
+            alsoRead(limit, m_obj);
+    });
     description.interrupted = !ran || !described;
     return description;
 }
@@ -301,7 +213,7 @@ void ScriptStudyEngine::describe(const ScriptTimeLimit &limit, ScriptStudyDescri
     // The curves first: what exec's result is cut to.
     const QJSValue entries = m_obj.property(QStringLiteral("curves"));
     const qint64 count = qMin<qint64>(lengthOf(entries), std::numeric_limits<int>::max());
-    for (qint64 i = 0; i < count && !limit.expired() && !m_link->isCancelled(); ++i) {
+    for (qint64 i = 0; i < count && !limit.expired(); ++i) {
         QJSValue entry = entries.property(quint32(i));
         entry.setProperty(QStringLiteral("output"), m_engine->newArray());
         const QJSValue style = entry.property(QStringLiteral("style"));
@@ -322,14 +234,14 @@ void ScriptStudyEngine::describe(const ScriptTimeLimit &limit, ScriptStudyDescri
 
 void ScriptStudyEngine::setParameters(const cxta::IndicatorParameters &parameters)
 {
-    if (!m_engine || m_link->isCancelled())
+    if (!m_engine)
         return;
     // The entries are the script's objects: their getters run script code, and their count may
     // be anything up to 2^32 - 1. Both are held to the limit.
     runLimited([this, &parameters](const ScriptTimeLimit &limit) {
         const QJSValue entries = m_obj.property(QStringLiteral("parameters"));
         const qint64 count = lengthOf(entries);
-        for (quint32 i = 0; i < count && !limit.expired() && !m_link->isCancelled(); ++i) {
+        for (quint32 i = 0; i < count && !limit.expired(); ++i) {
             QJSValue entry = entries.property(i);
             const QString name = limit.text(entry.property(QStringLiteral("name")));
             QVariant stored = parameters.value(name);
@@ -352,9 +264,9 @@ void ScriptStudyEngine::takeTables(const ScriptTableSnapshot &tables)
     if (!m_tables) {
         m_tables = std::make_unique<ScriptStudyTables>();
         m_tables->install(m_engine);
-        if (m_order) {
-            auto *forwarded = new ForwardedOrderObject(m_order);
-            m_order = nullptr;
+        if (m_ordersAllowed) {
+            auto *forwarded = new ForwardedOrderObject(
+                [this](const QByteArray &method, const QVariantList &arguments) { emit orderRequested(method, arguments); });
             m_engine->globalObject().setProperty(QStringLiteral("Order"), m_engine->newQObject(forwarded));
         }
     }
@@ -379,9 +291,8 @@ void ScriptStudyEngine::readRows(const QJSValue &value, qint64 places, const Scr
 
 void ScriptStudyEngine::run(const ScriptStudyJob &job)
 {
-    if (!m_engine || m_link->isCancelled())
+    if (!m_engine)
         return;
-    ++g_started;
     QElapsedTimer timer;
     timer.start();
     ScriptStudyResult result;
@@ -423,7 +334,5 @@ void ScriptStudyEngine::run(const ScriptStudyJob &job)
     // here would turn into a copy of every column on the GUI thread.
     m_plot->setBars(TACandles(), false, 0.0, 0.0);
     result.execNs = timer.nsecsElapsed();
-    if (m_link->isCancelled())
-        return;
     emit finished(result);
 }

@@ -32,7 +32,6 @@
 #include "scripting/scriptcallbackguard.h"
 #include "scripting/scriptengineconsole.h"
 #include "scripting/scriptstudyengine.h"
-#include "scripting/scriptstudythread.h"
 #include "scripting/scripttimelimit.h"
 #include "scripting/spreadsheet.h"
 #include "support/recordinglog.h"
@@ -88,32 +87,21 @@ public:
     virtual void collectGarbage() = 0;
 };
 
-// A study's engine on the study thread, made and used there as a study pane has it: code runs
-// as the study editor's evaluations do, each a run of its own.
+// A study's engine as the study host has it, on the host's one thread: code runs as the study
+// editor's evaluations do, each a run of its own.
 class StudyHost : public Host
 {
 public:
     explicit StudyHost(const QString &program = QString())
     {
-        m_context.moveToThread(scriptStudyThread());
-        onStudyThread([this, program] {
-            m_engine = new ScriptStudyEngine(std::make_shared<ScriptStudyLink>(), nullptr);
-            QObject::connect(m_engine, &ScriptStudyEngine::finished, m_engine,
-                             [this](const ScriptStudyResult &result) { m_result = result; });
-            ScriptStudyLoad load;
-            load.program = program;
-            load.filePath = QStringLiteral("host.js");
-            load.timeLimitMs = kLimitMs * 25;
-            m_description = m_engine->load(load);
-        });
-    }
-    ~StudyHost() override
-    {
-        QThread *home = QThread::currentThread();
-        onStudyThread([this, home] {
-            delete m_engine;
-            m_context.moveToThread(home);
-        });
+        m_engine = std::make_unique<ScriptStudyEngine>(false);
+        QObject::connect(m_engine.get(), &ScriptStudyEngine::finished, m_engine.get(),
+                         [this](const ScriptStudyResult &result) { m_result = result; });
+        ScriptStudyLoad load;
+        load.program = program;
+        load.filePath = QStringLiteral("host.js");
+        load.timeLimitMs = kLimitMs * 25;
+        m_description = m_engine->load(load);
     }
     QString run(const QString &code) override
     {
@@ -129,30 +117,22 @@ public:
     }
     void collectGarbage() override
     {
-        onStudyThread([this] {
-            // What the runs left for later (promise jobs) runs first, as the thread's loop would.
-            QCoreApplication::processEvents();
-            m_engine->findChild<QJSEngine *>()->collectGarbage();
-        });
+        // What the runs left for later (promise jobs) runs first, as the host does after each
+        // request.
+        QCoreApplication::sendPostedEvents();
+        m_engine->findChild<QJSEngine *>()->collectGarbage();
     }
     const ScriptStudyDescription &description() const { return m_description; }
 
 private:
     ScriptStudyResult runJob(const ScriptStudyJob &job)
     {
-        onStudyThread([this, &job] {
-            m_result = ScriptStudyResult();
-            m_engine->run(job);
-        });
+        m_result = ScriptStudyResult();
+        m_engine->run(job);
         return m_result;
     }
-    void onStudyThread(const std::function<void()> &call)
-    {
-        QMetaObject::invokeMethod(&m_context, call, Qt::BlockingQueuedConnection);
-    }
 
-    QObject m_context;
-    ScriptStudyEngine *m_engine = nullptr;
+    std::unique_ptr<ScriptStudyEngine> m_engine;
     ScriptStudyDescription m_description;
     ScriptStudyResult m_result;
 };

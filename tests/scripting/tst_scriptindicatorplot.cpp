@@ -1,9 +1,8 @@
 // Script studies: where exec's values are drawn, the errors a study reports, pens, titles,
 // overlay and axis choices, parameters written into the study object, the broker globals a
-// study gets, the time limit on exec, and the study thread: the file's top level run once
-// there while the pane waits for its description (and gives up on a stuck thread), runs that
-// never block the GUI thread, ticks that coalesce while a run is under way, and a study
-// removed mid-run. Fixture
+// study gets, the time limit on exec, and the study host: the file's top level run once
+// there while the pane waits for its description, runs that never block the GUI thread, ticks
+// that coalesce while a run is under way, and a study removed mid-run. Fixture
 // study files are in data/studies/; studies run offscreen over plain bars, updateAll is called
 // directly and the test waits for the result.
 
@@ -33,7 +32,6 @@
 #include "scripting/scriptindicatorplot.h"
 #include "scripting/scriptstudydrawings.h"
 #include "scripting/scriptstudyengine.h"
-#include "scripting/scriptstudythread.h"
 #include "studies/indicatorattributes.h"
 
 namespace {
@@ -189,7 +187,6 @@ private slots:
     void ordersAtTopLevel();
     void endlessTopLevelIsStopped();
     void loadWaitsForABusyThread();
-    void loadGivesUpOnAStuckThread();
     void gettersHeldToTheLimit_data();
     void gettersHeldToTheLimit();
     void evaluatedValuesHeldToTheLimit_data();
@@ -873,49 +870,6 @@ void tst_ScriptIndicatorPlot::loadWaitsForABusyThread()
     // The run the load waited for still brings its result.
     QVERIFY(applied.wait(10000));
     QCOMPARE(slow->lastValues(), (QVector<QVector<double>>{{1.0}}));
-}
-
-void tst_ScriptIndicatorPlot::loadGivesUpOnAStuckThread()
-{
-    ScriptStudyLoad load;
-    load.program = QStringLiteral("var obj = { name: 'late', curves: [{}] };");
-    load.timeLimitMs = 1000;
-
-    // A thread that is not running (the application's end) is not waited for.
-    {
-        QThread stopped;
-        ScriptStudyEngine engine(std::make_shared<ScriptStudyLink>(), nullptr);
-        engine.moveToThread(&stopped);
-        QElapsedTimer timer;
-        timer.start();
-        QVERIFY(!engine.loadAndWait(load, 60000).answered);
-        QVERIFY(timer.elapsed() < 1000);
-    }
-
-    // A thread that starts nothing new for the whole wait is taken for stuck; the load it
-    // reaches later is its own business.
-    QThread stuck;
-    stuck.start();
-    QSemaphore entered;
-    QSemaphore release;
-    auto *holder = new QObject;
-    holder->moveToThread(&stuck);
-    auto *engine = new ScriptStudyEngine(std::make_shared<ScriptStudyLink>(), nullptr);
-    engine->moveToThread(&stuck);
-    const auto cleanup = qScopeGuard([&] {
-        release.release();
-        engine->deleteLater();
-        holder->deleteLater();
-        stuck.quit();
-        stuck.wait();
-    });
-    QMetaObject::invokeMethod(
-        holder, [&entered, &release] { entered.release(); release.acquire(); }, Qt::QueuedConnection);
-    QVERIFY(entered.tryAcquire(1, 10000));
-    QElapsedTimer timer;
-    timer.start();
-    QVERIFY(!engine->loadAndWait(load, 300).answered);
-    QVERIFY(timer.elapsed() >= 300);
 }
 
 void tst_ScriptIndicatorPlot::gettersHeldToTheLimit_data()

@@ -1,0 +1,302 @@
+#include "scripting/studyhost/studyhostserver.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QJSValue>
+
+#include <atomic>
+#include <cerrno>
+#include <map>
+#include <memory>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include "scripting/scriptstudyengine.h"
+#include "scripting/scripttimelimit.h"
+#include "scripting/studyhost/studyhostprotocol.h"
+
+namespace {
+
+using studyhost::Kind;
+
+// The request being run and the engine running it, for the program's interrupt: it sends
+// kInterruptSignal with the request's number when it lets go of a study whose request runs, so
+// that the host is free again at once instead of at the limit. A signal for a request the
+// host is through with does nothing.
+std::atomic<quint64> g_request{0};
+std::atomic<QJSEngine *> g_engine{nullptr};
+
+void interruptRequest(int, siginfo_t *info, void *)
+{
+    QJSEngine *engine = g_engine.load();
+    if (engine && quint32(info->si_value.sival_int) == quint32(g_request.load()))
+        engine->setInterrupted(true); // an atomic store, nothing more
+}
+
+void installInterrupt()
+{
+    struct sigaction action = {};
+    action.sa_sigaction = interruptRequest;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(studyhost::kInterruptSignal, &action, nullptr);
+}
+
+// Counts the events the host's thread delivers, so that draining knows when nothing is left.
+class EventCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        Q_UNUSED(watched)
+        Q_UNUSED(event)
+        ++count;
+        return false;
+    }
+    quint64 count = 0;
+};
+
+qint64 lengthOf(const QJSValue &array)
+{
+    return array.isArray() ? qint64(array.property(QStringLiteral("length")).toUInt()) : 0;
+}
+
+// What the study dialog shows of a file, read as the dialog read it in the program before:
+// the help, each parameter's name, default and value, and the output names of the curves.
+void readDialogParts(const ScriptTimeLimit &limit, const QJSValue &obj, StudyFileReading *reading)
+{
+    QJSValue helpFunction = obj.property(QStringLiteral("help"));
+    reading->help = limit.text(helpFunction.call());
+    const QJSValue entries = obj.property(QStringLiteral("parameters"));
+    const qint64 count = lengthOf(entries);
+    for (qint64 i = 0; i < count && !limit.expired(); ++i) {
+        const QJSValue entry = entries.property(quint32(i));
+        StudyFileReading::Parameter parameter;
+        parameter.name = limit.text(entry.property(QStringLiteral("name")));
+        const QJSValue fallback = entry.property(QStringLiteral("defaultValue"));
+        parameter.defaultText = limit.text(fallback);
+        parameter.defaultValue = limit.variant(fallback);
+        const QJSValue current = entry.property(QStringLiteral("value"));
+        parameter.hasValue = !current.isUndefined() && !current.isNull();
+        if (parameter.hasValue)
+            parameter.value = limit.variant(current);
+        reading->parameters.append(parameter);
+    }
+    const QJSValue names = obj.property(QStringLiteral("outputNames"));
+    const qint64 nameCount = qMin(lengthOf(names), lengthOf(obj.property(QStringLiteral("curves"))));
+    for (qint64 i = 0; i < nameCount && !limit.expired(); ++i)
+        reading->outputNames.append(limit.text(names.property(quint32(i))));
+}
+
+class StudyHostServer
+{
+public:
+    StudyHostServer(int in, int out)
+        : m_in(in)
+        , m_out(out)
+    {
+        qApp->installEventFilter(&m_counter);
+    }
+
+    int exec()
+    {
+        QByteArray chunk(64 * 1024, Qt::Uninitialized);
+        studyhost::Frame frame;
+        for (;;) {
+            const ssize_t n = ::read(m_in, chunk.data(), size_t(chunk.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return 0; // the program closed the host's input: it is done with the host
+            m_decoder.append(QByteArray(chunk.constData(), int(n)));
+            while (m_decoder.next(&frame))
+                handle(frame);
+            if (m_decoder.broken()) {
+                qWarning("Study host: the program's request could not be read: %s", qPrintable(m_decoder.error()));
+                return 1;
+            }
+        }
+    }
+
+private:
+    void handle(const studyhost::Frame &frame)
+    {
+        m_request = frame.request;
+        ScriptStudyEngine *current = engineOf(frame.study);
+        g_engine = current && frame.kind != Kind::Load ? current->jsEngine() : nullptr;
+        g_request = frame.request;
+        send(Kind::Begun, frame.request, frame.study);
+        switch (frame.kind) {
+        case Kind::Load: {
+            ScriptStudyLoad load;
+            bool ordersAllowed = false;
+            if (studyhost::readLoad(frame.body, &load, &ordersAllowed))
+                loadStudy(frame, load, ordersAllowed);
+            break;
+        }
+        case Kind::SetParameters: {
+            cxta::IndicatorParameters parameters;
+            ScriptStudyEngine *engine = engineOf(frame.study);
+            if (engine && studyhost::readParameters(frame.body, &parameters))
+                engine->setParameters(parameters);
+            break;
+        }
+        case Kind::Run: {
+            ScriptStudyJob job;
+            ScriptStudyEngine *engine = engineOf(frame.study);
+            if (engine && studyhost::readJob(frame.body, &job))
+                engine->run(job);
+            break;
+        }
+        case Kind::Drop:
+            g_engine = nullptr;
+            m_engines.erase(frame.study);
+            break;
+        case Kind::Read:
+            readFile(frame);
+            break;
+        default:
+            break;
+        }
+        drain();
+        g_engine = nullptr;
+        g_request = 0;
+        send(Kind::Done, frame.request, frame.study);
+        m_request = 0;
+    }
+
+    ScriptStudyEngine *engineOf(quint64 study) const
+    {
+        const auto found = m_engines.find(study);
+        return found == m_engines.end() ? nullptr : found->second.get();
+    }
+
+    void loadStudy(const studyhost::Frame &frame, const ScriptStudyLoad &load, bool ordersAllowed)
+    {
+        const quint64 study = frame.study;
+        // A load again (the file changed) starts from a new engine.
+        m_engines.erase(study);
+        auto engine = std::make_unique<ScriptStudyEngine>(ordersAllowed);
+        QObject::connect(engine.get(), &ScriptStudyEngine::engineMade, [](QJSEngine *made) { g_engine = made; });
+        QObject::connect(engine.get(), &ScriptStudyEngine::output, [this, study](const QString &text) {
+            send(Kind::Output, m_request, study, studyhost::writeText(text));
+        });
+        QObject::connect(engine.get(), &ScriptStudyEngine::callbackStopped, [this, study](const QString &text) {
+            send(Kind::CallbackStopped, m_request, study, studyhost::writeText(text));
+        });
+        QObject::connect(engine.get(), &ScriptStudyEngine::orderRequested,
+                         [this, study](const QByteArray &method, const QVariantList &arguments) {
+                             send(Kind::OrderRequested, m_request, study, studyhost::writeOrder(method, arguments));
+                         });
+        QObject::connect(engine.get(), &ScriptStudyEngine::finished, [this, study](const ScriptStudyResult &result) {
+            QByteArray body = studyhost::writeResult(result);
+            if (quint32(body.size()) > studyhost::kMaxFrameBytes - 64) {
+                // More than the program takes in one answer: it gets the reason instead.
+                ScriptStudyResult refused;
+                refused.ran = result.ran;
+                refused.evaluation = result.evaluation;
+                refused.execNs = result.execNs;
+                refused.errorText = QStringLiteral("Error: the result is too large to show");
+                refused.valueIsError = result.evaluation;
+                refused.value = refused.errorText;
+                body = studyhost::writeResult(refused);
+            }
+            send(Kind::Finished, m_request, study, body);
+        });
+        ScriptStudyEngine *made = engine.get();
+        m_engines[study] = std::move(engine);
+        const ScriptStudyDescription description = made->load(load);
+        send(Kind::Described, frame.request, study, studyhost::writeDescription(description));
+    }
+
+    void readFile(const studyhost::Frame &frame)
+    {
+        QString program;
+        QString filePath;
+        int timeLimitMs = 0;
+        if (!studyhost::readReadRequest(frame.body, &program, &filePath, &timeLimitMs))
+            return;
+        StudyFileReading reading;
+        {
+            ScriptStudyEngine engine(false);
+            QObject::connect(&engine, &ScriptStudyEngine::engineMade, [](QJSEngine *made) { g_engine = made; });
+            ScriptStudyLoad load;
+            load.program = program;
+            load.filePath = filePath;
+            load.timeLimitMs = timeLimitMs;
+            reading.description = engine.load(load, [&reading](const ScriptTimeLimit &limit, const QJSValue &obj) {
+                readDialogParts(limit, obj, &reading);
+            });
+            // What the top level left for later runs before the engine goes, as it would have.
+            drain();
+            g_engine = nullptr;
+        }
+        if (reading.description.interrupted) {
+            // An endless script defines nothing the dialog can trust.
+            reading.outcome = StudyFileReading::Stopped;
+            reading.reason = QStringLiteral("it did not finish within %1 s").arg(timeLimitMs / 1000.0);
+            reading.help.clear();
+            reading.parameters.clear();
+            reading.outputNames.clear();
+        } else {
+            reading.outcome = StudyFileReading::Read;
+        }
+        send(Kind::Reading, frame.request, 0, studyhost::writeReading(reading));
+    }
+
+    // Delivers what the request left posted (promise callbacks, the guard's bookkeeping,
+    // deferred deletes) and what those post in turn, until nothing is left. A chain that never
+    // ends keeps the host here until the program's watchdog ends it.
+    void drain()
+    {
+        for (;;) {
+            const quint64 before = m_counter.count;
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (m_counter.count == before)
+                return;
+        }
+    }
+
+    void send(Kind kind, quint64 request, quint64 study, const QByteArray &body = QByteArray())
+    {
+        const QByteArray whole = studyhost::frame(kind, request, study, body);
+        const char *data = whole.constData();
+        qint64 left = whole.size();
+        while (left > 0) {
+            const ssize_t n = ::write(m_out, data, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                ::_exit(0); // the program is gone
+            data += n;
+            left -= n;
+        }
+    }
+
+    const int m_in;
+    const int m_out;
+    EventCounter m_counter;
+    studyhost::FrameDecoder m_decoder;
+    std::map<quint64, std::unique_ptr<ScriptStudyEngine>> m_engines;
+    quint64 m_request = 0;
+};
+
+} // namespace
+
+int runStudyHost(int argc, char **argv)
+{
+    // The answers go out on a copy of the standard output; what a library prints goes to the
+    // standard error, where it cannot break a frame.
+    const int out = ::dup(STDOUT_FILENO);
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    // Pens and fonts need a GUI application; nothing is ever shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    installInterrupt();
+    StudyHostServer server(STDIN_FILENO, out);
+    return server.exec();
+}

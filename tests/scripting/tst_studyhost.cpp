@@ -1,0 +1,455 @@
+// The study host: study files read in it (a normal file with everything the study dialog
+// shows, a top level that never ends, files that crash the host or hold it in one built-in
+// call), and studies on charts run in it: one study that crashes or stalls the host leaves
+// the others running in a new host and is itself stopped and says why; state held for studies
+// in the host and the program over many runs with hosts ended between them; and the back-off of
+// a host that keeps ending right after its start. The crashes are real: each of these scripts
+// ended the program itself when studies ran inside it.
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+#include <signal.h>
+
+#include "app/facade/appservices.h"
+#include "marketdata/tacandles.h"
+#include "plot/plotcurve.h"
+#include "scripting/scriptindicatorplot.h"
+#include "scripting/studyhost/studyhost.h"
+#include "studies/indicatorattributes.h"
+#include "support/recordinglog.h"
+#include "support/testtime.h"
+
+namespace {
+
+using Study = std::unique_ptr<ScriptIndicatorPlot>;
+
+// A nested array turned into text: the engine recurses in C++ once per level, with no check.
+const QString kCrash = QStringLiteral("var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a);");
+// One built-in call the limit cannot cut short: the default sort compares 300,000 texts.
+const QString kLongSort
+    = QStringLiteral("var big = []; for (var i = 0; i < 300000; ++i) big.push(Math.random() * 1e6); big.sort();");
+
+const QString kNormal = QStringLiteral(R"(
+    var obj = {
+        name: 'Normal', overlay: false, axisMin: -1, axisMax: 1,
+        curves: [{ title: 'Up', style: 1 }, { title: 'Down' }],
+        outputNames: ['up', 'down', 'extra'],
+        parameters: [{ name: 'Period', defaultValue: 14 }, { name: 'Source', defaultValue: 'close', value: 'open' }],
+        help: function () { return '<b>help</b>'; },
+        exec: function () { return [[1], [2]]; }
+    };)");
+
+AppServices &services()
+{
+    static QTemporaryDir folder;
+    static AppServices made = [] {
+        AppServices services;
+        services.settingsFolder = folder.path();
+        return services;
+    }();
+    return made;
+}
+
+void setTimeLimit(double seconds)
+{
+    QSettings settings(services().settingsFile(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("scripting/timeLimitSeconds"), seconds);
+}
+
+TACandles bars(int count)
+{
+    TACandles candles;
+    for (int i = 0; i < count; ++i) {
+        const double close = 100.0 + i;
+        candles.append(TACandle{close, close + 1.0, close - 1.0, close, 10.0, 0.0, 1.6e12 + i * 60000.0});
+    }
+    return candles;
+}
+
+QString writeStudy(const QTemporaryDir &folder, const QString &name, const QString &program)
+{
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(program.toUtf8());
+    return path;
+}
+
+Study studyOf(const QString &path, const QString &program = QString())
+{
+    Study study = std::make_unique<ScriptIndicatorPlot>(services(), path, program, new cxta::IndicatorAttributes,
+                                                        nullptr);
+    QCoreApplication::sendPostedEvents(study.get(), QEvent::MetaCall);
+    return study;
+}
+
+// A tick: the bars change and the study is run over them.
+void tick(ScriptIndicatorPlot &study, int count)
+{
+    study.setSamples(bars(count));
+    study.updateAll();
+}
+
+bool resultWith(ScriptIndicatorPlot &study, const QVector<QVector<double>> &values, int ms = 10000)
+{
+    return QTest::qWaitFor([&] { return study.lastValues() == values && !study.isRunning(); },
+                           testsupport::scaledMs(ms));
+}
+
+void killHost(StudyHost *host)
+{
+    if (host->processId() > 0)
+        ::kill(pid_t(host->processId()), SIGKILL);
+}
+
+} // namespace
+
+class tst_StudyHost : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void readsWhatTheDialogShows();
+    void readingsThatEndOrHoldTheHost_data();
+    void readingsThatEndOrHoldTheHost();
+    void readingCallsBackOnceWhileItsContextLives();
+    void noHostNoReading();
+    void crashingStudyLeavesTheOtherRunning();
+    void stalledStudyIsStoppedAndTheOtherKeepsItsPace_data();
+    void stalledStudyIsStoppedAndTheOtherKeepsItsPace();
+    void manyRunsWithCollectionsAndHostsEnded();
+    void backsOffAHostThatEndsAtOnce();
+
+private:
+    QSharedPointer<RecordingLogHandler> m_records;
+};
+
+void tst_StudyHost::init()
+{
+    qRegisterMetaType<ScriptStudyResult>();
+    setTimeLimit(5);
+    services().log = recordingLog(&m_records);
+    StudyHost::charts()->setQuickEndMs(5000);
+}
+
+void tst_StudyHost::cleanup()
+{
+    services().log.reset();
+}
+
+void tst_StudyHost::readsWhatTheDialogShows()
+{
+    const StudyFileReading reading = studyFileReader()->readAndWait(kNormal, QStringLiteral("normal.js"), 5000);
+    QCOMPARE(reading.outcome, StudyFileReading::Read);
+    QCOMPARE(reading.description.name, QStringLiteral("Normal"));
+    QVERIFY(reading.description.hasOverlay);
+    QVERIFY(!reading.description.overlay);
+    QCOMPARE(reading.description.curves.size(), 2);
+    QCOMPARE(reading.description.curves.at(0).title, QStringLiteral("Up"));
+    QCOMPARE(reading.description.curves.at(0).style, 1);
+    QCOMPARE(reading.description.axisMin, -1.0);
+    QCOMPARE(reading.description.axisMax, 1.0);
+    QVERIFY(reading.description.errorText.isEmpty());
+    QCOMPARE(reading.help, QStringLiteral("<b>help</b>"));
+    QCOMPARE(reading.parameters.size(), 2);
+    QCOMPARE(reading.parameters.at(0).name, QStringLiteral("Period"));
+    QCOMPARE(reading.parameters.at(0).defaultText, QStringLiteral("14"));
+    QCOMPARE(reading.parameters.at(0).defaultValue.toInt(), 14);
+    QVERIFY(!reading.parameters.at(0).hasValue);
+    QVERIFY(reading.parameters.at(1).hasValue);
+    QCOMPARE(reading.parameters.at(1).value, QVariant(QStringLiteral("open")));
+    // One name per curve: the third has no curve to name.
+    QCOMPARE(reading.outputNames, (QStringList{QStringLiteral("up"), QStringLiteral("down")}));
+
+    // A top level that throws still tells what it defined and the error.
+    const StudyFileReading thrown = studyFileReader()->readAndWait(
+        QStringLiteral("var obj = { name: 'Half' }; throw new Error('broken');"), QStringLiteral("half.js"), 5000);
+    QCOMPARE(thrown.outcome, StudyFileReading::Read);
+    QCOMPARE(thrown.description.name, QStringLiteral("Half"));
+    QVERIFY2(thrown.description.errorText.contains(QStringLiteral("broken")), qPrintable(thrown.description.errorText));
+}
+
+void tst_StudyHost::readingsThatEndOrHoldTheHost_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("limitMs");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("endless top level") << QStringLiteral("while (true) {}") << 500 << QStringLiteral("within 0.5 s");
+    QTest::newRow("deep value as text") << kCrash << 5000 << QString();
+    QTest::newRow("deep JSON") << QStringLiteral(
+        "var o = {}; for (var i = 0; i < 200000; ++i) o = {a: o}; JSON.stringify(o);")
+                               << 5000 << QString();
+    QTest::newRow("built-in past the limit") << kLongSort << 500 << QStringLiteral("did not finish within 0.5 s");
+}
+
+void tst_StudyHost::readingsThatEndOrHoldTheHost()
+{
+    QFETCH(QString, program);
+    QFETCH(int, limitMs);
+    QFETCH(QString, reason);
+
+    QElapsedTimer timer;
+    timer.start();
+    const StudyFileReading reading
+        = studyFileReader()->readAndWait(program + QStringLiteral("\nvar obj = { name: 'late' };"),
+                                         QStringLiteral("/studies/bad.js"), limitMs);
+    const qint64 took = timer.elapsed();
+    QVERIFY2(reading.outcome == StudyFileReading::Stopped || reading.outcome == StudyFileReading::EndedHost,
+             qPrintable(QStringLiteral("%1: %2").arg(reading.outcome).arg(reading.reason)));
+    QVERIFY2(reading.reason.contains(reason), qPrintable(reading.reason));
+    // The host is given two limits and a second; ending it and seeing it end takes a moment.
+    QVERIFY2(took < 2 * limitMs + 1000 + testsupport::scaledMs(2000), qPrintable(QString::number(took)));
+    if (reading.outcome == StudyFileReading::EndedHost)
+        QVERIFY(!reading.reason.isEmpty());
+
+    // The next file is read, in a new host when this one ended.
+    const StudyFileReading next = studyFileReader()->readAndWait(kNormal, QStringLiteral("normal.js"), 5000);
+    QCOMPARE(next.outcome, StudyFileReading::Read);
+    QCOMPARE(next.description.name, QStringLiteral("Normal"));
+}
+
+void tst_StudyHost::readingCallsBackOnceWhileItsContextLives()
+{
+    int calls = 0;
+    StudyFileReading seen;
+    {
+        QObject context;
+        studyFileReader()->read(kNormal, QStringLiteral("normal.js"), 5000, &context,
+                                [&](const StudyFileReading &reading) {
+                                    ++calls;
+                                    seen = reading;
+                                });
+        QVERIFY(QTest::qWaitFor([&] { return calls > 0; }, testsupport::scaledMs(10000)));
+        QCOMPARE(seen.description.name, QStringLiteral("Normal"));
+    }
+    // A crashing file read for a context that goes first: nobody is called, and the reader
+    // goes on.
+    int late = 0;
+    {
+        QObject gone;
+        studyFileReader()->read(kCrash, QStringLiteral("crash.js"), 5000, &gone,
+                                [&](const StudyFileReading &) { ++late; });
+    }
+    const StudyFileReading next = studyFileReader()->readAndWait(kNormal, QStringLiteral("normal.js"), 5000);
+    QCOMPARE(next.outcome, StudyFileReading::Read);
+    QTest::qWait(0);
+    QCOMPARE(calls, 1);
+    QCOMPARE(late, 0);
+}
+
+void tst_StudyHost::noHostNoReading()
+{
+    qputenv("ORVANE_STUDY_HOST", "/nonexistent/orvane-studyhost");
+    StudyHost host;
+    const StudyFileReading reading = host.readAndWait(kNormal, QStringLiteral("normal.js"), 5000);
+    qunsetenv("ORVANE_STUDY_HOST");
+    QCOMPARE(reading.outcome, StudyFileReading::NotRead);
+    QVERIFY2(reading.reason.contains(QStringLiteral("could not be started")), qPrintable(reading.reason));
+
+    qputenv("ORVANE_STUDY_HOST", "/nonexistent/orvane-studyhost");
+    std::unique_ptr<StudyHostStudy> study(host.addStudy());
+    ScriptStudyLoad load;
+    load.program = kNormal;
+    load.timeLimitMs = 5000;
+    QString failure;
+    const ScriptStudyDescription description = study->loadAndWait(load, false, &failure);
+    qunsetenv("ORVANE_STUDY_HOST");
+    QVERIFY(!description.answered);
+    QVERIFY2(failure.contains(QStringLiteral("could not be started")), qPrintable(failure));
+}
+
+void tst_StudyHost::crashingStudyLeavesTheOtherRunning()
+{
+    QTemporaryDir folder;
+    // It crashes the engine once the chart has more than five bars.
+    const QString crashing = writeStudy(folder, QStringLiteral("crashing.js"), QStringLiteral(R"(
+        var obj = { name: 'Crashing', curves: [{}],
+                    exec: function () {
+                        if (Plot.close().length > 5) { %1 }
+                        return [[Plot.close().length]]; } };)").arg(kCrash));
+    const QString steady = writeStudy(folder, QStringLiteral("steady.js"), QStringLiteral(R"(
+        var runs = 0;
+        var obj = { name: 'Steady', curves: [{}], exec: function () { ++runs; return [[Plot.close().length]]; } };)"));
+    Study culprit = studyOf(crashing);
+    Study other = studyOf(steady);
+    tick(*culprit, 3);
+    tick(*other, 3);
+    QVERIFY(resultWith(*culprit, {{3.0}}));
+    QVERIFY(resultWith(*other, {{3.0}}));
+
+    StudyHost *host = StudyHost::charts();
+    const int ends = host->endCount();
+    tick(*culprit, 6);
+    tick(*other, 6);
+    QVERIFY(QTest::qWaitFor([&] { return culprit->isStopped(); }, testsupport::scaledMs(20000)));
+    QCOMPARE(host->endCount(), ends + 1);
+    QVERIFY(culprit->endedHost());
+    QVERIFY(culprit->lastValues().isEmpty());
+    const QString notice = culprit->notice();
+    QVERIFY2(notice.startsWith(QStringLiteral("crashing.js is stopped: its script ended the study engine: it ")),
+             qPrintable(notice));
+    QVERIFY2(notice.contains(QStringLiteral("It runs again when its file changes or its parameters are set")),
+             qPrintable(notice));
+    // The log names the whole path.
+    QVERIFY2(m_records->messages().join('\n').contains(crashing), qPrintable(m_records->messages().join('\n')));
+
+    // The other study is back in a new host with the bars as they are, and says nothing more.
+    QVERIFY(resultWith(*other, {{6.0}}));
+    QVERIFY(!other->isStopped());
+    QVERIFY2(other->notice().isEmpty(), qPrintable(other->notice()));
+    tick(*other, 7);
+    QVERIFY(resultWith(*other, {{7.0}}));
+
+    // The culprit stays stopped at the next tick...
+    tick(*culprit, 4);
+    QVERIFY(!culprit->isRunning());
+    QVERIFY(culprit->isStopped());
+    // ... until its parameters are set again: then it is loaded in the host and runs.
+    culprit->setParameters(cxta::IndicatorParameters());
+    QVERIFY(!culprit->isStopped());
+    culprit->updateAll();
+    QVERIFY(resultWith(*culprit, {{4.0}}));
+    QVERIFY(culprit->notice().isEmpty());
+    QCOMPARE(host->endCount(), ends + 1);
+}
+
+void tst_StudyHost::stalledStudyIsStoppedAndTheOtherKeepsItsPace_data()
+{
+    QTest::addColumn<QString>("stall");
+
+    QTest::newRow("a built-in that outlasts the limit") << kLongSort;
+    QTest::newRow("an endless chain of promise callbacks")
+        << QStringLiteral("(function loop() { Promise.resolve().then(loop); })();");
+}
+
+void tst_StudyHost::stalledStudyIsStoppedAndTheOtherKeepsItsPace()
+{
+    QFETCH(QString, stall);
+    setTimeLimit(1);
+
+    QTemporaryDir folder;
+    const QString stalling = writeStudy(folder, QStringLiteral("stalling.js"), QStringLiteral(R"(
+        var obj = { name: 'Stalling', curves: [{}],
+                    exec: function () {
+                        if (Plot.close().length > 5) { %1 }
+                        return [[Plot.close().length]]; } };)").arg(stall));
+    Study stalled = studyOf(stalling);
+    Study other = studyOf(QString(), QStringLiteral(
+        "var obj = { curves: [{}], exec: function () { return [[Plot.close().length]]; } };"));
+    tick(*stalled, 3);
+    QVERIFY(resultWith(*stalled, {{3.0}}));
+
+    QElapsedTimer timer;
+    timer.start();
+    tick(*stalled, 6);
+    QVERIFY(QTest::qWaitFor([&] { return stalled->isStopped(); }, testsupport::scaledMs(20000)));
+    const qint64 stoppedAfter = timer.elapsed();
+    // The limit and a second, and the moment it takes to see the host end.
+    QVERIFY2(stoppedAfter < 2000 + testsupport::scaledMs(1500), qPrintable(QString::number(stoppedAfter)));
+    QVERIFY2(stalled->notice().contains(QStringLiteral("its script ended the study engine: it did not finish within 1 s")),
+             qPrintable(stalled->notice()));
+
+    // The other study goes on at its pace: ten ticks, each answered at once.
+    for (int i = 10; i < 20; ++i) {
+        tick(*other, i);
+        QVERIFY(resultWith(*other, {{double(i)}}, 3000));
+    }
+}
+
+void tst_StudyHost::manyRunsWithCollectionsAndHostsEnded()
+{
+    StudyHost *host = StudyHost::charts();
+    // Ended on purpose, right after starts: no back-off here.
+    host->setQuickEndMs(0);
+    const QString program = QStringLiteral(R"(
+        var kept = [];
+        var obj = { curves: [{}, {}], exec: function () {
+            kept.push('x'.repeat(1000));
+            if (kept.length > 50) kept = [];
+            return [[kept.length], [Plot.close().length]]; } };)");
+    for (int round = 0; round < 12; ++round) {
+        Study study = studyOf(QString(), program);
+        tick(*study, 5);
+        QVERIFY(resultWith(*study, {{1.0}, {5.0}}));
+        // Hostile values handed back and forth: a huge text, deep nesting, a Symbol.
+        QSignalSpy evaluated(study.get(), &ScriptIndicatorPlot::evaluated);
+        study->evaluate(QStringLiteral("'y'.repeat(5000000).length"));
+        QVERIFY(evaluated.wait(testsupport::scaledMs(10000)));
+        QCOMPARE(evaluated.last().at(0).toInt(), 5000000);
+        study->evaluate(QStringLiteral("var d = []; for (var i = 0; i < 500; ++i) d = [d]; d"));
+        QVERIFY(evaluated.wait(testsupport::scaledMs(10000)));
+        study->evaluate(QStringLiteral("({s: Symbol('s')}).toString()"));
+        QVERIFY(evaluated.wait(testsupport::scaledMs(10000)));
+        study->evaluate(QStringLiteral("if (typeof gc === 'function') gc(); kept.length"));
+        QVERIFY(evaluated.wait(testsupport::scaledMs(10000)));
+        QCOMPARE(evaluated.last().at(0).toInt(), 1);
+        if (round % 3 == 2) {
+            // The host ends under the idle study: it comes back, loaded from its text again.
+            QVERIFY(QTest::qWaitFor([&] { return host->requestCount() == 0; }, testsupport::scaledMs(10000)));
+            killHost(host);
+            QVERIFY(QTest::qWaitFor([&] { return !study->notice().isEmpty(); }, testsupport::scaledMs(10000)));
+            QVERIFY(resultWith(*study, {{1.0}, {5.0}}));
+            QVERIFY(study->notice().isEmpty());
+        }
+        tick(*study, 6);
+        QVERIFY(resultWith(*study, {{2.0}, {6.0}}));
+    }
+    // Nothing of the studies is held once they are gone.
+    QVERIFY(QTest::qWaitFor([&] { return host->studyCount() == 0 && host->requestCount() == 0; },
+                            testsupport::scaledMs(10000)));
+}
+
+void tst_StudyHost::backsOffAHostThatEndsAtOnce()
+{
+    auto log = recordingLog(&m_records);
+    StudyHost host;
+    host.setLog(log);
+    QSignalSpy backOffs(&host, &StudyHost::backingOff);
+    std::unique_ptr<StudyHostStudy> study(host.addStudy());
+    ScriptStudyLoad load;
+    load.program = QStringLiteral("var obj = { curves: [{}], exec: function () { return [[1]]; } };");
+    load.timeLimitMs = 5000;
+    QString failure;
+    QVERIFY(study->loadAndWait(load, false, &failure).answered);
+
+    // Each host ends right after its start: the next one waits 1 s, then 2 s, then 4 s.
+    int expected = 1000;
+    for (int i = 0; i < 3; ++i, expected *= 2) {
+        const int starts = host.startCount();
+        // Idle: nothing of the load (its callbacks) still runs that the end would be put down to.
+        QVERIFY(QTest::qWaitFor([&] { return host.requestCount() == 0; }, testsupport::scaledMs(10000)));
+        killHost(&host);
+        QVERIFY(backOffs.wait(testsupport::scaledMs(10000)));
+        QCOMPARE(backOffs.last().at(0).toInt(), expected);
+        QVERIFY(host.isBackingOff());
+        QCOMPARE(host.startCount(), starts);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(QTest::qWaitFor([&] { return host.startCount() == starts + 1; }, testsupport::scaledMs(20000)));
+        QVERIFY2(timer.elapsed() >= expected - 100, qPrintable(QString::number(timer.elapsed())));
+    }
+    QVERIFY2(m_records->messages().join('\n').contains(QStringLiteral("it is started again in 4 s")),
+             qPrintable(m_records->messages().join('\n')));
+
+    // A study asked for while the host backs off is answered once it runs.
+    QSignalSpy finished(study.get(), &StudyHostStudy::finished);
+    ScriptStudyJob job;
+    job.bars = bars(2);
+    study->run(job);
+    QVERIFY(finished.wait(testsupport::scaledMs(10000)));
+    QCOMPARE(finished.last().at(0).value<ScriptStudyResult>().rows, (QVector<QVector<double>>{{1.0}}));
+}
+
+QTEST_MAIN(tst_StudyHost)
+#include "tst_studyhost.moc"
