@@ -1,26 +1,35 @@
 // A JavaScript study next to the built-in moving average it imitates, in the same run. The
-// script study's engine runs on the study thread, so each figure is split in what the GUI
-// thread spends and what the engine spends:
+// script study's engine runs in the study host process, so each figure is split in what the
+// GUI thread spends and what the engine spends:
 //
 // - Full: a simple moving average of 20 closes over 50,000 bars, every value recomputed
 //   (two equal series take turns, so every call recalculates): ScriptIndicatorPlot::updateAll
 //   until its result is on the curve, against MovingAveragePlot::updateAll. The time is the
-//   wall time until the result is shown; "gui_ms" the GUI thread's CPU time in it, "exec_ms"
-//   the engine's time on the study thread.
+//   wall time until the result is shown; "gui_ms" the GUI thread's CPU time in it (which now
+//   holds handing the bars to the host and reading its answer), "exec_ms" the engine's time
+//   in the host.
+// - Open: a new study pane on 50,000 bars, from its making (the host loads the file, the pane
+//   waits for its description) to its first result on the curves: what adding the study to an
+//   open chart costs, the host already running; the built-in average's pane beside it shows
+//   what making any pane costs.
 // - Tick: a 1600 x 900 chart window of 50,000 one-minute bars with that study alone; one live
 //   price inside the last bar through feed, mediator and stream, and for the script study on
 //   until its result is applied and repainted. The time is the GUI thread's CPU time from the
-//   price's arrival to that repaint (the wait for the study thread costs the GUI thread
-//   nothing: it sleeps in its event loop); "gui_worst_ms" is the longest of them, which tells
-//   whether a tick can block the GUI thread past a 16 ms frame; "exec_ms" is the engine's time
-//   per tick (it recomputes all bars: a study has no incremental form) and "wall_ms" the time
-//   until the result shows.
+//   price's arrival to that repaint (the wait for the host costs the GUI thread nothing: it
+//   sleeps in its event loop); "gui_worst_ms" is the longest of them, which tells whether a
+//   tick can block the GUI thread past a 16 ms frame; "exec_ms" is the engine's time per tick
+//   (it recomputes all bars: a study has no incremental form) and "wall_ms" the time until the
+//   result shows.
+// - HostMemory: ten study panes (ten charts' studies) of 50,000 bars each, each run once; the
+//   host's resident memory then ("host_mb"), and that of a fresh host with one study loaded and
+//   not yet run ("one_study_mb").
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -31,6 +40,7 @@
 #include "plot/movingaverageplot.h"
 #include "pricewalk.h"
 #include "scripting/scriptindicatorplot.h"
+#include "scripting/studyhost/studyhost.h"
 #include "studies/indicatorattributes.h"
 #include "guibenchmarkmain.h"
 
@@ -73,8 +83,17 @@ const TACandles &walkBars()
     return bars;
 }
 
+// The host is found beside the program; a benchmark runs from the build folder's bench/.
+void findStudyHost()
+{
+    if (qEnvironmentVariableIsEmpty("ORVANE_STUDY_HOST"))
+        qputenv("ORVANE_STUDY_HOST", QFile::encodeName(QCoreApplication::applicationDirPath()
+                                                       + QStringLiteral("/../src/startup/program/orvane-studyhost")));
+}
+
 IndicatorPlot *makeStudy(bool script)
 {
+    findStudyHost();
     if (script)
         return new ScriptIndicatorPlot(AppServices(), QString(), kScriptSma, new cxta::IndicatorAttributes, nullptr);
     return new MovingAveragePlot;
@@ -220,8 +239,90 @@ void BM_Tick(benchmark::State &state, bool script)
     state.counters["bars"] = double(kBars);
 }
 
+void BM_Open(benchmark::State &state, bool script)
+{
+    const TACandles bars = walkBars();
+    // The host is started before the first measure: a chart opened in a running program finds
+    // it running.
+    delete makeStudy(true);
+    qint64 guiNs = 0;
+    for (auto _ : state) {
+        QElapsedTimer wall;
+        wall.start();
+        const qint64 cpu = threadCpuNs();
+        std::unique_ptr<IndicatorPlot> study(makeStudy(script));
+        ResultWaiter waiter(study.get());
+        study->setSamples(bars);
+        study->updateAll();
+        if (!waiter.waitPast(0)) {
+            state.SkipWithError("the study gave no result");
+            return;
+        }
+        QApplication::sendPostedEvents();
+        guiNs += threadCpuNs() - cpu;
+        state.SetIterationTime(double(wall.nsecsElapsed()) / 1e9);
+    }
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["gui_ms"] = double(guiNs) / n / 1e6;
+}
+
+// Resident memory of a process, in megabytes; 0 when it cannot be read.
+double residentMb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0.0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0.0;
+}
+
+void BM_HostMemory(benchmark::State &state)
+{
+    findStudyHost();
+    const TACandles bars = walkBars();
+    double oneStudyMb = 0.0;
+    double hostMb = 0.0;
+    for (auto _ : state) {
+        // A host of its own for the studies: the charts' host, ended first, starts anew.
+        StudyHost *host = StudyHost::charts();
+        delete host;
+        host = StudyHost::charts();
+        std::vector<std::unique_ptr<IndicatorPlot>> studies;
+        studies.emplace_back(makeStudy(true));
+        QElapsedTimer wall;
+        wall.start();
+        for (int i = 1; i < 10; ++i)
+            studies.emplace_back(makeStudy(true));
+        for (const auto &study : studies) {
+            ResultWaiter waiter(study.get());
+            study->setSamples(bars);
+            study->updateAll();
+            if (!waiter.waitPast(0)) {
+                state.SkipWithError("a study gave no result");
+                return;
+            }
+        }
+        hostMb = residentMb(host->processId());
+        state.SetIterationTime(double(wall.nsecsElapsed()) / 1e9);
+        studies.clear();
+        delete host;
+        // A fresh host with one study for the comparison.
+        host = StudyHost::charts();
+        std::unique_ptr<IndicatorPlot> one(makeStudy(true));
+        oneStudyMb = residentMb(host->processId());
+    }
+    state.counters["host_mb"] = hostMb;
+    state.counters["one_study_mb"] = oneStudyMb;
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(BM_Open, Script, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Open, BuiltInMA, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Full, Script, true)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Full, BuiltInMA, false)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Tick, Script, true)->UseManualTime()->Unit(benchmark::kMillisecond);

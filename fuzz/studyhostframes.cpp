@@ -65,8 +65,9 @@ void readBody(const studyhost::Frame &frame)
         bool orders = false;
         studyhost::readLoad(frame.body, &load, &orders);
         ScriptStudyJob job;
-        if (studyhost::readJob(frame.body, &job))
-            ORVANE_FUZZ_CHECK(job.bars.columnsAligned());
+        int keep = 0;
+        if (studyhost::readJob(frame.body, &job, &keep))
+            ORVANE_FUZZ_CHECK(job.bars.columnsAligned() && keep >= 0);
         cxta::IndicatorParameters parameters;
         studyhost::readParameters(frame.body, &parameters);
         break;

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstring>
 #include <limits>
 
 #include <signal.h>
@@ -130,8 +131,37 @@ void StudyHostStudy::setParameters(const cxta::IndicatorParameters &parameters, 
 
 void StudyHostStudy::run(const ScriptStudyJob &job)
 {
-    if (m_host)
-        m_host->submit(Kind::Run, this, studyhost::writeJob(job), budgetOf(m_timeLimitMs, 1));
+    if (!m_host)
+        return;
+    StudyHost::Request request;
+    request.hasJob = true;
+    request.job = job;
+    m_host->submit(Kind::Run, this, QByteArray(), budgetOf(m_timeLimitMs, 1), 0, &request);
+}
+
+QByteArray StudyHostStudy::writeRun(quint64 seq, const ScriptStudyJob &job, quint64 generation)
+{
+    const TACandles &bars = job.bars;
+    const int keep = m_barsGeneration == generation ? studyhost::firstDifference(m_sentBars, bars) : 0;
+    const QByteArray whole = studyhost::jobFrame(seq, m_id, job, keep);
+    QVector<double> *sent[] = {&m_sentBars.open, &m_sentBars.high, &m_sentBars.low, &m_sentBars.close,
+                               &m_sentBars.volume, &m_sentBars.openInterest, &m_sentBars.timestamp};
+    const QVector<double> *now[] = {&bars.open, &bars.high, &bars.low, &bars.close, &bars.volume, &bars.openInterest,
+                                    &bars.timestamp};
+    for (int c = 0; c < 7; ++c) {
+        if (keep == 0 && sent[c]->size() != now[c]->size()) {
+            // A copy of its own in one go, never a column shared with the chart.
+            *sent[c] = *now[c];
+            sent[c]->detach();
+            continue;
+        }
+        sent[c]->resize(now[c]->size());
+        const int n = now[c]->size() - keep;
+        if (n > 0)
+            memcpy(sent[c]->data() + keep, now[c]->constData() + keep, size_t(n) * sizeof(double));
+    }
+    m_barsGeneration = generation;
+    return whole;
 }
 
 bool StudyHostStudy::needsReload() const
@@ -237,9 +267,12 @@ void StudyHost::eraseRequest(quint64 seq)
     }
 }
 
-quint64 StudyHost::submit(Kind kind, StudyHostStudy *study, const QByteArray &body, int budgetMs, quint64 studyId)
+quint64 StudyHost::submit(Kind kind, StudyHostStudy *study, const QByteArray &body, int budgetMs, quint64 studyId,
+                          Request *prepared)
 {
     Request request;
+    if (prepared)
+        request = std::move(*prepared);
     request.seq = m_nextSeq++;
     request.kind = kind;
     request.study = study ? study->id() : studyId;
@@ -307,7 +340,11 @@ void StudyHost::flush()
         }
         Request &sending = m_requests[i];
         sending.sent = true;
-        m_process->write(studyhost::frame(sending.kind, sending.seq, sending.study, sending.body));
+        // A run is written from its job as it is sent (again, after a host ended).
+        if (sending.hasJob && study)
+            m_process->write(study->writeRun(sending.seq, sending.job, m_generation));
+        else
+            m_process->write(studyhost::frame(sending.kind, sending.seq, sending.study, sending.body));
     }
 }
 

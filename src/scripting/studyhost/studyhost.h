@@ -92,6 +92,8 @@ signals:
 private:
     friend class StudyHost;
     StudyHostStudy(StudyHost *host, quint64 id);
+    // The frame of a run for the host of that generation; keeps what the study sent then.
+    QByteArray writeRun(quint64 seq, const ScriptStudyJob &job, quint64 generation);
 
     QPointer<StudyHost> m_host;
     const quint64 m_id;
@@ -102,6 +104,10 @@ private:
     bool m_hasParameters = false;
     QByteArray m_parametersBody;
     quint64 m_generation = 0; // the host it is loaded in
+    // The bars its last run sent, its own copy (the chart writes its last bar in place, which a
+    // shared one would turn into a copy of every column), and the host they were sent to.
+    TACandles m_sentBars;
+    quint64 m_barsGeneration = 0;
 };
 
 class StudyHost : public QObject
@@ -162,6 +168,10 @@ private:
         studyhost::Kind kind = studyhost::Kind::Run;
         quint64 study = 0;
         QByteArray body;
+        // A run's job, written when it is sent: its bars go as the change since the study's
+        // run before in that host.
+        bool hasJob = false;
+        ScriptStudyJob job;
         int budgetMs = 0;
         bool sent = false;
         bool begun = false;
@@ -180,7 +190,7 @@ private:
     };
 
     quint64 submit(studyhost::Kind kind, StudyHostStudy *study, const QByteArray &body, int budgetMs,
-                   quint64 studyId = 0);
+                   quint64 studyId = 0, Request *prepared = nullptr);
     // Writes the requests not sent yet to the host, starting one when none runs (unless it
     // backs off); a study not loaded in this host is loaded first.
     void flush();

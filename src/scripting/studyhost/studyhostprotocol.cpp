@@ -9,6 +9,7 @@
 #include <QTime>
 #include <QtEndian>
 
+#include <cstring>
 #include <limits>
 
 namespace studyhost {
@@ -352,16 +353,15 @@ bool readDrawing(QDataStream &stream, ScriptDrawingCommand *command)
 
 QByteArray frame(Kind kind, quint64 request, quint64 study, const QByteArray &body)
 {
-    QByteArray payload;
-    {
-        QDataStream stream(&payload, QIODevice::WriteOnly);
-        stream.setVersion(kVersion);
-        stream << quint8(kind) << request << study;
-        stream.writeRawData(body.constData(), body.size());
-    }
-    QByteArray whole(4, Qt::Uninitialized);
-    qToBigEndian<quint32>(quint32(payload.size()), whole.data());
-    whole.append(payload);
+    // One buffer, the body copied once: a run's body holds all the chart's bars.
+    constexpr int header = 4 + 1 + 8 + 8;
+    QByteArray whole(header + body.size(), Qt::Uninitialized);
+    char *out = whole.data();
+    qToBigEndian<quint32>(quint32(whole.size() - 4), out);
+    out[4] = char(quint8(kind));
+    qToBigEndian<quint64>(request, out + 5);
+    qToBigEndian<quint64>(study, out + 13);
+    memcpy(out + header, body.constData(), size_t(body.size()));
     return whole;
 }
 
@@ -474,22 +474,68 @@ bool readParameters(const QByteArray &body, cxta::IndicatorParameters *parameter
     return reader.whole();
 }
 
-QByteArray writeJob(const ScriptStudyJob &job)
+namespace {
+
+void writeJobTo(QDataStream &stream, const ScriptStudyJob &job, int keep)
 {
-    Writer writer;
-    writeBars(writer.stream, job.bars);
-    writer.stream << job.visibleLower << job.visibleUpper << job.hasView << qint32(job.barsOffset) << job.hasTables
-                  << job.code;
+    stream << qint32(keep);
+    for (const QVector<double> *column : {&job.bars.open, &job.bars.high, &job.bars.low, &job.bars.close,
+                                          &job.bars.volume, &job.bars.openInterest, &job.bars.timestamp}) {
+        const int n = column->size() - keep;
+        stream << quint32(n);
+        stream.writeRawData(reinterpret_cast<const char *>(column->constData() + keep), int(n * sizeof(double)));
+    }
+    stream << job.visibleLower << job.visibleUpper << job.hasView << qint32(job.barsOffset) << job.hasTables
+           << job.code;
     if (job.hasTables)
-        writeTables(writer.stream, job.tables);
+        writeTables(stream, job.tables);
+}
+
+// Room for the bars at once: a buffer grown by halves would be copied again and again.
+int jobBytes(const ScriptStudyJob &job, int keep)
+{
+    return int(qMin<qint64>(qint64(job.bars.size() - keep) * 7 * qint64(sizeof(double)) + 1024
+                                + 2 * qint64(job.code.size()),
+                            std::numeric_limits<int>::max() / 2));
+}
+
+} // namespace
+
+QByteArray writeJob(const ScriptStudyJob &job, int keep)
+{
+    keep = qBound(0, keep, job.bars.size());
+    Writer writer;
+    writer.bytes.reserve(jobBytes(job, keep));
+    writeJobTo(writer.stream, job, keep);
     return writer.bytes;
 }
 
-bool readJob(const QByteArray &body, ScriptStudyJob *job)
+QByteArray jobFrame(quint64 request, quint64 study, const ScriptStudyJob &job, int keep)
+{
+    // The frame written in one buffer: a run's body holds the bars, copied once here.
+    keep = qBound(0, keep, job.bars.size());
+    constexpr int header = 4 + 1 + 8 + 8;
+    Writer writer;
+    writer.bytes.reserve(header + jobBytes(job, keep));
+    char placeholder[header] = {};
+    writer.stream.writeRawData(placeholder, header);
+    writeJobTo(writer.stream, job, keep);
+    char *out = writer.bytes.data();
+    qToBigEndian<quint32>(quint32(writer.bytes.size() - 4), out);
+    out[4] = char(quint8(Kind::Run));
+    qToBigEndian<quint64>(request, out + 5);
+    qToBigEndian<quint64>(study, out + 13);
+    return writer.bytes;
+}
+
+bool readJob(const QByteArray &body, ScriptStudyJob *job, int *keep)
 {
     Reader reader(body);
-    if (!readBars(reader.stream, &job->bars))
+    qint32 kept = 0;
+    reader.stream >> kept;
+    if (!ok(reader.stream) || kept < 0 || !readBars(reader.stream, &job->bars))
         return false;
+    *keep = kept;
     qint32 offset = 0;
     reader.stream >> job->visibleLower >> job->visibleUpper >> job->hasView >> offset >> job->hasTables >> job->code;
     job->barsOffset = offset;
@@ -498,6 +544,41 @@ bool readJob(const QByteArray &body, ScriptStudyJob *job)
     if (job->hasTables && !readTables(reader.stream, &job->tables))
         return false;
     return reader.whole();
+}
+
+namespace {
+
+int firstDifference(const double *a, const double *b, int n)
+{
+    // Blocks first: a tick changes the last bar, and memcmp runs through the rest fast.
+    constexpr int kBlock = 4096;
+    int i = 0;
+    while (i < n) {
+        const int block = qMin(kBlock, n - i);
+        if (memcmp(a + i, b + i, size_t(block) * sizeof(double)) != 0) {
+            for (int k = i; k < i + block; ++k) {
+                if (memcmp(a + k, b + k, sizeof(double)) != 0)
+                    return k;
+            }
+        }
+        i += block;
+    }
+    return n;
+}
+
+} // namespace
+
+int firstDifference(const TACandles &a, const TACandles &b)
+{
+    int first = qMin(a.size(), b.size());
+    const QVector<double> *left[] = {&a.open, &a.high, &a.low, &a.close, &a.volume, &a.openInterest, &a.timestamp};
+    const QVector<double> *right[] = {&b.open, &b.high, &b.low, &b.close, &b.volume, &b.openInterest, &b.timestamp};
+    for (int c = 0; c < 7; ++c) {
+        if (left[c]->constData() == right[c]->constData())
+            continue; // one shared column
+        first = firstDifference(left[c]->constData(), right[c]->constData(), qMin(first, qMin(left[c]->size(), right[c]->size())));
+    }
+    return first;
 }
 
 QByteArray writeReadRequest(const QString &program, const QString &filePath, int timeLimitMs)

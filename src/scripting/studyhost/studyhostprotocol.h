@@ -88,8 +88,16 @@ QByteArray writeLoad(const ScriptStudyLoad &load, bool ordersAllowed);
 bool readLoad(const QByteArray &body, ScriptStudyLoad *load, bool *ordersAllowed);
 QByteArray writeParameters(const cxta::IndicatorParameters &parameters);
 bool readParameters(const QByteArray &body, cxta::IndicatorParameters *parameters);
-QByteArray writeJob(const ScriptStudyJob &job);
-bool readJob(const QByteArray &body, ScriptStudyJob *job);
+// A run's bars go as the change since the study's run before in the same host: the first keep
+// bars stay as the host has them, and the job's bars from keep on follow. The reader gives
+// those (keep and the bars after it); the host puts them together with what it kept.
+QByteArray writeJob(const ScriptStudyJob &job, int keep = 0);
+bool readJob(const QByteArray &body, ScriptStudyJob *job, int *keep);
+// A whole Run frame with writeJob's body, written in one buffer.
+QByteArray jobFrame(quint64 request, quint64 study, const ScriptStudyJob &job, int keep);
+// The first bar at which two series differ in any column (bit for bit), or the shorter one's
+// size when one starts with the other.
+int firstDifference(const TACandles &a, const TACandles &b);
 QByteArray writeReadRequest(const QString &program, const QString &filePath, int timeLimitMs);
 bool readReadRequest(const QByteArray &body, QString *program, QString *filePath, int *timeLimitMs);
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -145,14 +146,16 @@ private:
         }
         case Kind::Run: {
             ScriptStudyJob job;
+            int keep = 0;
             ScriptStudyEngine *engine = engineOf(frame.study);
-            if (engine && studyhost::readJob(frame.body, &job))
+            if (engine && studyhost::readJob(frame.body, &job, &keep) && takeBars(frame.study, keep, &job))
                 engine->run(job);
             break;
         }
         case Kind::Drop:
             g_engine = nullptr;
             m_engines.erase(frame.study);
+            m_bars.erase(frame.study);
             break;
         case Kind::Read:
             readFile(frame);
@@ -165,6 +168,24 @@ private:
         g_request = 0;
         send(Kind::Done, frame.request, frame.study);
         m_request = 0;
+    }
+
+    // The study's bars: the first keep of those of its run before, and the job's after them.
+    bool takeBars(quint64 study, int keep, ScriptStudyJob *job)
+    {
+        TACandles &bars = m_bars[study];
+        if (keep > bars.size())
+            return false;
+        QVector<double> *kept[] = {&bars.open, &bars.high, &bars.low, &bars.close, &bars.volume, &bars.openInterest,
+                                   &bars.timestamp};
+        const QVector<double> *tail[] = {&job->bars.open, &job->bars.high, &job->bars.low, &job->bars.close,
+                                         &job->bars.volume, &job->bars.openInterest, &job->bars.timestamp};
+        for (int c = 0; c < 7; ++c) {
+            kept[c]->resize(keep);
+            kept[c]->append(*tail[c]);
+        }
+        job->bars = bars;
+        return true;
     }
 
     ScriptStudyEngine *engineOf(quint64 study) const
@@ -281,6 +302,7 @@ private:
     EventCounter m_counter;
     studyhost::FrameDecoder m_decoder;
     std::map<quint64, std::unique_ptr<ScriptStudyEngine>> m_engines;
+    std::map<quint64, TACandles> m_bars; // each study's bars as its last run had them
     quint64 m_request = 0;
 };
 
@@ -292,6 +314,10 @@ int runStudyHost(int argc, char **argv)
     // standard error, where it cannot break a frame.
     const int out = ::dup(STDOUT_FILENO);
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    // Pipes of a megabyte rather than 64 KB: a chart's bars, or a result, then pass in a few
+    // writes, not in dozens of turns of the program's event loop.
+    ::fcntl(STDIN_FILENO, F_SETPIPE_SZ, 1024 * 1024);
+    ::fcntl(out, F_SETPIPE_SZ, 1024 * 1024);
     // Pens and fonts need a GUI application; nothing is ever shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
