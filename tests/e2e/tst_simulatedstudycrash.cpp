@@ -107,11 +107,13 @@ void tst_simulatedstudycrash::initTestCase()
                   "    if (++runs >= 6) { var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a); }\n"
                   "    var c = Plot.close(), closes = []; for (var i = c.length - 1; i >= 0; --i) closes.push(c[i]);\n"
                   "    return [closes]; } };\n"));
+    // A saw whose teeth move one bar on at every run: each tick redraws the whole line.
     QVERIFY(write(QStringLiteral("steady.js"),
-                  "var obj = { name: 'Steady', curves: [{ title: 'Close' }],\n"
+                  "var runs = 0;\n"
+                  "var obj = { name: 'Steady', curves: [{ title: 'Saw' }],\n"
                   "  exec: function () {\n"
-                  "    var c = Plot.close(), closes = []; for (var i = c.length - 1; i >= 0; --i) closes.push(c[i]);\n"
-                  "    return [closes]; } };\n"));
+                  "    ++runs; var saw = []; for (var i = 0; i < Plot.close().length; ++i) saw.push((i + runs) % 6);\n"
+                  "    return [saw]; } };\n"));
     QSettings studies(config + QStringLiteral("/templates/two-studies.ini"), QSettings::IniFormat);
     studies.setValue(QStringLiteral("indicators/000/name"), QStringLiteral("crasher.js"));
     studies.setValue(QStringLiteral("indicators/000/type"), QStringLiteral("js"));
@@ -170,7 +172,8 @@ void tst_simulatedstudycrash::crashingStudyLeavesTheOtherRunning()
     QVERIFY2(stopped, "the crashing study's pane did not say it stopped");
     e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-studycrash-stopped.png"));
 
-    // The other study is back in a new host and follows the ticks: its line changes, twice.
+    // The other study is back in a new host and follows the ticks: its line changes, again and
+    // again (a restart alone redraws it once).
     QSet<quint32> last = placesOf(m_desktop.lastPicture(), tile, magentaPixel);
     int changes = 0;
     const bool updating = QTest::qWaitFor([&] {
@@ -180,7 +183,7 @@ void tst_simulatedstudycrash::crashingStudyLeavesTheOtherRunning()
             ++changes;
             last = now;
         }
-        return changes >= 2 || !m_desktop.program().isRunning();
+        return changes >= 3 || !m_desktop.program().isRunning();
     }, testsupport::scaledMs(30000));
     if (!updating)
         e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-studycrash-failed.png"));
