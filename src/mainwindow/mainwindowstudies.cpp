@@ -32,6 +32,8 @@
 #include "scripting/scriptindicatordialog.h"
 #include "scripting/scriptindicatorplot.h"
 #include "scripting/scriptorvaneobject.h"
+#include "scripting/studyhost/studyfilefaults.h"
+#include "scripting/studyhost/studyfilereading.h"
 #include "studies/indicatorattributes.h"
 #include "studies/overlays/overlaystudies.h"
 #include "studies/talib/indicatorparameterdialog.h"
@@ -43,6 +45,7 @@
 namespace {
 
 // Reading a study script's name runs the script; one that has not finished by then never will.
+// The reader's host is given twice this and a second before it is ended.
 constexpr int kStudyScanLimitMs = 5000;
 
 // The "*.js" files of a folder, by name without regard to case.
@@ -201,6 +204,7 @@ void MainWindowStudies::createScriptIndicatorsMenu()
         for (const QFileInfo &file : scriptFiles(folder))
             createScriptIndicatorAction(file.absoluteFilePath(), m_form.menuCustomStudies);
     }
+    readNextCustomStudy();
 }
 
 void MainWindowStudies::createScriptIndicatorAction(const QString &fileName, QMenu *menu)
@@ -210,37 +214,82 @@ void MainWindowStudies::createScriptIndicatorAction(const QString &fileName, QMe
     const QString program = readText(fileName);
     if (program.isNull())
         return;
-    QString name;
-    bool stopped = false;
-    {
-        QJSEngine engine;
-        ScriptCallbackGuard::install(&engine, kStudyScanLimitMs);
-        ScriptTimeLimit limit(&engine, kStudyScanLimitMs);
-        engine.evaluate(program, QString(), 1);
-        // The name may be a getter or an object whose toString is the script's: read in the limit.
-        if (!limit.expired())
-            name = limit.text(engine.globalObject().property(QStringLiteral("obj")).property(QStringLiteral("name")));
-        // Also a stop before "obj" was made (an endless getter of the then of a value handed
-        // to a promise): the name read would be that of nothing.
-        stopped = limit.expired();
-    }
-    if (stopped) {
-        // Nothing of the script's can be told: it goes by its file name, so it can be found,
-        // opened and mended, and the log says why it has no name of its own.
-        name = QFileInfo(fileName).fileName();
-        m_state.logError(MainWindowText::tr("Custom study %1 could not be read: it did not finish within %2 s and "
-                                            "was stopped. It is listed as %3.")
-                             .arg(QDir::toNativeSeparators(fileName))
-                             .arg(kStudyScanLimitMs / 1000)
-                             .arg(name));
-    }
-    if (name.isNull())
-        name = QStringLiteral("undefined");
-    auto *action = new QAction(literalMenuText(name), menu);
+    const QString listedAs = QFileInfo(fileName).fileName();
+    auto *action = new QAction(literalMenuText(listedAs), menu);
     action->setData(program);
     action->setProperty("filename", fileName);
     connect(action, &QAction::triggered, this, [this, action] { attachScriptIndicatorAction(action); });
     menu->addAction(action);
+
+    const QString fault = StudyFileFaults::of(m_state.services).faultOf(fileName, program);
+    if (!fault.isEmpty()) {
+        // It cost a host once already; the trader can still open, mend and add it.
+        const QString message = MainWindowText::tr("Custom study %1 was skipped: when it was read before, %2. It is "
+                                                   "read again once its text changes. It is listed as %3.")
+                                    .arg(QDir::toNativeSeparators(fileName), fault, listedAs);
+        m_state.logInfo(message);
+        // Also on the error output, where whoever starts the program without its window sees it.
+        qWarning().noquote() << message;
+        return;
+    }
+    m_readings.append({action, fileName, program});
+    m_scanning = true;
+    readNextCustomStudy();
+}
+
+void MainWindowStudies::readNextCustomStudy()
+{
+    if (m_reading)
+        return;
+    if (m_readings.isEmpty()) {
+        m_scanning = false;
+        emit customStudiesScanned();
+        return;
+    }
+    if (!m_scan)
+        m_scan = new QObject(this);
+    const PendingReading next = m_readings.takeFirst();
+    m_reading = true;
+    // One file at a time: a file that ends the reader's host then costs its own reading only.
+    studyFileReader()->read(next.program, next.fileName, kStudyScanLimitMs, m_scan,
+                            [this, next](const StudyFileReading &reading) {
+                                m_reading = false;
+                                applyReading(next, reading);
+                                readNextCustomStudy();
+                            });
+}
+
+void MainWindowStudies::applyReading(const PendingReading &pending, const StudyFileReading &reading)
+{
+    if (reading.outcome == StudyFileReading::Read) {
+        if (pending.action) {
+            const QString name = reading.description.name;
+            pending.action->setText(literalMenuText(name.isNull() ? QStringLiteral("undefined") : name));
+        }
+        return;
+    }
+    // Nothing of the script's can be told: it stays under its file name, so it can be found,
+    // opened and mended, and the log says why it has no name of its own.
+    QString why;
+    switch (reading.outcome) {
+    case StudyFileReading::Stopped:
+        why = MainWindowText::tr("it did not finish within %1 s and was stopped").arg(kStudyScanLimitMs / 1000);
+        break;
+    case StudyFileReading::EndedHost:
+        why = MainWindowText::tr("its script ended the study engine: %1").arg(reading.reason);
+        break;
+    default:
+        why = reading.reason.isEmpty() ? MainWindowText::tr("no study engine could be started") : reading.reason;
+        break;
+    }
+    const QString message = MainWindowText::tr("Custom study %1 could not be read: %2. It is listed as %3.")
+                                .arg(QDir::toNativeSeparators(pending.fileName), why, QFileInfo(pending.fileName).fileName());
+    m_state.logError(message);
+    qWarning().noquote() << message;
+    // A file that costs a host or a whole limit is not read again, at this start or the next,
+    // until its text changes; one that found no host to read it may fare better next time.
+    if (reading.outcome != StudyFileReading::NotRead)
+        StudyFileFaults::of(m_state.services).record(pending.fileName, pending.program, why);
 }
 
 void MainWindowStudies::attachScriptIndicatorAction(QObject *sender)
@@ -261,6 +310,9 @@ void MainWindowStudies::scriptIndicatorParameters(const QString &program, const 
     dialog->setAttributes(new cxta::IndicatorAttributes(dialog));
     connect(dialog, qOverload<QString, cxta::IndicatorAttributes *>(&ScriptIndicatorDialog::accepted), this,
             [this](const QString &file, cxta::IndicatorAttributes *attributes) {
+                // Adding a study is the trader's word to run it, whatever its file did before.
+                if (!file.isEmpty() && m_state.activeChart())
+                    StudyFileFaults::of(m_state.services).forget(file);
                 attachScriptIndicator(file, attributes, m_state.activeChart());
             });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -270,7 +322,7 @@ void MainWindowStudies::scriptIndicatorParameters(const QString &program, const 
 }
 
 void MainWindowStudies::attachScriptIndicator(const QString &fileName, cxta::IndicatorAttributes *attributes,
-                                              QTAChartChart *chart)
+                                              QTAChartChart *chart, Placement placement)
 {
     if (fileName.isEmpty() || !chart) {
         // Nobody adopts the attributes now; they must not outlive the command unowned.
@@ -278,7 +330,15 @@ void MainWindowStudies::attachScriptIndicator(const QString &fileName, cxta::Ind
             delete attributes;
         return;
     }
-    auto *study = new ScriptIndicatorPlot(m_state.services, fileName, QString(), attributes, m_state.forexConnect);
+    // A study whose file ended a study host, or ran past the limit as it was read, and has not
+    // changed since would only do that again: it comes back stopped, saying why, and runs once
+    // it is added again or its file changes.
+    const QString fault
+        = StudyFileFaults::of(m_state.services).faultOf(fileName, ScriptIndicatorPlot::readFile(fileName));
+    auto *study = new ScriptIndicatorPlot(m_state.services, fileName, QString(), attributes, m_state.forexConnect,
+                                          nullptr, fault);
+    if (!fault.isEmpty() && placement == Placement::OverPrices)
+        study->setPriceStudy(true);
     if (study->testFlag(IndicatorPlot::Overlay))
         chart->addOverlayIndicator(study);
     else
@@ -287,6 +347,11 @@ void MainWindowStudies::attachScriptIndicator(const QString &fileName, cxta::Ind
 
 void MainWindowStudies::rescanCustomStudies()
 {
+    // The readings of the earlier scan answer to its context: gone with it, they tell nothing.
+    delete m_scan;
+    m_scan = nullptr;
+    m_readings.clear();
+    m_reading = false;
     m_form.menuCustomStudies->clear();
     createScriptIndicatorsMenu();
 }

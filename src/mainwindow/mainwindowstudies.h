@@ -6,6 +6,14 @@
 // settings dialog and is added to the active chart on OK), and running a trading script from
 // a file.
 //
+// The custom studies menu never waits for a study file: reading one runs its code, which comes
+// from other people, so the menu gets an entry per file at once, under the file's name, and
+// the files are read one after the other by the program's study file reader (a host process
+// of its own, studyfilereading.h); each entry takes the study's name when its reading answers.
+// A file whose code ends the reader's host or runs past the limit stays under its file name,
+// the log says why, and the record of faulty study files (studyfilefaults.h) keeps it from
+// being read again, at this start or the next, until its text changes.
+//
 // A trading script runs in an engine of its own that lives only while the command runs, on
 // the GUI thread and without a time limit, as the user's own code. Only files inside the
 // scripts folders are run, so a path handed to the command cannot make it run code from
@@ -14,12 +22,15 @@
 // form it is handed the three menus it fills and the command it puts at the Scripts menu's top.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QVector>
 
 class QAction;
 class QMenu;
 class QTAChartChart;
 struct MainWindowState;
+struct StudyFileReading;
 
 namespace cxta {
 class IndicatorAttributes;
@@ -52,12 +63,21 @@ public:
     // A null chart is the active one; nothing happens without a chart.
     void attachFunctionByName(const QString &function, cxta::IndicatorAttributes *attributes, QTAChartChart *chart);
 
+    // Lists the files of the indicators folders and has them read; returns at once.
     void createScriptIndicatorsMenu();
+    // An entry for the file, under its file name until its reading answers.
     void createScriptIndicatorAction(const QString &fileName, QMenu *menu);
+    // Whether readings of the last scan are still to come.
+    bool isScanningCustomStudies() const { return m_scanning; }
     void attachScriptIndicatorAction(QObject *sender);
     void scriptIndicatorParameters(const QString &program, const QString &fileName);
-    // Attributes nobody adopts (no file or no chart) are deleted unless they have a parent.
-    void attachScriptIndicator(const QString &fileName, cxta::IndicatorAttributes *attributes, QTAChartChart *chart);
+    // Where a study restored stopped goes: it runs nothing, so it cannot say itself.
+    enum class Placement { AsDescribed, OverPrices };
+    // Attributes nobody adopts (no file or no chart) are deleted unless they have a parent. A
+    // study whose file is on the record of faulty study files is made stopped, saying why, and
+    // runs nothing; placement puts it over the prices (a chart file's "overlays").
+    void attachScriptIndicator(const QString &fileName, cxta::IndicatorAttributes *attributes, QTAChartChart *chart,
+                               Placement placement = Placement::AsDescribed);
     void rescanCustomStudies();
     void installCustomStudy();
 
@@ -71,8 +91,28 @@ public:
 signals:
     void messageRequested(const QString &message);
     void alertRequested(const QString &message);
+    // Every file of the last scan (or Rescan) has been read, or skipped.
+    void customStudiesScanned();
 
 private:
+    // A custom study entry whose file waits to be read.
+    struct PendingReading
+    {
+        QPointer<QAction> action;
+        QString fileName;
+        QString program;
+    };
+
+    // Starts the next reading unless one is under way; says the scan is over when none is left.
+    void readNextCustomStudy();
+    void applyReading(const PendingReading &pending, const StudyFileReading &reading);
+
     MainWindowState &m_state;
     Form m_form;
+    QVector<PendingReading> m_readings;
+    // The readings of one scan answer to it; a Rescan drops the scan and with it what the
+    // earlier readings would still have told.
+    QObject *m_scan = nullptr;
+    bool m_reading = false;
+    bool m_scanning = false;
 };

@@ -97,6 +97,7 @@ void MainWindowTemplates::restoreStudies(QSettings &settings, QTAChartChart *cha
     const auto note = [this, &where](const QString &text) {
         m_state.logInfo(where.isEmpty() ? text : QStringLiteral("%1: %2").arg(where, text));
     };
+    const bool overPrices = settings.group().endsWith(QLatin1String("overlays"));
     const auto make = [&](QTAChartChart *target, const StoredStudy &study) {
         if (study.type.isEmpty() || study.type == QLatin1String("talib")) {
             m_studies->attachFunctionByName(study.name, cxta::IndicatorAttributes::fromStoredStudy(study), target);
@@ -108,7 +109,11 @@ void MainWindowTemplates::restoreStudies(QSettings &settings, QTAChartChart *cha
             const QString path = scriptStudyPath(study.name, folders);
             if (path.isEmpty())
                 return false;
-            m_studies->attachScriptIndicator(path, cxta::IndicatorAttributes::fromStoredStudy(study), target);
+            // A study restored stopped runs nothing to say where it goes: the group it was
+            // stored in says it.
+            m_studies->attachScriptIndicator(path, cxta::IndicatorAttributes::fromStoredStudy(study), target,
+                                             overPrices ? MainWindowStudies::Placement::OverPrices
+                                                        : MainWindowStudies::Placement::AsDescribed);
             return true;
         }
         if (study.type != QLatin1String("b"))

@@ -2,7 +2,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QJSEngine>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBrowser>
@@ -10,14 +10,27 @@
 
 #include "app/facade/appservices.h"
 #include "scripting/scriptoptinputmodel.h"
-#include "scripting/scriptcallbackguard.h"
 #include "scripting/scripttimelimit.h"
+#include "scripting/studyhost/studyfilereading.h"
 
 namespace {
 
-int lengthOf(const QJSValue &array)
+// What the dialog says when the study's file could not be read.
+QString readProblemText(const StudyFileReading &reading, int timeLimitMs)
 {
-    return array.isArray() ? array.property(QStringLiteral("length")).toInt() : 0;
+    QString why;
+    switch (reading.outcome) {
+    case StudyFileReading::Stopped:
+        why = ScriptIndicatorDialog::tr("it did not finish within %1 s and was stopped").arg(timeLimitMs / 1000.0);
+        break;
+    case StudyFileReading::EndedHost:
+        why = ScriptIndicatorDialog::tr("its script ended the study engine: %1").arg(reading.reason);
+        break;
+    default:
+        why = reading.reason.isEmpty() ? ScriptIndicatorDialog::tr("no study engine could be started") : reading.reason;
+        break;
+    }
+    return ScriptIndicatorDialog::tr("The study file could not be read: %1.").arg(why);
 }
 
 } // namespace
@@ -43,54 +56,23 @@ ScriptIndicatorDialog::ScriptIndicatorDialog(const AppServices &services, QStrin
     helpLayout->addWidget(m_textBrowser);
     m_form.tabWidget->addTab(m_helpTab, tr("Help"));
 
-    QString help;
-    QString name;
-    {
-        // Everything the dialog shows is read here, while the limit lasts: the entries and the
-        // names are the script's objects, and any property of one may be a getter or a proxy
-        // trap that never returns. Read later, outside a limit, such a study froze the program
-        // the moment its dialog opened.
-        QJSEngine engine;
-        const int timeLimitMs = scriptRunTimeLimitMs(services.settingsFile());
-        // The study's top level runs here as in its own engine: its weak collections and its
-        // later code are the guard's.
-        ScriptCallbackGuard::install(&engine, timeLimitMs);
-        ScriptTimeLimit limit(&engine, timeLimitMs);
-        engine.evaluate(program, fileName, 1);
-        const QJSValue obj = engine.globalObject().property(QStringLiteral("obj"));
-        QJSValue info = obj.property(QStringLiteral("info"));
-        QJSValue helpFunction = obj.property(QStringLiteral("help"));
-        name = limit.text(obj.property(QStringLiteral("name")));
-        help = limit.text(helpFunction.call());
-        if (info.isCallable())
-            info.call();
-        m_curveCount = lengthOf(obj.property(QStringLiteral("curves")));
-        const QJSValue entries = obj.property(QStringLiteral("parameters"));
-        m_parameterCount = lengthOf(entries);
-        for (int i = 0; i < m_parameterCount && !limit.expired(); ++i) {
-            const QJSValue entry = entries.property(quint32(i));
-            Parameter parameter;
-            parameter.name = limit.text(entry.property(QStringLiteral("name")));
-            const QJSValue fallback = entry.property(QStringLiteral("defaultValue"));
-            parameter.defaultText = limit.text(fallback);
-            parameter.defaultValue = limit.variant(fallback);
-            const QJSValue current = entry.property(QStringLiteral("value"));
-            parameter.hasValue = !current.isUndefined() && !current.isNull();
-            if (parameter.hasValue)
-                parameter.value = limit.variant(current);
-            m_parameters.append(parameter);
-        }
-        const QJSValue names = obj.property(QStringLiteral("outputNames"));
-        const int nameCount = qMin(lengthOf(names), m_curveCount);
-        for (int i = 0; i < nameCount && !limit.expired(); ++i)
-            m_outputNames.append(limit.text(names.property(quint32(i))));
-        if (limit.expired()) {
-            // An endless script defines nothing the dialog can trust.
-            help = name = QStringLiteral("undefined");
-            m_curveCount = m_parameterCount = 0;
-            m_parameters.clear();
-            m_outputNames.clear();
-        }
+    // The study's code runs in the study file reader's host, never here: a file that crashes
+    // or never ends costs that host, and the dialog says the file could not be read and why.
+    const int timeLimitMs = scriptRunTimeLimitMs(services.settingsFile());
+    const StudyFileReading reading = studyFileReader()->readAndWait(program, fileName, timeLimitMs);
+    QString name = QStringLiteral("undefined");
+    QString help = name;
+    if (reading.outcome == StudyFileReading::Read) {
+        name = reading.description.name.isNull() ? name : reading.description.name;
+        help = reading.help;
+        m_curveCount = reading.description.curves.size();
+        m_parameterCount = reading.parameters.size();
+        for (const StudyFileReading::Parameter &read : reading.parameters)
+            m_parameters.append({read.name, read.defaultText, read.defaultValue, read.value, read.hasValue});
+        m_outputNames = reading.outputNames.mid(0, m_curveCount);
+    } else {
+        // A study that could not be read defines nothing the dialog can trust.
+        showReadProblem(readProblemText(reading, timeLimitMs));
     }
     setWindowTitle(name);
     m_textBrowser->setHtml(help);
@@ -117,6 +99,19 @@ QStringList ScriptIndicatorDialog::curveTitles() const
     for (int i = 0; i < m_curveCount; ++i)
         titles << outputName(i);
     return titles;
+}
+
+void ScriptIndicatorDialog::showReadProblem(const QString &text)
+{
+    m_readProblem = text;
+    auto *label = new QLabel(this);
+    label->setObjectName(QStringLiteral("readProblem"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setText(text);
+    label->setStyleSheet(QStringLiteral("color: #dd0000;"));
+    if (auto *box = qobject_cast<QVBoxLayout *>(layout()))
+        box->insertWidget(0, label);
 }
 
 void ScriptIndicatorDialog::setDefaultProperties()

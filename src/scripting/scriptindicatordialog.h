@@ -7,10 +7,12 @@
 // edit mode (Apply and Close) and listens to accepted(attributes). The dialog never owns the
 // attributes: it keeps a guarded pointer.
 //
-// The study text runs once more here, in an engine of the dialog's own without the study
-// globals, only to read its name, inputs, curves and help; like every run of user code it has
-// the script time limit (of the services' "config.ini"). All of that is read at once, within
-// the limit; the engine goes with the constructor.
+// The study text is read once more here, by the program's study file reader (a host process;
+// studyfilereading.h), only for its name, inputs, curves and help, with the script time limit
+// of the services' "config.ini"; the dialog waits for that answer, never longer than the host
+// is given. A text whose code crashes the host or runs past the limit gives a dialog that
+// says, above its pages, that the file could not be read and why, named "undefined" and with
+// no inputs or curves, as a text that defines no study.
 
 #include <QString>
 #include <QStringList>
@@ -39,6 +41,8 @@ public:
     QTextBrowser *textBrowser() const { return m_textBrowser; }
     int curveCount() const { return m_curveCount; }
     int parameterCount() const { return m_parameterCount; }
+    // Why the study's file could not be read; empty when it was read.
+    QString readProblem() const { return m_readProblem; }
 
 public Q_SLOTS:
     void setAttributes(cxta::IndicatorAttributes *attributes);
@@ -54,6 +58,7 @@ private:
     // Element i of the study's "outputNames", or an empty text.
     QString outputName(int i) const;
     QStringList curveTitles() const;
+    void showReadProblem(const QString &text);
 
     // An entry of the study's "parameters" as read at construction.
     struct Parameter
@@ -71,6 +76,7 @@ private:
     QStringList m_outputNames; // "outputNames", at most one per curve
     QString m_program;
     QString m_fileName;
+    QString m_readProblem;
     int m_curveCount = 0;
     int m_parameterCount = 0;
     ScriptOptInputModel *m_model = nullptr;

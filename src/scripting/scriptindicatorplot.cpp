@@ -34,12 +34,13 @@
 #include "scripting/scriptstudydrawings.h"
 #include "scripting/scriptstudyrun.h"
 #include "scripting/scripttimelimit.h"
+#include "scripting/studyhost/studyfilefaults.h"
 #include "scripting/studyhost/studyhost.h"
 
 
 ScriptIndicatorPlot::ScriptIndicatorPlot(const AppServices &services, const QString &filePath, QString program,
                                          cxta::IndicatorAttributes *attributes, QForexConnect *forexConnect,
-                                         QWidget *parent)
+                                         QWidget *parent, const QString &stoppedReason)
     : IndicatorPlot(parent)
     , m_services(services)
     , m_filePath(filePath)
@@ -69,8 +70,14 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(const AppServices &services, const QStr
     connect(m_study.get(), &StudyHostStudy::described, this, &ScriptIndicatorPlot::applyLateDescription);
     connect(m_study.get(), &StudyHostStudy::reloaded, this, &ScriptIndicatorPlot::reloadedInNewHost);
 
-    const ScriptStudyDescription description = startEngine(program);
+    ScriptStudyDescription description;
+    if (stoppedReason.isEmpty())
+        description = startEngine(program);
+    else
+        description.name = studyName();
     applyDescription(description);
+    if (!stoppedReason.isEmpty())
+        stopUnloaded(stoppedReason);
 
     if (!description.errorText.isEmpty()) {
         // The study goes on with what the file defined before the error; the pane keeps saying so.
@@ -140,10 +147,49 @@ void ScriptIndicatorPlot::stopAsCulprit(const QString &reason)
     followFile(true);
     const QString name = m_filePath.isEmpty() ? tr("The study") : m_filePath;
     const QString logText = tr("%1 is stopped: its script ended the study engine: %2.").arg(name, reason);
+    // Kept across starts: restored from a workspace, it comes back stopped instead of ending a
+    // host again, and the Custom Studies scan does not read it, until its text changes.
+    if (!m_filePath.isEmpty())
+        StudyFileFaults::of(m_services).record(m_filePath, m_program,
+                                               tr("its script ended the study engine: %1").arg(reason));
     emit scriptOutput(logText);
     setNotice(tr("%1 is stopped: its script ended the study engine: %2.\n%3").arg(studyName(), reason, runsAgainText()),
               logText);
     replot();
+}
+
+void ScriptIndicatorPlot::stopUnloaded(const QString &reason)
+{
+    // Nothing says how many curves it has; one empty curve goes where the chart puts the
+    // study, and its notice with it (an overlay's over the prices).
+    auto *curve = new PlotCurve(QString());
+    appendCurve(curve);
+    curve->attach(this);
+    curve->setVisible(true);
+    curve->setYAxis(yRight);
+    m_unloaded = true;
+    m_stopped = true;
+    m_endedHost = true; // its handle is not sent the parameters: there is nothing loaded
+    followFile(true);
+    const QString logText = tr("%1 was not run: earlier, %2.").arg(m_filePath.isEmpty() ? studyName() : m_filePath, reason);
+    setNotice(tr("%1 is stopped: earlier, %2.\n%3").arg(studyName(), reason, runsAgainText()), logText);
+}
+
+bool ScriptIndicatorPlot::loadUnloaded()
+{
+    // The curves are made as the file now describes them, as at the study's making; the
+    // placement stays where it was put.
+    m_stopped = false;
+    m_endedHost = false;
+    const ScriptStudyDescription description = startEngine(m_program);
+    if (m_stopped)
+        return false;
+    applyDescription(description);
+    m_unloaded = false;
+    applyPens();
+    m_loadError = description.errorText.isEmpty() ? QString() : errorNotice(description.errorText);
+    setNotice(standingNotice(), description.errorText.isEmpty() ? QString() : errorMessage(description.errorText));
+    return true;
 }
 
 void ScriptIndicatorPlot::hostEnded(const QString &reason, bool culprit)
@@ -223,12 +269,15 @@ void ScriptIndicatorPlot::applyDescription(const ScriptStudyDescription &descrip
 
     // One redraw for all the curves, however many the file lists.
     AutoReplotGuard guard(this);
-    if (!m_constructed) {
+    if (!m_constructed || m_unloaded) {
+        // A study made stopped has one empty curve, which the chart put where the study goes
+        // (over the prices or in its pane); the curves the file describes are drawn there.
+        QwtPlot *pane = curves().isEmpty() || !curves().constFirst()->plot() ? this : curves().constFirst()->plot();
         m_curveCount = description.curves.size();
-        for (int i = 0; i < m_curveCount; ++i) {
+        for (int i = curves().size(); i < m_curveCount; ++i) {
             auto *curve = new PlotCurve(QString());
             appendCurve(curve);
-            curve->attach(this);
+            curve->attach(pane);
             curve->setVisible(true);
             curve->setYAxis(yRight);
         }
@@ -442,9 +491,14 @@ void ScriptIndicatorPlot::setParameters(cxta::IndicatorParameters parameters)
     m_parameters = parameters;
     // New parameters (the study dialog's OK) are the user's word to try a stopped study again.
     if (m_constructed && m_stopped) {
+        // Nor is the file on the record of faulty study files any more.
+        if (m_endedHost && !m_filePath.isEmpty())
+            StudyFileFaults::of(m_services).forget(m_filePath);
+        followFile(false);
+        if (m_unloaded && !loadUnloaded())
+            return;
         m_stopped = false;
         m_endedHost = false;
-        followFile(false);
         setNotice(standingNotice());
     }
     // Ahead of any run asked for after this; a study whose engine went with a host is loaded
@@ -539,8 +593,11 @@ bool ScriptIndicatorPlot::updateAll()
         clearGoneBars();
         return true;
     }
-    if (m_stopped)
+    if (m_stopped) {
+        // A study made stopped was placed after its notice was set: the notice follows its curves.
+        placeNotice();
         return true;
+    }
     // exec hands back whole series, any value of which may differ after a tick: every run
     // computes and shows everything.
     calculate();
@@ -665,6 +722,8 @@ void ScriptIndicatorPlot::reloadChangedFile()
     if (m_stopped)
         return; // the new text ended the host as well
     applyDescription(description);
+    m_unloaded = false;
+    applyPens();
     m_loadError = description.errorText.isEmpty() ? QString() : errorNotice(description.errorText);
     m_stoppedCallbacks.clear();
     setNotice(standingNotice(), description.errorText.isEmpty() ? QString() : errorMessage(description.errorText));

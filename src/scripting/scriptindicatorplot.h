@@ -78,10 +78,14 @@ public:
     // program: the study's text; when empty the text is read from filePath. A null attributes
     // object is taken as a new default one. forexConnect may be null (no broker globals). The
     // services' "config.ini" gives the time limit and whether orders are allowed; errors and
-    // stops go to the services' log.
+    // stops go to the services' log. stoppedReason, when given, makes the study stopped with
+    // that reason (its file is on the record of faulty study files, studyfilefaults.h): nothing
+    // of its file runs, the pane is named by the file and says why, and the study is loaded
+    // once its parameters are set again or its file changes. A study whose script ends the
+    // study host puts its file on that record.
     ScriptIndicatorPlot(const AppServices &services, const QString &filePath, QString program,
                         cxta::IndicatorAttributes *attributes, QForexConnect *forexConnect,
-                        QWidget *parent = nullptr);
+                        QWidget *parent = nullptr, const QString &stoppedReason = QString());
     ~ScriptIndicatorPlot() override;
 
     // The file name part of the path ("rsi.js"); empty for a study made from editor text.
@@ -175,6 +179,10 @@ private:
     ScriptStudyDescription startEngine(const QString &program);
     // Stops the study for ending the host, and says so.
     void stopAsCulprit(const QString &reason);
+    // Made stopped for what its file did before (stoppedReason), without loading it.
+    void stopUnloaded(const QString &reason);
+    // Loads the text of a study made stopped, once it may run; false when it stopped again.
+    bool loadUnloaded();
     // The file's name, or "The study" for editor text; and how a stopped study runs again.
     QString studyName() const;
     QString runsAgainText() const;
@@ -225,6 +233,7 @@ private:
     bool m_endedHost = false;
     bool m_restarting = false;
     bool m_constructed = false;
+    bool m_unloaded = false; // made stopped: its text was never loaded, its curves not made
     PaneNoticeItem *m_notice = nullptr;
     ScriptFile *m_file = nullptr; // follows the file while the study is stopped
     QString m_loggedNotice;

@@ -1,7 +1,8 @@
 // The main window's chart templates: saving over an old template, refused names, loading one
 // onto the active chart (its studies replaced, its place and value range kept), the Study
-// Template menu, study entries of kinds this build cannot make, and the data tip under a
-// resting pointer while a template replaces the studies.
+// Template menu, study entries of kinds this build cannot make, a script study whose file ended
+// the study host coming back stopped until its file changes or it is set again, and the data
+// tip under a resting pointer while a template replaces the studies.
 
 #include <QtTest>
 
@@ -32,14 +33,20 @@
 #include "plot/macdplot.h"
 #include "plot/movingaverageplot.h"
 #include "plot/numberformat.h"
+#include "plot/panenoticeitem.h"
 #include "plot/relativestrengthindexplot.h"
 #include "plot/volumeindicator.h"
+#include "scripting/scriptindicatorplot.h"
+#include "scripting/studyhost/studyfilefaults.h"
+#include "scripting/studyhost/studyhost.h"
 
 #include <qwt_plot_curve.h>
 #include "studies/indicatorattributes.h"
 #include "studies/studytemplatesavedialog.h"
 #include "studies/talib/talibindicatorplot.h"
 #include "support/recordinglog.h"
+#include "support/testfiles.h"
+#include "support/testtime.h"
 
 namespace {
 
@@ -134,10 +141,18 @@ private slots:
     void studiesThisBuildCannotMakeAreSkipped();
     void taLibStudiesComeBackWithTheirCurves();
     void scriptStudyComesBackWithItsAttributes();
+    void faultyScriptStudyComesBackStopped_data();
+    void faultyScriptStudyComesBackStopped();
     void dataTipReadsTheLoadedStudiesUnderAStillPointer();
 
 private:
     QString templates() const { return m_rig->folders().settingsPath(QStringLiteral("templates")); }
+    StudyFileFaults faults() const
+    {
+        AppServices services;
+        services.settingsFolder = m_rig->folders().settingsPath();
+        return StudyFileFaults::of(services);
+    }
     QStringList templateFiles() const { return QDir(templates()).entryList(QDir::Files | QDir::Hidden); }
     void save(const QString &name)
     {
@@ -514,6 +529,96 @@ void tst_ChartTemplates::scriptStudyComesBackWithItsAttributes()
     load(templates() + QStringLiteral("/JS.ini"));
     QTRY_COMPARE(shown(), expected);
     QVERIFY(m_log->records.isEmpty());
+}
+
+void tst_ChartTemplates::faultyScriptStudyComesBackStopped_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<bool>("crashOnTheChart");
+    // Its exec crashes the chart's study host; the file is mended afterwards.
+    QTest::newRow("ended the host, in a pane") << "indicators" << true;
+    // On the record from a reading; Edit Study's OK sets it going.
+    QTest::newRow("on the record, over the prices") << "overlays" << false;
+}
+
+// A script study whose file ended a study host (on a chart, or as it was read) is on the record
+// of faulty study files; restored from a template it comes back stopped, in the place its
+// entry was stored, saying why, and nothing of its file runs: no host is started or ended for
+// it. It runs once its file changes or its parameters are set again, and leaves the record.
+void tst_ChartTemplates::faultyScriptStudyComesBackStopped()
+{
+    QFETCH(QString, group);
+    QFETCH(bool, crashOnTheChart);
+    m_rig->answerCharts();
+    const QString path = m_rig->folders().settingsPath(QStringLiteral("indicators")) + QStringLiteral("/faulty.js");
+    const QByteArray mended = "var obj = { name: 'Mended', curves: [{}], exec: function () { return [[7]]; } };\n";
+    const QByteArray crashing = "var obj = { name: 'Crash', curves: [{}], exec: function () {"
+                                " var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a); return [[1]]; } };\n";
+    QVERIFY(writeFile(path, crashOnTheChart ? crashing : mended));
+    if (crashOnTheChart) {
+        QVERIFY(QMetaObject::invokeMethod(m_window, "attachScriptIndicator", Q_ARG(QString, path),
+                                          Q_ARG(cxta::IndicatorAttributes *, new cxta::IndicatorAttributes)));
+        auto *study = qobject_cast<ScriptIndicatorPlot *>(m_chart->studyPlots().constLast());
+        QVERIFY(study);
+        QTRY_VERIFY_WITH_TIMEOUT(study->isStopped() && study->endedHost(), testsupport::scaledMs(20000));
+        m_chart->removeAllIndicators();
+    } else {
+        faults().record(path, QString::fromUtf8(mended), QStringLiteral("it did not finish within 5 s and was stopped"));
+    }
+    const QString reason = faults().faultOf(path, QString::fromUtf8(crashOnTheChart ? crashing : mended));
+    QVERIFY(!reason.isEmpty());
+    if (crashOnTheChart)
+        QVERIFY2(reason.startsWith(QStringLiteral("its script ended the study engine: ")), qPrintable(reason));
+
+    const QString file = templates() + QStringLiteral("/faulty.ini");
+    {
+        QSettings stored(file, QSettings::IniFormat);
+        stored.setValue(group + QStringLiteral("/000/name"), QStringLiteral("faulty.js"));
+        stored.setValue(group + QStringLiteral("/000/type"), QStringLiteral("js"));
+        stored.setValue(group + QStringLiteral("/000/parameters/000"), 3);
+    }
+    const int starts = StudyHost::charts()->startCount();
+    const int ends = StudyHost::charts()->endCount();
+    load(file);
+    QVector<IndicatorPlot *> placed;
+    if (group == QLatin1String("overlays")) {
+        placed = m_chart->pricePlot()->overlayIndicators();
+    } else {
+        for (IndicatorPlot *pane : m_chart->studyPlots())
+            placed << pane;
+    }
+    ScriptIndicatorPlot *study = nullptr;
+    for (IndicatorPlot *candidate : qAsConst(placed))
+        study = study ? study : qobject_cast<ScriptIndicatorPlot *>(candidate);
+    QVERIFY(study);
+    QCOMPARE(study->indicatorName(), QStringLiteral("faulty.js"));
+    QVERIFY(study->isStopped());
+    QVERIFY2(study->notice().startsWith(QStringLiteral("faulty.js is stopped: earlier, %1.").arg(reason)),
+             qPrintable(study->notice()));
+    QTRY_COMPARE(study->noticeItem()->plot(), group == QLatin1String("overlays") ? static_cast<QwtPlot *>(m_chart->pricePlot())
+                                                                              : static_cast<QwtPlot *>(study));
+    streamtest::spin();
+    QVERIFY(study->lastValues().isEmpty());
+    for (QwtPlotItem *item : study->curves())
+        QCOMPARE(static_cast<QwtPlotCurve *>(item)->dataSize(), size_t(0));
+    QCOMPARE(StudyHost::charts()->endCount(), ends);
+    QCOMPARE(StudyHost::charts()->startCount(), starts);
+
+    if (crashOnTheChart) {
+        QVERIFY(writeFile(path, mended));
+    } else {
+        // Edit Study's OK hands the study its attributes again.
+        study->setAttributes(study->syncAttributes());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(study->curves().size() == 1
+                                 && static_cast<QwtPlotCurve *>(study->curves().first())->dataSize() > 0,
+                             testsupport::scaledMs(20000));
+    const auto *curve = static_cast<QwtPlotCurve *>(study->curves().first());
+    QCOMPARE(curve->sample(int(curve->dataSize()) - 1).y(), 7.0);
+    QVERIFY(!study->isStopped());
+    QVERIFY(study->notice().isEmpty());
+    QCOMPARE(study->parameters().value(QStringLiteral("0")).toInt(), 3);
+    QVERIFY(faults().faultOf(path, QString::fromUtf8(mended)).isEmpty());
 }
 
 // The pointer rests over the prices while a template replaces the chart's studies: the data tip

@@ -1,6 +1,8 @@
 // The main window's study and script commands: built-in studies through their actions, TA-Lib
 // studies through the study browser, the Studies menu and the attributes dialog, the chart type, commands without an active chart, the Scripts and custom studies menus built
-// from their folders, and trading scripts run from a file with their results and errors shown.
+// from their folders (the study files read in a host while the window is already up, a file
+// that crashes or stalls the reading listed by its name and not read again), and trading
+// scripts run from a file with their results and errors shown.
 
 #include <QtTest>
 
@@ -20,6 +22,7 @@
 #include "app/workspace/workspacepane.h"
 #include "app/workspace/workspacewidget.h"
 #include "chart/qtachartchart.h"
+#include "mainwindow/mainwindowstudies.h"
 #include "mainwindow/orvanemainwindowform.h"
 #include "mainwindowrig.h"
 #include "plot/candleplot.h"
@@ -28,12 +31,14 @@
 #include "plot/qtachartplot.h"
 #include "scripting/scriptindicatordialog.h"
 #include "scripting/scriptindicatorplot.h"
+#include "scripting/studyhost/studyfilefaults.h"
 #include "widgets/lineedit.h"
 #include "studies/talib/indicatorparameterdialog.h"
 #include "studies/talib/studydialog.h"
 #include "studies/talib/talibindicatorplot.h"
 #include "studies/talib/taoptinputmodel.h"
 #include "support/recordinglog.h"
+#include "support/testtime.h"
 
 namespace {
 
@@ -52,6 +57,18 @@ QStringList plainTexts(const QMenu *menu)
         texts << (action->isSeparator() ? QStringLiteral("-") : QString(action->text()).remove(QLatin1Char('&')));
     return texts;
 }
+
+// Waits until the window's custom studies scan has read (or skipped) every file: a file that
+// stalls the reading costs its host twice the limit and a second.
+bool scanned(OrvaneMainWindow *window)
+{
+    auto *studies = window->findChild<MainWindowStudies *>();
+    return studies && QTest::qWaitFor([studies] { return !studies->isScanningCustomStudies(); }, testsupport::scaledMs(60000));
+}
+
+// The top level of each takes the study file reader's host down with it.
+const QByteArray kDeepText("var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a);");
+const QByteArray kDeepJson("var o = {}; for (var i = 0; i < 200000; ++i) o = { o: o }; JSON.stringify(o);");
 
 } // namespace
 
@@ -75,6 +92,9 @@ private slots:
     void endlessScriptRunIsInterrupted();
     void customStudiesGoOnTheActiveChart();
     void stoppedStudyScanIsListedByFileAndLogged();
+    void crashingStudyFileIsSkippedAtTheNextStart_data();
+    void crashingStudyFileIsSkippedAtTheNextStart();
+    void skippedStudyRunsWhenAddedAgain();
 
 private:
     QString scripts() const { return m_rig->folders().settingsPath(QStringLiteral("scripts")); }
@@ -250,19 +270,42 @@ void tst_StudyCommands::scriptMenusListTheirFoldersWithoutRegardToCase()
     writeFile(studies + QStringLiteral("/b.js"), "var obj = { name: \"Zig Zag\" };");
     writeFile(studies + QStringLiteral("/A.js"), "function info() { return {}; }");
     m_window->form()->actionCustomIndicatorRescan->trigger();
+    QVERIFY(scanned(m_window));
     QCOMPARE(plainTexts(m_window->form()->menuCustomStudies), QStringList({"undefined", "Zig Zag"}));
     m_window->form()->actionCustomIndicatorRescan->trigger();
+    QVERIFY(scanned(m_window));
     QCOMPARE(m_window->form()->menuCustomStudies->actions().size(), 2);
 
-    // A study script that never finishes is stopped and logged; the menu still comes up, with
-    // the script under its file name.
-    writeFile(studies + QStringLiteral("/c.js"), "while (true) {}");
+    // A study script that never finishes is stopped and logged; the menu comes up at once,
+    // by file names, and keeps the endless one under its file name.
+    const QString endless = studies + QStringLiteral("/c.js");
+    writeFile(endless, "while (true) {}");
     m_log->records.clear();
     m_window->form()->actionCustomIndicatorRescan->trigger();
+    QCOMPARE(plainTexts(m_window->form()->menuCustomStudies), QStringList({"A.js", "b.js", "c.js"}));
+    QVERIFY(scanned(m_window));
     QCOMPARE(plainTexts(m_window->form()->menuCustomStudies), QStringList({"undefined", "Zig Zag", "c.js"}));
     QCOMPARE(m_log->records.size(), 1);
     QCOMPARE(m_log->records.first().first, kestal::LogLevel::Error);
     QVERIFY(m_log->records.first().second.contains(QStringLiteral("c.js")));
+    // An entry keeps what the study dialog and the attach rely on: the text and the path.
+    QAction *entry = m_window->form()->menuCustomStudies->actions().at(2);
+    QCOMPARE(entry->data().toString(), QStringLiteral("while (true) {}"));
+    QCOMPARE(entry->property("filename").toString(), endless);
+
+    // Not read again, and the log says so, until its text changes.
+    m_log->records.clear();
+    m_window->form()->actionCustomIndicatorRescan->trigger();
+    QVERIFY(scanned(m_window));
+    QCOMPARE(plainTexts(m_window->form()->menuCustomStudies), QStringList({"undefined", "Zig Zag", "c.js"}));
+    QCOMPARE(m_log->messages().size(), 1);
+    QVERIFY2(m_log->messages().first().contains(QStringLiteral("skipped")), qPrintable(m_log->messages().first()));
+    writeFile(endless, "var obj = { name: 'Mended' };");
+    m_log->records.clear();
+    m_window->form()->actionCustomIndicatorRescan->trigger();
+    QVERIFY(scanned(m_window));
+    QCOMPARE(plainTexts(m_window->form()->menuCustomStudies), QStringList({"undefined", "Zig Zag", "Mended"}));
+    QVERIFY(m_log->records.isEmpty());
 }
 
 // A study whose top level hands a promise a value with an endless "then" getter, before it
@@ -283,6 +326,7 @@ void tst_StudyCommands::stoppedStudyScanIsListedByFileAndLogged()
               "Promise.resolve(later);"
               "var obj = { name: 'Never read', curves: [{}], exec: function () { return [[1]]; } };");
     OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    QVERIFY(scanned(window));
     QCOMPARE(plainTexts(window->form()->menuCustomStudies), QStringList({"Named", "then.js"}));
     QCOMPARE(records->records.size(), 1);
     QCOMPARE(records->records.first().first, kestal::LogLevel::Error);
@@ -290,6 +334,82 @@ void tst_StudyCommands::stoppedStudyScanIsListedByFileAndLogged()
     QVERIFY2(line.contains(QDir::toNativeSeparators(studies + QStringLiteral("/then.js")))
                  && line.contains(QStringLiteral("did not finish within 5 s")),
              qPrintable(line));
+}
+
+void tst_StudyCommands::crashingStudyFileIsSkippedAtTheNextStart_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("deep array as text") << kDeepText;
+    QTest::newRow("deep object as JSON") << kDeepJson;
+}
+
+// A study file whose top level crashes the engine that reads it: the window is up, with an
+// entry per file under the file names, before any file is read; the crash costs the reader's
+// host, never the program, and the file stays under its name with the reason in the log. The
+// next window of the same configuration (as at the next start) does not read it again.
+void tst_StudyCommands::crashingStudyFileIsSkippedAtTheNextStart()
+{
+    QFETCH(QByteArray, text);
+    m_rig.reset();
+    m_rig = std::make_unique<mainwindowtest::MainWindowRig>();
+    QSharedPointer<RecordingLogHandler> records;
+    m_rig->log = recordingLog(&records);
+    const QString studies = m_rig->folders().settingsPath(QStringLiteral("indicators"));
+    const QString crashing = studies + QStringLiteral("/deep.js");
+    writeFile(crashing, text);
+    writeFile(studies + QStringLiteral("/good.js"), "var obj = { name: 'Good' };");
+
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    QCOMPARE(plainTexts(window->form()->menuCustomStudies), QStringList({"deep.js", "good.js"}));
+    QVERIFY(window->findChild<MainWindowStudies *>()->isScanningCustomStudies());
+    QVERIFY(scanned(window));
+    QCOMPARE(plainTexts(window->form()->menuCustomStudies), QStringList({"deep.js", "Good"}));
+    QCOMPARE(records->records.size(), 1);
+    QCOMPARE(records->records.first().first, kestal::LogLevel::Error);
+    QString line = records->records.first().second;
+    QVERIFY2(line.contains(QDir::toNativeSeparators(crashing)) && line.contains(QStringLiteral("ended the study engine")),
+             qPrintable(line));
+
+    records->records.clear();
+    OrvaneMainWindow *next = m_rig->createWindow(BrokerType::Crypto);
+    QVERIFY(scanned(next));
+    QCOMPARE(plainTexts(next->form()->menuCustomStudies), QStringList({"deep.js", "Good"}));
+    QCOMPARE(records->records.size(), 1);
+    line = records->records.first().second;
+    QVERIFY2(line.contains(QDir::toNativeSeparators(crashing)) && line.contains(QStringLiteral("skipped"))
+                 && line.contains(QStringLiteral("ended the study engine")),
+             qPrintable(line));
+}
+
+// A file on the record of faulty study files is listed by its name and not read; chosen from
+// the menu all the same, its dialog reads it, and OK takes it off the record and runs it.
+void tst_StudyCommands::skippedStudyRunsWhenAddedAgain()
+{
+    m_rig->answerCharts();
+    const QString path = m_rig->folders().settingsPath(QStringLiteral("indicators")) + QStringLiteral("/once.js");
+    const QByteArray text = "var obj = { name: 'Once Bad', curves: [{}], exec: function () { return [[5]]; } };";
+    writeFile(path, text);
+    AppServices services;
+    services.settingsFolder = m_rig->folders().settingsPath();
+    StudyFileFaults::of(services).record(path, QString::fromUtf8(text), QStringLiteral("it did not finish within 5 s"));
+
+    m_window->form()->actionCustomIndicatorRescan->trigger();
+    QVERIFY(scanned(m_window));
+    QMenu *menu = m_window->form()->menuCustomStudies;
+    QCOMPARE(plainTexts(menu), QStringList({"once.js"}));
+    const int panes = m_chart->studyPlots().size();
+    menu->actions().constFirst()->trigger();
+    auto *dialog = m_window->findChild<ScriptIndicatorDialog *>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Once Bad"));
+    dialog->form().buttonBox->button(QDialogButtonBox::Ok)->click();
+
+    QCOMPARE(m_chart->studyPlots().size(), panes + 1);
+    auto *study = qobject_cast<ScriptIndicatorPlot *>(m_chart->studyPlots().last());
+    QVERIFY(study);
+    QVERIFY(!study->isStopped());
+    QTRY_VERIFY(study->curves().size() == 1 && static_cast<QwtPlotCurve *>(study->curves().first())->dataSize() > 0);
+    QVERIFY(StudyFileFaults::of(services).faultOf(path, QString::fromUtf8(text)).isEmpty());
 }
 
 void tst_StudyCommands::scriptRunsAreReported_data()
@@ -377,6 +497,7 @@ void tst_StudyCommands::customStudiesGoOnTheActiveChart()
     writeFile(studies + QStringLiteral("/b.js"),
               "var obj = { name: 'Over Prices', overlay: true, curves: [{}], exec: function () { return [[1]]; } };");
     m_window->form()->actionCustomIndicatorRescan->trigger();
+    QVERIFY(scanned(m_window));
     QMenu *menu = m_window->form()->menuCustomStudies;
     QCOMPARE(plainTexts(menu), QStringList({"Pane Study", "Over Prices"}));
     const int panes = m_chart->studyPlots().size();

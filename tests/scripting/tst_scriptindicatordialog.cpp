@@ -1,9 +1,11 @@
 // The script study dialog and its inputs model, offscreen: defaults read from the study,
 // attributes shown and written back, Restore Defaults, the edit mode's buttons and Apply,
-// a study text that defines nothing, and one whose entries never finish being read.
+// a study text that defines nothing, one whose entries never finish being read, and files
+// whose code crashes or stalls the host that reads them: the dialog says why.
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -86,6 +88,8 @@ private slots:
     void studyWithoutObject();
     void endlessEntriesStopAtTheLimit_data();
     void endlessEntriesStopAtTheLimit();
+    void unreadableFileSaysWhy_data();
+    void unreadableFileSaysWhy();
     void modelEditsValuesOnly();
 };
 
@@ -286,6 +290,63 @@ void tst_ScriptIndicatorDialog::endlessEntriesStopAtTheLimit()
     QCOMPARE(dialog->parameterCount(), 0);
     QVERIFY(dialog->form().curveStyles->curveStyles().isEmpty());
     QCOMPARE(dialog->updatedAttributes(), &attributes);
+    QVERIFY2(dialog->readProblem().contains(QStringLiteral("did not finish within 0.2 s")),
+             qPrintable(dialog->readProblem()));
+}
+
+void tst_ScriptIndicatorDialog::unreadableFileSaysWhy_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<double>("limitSeconds");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("endless top level") << QStringLiteral("for (;;) {}") << 0.2
+                                       << QStringLiteral("did not finish within 0.2 s");
+    // Each crashes the engine that reads it, deep in its C++ recursion, well within the default
+    // limit (a short one would stop the walk down before it gets there).
+    QTest::newRow("deep array as text")
+        << QStringLiteral("var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a);") << 5.0
+        << QStringLiteral("its script ended the study engine: it crashed");
+    QTest::newRow("deep object as JSON")
+        << QStringLiteral("var o = {}; for (var i = 0; i < 200000; ++i) o = { o: o }; JSON.stringify(o);") << 5.0
+        << QStringLiteral("its script ended the study engine: it crashed");
+    QTest::newRow("help that crashes")
+        << QStringLiteral("var obj = { name: 'Late', help: function () { var a = [];"
+                          " for (var i = 0; i < 200000; ++i) a = [a]; return String(a); } };")
+        << 5.0 << QStringLiteral("its script ended the study engine: it crashed");
+}
+
+// The file's code runs in the reader's host: a crash or a stall there gives a dialog that
+// says the file could not be read and why, with nothing of the study's in it, and OK still
+// answers. The next dialog is read by a host of its own again.
+void tst_ScriptIndicatorDialog::unreadableFileSaysWhy()
+{
+    QFETCH(QString, program);
+    QFETCH(double, limitSeconds);
+    QFETCH(QString, why);
+    QSettings(dialogServices().settingsFile(), QSettings::IniFormat)
+        .setValue(QStringLiteral("scripting/timeLimitSeconds"), limitSeconds);
+    Dialog dialog = dialogOf(program);
+    QSettings(dialogServices().settingsFile(), QSettings::IniFormat).remove(QStringLiteral("scripting/timeLimitSeconds"));
+
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("undefined"));
+    QVERIFY2(dialog->readProblem().startsWith(QStringLiteral("The study file could not be read: "))
+                 && dialog->readProblem().contains(why),
+             qPrintable(dialog->readProblem()));
+    auto *label = dialog->findChild<QLabel *>(QStringLiteral("readProblem"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), dialog->readProblem());
+    QCOMPARE(dialog->optInputModel()->rowCount(), 0);
+    QVERIFY(dialog->form().curveStyles->curveStyles().isEmpty());
+    cxta::IndicatorAttributes attributes;
+    dialog->setAttributes(&attributes);
+    QSignalSpy accepted(dialog.get(), qOverload<QString, cxta::IndicatorAttributes *>(&ScriptIndicatorDialog::accepted));
+    dialog->form().buttonBox->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(accepted.count(), 1);
+
+    Dialog next = dialogOf();
+    QCOMPARE(next->windowTitle(), QStringLiteral("Bands"));
+    QVERIFY(next->readProblem().isEmpty());
+    QVERIFY(!next->findChild<QLabel *>(QStringLiteral("readProblem")));
 }
 
 void tst_ScriptIndicatorDialog::modelEditsValuesOnly()

@@ -1,0 +1,198 @@
+// The real program on a real X server (Xvfb) against the exchange simulator, whose trades
+// tick every second: a study template with two JavaScript studies loaded onto the left chart
+// from the Chart menu (Alt+C, its first template). One study's exec crashes the JavaScript
+// engine on a later tick (a deep array turned into text); the other draws the closes. Judged
+// from the screen: the crashing study's line (cyan) goes and its pane says in red that it
+// stopped, the program stays up, and the other study's line (magenta) keeps moving with the
+// ticks, run again in a new study host.
+
+#include <QDir>
+#include <QImage>
+#include <QSet>
+#include <QSettings>
+#include <QtTest>
+
+#include "e2e/simulateddesktop.h"
+
+namespace {
+
+bool cyanPixel(QRgb c)
+{
+    return qRed(c) <= 40 && qGreen(c) >= 215 && qBlue(c) >= 215;
+}
+
+bool magentaPixel(QRgb c)
+{
+    return qRed(c) >= 215 && qGreen(c) <= 40 && qBlue(c) >= 215;
+}
+
+// The pane notice's red (221, 0, 0) and the shades its letters are drawn with on a dark pane.
+bool noticePixel(QRgb c)
+{
+    return qRed(c) >= 120 && qRed(c) <= 235 && qGreen(c) <= 25 && qBlue(c) <= 25;
+}
+
+// The rows the colour takes in the area, as a band from the first to the last.
+QRect bandOf(const QImage &shot, const QRect &area, bool (*kind)(QRgb))
+{
+    int top = -1;
+    int bottom = -1;
+    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y) {
+        for (int x = area.left(); x <= area.right() && x < shot.width(); ++x) {
+            if (kind(shot.pixel(x, y))) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    return top < 0 ? QRect() : QRect(area.left(), top, area.width(), bottom - top + 1);
+}
+
+// A tile's panes without the price scale on their right (whose value tags carry the curves'
+// colours) and the time scale below.
+QRect canvasOf(const QRect &tile)
+{
+    return QRect(QPoint(tile.left() + 2, tile.top() + 32), QPoint(tile.left() + tile.width() * 78 / 100, tile.bottom() - 20));
+}
+
+// Where the colour is drawn in the area, for telling one picture of a line from the next.
+QSet<quint32> placesOf(const QImage &shot, const QRect &area, bool (*kind)(QRgb))
+{
+    QSet<quint32> places;
+    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y) {
+        for (int x = area.left(); x <= area.right() && x < shot.width(); ++x) {
+            if (kind(shot.pixel(x, y)))
+                places.insert(quint32(y) << 16 | quint32(x));
+        }
+    }
+    return places;
+}
+
+} // namespace
+
+class tst_simulatedstudycrash : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void crashingStudyLeavesTheOtherRunning();
+    void cleanupTestCase() { m_desktop.stop(); }
+
+private:
+    e2e::SimulatedDesktop m_desktop;
+};
+
+void tst_simulatedstudycrash::initTestCase()
+{
+    simulator::Options options;
+    options.tickMs = 1000;
+    E2E_PREPARE_DESKTOP(m_desktop, options, true);
+
+    const QString config = e2e::configFolder(m_desktop.homePath());
+    QVERIFY(QDir().mkpath(config + QStringLiteral("/indicators")));
+    QVERIFY(QDir().mkpath(config + QStringLiteral("/templates")));
+    const auto write = [&config](const QString &name, const QByteArray &text) {
+        QFile file(config + QStringLiteral("/indicators/") + name);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    };
+    // Its top level and its first runs are harmless, so it is read for the menu and loaded on
+    // the chart; the sixth run (a tick some seconds later) crashes the engine.
+    QVERIFY(write(QStringLiteral("crasher.js"),
+                  "var runs = 0;\n"
+                  "var obj = { name: 'Crasher', curves: [{ title: 'Close' }],\n"
+                  "  exec: function () {\n"
+                  "    if (++runs >= 6) { var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a); }\n"
+                  "    var c = Plot.close(), closes = []; for (var i = c.length - 1; i >= 0; --i) closes.push(c[i]);\n"
+                  "    return [closes]; } };\n"));
+    // A saw whose teeth move one bar on at every run: each tick redraws the whole line.
+    QVERIFY(write(QStringLiteral("steady.js"),
+                  "var runs = 0;\n"
+                  "var obj = { name: 'Steady', curves: [{ title: 'Saw' }],\n"
+                  "  exec: function () {\n"
+                  "    ++runs; var saw = []; for (var i = 0; i < Plot.close().length; ++i) saw.push((i + runs) % 6);\n"
+                  "    return [saw]; } };\n"));
+    QSettings studies(config + QStringLiteral("/templates/two-studies.ini"), QSettings::IniFormat);
+    studies.setValue(QStringLiteral("indicators/000/name"), QStringLiteral("crasher.js"));
+    studies.setValue(QStringLiteral("indicators/000/type"), QStringLiteral("js"));
+    studies.setValue(QStringLiteral("indicators/000/pens/000/color"), QStringLiteral("#00ffff"));
+    studies.setValue(QStringLiteral("indicators/000/pens/000/width"), 2);
+    studies.setValue(QStringLiteral("indicators/001/name"), QStringLiteral("steady.js"));
+    studies.setValue(QStringLiteral("indicators/001/type"), QStringLiteral("js"));
+    studies.setValue(QStringLiteral("indicators/001/pens/000/color"), QStringLiteral("#ff00ff"));
+    studies.setValue(QStringLiteral("indicators/001/pens/000/width"), 2);
+    studies.sync();
+    QCOMPARE(studies.status(), QSettings::NoError);
+
+    QString why;
+    QVERIFY2(m_desktop.startProgram(&why), qPrintable(why));
+}
+
+void tst_simulatedstudycrash::crashingStudyLeavesTheOtherRunning()
+{
+    QVector<QRect> tiles;
+    QString why;
+    QVERIFY2(m_desktop.waitForChartsWithBars(40000, QStringLiteral("simulated-studycrash-failed.png"), &tiles, &why),
+             qPrintable(why));
+    const QRect pane = e2e::plotArea(tiles.first());
+    QVERIFY(m_desktop.xdotool({QStringLiteral("mousemove"), QString::number(pane.center().x()),
+                               QString::number(pane.top() + pane.height() * 70 / 100), QStringLiteral("click"),
+                               QStringLiteral("1")}));
+    QVERIFY2(m_desktop.menu({QStringLiteral("alt+c"), QStringLiteral("Right"), QStringLiteral("Return")}),
+             "the Chart menu's template did not open");
+    QVERIFY(m_desktop.moveMouseAway());
+
+    // Both lines first, then the crash: the cyan line goes, its pane says why in red.
+    QRect tile;
+    QRect crasherBand;
+    const bool both = QTest::qWaitFor([&] {
+        const QImage shot = m_desktop.grab();
+        const QVector<QRect> now = e2e::chartTiles(shot);
+        if (now.size() != 3)
+            return false;
+        tile = canvasOf(now.first());
+        crasherBand = bandOf(shot, tile, cyanPixel);
+        return e2e::countOf(shot, tile, cyanPixel) >= 50 && e2e::countOf(shot, tile, magentaPixel) >= 50;
+    }, testsupport::scaledMs(20000));
+    if (!both)
+        e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-studycrash-failed.png"));
+    QVERIFY2(both, "the two studies' lines did not show on the left chart");
+
+    const bool stopped = QTest::qWaitFor([&] {
+        if (!m_desktop.program().isRunning())
+            return true;
+        const QImage shot = m_desktop.grab();
+        return e2e::countOf(shot, tile, cyanPixel) < 5 && e2e::countOf(shot, crasherBand, noticePixel) >= 30;
+    }, testsupport::scaledMs(60000));
+    QVERIFY2(m_desktop.program().isRunning(), "the program ended when a study crashed its engine");
+    if (!stopped)
+        e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-studycrash-failed.png"));
+    QVERIFY2(stopped, "the crashing study's pane did not say it stopped");
+    e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-studycrash-stopped.png"));
+
+    // The other study is back in a new host and follows the ticks: its line changes, again and
+    // again (a restart alone redraws it once).
+    QSet<quint32> last = placesOf(m_desktop.lastPicture(), tile, magentaPixel);
+    int changes = 0;
+    const bool updating = QTest::qWaitFor([&] {
+        const QImage shot = m_desktop.grab();
+        const QSet<quint32> now = placesOf(shot, tile, magentaPixel);
+        if (now.size() >= 50 && now != last) {
+            ++changes;
+            last = now;
+        }
+        return changes >= 3 || !m_desktop.program().isRunning();
+    }, testsupport::scaledMs(30000));
+    if (!updating)
+        e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-studycrash-failed.png"));
+    QVERIFY2(m_desktop.program().isRunning(), "the program ended after the study crashed its engine");
+    QVERIFY2(updating, qPrintable(QStringLiteral("the other study's line changed %1 times").arg(changes)));
+    // The crashing study stays stopped.
+    QVERIFY(e2e::countOf(m_desktop.lastPicture(), tile, cyanPixel) < 5);
+    e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-studycrash-updating.png"));
+}
+
+QTEST_GUILESS_MAIN(tst_simulatedstudycrash)
+#include "tst_simulatedstudycrash.moc"

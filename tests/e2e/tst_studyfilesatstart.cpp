@@ -1,0 +1,211 @@
+// The real programs, the crypto one against the exchange simulator and the broker one against
+// its demo broker, each on a display of its own, started with study files in their
+// "indicators" folder whose top level crashes the JavaScript engine (a deep array turned into
+// text, a deep object into JSON, a string of 1.2 billion characters) or never ends. Reading
+// them runs in a host process, never in the program: the main window shows, the program is
+// still running 30 seconds later, its error output (where its log's warnings go too) names
+// every such file with the reason it could not be read, and the record of faulty study files
+// in its configuration folder holds them. The next start reads none of them again: the
+// output says each was skipped, and why.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtTest>
+
+#include <functional>
+
+#include "e2e/brokerdesktop.h"
+#include "e2e/simulateddesktop.h"
+
+namespace {
+
+struct StudyFile
+{
+    const char *name;
+    const char *text;
+};
+
+const StudyFile kBadFiles[] = {
+    {"deep-text.js", "var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a);"},
+    {"deep-json.js", "var o = {}; for (var i = 0; i < 200000; ++i) o = { o: o }; JSON.stringify(o);"},
+    {"huge-repeat.js", "'xy'.repeat(600000000);"},
+    {"endless.js", "for (;;) {}"},
+};
+
+// The program is judged while it runs: the four readings go one after the other, each
+// ended by a crash of its host or at twice the limit and a second.
+constexpr int kReadingsMs = 90000;
+constexpr int kStillRunningMs = 30000;
+
+bool writeStudies(const QString &configFolder)
+{
+    const QString folder = configFolder + QStringLiteral("/indicators");
+    if (!QDir().mkpath(folder))
+        return false;
+    for (const StudyFile &file : kBadFiles) {
+        QFile out(folder + QLatin1Char('/') + QLatin1String(file.name));
+        if (!out.open(QIODevice::WriteOnly) || out.write(file.text) < 0)
+            return false;
+    }
+    QFile good(folder + QStringLiteral("/good.js"));
+    return good.open(QIODevice::WriteOnly)
+        && good.write("var obj = { name: 'Good Study', curves: [{}], exec: function () { return [[1]]; } };") > 0;
+}
+
+// What one start of a program gives the judge: its error output since that start, whether it
+// runs, and its main window (empty when none came within the time).
+struct Run
+{
+    std::function<QString()> output;
+    std::function<bool()> running;
+    std::function<QString(int)> mainWindow;
+};
+
+// The lines of the output that say something of the file; the whole path names it.
+QStringList linesAbout(const QString &output, const QString &configFolder, const char *name)
+{
+    const QString path = QDir::toNativeSeparators(configFolder + QStringLiteral("/indicators/") + QLatin1String(name));
+    QStringList lines;
+    for (const QString &line : output.split(QLatin1Char('\n'))) {
+        if (line.contains(path))
+            lines << line;
+    }
+    return lines;
+}
+
+bool allSaid(const QString &output, const QString &configFolder, const QString &what)
+{
+    for (const StudyFile &file : kBadFiles) {
+        if (linesAbout(output, configFolder, file.name).filter(what).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class tst_studyfilesatstart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cryptoProgram();
+    void brokerProgram();
+
+private:
+    // The first start with the files in place, then the next one.
+    void judgeFirstStart(const Run &run, const QString &configFolder);
+    void judgeNextStart(const Run &run, const QString &configFolder);
+};
+
+void tst_studyfilesatstart::judgeFirstStart(const Run &run, const QString &configFolder)
+{
+    const QString main = run.mainWindow(60000);
+    QVERIFY2(!main.isEmpty(), "the main window did not show");
+    QElapsedTimer shown;
+    shown.start();
+
+    const QString unread = QStringLiteral("could not be read: ");
+    const bool told = QTest::qWaitFor([&] { return !run.running() || allSaid(run.output(), configFolder, unread); },
+                                      testsupport::scaledMs(kReadingsMs));
+    QVERIFY2(run.running(), "the program ended while it read its study files");
+    QVERIFY2(told, qPrintable(QStringLiteral("not every bad study file was named: %1").arg(run.output())));
+    for (const StudyFile &file : kBadFiles) {
+        const QString line = linesAbout(run.output(), configFolder, file.name).filter(unread).constFirst();
+        // Each with its reason, and the name it is listed under in Custom Studies.
+        const QString reason = QLatin1String(file.name) == QLatin1String("endless.js")
+                                   ? QStringLiteral("did not finish within 5 s")
+                                   : QStringLiteral("its script ended the study engine: ");
+        QVERIFY2(line.contains(reason), qPrintable(line));
+        QVERIFY2(line.contains(QStringLiteral("It is listed as %1.").arg(QLatin1String(file.name))), qPrintable(line));
+    }
+    QVERIFY(linesAbout(run.output(), configFolder, "good.js").isEmpty());
+
+    // Still up half a minute after its window showed: nothing of the readings reached it.
+    (void)QTest::qWaitFor([&] { return !run.running() || shown.elapsed() >= kStillRunningMs; },
+                          testsupport::scaledMs(kStillRunningMs) + 5000);
+    QVERIFY2(run.running(), "the program ended after its window showed");
+    QVERIFY(shown.elapsed() >= kStillRunningMs);
+
+    // The record in the configuration folder names every file that cost a host or the limit.
+    const QByteArray record = [&] {
+        QFile file(configFolder + QStringLiteral("/studyfilefaults.ini"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    for (const StudyFile &file : kBadFiles)
+        QVERIFY2(record.contains(file.name), record.constData());
+    QVERIFY(!record.contains("good.js"));
+}
+
+void tst_studyfilesatstart::judgeNextStart(const Run &run, const QString &configFolder)
+{
+    QVERIFY2(!run.mainWindow(60000).isEmpty(), "the main window did not show at the next start");
+    // A file on the record is passed over as the menu is made, before any reading begins.
+    const bool skipped = QTest::qWaitFor([&] { return !run.running() || allSaid(run.output(), configFolder, QStringLiteral("was skipped: ")); },
+                                         testsupport::scaledMs(30000));
+    QVERIFY2(run.running(), "the program ended at its next start");
+    QVERIFY2(skipped, qPrintable(QStringLiteral("not every bad study file was skipped: %1").arg(run.output())));
+    for (const StudyFile &file : kBadFiles) {
+        const QStringList lines = linesAbout(run.output(), configFolder, file.name);
+        QVERIFY2(lines.filter(QStringLiteral("could not be read")).isEmpty(), qPrintable(lines.join('\n')));
+        QVERIFY2(lines.constFirst().contains(QStringLiteral("It is listed as %1.").arg(QLatin1String(file.name))),
+                 qPrintable(lines.constFirst()));
+    }
+}
+
+void tst_studyfilesatstart::cryptoProgram()
+{
+    e2e::SimulatedDesktop desktop;
+    simulator::Options options;
+    options.tickMs = 0;
+    E2E_PREPARE_DESKTOP(desktop, options, true);
+    const QString config = e2e::configFolder(desktop.homePath());
+    QVERIFY(writeStudies(config));
+    const Run run{[&desktop] {
+                      QCoreApplication::processEvents();
+                      return QString::fromLocal8Bit(desktop.errorOutput());
+                  },
+                  [&desktop] { return desktop.program().isRunning(); },
+                  [&desktop](int ms) { return desktop.findWindow(QStringLiteral("Orvane"), ms); }};
+
+    QString why;
+    QVERIFY2(desktop.startProgram(&why), qPrintable(why));
+    judgeFirstStart(run, config);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(desktop.program().terminate(10000));
+    QVERIFY2(desktop.startProgram(&why), qPrintable(why));
+    judgeNextStart(run, config);
+    desktop.stop();
+}
+
+void tst_studyfilesatstart::brokerProgram()
+{
+    e2e::BrokerDesktop desktop;
+    QString why;
+    const auto readiness = desktop.prepare(true, &why);
+    if (readiness == e2e::BrokerDesktop::Readiness::ToolMissing)
+        QSKIP(qPrintable(why));
+    QVERIFY2(readiness == e2e::BrokerDesktop::Readiness::Ready, qPrintable(why));
+    const QString config = desktop.configFolder();
+    QVERIFY(writeStudies(config));
+    // The broker desktop keeps all its program's output: a start reads what came after it.
+    int since = 0;
+    const Run run{[&desktop, &since] { return desktop.programErrors().mid(since); },
+                  [&desktop] { return desktop.program().isRunning(); },
+                  [&desktop](int ms) { return desktop.waitForMainWindow(ms); }};
+
+    QVERIFY2(desktop.startProgram(&why), qPrintable(why));
+    judgeFirstStart(run, config);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(desktop.program().terminate(10000));
+    since = desktop.programErrors().size();
+    QVERIFY2(desktop.startProgram(&why), qPrintable(why));
+    judgeNextStart(run, config);
+    desktop.stop();
+}
+
+QTEST_MAIN(tst_studyfilesatstart)
+#include "tst_studyfilesatstart.moc"
