@@ -5,8 +5,9 @@
 // - price stream: 100 clients (reading on a thread of their own) on "/v1/stream/prices", 1,000
 //   live prices a second pushed through the feed for ten seconds; the GUI thread's CPU time
 //   over wall time, how many streams the server serves and how many ticks reached the
-//   clients; then more clients open streams until 256 are asked for, and the streams served
-//   are counted again.
+//   clients (tick chunks read off the chunked bodies up to a second after the last push, out
+//   of the prices pushed times the clients; heads and heartbeats are not ticks); then more
+//   clients open streams until 256 are asked for, and the streams served are counted again.
 //
 // The server keeps the connection limit the product ships with: clients it does not admit are
 // counted as not served, never hidden by a larger limit.
@@ -103,14 +104,19 @@ qint64 timeCandles(quint16 port)
     return received.endsWith("\r\n0\r\n\r\n") ? timer.nsecsElapsed() : -1;
 }
 
-// Stream clients that only count what they read; they live on their own thread so that their
-// reading is not counted against the GUI thread.
+// Stream clients that count the ticks they read; they live on their own thread so that their
+// reading is not counted against the GUI thread. Each stream is read as HTTP: the response
+// head, then the chunks of its body, one JSON object each. Only chunks that are ticks count;
+// the head, the heartbeats (one per stream every ten seconds) and a chunk cut off at the end
+// of the run do not, nor does anything of a stream that was not answered 200.
 class StreamClients : public QObject
 {
     Q_OBJECT
 
 public:
-    std::atomic<qint64> lines{0};
+    std::atomic<qint64> ticks{0};
+    std::atomic<qint64> heartbeats{0};
+    std::atomic<qint64> otherChunks{0};
     std::atomic<int> connected{0};
 
 public slots:
@@ -118,16 +124,64 @@ public slots:
     {
         for (int i = 0; i < count; ++i) {
             auto *socket = new QTcpSocket(this);
+            auto *stream = new Stream;
+            connect(socket, &QObject::destroyed, this, [stream] { delete stream; });
             connect(socket, &QTcpSocket::connected, this, [this, socket] {
                 ++connected;
                 socket->write("GET /v1/stream/prices?instruments=BTC-USD&includeSnapshot=false HTTP/1.1\r\n\r\n");
             });
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-                const QByteArray data = socket->readAll();
-                lines += std::count(data.begin(), data.end(), '\n');
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket, stream] {
+                stream->buffer += socket->readAll();
+                take(stream);
             });
             socket->connectToHost(QHostAddress::LocalHost, port);
         }
+    }
+
+private:
+    struct Stream
+    {
+        QByteArray buffer;
+        bool headRead = false;
+        bool served = false;
+    };
+
+    // Counts the whole chunks in the stream's buffer and keeps what is not whole yet.
+    void take(Stream *stream)
+    {
+        QByteArray &buffer = stream->buffer;
+        if (!stream->headRead) {
+            const int headEnd = buffer.indexOf("\r\n\r\n");
+            if (headEnd < 0)
+                return;
+            stream->served = buffer.startsWith("HTTP/1.1 200");
+            stream->headRead = true;
+            buffer.remove(0, headEnd + 4);
+        }
+        int at = 0;
+        while (stream->served) {
+            const int sizeEnd = buffer.indexOf("\r\n", at);
+            if (sizeEnd < 0)
+                break;
+            bool ok = false;
+            const int size = buffer.mid(at, sizeEnd - at).toInt(&ok, 16);
+            if (!ok || size == 0) {
+                stream->served = false; // the last chunk, or no chunked body
+                break;
+            }
+            // A chunk's size counts the data and its own line end; a CRLF follows.
+            if (buffer.size() < sizeEnd + 2 + size + 2)
+                break;
+            const QByteArray data = buffer.mid(sizeEnd + 2, size);
+            if (data.startsWith("{\"tick\":"))
+                ++ticks;
+            else if (data.startsWith("{\"heartbeat\":"))
+                ++heartbeats;
+            else
+                ++otherChunks;
+            at = sizeEnd + 2 + size + 2;
+        }
+        buffer.remove(0, at);
     }
 };
 
@@ -476,7 +530,10 @@ int main(int argc, char **argv)
     wait.start();
     while (feed.priceSubscriptions(QStringLiteral("BTC-USD")) < kClients && wait.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    const qint64 linesBefore = clients.lines;
+    // The streams were asked without a snapshot: every tick counted from here on is one that
+    // was pushed below.
+    const qint64 ticksBefore = clients.ticks;
+    const qint64 heartbeatsBefore = clients.heartbeats;
 
     // 1,000 updates a second: ten every 10 ms.
     qint64 pushed = 0;
@@ -503,12 +560,15 @@ int main(int argc, char **argv)
     drain.start();
     while (drain.elapsed() < 1000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    const qint64 ticks = (clients.lines - linesBefore) / 3; // three line ends per chunk
+    const qint64 ticks = clients.ticks - ticksBefore;
     std::printf("price stream, %d clients (%d served, connection limit %d), %lld updates in %.1f s: GUI thread "
-                "busy %.1f %% (goal under 25 %%), %lld of %lld ticks delivered\n",
+                "busy %.1f %% (goal under 25 %%), %lld of %lld ticks delivered (tick chunks read within a second "
+                "of the last push; besides them %lld heartbeats and %lld other chunks)\n",
                 kClients, feed.priceSubscriptions(QStringLiteral("BTC-USD")), server.httpServer()->maxConnections(),
                 static_cast<long long>(pushed), wall.elapsed() / 1000.0, busy * 100.0, static_cast<long long>(ticks),
-                static_cast<long long>(pushed) * kClients);
+                static_cast<long long>(pushed) * kClients,
+                static_cast<long long>(clients.heartbeats - heartbeatsBefore),
+                static_cast<long long>(clients.otherChunks));
 
     // More clients until 256 streams are asked for at once.
     QMetaObject::invokeMethod(&clients, "open", Qt::QueuedConnection, Q_ARG(quint16, port),

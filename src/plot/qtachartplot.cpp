@@ -4,6 +4,7 @@
 
 #include <QContextMenuEvent>
 #include <QDebug>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -913,9 +914,15 @@ void QTAChartPlot::updateAxisMaxMajor(int axisId, bool forceUpdate)
     const QwtScaleDraw *draw = axisScaleDraw(axisId);
     const QFont font = axisWidget(axisId)->font();
     if (axisId == xBottom || axisId == xTop) {
-        const int w = draw->maxLabelWidth(font);
+        // The time labels stand right of their ticks: two ticks need a label's width and a
+        // gap between them. Measured on the labels the axis writes, never on the spacing of the
+        // division this one replaces (the toolkit's least label distance is nothing for a
+        // division of one tick and a label's width again for more), or every new count
+        // undoes the last: five labels, then one, then five again at each new load.
+        const int w = widestTimeLabel(draw, font);
+        const int gap = 2 * QFontMetrics(font).horizontalAdvance(QLatin1Char(' '));
         if (w > 0)
-            setAxisMaxMajor(axisId, canvas()->width() / (w + draw->minLabelDist(font)));
+            setAxisMaxMajor(axisId, std::max(1, canvas()->width() / (w + gap)));
     } else {
         const int h = draw->maxLabelHeight(font);
         int extents = 0;
@@ -929,6 +936,21 @@ void QTAChartPlot::updateAxisMaxMajor(int axisId, bool forceUpdate)
 
     if (hidden)
         QwtPlot::enableAxis(axisId, false);
+}
+
+int QTAChartPlot::widestTimeLabel(const QwtScaleDraw *draw, const QFont &font)
+{
+    // The division's ticks and both ends of the scale: a division may hold no tick inside
+    // the scale, and the ends have labels of the same format whenever there are bars.
+    const QwtScaleDiv &div = draw->scaleDiv();
+    QList<double> values = div.ticks(QwtScaleDiv::MajorTick);
+    values << div.lowerBound() << div.upperBound();
+    double widest = 0.0;
+    for (const double value : qAsConst(values)) {
+        if (div.contains(value))
+            widest = std::max(widest, draw->labelSize(font, value).width());
+    }
+    return int(std::ceil(widest));
 }
 
 void QTAChartPlot::invalidateIndexCache()

@@ -25,6 +25,7 @@
 #include "plot/datatipitem.h"
 #include "plot/orvane.h"
 
+class QFont;
 class QwtPlotGrid;
 class QwtPlotItem;
 class QwtPlotLegendItem;
@@ -283,6 +284,8 @@ private:
     // state (time labels are cached by tick, and a tick of no bars is the tick it was) and are
     // painted again, with the tags under a resting pointer.
     void followBarsPresence();
+    // The widest label a time axis writes now, in pixels (0 without labels).
+    static int widestTimeLabel(const QwtScaleDraw *draw, const QFont &font);
 
     QSharedPointer<TACandles> m_candles;
     QPointer<BarSeries> m_barSeries;

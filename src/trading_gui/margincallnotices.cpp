@@ -1,5 +1,9 @@
 #include "trading_gui/margincallnotices.h"
 
+#include <QTimer>
+
+#include <algorithm>
+
 #include "core/log.h"
 #include "marketdata/ibrokerdialogopener.h"
 
@@ -21,15 +25,12 @@ MarginCallDialog *MarginCallNotices::dialogOf(const MarginCall &call) const
 
 void MarginCallNotices::tell(const MarginCall &call)
 {
-    Told &told = m_told[key(call)];
-    if (m_log) {
-        if (!told.logged)
-            m_log->error(marginCallHeadline(call));
-        told.logged = true;
-        const QStringList lines = marginCallTradeLines(call);
-        for (int i = told.loggedTrades; i < lines.size(); ++i)
-            m_log->error(lines.at(i));
-        told.loggedTrades = qMax(told.loggedTrades, int(lines.size()));
+    const QString callKey = key(call);
+    Told &told = m_told[callKey];
+    told.latest = call;
+    if (m_log && !told.logPending) {
+        told.logPending = true;
+        QTimer::singleShot(0, this, [this, callKey] { writeLog(callKey); });
     }
     if (told.dialog) {
         told.dialog->setMarginCall(call);
@@ -49,4 +50,23 @@ void MarginCallNotices::tell(const MarginCall &call)
         opened->show();
     }
     told.dialog = static_cast<MarginCallDialog *>(opened);
+}
+
+void MarginCallNotices::writeLog(const QString &key)
+{
+    const auto found = m_told.find(key);
+    if (found == m_told.end())
+        return;
+    Told &told = *found;
+    told.logPending = false;
+    const MarginCall &call = told.latest;
+    const int count = int(call.closed.size());
+    if (count == told.loggedTrades)
+        return;
+    // The lines after a headline are the trades it added to the count the log gave before.
+    m_log->error(marginCallHeadline(call));
+    const QStringList lines = marginCallTradeLines(call);
+    for (int i = std::max(told.loggedTrades, 0); i < lines.size(); ++i)
+        m_log->error(lines.at(i));
+    told.loggedTrades = count;
 }

@@ -4,6 +4,11 @@
 // the user works in (margincalldialog.h), brought up to date while the call's closed trades
 // arrive and left until the user closes it, and a line in the log for the call and for each
 // trade it closed, so the log keeps what the window said.
+//
+// The broker reports a call's closed trades one row at a time, the first of them often before
+// the others of the same update. The log is written once the update has been taken in (the
+// next turn of the event loop), so its headline counts what the window shows then; a trade of
+// the call reported later is logged under a headline with the new count.
 
 #include <QHash>
 #include <QObject>
@@ -40,10 +45,12 @@ private:
     struct Told
     {
         QPointer<MarginCallDialog> dialog;
-        bool logged = false;
-        int loggedTrades = 0;
+        MarginCall latest;       // the call as last told
+        int loggedTrades = -1;   // the trades the log's last headline counted; -1: none yet
+        bool logPending = false; // a write of the log is on its way
     };
     static QString key(const MarginCall &call);
+    void writeLog(const QString &key);
 
     std::shared_ptr<IBrokerDialogOpener> m_opener;
     QSharedPointer<kestal::Log> m_log;

@@ -234,9 +234,12 @@ public:
     }
 
     // The program on the display (again, after it ended), its error output kept; false with
-    // why when it did not start.
+    // why when it did not start. A run starts with none of the last run's lines (its demo
+    // counts its logins from 1 again) and without its control.
     bool startProgram(QString *why)
     {
+        m_errors.clear();
+        m_controlPort = 0;
         m_orvane.process = std::make_unique<DiesWithTest>();
         QProcess *process = m_orvane.process.get();
         QProcessEnvironment env = freshHome(m_home->path());

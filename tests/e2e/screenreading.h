@@ -3,7 +3,7 @@
 // What the end-to-end tests that watch the real program's screen share: a display of their
 // own (Xvfb), pictures of it (ImageMagick's import), and reading the first-start workspace
 // from a picture: the three chart tiles (one on the left half, two stacked on the right),
-// the price pane of a tile and whether it shows bars.
+// the price pane of a tile, whether it shows bars and how many labels its time axis draws.
 
 #include <QDir>
 #include <QHash>
@@ -147,6 +147,45 @@ inline int paneStripBelow(const QImage &shot, const QRect &area, int from)
             return y;
     }
     return -1;
+}
+
+// The labels a chart's time axis draws under a pane: the axis' backbone is the first strip
+// of the axis colour below the pane's middle (see paneStripBelow), and its labels stand in
+// the line of text right under it, light on the dark scheme. A label is a run of columns with
+// text, broken by less than a wide space (the spaces inside "18 Dec 02:15" are narrow); runs
+// narrower than a short label's digits are no label. The labels are counted up to the pane's
+// right edge, or up to labelsRight when given (the last label reaches beyond the canvas, under
+// the price scale). -1 when no backbone is under the pane. The pointer must be away from the
+// chart: its time tag would count as a label.
+inline int timeAxisLabels(const QImage &shot, const QRect &pane, int labelsRight = -1)
+{
+    const QRect below(QPoint(pane.left(), pane.center().y()), QPoint(pane.right(), shot.height() - 1));
+    const int backbone = paneStripBelow(shot, below, below.top());
+    if (backbone < 0)
+        return -1;
+    const int right = labelsRight >= 0 ? labelsRight : pane.right();
+    const QRect line = QRect(QPoint(pane.left(), backbone + 2), QPoint(right, backbone + 20)) & shot.rect();
+    constexpr int kWideSpace = 10;
+    constexpr int kNarrowestLabel = 20;
+    int labels = 0;
+    int start = -1;
+    int lastInk = -1;
+    for (int x = line.left(); x <= line.right() + kWideSpace + 1; ++x) {
+        bool ink = false;
+        for (int y = line.top(); x <= line.right() && y <= line.bottom() && !ink; ++y) {
+            const QRgb c = shot.pixel(x, y);
+            ink = qGray(c) > 110 && qMax(qRed(c), qMax(qGreen(c), qBlue(c))) - qMin(qRed(c), qMin(qGreen(c), qBlue(c))) < 40;
+        }
+        if (ink) {
+            if (start < 0)
+                start = x;
+            lastInk = x;
+        } else if (start >= 0 && x - lastInk > kWideSpace) {
+            labels += lastInk - start + 1 >= kNarrowestLabel ? 1 : 0;
+            start = -1;
+        }
+    }
+    return labels;
 }
 
 // Bars drawn over the whole price pane: autoscaled bars reach from its top to its bottom

@@ -3,7 +3,8 @@
 // accelerators. On the first-start workspace's left chart it draws a trend line and a
 // Fibonacci retracement with the mouse and adds RSI from the Studies menu's TA-Lib groups;
 // SIGTERM saves the workspace; the next start shows the drawings and the study where they
-// were, judged from pictures of the screen and from the chart files it leaves.
+// were, and its other charts' time axes a row of times, judged from pictures of the screen
+// and from the chart files it leaves.
 //
 // The menus are reached by the accelerators the menu bar assigns (Studies is Alt+T, Drawing
 // Alt+D, Edit Alt+E); RSI has none left in its long group and is reached with the arrow keys.
@@ -526,6 +527,24 @@ void tst_simulateddrawing::nextStartShowsThemAgain()
     qInfo("%d %% of the drawings' %d line pixels found again at a shift of (%d, %d)", overlap, int(before.size()),
           shift.x(), shift.y());
     QVERIFY(after.size() * 10 >= before.size() * 6 && after.size() * 10 <= before.size() * 16);
+
+    // The two charts without a study pane write their times on their time axes as on the
+    // first start: on tiles this small a label at the left and the last one at the right end
+    // (the axis that lost its labels kept the last one alone).
+    QString labels;
+    const bool labelled = QTest::qWaitFor([&] {
+        const QImage shot = m_desktop.grab();
+        const QVector<QRect> tiles = e2e::chartTiles(shot);
+        if (tiles.size() != 3)
+            return false;
+        const int right = e2e::timeAxisLabels(shot, e2e::plotArea(tiles.at(1)), tiles.at(1).right() - 2);
+        const int lower = e2e::timeAxisLabels(shot, e2e::plotArea(tiles.at(2)), tiles.at(2).right() - 2);
+        labels = QStringLiteral("%1 and %2 time labels").arg(right).arg(lower);
+        return right >= 2 && lower >= 2;
+    }, testsupport::scaledMs(20000));
+    if (!labelled)
+        e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-drawing-failed.png"));
+    QVERIFY2(labelled, qPrintable(labels));
 }
 
 void tst_simulateddrawing::secondTerminationKeepsThem()

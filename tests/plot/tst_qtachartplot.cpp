@@ -14,7 +14,9 @@
 #include <qwt_plot_grid.h>
 #include <qwt_plot_legenditem.h>
 #include <qwt_plot_zoomer.h>
+#include <qwt_scale_draw.h>
 #include <qwt_scale_engine.h>
+#include <qwt_scale_map.h>
 #include <qwt_scale_widget.h>
 
 #include "marketdata/tacandles.h"
@@ -185,6 +187,8 @@ private Q_SLOTS:
     void detachedDrawingLeavesList();
     void measuringSuspendsOtherTools();
     void axisMaxMajor();
+    void timeLabelsKeepTheirSpacing_data();
+    void timeLabelsKeepTheirSpacing();
 };
 
 void tst_qtachartplot::startsInDrawingToolMode()
@@ -948,6 +952,68 @@ void tst_qtachartplot::axisMaxMajor()
 
     pane.setAxisAutoMaxMajor(7, true); // ignored
     QVERIFY(!pane.axisAutoMaxMajor(7));
+}
+
+void tst_qtachartplot::timeLabelsKeepTheirSpacing_data()
+{
+    // The division the pane had when its bars came: the spacing of the time labels must not
+    // depend on it.
+    QTest::addColumn<int>("maxMajor");
+    QTest::newRow("one tick before") << 1;
+    QTest::newRow("five ticks before") << 5;
+    QTest::newRow("a tick a bar before") << 100;
+}
+
+// Every load of a chart's bars spaces its time labels anew by their width (a start, each
+// reconnection, a new symbol): the spacing comes out the same each time, with a row of labels
+// that do not overlap, whatever the division before it.
+void tst_qtachartplot::timeLabelsKeepTheirSpacing()
+{
+    QFETCH(int, maxMajor);
+    QTAChartPlot pane;
+    showPane(pane);
+    pane.resize(620, 400);
+    const auto bars = QSharedPointer<TACandles>::create();
+    for (int i = 0; i < 300; ++i) {
+        TACandle bar;
+        bar.timestamp = 1765800000000.0 + i * 900000.0; // m15 bars
+        bar.open = bar.high = bar.low = bar.close = 1.1;
+        bars->append(bar);
+    }
+    pane.timeScaleDraw()->setCandles(bars);
+    pane.setAxisAutoMaxMajor(QwtPlot::xBottom, true);
+    pane.setAxisMaxMajor(QwtPlot::xBottom, maxMajor);
+    pane.setAxisScale(QwtPlot::xBottom, 252.5, 302.0);
+    pane.updateAxes();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+
+    // The labels the axis draws: its major ticks inside the scale that have a text.
+    const QwtScaleDraw *draw = pane.axisScaleDraw(QwtPlot::xBottom);
+    const auto drawnLabels = [&] {
+        QList<double> drawn;
+        for (const double tick : draw->scaleDiv().ticks(QwtScaleDiv::MajorTick)) {
+            if (draw->scaleDiv().contains(tick) && !draw->label(tick).isEmpty())
+                drawn << tick;
+        }
+        return drawn;
+    };
+    const QFont font = pane.axisWidget(QwtPlot::xBottom)->font();
+    QList<double> first;
+    for (int load = 0; load < 4; ++load) {
+        pane.updateAxisMaxMajor(QwtPlot::xBottom, true);
+        pane.updateAxes();
+        const QList<double> drawn = drawnLabels();
+        if (load == 0)
+            first = drawn;
+        QVERIFY2(drawn.size() >= 3, qPrintable(QStringLiteral("load %1: %2 labels").arg(load).arg(drawn.size())));
+        QCOMPARE(drawn, first);
+        const QwtScaleMap map = pane.canvasMap(QwtPlot::xBottom);
+        for (int i = 1; i < drawn.size(); ++i) {
+            const double apart = map.transform(drawn.at(i)) - map.transform(drawn.at(i - 1));
+            QVERIFY2(apart > draw->labelSize(font, drawn.at(i - 1)).width(),
+                     qPrintable(QStringLiteral("labels %1 px apart").arg(apart)));
+        }
+    }
 }
 
 QTEST_MAIN(tst_qtachartplot)

@@ -1,7 +1,8 @@
 // A margin call put in front of the user: one window per call over the window the user works
 // in, titled with the account, listing every closed trade, kept up to date while the call's
 // trades arrive and left until the user closes it; the log keeps the same lines. The window
-// shows every line it lists, or scrolls them once they are taller than the screen.
+// shows every line it lists, or scrolls them once they are taller than the screen. The log's
+// headline gives the count the window gives, however the call's trades are reported.
 
 #include <QLabel>
 #include <QPointer>
@@ -59,6 +60,8 @@ class tst_margincallnotices : public QObject
 
 private slots:
     void callStaysOnScreenUntilRead();
+    void logCountsWhatTheWindowShows_data();
+    void logCountsWhatTheWindowShows();
     void everyClosedTradeIsInView_data();
     void everyClosedTradeIsInView();
 };
@@ -87,9 +90,9 @@ void tst_margincallnotices::callStaysOnScreenUntilRead()
     QVERIFY(dialog->headline().contains(QStringLiteral("the broker closed 2 positions at market")));
     QCOMPARE(dialog->tradeLines().size(), 2);
     QVERIFY(dialog->tradeLines().last().startsWith(QStringLiteral("Trade 13: Buy 1000 USD/JPY")));
-    // The log keeps the call once and each trade once.
-    QCOMPARE(records->messages().size(), 3);
-    QVERIFY(records->messages().first().startsWith(QStringLiteral("Margin call on account DEMO-1001")));
+    // The log keeps the call once and each trade once, once the report has been taken in.
+    QTRY_COMPARE(records->messages().size(), 3);
+    QCOMPARE(records->messages().first(), dialog->headline());
     QVERIFY(records->messages().at(2).startsWith(QStringLiteral("Trade 13:")));
 
     // Nothing but the user closes it; OK does, and a trade of the call arriving later opens
@@ -101,7 +104,57 @@ void tst_margincallnotices::callStaysOnScreenUntilRead()
     QCOMPARE(opener->requests(), 2);
     QVERIFY(notices.dialogOf(call({})));
     QCOMPARE(notices.dialogOf(call({}))->tradeLines().size(), 3);
-    QCOMPARE(records->messages().size(), 4);
+    // The later trade comes under a headline with the call's new count.
+    QTRY_COMPARE(records->messages().size(), 5);
+    QCOMPARE(records->messages().at(3), notices.dialogOf(call({}))->headline());
+    QVERIFY(records->messages().at(4).startsWith(QStringLiteral("Trade 14:")));
+}
+
+void tst_margincallnotices::logCountsWhatTheWindowShows_data()
+{
+    // The trades of each report of the call, as the broker's rows come: one table update
+    // brings the first closed trade, the account's flag and the other closed trades.
+    QTest::addColumn<QVector<int>>("reports");
+    QTest::newRow("nine in one update") << QVector<int>{9};
+    QTest::newRow("nine, then one more") << QVector<int>{9, 1};
+    QTest::newRow("updates of 4, 4 and 1") << QVector<int>{4, 4, 1};
+    QTest::newRow("the flag before any trade") << QVector<int>{0, 3};
+}
+
+void tst_margincallnotices::logCountsWhatTheWindowShows()
+{
+    QFETCH(QVector<int>, reports);
+    QWidget host;
+    auto opener = std::make_shared<RecordingDialogOpener>(&host);
+    QSharedPointer<RecordingLogHandler> records;
+    MarginCallNotices notices(opener, recordingLog(&records));
+    int total = 0;
+    for (const int trades : reports)
+        total += trades;
+    const QVector<ClosedTrade> all = closedTrades(total);
+
+    int told = 0;
+    int logged = 0;
+    for (const int trades : reports) {
+        // A report tells the call once for the flag or each trade, all in one turn.
+        const int first = told;
+        for (told = trades == 0 ? told : told + 1; told <= first + trades; ++told)
+            notices.tell(call(all.mid(0, told)));
+        --told;
+        QTRY_VERIFY(records->messages().size() > logged);
+        const QStringList added = records->messages().mid(logged);
+        logged = records->messages().size();
+
+        // One headline, the window's, then the report's trades in order.
+        MarginCallDialog *dialog = notices.dialogOf(call({}));
+        QVERIFY(dialog);
+        QCOMPARE(added.first(), dialog->headline());
+        QCOMPARE(added.mid(1), dialog->tradeLines().mid(first));
+    }
+    // Nothing more is written for a report that added nothing.
+    notices.tell(call(all));
+    QCoreApplication::processEvents();
+    QCOMPARE(records->messages().size(), logged);
 }
 
 void tst_margincallnotices::everyClosedTradeIsInView_data()
