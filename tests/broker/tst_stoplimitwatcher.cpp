@@ -349,9 +349,9 @@ void tst_stoplimitwatcher::rejectionsAreTold_data()
         << QStringList{"The broker rejected the stop of trade 52 (EUR/USD), opened by order 51: a. The position "
                        "has no stop."}
         << false;
-    // Told once with what the message says when the row does not come in time.
-    // Told without its request; the row that comes later names it, and the request's window
-    // hears of it then, the log not twice. Its watch ends there.
+    // Told once with what the message says when the row does not come in time, without its
+    // request; the row that comes later names it, and the request's window hears of it then,
+    // the log not twice. Its watch ends there.
     QTest::newRow("a rejection whose trade comes too late")
         << QStringList{"watch R1 S", "msg M1 @trade:50 Stop rejected: a", "wait 16", "told-to -", "trade 50 R1",
                        "tied R1", "msg M1 @trade:50 Stop rejected: a"}
