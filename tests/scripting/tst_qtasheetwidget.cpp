@@ -738,8 +738,8 @@ void tst_qtasheetwidget::lookingAtAnOrderCellSendsNothing()
 }
 
 // Cut from B2 and pasted into D5, the order cell is moved, not entered: it says its order left
-// when it was entered, and nothing more is sent, also when the cut is pasted a second time; a
-// formula entered at the new place sends.
+// when it was entered, and nothing more is sent, also when the cut is pasted a second time; the
+// formula applied unchanged in the cell editor at the new place sends.
 void tst_qtasheetwidget::movingAnOrderCellSendsNothing()
 {
     ProcessLog log;
@@ -770,8 +770,9 @@ void tst_qtasheetwidget::movingAnOrderCellSendsNothing()
     QCOMPARE(shown(6, 5), Spreadsheet::notSentText());
     QCOMPARE(ordersAtTheDemo(log, *demo.facade), 1);
 
-    type(4, 3, DemoOrder);
-    QCoreApplication::processEvents();
+    sheet->setCurrentCell(4, 3);
+    QCOMPARE(m_window->cellEditor()->editor()->toPlainText(), DemoOrder);
+    m_window->cellEditor()->applyAction()->trigger();
     QCOMPARE(ordersAtTheDemo(log, *demo.facade), 2);
 }
 

@@ -427,9 +427,12 @@ void tst_spreadsheet::heldConnectionsOverManyRunsWithCollection()
     engine->globalObject().setProperty(QStringLiteral("Gate"), engine->newQObject(&gate));
     engine->evaluate(QStringLiteral("var answers = [];"));
     QSignalSpy said(m_sheet.get(), &Spreadsheet::ordersHeld);
-    const QString formula =
+    // Connected without and with an object for "this".
+    const QStringList formulas{
         QStringLiteral("=Emitter.objectNameChanged.connect(function trade() { answers.push(Gate.order() === '' ? "
-                       "'sent' : 'held'); }), 1");
+                       "'sent' : 'held'); }), 1"),
+        QStringLiteral("=Emitter.objectNameChanged.connect({ side: 'B' }, function trade() { answers.push(this.side "
+                       "+ (Gate.order() === '' ? 'sent' : 'held')); }), 1")};
     // The answers of one event, in order.
     int event = 0;
     const auto answers = [&] {
@@ -439,19 +442,23 @@ void tst_spreadsheet::heldConnectionsOverManyRunsWithCollection()
     };
 
     for (int run = 0; run < 20; ++run) {
+        const QString formula = formulas.at(run % 2);
+        // The answer of one function, which says its "this" in the second form.
+        const QString sent = run % 2 ? QStringLiteral("Bsent") : QStringLiteral("sent");
+        const QString held = run % 2 ? QStringLiteral("Bheld") : QStringLiteral("held");
         said.clear();
         m_sheet->setFormulaRows(QVector<QStringList>{QStringList{formula}});
         QCOMPARE(show(0, 0), QStringLiteral("1"));
         engine->collectGarbage();
-        QCOMPARE(answers(), QStringLiteral("held"));
-        QCOMPARE(answers(), QStringLiteral("held"));
+        QCOMPARE(answers(), held);
+        QCOMPARE(answers(), held);
         QCOMPARE(said.count(), 1);
         QVERIFY(said.constFirst().constFirst().toString().contains(QStringLiteral("formula of A1")));
 
         m_sheet->setFormulaAt(0, 0, formula);
         QCOMPARE(show(0, 0), QStringLiteral("1"));
         engine->collectGarbage();
-        QCOMPARE(answers(), QStringLiteral("sent"));
+        QCOMPARE(answers(), sent);
 
         // Moved, it is held again; the trader's copy elsewhere is not.
         m_sheet->setCurrentCell(0, 0);
@@ -460,13 +467,13 @@ void tst_spreadsheet::heldConnectionsOverManyRunsWithCollection()
         m_sheet->paste();
         QCOMPARE(show(2, 1), QStringLiteral("1"));
         engine->collectGarbage();
-        QCOMPARE(answers(), QStringLiteral("held"));
+        QCOMPARE(answers(), held);
         m_sheet->setCurrentCell(2, 1);
         m_sheet->copy();
         m_sheet->setCurrentCell(3, 1);
         m_sheet->paste();
         QCOMPARE(show(3, 1), QStringLiteral("1"));
-        QCOMPARE(answers(), QStringLiteral("held,sent"));
+        QCOMPARE(answers(), held + "," + sent);
         m_sheet->clearCells();
         engine->collectGarbage();
         QCOMPARE(answers(), QString());
