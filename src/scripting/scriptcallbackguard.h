@@ -24,8 +24,10 @@
 //   function as it reads it once more (a Proxy, a then getter of an object that cannot take an
 //   own then of the guard's for that reading) rejects the promise instead.
 // The engine's own WeakMap and WeakSet end the program after a garbage collection: the guard
-// keeps what it knows of an object on the object itself, and gives scripts a WeakMap and a
-// WeakSet of its own that keep their values on the key objects the same way.
+// keeps what it knows of an object on the object itself, under marks a script's reflection
+// does not list, and refuses WeakMap and WeakSet to scripts.
+// A promise's callbacks are a part of the run that queued them: they share its time account
+// (scripttimelimit.h), and once it is spent nothing more of that run is called.
 // A guarded call made while a run of the same engine is under way (a handler of a signal the
 // script's own call emitted) shares that run's limit. Each stop is announced with the name of
 // the function and the limit, for the window that runs the engine to show.
@@ -34,9 +36,12 @@
 // once or handed over: a spreadsheet keeps what each cell's formula connected until the
 // formula is entered again or the cell goes.
 
+#include <functional>
+
 #include <QJSValue>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 class QJSEngine;
 
@@ -48,9 +53,10 @@ public:
     // What a guarded call is, for the message that tells of its stop.
     enum Kind { SignalHandler = 0, PromiseCallback = 1, Thenable = 2 };
 
-    // Makes the guard of the engine (the engine is its parent) and installs the guarded
-    // connect, disconnect, Promise, Proxy, WeakMap and WeakSet in it, before any user code
-    // runs there.
+    // Makes the guard of the engine (the engine is its parent) and installs the bounded
+    // built-ins (scriptbounds.h) and the guarded connect, disconnect, Promise and Proxy in it,
+    // and refuses WeakMap and WeakSet, before any user code runs there. Hosts call it through
+    // setUpScriptEngine (scriptenginesetup.h).
     // When the install fails the guard is made all the same and says why (failure(), the
     // log), and the engine runs no script: every ScriptTimeLimit made for it hands the run
     // that error instead (ScriptTimeLimit::refuseRuns), which each window shows as a run's error.
@@ -66,6 +72,14 @@ public:
     int timeLimit() const { return m_timeLimitMs; }
     void setTimeLimit(int milliseconds) { m_timeLimitMs = milliseconds; }
 
+    // Whether connections made by a callback that a tagged run queued (scripttimelimit.h) are
+    // collected, each callback's handed over by connectionsCollectedLater.
+    void setCollectingLater(bool collecting) { m_collectLater = collecting; }
+    // What the time account of a function called outside every run (connected, called by its
+    // event) is tagged with, asked as it is called: a host may call such a function in a
+    // version of its own (a sheet's held connections), and the callbacks it queues are then
+    // known by that tag as well. An invalid tag tags nothing.
+    void setEventTagger(std::function<QVariant()> tagger) { m_eventTagger = std::move(tagger); }
     // Whether connections made from now on are collected, and how many were in all.
     void setCollecting(bool collecting) { m_collecting = collecting; }
     bool isCollecting() const { return m_collecting; }
@@ -80,17 +94,43 @@ public:
     // when the limit passed or was spent before (a handler of an event whose handlers used it
     // up is not called); a stop is announced and, for a signal handler, entry's "dead" is set,
     // so its connections are dropped and the function is not called again.
-    Q_INVOKABLE QJSValue run(QJSValue job, int kind, const QString &name, QJSValue entry);
+    // A promise's callback or a thenable's then (account: what currentAccount gave when it was
+    // queued) called outside every run is a part of the run that queued it, under what is left
+    // of that run's account; once it is spent nothing more of the run is called, and that is
+    // said once.
+    Q_INVOKABLE QJSValue run(QJSValue job, int kind, const QString &name, QJSValue entry,
+                             QJSValue account = QJSValue());
+    // The engine's part: the time account of the run under way (null outside every run).
+    Q_INVOKABLE QJSValue currentAccount();
     // The engine's part: whether the connection being made is collected.
     Q_INVOKABLE bool collectsConnection();
+    // The engine's part: why a regular expression's pattern, or a text to evaluate, is refused
+    // (scriptbounds.h), or an empty text.
+    Q_INVOKABLE QString patternRefusal(const QString &pattern) const;
+    Q_INVOKABLE QString sourceRefusal(const QString &source) const;
+
+    // The engine's part: whether anything is connected to sameMethodProbe, by which the guard
+    // asks the engine whether two of the program's methods are the same.
+    Q_INVOKABLE bool probeConnected() const;
+    // For tests: how many functions the guard keeps for their connections beside the functions
+    // themselves (none, once their connections are gone).
+    int heldFunctions() const;
+
+    // The converter's reader of objects, made before any user code ran (scriptvalueconverter.h).
+    QJSValue valueReader() const { return m_valueReader; }
 
 signals:
+    // Never emitted: see probeConnected.
+    void sameMethodProbe();
     // "Script interrupted: " and which function ran longer than the limit, and what became of it.
     void callbackInterrupted(const QString &message);
+    // A callback of the run tagged tag collected connections; takeCollected hands them over.
+    void connectionsCollectedLater(const QVariant &tag);
 
 private:
     ScriptCallbackGuard(QJSEngine *engine, int timeLimitMs);
     QString stopMessage(int kind, const QString &name, int milliseconds) const;
+    QString spentMessage(int kind, const QString &name, int milliseconds) const;
 
     QJSEngine *m_engine;
     int m_timeLimitMs;
@@ -104,7 +144,15 @@ private:
     bool m_eventOpen = false;
     qint64 m_eventSpentNs = 0;
     bool m_collecting = false;
+    bool m_collectLater = false;
+    bool m_collectingLaterNow = false;
+    std::function<QVariant()> m_eventTagger;
     quint64 m_collected = 0;
     QJSValue m_dropCollected;
+    QJSValue m_valueReader;
+    mutable QJSValue m_held;
+    // The handle of the last run's account given to the script, and that account.
+    QJSValue m_accountHandle;
+    const void *m_accountHandleOf = nullptr;
     QString m_failure;
 };

@@ -18,7 +18,9 @@
 #include "broker/session/qforexconnect.h"
 #include "core/log.h"
 #include "scripting/qjsedit.h"
+#include "scripting/scriptbounds.h"
 #include "scripting/scriptcallbackguard.h"
+#include "scripting/scriptenginesetup.h"
 #include "scripting/scriptfile.h"
 #include "scripting/scriptorvaneobject.h"
 #include "scripting/scripttimelimit.h"
@@ -65,7 +67,7 @@ ScriptEngineConsole::ScriptEngineConsole(const AppServices &services, QWidget *p
     m_engine = new QJSEngine(this);
     // What a script leaves behind to run later (a handler of a table's signal, a promise's
     // callback) has the limit of a run; a stop is said in the output, where the run's are.
-    m_guard = ScriptCallbackGuard::install(m_engine, scriptRunTimeLimitMs(m_services.settingsFile()));
+    m_guard = setUpScriptEngine(m_engine, scriptRunTimeLimitMs(m_services.settingsFile()));
     // The function's name is the script's text, not markup.
     connect(m_guard, &ScriptCallbackGuard::callbackInterrupted, this,
             [this](const QString &message) { slotScriptOutput(message.toHtmlEscaped()); });
@@ -194,7 +196,7 @@ void ScriptEngineConsole::evaluate()
     m_guard->setTimeLimit(timeLimitMs);
     ScriptTimeLimit limit(m_engine, timeLimitMs);
     const QJSValue definition =
-        m_engine->evaluate(QStringLiteral("function run() { %1 }").arg(m_editor->toPlainText()), QString(), 1);
+        evaluateScript(m_engine, QStringLiteral("function run() { %1 }").arg(m_editor->toPlainText()));
     if (definition.isError()) {
         // A script that does not parse runs nothing, not even the run of an earlier Execute.
         const QString error = limit.text(definition);

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "scripting/scriptbounds.h"
 #include "scripting/spreadsheet.h"
 
 namespace {
@@ -80,6 +81,12 @@ void ScriptSheetObject::require(QString filePath)
         return;
     const QString text = QString::fromUtf8(file.readAll());
     file.close();
-    if (!text.isEmpty())
+    if (text.isEmpty())
+        return;
+    // The file's text comes in by a door of its own: it is looked at as every evaluated text is.
+    const QString refusal = scriptSourceRefusal(text);
+    if (!refusal.isEmpty())
+        m_engine->throwError(QJSValue::SyntaxError, refusal);
+    else
         m_engine->evaluate(text, QString(), 1);
 }

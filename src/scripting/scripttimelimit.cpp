@@ -6,9 +6,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+
+#include "scripting/scriptvalueconverter.h"
 
 namespace {
 
@@ -123,6 +126,29 @@ ScriptTimeLimit::ScriptTimeLimit(QJSEngine *engine, int milliseconds)
 {
     if (m_outer)
         return;
+    m_account = QSharedPointer<ScriptRunAccount>::create();
+    m_account->limitNs = qint64(milliseconds) * 1000000;
+    start(milliseconds);
+}
+
+ScriptTimeLimit::ScriptTimeLimit(QJSEngine *engine, const QSharedPointer<ScriptRunAccount> &account)
+    : m_engine(engine)
+    , m_outer(t_running.value(engine, nullptr))
+    , m_account(account)
+{
+    // Rounded up: a run given what is left is not given nothing for a part of a millisecond.
+    m_milliseconds = int(qMin<qint64>((account->remainingNs() + 999999) / 1000000, std::numeric_limits<int>::max()));
+    if (m_outer) {
+        m_account.reset();
+        return;
+    }
+    start(m_milliseconds);
+}
+
+void ScriptTimeLimit::start(int milliseconds)
+{
+    QJSEngine *engine = m_engine;
+    m_startedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
     t_running.insert(engine, this);
     m_watch = ScriptWatch::instance().arm(engine, milliseconds);
     if (!t_refused.isEmpty()) {
@@ -140,6 +166,10 @@ ScriptTimeLimit::~ScriptTimeLimit()
         return;
     t_running.remove(m_engine);
     const bool expired = ScriptWatch::instance().disarm(m_watch);
+    const qint64 nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    m_account->spentNs += nowNs - m_startedNs;
+    if (expired || m_refused)
+        m_account->spent = true;
     // The engine may run other code after this script; it must not start interrupted.
     m_engine->setInterrupted(false);
     // Code stopped outside a script run (a getter read by a conversion, a Proxy's trap) leaves
@@ -171,6 +201,28 @@ bool ScriptTimeLimit::running(const QJSEngine *engine)
     return t_running.contains(engine);
 }
 
+QSharedPointer<ScriptRunAccount> ScriptTimeLimit::account() const
+{
+    return m_outer ? m_outer->account() : m_account;
+}
+
+QSharedPointer<ScriptRunAccount> ScriptTimeLimit::currentAccount(const QJSEngine *engine)
+{
+    const ScriptTimeLimit *running = t_running.value(engine, nullptr);
+    return running ? running->account() : QSharedPointer<ScriptRunAccount>();
+}
+
+void ScriptTimeLimit::setTag(const QVariant &tag)
+{
+    account()->tag = tag;
+}
+
+QVariant ScriptTimeLimit::currentTag(const QJSEngine *engine)
+{
+    const QSharedPointer<ScriptRunAccount> account = currentAccount(engine);
+    return account ? account->tag : QVariant();
+}
+
 int ScriptTimeLimit::milliseconds() const
 {
     return m_outer ? m_outer->milliseconds() : m_milliseconds;
@@ -184,12 +236,19 @@ QString ScriptTimeLimit::text(const QJSValue &value) const
     return expired() ? QString() : text;
 }
 
-QVariant ScriptTimeLimit::variant(const QJSValue &value) const
+QVariant ScriptTimeLimit::variant(const QJSValue &value, QString *refusal) const
 {
+    if (refusal)
+        refusal->clear();
     if (expired())
         return QVariant();
-    const QVariant variant = value.toVariant();
-    return expired() ? QVariant() : variant;
+    const QVariant variant = readScriptValue(m_engine, value, refusal);
+    if (expired()) {
+        if (refusal)
+            refusal->clear();
+        return QVariant();
+    }
+    return variant;
 }
 
 bool scriptInterrupted(const QObject *scriptObject)

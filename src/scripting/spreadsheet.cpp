@@ -12,10 +12,12 @@
 
 #include <utility>
 
+#include "scripting/scriptbounds.h"
 #include "scripting/scriptcallbackguard.h"
-#include "scripting/sheetcelldelegate.h"
+#include "scripting/scriptenginesetup.h"
 #include "scripting/scriptsheetobject.h"
 #include "scripting/scripttimelimit.h"
+#include "scripting/sheetcelldelegate.h"
 
 namespace {
 
@@ -82,14 +84,21 @@ const char *const ConnectionHoldSource = R"JS((function (hold) {
     defineProperty(Function.prototype, 'disconnect', { value: disconnect, writable: true, configurable: true });
 }))JS";
 
+// Every setting of a formula in any sheet gets the next number: a tag names one of them only.
+quint64 g_formulaSerials = 0;
+
 // A formula's script result as a cell value: a number when it converts to one, else its text,
 // else "#INVALID" (undefined, null, "", arrays, objects, errors, and a result whose reading
-// did not end within the limit).
+// did not end within the limit). A result the program cannot read (a Symbol in it, a revoked
+// Proxy) says why after "#INVALID".
 QVariant formulaResult(const QJSValue &result, const ScriptTimeLimit &limit)
 {
     if (result.isError())
         return InvalidText;
-    const QVariant value = limit.variant(result);
+    QString refusal;
+    const QVariant value = limit.variant(result, &refusal);
+    if (!refusal.isEmpty())
+        return Spreadsheet::tr("%1: the value cannot be read, %2").arg(InvalidText, refusal);
     bool isNumber = false;
     const double number = value.toDouble(&isNumber);
     if (isNumber)
@@ -179,6 +188,7 @@ void Cell::setData(int role, const QVariant &value)
 
 void Cell::replaceFormula(bool entered)
 {
+    m_formulaSerial = ++g_formulaSerials;
     m_generation = 0;
     dropConnections();
     m_entryPending = entered;
@@ -316,12 +326,33 @@ Spreadsheet::Spreadsheet(QWidget *parent) : QTableWidget(parent)
     m_timeLimitMs = kDefaultScriptRunTimeLimitMs;
     m_engine = new QJSEngine(this);
     m_holdFailure = installConnectionHold();
-    m_guard = ScriptCallbackGuard::install(m_engine, m_timeLimitMs);
+    m_guard = setUpScriptEngine(m_engine, m_timeLimitMs);
     // Without the hold, a function connected by a formula read from a file could send orders.
     if (!m_holdFailure.isEmpty()) {
         qCritical("%s", qPrintable(m_holdFailure));
         ScriptTimeLimit::refuseRuns(m_engine, m_holdFailure);
     }
+    // A function a formula's run queued (a promise's callback) runs later as a part of that
+    // run: what it connects belongs to the cell, as what the formula connected itself.
+    m_guard->setCollectingLater(true);
+    // A held function called by its event runs under a tag of no cell's entering: what it
+    // queues is held and refused as it is.
+    m_guard->setEventTagger([this] {
+        if (m_heldCalls.isEmpty())
+            return QVariant();
+        return QVariant(QVariantList{QVariant::fromValue(quintptr(0)), QVariant::fromValue(quint64(0)), false,
+                                     QVariant::fromValue(m_generation)});
+    });
+    connect(m_guard, &ScriptCallbackGuard::connectionsCollectedLater, this,
+            [this](const QVariant &tag) {
+                // Only the callbacks of the evaluation the cell shows connect for it: one
+                // queued by an earlier evaluation of the same formula connects nothing.
+                const Cell *cell = cellOfTag(tag);
+                const QVariantList parts = tag.toList();
+                takeConnections(cell && parts.size() > 3 && cell->m_generation == parts.at(3).value<quint64>()
+                                    ? cell
+                                    : nullptr);
+            });
     // A formula's function stopped at the limit is not connected again by the next edit.
     connect(m_guard, &ScriptCallbackGuard::callbackInterrupted, this, [this](const QString &message) {
         emit callbackInterrupted(message + QLatin1Char(' ')
@@ -580,6 +611,12 @@ bool Spreadsheet::connectionsHeld() const
         return !m_evaluatingCells.constLast()->m_entering;
     if (m_runDepth > 0)
         return !m_scriptEntered;
+    // A function a run left to run later (a promise's callback) connects as that run did: armed
+    // only for the entering of its cell's formula. So a formula read from a file, or a held
+    // function, cannot arm a function by queuing the connect.
+    const QVariant tag = ScriptTimeLimit::currentTag(m_engine);
+    if (tag.isValid())
+        return !(cellOfTag(tag) && tag.toList().at(2).toBool());
     return false;
 }
 
@@ -590,6 +627,10 @@ QString Spreadsheet::connectingOwner() const
     if (!m_evaluatingCells.isEmpty()) {
         const Cell *cell = m_evaluatingCells.constLast();
         return cellName(cell->row(), cell->column());
+    }
+    if (m_runDepth == 0) {
+        if (const Cell *cell = cellOfTag(ScriptTimeLimit::currentTag(m_engine)))
+            return cellName(cell->row(), cell->column());
     }
     return QString();
 }
@@ -612,15 +653,54 @@ QString Spreadsheet::heldOrderRefusal(bool *quiet)
     return why;
 }
 
+QVariant Spreadsheet::runTag() const
+{
+    const Cell *cell = m_evaluatingCells.isEmpty() ? nullptr : m_evaluatingCells.constLast();
+    return QVariantList{QVariant::fromValue(quintptr(cell)), QVariant::fromValue(cell ? cell->m_formulaSerial : 0),
+                        cell && cell->m_entering, QVariant::fromValue(m_generation)};
+}
+
+const Cell *Spreadsheet::cellOfTag(const QVariant &tag) const
+{
+    const QVariantList parts = tag.toList();
+    if (parts.size() != 4)
+        return nullptr;
+    const auto address = parts.at(0).value<quintptr>();
+    const quint64 serial = parts.at(1).value<quint64>();
+    if (address == 0)
+        return nullptr;
+    for (int row = 0; row < RowCount; ++row) {
+        for (int column = 0; column < ColumnCount; ++column) {
+            const Cell *cell = cellAt(row, column);
+            if (quintptr(cell) == address)
+                return cell->m_formulaSerial == serial ? cell : nullptr;
+        }
+    }
+    return nullptr;
+}
+
 QString Spreadsheet::orderRefusal(bool *quiet)
 {
     m_gatedCell = nullptr;
     // A function whose connection is held, called by its event or within a run.
     if (!m_heldCalls.isEmpty())
         return heldOrderRefusal(quiet);
-    // No run of the sheet under way: a function connected to a table, called by its event.
-    if (m_runDepth == 0)
-        return QString();
+    // A function a run of the sheet queued (a promise's callback) is a part of that run: its
+    // order leaves only when that run was the entering of its cell's formula, once.
+    if (m_runDepth == 0) {
+        const QVariant tag = ScriptTimeLimit::currentTag(m_engine);
+        if (!tag.isValid())
+            // No run of the sheet: a function connected to a table, called by its event.
+            return QString();
+        const Cell *cell = cellOfTag(tag);
+        if (cell && tag.toList().at(2).toBool()) {
+            // It has not left yet: the builder may still refuse it.
+            m_gatedCell = cell;
+            return QString();
+        }
+        return tr("not sent. A function that a formula's run left to run later (a promise's callback) sends "
+                  "orders only as a part of the entering of that formula.");
+    }
     // The cell whose formula makes the call, not one whose formula reads it: each cell's
     // entering sends only its own orders.
     const Cell *cell = m_evaluatingCells.isEmpty() ? nullptr : m_evaluatingCells.constLast();
@@ -662,12 +742,13 @@ bool Spreadsheet::runLimited(const QString &program,
     const int heldCalls = m_heldCalls.size();
     ++m_runDepth;
     if (m_limit) {
-        read(m_engine->evaluate(program, QString(), 1), *m_limit);
+        read(evaluateScript(m_engine, program), *m_limit);
         expired = m_limit->expired();
     } else {
         ScriptTimeLimit limit(m_engine, m_timeLimitMs);
+        limit.setTag(runTag());
         m_limit = &limit;
-        read(m_engine->evaluate(program, QString(), 1), limit);
+        read(evaluateScript(m_engine, program), limit);
         m_limit = nullptr;
         expired = limit.expired();
     }

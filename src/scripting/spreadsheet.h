@@ -123,6 +123,9 @@ private:
     mutable bool m_lastRefused = false;
     // Calling each disconnects what one evaluation of the formula connected.
     mutable QVector<QJSValue> m_disconnects;
+    // Which setting of the formula this is: a callback queued by an evaluation of an earlier one
+    // finds another here.
+    quint64 m_formulaSerial = 0;
 };
 
 class Spreadsheet : public QTableWidget
@@ -271,6 +274,12 @@ private:
     void endCellEvaluation(const Cell *cell);
     // Hands the connections collected since the last call to owner (none: disconnects them).
     void takeConnections(const Cell *owner);
+    // What a sheet run's time account carries, so that the callbacks it queued are known as its
+    // own (scripttimelimit.h): the cell evaluated, its formula's serial, whether its formula
+    // was being entered, and the sheet's generation. The cell of such a tag, when it still
+    // holds that formula.
+    QVariant runTag() const;
+    const Cell *cellOfTag(const QVariant &tag) const;
     // After many cells changed at once with the grid's signals blocked.
     void contentsReplaced();
     // Runs a program under the limit (its own, or the outer run's for a nested one) and hands

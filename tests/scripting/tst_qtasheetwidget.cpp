@@ -5,7 +5,7 @@
 // a formula's order, which leaves only when the trader enters its cell's formula (not when he
 // looks at the cell or moves it, not when the builder refused it, not from an opened file), and
 // its connected functions, which stay connected once and stay off once stopped, whatever is
-// edited, and send nothing when a file's formula connected them.
+// edited, and send nothing when a file's formula connected them, also from a callback.
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -79,8 +79,12 @@ private slots:
     void movingAnOrderCellSendsNothing();
     void cellSaysWhatTheBuilderAnswered();
     void openedSheetSendsNoOrder();
+    void openedSheetsCallbacksArmNothing_data();
+    void openedSheetsCallbacksArmNothing();
     void ordersLeaveOnlyFromTheirEntering();
     void ordersOverManyRunsWithCollection();
+    void callbacksArePartsOfTheirRun();
+    void callbackOrderLeavesOnceAtTheDemo();
     void stoppedHandlersStayOffAcrossEdits();
 
 private:
@@ -874,6 +878,69 @@ void tst_qtasheetwidget::openedSheetSendsNoOrder()
     QCOMPARE(ordersAtTheDemo(log, *demo.facade), 3);
 }
 
+// What a file's formula, or a function it connected (held), leaves to run later is held as
+// they are: a promise's callback that orders, or that connects a function ordering at every
+// price, sends nothing while prices come. The callback's connect armed its function, and a
+// held function's callback ran as no part of any run, so both traded.
+void tst_qtasheetwidget::openedSheetsCallbacksArmNothing_data()
+{
+    QTest::addColumn<QString>("formula");
+    // The count that shows the script ran as far as the order or the connect.
+    QTest::addColumn<QString>("ran");
+    const QString order = DemoOrder.mid(1);
+    const QString trade = "OfferTable.dataChanged.connect(function trade() { ++calls; " + order + "; });";
+    QTest::newRow("formula's callback orders")
+        << QString("=Promise.resolve().then(function later() { ++calls; " + order + "; }), 1") << "calls";
+    // The function it connects is called, as the cell's, held.
+    QTest::newRow("formula's callback connects")
+        << QString("=Promise.resolve().then(function later() { " + trade + " }), 1") << "calls";
+    QTest::newRow("held function's callback orders")
+        << QString("=OfferTable.dataChanged.connect(function held() { Promise.resolve().then("
+                   "function later() { ++calls; " + order + "; }); }), 1")
+        << "calls";
+    // What it connects belongs to no cell: it is let go once the callback ran.
+    QTest::newRow("held function's callback connects")
+        << QString("=OfferTable.dataChanged.connect(function held() { if (!connected++) Promise.resolve().then("
+                   "function later() { " + trade + " }); }), 1")
+        << "connected";
+}
+
+void tst_qtasheetwidget::openedSheetsCallbacksArmNothing()
+{
+    QFETCH(QString, formula);
+    QFETCH(QString, ran);
+    ProcessLog log;
+    DemoBehindFacade demo;
+    QVERIFY(logInToDemo(*demo.facade));
+    m_window->installGlobals(demo.facade.get());
+    QVERIFY(writeFile(path("later.tab"), ("\t\n\t" + formula).toUtf8()));
+    QVERIFY(writeFile(path("later.js"), QByteArrayLiteral("var calls = 0, connected = 0, prices = 0;\n"
+                                                          "OfferTable.dataChanged.connect(function () { ++prices; "
+                                                          "});\n")));
+    m_window->readCsv(path("later.tab"));
+    if (m_window->runQuestion())
+        answer(QMessageBox::Yes);
+    readAll();
+    QCOMPARE(shown(1, 1), QStringLiteral("1"));
+    // Prices come until what would order ran, and the held functions ran a few times.
+    for (int move = 0; move < 20 && (global(ran).toInt() < 1
+                                     || global(QStringLiteral("prices")).toInt() < 4);
+         ++move) {
+        QVERIFY(demo.movePrices());
+        QCoreApplication::processEvents();
+        readAll();
+    }
+    QVERIFY(global(ran).toInt() >= 1);
+    QVERIFY(global(QStringLiteral("prices")).toInt() >= 4);
+    // And a few more, for what a callback connected.
+    for (int move = 0; move < 3; ++move) {
+        QVERIFY(demo.movePrices());
+        QCoreApplication::processEvents();
+        readAll();
+    }
+    QCOMPARE(ordersAtTheDemo(log, *demo.facade), 0);
+}
+
 // Which runs of the sheet's scripts may send: only the entering of the cell whose formula
 // sends, and the functions connected to a table, on its events.
 void tst_qtasheetwidget::ordersLeaveOnlyFromTheirEntering()
@@ -930,6 +997,89 @@ void tst_qtasheetwidget::ordersLeaveOnlyFromTheirEntering()
     QVERIFY(prices.wait(testsupport::scaledMs(5000)));
     QCOMPARE(broker.commands(3).size(), 3);
     QVERIFY(sheet->engine()->globalObject().property("bought").toInt() >= 1);
+}
+
+// A promise's callback that a formula's run queued is a part of that run: its order leaves only
+// when that run was the formula's entering, and what it connects is the cell's, as a direct
+// connection is. It sent at every edit, and a handler it connected was connected again at every
+// edit and never disconnected.
+void tst_qtasheetwidget::callbacksArePartsOfTheirRun()
+{
+    ScriptedBroker broker;
+    m_window->installGlobals(broker.facade.get());
+    broker.login();
+    Spreadsheet *sheet = m_window->sheet();
+    const QString order = QStringLiteral("Order.createTrueMarketOrderPegged('EUR/USD', 'A1', 1000, 'S', 40, -80)");
+    type(1, 1, "=Promise.resolve(1).then(function later() { " + order + "; }), 7");
+    QCOMPARE(shown(1, 1), QStringLiteral("7"));
+    QCOMPARE(broker.commands(1).size(), 1);
+    // Edits elsewhere and Calculate evaluate B2 again: its callback runs again, sending nothing.
+    type(0, 2, QStringLiteral("=1+1"));
+    readAll();
+    type(0, 3, QStringLiteral("note"));
+    readAll();
+    m_window->calculateAction()->trigger();
+    readAll();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QCOMPARE(broker.commands(1).size(), 1);
+
+    // A handler a callback connects belongs to the cell: connected once, whatever is edited.
+    sheet->engine()->evaluate(QStringLiteral("var bought = 0;"));
+    type(2, 0, "=Promise.resolve().then(function () { OfferTable.dataChanged.connect(function buy() { ++bought; "
+               "}); }), 1");
+    QCOMPARE(shown(2, 0), QStringLiteral("1"));
+    for (int i = 0; i < 3; ++i) {
+        type(0, 4, QString::number(i));
+        readAll();
+        QCoreApplication::processEvents();
+    }
+    QSignalSpy prices(broker.facade->offerTableModel(), &QAbstractItemModel::dataChanged);
+    broker.pushPrice("22", 0.7010, 0.7012);
+    QVERIFY(prices.wait(testsupport::scaledMs(5000)));
+    QCoreApplication::processEvents();
+    const int bought = sheet->engine()->globalObject().property("bought").toInt();
+    // One call per change of the table: one connection.
+    QVERIFY(bought >= 1);
+    QCOMPARE(bought, prices.size());
+    // Entered again, the cell's connection goes with its old formula.
+    type(2, 0, "=1");
+    readAll();
+    broker.pushPrice("22", 0.7020, 0.7022);
+    QVERIFY(prices.wait(testsupport::scaledMs(5000)));
+    QCoreApplication::processEvents();
+    QCOMPARE(sheet->engine()->globalObject().property("bought").toInt(), bought);
+    QCOMPARE(broker.commands(1).size(), 1);
+}
+
+// The trader's steps against the demo broker as shipped: a formula whose promise callback sends
+// an order sends it when entered, and not again at edits elsewhere or Calculate (it sent
+// seven for one entering).
+void tst_qtasheetwidget::callbackOrderLeavesOnceAtTheDemo()
+{
+    ProcessLog log;
+    DemoBehindFacade demo;
+    QVERIFY(logInToDemo(*demo.facade));
+    m_window->installGlobals(demo.facade.get());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    type(1, 1,
+         QStringLiteral("=Promise.resolve(1).then(function later() { Order.createTrueMarketOrderPegged(\"EUR/USD\", "
+                        "\"DEMO-1001\", 1000, \"S\", 40, -80); }), 7"));
+    QTRY_COMPARE(log.count(OrderReceived), 1);
+    for (int i = 0; i < 3; ++i) {
+        type(0, 2, QStringLiteral("=1+%1").arg(i));
+        readAll();
+        QCoreApplication::processEvents();
+    }
+    m_window->calculateAction()->trigger();
+    readAll();
+    QCoreApplication::processEvents();
+    // The demo takes what it is sent in order: once it has the marker, it had every order sent
+    // before it.
+    demo.facade->orderRequestManager()->deleteOrder("no-such-order", "DEMO-1001");
+    QTRY_COMPARE(log.count(QStringLiteral("Demo broker: received DeleteOrder")), 1);
+    QCOMPARE(log.count(OrderReceived), 1);
 }
 
 // The sheet holds script values (what each formula connected, the gate of its orders):

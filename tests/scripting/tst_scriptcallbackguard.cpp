@@ -13,11 +13,13 @@
 #include <QJSEngine>
 #include <QMessageBox>
 #include <QQmlEngine>
+#include <QSettings>
 #include <QSharedPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -30,6 +32,7 @@
 #include "scripting/qjsedit.h"
 #include "scripting/qtasheetwidget.h"
 #include "scripting/scriptcallbackguard.h"
+#include "scripting/scriptenginesetup.h"
 #include "scripting/scriptengineconsole.h"
 #include "scripting/scriptstudyengine.h"
 #include "scripting/scriptstudythread.h"
@@ -65,7 +68,7 @@ struct GuardedEngine
 {
     GuardedEngine()
     {
-        guard = ScriptCallbackGuard::install(&engine, kLimitMs);
+        guard = setUpScriptEngine(&engine, kLimitMs);
         // The test's object: the engine's collector must not delete it.
         QQmlEngine::setObjectOwnership(&emitter, QQmlEngine::CppOwnership);
         engine.globalObject().setProperty(QStringLiteral("Emitter"), engine.newQObject(&emitter));
@@ -86,6 +89,8 @@ public:
     // What the host shows for the run of code (its value, or its error).
     virtual QString run(const QString &code) = 0;
     virtual void collectGarbage() = 0;
+    // The engine, where the test may reach it on its own thread.
+    virtual QJSEngine *jsEngine() { return nullptr; }
 };
 
 // A study's engine on the study thread, made and used there as a study pane has it: code runs
@@ -176,12 +181,49 @@ public:
         return m_console->output()->toPlainText();
     }
     void collectGarbage() override { m_console->engine()->collectGarbage(); }
+    QJSEngine *jsEngine() override { return m_console->engine(); }
 
 private:
     QTemporaryDir m_config;
     AppServices m_services;
     QForexConnect m_session;
     std::unique_ptr<ScriptEngineConsole> m_console;
+};
+
+// A script file run from the console: code is the file's body, opened and run by Execute.
+class FileHost : public Host
+{
+public:
+    FileHost() : m_session(QSharedPointer<kestal::Log>::create())
+    {
+        m_services.settingsFolder = m_config.path();
+        m_console = std::make_unique<ScriptEngineConsole>(m_services);
+        m_console->setForexConnect(&m_session);
+        emit m_session.updateSessionStatusChanged(cxdata::session::SessionState::Connected);
+        emit m_session.tablesLoaded();
+    }
+    QString run(const QString &code) override
+    {
+        const QString path = m_config.filePath(QStringLiteral("run%1.js").arg(++m_files));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QStringLiteral("file not written");
+        file.write((QStringLiteral("return ") + code + QStringLiteral(";\n")).toUtf8());
+        file.close();
+        if (!QMetaObject::invokeMethod(m_console.get(), "openFile", Q_ARG(QString, path)))
+            return QStringLiteral("file not opened");
+        m_console->executeAction()->trigger();
+        return m_console->output()->toPlainText();
+    }
+    void collectGarbage() override { m_console->engine()->collectGarbage(); }
+    QJSEngine *jsEngine() override { return m_console->engine(); }
+
+private:
+    QTemporaryDir m_config;
+    AppServices m_services;
+    QForexConnect m_session;
+    std::unique_ptr<ScriptEngineConsole> m_console;
+    int m_files = 0;
 };
 
 // A cell of a sheet, whose formula is code.
@@ -194,6 +236,7 @@ public:
         return m_sheet.cellAt(0, 0)->data(Qt::DisplayRole).toString();
     }
     void collectGarbage() override { m_sheet.engine()->collectGarbage(); }
+    QJSEngine *jsEngine() override { return m_sheet.engine(); }
 
 private:
     Spreadsheet m_sheet;
@@ -205,6 +248,8 @@ std::unique_ptr<Host> makeHost(const QString &name)
         return std::make_unique<StudyHost>();
     if (name == QLatin1String("console"))
         return std::make_unique<ConsoleHost>();
+    if (name == QLatin1String("file"))
+        return std::make_unique<FileHost>();
     return std::make_unique<SheetHost>();
 }
 
@@ -224,10 +269,25 @@ private slots:
     void handlerInsideARunSharesItsLimit();
     void handlersOfOneEventShareALimit();
     void shortHandlersAddUp();
-    void weakCollectionsLastThroughCollections_data();
-    void weakCollectionsLastThroughCollections();
-    void weakCollectionsBehaveAsTheEnginesOwn_data();
-    void weakCollectionsBehaveAsTheEnginesOwn();
+    void builtInsThatEndedTheProgramThrow_data();
+    void builtInsThatEndedTheProgramThrow();
+    void deepLiteralsAreRefusedBeforeTheyRun_data();
+    void deepLiteralsAreRefusedBeforeTheyRun();
+    void boundedBuiltInsBehaveAsTheEnginesOwn_data();
+    void boundedBuiltInsBehaveAsTheEnginesOwn();
+    void defaultSortStopsAtTheLimit();
+    void unreadableValuesAreRefusedInTheCell_data();
+    void unreadableValuesAreRefusedInTheCell();
+    void queuedCallbacksShareTheRunsAccount_data();
+    void queuedCallbacksShareTheRunsAccount();
+    void weakCollectionsAreRefused_data();
+    void weakCollectionsAreRefused();
+    void freezingHoldsNothingForGood();
+    void guardMarksAreNotListed();
+    void programMethodsDisconnect_data();
+    void programMethodsDisconnect();
+    void prototypeChangesOfProxiesEndInAnError_data();
+    void prototypeChangesOfProxiesEndInAnError();
     void studyPromisesLastThroughCollections();
     void guardLastsThroughCollections();
     void failedInstallRunsNothing_data();
@@ -609,94 +669,140 @@ void tst_ScriptCallbackGuard::shortHandlersAddUp()
     QVERIFY2(e.number(QStringLiteral("calls")) < 400, qPrintable(QString::number(e.number(QStringLiteral("calls")))));
 }
 
-void tst_ScriptCallbackGuard::weakCollectionsLastThroughCollections_data()
+void tst_ScriptCallbackGuard::builtInsThatEndedTheProgramThrow_data()
 {
     QTest::addColumn<QString>("host");
-    QTest::addColumn<QString>("made");
-    QTest::addColumn<QString>("round");
-    const QString map = QStringLiteral(
-        "(function () { var keys = []; for (var i = 0; i < 2000; ++i) { var key = {}; weak.set(key, i); keys.push(key); }"
-        " for (var j = 0; j < 2000; ++j) if (weak.get(keys[j]) === j && weak.has(keys[j])) ++found; return found; })()");
-    const QString set = QStringLiteral(
-        "(function () { var keys = []; for (var i = 0; i < 2000; ++i) { var key = {}; weak.add(key); keys.push(key); }"
-        " for (var j = 0; j < 2000; ++j) if (weak.has(keys[j])) ++found; return found; })()");
-    for (const char *host : {"study", "console"}) {
-        QTest::addRow("WeakMap in the %s's engine", host) << host << "(weak = new WeakMap(), 0)" << map;
-        QTest::addRow("WeakSet in the %s's engine", host) << host << "(weak = new WeakSet(), 0)" << set;
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("error");
+    const QString deepArray = QStringLiteral("var a = []; for (var i = 0; i < 50000; ++i) a = [a]; ");
+    const QString deepObject = QStringLiteral("var o = {}; for (var i = 0; i < 50000; ++i) o = { o: o }; ");
+    const QString groups = QStringLiteral("var p = '('.repeat(50000) + ')'.repeat(50000); ");
+    const struct
+    {
+        const char *name;
+        QString code;
+        const char *error;
+    } cases[] = {
+        {"a deep array's text", deepArray + "String(a)", "RangeError"},
+        {"a deep array in a template", deepArray + "`${a}`", "RangeError"},
+        {"a deep array plus a text", deepArray + "a + ''", "RangeError"},
+        {"a deep array joined", deepArray + "a.join('-')", "RangeError"},
+        {"a deep array's locale text", deepArray + "a.toLocaleString()", "RangeError"},
+        {"JSON of a deep object", deepObject + "JSON.stringify(o)", "RangeError"},
+        {"JSON text nested deep", QStringLiteral("JSON.parse('['.repeat(50000))"), "SyntaxError"},
+        {"RegExp of nested groups", groups + "new RegExp(p)", "SyntaxError"},
+        {"RegExp called of nested groups", groups + "RegExp(p)", "SyntaxError"},
+        {"compile of nested groups", groups + "/x/.compile(p)", "SyntaxError"},
+        {"match of nested groups", groups + "'x'.match(p)", "SyntaxError"},
+        {"search of nested groups", groups + "'x'.search(p)", "SyntaxError"},
+        {"a regexp-like object", groups + "new RegExp({ source: p, flags: '', [Symbol.match]: true })",
+         "SyntaxError"},
+        {"a literal in eval", groups + "eval('/' + p + '/')", "SyntaxError"},
+        {"a literal in Function", groups + "Function('return /' + p + '/')", "SyntaxError"},
+        {"a huge repeat", QStringLiteral("'xy'.repeat(600000000)"), "RangeError"},
+        {"a huge padStart", QStringLiteral("'x'.padStart(2000000000, 'ab')"), "RangeError"},
+        {"a huge padEnd", QStringLiteral("'x'.padEnd(2000000000)"), "RangeError"},
+        {"a huge concat", QStringLiteral("var t = 'x'.repeat(40000000); t.concat(t, t)"), "RangeError"},
+        {"a huge join", QStringLiteral("new Array(100000000).join('abc')"), "RangeError"},
+    };
+    for (const char *host : {"console", "sheet", "file"}) {
+        for (const auto &row : cases)
+            QTest::addRow("%s in the %s", row.name, host) << host << row.code << row.error;
     }
 }
 
-void tst_ScriptCallbackGuard::weakCollectionsLastThroughCollections()
+// Built-ins that call themselves in C++ for every level of a value, or allocate whatever they are
+// asked for, ended the program; now they throw, and the host runs on.
+void tst_ScriptCallbackGuard::builtInsThatEndedTheProgramThrow()
 {
     QFETCH(QString, host);
-    QFETCH(QString, round);
-    QFETCH(QString, made);
+    QFETCH(QString, code);
+    QFETCH(QString, error);
     const std::unique_ptr<Host> engine = makeHost(host);
-    QCOMPARE(engine->run(QStringLiteral("(found = 0, weak = undefined, 0)")), QStringLiteral("0"));
-    QCOMPARE(engine->run(made), QStringLiteral("0"));
-    // The engine's own collections crashed the program within the first rounds.
-    constexpr int Rounds = 200;
-    for (int i = 1; i <= Rounds; ++i) {
-        QCOMPARE(engine->run(round), QString::number(i * 2000));
-        engine->collectGarbage();
-    }
+    const QString shown =
+        engine->run(QStringLiteral("(function () { try { %1; return 'none'; } catch (e) { return 'threw ' + e.name; } })()")
+                        .arg(code));
+    QCOMPARE(shown, QStringLiteral("threw ") + error);
+    QCOMPARE(engine->run(QStringLiteral("6 * 7")), QStringLiteral("42"));
 }
 
-void tst_ScriptCallbackGuard::weakCollectionsBehaveAsTheEnginesOwn_data()
+void tst_ScriptCallbackGuard::deepLiteralsAreRefusedBeforeTheyRun_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("console") << "console" << "SyntaxError: A regular expression nests its groups more than 1000";
+    QTest::newRow("file") << "file" << "SyntaxError: A regular expression nests its groups more than 1000";
+    QTest::newRow("sheet") << "sheet" << "#INVALID";
+}
+
+// A literal is compiled as its text is: the text is looked at before the engine sees it, and
+// none of it runs.
+void tst_ScriptCallbackGuard::deepLiteralsAreRefusedBeforeTheyRun()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, shown);
+    const std::unique_ptr<Host> engine = makeHost(host);
+    const QString literal = QLatin1Char('/') + QString(50000, QLatin1Char('(')) + QString(50000, QLatin1Char(')'))
+                            + QLatin1Char('/');
+    const QString result = engine->run(QStringLiteral("(ran = 1, %1.source.length)").arg(literal));
+    QVERIFY2(result.contains(shown), qPrintable(result.left(200)));
+    QCOMPARE(engine->run(QStringLiteral("typeof ran")), QStringLiteral("undefined"));
+    // A literal within the bound, and slashes of division and comments, are code as before.
+    const QString nested = QLatin1Char('/') + QString(900, QLatin1Char('(')) + QLatin1Char('x')
+                           + QString(900, QLatin1Char(')')) + QLatin1Char('/');
+    QCOMPARE(engine->run(QStringLiteral("%1.test('x') + 6 / 3 /* a / b */").arg(nested)), QStringLiteral("3"));
+}
+
+void tst_ScriptCallbackGuard::boundedBuiltInsBehaveAsTheEnginesOwn_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("result");
-
-    QTest::newRow("WeakMap methods")
-        << "var m = new WeakMap(), k = {}; [m.set(k, 1) === m, m.get(k), m.has(k), m.has({}), m.get({}), "
-           "m.delete(k), m.has(k), m.delete(k), m.get(1), m.has('k'), m.delete(null)].join()"
-        << "true,1,true,false,,true,false,false,,false,false";
-    QTest::newRow("WeakSet methods")
-        << "var s = new WeakSet(), k = function () {}; [s.add(k) === s, s.has(k), s.has({}), s.delete(k), s.has(k), "
-           "s.has(1)].join()"
-        << "true,true,false,true,false,false";
-    QTest::newRow("one key in two maps")
-        << "var a = new WeakMap(), b = new WeakMap(), k = {}; a.set(k, 'a'); b.set(k, 'b'); a.delete(k); "
-           "[a.get(k), b.get(k)].join()"
-        << ",b";
-    QTest::newRow("undefined as a value") << "var m = new WeakMap(), k = {}; m.set(k, undefined); m.has(k)" << "true";
-    QTest::newRow("entries given to the constructor")
-        << "var k = {}, l = []; var m = new WeakMap([[k, 1], [l, 2]]); var s = new WeakSet([k]); "
-           "[m.get(k), m.get(l), s.has(k), s.has(l)].join()"
-        << "1,2,true,false";
-    // Keys that take no property of the guard's are held by the collection.
-    QTest::newRow("frozen, sealed and non-extensible keys")
-        << "var m = new WeakMap(), f = Object.freeze({}), s = Object.seal([]), n = Object.preventExtensions({}); "
-           "m.set(f, 1).set(s, 2).set(n, 3); [m.get(f), m.get(s), m.get(n), m.delete(s), m.has(s)].join()"
-        << "1,2,3,true,false";
-    QTest::newRow("a key frozen after it was set")
-        << "var m = new WeakMap(), k = {}; m.set(k, 1); Object.freeze(k); m.set(k, 2); [m.get(k), m.delete(k), "
-           "m.has(k)].join()"
-        << "2,true,false";
-    QTest::newRow("Proxy keys, live and revoked, whose traps are not run")
-        << "var m = new WeakMap(), trap = function () { throw new Error('trap ran'); }; "
-           "var p = new Proxy({}, { getOwnPropertyDescriptor: trap, defineProperty: trap }); "
-           "var r = Proxy.revocable({}, {}); r.revoke(); m.set(p, 1).set(r.proxy, 2); [m.get(p), m.get(r.proxy)].join()"
-        << "1,2";
-    QTest::newRow("an object of the program as a key")
-        << "var m = new WeakMap(); m.set(Emitter, 5); m.get(Emitter)" << "5";
-    QTest::newRow("the key shows nothing of the map")
-        << "var k = { a: 1 }; new WeakMap().set(k, 1); new WeakSet().add(k); "
-           "Object.keys(k).join() + JSON.stringify(k) + Object.getOwnPropertyNames(k).length"
-        << "a{\"a\":1}1";
-    QTest::newRow("a subclass")
-        << "class Tagged extends WeakMap { tag(k) { return this.set(k, 't'); } } var t = new Tagged(), k = {}; "
-           "t.tag(k); [t.get(k), t instanceof WeakMap, Object.prototype.toString.call(t)].join()"
-        << "t,true,[object WeakMap]";
-    QTest::newRow("errors")
-        << "var e = []; [function () { new WeakMap().set(1, 1); }, function () { new WeakSet().add('s'); }, "
-           "function () { WeakMap(); }, function () { WeakMap.prototype.get.call({}, {}); }, "
-           "function () { WeakSet.prototype.has.call(new WeakMap(), {}); }].forEach(function (f) { "
-           "try { f(); e.push('none'); } catch (error) { e.push(error instanceof TypeError); } }); e.join()"
-        << "true,true,true,true,true";
+    QTest::newRow("join and text of arrays")
+        << "[1, [2, [3, 4]], null, undefined, 'x'].join('-') + '|' + String([1, [2, 3]]) + `${[4, [5]]}` + [] + [,]"
+        << "1-2,3,4---x|1,2,34,5";
+    QTest::newRow("a cycle gives the empty text") << "var c = [1, 2]; c.push(c); String(c)" << "1,2,";
+    QTest::newRow("join of array-likes and a Symbol")
+        << "var e; try { [Symbol()].join(); } catch (x) { e = x.name; } "
+           "[Array.prototype.join.call({ length: 2, 0: 'a', 1: 'b' }, '+'), e, [1, 2].toLocaleString()].join()"
+        << "a+b,TypeError,1,2";
+    QTest::newRow("string builders")
+        << "'ab'.repeat(3) + 'x'.padStart(4, '-') + 'x'.padEnd(3, '.') + 'a'.concat('b', 1) + 'q'.repeat(0)"
+        << "ababab---xx..ab1";
+    QTest::newRow("JSON.stringify")
+        << "JSON.stringify({ a: [1, 'x', null, undefined, function () {}], b: { c: true }, d: new Date(0), e: NaN, "
+           "f: undefined }) + JSON.stringify([new Number(3), new String('s'), new Boolean(false)]) "
+           "+ JSON.stringify({ a: 1, b: 2, c: 3 }, ['a', 'c']) + JSON.stringify({ a: 1, b: 'x' }, "
+           "function (k, v) { return typeof v === 'number' ? v * 2 : v; }) + JSON.stringify(undefined) "
+           "+ JSON.stringify({ toJSON: function (key) { return 'k' + key; } })"
+        << "{\"a\":[1,\"x\",null,null,null],\"b\":{\"c\":true},\"d\":\"1970-01-01T00:00:00.000Z\",\"e\":null}"
+           "[3,\"s\",false]{\"a\":1,\"c\":3}{\"a\":2,\"b\":\"x\"}undefined\"k\"";
+    QTest::newRow("JSON.stringify indented")
+        << "JSON.stringify({ a: [1, { b: 2 }], e: {}, f: [] }, null, 2) + JSON.stringify([1], null, '--')"
+        << "{\n  \"a\": [\n    1,\n    {\n      \"b\": 2\n    }\n  ],\n  \"e\": {},\n  \"f\": []\n}[\n--1\n]";
+    QTest::newRow("JSON of a cycle")
+        << "var o = {}; o.o = o; try { JSON.stringify(o); } catch (e) { e.name }" << "TypeError";
+    QTest::newRow("JSON.parse") << "JSON.parse('{\"a\":[1,2,{\"b\":\"[[[\"}]}', function (k, v) { return v; }).a[2].b"
+                                << "[[[";
+    QTest::newRow("regular expressions")
+        << "var re = /a(b)c/g; [RegExp(re) === re, new RegExp(re).source, new RegExp(re, 'i').flags, "
+           "re instanceof RegExp, /x/.constructor === RegExp, RegExp('q').test('aq'), new RegExp('a', 'g').global, "
+           "'abc'.match('b').index, 'abc'.search('c'), 'a1b2'.match(/\\d/g).join(''), 'abc'.replace(/b/, 'X'), "
+           "'a,b'.split(/,/).length, RegExp.prototype.constructor === RegExp].join()"
+        << "true,a(b)c,i,true,true,true,true,1,2,12,aXc,2,true";
+    QTest::newRow("eval and Function")
+        << "var x = 5; [eval('1 + 2'), new Function('a', 'b', 'return a + b')(2, 3), Function('return 7')(), "
+           "(function () {}).constructor === Function, (function () { var x = 7; return eval('x'); })(), "
+           "Object.getPrototypeOf(function* () {}).constructor('yield 4')().next().value].join()"
+        << "3,5,7,true,5,4";
+    QTest::newRow("sort")
+        << "[[3, 1, 2, 10, undefined, , 'b'].sort().join(), [3, 1, 2, 10, 1.5].sort(function (a, b) { return a - b; "
+           "}).join(' '), [{ k: 1, v: 'a' }, { k: 0, v: 'b' }, { k: 1, v: 'c' }, { k: 0, v: 'd' }].sort(function (x, "
+           "y) { return x.k - y.k; }).map(function (x) { return x.v; }).join(''), 2 in [3, , 1].sort(), "
+           "[3, , 1].sort().length, Array.prototype.sort.call({ length: 2, 0: 'b', 1: 'a' })[0]].join('|')"
+        << "1,10,2,3,b,,|1 1.5 2 3 10|bdac|false|3|a";
 }
 
-void tst_ScriptCallbackGuard::weakCollectionsBehaveAsTheEnginesOwn()
+void tst_ScriptCallbackGuard::boundedBuiltInsBehaveAsTheEnginesOwn()
 {
     QFETCH(QString, program);
     QFETCH(QString, result);
@@ -704,6 +810,282 @@ void tst_ScriptCallbackGuard::weakCollectionsBehaveAsTheEnginesOwn()
     const QJSValue value = e.engine.evaluate(program);
     QVERIFY2(!value.isError(), qPrintable(value.toString()));
     QCOMPARE(value.toString(), result);
+}
+
+// The engine's default sort runs in C++ and looks at no limit: a million values held the
+// program for minutes. The bounded one is stopped by the limit like any loop.
+void tst_ScriptCallbackGuard::defaultSortStopsAtTheLimit()
+{
+    GuardedEngine e;
+    QVERIFY(!e.engine.evaluate(QStringLiteral(
+                                   "var big = []; for (var i = 0; i < 1000000; ++i) big.push((i * 7919) % 1000003);"))
+                 .isError());
+    const EngineDeadline deadline(&e.engine, testsupport::scaledMs(60000));
+    ScriptTimeLimit limit(&e.engine, kLimitMs);
+    const QJSValue sorted = e.engine.evaluate(QStringLiteral("big.sort(); 'sorted'"));
+    QVERIFY(limit.expired());
+    QVERIFY(!deadline.fired());
+    QVERIFY(sorted.isError());
+}
+
+void tst_ScriptCallbackGuard::unreadableValuesAreRefusedInTheCell_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a Symbol in an object") << "({ a: Symbol('s') })" << "Symbol";
+    QTest::newRow("a Symbol in an array") << "[1, [Symbol()]]" << "Symbol";
+    QTest::newRow("a Symbol") << "Symbol('s')" << "Symbol";
+    QTest::newRow("a revoked Proxy")
+        << "(function () { var r = Proxy.revocable({}, {}); r.revoke(); return r.proxy; })()" << "cannot be read";
+    QTest::newRow("a getter that throws") << "({ get a() { throw new Error('no a'); } })" << "Error: no a";
+    QTest::newRow("an object nested deep")
+        << "(function () { var o = {}; for (var i = 0; i < 50000; ++i) o = { o: o }; return o; })()"
+        << "nested more than 100 levels deep";
+    QTest::newRow("an array that contains itself") << "(function () { var a = [1]; a.push(a); return a; })()"
+                                                   << "contains itself";
+}
+
+// The engine's toVariant ended the program on a Symbol, recursed in C++ on a deep value, and left
+// a revoked Proxy's error pending for the next, unrelated formula. The one converter refuses
+// them, says why in the cell, and the next cell is evaluated as ever.
+void tst_ScriptCallbackGuard::unreadableValuesAreRefusedInTheCell()
+{
+    QFETCH(QString, formula);
+    QFETCH(QString, why);
+    Spreadsheet sheet;
+    for (int i = 0; i < 3; ++i) {
+        sheet.setFormulaAt(0, 0, QLatin1Char('=') + formula);
+        const QString shown = sheet.cellAt(0, 0)->data(Qt::DisplayRole).toString();
+        QVERIFY2(shown.startsWith(QStringLiteral("#INVALID: the value cannot be read")), qPrintable(shown));
+        QVERIFY2(shown.contains(why), qPrintable(shown));
+        sheet.setFormulaAt(1, 0, QStringLiteral("=6 * 7 + %1").arg(i));
+        QCOMPARE(sheet.cellAt(1, 0)->data(Qt::DisplayRole).toString(), QString::number(42 + i));
+        sheet.engine()->collectGarbage();
+    }
+    // What it can read it reads as before.
+    sheet.setFormulaAt(2, 0, QStringLiteral("=[1, 2][1] + ({ a: 3 }).a"));
+    QCOMPARE(sheet.cellAt(2, 0)->data(Qt::DisplayRole).toString(), QStringLiteral("5"));
+}
+
+void tst_ScriptCallbackGuard::queuedCallbacksShareTheRunsAccount_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("calledAtMost");
+    const QString endless = QStringLiteral(
+        "(function () { calls = 0; for (var i = 0; i < 20; ++i) Promise.resolve(i).then(function endless() { ++calls; "
+        "for (;;) {} }); return 'queued'; })()");
+    // Each callback well within the limit, each queuing the next: the run never ended.
+    const QString chain = QStringLiteral(
+        "(function () { calls = 0; function next() { ++calls; var t = Date.now(); while (Date.now() - t < 20) {} "
+        "Promise.resolve().then(next); } Promise.resolve().then(next); return 'queued'; })()");
+    for (const char *host : {"console", "sheet"}) {
+        QTest::addRow("endless callbacks in the %s", host) << host << endless << 1;
+        QTest::addRow("a chain of callbacks in the %s", host) << host << chain << 1000;
+    }
+}
+
+// A run and every callback it queued (and theirs) share one time account: once it is spent
+// nothing more of the run is called, and that is said once. Each callback had a limit of its
+// own: twenty endless ones held the program twenty times the limit, and a chain of short ones
+// never stopped.
+void tst_ScriptCallbackGuard::queuedCallbacksShareTheRunsAccount()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, code);
+    QFETCH(int, calledAtMost);
+    QTemporaryDir config;
+    AppServices services;
+    services.settingsFolder = config.path();
+    {
+        QSettings settings(config.filePath(QStringLiteral("config.ini")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("scripting/timeLimitSeconds"), kLimitMs / 1000.0);
+    }
+    QForexConnect session(QSharedPointer<kestal::Log>::create());
+    std::unique_ptr<ScriptEngineConsole> console;
+    std::unique_ptr<Spreadsheet> sheet;
+    QJSEngine *engine = nullptr;
+    QStringList said;
+    if (host == QLatin1String("console")) {
+        console = std::make_unique<ScriptEngineConsole>(services);
+        console->setForexConnect(&session);
+        emit session.updateSessionStatusChanged(cxdata::session::SessionState::Connected);
+        emit session.tablesLoaded();
+        engine = console->engine();
+        connect(console->engine()->findChild<ScriptCallbackGuard *>(), &ScriptCallbackGuard::callbackInterrupted,
+                this, [&said](const QString &message) { said << message; });
+        console->editor()->setPlainText(QStringLiteral("return ") + code + QLatin1Char(';'));
+        console->executeAction()->trigger();
+        QCOMPARE(console->output()->toPlainText(), QStringLiteral("queued"));
+    } else {
+        sheet = std::make_unique<Spreadsheet>();
+        sheet->setTimeLimit(kLimitMs);
+        engine = sheet->engine();
+        connect(sheet.get(), &Spreadsheet::callbackInterrupted, this,
+                [&said](const QString &message) { said << message; });
+        sheet->setFormulaAt(0, 0, QLatin1Char('=') + code);
+        QCOMPARE(sheet->cellAt(0, 0)->data(Qt::DisplayRole).toString(), QStringLiteral("queued"));
+    }
+    const auto calls = [engine] { return engine->globalObject().property(QStringLiteral("calls")).toInt(); };
+    const EngineDeadline deadline(engine, testsupport::scaledMs(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(!said.isEmpty(), testsupport::scaledMs(20000));
+    QVERIFY(!deadline.fired());
+    const int calledWhenStopped = calls();
+    QVERIFY2(calledWhenStopped >= 1 && calledWhenStopped <= calledAtMost, qPrintable(QString::number(calledWhenStopped)));
+    // Whatever of the run was still queued is not called, and nothing more is said.
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    QCOMPARE(calls(), calledWhenStopped);
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.constFirst().startsWith(QStringLiteral("Script interrupted: ")), qPrintable(said.constFirst()));
+}
+
+void tst_ScriptCallbackGuard::weakCollectionsAreRefused_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("kind");
+    for (const char *host : {"study", "console", "sheet", "file"}) {
+        for (const char *kind : {"WeakMap", "WeakSet"})
+            QTest::addRow("%s in the %s", kind, host) << host << kind;
+    }
+}
+
+// The engine's own weak collections end the program after a garbage collection, and no script
+// stand-in can hold its keys weakly: every host refuses them and says what to use instead.
+void tst_ScriptCallbackGuard::weakCollectionsAreRefused()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, kind);
+    const std::unique_ptr<Host> engine = makeHost(host);
+    for (int i = 0; i < 3; ++i) {
+        const QString shown = engine->run(
+            QStringLiteral("(function () { try { new %1(); return 'made'; } catch (e) { return (e instanceof TypeError) "
+                           "+ ' ' + e.message; } })()")
+                .arg(kind));
+        QVERIFY2(shown.startsWith(QStringLiteral("true %1 is not available in this program").arg(kind)),
+                 qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("Use a Map or a Set")), qPrintable(shown));
+        engine->collectGarbage();
+    }
+}
+
+// Object.freeze, seal and preventExtensions (and a Proxy's preventExtensions, which reaches
+// its target past them) give a function its slot first: over many runs of fresh functions,
+// connected and disconnected, with collections between them, the guard keeps none of them.
+// Nor does a revoked Proxy given to connect, or a function of the program connected and
+// disconnected by name.
+void tst_ScriptCallbackGuard::freezingHoldsNothingForGood()
+{
+    QTimer timer;
+    QQmlEngine::setObjectOwnership(&timer, QQmlEngine::CppOwnership);
+    GuardedEngine e;
+    e.engine.globalObject().setProperty(QStringLiteral("Timer"), e.engine.newQObject(&timer));
+    const QJSValue made = e.engine.evaluate(QStringLiteral(
+        "var calls = 0, refused = 0;"
+        "function round() {"
+        "  var handlers = [];"
+        "  for (var i = 0; i < 20; ++i) {"
+        "    var f = function () { ++calls; };"
+        "    var frozen = [Object.freeze(f), Object.seal(function () { ++calls; }),"
+        "      Object.preventExtensions(function () { ++calls; }), Reflect.preventExtensions(f) && f];"
+        "    var g = function () { ++calls; }; Object.preventExtensions(new Proxy(g, {})); frozen.push(g);"
+        "    frozen.push(Object.freeze(new Proxy(function () { ++calls; }, {})));"
+        "    Object.freeze({ held: function () {} }); Object.seal([function () {}]);"
+        "    frozen.forEach(function (h) { Emitter.objectNameChanged.connect(h); handlers.push(h); });"
+        "    var r = Proxy.revocable(function () {}, {}); r.revoke();"
+        "    try { Emitter.objectNameChanged.connect(r.proxy); } catch (error) { ++refused; }"
+        "    Emitter.objectNameChanged.connect(Timer.stop);"
+        "    Emitter.objectNameChanged.disconnect(Timer.stop);"
+        "  }"
+        "  return handlers;"
+        "}"
+        "function drop(handlers) { handlers.forEach(function (h) { Emitter.objectNameChanged.disconnect(h); }); }"));
+    QVERIFY2(!made.isError(), qPrintable(made.toString()));
+    constexpr int Runs = 30;
+    for (int i = 0; i < Runs; ++i) {
+        const QJSValue handlers = e.engine.evaluate(QStringLiteral("round()"));
+        QVERIFY2(!handlers.isError(), qPrintable(handlers.toString()));
+        e.engine.collectGarbage();
+        e.emitter.setObjectName(QString::number(i));
+        const QJSValue dropped = e.engine.globalObject().property(QStringLiteral("drop")).call({handlers});
+        QVERIFY2(!dropped.isError(), qPrintable(dropped.toString()));
+        e.emitter.setObjectName(QStringLiteral("again %1").arg(i));
+        e.engine.collectGarbage();
+        QCOMPARE(e.guard->heldFunctions(), 0);
+    }
+    // Each of the six a round connects, once per round: one called twice stayed connected.
+    QCOMPARE(e.number(QStringLiteral("calls")), Runs * 20 * 6);
+    QCOMPARE(e.number(QStringLiteral("refused")), Runs * 20);
+}
+
+// What the guard keeps on promises, functions and proxies is under symbols of its own that a
+// script's reflection does not list, so a deep-equal helper sees the script's values only.
+void tst_ScriptCallbackGuard::guardMarksAreNotListed()
+{
+    GuardedEngine e;
+    const QJSValue listed = e.engine.evaluate(QStringLiteral(
+        "var f = function () {}; Emitter.objectNameChanged.connect(f); Object.freeze(function () {});"
+        "var p = Promise.resolve(1), own = Symbol('own'), o = {}; o[own] = 1;"
+        "var proxy = new Proxy(function () {}, {}); Emitter.objectNameChanged.connect(proxy);"
+        "[Object.getOwnPropertySymbols(f).length, Reflect.ownKeys(p).length, Object.getOwnPropertySymbols(p).length,"
+        " Object.getOwnPropertySymbols(Object.getOwnPropertyDescriptors(f)).length, Reflect.ownKeys(proxy).join(),"
+        " Object.getOwnPropertySymbols(o)[0] === own, Reflect.ownKeys(new Proxy(p, {})).length].join()"));
+    QVERIFY2(!listed.isError(), qPrintable(listed.toString()));
+    QCOMPARE(listed.toString(), QStringLiteral("0,0,0,0,prototype,name,length,true,0"));
+}
+
+void tst_ScriptCallbackGuard::programMethodsDisconnect_data()
+{
+    QTest::addColumn<QString>("host");
+    for (const char *host : {"console", "sheet", "file"})
+        QTest::newRow(host) << host;
+}
+
+// The program makes its methods anew at every reading, and the guard kept its state on the one
+// connect was given: a disconnect by the same name left it connected, one more at every run.
+void tst_ScriptCallbackGuard::programMethodsDisconnect()
+{
+    QFETCH(QString, host);
+    // An object of the program's whose method shows whether it ran: a timer's start.
+    QTimer timer;
+    QQmlEngine::setObjectOwnership(&timer, QQmlEngine::CppOwnership);
+    const std::unique_ptr<Host> engine = makeHost(host);
+    engine->jsEngine()->globalObject().setProperty(QStringLiteral("Timer"), engine->jsEngine()->newQObject(&timer));
+    const QString round = QStringLiteral(
+        "(function () { Timer.stop(); Timer.objectNameChanged.connect(Timer.start);"
+        " Timer.objectNameChanged.disconnect(Timer.start); Timer.objectName = 'n' + Math.random();"
+        " return 'active ' + Timer.active; })()");
+    for (int i = 0; i < 5; ++i) {
+        const QString shown = engine->run(round);
+        QVERIFY2(shown.contains(QStringLiteral("active false")), qPrintable(shown));
+        engine->collectGarbage();
+    }
+}
+
+void tst_ScriptCallbackGuard::prototypeChangesOfProxiesEndInAnError_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("change");
+    for (const char *host : {"console", "sheet", "file"}) {
+        QTest::addRow("Object.setPrototypeOf in the %s", host) << host << "Object.setPrototypeOf(c, null)";
+        QTest::addRow("Reflect.setPrototypeOf in the %s", host) << host << "Reflect.setPrototypeOf(c, null)";
+        QTest::addRow("__proto__ in the %s", host) << host << "c.__proto__ = null";
+    }
+}
+
+// A Proxy of a Proxy that breaks the rules of isExtensible: the guard's forwarding traps led the
+// engine to ask it as it set the prototype, and that ended the program.
+void tst_ScriptCallbackGuard::prototypeChangesOfProxiesEndInAnError()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, change);
+    const std::unique_ptr<Host> engine = makeHost(host);
+    const QString shown = engine->run(
+        QStringLiteral("(function () { var c = new Proxy(new Proxy({}, { isExtensible() { return false; } }), {}); "
+                       "try { %1; return 'ok'; } catch (e) { return e.name; } })()")
+            .arg(change));
+    QVERIFY2(shown.contains(QStringLiteral("TypeError")), qPrintable(shown));
+    QVERIFY2(engine->run(QStringLiteral("6 * 7")).contains(QStringLiteral("42")), "the engine still runs");
 }
 
 void tst_ScriptCallbackGuard::studyPromisesLastThroughCollections()
@@ -786,7 +1168,7 @@ void tst_ScriptCallbackGuard::failedInstallRunsNothing()
     const QString code = QStringLiteral("ran = 1");
     if (host.isEmpty()) {
         QJSEngine engine;
-        ScriptCallbackGuard *guard = ScriptCallbackGuard::install(&engine, kLimitMs);
+        ScriptCallbackGuard *guard = setUpScriptEngine(&engine, kLimitMs);
         QVERIFY(!guard->installed());
         QJSValue function = engine.evaluate(QStringLiteral("(function () { ran = 2; })"));
         for (int i = 0; i < 2; ++i) {

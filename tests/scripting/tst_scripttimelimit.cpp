@@ -74,8 +74,9 @@ void tst_ScriptTimeLimit::valuesAreReadWithinTheLimit_data()
     QTest::newRow("endless toString") << "({ toString: function () { while (true) {} } })" << false << true;
     QTest::newRow("endless valueOf") << "({ toString: null, valueOf: function () { while (true) {} } })" << false
                                      << true;
+    // The converter reads a Proxy's properties through its traps, as a script would.
     QTest::newRow("Proxy with an endless get trap")
-        << "new Proxy({ a: 1 }, { get: function () { while (true) {} } })" << false << true;
+        << "new Proxy({ a: 1 }, { get: function () { while (true) {} } })" << false << false;
     QTest::newRow("Proxy with an endless ownKeys trap")
         << "new Proxy({}, { ownKeys: function () { while (true) {} } })" << true << false;
     QTest::newRow("array with an endless element getter")

@@ -1,0 +1,1 @@
+function run() { return "a/b".split(/\//).length / 2; }
