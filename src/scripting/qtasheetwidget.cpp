@@ -83,6 +83,7 @@ QTASheetWidget::QTASheetWidget(const AppServices &services, QWidget *parent) : Q
     layout->addWidget(m_orderNotices);
 
     connect(m_sheet, &Spreadsheet::callbackInterrupted, this, &QTASheetWidget::showWarning);
+    connect(m_sheet, &Spreadsheet::ordersHeld, this, &QTASheetWidget::showOrderNotice);
     // Every formula shows "#INVALID" then: the reason is said once, where the trader looks.
     if (const QString refused = m_sheet->scriptsRefused(); !refused.isEmpty()) {
         if (services.log)
@@ -125,9 +126,14 @@ void QTASheetWidget::showOrderNotice(const QString &text)
 void QTASheetWidget::installGlobals(QObject *forexConnect)
 {
     // The sheet decides when its scripts' orders may leave: at the entering of a cell's formula.
-    ScriptOrvaneObject *orvane = installApplicationGlobals(
-        m_sheet->engine(), forexConnect, true,
-        [sheet = QPointer<Spreadsheet>(m_sheet)] { return sheet ? sheet->orderRefusal() : tr("not sent."); });
+    const QPointer<Spreadsheet> sheet(m_sheet);
+    ScriptOrderGate gate;
+    gate.refusal = [sheet](bool *quiet) { return sheet ? sheet->orderRefusal(quiet) : tr("not sent."); };
+    gate.outcome = [sheet](const QString &answer) {
+        if (sheet)
+            sheet->orderOutcome(answer);
+    };
+    ScriptOrvaneObject *orvane = installApplicationGlobals(m_sheet->engine(), forexConnect, true, gate);
     connect(orvane, &ScriptOrvaneObject::orderNotice, this, &QTASheetWidget::showOrderNotice);
 }
 

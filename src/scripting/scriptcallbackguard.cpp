@@ -211,6 +211,12 @@ QJSValue ScriptCallbackGuard::run(QJSValue job, int kind, const QString &name, Q
         limit.emplace(m_engine, runAccount);
     else
         limit.emplace(m_engine, milliseconds);
+    // A run of its own, not a part of an outer one: the host may say whose it is.
+    if (later && !runAccount && m_eventTagger) {
+        const QVariant tag = m_eventTagger();
+        if (tag.isValid())
+            limit->setTag(tag);
+    }
     // An outer run already stopped: nothing more of it runs, and nothing is put down to this.
     if (limit->expired())
         return QJSValue();

@@ -36,6 +36,8 @@
 // once or handed over: a spreadsheet keeps what each cell's formula connected until the
 // formula is entered again or the cell goes.
 
+#include <functional>
+
 #include <QJSValue>
 #include <QObject>
 #include <QString>
@@ -73,6 +75,11 @@ public:
     // Whether connections made by a callback that a tagged run queued (scripttimelimit.h) are
     // collected, each callback's handed over by connectionsCollectedLater.
     void setCollectingLater(bool collecting) { m_collectLater = collecting; }
+    // What the time account of a function called outside every run (connected, called by its
+    // event) is tagged with, asked as it is called: a host may call such a function in a
+    // version of its own (a sheet's held connections), and the callbacks it queues are then
+    // known by that tag as well. An invalid tag tags nothing.
+    void setEventTagger(std::function<QVariant()> tagger) { m_eventTagger = std::move(tagger); }
     // Whether connections made from now on are collected, and how many were in all.
     void setCollecting(bool collecting) { m_collecting = collecting; }
     bool isCollecting() const { return m_collecting; }
@@ -139,6 +146,7 @@ private:
     bool m_collecting = false;
     bool m_collectLater = false;
     bool m_collectingLaterNow = false;
+    std::function<QVariant()> m_eventTagger;
     quint64 m_collected = 0;
     QJSValue m_dropCollected;
     QJSValue m_valueReader;

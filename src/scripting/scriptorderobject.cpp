@@ -66,23 +66,32 @@ BuySell ScriptOrderObject::side(const QString &buySell) const
 void ScriptOrderObject::sendOrThrow(const std::function<void(OrderRequestManager *)> &send,
                                     const QByteArray &editedOrderId) const
 {
-    // Asked last, when nothing else stands in the way: a gate may note that this call sent.
-    const QString heldBack = m_gate ? m_gate() : QString();
+    // Asked last, when nothing else stands in the way.
+    bool quiet = false;
+    const QString heldBack = m_gate.refusal ? m_gate.refusal(&quiet) : QString();
     if (!heldBack.isEmpty()) {
-        if (QJSEngine *engine = qjsEngine(this))
+        QJSEngine *engine = quiet ? nullptr : qjsEngine(this);
+        if (engine)
             engine->throwError(QStringLiteral("Order: %1").arg(heldBack));
         return;
     }
     // The builder says why it refused a request (a rate that is no number, an amount out of
-    // the broker's bounds) while the call runs: that reason goes back to the script.
+    // the broker's bounds) while the call runs: that reason goes back to the script. A request
+    // left only when the builder announced it sent.
     QString refusal;
+    bool left = false;
     const QMetaObject::Connection heard = connect(m_orderRequestManager.data(), &OrderRequestManager::requestError,
                                                   [&refusal](const QString &error) { refusal = error; });
+    const QMetaObject::Connection sent = connect(m_orderRequestManager.data(), &OrderRequestManager::requestSent,
+                                                 [&left] { left = true; });
     if (m_sentOrders)
         m_sentOrders->addSentDuring([&] { send(m_orderRequestManager.data()); }, editedOrderId);
     else
         send(m_orderRequestManager.data());
     disconnect(heard);
+    disconnect(sent);
+    if (m_gate.outcome)
+        m_gate.outcome(left ? QString() : refusal.isEmpty() ? tr("Nothing was sent.") : refusal);
     if (refusal.isEmpty())
         return;
     if (QJSEngine *engine = qjsEngine(this))

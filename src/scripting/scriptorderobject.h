@@ -24,8 +24,11 @@
 //
 // The host of an engine may hold its orders back: the gate it gives is asked before every
 // request, once the request is otherwise ready to go. A refusal throws an Error in the script
-// with the gate's reason, and nothing is sent (a spreadsheet sends a cell's order only when
-// the trader enters that cell's formula, not at every evaluation of it).
+// with the gate's reason (unless the gate says the script was told already), and nothing is
+// sent (a spreadsheet sends a cell's order only when the trader enters that cell's formula,
+// not at every evaluation of it). A request the gate let through is not yet one that left: the
+// builder may still refuse it (a rate that is no number), so the gate hears afterwards whether
+// it left, and if not, what the builder answered.
 
 #include <QByteArray>
 #include <QObject>
@@ -39,8 +42,15 @@
 class OrderRequestManager;
 class SentOrders;
 
-// Empty when the request may go now, otherwise why it may not.
-using ScriptOrderGate = std::function<QString()>;
+struct ScriptOrderGate
+{
+    // Empty when the request may go now, otherwise why it may not; *quiet is set when the
+    // script was already told so and is not told again.
+    std::function<QString(bool *quiet)> refusal;
+    // For every request the refusal let through: empty when it left, otherwise what the
+    // builder answered (nothing left).
+    std::function<void(const QString &answer)> outcome;
+};
 
 class ScriptOrderObject : public QObject
 {

@@ -26,7 +26,7 @@ QString SheetFormulaEditorWidget::text() const
 void SheetFormulaEditorWidget::setText(const QString &text)
 {
     loadText(text);
-    evaluate();
+    run(false);
 }
 
 void SheetFormulaEditorWidget::loadText(const QString &text)
@@ -41,8 +41,14 @@ void SheetFormulaEditorWidget::clearContents()
 
 void SheetFormulaEditorWidget::evaluate()
 {
+    run(true);
+}
+
+void SheetFormulaEditorWidget::run(bool entered)
+{
     // The last statement's value is the program's: the text below when the script ran to its end.
-    const Spreadsheet::Run run = m_sheet->run(m_editor->toPlainText() + QStringLiteral("\n\"Thumbs up.\""));
+    const QString program = m_editor->toPlainText() + QStringLiteral("\n\"Thumbs up.\"");
+    const Spreadsheet::Run run = entered ? m_sheet->runEntered(program) : m_sheet->run(program);
     // What the script defined may change any formula's value.
     m_sheet->reset();
     m_sheet->recalculate();

@@ -19,7 +19,8 @@ public:
     explicit SheetFormulaEditorWidget(Spreadsheet *sheet, QWidget *parent = nullptr);
 
     QString text() const;
-    // Sets the script and runs it at once.
+    // Sets the script and runs it at once, as a sheet file's script: the functions it connects
+    // send no orders (evaluating it in the editor is the trader's run, whose functions may).
     void setText(const QString &text);
     // Sets the script without running it: a sheet whose file the user has not yet agreed to run.
     void loadText(const QString &text);
@@ -35,6 +36,8 @@ private slots:
     void evaluate();
 
 private:
+    void run(bool entered);
+
     Spreadsheet *m_sheet;
     QJSEdit *m_editor = nullptr;
     QPlainTextEdit *m_output = nullptr;

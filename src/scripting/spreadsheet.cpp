@@ -7,6 +7,8 @@
 #include <QJSEngine>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMimeData>
+#include <QQmlEngine>
 
 #include <utility>
 
@@ -15,10 +17,72 @@
 #include "scripting/scriptenginesetup.h"
 #include "scripting/scriptsheetobject.h"
 #include "scripting/scripttimelimit.h"
+#include "scripting/sheetcelldelegate.h"
 
 namespace {
 
 const QString InvalidText = QStringLiteral("#INVALID");
+
+// The clipboard format that marks cells cut from a sheet: pasted, they are moved, not entered.
+const QString MovedCellsFormat = QStringLiteral("application/x-orvane-sheet-cells-moved");
+
+// The engine's connect and disconnect as the guard finds them: a function connected while the
+// sheet holds connections (hold.holding()) is connected in a held version, which calls it with
+// the sheet told that its orders are held. The guard connects its own function for each of
+// the script's, which no script can reach, so the held version is kept on that one, under a
+// symbol no script has; disconnecting it disconnects both versions.
+const char *const ConnectionHoldSource = R"JS((function (hold) {
+    'use strict';
+    var nativeConnect = Function.prototype.connect;
+    var nativeDisconnect = Function.prototype.disconnect;
+    var apply = Reflect.apply;
+    var defineProperty = Object.defineProperty;
+    var heldKey = Symbol('held');
+
+    function heldVersion(handler) {
+        var held = handler[heldKey];
+        if (held !== undefined)
+            return held;
+        var owner = hold.owner();
+        var said = false;
+        held = function () {
+            hold.enter(owner, said);
+            try {
+                return apply(handler, this, arguments);
+            } finally {
+                said = hold.leave() || said;
+            }
+        };
+        defineProperty(handler, heldKey, { value: held });
+        return held;
+    }
+
+    function connect() {
+        var withThis = arguments.length >= 2;
+        var handler = withThis ? arguments[1] : arguments[0];
+        if (typeof handler !== 'function' || !hold.holding())
+            return apply(nativeConnect, this, arguments);
+        var held = heldVersion(handler);
+        return apply(nativeConnect, this, withThis ? [arguments[0], held] : [held]);
+    }
+
+    function disconnect() {
+        var withThis = arguments.length >= 2;
+        var handler = withThis ? arguments[1] : arguments[0];
+        var held = typeof handler === 'function' ? handler[heldKey] : undefined;
+        if (held !== undefined) {
+            try {
+                apply(nativeDisconnect, this, withThis ? [arguments[0], held] : [held]);
+            } catch (error) {
+                // Not connected to this signal in its held version.
+            }
+        }
+        return apply(nativeDisconnect, this, arguments);
+    }
+
+    defineProperty(Function.prototype, 'connect', { value: connect, writable: true, configurable: true });
+    defineProperty(Function.prototype, 'disconnect', { value: disconnect, writable: true, configurable: true });
+}))JS";
 
 // Every setting of a formula in any sheet gets the next number: a tag names one of them only.
 quint64 g_formulaSerials = 0;
@@ -44,6 +108,28 @@ QVariant formulaResult(const QJSValue &result, const ScriptTimeLimit &limit)
 }
 
 } // namespace
+
+// The sheet's side of the held connections, for the engine's connect alone: no script can
+// reach it, so none can let its own orders go.
+class SheetConnectionHold : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SheetConnectionHold(Spreadsheet *sheet) : QObject(sheet), m_sheet(sheet) {}
+
+    Q_INVOKABLE bool holding() const { return m_sheet->connectionsHeld(); }
+    Q_INVOKABLE QString owner() const { return m_sheet->connectingOwner(); }
+    Q_INVOKABLE void enter(const QString &owner, bool said) { m_sheet->m_heldCalls.append({owner, said}); }
+    // Whether the refusal of the call's orders was said, before or during it.
+    Q_INVOKABLE bool leave()
+    {
+        return !m_sheet->m_heldCalls.isEmpty() && m_sheet->m_heldCalls.takeLast().said;
+    }
+
+private:
+    Spreadsheet *m_sheet;
+};
 
 Cell::Cell() : QTableWidgetItem(UserType)
 {
@@ -108,6 +194,7 @@ void Cell::replaceFormula(bool entered)
     m_entryPending = entered;
     m_orderLeft = false;
     m_enteredValue = QVariant();
+    m_orderAnswer.clear();
     m_lastRefused = false;
     if (Spreadsheet *grid = sheet(); grid && entered)
         grid->cellEntered(this);
@@ -131,6 +218,10 @@ QString Cell::note() const
     if (holdsConnections())
         return Spreadsheet::tr("The functions this formula connected stay connected, and the cell keeps its value, "
                                "until the formula is entered again.");
+    if (!m_orderLeft && !m_orderAnswer.isEmpty())
+        return Spreadsheet::tr("The order of this formula was not sent when it was entered: %1 Enter the formula "
+                               "again to send another.")
+            .arg(m_orderAnswer);
     if (!m_lastRefused)
         return QString();
     if (m_orderLeft)
@@ -181,13 +272,16 @@ QVariant Cell::value() const
         m_entering = false;
         m_brokenByCycle = broken;
         m_lastRefused = m_refusedOrders != refusedBefore;
-        if (entering && m_orderLeft) {
-            // An order call gives nothing to show; the cell says that it went.
-            if (!threw && result == QVariant(InvalidText))
+        if (entering && (m_orderLeft || !m_orderAnswer.isEmpty())) {
+            // An order call gives nothing to show; the cell says that it went, or what the
+            // builder answered when it did not.
+            if (m_orderLeft && !threw && result == QVariant(InvalidText))
                 result = Spreadsheet::tr("Order sent");
+            else if (!m_orderLeft && (threw || result == QVariant(InvalidText)))
+                result = Spreadsheet::tr("Order not sent: %1").arg(m_orderAnswer);
             m_enteredValue = result;
         } else if (m_lastRefused) {
-            result = m_orderLeft ? m_enteredValue : QVariant(Spreadsheet::notSentText());
+            result = m_enteredValue.isValid() ? m_enteredValue : QVariant(Spreadsheet::notSentText());
         }
         m_cachedValue = result;
     } else {
@@ -222,6 +316,7 @@ QVariant Cell::data(int role) const
 Spreadsheet::Spreadsheet(QWidget *parent) : QTableWidget(parent)
 {
     setItemPrototype(new Cell);
+    setItemDelegate(new SheetCellDelegate(this));
     setSelectionMode(ContiguousSelection);
     setRowCount(RowCount);
     setColumnCount(ColumnCount);
@@ -230,10 +325,24 @@ Spreadsheet::Spreadsheet(QWidget *parent) : QTableWidget(parent)
 
     m_timeLimitMs = kDefaultScriptRunTimeLimitMs;
     m_engine = new QJSEngine(this);
+    m_holdFailure = installConnectionHold();
     m_guard = setUpScriptEngine(m_engine, m_timeLimitMs);
+    // Without the hold, a function connected by a formula read from a file could send orders.
+    if (!m_holdFailure.isEmpty()) {
+        qCritical("%s", qPrintable(m_holdFailure));
+        ScriptTimeLimit::refuseRuns(m_engine, m_holdFailure);
+    }
     // A function a formula's run queued (a promise's callback) runs later as a part of that
     // run: what it connects belongs to the cell, as what the formula connected itself.
     m_guard->setCollectingLater(true);
+    // A held function called by its event runs under a tag of no cell's entering: what it
+    // queues is held and refused as it is.
+    m_guard->setEventTagger([this] {
+        if (m_heldCalls.isEmpty())
+            return QVariant();
+        return QVariant(QVariantList{QVariant::fromValue(quintptr(0)), QVariant::fromValue(quint64(0)), false,
+                                     QVariant::fromValue(m_generation)});
+    });
     connect(m_guard, &ScriptCallbackGuard::connectionsCollectedLater, this,
             [this](const QVariant &tag) {
                 // Only the callbacks of the evaluation the cell shows connect for it: one
@@ -428,6 +537,8 @@ void Spreadsheet::setFormulasEnabled(bool enabled)
 
 QString Spreadsheet::scriptsRefused() const
 {
+    if (!m_holdFailure.isEmpty())
+        return m_holdFailure;
     return m_guard->installed() ? QString() : m_guard->failure();
 }
 
@@ -478,6 +589,70 @@ void Spreadsheet::takeConnections(const Cell *owner)
         disconnect.call();
 }
 
+QString Spreadsheet::installConnectionHold()
+{
+    auto *hold = new SheetConnectionHold(this);
+    QQmlEngine::setObjectOwnership(hold, QQmlEngine::CppOwnership);
+    QJSValue install = m_engine->evaluate(QString::fromUtf8(ConnectionHoldSource));
+    if (install.isCallable())
+        install = install.call({m_engine->newQObject(hold)});
+    if (!install.isError())
+        return QString();
+    return tr("No script runs in this sheet: the hold on its connections could not be installed (%1).")
+        .arg(install.toString());
+}
+
+bool Spreadsheet::connectionsHeld() const
+{
+    // What a held function connects is held in turn.
+    if (!m_heldCalls.isEmpty())
+        return true;
+    if (!m_evaluatingCells.isEmpty())
+        return !m_evaluatingCells.constLast()->m_entering;
+    if (m_runDepth > 0)
+        return !m_scriptEntered;
+    // A function a run left to run later (a promise's callback) connects as that run did: armed
+    // only for the entering of its cell's formula. So a formula read from a file, or a held
+    // function, cannot arm a function by queuing the connect.
+    const QVariant tag = ScriptTimeLimit::currentTag(m_engine);
+    if (tag.isValid())
+        return !(cellOfTag(tag) && tag.toList().at(2).toBool());
+    return false;
+}
+
+QString Spreadsheet::connectingOwner() const
+{
+    if (!m_heldCalls.isEmpty())
+        return m_heldCalls.constLast().owner;
+    if (!m_evaluatingCells.isEmpty()) {
+        const Cell *cell = m_evaluatingCells.constLast();
+        return cellName(cell->row(), cell->column());
+    }
+    if (m_runDepth == 0) {
+        if (const Cell *cell = cellOfTag(ScriptTimeLimit::currentTag(m_engine)))
+            return cellName(cell->row(), cell->column());
+    }
+    return QString();
+}
+
+QString Spreadsheet::heldOrderRefusal(bool *quiet)
+{
+    HeldCall &call = m_heldCalls.last();
+    const QString why = call.owner.isEmpty()
+        ? tr("not sent. A function the sheet script connected as its file was opened sends no orders; evaluate "
+             "the sheet script in its editor to connect functions that may.")
+        : tr("not sent. A function the formula of %1 connected when it was not entered (read from a file, moved, "
+             "or evaluated again) sends no orders until that formula is entered.")
+              .arg(call.owner);
+    if (quiet)
+        *quiet = call.said;
+    if (!call.said) {
+        call.said = true;
+        emit ordersHeld(tr("Order %1").arg(why));
+    }
+    return why;
+}
+
 QVariant Spreadsheet::runTag() const
 {
     const Cell *cell = m_evaluatingCells.isEmpty() ? nullptr : m_evaluatingCells.constLast();
@@ -504,8 +679,12 @@ const Cell *Spreadsheet::cellOfTag(const QVariant &tag) const
     return nullptr;
 }
 
-QString Spreadsheet::orderRefusal()
+QString Spreadsheet::orderRefusal(bool *quiet)
 {
+    m_gatedCell = nullptr;
+    // A function whose connection is held, called by its event or within a run.
+    if (!m_heldCalls.isEmpty())
+        return heldOrderRefusal(quiet);
     // A function a run of the sheet queued (a promise's callback) is a part of that run: its
     // order leaves only when that run was the entering of its cell's formula, once.
     if (m_runDepth == 0) {
@@ -515,7 +694,8 @@ QString Spreadsheet::orderRefusal()
             return QString();
         const Cell *cell = cellOfTag(tag);
         if (cell && tag.toList().at(2).toBool()) {
-            cell->m_orderLeft = true;
+            // It has not left yet: the builder may still refuse it.
+            m_gatedCell = cell;
             return QString();
         }
         return tr("not sent. A function that a formula's run left to run later (a promise's callback) sends "
@@ -528,13 +708,25 @@ QString Spreadsheet::orderRefusal()
         return tr("not sent. A sheet sends an order only when the formula of its cell is entered, or from a "
                   "function connected to a table's signal.");
     if (cell->m_entering) {
-        cell->m_orderLeft = true;
+        // It has not left yet: the builder may still refuse it.
+        m_gatedCell = cell;
         return QString();
     }
     ++cell->m_refusedOrders;
     return tr("not sent again. The order of %1 leaves only when its formula is entered; enter the formula again "
               "to send it.")
         .arg(cellName(cell->row(), cell->column()));
+}
+
+void Spreadsheet::orderOutcome(const QString &answer)
+{
+    const Cell *cell = std::exchange(m_gatedCell, nullptr);
+    if (!cell)
+        return;
+    if (answer.isEmpty())
+        cell->m_orderLeft = true;
+    else
+        cell->m_orderAnswer = answer;
 }
 
 QString Spreadsheet::notSentText()
@@ -546,6 +738,8 @@ bool Spreadsheet::runLimited(const QString &program,
                              const std::function<void(const QJSValue &, const ScriptTimeLimit &)> &read)
 {
     bool expired = false;
+    // A held function stopped by the limit did not say that it ended.
+    const int heldCalls = m_heldCalls.size();
     ++m_runDepth;
     if (m_limit) {
         read(evaluateScript(m_engine, program), *m_limit);
@@ -559,6 +753,7 @@ bool Spreadsheet::runLimited(const QString &program,
         expired = limit.expired();
     }
     --m_runDepth;
+    m_heldCalls.resize(heldCalls);
     return expired;
 }
 
@@ -570,6 +765,14 @@ Spreadsheet::Run Spreadsheet::run(const QString &program)
         run.text = limit.text(result);
     });
     return run;
+}
+
+Spreadsheet::Run Spreadsheet::runEntered(const QString &program)
+{
+    const bool wasEntered = std::exchange(m_scriptEntered, true);
+    const Run entered = run(program);
+    m_scriptEntered = wasEntered;
+    return entered;
 }
 
 Spreadsheet::Run Spreadsheet::preview(const QString &program)
@@ -637,9 +840,8 @@ void Spreadsheet::recalculate()
     invalidateValues();
 }
 
-void Spreadsheet::copy()
+QString Spreadsheet::selectionText(const QTableWidgetSelectionRange &range) const
 {
-    const QTableWidgetSelectionRange range = selectedRanges().value(0);
     QStringList lines;
     for (int row = range.topRow(); row >= 0 && row <= range.bottomRow(); ++row) {
         QStringList fields;
@@ -647,12 +849,34 @@ void Spreadsheet::copy()
             fields << formulaAt(row, column);
         lines << fields.join(QLatin1Char('\t'));
     }
-    QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+    return lines.join(QLatin1Char('\n'));
 }
 
+void Spreadsheet::copy()
+{
+    QApplication::clipboard()->setText(selectionText(selectedRanges().value(0)));
+}
+
+// Cut cells are moved, not entered, where they are pasted: their clipboard data says so, and
+// the sheet keeps what their enterings left (an order that left, what they showed) for the
+// first paste here.
 void Spreadsheet::cut()
 {
-    copy();
+    const QTableWidgetSelectionRange range = selectedRanges().value(0);
+    static quint64 cuts = 0;
+    m_cutMark = QByteArray::number(quintptr(this)) + '-' + QByteArray::number(++cuts);
+    m_cut.clear();
+    for (int row = range.topRow(); row >= 0 && row <= range.bottomRow(); ++row) {
+        for (int column = range.leftColumn(); column <= range.rightColumn(); ++column) {
+            if (const Cell *cell = cellAt(row, column))
+                m_cut.append({row - range.topRow(), column - range.leftColumn(), cell->formula(), cell->m_orderLeft,
+                              cell->m_enteredValue, cell->m_orderAnswer});
+        }
+    }
+    auto *data = new QMimeData;
+    data->setText(selectionText(range));
+    data->setData(MovedCellsFormat, m_cutMark);
+    QApplication::clipboard()->setMimeData(data);
     del();
 }
 
@@ -669,6 +893,16 @@ void Spreadsheet::del()
     contentsReplaced();
 }
 
+void Spreadsheet::loadFormulaAt(int row, int column, const QString &text)
+{
+    Cell *cell = cellAt(row, column);
+    if (!cell) {
+        cell = new Cell;
+        setItem(row, column, cell);
+    }
+    cell->loadFormula(text);
+}
+
 void Spreadsheet::paste()
 {
     QTableWidgetSelectionRange range = selectedRanges().value(0);
@@ -681,13 +915,33 @@ void Spreadsheet::paste()
     }
     if (top < 0 || left < 0)
         return;
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    const bool moved = data && data->hasFormat(MovedCellsFormat);
+    const bool movedFromHere = moved && !m_cutMark.isEmpty() && data->data(MovedCellsFormat) == m_cutMark;
     const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
     {
         const QSignalBlocker blocker(this);
         for (int i = 0; i < lines.size() && top + i < RowCount; ++i) {
             const QStringList fields = lines.at(i).split(QLatin1Char('\t'));
-            for (int j = 0; j < fields.size() && left + j < ColumnCount; ++j)
-                setFormulaAt(top + i, left + j, fields.at(j));
+            for (int j = 0; j < fields.size() && left + j < ColumnCount; ++j) {
+                if (moved)
+                    loadFormulaAt(top + i, left + j, fields.at(j));
+                else
+                    setFormulaAt(top + i, left + j, fields.at(j));
+            }
+        }
+        // What the cells' enterings left moves with them, once.
+        if (movedFromHere) {
+            for (const CutCell &was : qAsConst(m_cut)) {
+                const Cell *cell = cellAt(top + was.row, left + was.column);
+                if (!cell || cell->formula() != was.formula)
+                    continue;
+                cell->m_orderLeft = was.orderLeft;
+                cell->m_enteredValue = was.enteredValue;
+                cell->m_orderAnswer = was.orderAnswer;
+            }
+            m_cut.clear();
+            m_cutMark.clear();
         }
     }
     contentsReplaced();
@@ -702,3 +956,5 @@ void Spreadsheet::selectCurrentColumn()
 {
     selectColumn(currentColumn());
 }
+
+#include "spreadsheet.moc"

@@ -10,13 +10,23 @@
 // running it once per repaint would repeat those side effects at the whim of the window system.
 //
 // An order is money: a formula's order leaves the sheet only in the first evaluation after the
-// trader entered that cell's formula (typed it, even unchanged, applied it in the cell editor,
-// pasted it), whichever read causes that evaluation. Every other run refuses it, sending
-// nothing: another evaluation of the cell (an edit elsewhere, Calculate, a reference from
-// another cell, which may only send its own order), a formula read from a file, the sheet
-// script, the cell editor's preview. The cell then shows what it showed when its order left,
-// or that its order was not sent and how to send it. Functions connected to a table's signals
-// run outside every run of the sheet and send their orders on their events.
+// trader entered that cell's formula (typed it and committed it, committed it unchanged with
+// Return or Tab, applied it in the cell editor, pasted a copy of it), whichever read causes
+// that evaluation. Looking at a cell is no entering: the in-cell editor closed by a click
+// elsewhere commits only a changed text. Neither is moving cells by cut and paste. Every other
+// run refuses the order, sending nothing: another evaluation of the cell (an edit elsewhere,
+// Calculate, a reference from another cell, which may only send its own order), a formula
+// read from a file or moved, the sheet script, the cell editor's preview. An order counts as
+// left only once the order request builder sent it; one the builder refused (a rate that is
+// no number) did not, and the cell says what the builder answered. The cell then shows what it
+// showed at its entering, or that its order was not sent and how to send it.
+//
+// Functions connected to a table's signals run outside every run of the sheet and send their
+// orders on their events, if they were connected by the entering of their cell's formula (or
+// by the sheet script as the trader evaluated it). A function connected by any other run (a
+// formula read from a file, moved, or evaluated again; the sheet script run as a file was
+// opened) runs, but its orders are refused, and said once under the grid, until the trader
+// enters that formula: opening a sheet file sends no order.
 //
 // A cell that reads itself, directly or through other cells, ends its evaluation with a script
 // error and shows "#INVALID": every cell carries a mark while it evaluates, and nesting deeper
@@ -65,7 +75,7 @@ public:
 
     QString formula() const;
     void setFormula(const QString &formula);
-    // A formula the trader did not enter now (read from a file): it sends no order.
+    // A formula the trader did not enter now (read from a file, moved): it sends no order.
     void loadFormula(const QString &formula);
 
     // The formula connected functions: they stay connected, and the cell keeps its value,
@@ -106,6 +116,8 @@ private:
     // An order of the formula left at its entering, and what the cell showed then.
     mutable bool m_orderLeft = false;
     mutable QVariant m_enteredValue;
+    // What the order request builder answered at the entering to an order that did not leave.
+    mutable QString m_orderAnswer;
     // Orders refused so far, and whether the last evaluation refused one.
     mutable int m_refusedOrders = 0;
     mutable bool m_lastRefused = false;
@@ -169,8 +181,11 @@ public:
 
     // Runs a program on the sheet's engine (no file name, line 1) under the time limit and
     // reads its result's text within it; a run nested in another one shares the outer run's
-    // limit.
+    // limit. The functions it connects send no orders.
     Run run(const QString &program);
+    // The same for the sheet script as the trader evaluated it: the functions it connects send
+    // their orders on their events.
+    Run runEntered(const QString &program);
     // The same for a look at a formula that changes nothing: what it connects is disconnected
     // once it has run (it sends no order either, as no run outside a cell's entering does).
     Run preview(const QString &program);
@@ -186,8 +201,12 @@ public:
 
     // Whether an order a script of the sheet sends now may go: empty when it may (the entering
     // of the evaluating cell's formula, or no run of the sheet under way: a connected function
-    // called by its event), otherwise why not. A refusal is noted on the evaluating cell.
-    QString orderRefusal();
+    // called by its event, unless its connection is held), otherwise why not. A refusal is
+    // noted on the evaluating cell; *quiet is set for a held function's refusal said before.
+    QString orderRefusal(bool *quiet = nullptr);
+    // What became of the order orderRefusal let go: empty when it left, otherwise what the
+    // order request builder answered.
+    void orderOutcome(const QString &answer);
     // What a cell shows whose order was refused and never left for its formula as entered.
     static QString notSentText();
 
@@ -205,6 +224,9 @@ signals:
     // A function the sheet's scripts left to run later was stopped at the time limit: which
     // one, and what became of it.
     void callbackInterrupted(const QString &message);
+    // A function whose connection is held tried to send an order, which was refused: said once
+    // per function until the formula that connected it is entered.
+    void ordersHeld(const QString &message);
 
 public slots:
     void recalculate();
@@ -220,6 +242,24 @@ protected:
 
 private:
     friend class Cell;
+    friend class SheetConnectionHold;
+
+    // A cell cut to be moved: where it was within the cut range, and what its entering left.
+    struct CutCell
+    {
+        int row = 0;
+        int column = 0;
+        QString formula;
+        bool orderLeft = false;
+        QVariant enteredValue;
+        QString orderAnswer;
+    };
+    // A function whose connection is held, being called.
+    struct HeldCall
+    {
+        QString owner;
+        bool said = false;
+    };
 
     void createActions();
     // Starts a new generation and repaints, so every cell evaluates once more.
@@ -249,9 +289,22 @@ private:
     // error, brokenByCycle whether that was at a cycle.
     QVariant evaluateFormula(const QString &program, bool *brokenByCycle, bool *threw);
     void throwCycleError(int row, int column);
+    // Sets up the engine's connect so that it holds what runs that are no entering connect;
+    // before the guard, whose connect passes through it.
+    // Empty when it was installed, otherwise why no script of the sheet runs.
+    QString installConnectionHold();
+    // Whether a function connected now is held, and by what (a cell's name, or empty for the
+    // sheet script).
+    bool connectionsHeld() const;
+    QString connectingOwner() const;
+    QString heldOrderRefusal(bool *quiet);
+    QString selectionText(const QTableWidgetSelectionRange &range) const;
+    // A formula the trader did not enter, at a position.
+    void loadFormulaAt(int row, int column, const QString &text);
 
     QJSEngine *m_engine = nullptr;
     ScriptCallbackGuard *m_guard = nullptr;
+    QString m_holdFailure;
     quint64 m_generation = 1;
     bool m_formulasEnabled = true;
     int m_timeLimitMs = 0;
@@ -266,6 +319,15 @@ private:
     quint64 m_takenConnections = 0;
     // Where formulas were entered and await their first evaluation.
     QSet<QPair<int, int>> m_enteredCells;
+    // The cell whose entering orderRefusal let an order go, until the outcome is known.
+    const Cell *m_gatedCell = nullptr;
+    // A run of the sheet script that the trader evaluated is under way.
+    bool m_scriptEntered = false;
+    // The held functions being called, innermost last.
+    QVector<HeldCall> m_heldCalls;
+    // The cells of the last cut of this sheet, and the mark its clipboard data carries.
+    QVector<CutCell> m_cut;
+    QByteArray m_cutMark;
 
     QAction *m_undoAction = nullptr;
     QAction *m_redoAction = nullptr;

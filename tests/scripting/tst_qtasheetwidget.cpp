@@ -2,14 +2,17 @@
 // from a file that runs nothing until the user agrees, saving refused for formulas the ".tab"
 // cannot keep, the sheet script and its output, the cell editor's preview, Apply and colouring;
 // a function a formula connects to a table's signal, held to the time limit when prices come;
-// a formula's order, which leaves only when the trader enters its cell's formula, and its
-// connected functions, which stay connected once and stay off once stopped, whatever is edited.
+// a formula's order, which leaves only when the trader enters its cell's formula (not when he
+// looks at the cell or moves it, not when the builder refused it, not from an opened file), and
+// its connected functions, which stay connected once and stay off once stopped, whatever is
+// edited, and send nothing when a file's formula connected them, also from a callback.
 
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QAction>
 #include <QJSEngine>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -20,11 +23,13 @@
 #include <QMutex>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 #include "app/facade/appservices.h"
 #include "broker/session/offertableproxymodel.h"
 #include "broker/shippeddemo.h"
+#include "platform/forexconnect/standinsession.h"
 #include "enginedeadline.h"
 #include "broker/session/orderrequestmanager.h"
 #include "broker/stoplimitrejections.h"
@@ -69,6 +74,13 @@ private slots:
     void editedSheetHoldsOneLimitPerPrice();
     void brokerAnswersAreSaidUnderTheGrid();
     void orderLeavesOnceAsTheTraderSentIt();
+    void lookingAtAnOrderCellSendsNothing_data();
+    void lookingAtAnOrderCellSendsNothing();
+    void movingAnOrderCellSendsNothing();
+    void cellSaysWhatTheBuilderAnswered();
+    void openedSheetSendsNoOrder();
+    void openedSheetsCallbacksArmNothing_data();
+    void openedSheetsCallbacksArmNothing();
     void ordersLeaveOnlyFromTheirEntering();
     void ordersOverManyRunsWithCollection();
     void callbacksArePartsOfTheirRun();
@@ -110,13 +122,28 @@ namespace {
 struct DemoBehindFacade
 {
     std::unique_ptr<QForexConnect> facade;
+    o2gstandin::DemoBroker *broker = nullptr;
 
     DemoBehindFacade()
     {
-        o2gstandin::setBackendFactory(
-            [] { return std::make_unique<o2gstandin::DemoBroker>(shippedDemoSettings(), false); });
+        o2gstandin::setBackendFactory([this] {
+            auto made = std::make_unique<o2gstandin::DemoBroker>(shippedDemoSettings(), false);
+            broker = made.get();
+            return made;
+        });
         facade = std::make_unique<QForexConnect>(nullptr);
         o2gstandin::setBackendFactory(nullptr);
+    }
+    // Moves the walk a minute on, on the session's thread: the offers change their prices.
+    bool movePrices()
+    {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        o2gstandin::DemoBroker *demo = broker;
+        static_cast<o2gstandin::StandInSession *>(facade->session())->post([demo, done] {
+            demo->advanceTo(demo->now() + 60 * 1000);
+            done->store(true);
+        });
+        return QTest::qWaitFor([&] { return done->load(); }, testsupport::scaledMs(5000));
     }
     ~DemoBehindFacade()
     {
@@ -126,6 +153,22 @@ struct DemoBehindFacade
 };
 
 const QString OrderReceived = QStringLiteral("Demo broker: received CreateOrder");
+const QString MarkerReceived = QStringLiteral("Demo broker: received DeleteOrder");
+const QString DemoOrder =
+    QStringLiteral("=Order.createTrueMarketOrderPegged(\"EUR/USD\", \"DEMO-1001\", 1000, \"S\", 40, -80)");
+
+// The orders the demo received so far: it takes what it is sent in order, so once it has a
+// marker sent now, it had every order sent before it.
+int ordersAtTheDemo(const ProcessLog &log, QForexConnect &facade)
+{
+    // What the trader entered is evaluated from the event loop.
+    QCoreApplication::processEvents();
+    const int markers = log.count(MarkerReceived);
+    facade.orderRequestManager()->deleteOrder("no-such-order", "DEMO-1001");
+    if (!QTest::qWaitFor([&] { return log.count(MarkerReceived) > markers; }, testsupport::scaledMs(10000)))
+        return -1;
+    return log.count(OrderReceived);
+}
 
 } // namespace
 
@@ -623,6 +666,279 @@ void tst_qtasheetwidget::orderLeavesOnceAsTheTraderSentIt()
     type(1, 1, order);
     QTRY_COMPARE(log.count(OrderReceived), 2);
     QCOMPARE(shown(1, 1), QStringLiteral("Order sent"));
+}
+
+void tst_qtasheetwidget::lookingAtAnOrderCellSendsNothing_data()
+{
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<QString>("finish");
+    QTest::addColumn<int>("sent");
+
+    QTest::newRow("double-click, click away") << false << "click" << 0;
+    QTest::newRow("double-click, Escape") << false << "Escape" << 0;
+    QTest::newRow("double-click, Return") << false << "Return" << 1;
+    QTest::newRow("double-click, Tab") << false << "Tab" << 1;
+    QTest::newRow("typed, click away") << true << "click" << 1;
+}
+
+// The trader double-clicks the order cell B2 in the grid, so that its in-cell editor opens on
+// the formula, and leaves it: only a commit he asked for (Return, Tab) or a text he changed is
+// an entering, which sends another order.
+void tst_qtasheetwidget::lookingAtAnOrderCellSendsNothing()
+{
+    QFETCH(bool, typed);
+    QFETCH(QString, finish);
+    QFETCH(int, sent);
+    ProcessLog log;
+    DemoBehindFacade demo;
+    QVERIFY(logInToDemo(*demo.facade));
+    m_window->installGlobals(demo.facade.get());
+    m_window->show();
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    Spreadsheet *sheet = m_window->sheet();
+    type(1, 1, DemoOrder);
+    QCOMPARE(ordersAtTheDemo(log, *demo.facade), 1);
+
+    const QPoint b2 = sheet->visualRect(sheet->model()->index(1, 1)).center();
+    QTest::mouseClick(sheet->viewport(), Qt::LeftButton, {}, b2);
+    // The in-cell editor, while one is open.
+    const auto openEditor = [sheet]() -> QLineEdit * {
+        for (QLineEdit *edit : sheet->viewport()->findChildren<QLineEdit *>()) {
+            if (edit->isVisible())
+                return edit;
+        }
+        return nullptr;
+    };
+    QTest::mouseDClick(sheet->viewport(), Qt::LeftButton, {}, b2);
+    QTRY_VERIFY(openEditor());
+    QLineEdit *editor = openEditor();
+    QTRY_COMPARE(QApplication::focusWidget(), editor);
+    QCOMPARE(editor->text(), DemoOrder);
+    if (typed) {
+        QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClick(editor, Qt::Key_Space);
+    }
+    if (finish == QLatin1String("click"))
+        QTest::mouseClick(sheet->viewport(), Qt::LeftButton, {},
+                          sheet->visualRect(sheet->model()->index(4, 2)).center());
+    else
+        QTest::keyClick(editor, finish == QLatin1String("Return") ? Qt::Key_Return
+                                : finish == QLatin1String("Tab") ? Qt::Key_Tab
+                                                                 : Qt::Key_Escape);
+    // Tab opens the editor of the next cell, which the trader leaves with Escape.
+    if (finish == QLatin1String("Tab")) {
+        QTRY_VERIFY(openEditor() != editor);
+        if (QLineEdit *next = openEditor())
+            QTest::keyClick(next, Qt::Key_Escape);
+    }
+    QTRY_VERIFY(!openEditor());
+    QCoreApplication::processEvents();
+    readAll();
+    m_window->calculateAction()->trigger();
+    readAll();
+    QCOMPARE(ordersAtTheDemo(log, *demo.facade), 1 + sent);
+    QCOMPARE(shown(1, 1), QStringLiteral("Order sent"));
+}
+
+// Cut from B2 and pasted into D5, the order cell is moved, not entered: it says its order left
+// when it was entered, and nothing more is sent, also when the cut is pasted a second time; the
+// formula applied unchanged in the cell editor at the new place sends.
+void tst_qtasheetwidget::movingAnOrderCellSendsNothing()
+{
+    ProcessLog log;
+    DemoBehindFacade demo;
+    QVERIFY(logInToDemo(*demo.facade));
+    m_window->installGlobals(demo.facade.get());
+    Spreadsheet *sheet = m_window->sheet();
+    type(1, 1, DemoOrder);
+    QCOMPARE(ordersAtTheDemo(log, *demo.facade), 1);
+
+    sheet->setCurrentCell(1, 1);
+    sheet->cutAction()->trigger();
+    QVERIFY(!sheet->cellAt(1, 1));
+    sheet->setCurrentCell(4, 3);
+    sheet->pasteAction()->trigger();
+    QCOMPARE(sheet->formulaAt(4, 3), DemoOrder);
+    QCoreApplication::processEvents();
+    readAll();
+    QCOMPARE(shown(4, 3), QStringLiteral("Order sent"));
+    QVERIFY(sheet->model()->index(4, 3).data(Qt::ToolTipRole).toString().contains("left when it was entered"));
+    type(0, 0, QStringLiteral("=1+1"));
+    m_window->calculateAction()->trigger();
+    readAll();
+    sheet->setCurrentCell(6, 5);
+    sheet->pasteAction()->trigger();
+    QCoreApplication::processEvents();
+    readAll();
+    QCOMPARE(shown(6, 5), Spreadsheet::notSentText());
+    QCOMPARE(ordersAtTheDemo(log, *demo.facade), 1);
+
+    sheet->setCurrentCell(4, 3);
+    QCOMPARE(m_window->cellEditor()->editor()->toPlainText(), DemoOrder);
+    m_window->cellEditor()->applyAction()->trigger();
+    QCOMPARE(ordersAtTheDemo(log, *demo.facade), 2);
+}
+
+// An order the builder refuses (a stop rate that is no number) did not leave: the demo receives
+// nothing, and the cell and its tool tip say what the builder answered, after edits elsewhere
+// and Calculate too, never that the order left.
+void tst_qtasheetwidget::cellSaysWhatTheBuilderAnswered()
+{
+    ProcessLog log;
+    DemoBehindFacade demo;
+    QVERIFY(logInToDemo(*demo.facade));
+    m_window->installGlobals(demo.facade.get());
+    const QString refused =
+        QStringLiteral("=Order.createTrueMarketOrder(\"EUR/USD\", \"DEMO-1001\", 1000, \"S\", NaN, 0)");
+    type(1, 1, refused);
+    QCoreApplication::processEvents();
+    const auto says = [this](const QString &where) {
+        const QString text = shown(1, 1);
+        const QString tip = m_window->sheet()->model()->index(1, 1).data(Qt::ToolTipRole).toString();
+        QVERIFY2(text.startsWith(QStringLiteral("Order not sent: ")) && text.contains("not a finite number"),
+                 qPrintable(where + ": " + text));
+        QVERIFY2(tip.contains("not a finite number") && !tip.contains("left"), qPrintable(where + ": " + tip));
+    };
+    says(QStringLiteral("entered"));
+    type(0, 2, QStringLiteral("=1+1"));
+    readAll();
+    says(QStringLiteral("edit elsewhere"));
+    m_window->calculateAction()->trigger();
+    readAll();
+    says(QStringLiteral("Calculate"));
+    QCOMPARE(ordersAtTheDemo(log, *demo.facade), 0);
+
+    // The formula mended and entered sends.
+    type(1, 1, DemoOrder);
+    QCOMPARE(ordersAtTheDemo(log, *demo.facade), 1);
+    QCOMPARE(shown(1, 1), QStringLiteral("Order sent"));
+}
+
+// A sheet file whose formula sends an order, whose formula and script connect functions that
+// trade at every price: opened and allowed to run, it sends nothing while prices come. The
+// functions run, their refusal is said once each, and once the trader enters B2's formula its
+// function trades. Saved and opened again, the sheet holds it once more.
+void tst_qtasheetwidget::openedSheetSendsNoOrder()
+{
+    ProcessLog log;
+    DemoBehindFacade demo;
+    QVERIFY(logInToDemo(*demo.facade));
+    m_window->installGlobals(demo.facade.get());
+    Spreadsheet *sheet = m_window->sheet();
+    const QString order = DemoOrder.mid(1);
+    const QString trading = "=OfferTable.dataChanged.connect(function trade() { ++calls; if (++tries <= 3) " + order
+                            + "; }), 1";
+    QVERIFY(writeFile(path("trades.tab"), ("\t" + DemoOrder + "\n\t" + trading).toUtf8()));
+    QVERIFY(writeFile(path("trades.js"), ("var calls = 0, tries = 0, scriptTries = 0;\n"
+                                          "OfferTable.dataChanged.connect(function scriptTrade() { if (++scriptTries "
+                                          "<= 3) " + order + "; });\n")
+                                             .toUtf8()));
+    QSignalSpy held(sheet, &Spreadsheet::ordersHeld);
+    const auto pricesCome = [&](int calls) {
+        const int before = global(QStringLiteral("calls")).toInt();
+        for (int move = 0; move < 20 && global(QStringLiteral("calls")).toInt() < before + calls; ++move) {
+            if (!demo.movePrices())
+                return false;
+            QCoreApplication::processEvents();
+            readAll();
+        }
+        return global(QStringLiteral("calls")).toInt() >= before + calls;
+    };
+    // Opened, the sheet sends nothing more than the sent orders before it.
+    const auto openHeld = [&](int sent) {
+        m_window->readCsv(path("trades.tab"));
+        if (m_window->runQuestion())
+            answer(QMessageBox::Yes);
+        readAll();
+        QCOMPARE(shown(1, 1), QStringLiteral("1"));
+        QVERIFY(pricesCome(4));
+        QCOMPARE(ordersAtTheDemo(log, *demo.facade), sent);
+    };
+
+    openHeld(0);
+    // Said once for each function, though each tried three times.
+    QCOMPARE(held.count(), 2);
+    QCOMPARE(m_window->orderNotices()->notices().size(), 2);
+    QVERIFY(m_window->orderNotices()->notices().join('\n').contains("formula of B2"));
+    QCOMPARE(shown(0, 1), Spreadsheet::notSentText());
+
+    // Entered by the trader, B2's new function trades (three times, counted from now).
+    type(1, 1, trading);
+    readAll();
+    sheet->engine()->evaluate(QStringLiteral("tries = 0;"));
+    QVERIFY(pricesCome(4));
+    QCOMPARE(ordersAtTheDemo(log, *demo.facade), 3);
+
+    // Saved and opened again, it is the file's once more.
+    m_window->writeCsv(path("trades.tab"));
+    held.clear();
+    openHeld(3);
+    QCOMPARE(held.count(), 2);
+    QCOMPARE(ordersAtTheDemo(log, *demo.facade), 3);
+}
+
+// What a file's formula, or a function it connected (held), leaves to run later is held as
+// they are: a promise's callback that orders, or that connects a function ordering at every
+// price, sends nothing while prices come. The callback's connect armed its function, and a
+// held function's callback ran as no part of any run, so both traded.
+void tst_qtasheetwidget::openedSheetsCallbacksArmNothing_data()
+{
+    QTest::addColumn<QString>("formula");
+    // The count that shows the script ran as far as the order or the connect.
+    QTest::addColumn<QString>("ran");
+    const QString order = DemoOrder.mid(1);
+    const QString trade = "OfferTable.dataChanged.connect(function trade() { ++calls; " + order + "; });";
+    QTest::newRow("formula's callback orders")
+        << QString("=Promise.resolve().then(function later() { ++calls; " + order + "; }), 1") << "calls";
+    // The function it connects is called, as the cell's, held.
+    QTest::newRow("formula's callback connects")
+        << QString("=Promise.resolve().then(function later() { " + trade + " }), 1") << "calls";
+    QTest::newRow("held function's callback orders")
+        << QString("=OfferTable.dataChanged.connect(function held() { Promise.resolve().then("
+                   "function later() { ++calls; " + order + "; }); }), 1")
+        << "calls";
+    // What it connects belongs to no cell: it is let go once the callback ran.
+    QTest::newRow("held function's callback connects")
+        << QString("=OfferTable.dataChanged.connect(function held() { if (!connected++) Promise.resolve().then("
+                   "function later() { " + trade + " }); }), 1")
+        << "connected";
+}
+
+void tst_qtasheetwidget::openedSheetsCallbacksArmNothing()
+{
+    QFETCH(QString, formula);
+    QFETCH(QString, ran);
+    ProcessLog log;
+    DemoBehindFacade demo;
+    QVERIFY(logInToDemo(*demo.facade));
+    m_window->installGlobals(demo.facade.get());
+    QVERIFY(writeFile(path("later.tab"), ("\t\n\t" + formula).toUtf8()));
+    QVERIFY(writeFile(path("later.js"), QByteArrayLiteral("var calls = 0, connected = 0, prices = 0;\n"
+                                                          "OfferTable.dataChanged.connect(function () { ++prices; "
+                                                          "});\n")));
+    m_window->readCsv(path("later.tab"));
+    if (m_window->runQuestion())
+        answer(QMessageBox::Yes);
+    readAll();
+    QCOMPARE(shown(1, 1), QStringLiteral("1"));
+    // Prices come until what would order ran, and the held functions ran a few times.
+    for (int move = 0; move < 20 && (global(ran).toInt() < 1
+                                     || global(QStringLiteral("prices")).toInt() < 4);
+         ++move) {
+        QVERIFY(demo.movePrices());
+        QCoreApplication::processEvents();
+        readAll();
+    }
+    QVERIFY(global(ran).toInt() >= 1);
+    QVERIFY(global(QStringLiteral("prices")).toInt() >= 4);
+    // And a few more, for what a callback connected.
+    for (int move = 0; move < 3; ++move) {
+        QVERIFY(demo.movePrices());
+        QCoreApplication::processEvents();
+        readAll();
+    }
+    QCOMPARE(ordersAtTheDemo(log, *demo.facade), 0);
 }
 
 // Which runs of the sheet's scripts may send: only the entering of the cell whose formula

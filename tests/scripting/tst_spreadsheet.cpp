@@ -1,6 +1,7 @@
 // The spreadsheet grid: what a formula shows and how it aligns, `$` references and ranges,
 // reference cycles, evaluation once per change (never per paint), the time limit, formulas
-// held as text until the user allows them, the grid's edit commands and the ".tab"/".js" pair.
+// held as text until the user allows them, the connections of runs that are no entering, held
+// from sending orders, the grid's edit commands and the ".tab"/".js" pair.
 
 #include <QAction>
 #include <QApplication>
@@ -37,6 +38,7 @@ private slots:
     void connectingCellConnectsOnce();
     void endlessHandlersHoldOneLimitPerEvent();
     void connectionsOverManyRunsWithCollection();
+    void heldConnectionsOverManyRunsWithCollection();
     void disabledFormulasShowTheirText();
     void requireRunsAFile();
     void copyPasteAndDelete();
@@ -390,6 +392,102 @@ void tst_spreadsheet::connectionsOverManyRunsWithCollection()
         }
     }
     QCOMPARE(engine->globalObject().property(QStringLiteral("runs")).toInt(), 60);
+}
+
+namespace {
+
+// What the sheet answers an order sent now, for the sheet's scripts as "Gate.order()": empty
+// when it may go.
+class OrderGate : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit OrderGate(Spreadsheet *sheet) : m_sheet(sheet) {}
+    Q_INVOKABLE QString order() { return m_sheet->orderRefusal(); }
+
+private:
+    Spreadsheet *m_sheet;
+};
+
+} // namespace
+
+// A function connected by a formula read from a file, moved, or evaluated again, or by a sheet
+// script run as a file opens, is called on its events, but its orders are refused and said once
+// per function; the function of a formula the trader entered may send. Over many openings,
+// enterings and moves with the collector run between, each live connection is called once per
+// event with its own answer, and a script's disconnect finds a held function too.
+void tst_spreadsheet::heldConnectionsOverManyRunsWithCollection()
+{
+    QObject emitter;
+    addEmitter(&emitter);
+    OrderGate gate(m_sheet.get());
+    QQmlEngine::setObjectOwnership(&gate, QQmlEngine::CppOwnership);
+    QJSEngine *engine = m_sheet->engine();
+    engine->globalObject().setProperty(QStringLiteral("Gate"), engine->newQObject(&gate));
+    engine->evaluate(QStringLiteral("var answers = [];"));
+    QSignalSpy said(m_sheet.get(), &Spreadsheet::ordersHeld);
+    // Connected without and with an object for "this".
+    const QStringList formulas{
+        QStringLiteral("=Emitter.objectNameChanged.connect(function trade() { answers.push(Gate.order() === '' ? "
+                       "'sent' : 'held'); }), 1"),
+        QStringLiteral("=Emitter.objectNameChanged.connect({ side: 'B' }, function trade() { answers.push(this.side "
+                       "+ (Gate.order() === '' ? 'sent' : 'held')); }), 1")};
+    // The answers of one event, in order.
+    int event = 0;
+    const auto answers = [&] {
+        engine->evaluate(QStringLiteral("answers = [];"));
+        emitter.setObjectName(QStringLiteral("price %1").arg(++event));
+        return engine->evaluate(QStringLiteral("answers.join()")).toString();
+    };
+
+    for (int run = 0; run < 20; ++run) {
+        const QString formula = formulas.at(run % 2);
+        // The answer of one function, which says its "this" in the second form.
+        const QString sent = run % 2 ? QStringLiteral("Bsent") : QStringLiteral("sent");
+        const QString held = run % 2 ? QStringLiteral("Bheld") : QStringLiteral("held");
+        said.clear();
+        m_sheet->setFormulaRows(QVector<QStringList>{QStringList{formula}});
+        QCOMPARE(show(0, 0), QStringLiteral("1"));
+        engine->collectGarbage();
+        QCOMPARE(answers(), held);
+        QCOMPARE(answers(), held);
+        QCOMPARE(said.count(), 1);
+        QVERIFY(said.constFirst().constFirst().toString().contains(QStringLiteral("formula of A1")));
+
+        m_sheet->setFormulaAt(0, 0, formula);
+        QCOMPARE(show(0, 0), QStringLiteral("1"));
+        engine->collectGarbage();
+        QCOMPARE(answers(), sent);
+
+        // Moved, it is held again; the trader's copy elsewhere is not.
+        m_sheet->setCurrentCell(0, 0);
+        m_sheet->cut();
+        m_sheet->setCurrentCell(2, 1);
+        m_sheet->paste();
+        QCOMPARE(show(2, 1), QStringLiteral("1"));
+        engine->collectGarbage();
+        QCOMPARE(answers(), held);
+        m_sheet->setCurrentCell(2, 1);
+        m_sheet->copy();
+        m_sheet->setCurrentCell(3, 1);
+        m_sheet->paste();
+        QCOMPARE(show(3, 1), QStringLiteral("1"));
+        QCOMPARE(answers(), held + "," + sent);
+        m_sheet->clearCells();
+        engine->collectGarbage();
+        QCOMPARE(answers(), QString());
+        QCOMPARE(said.count(), 2);
+    }
+
+    // The sheet script run as a file opens holds what it connects, and its disconnect finds it.
+    m_sheet->run(QStringLiteral("function later() { answers.push(Gate.order() === '' ? 'sent' : 'held'); }\n"
+                                "Emitter.objectNameChanged.connect(later);"));
+    QCOMPARE(answers(), QStringLiteral("held"));
+    m_sheet->run(QStringLiteral("Emitter.objectNameChanged.disconnect(later);"));
+    QCOMPARE(answers(), QString());
+    m_sheet->runEntered(QStringLiteral("Emitter.objectNameChanged.connect(later);"));
+    QCOMPARE(answers(), QStringLiteral("sent"));
 }
 
 void tst_spreadsheet::disabledFormulasShowTheirText()
