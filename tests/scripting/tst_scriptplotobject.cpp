@@ -198,7 +198,7 @@ void tst_ScriptPlotObject::shapesAndTexts()
 // painted in the application font's size and a normal weight.
 void tst_ScriptPlotObject::textsInAnUnsoundFont()
 {
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Script text huge: unusable font size, font weight replaced"));
+    // The host that runs the study says what it replaced, on its own standard error.
     const QVariant result = run(QStringLiteral(
         "Plot.addText(Plot.newPoint(5, 1095), 'text', Plot.newFont('Sans', 2147483647, 1000), "
         "Plot.newPen(1, 1, 'blue'), Plot.newBrush('yellow', 1), 'huge'); Plot.replot();"));

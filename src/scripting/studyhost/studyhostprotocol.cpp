@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QIODevice>
+#include <QLineF>
+#include <QSizeF>
 #include <QStringList>
 #include <QTime>
 #include <QtEndian>
@@ -38,6 +40,13 @@ enum VariantTag : quint8 {
     TagStringList,
     TagHash,
     TagColor,
+    TagPointF,
+    TagRectF,
+    TagSizeF,
+    TagLineF,
+    TagFont,
+    TagPen,
+    TagBrush,
 };
 
 bool validKind(quint8 kind)
@@ -827,6 +836,33 @@ void writeVariant(QDataStream &stream, const QVariant &value, int depth)
     case QMetaType::QColor:
         stream << quint8(TagColor) << value.value<QColor>();
         return;
+    case QMetaType::QPoint:
+    case QMetaType::QPointF:
+        stream << quint8(TagPointF) << value.toPointF();
+        return;
+    case QMetaType::QRect:
+    case QMetaType::QRectF:
+        stream << quint8(TagRectF) << value.toRectF();
+        return;
+    case QMetaType::QSize:
+    case QMetaType::QSizeF:
+        stream << quint8(TagSizeF) << value.toSizeF();
+        return;
+    case QMetaType::QLine:
+    case QMetaType::QLineF:
+        stream << quint8(TagLineF) << value.toLineF();
+        return;
+    case QMetaType::QFont:
+        stream << quint8(TagFont) << value.value<QFont>().toString();
+        return;
+    case QMetaType::QPen:
+        stream << quint8(TagPen);
+        writePen(stream, value.value<QPen>());
+        return;
+    case QMetaType::QBrush:
+        stream << quint8(TagBrush);
+        writeBrush(stream, value.value<QBrush>());
+        return;
     case QMetaType::QVariantList: {
         const QVariantList list = value.toList();
         stream << quint8(TagList) << quint32(list.size());
@@ -948,6 +984,53 @@ bool readVariant(QDataStream &stream, QVariant *value, int depth)
         QColor v;
         stream >> v;
         *value = v;
+        break;
+    }
+    case TagPointF: {
+        QPointF v;
+        stream >> v;
+        *value = v;
+        break;
+    }
+    case TagRectF: {
+        QRectF v;
+        stream >> v;
+        *value = v;
+        break;
+    }
+    case TagSizeF: {
+        QSizeF v;
+        stream >> v;
+        *value = v;
+        break;
+    }
+    case TagLineF: {
+        QLineF v;
+        stream >> v;
+        *value = v;
+        break;
+    }
+    case TagFont: {
+        QString text;
+        stream >> text;
+        QFont font;
+        if (!text.isEmpty())
+            font.fromString(text);
+        *value = font;
+        break;
+    }
+    case TagPen: {
+        QPen pen;
+        if (!readPen(stream, &pen))
+            return false;
+        *value = pen;
+        break;
+    }
+    case TagBrush: {
+        QBrush brush;
+        if (!readBrush(stream, &brush))
+            return false;
+        *value = brush;
         break;
     }
     case TagStringList: {
