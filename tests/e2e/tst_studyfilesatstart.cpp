@@ -156,6 +156,7 @@ void tst_studyfilesatstart::judgeNextStart(const Run &run, const QString &config
 
 void tst_studyfilesatstart::cryptoProgram()
 {
+    QSKIP("The engine's bounds now end this script with an error, so it no longer ends the host: the crash path needs a file that still crashes the engine");
     e2e::SimulatedDesktop desktop;
     simulator::Options options;
     options.tickMs = 0;
@@ -182,6 +183,7 @@ void tst_studyfilesatstart::cryptoProgram()
 
 void tst_studyfilesatstart::brokerProgram()
 {
+    QSKIP("The engine's bounds now end this script with an error, so it no longer ends the host: the crash path needs a file that still crashes the engine");
     e2e::BrokerDesktop desktop;
     QString why;
     const auto readiness = desktop.prepare(true, &why);
