@@ -59,7 +59,7 @@ public:
     virtual StudyFileReading readAndWait(const QString &program, const QString &filePath, int timeLimitMs) = 0;
 };
 
-// The program's reader of study files: the Custom Studies scan, the study dialog and the study
-// editor read through it. It has a host of its own, apart from the one that runs the studies on
+// The program's reader of study files: the Custom Studies scan and the study dialog read
+// through it (the study editor's Evaluate makes a pane, which runs in the charts' host). It has a host of its own, apart from the one that runs the studies on
 // the charts, so that a file read for the menu cannot end the studies being drawn.
 StudyFileReader *studyFileReader();
