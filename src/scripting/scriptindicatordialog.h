@@ -19,6 +19,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include "scripting/studyhost/studyfilereading.h"
 #include "studies/studyattributesdialog.h"
 
 struct AppServices;
@@ -60,15 +61,8 @@ private:
     QStringList curveTitles() const;
     void showReadProblem(const QString &text);
 
-    // An entry of the study's "parameters" as read at construction.
-    struct Parameter
-    {
-        QString name;
-        QString defaultText;
-        QVariant defaultValue;
-        QVariant value;
-        bool hasValue = false; // "value" was neither undefined nor null
-    };
+    // An entry of the study's "parameters" as the reading at construction gave it.
+    using Parameter = StudyFileReading::Parameter;
 
     QWidget *m_helpTab = nullptr;
     QTextBrowser *m_textBrowser = nullptr;
