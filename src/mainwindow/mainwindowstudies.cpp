@@ -270,18 +270,7 @@ void MainWindowStudies::applyReading(const PendingReading &pending, const StudyF
     }
     // Nothing of the script's can be told: it stays under its file name, so it can be found,
     // opened and mended, and the log says why it has no name of its own.
-    QString why;
-    switch (reading.outcome) {
-    case StudyFileReading::Stopped:
-        why = MainWindowText::tr("it did not finish within %1 s and was stopped").arg(kStudyScanLimitMs / 1000);
-        break;
-    case StudyFileReading::EndedHost:
-        why = MainWindowText::tr("its script ended the study engine: %1").arg(reading.reason);
-        break;
-    default:
-        why = reading.reason.isEmpty() ? MainWindowText::tr("no study engine could be started") : reading.reason;
-        break;
-    }
+    const QString why = reading.unreadReason(kStudyScanLimitMs);
     const QString message = MainWindowText::tr("Custom study %1 could not be read: %2. It is listed as %3.")
                                 .arg(QDir::toNativeSeparators(pending.fileName), why, QFileInfo(pending.fileName).fileName());
     m_state.logError(message);

@@ -18,19 +18,7 @@ namespace {
 // What the dialog says when the study's file could not be read.
 QString readProblemText(const StudyFileReading &reading, int timeLimitMs)
 {
-    QString why;
-    switch (reading.outcome) {
-    case StudyFileReading::Stopped:
-        why = ScriptIndicatorDialog::tr("it did not finish within %1 s and was stopped").arg(timeLimitMs / 1000.0);
-        break;
-    case StudyFileReading::EndedHost:
-        why = ScriptIndicatorDialog::tr("its script ended the study engine: %1").arg(reading.reason);
-        break;
-    default:
-        why = reading.reason.isEmpty() ? ScriptIndicatorDialog::tr("no study engine could be started") : reading.reason;
-        break;
-    }
-    return ScriptIndicatorDialog::tr("The study file could not be read: %1.").arg(why);
+    return ScriptIndicatorDialog::tr("The study file could not be read: %1.").arg(reading.unreadReason(timeLimitMs));
 }
 
 } // namespace

@@ -42,6 +42,10 @@ struct StudyFileReading
     QString help; // what obj.help() returned, as text
     QVector<Parameter> parameters;
     QStringList outputNames;
+
+    // Why a reading that was not Read told nothing of the file, as a clause ("its script ended
+    // the study engine: it crashed (signal 11)"); timeLimitMs is the limit it was read with.
+    QString unreadReason(int timeLimitMs) const;
 };
 
 class StudyFileReader
