@@ -143,7 +143,7 @@ void ScriptIndicatorPlot::stopAsCulprit(const QString &reason)
     m_pending.reset();
     m_stopped = true;
     m_lastValues.clear();
-    clearCurves();
+    clearShownValues();
     followFile(true);
     const QString name = m_filePath.isEmpty() ? tr("The study") : m_filePath;
     const QString logText = tr("%1 is stopped: its script ended the study engine: %2.").arg(name, reason);
@@ -737,6 +737,15 @@ void ScriptIndicatorPlot::clearCurves()
 {
     for (QwtPlotItem *item : curves())
         static_cast<PlotCurve *>(item)->setData(new LineData(QVector<double>()));
+}
+
+void ScriptIndicatorPlot::clearShownValues()
+{
+    // As a run's values are shown: the pane that holds the curves repaints them and the value
+    // tags they put on its axis.
+    QwtPlot *pane = curves().isEmpty() ? nullptr : curves().constFirst()->plot();
+    changeCurvesOn(pane, 0, [this] { clearCurves(); });
+    emit dataChanged();
 }
 
 void ScriptIndicatorPlot::showValues(const QVector<QVector<double>> &rows)

@@ -198,6 +198,8 @@ private:
     void applyPens();
     void showValues(const QVector<QVector<double>> &rows);
     void clearCurves();
+    // Clears the curves and repaints what showed them, value tags included.
+    void clearShownValues();
     // The chart has no bars (any more): nothing of the earlier ones is shown.
     void clearGoneBars();
     void reportInterrupted(const QString &where);

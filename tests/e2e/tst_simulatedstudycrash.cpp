@@ -1,9 +1,10 @@
 // The real program on a real X server (Xvfb) against the exchange simulator, whose trades
 // tick every second: a study template with two JavaScript studies loaded onto the left chart
 // from the Chart menu (Alt+C, its first template). One study's exec crashes the JavaScript
-// engine on a later tick (a deep array turned into text); the other draws the closes. Judged
+// engine on a later tick (the program runs the test study host, whose scripts can crash it:
+// support/faultystudyhost.h); the other draws the closes. Judged
 // from the screen: the crashing study's line (cyan) goes and its pane says in red that it
-// stopped, the program stays up, and the other study's line (magenta) keeps moving with the
+// stopped, its value tag leaves the scale, the program stays up, and the other study's line (magenta) keeps moving with the
 // ticks, run again in a new study host.
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 #include "e2e/simulateddesktop.h"
+#include "support/faultystudyhost.h"
 
 namespace {
 
@@ -57,6 +59,12 @@ QRect canvasOf(const QRect &tile)
     return QRect(QPoint(tile.left() + 2, tile.top() + 32), QPoint(tile.left() + tile.width() * 78 / 100, tile.bottom() - 20));
 }
 
+// The price scales on the right of a tile's panes, where the curves' value tags are.
+QRect scalesOf(const QRect &tile)
+{
+    return QRect(QPoint(tile.left() + tile.width() * 78 / 100 + 1, tile.top() + 32), QPoint(tile.right() - 2, tile.bottom() - 20));
+}
+
 // Where the colour is drawn in the area, for telling one picture of a line from the next.
 QSet<quint32> placesOf(const QImage &shot, const QRect &area, bool (*kind)(QRgb))
 {
@@ -89,6 +97,7 @@ void tst_simulatedstudycrash::initTestCase()
 {
     simulator::Options options;
     options.tickMs = 1000;
+    testsupport::useFaultyStudyHost();
     E2E_PREPARE_DESKTOP(m_desktop, options, true);
 
     const QString config = e2e::configFolder(m_desktop.homePath());
@@ -104,7 +113,7 @@ void tst_simulatedstudycrash::initTestCase()
                   "var runs = 0;\n"
                   "var obj = { name: 'Crasher', curves: [{ title: 'Close' }],\n"
                   "  exec: function () {\n"
-                  "    if (++runs >= 6) { var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a); }\n"
+                  "    if (++runs >= 6) Fault.crash();\n"
                   "    var c = Plot.close(), closes = []; for (var i = c.length - 1; i >= 0; --i) closes.push(c[i]);\n"
                   "    return [closes]; } };\n"));
     // A saw whose teeth move one bar on at every run: each tick redraws the whole line.
@@ -132,7 +141,6 @@ void tst_simulatedstudycrash::initTestCase()
 
 void tst_simulatedstudycrash::crashingStudyLeavesTheOtherRunning()
 {
-    QSKIP("The engine's bounds now end this script with an error, so it no longer ends the host: the crash path needs a file that still crashes the engine");
     QVector<QRect> tiles;
     QString why;
     QVERIFY2(m_desktop.waitForChartsWithBars(40000, QStringLiteral("simulated-studycrash-failed.png"), &tiles, &why),
@@ -147,6 +155,7 @@ void tst_simulatedstudycrash::crashingStudyLeavesTheOtherRunning()
 
     // Both lines first, then the crash: the cyan line goes, its pane says why in red.
     QRect tile;
+    QRect scales;
     QRect crasherBand;
     const bool both = QTest::qWaitFor([&] {
         const QImage shot = m_desktop.grab();
@@ -154,8 +163,10 @@ void tst_simulatedstudycrash::crashingStudyLeavesTheOtherRunning()
         if (now.size() != 3)
             return false;
         tile = canvasOf(now.first());
+        scales = scalesOf(now.first());
         crasherBand = bandOf(shot, tile, cyanPixel);
-        return e2e::countOf(shot, tile, cyanPixel) >= 50 && e2e::countOf(shot, tile, magentaPixel) >= 50;
+        return e2e::countOf(shot, tile, cyanPixel) >= 50 && e2e::countOf(shot, tile, magentaPixel) >= 50
+            && e2e::countOf(shot, scales, cyanPixel) >= 30;
     }, testsupport::scaledMs(20000));
     if (!both)
         e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-studycrash-failed.png"));
@@ -165,12 +176,13 @@ void tst_simulatedstudycrash::crashingStudyLeavesTheOtherRunning()
         if (!m_desktop.program().isRunning())
             return true;
         const QImage shot = m_desktop.grab();
-        return e2e::countOf(shot, tile, cyanPixel) < 5 && e2e::countOf(shot, crasherBand, noticePixel) >= 30;
+        return e2e::countOf(shot, tile, cyanPixel) < 5 && e2e::countOf(shot, crasherBand, noticePixel) >= 30
+            && e2e::countOf(shot, scales, cyanPixel) < 5;
     }, testsupport::scaledMs(60000));
     QVERIFY2(m_desktop.program().isRunning(), "the program ended when a study crashed its engine");
     if (!stopped)
         e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-studycrash-failed.png"));
-    QVERIFY2(stopped, "the crashing study's pane did not say it stopped");
+    QVERIFY2(stopped, "the crashing study's line and value tag did not go, or its pane did not say it stopped");
     e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-studycrash-stopped.png"));
 
     // The other study is back in a new host and follows the ticks: its line changes, again and
@@ -192,6 +204,7 @@ void tst_simulatedstudycrash::crashingStudyLeavesTheOtherRunning()
     QVERIFY2(updating, qPrintable(QStringLiteral("the other study's line changed %1 times").arg(changes)));
     // The crashing study stays stopped.
     QVERIFY(e2e::countOf(m_desktop.lastPicture(), tile, cyanPixel) < 5);
+    QVERIFY(e2e::countOf(m_desktop.lastPicture(), scales, cyanPixel) < 5);
     e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-studycrash-updating.png"));
 }
 

@@ -1,12 +1,15 @@
 // The real programs, the crypto one against the exchange simulator and the broker one against
 // its demo broker, each on a display of its own, started with study files in their
-// "indicators" folder whose top level crashes the JavaScript engine (a deep array turned into
-// text, a deep object into JSON, a string of 1.2 billion characters) or never ends. Reading
-// them runs in a host process, never in the program: the main window shows, the program is
-// still running 30 seconds later, its error output (where its log's warnings go too) names
-// every such file with the reason it could not be read, and the record of faulty study files
-// in its configuration folder holds them. The next start reads none of them again: the
-// output says each was skipped, and why.
+// "indicators" folder whose top level crashes the JavaScript engine, aborts it on an
+// allocation, holds it in a native call or never ends (the programs run the test study host,
+// whose scripts can do the first three on purpose: support/faultystudyhost.h), and files that
+// once crashed the program at every start (a deep array turned into text, a deep object into
+// JSON, a string of 1.2 billion characters), which the engine's bounds now end with an error.
+// Reading them runs in a host process, never in the program: the main window shows, the
+// program is still running 30 seconds later, its error output (where its log's warnings go
+// too) names every file that cost a host or the limit with the reason it could not be read,
+// and the record of faulty study files in its configuration folder holds them. The next start
+// reads none of them again: the output says each was skipped, and why.
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +20,7 @@
 
 #include "e2e/brokerdesktop.h"
 #include "e2e/simulateddesktop.h"
+#include "support/faultystudyhost.h"
 
 namespace {
 
@@ -24,17 +28,26 @@ struct StudyFile
 {
     const char *name;
     const char *text;
+    const char *reason; // what the output says of it
 };
 
+// Each costs the reader's host, or a whole limit.
 const StudyFile kBadFiles[] = {
-    {"deep-text.js", "var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a);"},
-    {"deep-json.js", "var o = {}; for (var i = 0; i < 200000; ++i) o = { o: o }; JSON.stringify(o);"},
-    {"huge-repeat.js", "'xy'.repeat(600000000);"},
-    {"endless.js", "for (;;) {}"},
+    {"crash.js", "Fault.crash();", "its script ended the study engine: it crashed (signal 11)"},
+    {"exhaust.js", "Fault.exhaust();", "its script ended the study engine: it ran out of memory"},
+    {"hold.js", "Fault.hold();", "its script ended the study engine: it did not finish within 5 s"},
+    {"endless.js", "for (;;) {}", "did not finish within 5 s"},
 };
 
-// The program is judged while it runs: the four readings go one after the other, each
-// ended by a crash of its host or at twice the limit and a second.
+// Each ends in an error of the engine's bounds: read, so neither named nor recorded.
+const StudyFile kBoundedFiles[] = {
+    {"deep-text.js", "var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a);", ""},
+    {"deep-json.js", "var o = {}; for (var i = 0; i < 200000; ++i) o = { o: o }; JSON.stringify(o);", ""},
+    {"huge-repeat.js", "'xy'.repeat(600000000);", ""},
+};
+
+// The program is judged while it runs: the readings go one after the other, each ended by a
+// crash of its host, at the limit, or at twice the limit and a second.
 constexpr int kReadingsMs = 90000;
 constexpr int kStillRunningMs = 30000;
 
@@ -43,9 +56,16 @@ bool writeStudies(const QString &configFolder)
     const QString folder = configFolder + QStringLiteral("/indicators");
     if (!QDir().mkpath(folder))
         return false;
-    for (const StudyFile &file : kBadFiles) {
+    const auto write = [&folder](const StudyFile &file) {
         QFile out(folder + QLatin1Char('/') + QLatin1String(file.name));
-        if (!out.open(QIODevice::WriteOnly) || out.write(file.text) < 0)
+        return out.open(QIODevice::WriteOnly) && out.write(file.text) >= 0;
+    };
+    for (const StudyFile &file : kBadFiles) {
+        if (!write(file))
+            return false;
+    }
+    for (const StudyFile &file : kBoundedFiles) {
+        if (!write(file))
             return false;
     }
     QFile good(folder + QStringLiteral("/good.js"));
@@ -90,6 +110,7 @@ class tst_studyfilesatstart : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { testsupport::useFaultyStudyHost(); }
     void cryptoProgram();
     void brokerProgram();
 
@@ -114,13 +135,12 @@ void tst_studyfilesatstart::judgeFirstStart(const Run &run, const QString &confi
     for (const StudyFile &file : kBadFiles) {
         const QString line = linesAbout(run.output(), configFolder, file.name).filter(unread).constFirst();
         // Each with its reason, and the name it is listed under in Custom Studies.
-        const QString reason = QLatin1String(file.name) == QLatin1String("endless.js")
-                                   ? QStringLiteral("did not finish within 5 s")
-                                   : QStringLiteral("its script ended the study engine: ");
-        QVERIFY2(line.contains(reason), qPrintable(line));
+        QVERIFY2(line.contains(QLatin1String(file.reason)), qPrintable(line));
         QVERIFY2(line.contains(QStringLiteral("It is listed as %1.").arg(QLatin1String(file.name))), qPrintable(line));
     }
     QVERIFY(linesAbout(run.output(), configFolder, "good.js").isEmpty());
+    for (const StudyFile &file : kBoundedFiles)
+        QVERIFY2(linesAbout(run.output(), configFolder, file.name).isEmpty(), file.name);
 
     // Still up half a minute after its window showed: nothing of the readings reached it.
     (void)QTest::qWaitFor([&] { return !run.running() || shown.elapsed() >= kStillRunningMs; },
@@ -136,6 +156,8 @@ void tst_studyfilesatstart::judgeFirstStart(const Run &run, const QString &confi
     for (const StudyFile &file : kBadFiles)
         QVERIFY2(record.contains(file.name), record.constData());
     QVERIFY(!record.contains("good.js"));
+    for (const StudyFile &file : kBoundedFiles)
+        QVERIFY2(!record.contains(file.name), record.constData());
 }
 
 void tst_studyfilesatstart::judgeNextStart(const Run &run, const QString &configFolder)
@@ -156,7 +178,6 @@ void tst_studyfilesatstart::judgeNextStart(const Run &run, const QString &config
 
 void tst_studyfilesatstart::cryptoProgram()
 {
-    QSKIP("The engine's bounds now end this script with an error, so it no longer ends the host: the crash path needs a file that still crashes the engine");
     e2e::SimulatedDesktop desktop;
     simulator::Options options;
     options.tickMs = 0;
@@ -183,7 +204,6 @@ void tst_studyfilesatstart::cryptoProgram()
 
 void tst_studyfilesatstart::brokerProgram()
 {
-    QSKIP("The engine's bounds now end this script with an error, so it no longer ends the host: the crash path needs a file that still crashes the engine");
     e2e::BrokerDesktop desktop;
     QString why;
     const auto readiness = desktop.prepare(true, &why);
@@ -192,9 +212,8 @@ void tst_studyfilesatstart::brokerProgram()
     QVERIFY2(readiness == e2e::BrokerDesktop::Readiness::Ready, qPrintable(why));
     const QString config = desktop.configFolder();
     QVERIFY(writeStudies(config));
-    // The broker desktop keeps all its program's output: a start reads what came after it.
-    int since = 0;
-    const Run run{[&desktop, &since] { return desktop.programErrors().mid(since); },
+    // Each start of the program begins its error output afresh.
+    const Run run{[&desktop] { return desktop.programErrors(); },
                   [&desktop] { return desktop.program().isRunning(); },
                   [&desktop](int ms) { return desktop.waitForMainWindow(ms); }};
 
@@ -203,7 +222,6 @@ void tst_studyfilesatstart::brokerProgram()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(desktop.program().terminate(10000));
-    since = desktop.programErrors().size();
     QVERIFY2(desktop.startProgram(&why), qPrintable(why));
     judgeNextStart(run, config);
     desktop.stop();

@@ -44,6 +44,7 @@
 #include "studies/indicatorattributes.h"
 #include "studies/studytemplatesavedialog.h"
 #include "studies/talib/talibindicatorplot.h"
+#include "support/faultystudyhost.h"
 #include "support/recordinglog.h"
 #include "support/testfiles.h"
 #include "support/testtime.h"
@@ -129,6 +130,8 @@ class tst_ChartTemplates : public QObject
     Q_OBJECT
 
 private slots:
+    // A study here crashes its host on purpose.
+    void initTestCase() { testsupport::useFaultyStudyHost(); }
     void init();
     void cleanup();
 
@@ -547,15 +550,13 @@ void tst_ChartTemplates::faultyScriptStudyComesBackStopped_data()
 // it. It runs once its file changes or its parameters are set again, and leaves the record.
 void tst_ChartTemplates::faultyScriptStudyComesBackStopped()
 {
-    if (QStringList{"ended the host, in a pane"}.contains(QLatin1String(QTest::currentDataTag())))
-        QSKIP("The engine's bounds now end this script with an error, so it no longer ends the host: the crash path needs a file that still crashes the engine");
     QFETCH(QString, group);
     QFETCH(bool, crashOnTheChart);
     m_rig->answerCharts();
     const QString path = m_rig->folders().settingsPath(QStringLiteral("indicators")) + QStringLiteral("/faulty.js");
     const QByteArray mended = "var obj = { name: 'Mended', curves: [{}], exec: function () { return [[7]]; } };\n";
     const QByteArray crashing = "var obj = { name: 'Crash', curves: [{}], exec: function () {"
-                                " var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a); return [[1]]; } };\n";
+                                " Fault.crash(); return [[1]]; } };\n";
     QVERIFY(writeFile(path, crashOnTheChart ? crashing : mended));
     if (crashOnTheChart) {
         QVERIFY(QMetaObject::invokeMethod(m_window, "attachScriptIndicator", Q_ARG(QString, path),

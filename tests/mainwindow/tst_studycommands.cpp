@@ -37,6 +37,7 @@
 #include "studies/talib/studydialog.h"
 #include "studies/talib/talibindicatorplot.h"
 #include "studies/talib/taoptinputmodel.h"
+#include "support/faultystudyhost.h"
 #include "support/recordinglog.h"
 #include "support/testtime.h"
 
@@ -67,8 +68,6 @@ bool scanned(OrvaneMainWindow *window)
 }
 
 // The top level of each takes the study file reader's host down with it.
-const QByteArray kDeepText("var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a);");
-const QByteArray kDeepJson("var o = {}; for (var i = 0; i < 200000; ++i) o = { o: o }; JSON.stringify(o);");
 
 } // namespace
 
@@ -77,6 +76,7 @@ class tst_StudyCommands : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { testsupport::useFaultyStudyHost(); }
     void init();
     void cleanup() { m_rig.reset(); }
 
@@ -339,8 +339,9 @@ void tst_StudyCommands::stoppedStudyScanIsListedByFileAndLogged()
 void tst_StudyCommands::crashingStudyFileIsSkippedAtTheNextStart_data()
 {
     QTest::addColumn<QByteArray>("text");
-    QTest::newRow("deep array as text") << kDeepText;
-    QTest::newRow("deep object as JSON") << kDeepJson;
+    // The test host's faults of the engine (support/faultystudyhost.h).
+    QTest::newRow("segmentation fault") << QByteArray("Fault.crash();");
+    QTest::newRow("allocation thrown out of the engine") << QByteArray("Fault.exhaust();");
 }
 
 // A study file whose top level crashes the engine that reads it: the window is up, with an
@@ -349,7 +350,6 @@ void tst_StudyCommands::crashingStudyFileIsSkippedAtTheNextStart_data()
 // next window of the same configuration (as at the next start) does not read it again.
 void tst_StudyCommands::crashingStudyFileIsSkippedAtTheNextStart()
 {
-    QSKIP("The engine's bounds now end this script with an error, so it no longer ends the host: the crash path needs a file that still crashes the engine");
     QFETCH(QByteArray, text);
     m_rig.reset();
     m_rig = std::make_unique<mainwindowtest::MainWindowRig>();

@@ -163,7 +163,7 @@ public:
     void collectGarbage() override { m_console->engine()->collectGarbage(); }
     QJSEngine *jsEngine() override { return m_console->engine(); }
 
-private:
+protected:
     QTemporaryDir m_config;
     AppServices m_services;
     QForexConnect m_session;
@@ -171,17 +171,9 @@ private:
 };
 
 // A script file run from the console: code is the file's body, opened and run by Execute.
-class FileHost : public Host
+class FileHost : public ConsoleHost
 {
 public:
-    FileHost() : m_session(QSharedPointer<kestal::Log>::create())
-    {
-        m_services.settingsFolder = m_config.path();
-        m_console = std::make_unique<ScriptEngineConsole>(m_services);
-        m_console->setForexConnect(&m_session);
-        emit m_session.updateSessionStatusChanged(cxdata::session::SessionState::Connected);
-        emit m_session.tablesLoaded();
-    }
     QString run(const QString &code) override
     {
         const QString path = m_config.filePath(QStringLiteral("run%1.js").arg(++m_files));
@@ -195,14 +187,8 @@ public:
         m_console->executeAction()->trigger();
         return m_console->output()->toPlainText();
     }
-    void collectGarbage() override { m_console->engine()->collectGarbage(); }
-    QJSEngine *jsEngine() override { return m_console->engine(); }
 
 private:
-    QTemporaryDir m_config;
-    AppServices m_services;
-    QForexConnect m_session;
-    std::unique_ptr<ScriptEngineConsole> m_console;
     int m_files = 0;
 };
 

@@ -22,6 +22,7 @@
 #include "scripting/scriptindicatordialog.h"
 #include "scripting/scriptoptinputmodel.h"
 #include "studies/indicatorattributes.h"
+#include "support/faultystudyhost.h"
 #include "widgets/styleeditors/curvestylelisteditwidget.h"
 
 namespace {
@@ -79,6 +80,8 @@ class tst_ScriptIndicatorDialog : public QObject
     Q_OBJECT
 
 private slots:
+    // Files here crash the host that reads them on purpose.
+    void initTestCase() { testsupport::useFaultyStudyHost(); }
     void readsTheStudy();
     void okWritesTheDefaults();
     void curveStylesFromTheSwatches();
@@ -301,18 +304,12 @@ void tst_ScriptIndicatorDialog::unreadableFileSaysWhy_data()
     QTest::addColumn<QString>("why");
     QTest::newRow("endless top level") << QStringLiteral("for (;;) {}") << 0.2
                                        << QStringLiteral("did not finish within 0.2 s");
-    // Each crashes the engine that reads it, deep in its C++ recursion, well within the default
-    // limit (a short one would stop the walk down before it gets there).
-    QTest::newRow("deep array as text")
-        << QStringLiteral("var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a);") << 5.0
-        << QStringLiteral("its script ended the study engine: it crashed");
-    QTest::newRow("deep object as JSON")
-        << QStringLiteral("var o = {}; for (var i = 0; i < 200000; ++i) o = { o: o }; JSON.stringify(o);") << 5.0
-        << QStringLiteral("its script ended the study engine: it crashed");
+    // The reader's host crashes inside the script's call, at the top level or in its help.
+    QTest::newRow("top level that crashes")
+        << QStringLiteral("Fault.crash();") << 5.0 << QStringLiteral("its script ended the study engine: it crashed");
     QTest::newRow("help that crashes")
-        << QStringLiteral("var obj = { name: 'Late', help: function () { var a = [];"
-                          " for (var i = 0; i < 200000; ++i) a = [a]; return String(a); } };")
-        << 5.0 << QStringLiteral("its script ended the study engine: it crashed");
+        << QStringLiteral("var obj = { name: 'Late', help: function () { Fault.crash(); } };") << 5.0
+        << QStringLiteral("its script ended the study engine: it crashed");
 }
 
 // The file's code runs in the reader's host: a crash or a stall there gives a dialog that
@@ -320,8 +317,6 @@ void tst_ScriptIndicatorDialog::unreadableFileSaysWhy_data()
 // answers. The next dialog is read by a host of its own again.
 void tst_ScriptIndicatorDialog::unreadableFileSaysWhy()
 {
-    if (QStringList{"deep array as text","deep object as JSON","help that crashes"}.contains(QLatin1String(QTest::currentDataTag())))
-        QSKIP("The engine's bounds now end this script with an error, so it no longer ends the host: the crash path needs a file that still crashes the engine");
     QFETCH(QString, program);
     QFETCH(double, limitSeconds);
     QFETCH(QString, why);

@@ -28,6 +28,7 @@
 #include "plot/plotdisplayname.h"
 #include "support/recordinglog.h"
 #include "scriptedbroker.h"
+#include "scriptstudyrig.h"
 #include "broker/session/offertableproxymodel.h"
 #include "scripting/scriptindicatorplot.h"
 #include "scripting/scriptstudydrawings.h"
@@ -36,45 +37,14 @@
 
 namespace {
 
-using Study = std::unique_ptr<ScriptIndicatorPlot>;
-
-// What the test's studies are handed: a configuration folder of this run, whose "config.ini"
-// holds the scripting settings a test sets, and the log of the test that records one.
-AppServices &studyServices()
-{
-    static QTemporaryDir folder;
-    static AppServices services = [] {
-        AppServices made;
-        made.settingsFolder = folder.path();
-        return made;
-    }();
-    return services;
-}
-
-TACandles bars(int count)
-{
-    TACandles candles;
-    for (int i = 0; i < count; ++i) {
-        const double close = 100.0 + i;
-        candles.append(TACandle{close - 0.5, close + 1.0, close - 1.0, close, 10.0 * i, 0.0, 1.6e12 + i * 60000.0});
-    }
-    return candles;
-}
+using studyrig::bars;
+using studyrig::Study;
+using studyrig::studyOf;
+using studyrig::studyServices;
 
 QString fixture(const QString &name)
 {
     return QFINDTESTDATA("data/studies/" + name);
-}
-
-Study studyOf(const QString &path, const QString &program = QString(),
-              cxta::IndicatorAttributes *attributes = nullptr, QForexConnect *broker = nullptr)
-{
-    Study study = std::make_unique<ScriptIndicatorPlot>(
-        studyServices(), path, program, attributes ? attributes : new cxta::IndicatorAttributes, broker);
-    // The recalculation the attributes queue finds no bars yet: out of the way now, so each
-    // test decides the runs.
-    QCoreApplication::sendPostedEvents(study.get(), QEvent::MetaCall);
-    return study;
 }
 
 // updateAll and the wait for its result on the curves.

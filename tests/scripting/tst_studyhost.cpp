@@ -3,8 +3,10 @@
 // call), and studies on charts run in it: one study that crashes or stalls the host leaves
 // the others running in a new host and is itself stopped and says why; state held for studies
 // in the host and the program over many runs with hosts ended between them; and the back-off of
-// a host that keeps ending right after its start. The crashes are real: each of these scripts
-// ended the program itself when studies ran inside it.
+// a host that keeps ending right after its start. The host is the test host whose scripts can
+// crash it, exhaust it or hold it in a native call (support/faultystudyhost.h); the engine's
+// own faults that once did so, now bounded, end their script with an error and leave the host
+// up.
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,17 +25,27 @@
 #include "plot/plotcurve.h"
 #include "scripting/scriptindicatorplot.h"
 #include "scripting/studyhost/studyhost.h"
+#include "scriptstudyrig.h"
 #include "studies/indicatorattributes.h"
+#include "support/faultystudyhost.h"
 #include "support/recordinglog.h"
 #include "support/testtime.h"
 
 namespace {
 
-using Study = std::unique_ptr<ScriptIndicatorPlot>;
+using studyrig::bars;
+using studyrig::Study;
+using studyrig::studyOf;
 
-// A nested array turned into text: the engine recurses in C++ once per level, with no check.
-const QString kCrash = QStringLiteral("var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a);");
-// One built-in call the limit cannot cut short: the default sort compares 300,000 texts.
+AppServices &services()
+{
+    return studyrig::studyServices();
+}
+
+// A crash of the engine inside a script's call, as a deep value turned into text once was.
+const QString kCrash = QStringLiteral("Fault.crash();");
+// Once a built-in call the limit could not cut short (the default sort compares 300,000
+// texts); the engine's own sort now stops at the limit.
 const QString kLongSort
     = QStringLiteral("var big = []; for (var i = 0; i < 300000; ++i) big.push(Math.random() * 1e6); big.sort();");
 
@@ -47,31 +59,10 @@ const QString kNormal = QStringLiteral(R"(
         exec: function () { return [[1], [2]]; }
     };)");
 
-AppServices &services()
-{
-    static QTemporaryDir folder;
-    static AppServices made = [] {
-        AppServices services;
-        services.settingsFolder = folder.path();
-        return services;
-    }();
-    return made;
-}
-
 void setTimeLimit(double seconds)
 {
     QSettings settings(services().settingsFile(), QSettings::IniFormat);
     settings.setValue(QStringLiteral("scripting/timeLimitSeconds"), seconds);
-}
-
-TACandles bars(int count)
-{
-    TACandles candles;
-    for (int i = 0; i < count; ++i) {
-        const double close = 100.0 + i;
-        candles.append(TACandle{close, close + 1.0, close - 1.0, close, 10.0, 0.0, 1.6e12 + i * 60000.0});
-    }
-    return candles;
 }
 
 QString writeStudy(const QTemporaryDir &folder, const QString &name, const QString &program)
@@ -81,14 +72,6 @@ QString writeStudy(const QTemporaryDir &folder, const QString &name, const QStri
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(program.toUtf8());
     return path;
-}
-
-Study studyOf(const QString &path, const QString &program = QString())
-{
-    Study study = std::make_unique<ScriptIndicatorPlot>(services(), path, program, new cxta::IndicatorAttributes,
-                                                        nullptr);
-    QCoreApplication::sendPostedEvents(study.get(), QEvent::MetaCall);
-    return study;
 }
 
 // A tick: the bars change and the study is run over them.
@@ -117,13 +100,17 @@ class tst_StudyHost : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void readsWhatTheDialogShows();
     void readingsThatEndOrHoldTheHost_data();
     void readingsThatEndOrHoldTheHost();
+    void boundedEngineFaultsEndTheirScriptOnly_data();
+    void boundedEngineFaultsEndTheirScriptOnly();
     void readingCallsBackOnceWhileItsContextLives();
     void noHostNoReading();
+    void paneWithoutAHostSaysSoAndRunsOnceOneStarts();
     void crashingStudyLeavesTheOtherRunning();
     void stalledStudyIsStoppedAndTheOtherKeepsItsPace_data();
     void stalledStudyIsStoppedAndTheOtherKeepsItsPace();
@@ -133,6 +120,11 @@ private slots:
 private:
     QSharedPointer<RecordingLogHandler> m_records;
 };
+
+void tst_StudyHost::initTestCase()
+{
+    testsupport::useFaultyStudyHost();
+}
 
 void tst_StudyHost::init()
 {
@@ -186,17 +178,17 @@ void tst_StudyHost::readingsThatEndOrHoldTheHost_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("endless top level") << QStringLiteral("while (true) {}") << 500 << QStringLiteral("within 0.5 s");
-    QTest::newRow("deep value as text") << kCrash << 5000 << QString();
-    QTest::newRow("deep JSON") << QStringLiteral(
-        "var o = {}; for (var i = 0; i < 200000; ++i) o = {a: o}; JSON.stringify(o);")
-                               << 5000 << QString();
-    QTest::newRow("built-in past the limit") << kLongSort << 500 << QStringLiteral("did not finish within 0.5 s");
+    QTest::newRow("crash") << kCrash << 5000 << QStringLiteral("it crashed (signal 11)");
+    QTest::newRow("allocation thrown out of the engine") << QStringLiteral("Fault.exhaust();") << 5000
+                                                        << QStringLiteral("it ran out of memory");
+    // Past twice the limit and a second, the host is ended.
+    QTest::newRow("native call that never returns") << QStringLiteral("Fault.hold();") << 500
+                                                    << QStringLiteral("it did not finish within 0.5 s");
+    QTest::newRow("long sort stopped at the limit") << kLongSort << 500 << QStringLiteral("did not finish within 0.5 s");
 }
 
 void tst_StudyHost::readingsThatEndOrHoldTheHost()
 {
-    if (QStringList{"deep value as text","deep JSON"}.contains(QLatin1String(QTest::currentDataTag())))
-        QSKIP("The engine's bounds now end this script with an error, so it no longer ends the host: the crash path needs a file that still crashes the engine");
     QFETCH(QString, program);
     QFETCH(int, limitMs);
     QFETCH(QString, reason);
@@ -219,6 +211,31 @@ void tst_StudyHost::readingsThatEndOrHoldTheHost()
     const StudyFileReading next = studyFileReader()->readAndWait(kNormal, QStringLiteral("normal.js"), 5000);
     QCOMPARE(next.outcome, StudyFileReading::Read);
     QCOMPARE(next.description.name, QStringLiteral("Normal"));
+}
+
+void tst_StudyHost::boundedEngineFaultsEndTheirScriptOnly_data()
+{
+    QTest::addColumn<QString>("program");
+
+    QTest::newRow("deep value as text") << QStringLiteral(
+        "var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a);");
+    QTest::newRow("deep JSON") << QStringLiteral(
+        "var o = {}; for (var i = 0; i < 200000; ++i) o = {a: o}; JSON.stringify(o);");
+    QTest::newRow("huge repeat") << QStringLiteral("'xy'.repeat(600000000);");
+}
+
+// The faults of the engine that once crashed the host, bounded in every engine it makes.
+void tst_StudyHost::boundedEngineFaultsEndTheirScriptOnly()
+{
+    QFETCH(QString, program);
+    StudyHost host;
+    const StudyFileReading reading = host.readAndWait(QStringLiteral("var obj = { name: 'Early' };\n") + program,
+                                                      QStringLiteral("bounded.js"), 5000);
+    QCOMPARE(reading.outcome, StudyFileReading::Read);
+    QCOMPARE(reading.description.name, QStringLiteral("Early"));
+    QVERIFY2(reading.description.errorText.contains(QStringLiteral("Error")), qPrintable(reading.description.errorText));
+    QCOMPARE(host.startCount(), 1);
+    QCOMPARE(host.endCount(), 0);
 }
 
 void tst_StudyHost::readingCallsBackOnceWhileItsContextLives()
@@ -255,7 +272,7 @@ void tst_StudyHost::noHostNoReading()
     qputenv("ORVANE_STUDY_HOST", "/nonexistent/orvane-studyhost");
     StudyHost host;
     const StudyFileReading reading = host.readAndWait(kNormal, QStringLiteral("normal.js"), 5000);
-    qunsetenv("ORVANE_STUDY_HOST");
+    testsupport::useFaultyStudyHost();
     QCOMPARE(reading.outcome, StudyFileReading::NotRead);
     QVERIFY2(reading.reason.contains(QStringLiteral("could not be started")), qPrintable(reading.reason));
 
@@ -266,14 +283,36 @@ void tst_StudyHost::noHostNoReading()
     load.timeLimitMs = 5000;
     QString failure;
     const ScriptStudyDescription description = study->loadAndWait(load, false, &failure);
-    qunsetenv("ORVANE_STUDY_HOST");
+    testsupport::useFaultyStudyHost();
     QVERIFY(!description.answered);
     QVERIFY2(failure.contains(QStringLiteral("could not be started")), qPrintable(failure));
 }
 
+void tst_StudyHost::paneWithoutAHostSaysSoAndRunsOnceOneStarts()
+{
+    StudyHost *host = StudyHost::charts();
+    host->setQuickEndMs(0);
+    QVERIFY(QTest::qWaitFor([&] { return host->requestCount() == 0; }, testsupport::scaledMs(10000)));
+    killHost(host);
+    QVERIFY(QTest::qWaitFor([&] { return host->processId() == 0; }, testsupport::scaledMs(10000)));
+
+    qputenv("ORVANE_STUDY_HOST", "/nonexistent/orvane-studyhost");
+    Study study = studyOf(QString(), QStringLiteral("var obj = { curves: [{}], exec: function () { return [[Plot.close().length]]; } };"));
+    tick(*study, 3);
+    QVERIFY(QTest::qWaitFor([&] { return !study->isRunning(); }, testsupport::scaledMs(10000)));
+    testsupport::useFaultyStudyHost();
+    QVERIFY2(study->notice().startsWith(QStringLiteral("The study cannot run: the study engine could not be started")),
+             qPrintable(study->notice()));
+    QVERIFY(study->lastValues().isEmpty());
+
+    // The next change finds a host: the study is loaded, described and run.
+    tick(*study, 4);
+    QVERIFY(resultWith(*study, {{4.0}}));
+    QVERIFY2(study->notice().isEmpty(), qPrintable(study->notice()));
+}
+
 void tst_StudyHost::crashingStudyLeavesTheOtherRunning()
 {
-    QSKIP("The engine's bounds now end this script with an error, so it no longer ends the host: the crash path needs a file that still crashes the engine");
     QTemporaryDir folder;
     // It crashes the engine once the chart has more than five bars.
     const QString crashing = writeStudy(folder, QStringLiteral("crashing.js"), QStringLiteral(R"(
@@ -330,16 +369,20 @@ void tst_StudyHost::crashingStudyLeavesTheOtherRunning()
 void tst_StudyHost::stalledStudyIsStoppedAndTheOtherKeepsItsPace_data()
 {
     QTest::addColumn<QString>("stall");
+    QTest::addColumn<bool>("endsHost");
 
-    QTest::newRow("a built-in that outlasts the limit") << kLongSort;
+    // Past the limit and a second, the host is ended.
+    QTest::newRow("a native call that never returns") << QStringLiteral("Fault.hold();") << true;
+    // Bounded in the engine: stopped at the limit, in the host.
+    QTest::newRow("a long sort") << kLongSort << false;
     QTest::newRow("an endless chain of promise callbacks")
-        << QStringLiteral("(function loop() { Promise.resolve().then(loop); })();");
+        << QStringLiteral("(function loop() { Promise.resolve().then(loop); })();") << false;
 }
 
 void tst_StudyHost::stalledStudyIsStoppedAndTheOtherKeepsItsPace()
 {
-    QSKIP("The engine's bounds now end this script with an error, so it no longer ends the host: the crash path needs a file that still crashes the engine");
     QFETCH(QString, stall);
+    QFETCH(bool, endsHost);
     setTimeLimit(1);
 
     QTemporaryDir folder;
@@ -354,6 +397,8 @@ void tst_StudyHost::stalledStudyIsStoppedAndTheOtherKeepsItsPace()
     tick(*stalled, 3);
     QVERIFY(resultWith(*stalled, {{3.0}}));
 
+    StudyHost *host = StudyHost::charts();
+    const int ends = host->endCount();
     QElapsedTimer timer;
     timer.start();
     tick(*stalled, 6);
@@ -361,8 +406,10 @@ void tst_StudyHost::stalledStudyIsStoppedAndTheOtherKeepsItsPace()
     const qint64 stoppedAfter = timer.elapsed();
     // The limit and a second, and the moment it takes to see the host end.
     QVERIFY2(stoppedAfter < 2000 + testsupport::scaledMs(1500), qPrintable(QString::number(stoppedAfter)));
-    QVERIFY2(stalled->notice().contains(QStringLiteral("its script ended the study engine: it did not finish within 1 s")),
-             qPrintable(stalled->notice()));
+    const QString said = endsHost ? QStringLiteral("its script ended the study engine: it did not finish within 1 s")
+                                  : QStringLiteral("within 1 s");
+    QVERIFY2(stalled->notice().contains(said), qPrintable(stalled->notice()));
+    QCOMPARE(host->endCount(), ends + (endsHost ? 1 : 0));
 
     // The other study goes on at its pace: ten ticks, each answered at once.
     for (int i = 10; i < 20; ++i) {

@@ -28,6 +28,16 @@ using studyhost::Kind;
 // host is through with does nothing.
 std::atomic<quint64> g_request{0};
 std::atomic<QJSEngine *> g_engine{nullptr};
+StudyEnginePreparer g_prepare;
+
+// Every engine made for a study or a reading: the one the interrupt reaches, and what the
+// host's caller adds to it.
+void engineMade(QJSEngine *made)
+{
+    g_engine = made;
+    if (g_prepare)
+        g_prepare(made);
+}
 
 void interruptRequest(int, siginfo_t *info, void *)
 {
@@ -164,6 +174,7 @@ private:
             break;
         }
         drain();
+        sendHeldResult();
         g_engine = nullptr;
         g_request = 0;
         send(Kind::Done, frame.request, frame.study);
@@ -200,11 +211,13 @@ private:
         // A load again (the file changed) starts from a new engine.
         m_engines.erase(study);
         auto engine = std::make_unique<ScriptStudyEngine>(ordersAllowed);
-        QObject::connect(engine.get(), &ScriptStudyEngine::engineMade, [](QJSEngine *made) { g_engine = made; });
+        QObject::connect(engine.get(), &ScriptStudyEngine::engineMade, &engineMade);
         QObject::connect(engine.get(), &ScriptStudyEngine::output, [this, study](const QString &text) {
             send(Kind::Output, m_request, study, studyhost::writeText(text));
         });
         QObject::connect(engine.get(), &ScriptStudyEngine::callbackStopped, [this, study](const QString &text) {
+            if (m_held && m_heldStudy == study)
+                m_heldSpent = true;
             send(Kind::CallbackStopped, m_request, study, studyhost::writeText(text));
         });
         QObject::connect(engine.get(), &ScriptStudyEngine::orderRequested,
@@ -212,19 +225,15 @@ private:
                              send(Kind::OrderRequested, m_request, study, studyhost::writeOrder(method, arguments));
                          });
         QObject::connect(engine.get(), &ScriptStudyEngine::finished, [this, study](const ScriptStudyResult &result) {
-            QByteArray body = studyhost::writeResult(result);
-            if (quint32(body.size()) > studyhost::kMaxFrameBytes - 64) {
-                // More than the program takes in one answer: it gets the reason instead.
-                ScriptStudyResult refused;
-                refused.ran = result.ran;
-                refused.evaluation = result.evaluation;
-                refused.execNs = result.execNs;
-                refused.errorText = QStringLiteral("Error: the result is too large to show");
-                refused.valueIsError = result.evaluation;
-                refused.value = refused.errorText;
-                body = studyhost::writeResult(refused);
+            // A run's callbacks share its time: its result waits for them (sendHeldResult).
+            if (result.ran) {
+                m_held = true;
+                m_heldStudy = study;
+                m_heldResult = result;
+                m_heldSpent = false;
+                return;
             }
-            send(Kind::Finished, m_request, study, body);
+            sendResult(study, result);
         });
         ScriptStudyEngine *made = engine.get();
         m_engines[study] = std::move(engine);
@@ -242,7 +251,7 @@ private:
         StudyFileReading reading;
         {
             ScriptStudyEngine engine(false);
-            QObject::connect(&engine, &ScriptStudyEngine::engineMade, [](QJSEngine *made) { g_engine = made; });
+            QObject::connect(&engine, &ScriptStudyEngine::engineMade, &engineMade);
             ScriptStudyLoad load;
             load.program = program;
             load.filePath = filePath;
@@ -281,6 +290,41 @@ private:
         }
     }
 
+    void sendResult(quint64 study, const ScriptStudyResult &result)
+    {
+        QByteArray body = studyhost::writeResult(result);
+        if (quint32(body.size()) > studyhost::kMaxFrameBytes - 64) {
+            // More than the program takes in one answer: it gets the reason instead.
+            ScriptStudyResult refused;
+            refused.ran = result.ran;
+            refused.evaluation = result.evaluation;
+            refused.execNs = result.execNs;
+            refused.errorText = QStringLiteral("Error: the result is too large to show");
+            refused.valueIsError = result.evaluation;
+            refused.value = refused.errorText;
+            body = studyhost::writeResult(refused);
+        }
+        send(Kind::Finished, m_request, study, body);
+    }
+
+    // A run whose callbacks (promise reactions, handlers of the tables it was handed) spent the
+    // time it had left ran past its limit as surely as an endless exec: its result says so, and
+    // the program stops the study rather than let it cost every tick a whole limit.
+    void sendHeldResult()
+    {
+        if (!m_held)
+            return;
+        m_held = false;
+        ScriptStudyResult result = m_heldResult;
+        m_heldResult = ScriptStudyResult();
+        if (m_heldSpent && !result.interrupted) {
+            result.interrupted = true;
+            result.errorText.clear();
+            result.rows.clear();
+        }
+        sendResult(m_heldStudy, result);
+    }
+
     void send(Kind kind, quint64 request, quint64 study, const QByteArray &body = QByteArray())
     {
         const QByteArray whole = studyhost::frame(kind, request, study, body);
@@ -304,12 +348,18 @@ private:
     std::map<quint64, std::unique_ptr<ScriptStudyEngine>> m_engines;
     std::map<quint64, TACandles> m_bars; // each study's bars as its last run had them
     quint64 m_request = 0;
+    // The result of the run being handled, until what it queued has run.
+    bool m_held = false;
+    quint64 m_heldStudy = 0;
+    ScriptStudyResult m_heldResult;
+    bool m_heldSpent = false; // its callbacks were stopped at the limit
 };
 
 } // namespace
 
-int runStudyHost(int argc, char **argv)
+int runStudyHost(int argc, char **argv, StudyEnginePreparer prepare)
 {
+    g_prepare = std::move(prepare);
     // The answers go out on a copy of the standard output; what a library prints goes to the
     // standard error, where it cannot break a frame.
     const int out = ::dup(STDOUT_FILENO);

@@ -11,5 +11,13 @@
 // the program has loaded in it, and installs no crash handler: its crash is the program's to
 // tell, not a crash of the program.
 
+#include <functional>
+
+class QJSEngine;
+
+// Called with every engine the host makes, after it is made and before the study's text runs in
+// it (a host built for a purpose of its own adds globals there).
+using StudyEnginePreparer = std::function<void(QJSEngine *)>;
+
 // The host's main routine. Returns when the program closes the host's input.
-int runStudyHost(int argc, char **argv);
+int runStudyHost(int argc, char **argv, StudyEnginePreparer prepare = {});
