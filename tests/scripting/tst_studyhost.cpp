@@ -474,6 +474,9 @@ void tst_StudyHost::backsOffAHostThatEndsAtOnce()
     QString failure;
     QVERIFY(study->loadAndWait(load, false, &failure).answered);
 
+    // Counted from the back-off's word, not from when the test got to see it.
+    QElapsedTimer sinceBackOff;
+    connect(&host, &StudyHost::backingOff, this, [&sinceBackOff] { sinceBackOff.start(); });
     // Each host ends right after its start: the next one waits 1 s, then 2 s, then 4 s.
     int expected = 1000;
     for (int i = 0; i < 3; ++i, expected *= 2) {
@@ -485,10 +488,9 @@ void tst_StudyHost::backsOffAHostThatEndsAtOnce()
         QCOMPARE(backOffs.last().at(0).toInt(), expected);
         QVERIFY(host.isBackingOff());
         QCOMPARE(host.startCount(), starts);
-        QElapsedTimer timer;
-        timer.start();
         QVERIFY(QTest::qWaitFor([&] { return host.startCount() == starts + 1; }, testsupport::scaledMs(20000)));
-        QVERIFY2(timer.elapsed() >= expected - 100, qPrintable(QString::number(timer.elapsed())));
+        // A timer of this kind may fire up to 5% early.
+        QVERIFY2(sinceBackOff.elapsed() >= expected * 95 / 100, qPrintable(QString::number(sinceBackOff.elapsed())));
     }
     QVERIFY2(m_records->messages().join('\n').contains(QStringLiteral("it is started again in 4 s")),
              qPrintable(m_records->messages().join('\n')));
