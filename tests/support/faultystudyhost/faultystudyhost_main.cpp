@@ -23,7 +23,13 @@ class Fault : public QObject
     Q_OBJECT
 
 public:
-    Q_INVOKABLE void crash() { std::raise(SIGSEGV); }
+    // The default action, whatever handler a sanitizer put there: the process ends as a crash
+    // of the engine ends it, on signal 11.
+    Q_INVOKABLE void crash()
+    {
+        std::signal(SIGSEGV, SIG_DFL);
+        std::raise(SIGSEGV);
+    }
     Q_INVOKABLE void exhaust() { throw std::bad_alloc(); }
     Q_INVOKABLE void hold()
     {
