@@ -118,6 +118,20 @@ private:
     // The first start with the files in place, then the next one.
     void judgeFirstStart(const Run &run, const QString &configFolder);
     void judgeNextStart(const Run &run, const QString &configFolder);
+    // Both starts of the program on its desktop, judged, then the desktop stopped.
+    template <typename Desktop>
+    void startTwice(Desktop &desktop, const Run &run, const QString &configFolder)
+    {
+        QString why;
+        QVERIFY2(desktop.startProgram(&why), qPrintable(why));
+        judgeFirstStart(run, configFolder);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(desktop.program().terminate(10000));
+        QVERIFY2(desktop.startProgram(&why), qPrintable(why));
+        judgeNextStart(run, configFolder);
+        desktop.stop();
+    }
 };
 
 void tst_studyfilesatstart::judgeFirstStart(const Run &run, const QString &configFolder)
@@ -191,15 +205,7 @@ void tst_studyfilesatstart::cryptoProgram()
                   [&desktop] { return desktop.program().isRunning(); },
                   [&desktop](int ms) { return desktop.findWindow(QStringLiteral("Orvane"), ms); }};
 
-    QString why;
-    QVERIFY2(desktop.startProgram(&why), qPrintable(why));
-    judgeFirstStart(run, config);
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(desktop.program().terminate(10000));
-    QVERIFY2(desktop.startProgram(&why), qPrintable(why));
-    judgeNextStart(run, config);
-    desktop.stop();
+    startTwice(desktop, run, config);
 }
 
 void tst_studyfilesatstart::brokerProgram()
@@ -217,14 +223,7 @@ void tst_studyfilesatstart::brokerProgram()
                   [&desktop] { return desktop.program().isRunning(); },
                   [&desktop](int ms) { return desktop.waitForMainWindow(ms); }};
 
-    QVERIFY2(desktop.startProgram(&why), qPrintable(why));
-    judgeFirstStart(run, config);
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(desktop.program().terminate(10000));
-    QVERIFY2(desktop.startProgram(&why), qPrintable(why));
-    judgeNextStart(run, config);
-    desktop.stop();
+    startTwice(desktop, run, config);
 }
 
 QTEST_MAIN(tst_studyfilesatstart)
