@@ -356,6 +356,16 @@ void tst_stoplimitwatcher::rejectionsAreTold_data()
         << QStringList{"watch R1 S", "msg M1 @trade:50 Stop rejected: a", "wait 16", "told-to -", "trade 50 R1",
                        "tied R1", "msg M1 @trade:50 Stop rejected: a"}
         << QStringList{"The broker rejected the stop of trade 50: a. The position has no stop."} << false;
+    // The message names a trade that has not come, and an order that asked for a stop has left
+    // without its trade yet: that order is followed until the told rejection may be tied.
+    QTest::newRow("a rejection of a trade that comes after the wait, its order gone")
+        << QStringList{"watch R1 S", "entry 51 R1 s=1.1", "entry- 51", "msg M1 @trade:52 Stop rejected: x", "wait 16",
+                       "told-to -", "trade 52 R1 o=51", "tied R1"}
+        << QStringList{"The broker rejected the stop of trade 52: x. The position has no stop."} << false;
+    QTest::newRow("a rejection of a trade that never comes, its order gone")
+        << QStringList{"watch R1 S", "entry 51 R1 s=1.1", "entry- 51", "msg M1 @trade:52 Stop rejected: x", "wait 16",
+                       "wait 15"}
+        << QStringList{"The broker rejected the stop of trade 52: x. The position has no stop."} << false;
     QTest::newRow("a load's rejection of a trade long gone")
         << QStringList{"load", "msg M0 @trade:40 Stop rejected: old", "loaded", "wait 60", "trade 41 R2"}
         << QStringList{} << false;
@@ -377,6 +387,12 @@ void tst_stoplimitwatcher::rejectionsAreTold_data()
         << QStringList{filledStop} << false;
     QTest::newRow("a rejection before the row of another program's order")
         << QStringList{"msg M1 @order:51 Stop rejected: x", "entry 51 R9 s=1.1", "entry- 51", "trade 52 R9 o=51"}
+        << QStringList{filledStop} << false;
+    // The order showed its stop only until it left: it lost it at the fill, whose trade comes
+    // after the message's own wait, while the order that left is still followed.
+    QTest::newRow("a rejection before the order's row, its trade after the wait")
+        << QStringList{"watch R1 S", "msg M1 @order:51 Stop rejected: x", "entry 51 R1 s=1.1", "wait 4", "entry- 51",
+                       "wait 12", "trade 52 R1 o=51", "told-to R1"}
         << QStringList{filledStop} << false;
     // The order kept its stop all the while: after the wait, nothing true is left to say.
     QTest::newRow("a rejection of an order that keeps its stop")
@@ -407,9 +423,28 @@ void tst_stoplimitwatcher::rejectionsAreTold_data()
         << QStringList{"watch R1 S", "entry 51 R1 s=1.1", "entry- 51", "wait 14", "trade 52 R1 o=51",
                        "msg M1 Stop rejected: x"}
         << QStringList{filledStop} << false;
+    // Named after it left, the order filled: nothing is said of the order, the trade is told.
+    QTest::newRow("a filled order named after it left, its trade after the wait")
+        << QStringList{"watch R1 S", "entry 51 R1 s=1.1", "entry- 51", "msg M1 @order:51 Stop rejected: x", "wait 16",
+                       "trade 52 R1 o=51", "told-to R1"}
+        << QStringList{filledStop} << false;
+    // No trade came after all: the order was deleted, and it lacks nothing.
+    QTest::newRow("an order named after it left, and no trade")
+        << QStringList{"watch R1 S", "entry 51 R1 s=1.1", "entry- 51", "msg M1 @order:51 Stop rejected: x", "wait 31"}
+        << QStringList{} << false;
     QTest::newRow("an order id given again")
         << QStringList{"watch R1 S", "entry 51 R1 s=1.1", "entry- 51", "watch R2 S", "entry 51 R2 s=1.2", "entry- 51",
                        "trade 52 R2 o=51", "msg M1 @order:51 Stop rejected: x", "told-to R2"}
+        << QStringList{filledStop} << false;
+    // A deleted entry order's id given to a market order: its trade is the market order's.
+    QTest::newRow("an order id given again to a market order")
+        << QStringList{"watch R1 S", "entry 51 R1 s=1.1", "entry- 51", "watch R2 S", "trade 52 R2 o=51",
+                       "msg M1 @trade:52 Stop rejected: x", "told-to R2"}
+        << QStringList{"The broker rejected the stop of trade 52 (EUR/USD): x. The position has no stop."} << false;
+    // An edit's request on the order's row: its trade may carry that request, still the order's.
+    QTest::newRow("an order whose row came to name another request")
+        << QStringList{"watch R1 S", "entry 51 R1 s=1.1", "entry 51 R3 s=1.1", "entry- 51", "trade 52 R3 o=51",
+                       "msg M1 Stop rejected: x", "told-to R1"}
         << QStringList{filledStop} << false;
 
     // The trade closed before the broker said it.

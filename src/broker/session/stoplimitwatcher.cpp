@@ -213,6 +213,8 @@ int StopLimitWatcher::indexOfTrade(const Trade &trade) const
 void StopLimitWatcher::tradeChanged(const Trade &trade)
 {
     m_lastRow = Target{RowKind::Trade, trade.tradeId};
+    if (indexOfTradeId(trade.tradeId) < 0)
+        endReusedOrder(trade);
     const int index = indexOfTrade(trade);
     QByteArray followedOrder;
     if (index >= 0) {
@@ -233,6 +235,23 @@ void StopLimitWatcher::tradeChanged(const Trade &trade)
     const int still = indexOfTradeId(trade.tradeId);
     if (still >= 0)
         endWhenSettled(still);
+}
+
+void StopLimitWatcher::endReusedOrder(const Trade &trade)
+{
+    // The broker gave the id of an entry order that left to a later order, whose trade names
+    // another request (a market order's, sent within the wait for the first one's trade): the
+    // order that left was deleted, its watch ends, it takes nothing of this trade. A request its
+    // own rows named (an edit's) is still that order's.
+    if (trade.openOrderId.isEmpty() || trade.openOrderReqId.isEmpty())
+        return;
+    for (int i = m_watches.size() - 1; i >= 0; --i) {
+        const Watch &watch = m_watches.at(i);
+        if (watch.orderId == trade.openOrderId && watch.orderGone && watch.tradeId.isEmpty()
+            && !watch.requestId.isEmpty() && watch.requestId != trade.openOrderReqId
+            && watch.orderRequestId != trade.openOrderReqId)
+            end(i);
+    }
 }
 
 void StopLimitWatcher::tradeClosing(const Trade &trade)
@@ -330,6 +349,7 @@ void StopLimitWatcher::followOrder(const Order &order)
     }
     Watch &watch = m_watches[index];
     watch.orderId = order.orderId;
+    watch.orderRequestId = order.requestId;
     watch.orderGone = false;
     watch.goneDueMs = 0;
     for (int part : {StopLimitRejection::Stop, StopLimitRejection::Limit}) {
@@ -576,10 +596,45 @@ void StopLimitWatcher::retryWaiting(const QByteArray &tradeId, const QByteArray 
 void StopLimitWatcher::expireWaiting()
 {
     const qint64 now = m_waitTimer->clock()->currentMSecsSinceEpoch();
-    while (!m_waiting.isEmpty() && m_waiting.first().dueMs <= now)
-        giveUp(m_waiting.takeFirst());
+    // Giving up may end watches, never add waiting messages: the list is only shortened here.
+    for (int i = 0; i < m_waiting.size();) {
+        if (m_waiting.at(i).dueMs > now || holdForFill(&m_waiting[i], now))
+            ++i;
+        else
+            giveUp(m_waiting.takeAt(i));
+    }
     endGoneOrders(now);
     armWaitTimer();
+}
+
+bool StopLimitWatcher::holdForFill(Waiting *waiting, qint64 now)
+{
+    // The message names an entry order that has left the table, and no trade of it has come:
+    // the broker rejects the part of an order that showed it when the order fills, so that
+    // order's trade is on its way, late. Its order is followed kWaitForRowMs longer and the
+    // message waits with it, once; "the order has no stop" would be untrue of a filled order.
+    if (waiting->heldForFill || waiting->target.kind != RowKind::Order)
+        return false;
+    const int index = indexOfOrder(waiting->target.id);
+    if (index < 0 || !m_watches.at(index).orderGone || !m_watches.at(index).tradeId.isEmpty())
+        return false;
+    Watch &watch = m_watches[index];
+    watch.goneDueMs = qMax(watch.goneDueMs, now + kWaitForRowMs);
+    waiting->dueMs = watch.goneDueMs;
+    waiting->heldForFill = true;
+    return true;
+}
+
+void StopLimitWatcher::keepGoneOrdersFor(int part, qint64 now)
+{
+    // A rejection was told of a trade whose row has not come. An order that asked for the part
+    // and left without its trade yet may have opened that trade: it is followed kWaitForRowMs
+    // longer, so that the trade, when it comes, ties the rejection to the order's request.
+    for (Watch &watch : m_watches) {
+        if (watch.orderGone && watch.tradeId.isEmpty() && watch.goneDueMs > 0 && watch.asked[part]
+            && !watch.settled[part])
+            watch.goneDueMs = qMax(watch.goneDueMs, now + kWaitForRowMs);
+    }
 }
 
 void StopLimitWatcher::endGoneOrders(qint64 now)
@@ -603,6 +658,10 @@ void StopLimitWatcher::giveUp(const Waiting &waiting)
     const bool asked = index >= 0 && m_watches.at(index).asked[part] && !m_watches.at(index).settled[part];
     markRead(waiting.msgId);
     if (waiting.rowCame || (!waiting.live && !asked))
+        return;
+    // An order that left and whose trade never came, even after the longer wait, was deleted:
+    // nothing was left without the part.
+    if (!ofTrade && index >= 0 && m_watches.at(index).orderGone && m_watches.at(index).tradeId.isEmpty())
         return;
     if (!ofTrade) {
         const Order *order = m_orders->find(waiting.target.id);
@@ -631,6 +690,7 @@ void StopLimitWatcher::giveUp(const Waiting &waiting)
             m_untied.append(Untied{waiting.target.id, rejection});
             if (m_untied.size() > kMaxRemembered)
                 m_untied.removeFirst();
+            keepGoneOrdersFor(part, m_waitTimer->clock()->currentMSecsSinceEpoch());
         }
         return;
     }

@@ -40,7 +40,15 @@
 //
 // An entry order that leaves the table without a trade is followed kWaitForRowMs longer (a
 // broker may delete a filled order before it reports the trade), and not past the end of the
-// next table load; a later order given its id is another order.
+// next table load. A rejection still waiting, at the end of its wait, for the trade of an order
+// that left says that trade is late: a message naming the order (the broker rejects the part
+// an order showed when it fills) and the order wait kWaitForRowMs more, told of the trade when
+// it comes and of nothing when none does (a deleted order lacks nothing, and "the order has no
+// stop" is untrue of a filled one); after one told of a trade whose row has not come, an order
+// that left asking for that part is followed kWaitForRowMs more, so that the trade, if it is
+// that order's, ties the rejection to its request. A later order given its id is another
+// order, also a market order whose trade names the id with another request than the order's
+// rows named.
 
 #include <QByteArray>
 #include <QMetaType>
@@ -130,6 +138,7 @@ private:
         bool shown[2] = {false, false};   // the waiting order's last row showed it
         bool settled[2] = {false, false}; // on the trade, or told rejected of it
         QByteArray orderId; // the entry order, once its row came
+        QByteArray orderRequestId; // the request its order's last row named (an edit's, maybe)
         bool orderGone = false;
         qint64 goneDueMs = 0; // its order left without a trade: followed until then
         QByteArray tradeId;
@@ -159,6 +168,7 @@ private:
         Target target;
         bool live = false; // came outside a table load
         bool rowCame = false; // its row came after it and showed nothing to tell
+        bool heldForFill = false; // its order left: waited longer, for that order's trade
         qint64 dueMs = 0;
     };
     // A rejection told without its row (of a trade): tied to the request when the row comes.
@@ -193,6 +203,9 @@ private:
     // it) or of an order whose row just came.
     void retryWaiting(const QByteArray &tradeId, const QByteArray &orderId, const QByteArray &otherOrderId = QByteArray());
     void expireWaiting();
+    bool holdForFill(Waiting *waiting, qint64 now);
+    void keepGoneOrdersFor(int part, qint64 now);
+    void endReusedOrder(const corvexa::forexconnect::Trade &trade);
     void endGoneOrders(qint64 now);
     void giveUp(const Waiting &waiting);
     void armWaitTimer();
