@@ -441,6 +441,16 @@ void tst_stoplimitwatcher::rejectionsAreTold_data()
         << QStringList{"watch R1 S", "entry 51 R1 s=1.1", "entry- 51", "watch R2 S", "trade 52 R2 o=51",
                        "msg M1 @trade:52 Stop rejected: x", "told-to R2"}
         << QStringList{"The broker rejected the stop of trade 52 (EUR/USD): x. The position has no stop."} << false;
+    // A message held for the trade of an order that left speaks of that order, not of a later
+    // one given its id: nothing is told of the later order's trade.
+    QTest::newRow("a held rejection, the order id given again")
+        << QStringList{"watch R1 S", "entry 51 R1 s=1.1", "entry- 51", "msg M1 @order:51 Stop rejected: x", "wait 16",
+                       "watch R2 S", "entry 51 R2 s=1.2", "entry- 51", "trade 53 R2 o=51"}
+        << QStringList{} << true;
+    QTest::newRow("a held rejection, the order id given again to a market order")
+        << QStringList{"watch R1 S", "entry 51 R1 s=1.1", "entry- 51", "msg M1 @order:51 Stop rejected: x", "wait 16",
+                       "watch R2 S", "trade 52 R2 o=51"}
+        << QStringList{} << true;
     // An edit's request on the order's row: its trade may carry that request, still the order's.
     QTest::newRow("an order whose row came to name another request")
         << QStringList{"watch R1 S", "entry 51 R1 s=1.1", "entry 51 R3 s=1.1", "entry- 51", "trade 52 R3 o=51",

@@ -249,8 +249,23 @@ void StopLimitWatcher::endReusedOrder(const Trade &trade)
         const Watch &watch = m_watches.at(i);
         if (watch.orderId == trade.openOrderId && watch.orderGone && watch.tradeId.isEmpty()
             && !watch.requestId.isEmpty() && watch.requestId != trade.openOrderReqId
-            && watch.orderRequestId != trade.openOrderReqId)
+            && watch.orderRequestId != trade.openOrderReqId) {
+            dropHeldFor(watch.orderId);
             end(i);
+        }
+    }
+}
+
+void StopLimitWatcher::dropHeldFor(const QByteArray &orderId)
+{
+    // A message held for the trade of an order whose id the broker gave again spoke of the
+    // order that left, which was deleted; the later order's rows are not what it meant.
+    for (int i = m_waiting.size() - 1; i >= 0; --i) {
+        const Waiting &waiting = m_waiting.at(i);
+        if (waiting.heldForFill && waiting.target.kind == RowKind::Order && waiting.target.id == orderId) {
+            markRead(waiting.msgId);
+            m_waiting.remove(i);
+        }
     }
 }
 
@@ -330,6 +345,7 @@ void StopLimitWatcher::followOrder(const Order &order)
         && m_watches.at(index).requestId != order.requestId) {
         // The broker gave the id of an order that left to a later one: the watch of the one
         // that left ends here, it takes nothing of the later order.
+        dropHeldFor(order.orderId);
         end(index);
         index = -1;
     }
@@ -660,8 +676,9 @@ void StopLimitWatcher::giveUp(const Waiting &waiting)
     if (waiting.rowCame || (!waiting.live && !asked))
         return;
     // An order that left and whose trade never came, even after the longer wait, was deleted:
-    // nothing was left without the part.
-    if (!ofTrade && index >= 0 && m_watches.at(index).orderGone && m_watches.at(index).tradeId.isEmpty())
+    // nothing was left without the part (also when its watch has ended since).
+    const bool gone = index >= 0 && m_watches.at(index).orderGone && m_watches.at(index).tradeId.isEmpty();
+    if (!ofTrade && (waiting.heldForFill || gone))
         return;
     if (!ofTrade) {
         const Order *order = m_orders->find(waiting.target.id);

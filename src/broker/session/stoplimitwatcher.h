@@ -206,6 +206,7 @@ private:
     bool holdForFill(Waiting *waiting, qint64 now);
     void keepGoneOrdersFor(int part, qint64 now);
     void endReusedOrder(const corvexa::forexconnect::Trade &trade);
+    void dropHeldFor(const QByteArray &orderId);
     void endGoneOrders(qint64 now);
     void giveUp(const Waiting &waiting);
     void armWaitTimer();
