@@ -102,7 +102,8 @@ signals:
     // The host ended. The culprit's requests are dropped (it stays out of the host until loaded
     // again); any other study is loaded again in a new host.
     void ended(QString reason, bool culprit);
-    // No host could be started for a request: it is dropped.
+    // A request will not be made, for the reason given: no host could start, its frame would
+    // pass the protocol's bound, or two hosts ended before either began it. It is dropped.
     void refused(QString reason);
     // The study is loaded again in a new host after one ended, ahead of its requests.
     void reloaded(ScriptStudyDescription description);

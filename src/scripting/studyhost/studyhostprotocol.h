@@ -28,7 +28,8 @@ class QDataStream;
 namespace studyhost {
 
 // Bars, tables and results of a whole chart fit many times over; a frame past this is no
-// answer of a working host.
+// answer of a working host, and the program refuses a request that would need one before it
+// sends it (a study's text of more than 128 million characters).
 constexpr quint32 kMaxFrameBytes = 256u * 1024u * 1024u;
 constexpr int kMaxVariantDepth = 64;
 // What the program sends the host (with the request's number as the signal's value) to stop
