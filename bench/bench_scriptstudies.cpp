@@ -20,6 +20,12 @@
 //   tick can block the GUI thread past a 16 ms frame; "exec_ms" is the engine's time per tick
 //   (it recomputes all bars: a study has no incremental form) and "wall_ms" the time until the
 //   result shows.
+// - HostRecovery: one, and ten, study panes of 50,000 bars each with their results; the host is then
+//   killed from outside (as the OOM killer or a session's end would), and the time is the wall
+//   time from the kill until every pane has its result again: each study loaded again in a new
+//   host, with its parameters, and run over its bars ("back_ms" the mean, "worst_ms" the
+//   longest, "studies" how many). Each kill comes 5.5 s after the host's start, past the quick
+//   end that would make the next start wait.
 // - HostMemory: ten study panes (ten charts' studies) of 50,000 bars each, each run once; the
 //   host's resident memory then ("host_mb"), and that of a fresh host with one study loaded and
 //   not yet run ("one_study_mb").
@@ -33,6 +39,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <csignal>
 #include <ctime>
 #include <memory>
 
@@ -318,8 +325,60 @@ void BM_HostMemory(benchmark::State &state)
     state.counters["one_study_mb"] = oneStudyMb;
 }
 
+void BM_HostRecovery(benchmark::State &state)
+{
+    findStudyHost();
+    const TACandles bars = walkBars();
+    const int kStudies = int(state.range(0));
+    std::vector<std::unique_ptr<IndicatorPlot>> studies;
+    std::vector<std::unique_ptr<ResultWaiter>> waiters;
+    for (int i = 0; i < kStudies; ++i) {
+        studies.emplace_back(makeStudy(true));
+        waiters.emplace_back(std::make_unique<ResultWaiter>(studies.back().get()));
+        studies.back()->setSamples(bars);
+        studies.back()->updateAll();
+    }
+    for (const auto &waiter : waiters) {
+        if (!waiter->settle()) {
+            state.SkipWithError("a study gave no result");
+            return;
+        }
+    }
+    StudyHost *host = StudyHost::charts();
+    double worstMs = 0.0;
+    double sumMs = 0.0;
+    for (auto _ : state) {
+        // The host lives past the quick end first: a kill then costs no back-off, as in a
+        // program that has run a while.
+        QEventLoop settle;
+        QTimer::singleShot(5500, &settle, &QEventLoop::quit);
+        settle.exec();
+        std::vector<int> before;
+        for (const auto &waiter : waiters)
+            before.push_back(waiter->applied());
+        QElapsedTimer wall;
+        wall.start();
+        ::kill(pid_t(host->processId()), SIGKILL);
+        for (int i = 0; i < kStudies; ++i) {
+            if (!waiters[size_t(i)]->waitPast(before[size_t(i)])) {
+                state.SkipWithError("a study did not come back");
+                return;
+            }
+        }
+        const double backMs = double(wall.nsecsElapsed()) / 1e6;
+        worstMs = std::max(worstMs, backMs);
+        sumMs += backMs;
+        state.SetIterationTime(backMs / 1e3);
+    }
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["back_ms"] = sumMs / n;
+    state.counters["worst_ms"] = worstMs;
+    state.counters["studies"] = kStudies;
+}
+
 } // namespace
 
+BENCHMARK(BM_HostRecovery)->Arg(1)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Open, Script, true)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Open, BuiltInMA, false)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -173,7 +173,7 @@ function(orvane_isolate_test test_name)
     LABELS "${ARG_LABEL}"
     TIMEOUT 300
     SKIP_REGULAR_EXPRESSION "${ORVANE_WHOLE_TEST_SKIPPED}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;XDG_RUNTIME_DIR=${home}/runtime;ORVANE_NO_CRASH_RELAUNCH=1;ORVANE_TEST_BUILD_DIR=${CMAKE_BINARY_DIR};${sanitizer_env};${ARG_ENV}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;XDG_RUNTIME_DIR=${home}/runtime;ORVANE_NO_CRASH_RELAUNCH=1;ORVANE_TEST_BUILD_DIR=${CMAKE_BINARY_DIR};ORVANE_STUDY_HOST=${CMAKE_BINARY_DIR}/src/startup/program/orvane-studyhost;${sanitizer_env};${ARG_ENV}")
   orvane_stretch_test_timeouts_later()
 endfunction()
 
@@ -217,6 +217,6 @@ function(orvane_add_xvfb_test test_name source)
     LABELS "${ARG_LABEL}"
     TIMEOUT 120
     SKIP_REGULAR_EXPRESSION "${ORVANE_WHOLE_TEST_SKIPPED}"
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC;HOME=${home};XDG_RUNTIME_DIR=${home}/runtime;ORVANE_NO_CRASH_RELAUNCH=1;ORVANE_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;ORVANE_TEST_BUILD_DIR=${CMAKE_BINARY_DIR};${sanitizer_env}")
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;LC_ALL=C.UTF-8;LANG=C.UTF-8;TZ=UTC;HOME=${home};XDG_RUNTIME_DIR=${home}/runtime;ORVANE_NO_CRASH_RELAUNCH=1;ORVANE_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots;ORVANE_TEST_BUILD_DIR=${CMAKE_BINARY_DIR};ORVANE_STUDY_HOST=${CMAKE_BINARY_DIR}/src/startup/program/orvane-studyhost;${sanitizer_env}")
   orvane_stretch_test_timeouts_later()
 endfunction()

@@ -34,6 +34,10 @@ void createApplication()
     static QCoreApplication *application = new QCoreApplication(argc, argv);
 #endif
     Q_UNUSED(application)
+    // The study host is found beside the programs; a fuzz target runs from the build's fuzz/.
+    if (qEnvironmentVariableIsEmpty("ORVANE_STUDY_HOST"))
+        qputenv("ORVANE_STUDY_HOST", QFile::encodeName(QCoreApplication::applicationDirPath()
+                                                       + QStringLiteral("/../src/startup/program/orvane-studyhost")));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The study host's answers: the input is what the host process wrote on its standard output,
 // and the host runs other people's scripts, so it may write anything. The bytes go through the
 // program's frame decoder in uneven pieces, as a pipe hands them over, and every whole frame's
-// body through the reader of its kind.
+// body through the reader of its kind (the host's requests and the program's order answers
+// included: the host reads those with the same readers).
 // Promises: the decoder never hands out a frame longer than its bound and stays broken once
 // broken; a body a reader takes reads again the same after being written back.
 
@@ -12,68 +13,49 @@
 
 namespace {
 
-using studyhost::Kind;
-
-void readBody(const studyhost::Frame &frame)
+// Every message kind's body through its own reader (dispatch() picks it by the frame's kind, so
+// a kind added to the protocol is fuzzed here without a line more); a body that reads reads
+// again the same after being written back.
+struct RoundTrip
 {
-    switch (frame.kind) {
-    case Kind::Described: {
-        ScriptStudyDescription description;
-        if (studyhost::readDescription(frame.body, &description)) {
-            ScriptStudyDescription again;
-            ORVANE_FUZZ_CHECK(studyhost::readDescription(studyhost::writeDescription(description), &again));
-            ORVANE_FUZZ_CHECK(again.curves.size() == description.curves.size());
-        }
-        break;
+    template <class M, class Body>
+    bool operator()(M, const Body &body)
+    {
+        Body again;
+        ORVANE_FUZZ_CHECK(studyhost::readBody(studyhost::writeBody(body), &again));
+        check(body, again);
+        return true;
     }
-    case Kind::Finished: {
-        ScriptStudyResult result;
-        if (studyhost::readResult(frame.body, &result)) {
-            ScriptStudyResult again;
-            ORVANE_FUZZ_CHECK(studyhost::readResult(studyhost::writeResult(result), &again));
-            ORVANE_FUZZ_CHECK(again.rows.size() == result.rows.size());
-            for (int i = 0; i < result.rows.size(); ++i)
-                ORVANE_FUZZ_CHECK(again.rows.at(i).size() == result.rows.at(i).size());
-            ORVANE_FUZZ_CHECK(again.drawings.size() == result.drawings.size());
-        }
-        break;
+
+    template <class Body>
+    static void check(const Body &, const Body &)
+    {
     }
-    case Kind::Reading: {
-        StudyFileReading reading;
-        if (studyhost::readReading(frame.body, &reading)) {
-            StudyFileReading again;
-            ORVANE_FUZZ_CHECK(studyhost::readReading(studyhost::writeReading(reading), &again));
-            ORVANE_FUZZ_CHECK(again.parameters.size() == reading.parameters.size());
-        }
-        break;
+    static void check(const ScriptStudyDescription &body, const ScriptStudyDescription &again)
+    {
+        ORVANE_FUZZ_CHECK(again.curves.size() == body.curves.size());
     }
-    case Kind::Output:
-    case Kind::CallbackStopped: {
-        QString text;
-        studyhost::readText(frame.body, &text);
-        break;
+    static void check(const ScriptStudyResult &body, const ScriptStudyResult &again)
+    {
+        ORVANE_FUZZ_CHECK(again.rows.size() == body.rows.size());
+        for (int i = 0; i < body.rows.size(); ++i)
+            ORVANE_FUZZ_CHECK(again.rows.at(i).size() == body.rows.at(i).size());
+        ORVANE_FUZZ_CHECK(again.drawings.size() == body.drawings.size());
     }
-    case Kind::OrderRequested: {
-        QByteArray method;
-        QVariantList arguments;
-        studyhost::readOrder(frame.body, &method, &arguments);
-        break;
+    static void check(const StudyFileReading &body, const StudyFileReading &again)
+    {
+        ORVANE_FUZZ_CHECK(again.parameters.size() == body.parameters.size());
     }
-    default: {
-        // The program's own requests, read as the host reads them.
-        ScriptStudyLoad load;
-        bool orders = false;
-        studyhost::readLoad(frame.body, &load, &orders);
-        ScriptStudyJob job;
-        int keep = 0;
-        if (studyhost::readJob(frame.body, &job, &keep))
-            ORVANE_FUZZ_CHECK(job.bars.columnsAligned() && keep >= 0);
-        cxta::IndicatorParameters parameters;
-        studyhost::readParameters(frame.body, &parameters);
-        break;
+    static void check(const studyhost::RunRequest &body, const studyhost::RunRequest &again)
+    {
+        ORVANE_FUZZ_CHECK(body.job.bars.columnsAligned() && body.keep >= 0);
+        ORVANE_FUZZ_CHECK(again.job.bars.size() == body.job.bars.size());
     }
+    static void check(const ScriptOrderCall &body, const ScriptOrderCall &again)
+    {
+        ORVANE_FUZZ_CHECK(again.command == body.command && again.symbol == body.symbol);
     }
-}
+};
 
 } // namespace
 
@@ -89,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         offset += piece;
         while (decoder.next(&frame)) {
             ORVANE_FUZZ_CHECK(quint32(frame.body.size()) <= studyhost::kMaxFrameBytes);
-            readBody(frame);
+            studyhost::dispatch(frame, RoundTrip());
         }
         if (decoder.broken()) {
             ORVANE_FUZZ_CHECK(!decoder.next(&frame));

@@ -19,6 +19,7 @@
 #include "broker/session/closedtradetableproxymodel.h"
 #include "broker/session/messagetableproxymodel.h"
 #include "broker/session/offertableproxymodel.h"
+#include "broker/session/orderrequestmanager.h"
 #include "broker/session/ordertableproxymodel.h"
 #include "broker/session/qforexconnect.h"
 #include "broker/session/summarytableproxymodel.h"
@@ -30,6 +31,7 @@
 #include "plot/plotcurve.h"
 #include "scripting/scriptfile.h"
 #include "scripting/scriptindicatordialog.h"
+#include "scripting/scriptordercall.h"
 #include "scripting/scriptorderobject.h"
 #include "scripting/scriptstudydrawings.h"
 #include "scripting/scriptstudyrun.h"
@@ -64,7 +66,7 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(const AppServices &services, const QStr
     connect(m_study.get(), &StudyHostStudy::output, this, &ScriptIndicatorPlot::scriptOutput);
     connect(m_study.get(), &StudyHostStudy::callbackStopped, this, &ScriptIndicatorPlot::reportCallbackStopped);
     connect(m_study.get(), &StudyHostStudy::finished, this, &ScriptIndicatorPlot::applyResult);
-    connect(m_study.get(), &StudyHostStudy::orderRequested, this, &ScriptIndicatorPlot::sendOrder);
+    m_study->setOrderHandler([this](const ScriptOrderCall &call) { return sendOrder(call); });
     connect(m_study.get(), &StudyHostStudy::ended, this, &ScriptIndicatorPlot::hostEnded);
     connect(m_study.get(), &StudyHostStudy::refused, this, &ScriptIndicatorPlot::refused);
     connect(m_study.get(), &StudyHostStudy::described, this, &ScriptIndicatorPlot::applyLateDescription);
@@ -235,29 +237,64 @@ void ScriptIndicatorPlot::reloadedInNewHost(const ScriptStudyDescription &descri
         reportInterrupted(tr("while it was loaded"));
 }
 
-void ScriptIndicatorPlot::sendOrder(const QByteArray &method, const QVariantList &arguments)
+QString ScriptIndicatorPlot::sendOrder(const ScriptOrderCall &call)
 {
-    // Only a slot of the order object, with the arguments its signature names: the host runs
-    // other people's code, and what it asks for is checked here.
-    if (!m_order)
-        return;
-    const QMetaObject *meta = m_order->metaObject();
-    const int index = meta->indexOfSlot(QMetaObject::normalizedSignature(method.constData()).constData());
-    if (index < ScriptOrderObject::staticMetaObject.methodOffset())
-        return;
-    const QMetaMethod slot = meta->method(index);
-    if (slot.parameterCount() != arguments.size() || arguments.size() > 10)
-        return;
-    const QList<QByteArray> types = slot.parameterTypes();
-    QVariantList converted = arguments;
-    QGenericArgument forwarded[10];
-    for (int i = 0; i < converted.size(); ++i) {
-        if (converted[i].userType() != slot.parameterType(i) && !converted[i].convert(slot.parameterType(i)))
-            return;
-        forwarded[i] = QGenericArgument(types.at(i).constData(), converted[i].constData());
+    if (!m_order || !m_forexConnect)
+        return tr("orders are not taken here. Nothing was sent.");
+    // The order object checks the call as it does a script's in the program; the builder's
+    // refusal (a rate that is no number, an amount out of the broker's bounds) is heard while
+    // the call runs, and a call that sent nothing says so.
+    OrderRequestManager *orders = m_forexConnect->orderRequestManager();
+    QString refusal;
+    bool left = false;
+    const QMetaObject::Connection heard = connect(orders, &OrderRequestManager::requestError,
+                                                  [&refusal](const QString &error) { refusal = error; });
+    const QMetaObject::Connection sent = connect(orders, &OrderRequestManager::requestSent, [&left] { left = true; });
+    const QString &timeInForce = call.timeInForce;
+    switch (call.command) {
+    case ScriptOrderCall::TrueMarket:
+        m_order->createTrueMarketOrder(call.symbol, call.accountId, call.amount, call.buySell, call.stop, call.limit,
+                                       timeInForce);
+        break;
+    case ScriptOrderCall::TrueMarketPegged:
+        m_order->createTrueMarketOrderPegged(call.symbol, call.accountId, call.amount, call.buySell, call.stop,
+                                             call.limit, timeInForce);
+        break;
+    case ScriptOrderCall::MarketClose:
+        m_order->createMarketCloseOrder(call.symbol, call.accountId, call.tradeId, call.amount, call.rate,
+                                        call.buySell);
+        break;
+    case ScriptOrderCall::StopLimit:
+        m_order->createStopLimitOrder(call.symbol, call.accountId, call.tradeId, call.amount, call.rate, call.buySell,
+                                      call.orderType);
+        break;
+    case ScriptOrderCall::Edit:
+        m_order->editOrder(call.orderId, call.accountId, call.amount, call.rate);
+        break;
+    case ScriptOrderCall::EntryLimitStop:
+        m_order->createEntryLimitStopOrder(call.symbol, call.accountId, call.amount, call.rate, call.buySell,
+                                           call.orderType, call.stop, call.limit, timeInForce);
+        break;
+    case ScriptOrderCall::Delete:
+        m_order->deleteOrder(call.orderId, call.accountId);
+        break;
+    case ScriptOrderCall::Range:
+        m_order->createRangeOrder(call.symbol, call.accountId, call.amount, call.rate, call.rateMax, call.buySell,
+                                  call.stop, call.limit, timeInForce);
+        break;
+    case ScriptOrderCall::RangeClose:
+        m_order->createRangeCloseOrder(call.symbol, call.accountId, call.tradeId, call.amount, call.rate, call.rateMax,
+                                       call.buySell, timeInForce);
+        break;
+    case ScriptOrderCall::TrueMarketClose:
+        m_order->createTrueMarketCloseOrder(call.symbol, call.accountId, call.tradeId, call.amount, call.buySell);
+        break;
     }
-    slot.invoke(m_order, Qt::DirectConnection, forwarded[0], forwarded[1], forwarded[2], forwarded[3], forwarded[4],
-                forwarded[5], forwarded[6], forwarded[7], forwarded[8], forwarded[9]);
+    disconnect(heard);
+    disconnect(sent);
+    if (left)
+        return QString();
+    return refusal.isEmpty() ? tr("Nothing was sent.") : refusal;
 }
 
 void ScriptIndicatorPlot::applyDescription(const ScriptStudyDescription &description)

@@ -67,6 +67,7 @@ class QForexConnect;
 class PaneNoticeItem;
 class ScriptFile;
 class ScriptOrderObject;
+struct ScriptOrderCall;
 class ScriptStudyDrawings;
 class StudyHostStudy;
 
@@ -171,8 +172,9 @@ private slots:
     void refused(const QString &reason);
     void applyLateDescription(const ScriptStudyDescription &description);
     void reloadedInNewHost(const ScriptStudyDescription &description);
-    // A call of the study's "Order", for the order object beside the broker.
-    void sendOrder(const QByteArray &method, const QVariantList &arguments);
+    // A call of the study's "Order", made with the order object beside the broker: empty when
+    // the order left, otherwise why not (what the script is thrown).
+    QString sendOrder(const ScriptOrderCall &call);
 
 private:
     // Has the host load the program in a new engine and waits for what the file describes.

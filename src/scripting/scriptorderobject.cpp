@@ -98,22 +98,41 @@ void ScriptOrderObject::sendOrThrow(const std::function<void(OrderRequestManager
         engine->throwError(QStringLiteral("Order: %1").arg(refusal));
 }
 
-bool ScriptOrderObject::wholeUnits(double amount, int *units) const
+QString ScriptOrderObject::amountRefusal(double amount)
 {
     // A script's number is a double; the engine's own conversion to int wraps it modulo 2^32
     // (2^32 + 1000 would become 1000, past every bound), and a fraction would be cut off.
     // Only a whole number an int holds becomes units: the builder then asks its sign and the
     // broker's bounds as for every request. The refusal's words are those of every order window.
     if (std::isfinite(amount) && amount == std::trunc(amount) && amount >= std::numeric_limits<int>::min()
-        && amount <= std::numeric_limits<int>::max()) {
-        *units = int(amount);
-        return true;
-    }
+        && amount <= std::numeric_limits<int>::max())
+        return QString();
     // Not finite, or beyond an int either way: the words of the tickets' own check.
     QString why = AmountBounds().refusal(amount);
     if (why.isEmpty())
         why = tr("The amount %1 is not a whole number of units. Nothing was sent.")
                   .arg(QLocale().toString(amount, 'f', QLocale::FloatingPointShortest));
+    return why;
+}
+
+QString ScriptOrderObject::pipsRefusal(double pips, const QString &name)
+{
+    if (std::isfinite(pips) && pips == std::trunc(pips) && pips >= std::numeric_limits<int>::min()
+        && pips <= std::numeric_limits<int>::max())
+        return QString();
+    return std::isfinite(pips)
+        ? tr("The %1 peg of %2 pips is not a whole number of pips an order can carry. Nothing was sent.")
+              .arg(name, QLocale().toString(pips, 'f', QLocale::FloatingPointShortest))
+        : tr("The %1 peg is not a number. Nothing was sent.").arg(name);
+}
+
+bool ScriptOrderObject::wholeUnits(double amount, int *units) const
+{
+    const QString why = amountRefusal(amount);
+    if (why.isEmpty()) {
+        *units = int(amount);
+        return true;
+    }
     if (QJSEngine *engine = qjsEngine(this))
         engine->throwError(QStringLiteral("Order: %1").arg(why));
     return false;
@@ -121,15 +140,11 @@ bool ScriptOrderObject::wholeUnits(double amount, int *units) const
 
 bool ScriptOrderObject::wholePips(double pips, const QString &name, int *whole) const
 {
-    if (std::isfinite(pips) && pips == std::trunc(pips) && pips >= std::numeric_limits<int>::min()
-        && pips <= std::numeric_limits<int>::max()) {
+    const QString why = pipsRefusal(pips, name);
+    if (why.isEmpty()) {
         *whole = int(pips);
         return true;
     }
-    const QString why = std::isfinite(pips)
-        ? tr("The %1 peg of %2 pips is not a whole number of pips an order can carry. Nothing was sent.")
-              .arg(name, QLocale().toString(pips, 'f', QLocale::FloatingPointShortest))
-        : tr("The %1 peg is not a number. Nothing was sent.").arg(name);
     if (QJSEngine *engine = qjsEngine(this))
         engine->throwError(QStringLiteral("Order: %1").arg(why));
     return false;

@@ -63,6 +63,11 @@ public:
     explicit ScriptOrderObject(OrderRequestManager *orderRequestManager, SentOrders *sentOrders = nullptr,
                                QObject *parent = nullptr, ScriptOrderGate gate = {});
 
+    // Why the script's amount, or a peg's pips (name: which peg), is not one an order can carry;
+    // empty when it is. The study host's "Order" asks the same before it hands a call on.
+    static QString amountRefusal(double amount);
+    static QString pipsRefusal(double pips, const QString &name);
+
 public slots:
     void createTrueMarketOrder(QString symbol, QString accountID, double amount, QString buySell, double stopRate,
                                double limitRate, QString timeInForce);

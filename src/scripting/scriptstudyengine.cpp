@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QJSEngine>
-#include <QMetaMethod>
 #include <QQmlEngine>
 
 #include <limits>
@@ -17,7 +16,7 @@
 #include "scripting/scriptbounds.h"
 #include "scripting/scriptcallbackguard.h"
 #include "scripting/scriptenginesetup.h"
-#include "scripting/scriptorderobject.h"
+#include "scripting/scriptorderforwarder.h"
 #include "scripting/scriptorvaneobject.h"
 #include "scripting/scriptplotobject.h"
 #include "scripting/scripttimelimit.h"
@@ -42,54 +41,6 @@ double numberOf(const QJSValue &value, const ScriptTimeLimit &limit)
         return 0.0;
     return limit.variant(value).toDouble();
 }
-
-// The "Order" of a study engine. The order object proper lives in the program beside the
-// broker; this one checks the side in the calling script (a wrong one throws there, as the
-// order object does) and hands the call on as its slot's signature and arguments. Nothing
-// waits: a script learns the outcome of an order only through the tables anyway.
-class ForwardedOrderObject : public ScriptOrderObject
-{
-public:
-    using Sink = std::function<void(const QByteArray &method, const QVariantList &arguments)>;
-
-    explicit ForwardedOrderObject(Sink sink)
-        : ScriptOrderObject(nullptr)
-        , m_sink(std::move(sink))
-    {
-    }
-
-    int qt_metacall(QMetaObject::Call call, int id, void **args) override
-    {
-        if (call != QMetaObject::InvokeMetaMethod || id < staticMetaObject.methodOffset())
-            return ScriptOrderObject::qt_metacall(call, id, args);
-        const QMetaMethod method = metaObject()->method(id);
-        if (method.methodType() != QMetaMethod::Slot || !sideAccepted(method, args))
-            return ScriptOrderObject::qt_metacall(call, id, args); // throws in the script, sends nothing
-        // Arguments read after the script was stopped are no values of the script's.
-        if (scriptInterrupted(this))
-            return -1;
-        QVariantList arguments;
-        for (int i = 0; i < method.parameterCount(); ++i)
-            arguments.append(QVariant(method.parameterType(i), args[i + 1]));
-        m_sink(method.methodSignature(), arguments);
-        return -1;
-    }
-
-private:
-    static bool sideAccepted(const QMetaMethod &method, void **args)
-    {
-        const QList<QByteArray> names = method.parameterNames();
-        for (int i = 0; i < names.size(); ++i) {
-            if (names.at(i) != "buySell")
-                continue;
-            const QString side = *static_cast<const QString *>(args[i + 1]);
-            return side == QLatin1String("B") || side == QLatin1String("S");
-        }
-        return true;
-    }
-
-    Sink m_sink;
-};
 
 QJSValue wrapOwned(QJSEngine *engine, QObject *object)
 {
@@ -267,8 +218,11 @@ void ScriptStudyEngine::takeTables(const ScriptTableSnapshot &tables)
         m_tables = std::make_unique<ScriptStudyTables>();
         m_tables->install(m_engine);
         if (m_ordersAllowed) {
-            auto *forwarded = new ForwardedOrderObject(
-                [this](const QByteArray &method, const QVariantList &arguments) { emit orderRequested(method, arguments); });
+            // The order object proper is the program's; this one hands each call on and throws
+            // the program's refusal in the script (scriptorderforwarder.h).
+            auto *forwarded = new ScriptOrderForwarder([this](const ScriptOrderCall &call) {
+                return m_orderSink ? m_orderSink(call) : tr("orders are not taken here. Nothing was sent.");
+            });
             m_engine->globalObject().setProperty(QStringLiteral("Order"), m_engine->newQObject(forwarded));
         }
     }

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "plot/indicatorparameters.h"
+#include "scripting/scriptordercall.h"
 #include "scripting/scriptstudyrun.h"
 
 class ScriptOrderObject;
@@ -32,8 +33,7 @@ class ScriptStudyEngine : public QObject
     Q_OBJECT
 
 public:
-    // ordersAllowed: the study gets "Order" (with the tables), whose calls come out of
-    // orderRequested for the program to send.
+    // ordersAllowed: the study gets "Order" (with the tables), whose calls go to the order sink.
     explicit ScriptStudyEngine(bool ordersAllowed, QObject *parent = nullptr);
     ~ScriptStudyEngine() override;
 
@@ -46,6 +46,10 @@ public:
     void setParameters(const cxta::IndicatorParameters &parameters);
     // Runs exec (or the job's code) over the job's bars and sends finished().
     void run(const ScriptStudyJob &job);
+    // Where the study's order calls go; it answers at once: empty when the order left,
+    // otherwise why not (thrown in the script as "Order: <why>").
+    using OrderSink = std::function<QString(const ScriptOrderCall &call)>;
+    void setOrderSink(OrderSink sink) { m_orderSink = std::move(sink); }
     // The study's script engine; null before the load.
     QJSEngine *jsEngine() const { return m_engine; }
 
@@ -58,8 +62,6 @@ signals:
     // The script engine was made (at the start of the load): what the host interrupts when the
     // program lets go of a study whose request it is running.
     void engineMade(QJSEngine *engine);
-    // A call of the study's "Order": the slot's signature and its arguments.
-    void orderRequested(QByteArray method, QVariantList arguments);
 
 private:
     bool runLimited(const std::function<void(const ScriptTimeLimit &)> &run);
@@ -68,6 +70,7 @@ private:
     void readRows(const QJSValue &value, qint64 places, const ScriptTimeLimit &limit, ScriptStudyResult *result) const;
 
     bool m_ordersAllowed = false;
+    OrderSink m_orderSink;
     QJSEngine *m_engine = nullptr;
     ScriptPlotObject *m_plot = nullptr;
     std::unique_ptr<ScriptStudyTables> m_tables;

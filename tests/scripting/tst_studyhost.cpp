@@ -25,6 +25,7 @@
 #include "plot/plotcurve.h"
 #include "scripting/scriptindicatorplot.h"
 #include "scripting/studyhost/studyhost.h"
+#include "scriptedbroker.h"
 #include "scriptstudyrig.h"
 #include "studies/indicatorattributes.h"
 #include "support/faultystudyhost.h"
@@ -87,6 +88,43 @@ bool resultWith(ScriptIndicatorPlot &study, const QVector<QVector<double>> &valu
                            testsupport::scaledMs(ms));
 }
 
+// A study in its own host, loaded (the description is in) before the test goes on.
+struct HostedStudy
+{
+    explicit HostedStudy(StudyHost *host, const QString &program, int limitMs = 5000)
+        : study(host->addStudy())
+    {
+        ScriptStudyLoad load;
+        load.program = program;
+        load.timeLimitMs = limitMs;
+        QSignalSpy described(study.get(), &StudyHostStudy::described);
+        study->load(load, false);
+        loaded = described.wait(testsupport::scaledMs(10000));
+    }
+    std::unique_ptr<StudyHostStudy> study;
+    bool loaded = false;
+};
+
+ScriptStudyJob jobOf(int count)
+{
+    ScriptStudyJob job;
+    job.bars = bars(count);
+    return job;
+}
+
+// A host program that starts and never answers, as a host wedged before its first request.
+QString writeSilentHost(const QTemporaryDir &folder)
+{
+    const QString path = folder.filePath(QStringLiteral("silent-studyhost"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write("#!/bin/sh\nexec sleep 600\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return path;
+}
+
 void killHost(StudyHost *host)
 {
     if (host->processId() > 0)
@@ -116,6 +154,16 @@ private slots:
     void stalledStudyIsStoppedAndTheOtherKeepsItsPace();
     void manyRunsWithCollectionsAndHostsEnded();
     void backsOffAHostThatEndsAtOnce();
+    void aStoppedHostIsEndedAtTheNextRequestsDeadline();
+    void requestsNoHostBeginsAreRefusedAfterTwoHosts();
+    void endsAreBlamedOnlyOnWhatTheStudyDid_data();
+    void endsAreBlamedOnlyOnWhatTheStudyDid();
+    void oversizedRequestsAreRefusedBeforeSendingOnce();
+    void aMissingHostIsLoggedOncePerCause();
+    void anIdleHostIsEndedAndTheNextRequestStartsOne();
+    void hostErrorOutputReachesTheLogInBoundedLines();
+    void studyOrdersGetTheProgramsAnswer_data();
+    void studyOrdersGetTheProgramsAnswer();
 
 private:
     QSharedPointer<RecordingLogHandler> m_records;
@@ -502,6 +550,288 @@ void tst_StudyHost::backsOffAHostThatEndsAtOnce()
     study->run(job);
     QVERIFY(finished.wait(testsupport::scaledMs(10000)));
     QCOMPARE(finished.last().at(0).value<ScriptStudyResult>().rows, (QVector<QVector<double>>{{1.0}}));
+}
+
+// A host stopped from outside between two requests (kill -STOP) once made the next request wait
+// for ever: nothing had begun, so nothing was timed. Now the request's budget counts from its
+// sending, the host is ended at its deadline, nobody is blamed, and the request is made in a
+// new host.
+void tst_StudyHost::aStoppedHostIsEndedAtTheNextRequestsDeadline()
+{
+    StudyHost host;
+    host.setQuickEndMs(0);
+    HostedStudy hosted(&host, QStringLiteral("var obj = { curves: [{}], exec: function () { return [[Plot.close().length]]; } };"),
+                       500);
+    QVERIFY(hosted.loaded);
+    QVERIFY(QTest::qWaitFor([&] { return host.requestCount() == 0; }, testsupport::scaledMs(10000)));
+    const qint64 stopped = host.processId();
+    ::kill(pid_t(stopped), SIGSTOP);
+
+    QSignalSpy ended(hosted.study.get(), &StudyHostStudy::ended);
+    QSignalSpy finished(hosted.study.get(), &StudyHostStudy::finished);
+    QElapsedTimer timer;
+    timer.start();
+    hosted.study->run(jobOf(4));
+    QVERIFY(QTest::qWaitFor([&] { return finished.count() == 1; }, testsupport::scaledMs(15000)));
+    // The run's budget: the limit and a second, from its sending.
+    QVERIFY2(timer.elapsed() >= 1500 * 95 / 100, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(finished.last().at(0).value<ScriptStudyResult>().rows, (QVector<QVector<double>>{{4.0}}));
+    QCOMPARE(ended.count(), 1);
+    QVERIFY2(ended.last().at(0).toString().contains(QStringLiteral("did not answer within 1.5 s")),
+             qPrintable(ended.last().at(0).toString()));
+    QCOMPARE(ended.last().at(1).toBool(), false);
+    QCOMPARE(host.endCount(), 1);
+    QVERIFY(host.processId() != stopped);
+}
+
+void tst_StudyHost::requestsNoHostBeginsAreRefusedAfterTwoHosts()
+{
+    QTemporaryDir folder;
+    qputenv("ORVANE_STUDY_HOST", QFile::encodeName(writeSilentHost(folder)));
+    StudyHost host;
+    host.setQuickEndMs(0);
+    std::unique_ptr<StudyHostStudy> study(host.addStudy());
+    QSignalSpy refused(study.get(), &StudyHostStudy::refused);
+    QSignalSpy ended(study.get(), &StudyHostStudy::ended);
+    ScriptStudyLoad load;
+    load.program = kNormal;
+    load.timeLimitMs = 250;
+    study->load(load, false);
+    int readings = 0;
+    StudyFileReading reading;
+    host.read(kNormal, QStringLiteral("normal.js"), 250, nullptr, [&](const StudyFileReading &read) {
+        ++readings;
+        reading = read;
+    });
+    QVERIFY(QTest::qWaitFor([&] { return refused.count() == 1 && readings == 1; }, testsupport::scaledMs(20000)));
+    testsupport::useFaultyStudyHost();
+    QCOMPARE(host.endCount(), 2);
+    QVERIFY2(refused.last().at(0).toString().contains(QStringLiteral("ended twice before it began")),
+             qPrintable(refused.last().at(0).toString()));
+    QCOMPARE(reading.outcome, StudyFileReading::NotRead);
+    QVERIFY2(reading.reason.contains(QStringLiteral("did not answer within 1.5 s")), qPrintable(reading.reason));
+    for (const QList<QVariant> &end : qAsConst(ended))
+        QCOMPARE(end.at(1).toBool(), false);
+    QCOMPARE(host.requestCount(), 0);
+}
+
+void tst_StudyHost::endsAreBlamedOnlyOnWhatTheStudyDid_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("fromOutside"); // a signal sent to the host while the run is under way
+    QTest::addColumn<bool>("culprit");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("crash") << kCrash << 0 << true << QStringLiteral("it crashed (signal 11)");
+    QTest::newRow("failed assertion") << QStringLiteral("Fault.abort();") << 0 << true
+                                      << QStringLiteral("it crashed (signal 6)");
+    QTest::newRow("allocation failed") << QStringLiteral("Fault.exhaust();") << 0 << true
+                                       << QStringLiteral("it ran out of memory");
+    const std::pair<const char *, int> outside[] = {
+        {"TERM", SIGTERM}, {"KILL (the OOM killer)", SIGKILL}, {"HUP", SIGHUP}, {"INT", SIGINT}, {"QUIT", SIGQUIT}};
+    for (const auto &signal : outside)
+        QTest::newRow(signal.first) << QStringLiteral("Fault.hold();") << signal.second << false
+                                    << QStringLiteral("the study engine was ended from outside (signal %1)")
+                                           .arg(signal.second);
+}
+
+void tst_StudyHost::endsAreBlamedOnlyOnWhatTheStudyDid()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, fromOutside);
+    QFETCH(bool, culprit);
+    QFETCH(QString, reason);
+
+    StudyHost host;
+    HostedStudy faulty(&host, QStringLiteral("var obj = { curves: [{}], exec: function () { debug('begun'); %1 return [[1]]; } };")
+                                  .arg(fault));
+    HostedStudy other(&host, QStringLiteral("var obj = { curves: [{}], exec: function () { return [[2]]; } };"));
+    QVERIFY(faulty.loaded && other.loaded);
+    QSignalSpy output(faulty.study.get(), &StudyHostStudy::output);
+    QSignalSpy faultyEnded(faulty.study.get(), &StudyHostStudy::ended);
+    QSignalSpy otherEnded(other.study.get(), &StudyHostStudy::ended);
+    faulty.study->run(jobOf(3));
+    if (fromOutside) {
+        QVERIFY(QTest::qWaitFor([&] { return output.count() == 1; }, testsupport::scaledMs(10000)));
+        ::kill(pid_t(host.processId()), fromOutside);
+    }
+    QVERIFY(QTest::qWaitFor([&] { return faultyEnded.count() == 1 && otherEnded.count() == 1; },
+                            testsupport::scaledMs(10000)));
+    QCOMPARE(faultyEnded.last().at(0).toString(), reason);
+    QCOMPARE(faultyEnded.last().at(1).toBool(), culprit);
+    QCOMPARE(otherEnded.last().at(0).toString(), reason);
+    QCOMPARE(otherEnded.last().at(1).toBool(), false);
+}
+
+// A frame past the protocol's bound was once sent: the host refused it and exited before it
+// began, nothing was blamed, and every new host was sent the same frame.
+void tst_StudyHost::oversizedRequestsAreRefusedBeforeSendingOnce()
+{
+    StudyHost host;
+    std::unique_ptr<StudyHostStudy> study(host.addStudy());
+    QSignalSpy refused(study.get(), &StudyHostStudy::refused);
+    const QString huge = QStringLiteral("var obj = {}; //") + QString(int(studyhost::kMaxFrameBytes / 2), QLatin1Char('x'));
+    {
+        ScriptStudyLoad load;
+        load.program = huge;
+        load.timeLimitMs = 5000;
+        study->load(load, false);
+    }
+    QVERIFY(refused.wait(testsupport::scaledMs(10000)));
+    QVERIFY2(refused.last().at(0).toString().contains(QStringLiteral("too large")),
+             qPrintable(refused.last().at(0).toString()));
+    int readings = 0;
+    StudyFileReading reading;
+    host.read(huge, QStringLiteral("huge.js"), 5000, nullptr, [&](const StudyFileReading &read) {
+        ++readings;
+        reading = read;
+    });
+    QVERIFY(QTest::qWaitFor([&] { return readings == 1; }, testsupport::scaledMs(10000)));
+    QCOMPARE(reading.outcome, StudyFileReading::NotRead);
+    QVERIFY2(reading.reason.contains(QStringLiteral("too large")), qPrintable(reading.reason));
+    QCOMPARE(host.startCount(), 0);
+
+    // Its runs are not made in any host, and it is not refused again for them.
+    study->run(jobOf(3));
+    QVERIFY(QTest::qWaitFor([&] { return host.requestCount() == 0; }, testsupport::scaledMs(10000)));
+    QTest::qWait(0);
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(host.endCount(), 0);
+}
+
+void tst_StudyHost::aMissingHostIsLoggedOncePerCause()
+{
+    auto log = recordingLog(&m_records);
+    qputenv("ORVANE_STUDY_HOST", "/nonexistent/orvane-studyhost");
+    StudyHost host(log);
+    std::unique_ptr<StudyHostStudy> study(host.addStudy());
+    QSignalSpy refused(study.get(), &StudyHostStudy::refused);
+    ScriptStudyLoad load;
+    load.program = QStringLiteral("var obj = { curves: [{}], exec: function () { return [[1]]; } };");
+    load.timeLimitMs = 5000;
+    study->load(load, false);
+    // Every tick asks again; the start is not waited for, its failure comes back as a refusal.
+    for (int tick = 0; tick < 4; ++tick) {
+        study->run(jobOf(3 + tick));
+        QVERIFY(QTest::qWaitFor([&] { return refused.count() >= tick + 2; }, testsupport::scaledMs(10000)));
+    }
+    testsupport::useFaultyStudyHost();
+    QVERIFY2(refused.last().at(0).toString().contains(QStringLiteral("could not be started")),
+             qPrintable(refused.last().at(0).toString()));
+    const QStringList said = m_records->messages().filter(QStringLiteral("Studies cannot run"));
+    QCOMPARE(said.size(), 1);
+
+    // Once a host can start, the study runs.
+    QSignalSpy finished(study.get(), &StudyHostStudy::finished);
+    study->run(jobOf(2));
+    QVERIFY(finished.wait(testsupport::scaledMs(10000)));
+}
+
+void tst_StudyHost::anIdleHostIsEndedAndTheNextRequestStartsOne()
+{
+    StudyHost host;
+    host.setIdleEndMs(200);
+    HostedStudy hosted(&host, QStringLiteral("var obj = { curves: [{}], exec: function () { return [[Plot.close().length]]; } };"));
+    QVERIFY(hosted.loaded);
+    QSignalSpy ended(hosted.study.get(), &StudyHostStudy::ended);
+    QSignalSpy finished(hosted.study.get(), &StudyHostStudy::finished);
+    QVERIFY(QTest::qWaitFor([&] { return host.processId() == 0; }, testsupport::scaledMs(10000)));
+    QCOMPARE(host.endCount(), 0);
+
+    // The next request starts a host, loads the study there first, and is answered.
+    hosted.study->run(jobOf(5));
+    QVERIFY(finished.wait(testsupport::scaledMs(10000)));
+    QCOMPARE(finished.last().at(0).value<ScriptStudyResult>().rows, (QVector<QVector<double>>{{5.0}}));
+    QCOMPARE(host.startCount(), 2);
+
+    // The reader host too: idle, it goes; asked, it comes back.
+    QVERIFY(QTest::qWaitFor([&] { return host.processId() == 0; }, testsupport::scaledMs(10000)));
+    int readings = 0;
+    host.read(kNormal, QStringLiteral("normal.js"), 5000, nullptr, [&](const StudyFileReading &reading) {
+        ++readings;
+        QCOMPARE(reading.description.name, QStringLiteral("Normal"));
+    });
+    QVERIFY(QTest::qWaitFor([&] { return readings == 1; }, testsupport::scaledMs(10000)));
+    QCOMPARE(host.startCount(), 3);
+    QCOMPARE(ended.count(), 0);
+    QCOMPARE(host.endCount(), 0);
+}
+
+void tst_StudyHost::hostErrorOutputReachesTheLogInBoundedLines()
+{
+    auto log = recordingLog(&m_records);
+    StudyHost host(log);
+    HostedStudy hosted(&host, QStringLiteral(R"(
+        var obj = { curves: [{}], exec: function () {
+            Fault.complain('first line');
+            Fault.complain('y'.repeat(100000));
+            Fault.complain('last line');
+            return [[1]]; } };)"));
+    QVERIFY(hosted.loaded);
+    hosted.study->run(jobOf(2));
+    const auto said = [&](const QString &text) {
+        return m_records->messages().contains(QStringLiteral("Study engine: ") + text);
+    };
+    QVERIFY(QTest::qWaitFor([&] { return said(QStringLiteral("last line")); }, testsupport::scaledMs(10000)));
+    QVERIFY(said(QStringLiteral("first line")));
+    const QStringList lines = m_records->messages().filter(QStringLiteral("Study engine: "));
+    int ys = 0;
+    for (const QString &line : lines) {
+        QVERIFY2(line.size() <= StudyHost::kMaxErrorLineChars + 20, qPrintable(QString::number(line.size())));
+        ys += line.mid(line.indexOf(QLatin1Char(':')) + 1).count(QLatin1Char('y'));
+    }
+    QCOMPARE(ys, 100000);
+}
+
+void tst_StudyHost::studyOrdersGetTheProgramsAnswer_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QString>("thrown"); // what the script caught; empty when the order left
+
+    QTest::newRow("sent") << QStringLiteral("Order.createTrueMarketOrder('AUD/USD', 'A1', 1000, 'B', 0, 0)")
+                          << QStringList{"1=CreateOrder 22=OM 2=A1 3=22 5=B 6=i1000"} << QString();
+    // The builder's refusal, in the program, is thrown in the script in the host.
+    QTest::newRow("refused by the builder")
+        << QStringLiteral("Order.createRangeOrder('EUR/USD', 'A1', 1500, 0.69, 0.71, 'S', 0, 0)") << QStringList()
+        << QStringLiteral("Error: Order: ") + QStringLiteral("not a multiple of the broker's base unit of 1,000");
+    // Checked in the host, before anything crosses.
+    QTest::newRow("amount that is no number") << QStringLiteral("Order.editOrder('O1', 'A1', NaN, 1.3)")
+                                              << QStringList()
+                                              << QStringLiteral("Error: Order: The amount is not a number. Nothing was sent.");
+    QTest::newRow("wrong side") << QStringLiteral("Order.createTrueMarketOrder('AUD/USD', 'A1', 1000, 'buy', 0, 0)")
+                                << QStringList()
+                                << QStringLiteral("TypeError: Order: the side must be \"B\" or \"S\", not \"buy\"; "
+                                                  "nothing was sent");
+}
+
+void tst_StudyHost::studyOrdersGetTheProgramsAnswer()
+{
+    QFETCH(QString, call);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, thrown);
+    QSettings(services().settingsFile(), QSettings::IniFormat)
+        .setValue(QStringLiteral("scripting/allowOrdersInStudies"), true);
+    ScriptedBroker broker;
+    broker.login();
+    Study study = studyOf(QString(), QStringLiteral(R"(
+        var obj = { curves: [{}], exec: function () {
+            try { %1; } catch (e) { debug(String(e)); return [[0]]; }
+            return [[1]]; } };)").arg(call), nullptr, broker.facade.get());
+    QSettings(services().settingsFile(), QSettings::IniFormat).remove(QStringLiteral("scripting/allowOrdersInStudies"));
+    QSignalSpy output(study.get(), &ScriptIndicatorPlot::scriptOutput);
+    tick(*study, 3);
+    QVERIFY(resultWith(*study, {{thrown.isEmpty() ? 1.0 : 0.0}}));
+    const QString caught = output.isEmpty() ? QString() : output.first().at(0).toString();
+    if (thrown.isEmpty()) {
+        QVERIFY2(caught.isEmpty(), qPrintable(caught));
+    } else {
+        // The words of the refusal, after the "Order: " the script is thrown.
+        const int words = thrown.indexOf(QLatin1String("Order: ")) + 7;
+        QVERIFY2(caught.startsWith(thrown.left(words)), qPrintable(caught));
+        QVERIFY2(caught.contains(thrown.mid(words)), qPrintable(caught));
+    }
+    QCOMPARE(broker.commands(sent.size()), sent);
 }
 
 QTEST_MAIN(tst_StudyHost)

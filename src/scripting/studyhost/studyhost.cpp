@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -18,6 +19,10 @@ using studyhost::Kind;
 namespace {
 
 constexpr int kMaxBackOffMs = 30000;
+// How long an idle host is given to end once its input is closed, before it is killed.
+constexpr int kRetireMs = 5000;
+// The frame's header: length, kind, request and study.
+constexpr qint64 kFrameHeaderBytes = 4 + 1 + 8 + 8;
 
 int budgetOf(int timeLimitMs, int limits)
 {
@@ -27,6 +32,23 @@ int budgetOf(int timeLimitMs, int limits)
 QString secondsText(int milliseconds)
 {
     return QString::number(milliseconds / 1000.0);
+}
+
+// Signals that only a fault of the process raises: what a script's doing in the engine can cause.
+bool isFaultSignal(int signal)
+{
+    switch (signal) {
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGILL:
+    case SIGFPE:
+    case SIGABRT:
+    case SIGTRAP:
+    case SIGSYS:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -47,7 +69,7 @@ StudyHostStudy::~StudyHostStudy()
     host->m_studies.remove(m_id);
     // What it asked for and the host has not started on is of no use any more.
     for (auto it = host->m_requests.begin(); it != host->m_requests.end();) {
-        if (it->study == m_id && !it->sent && !it->waited)
+        if (it->study == m_id && it->state == StudyHost::State::Waiting && !it->waited)
             it = host->m_requests.erase(it);
         else
             ++it;
@@ -56,9 +78,9 @@ StudyHostStudy::~StudyHostStudy()
     // running is interrupted, so the host is free for the others at once.
     if (host->m_process && m_generation == host->m_generation) {
         for (const StudyHost::Request &request : host->m_requests) {
-            if (request.study != m_id || !request.sent || request.done || request.kind == Kind::Read)
+            if (request.study != m_id || !request.inHost() || request.kind == Kind::Read)
                 continue;
-            if (request.seq == host->m_current)
+            if (request.state == StudyHost::State::Begun)
                 host->interrupt(request.seq);
             else
                 host->m_cancelled.insert(request.seq); // interrupted once it begins
@@ -69,9 +91,24 @@ StudyHostStudy::~StudyHostStudy()
 
 void StudyHostStudy::load(const ScriptStudyLoad &load, bool ordersAllowed)
 {
-    m_loadBody = studyhost::writeLoad(load, ordersAllowed);
-    m_hasLoad = true;
+    const QByteArray body = studyhost::writeLoad(load, ordersAllowed);
     m_timeLimitMs = load.timeLimitMs;
+    const QString oversize = StudyHost::oversizeReason(body.size());
+    if (!oversize.isEmpty()) {
+        // Never sent, and not kept for a new host either: it would be refused there again.
+        m_hasLoad = false;
+        m_loadBody.clear();
+        if (m_host) {
+            const QPointer<StudyHostStudy> self = this;
+            m_host->post([self, oversize] {
+                if (self)
+                    emit self->refused(oversize);
+            });
+        }
+        return;
+    }
+    m_loadBody = body;
+    m_hasLoad = true;
     if (m_host)
         m_host->submit(Kind::Load, this, m_loadBody, budgetOf(m_timeLimitMs, 2));
 }
@@ -81,9 +118,17 @@ ScriptStudyDescription StudyHostStudy::loadAndWait(const ScriptStudyLoad &load, 
 {
     if (culprit)
         *culprit = false;
-    m_loadBody = studyhost::writeLoad(load, ordersAllowed);
-    m_hasLoad = true;
+    const QByteArray body = studyhost::writeLoad(load, ordersAllowed);
     m_timeLimitMs = load.timeLimitMs;
+    const QString oversize = StudyHost::oversizeReason(body.size());
+    if (!oversize.isEmpty()) {
+        m_hasLoad = false;
+        m_loadBody.clear();
+        *failure = oversize;
+        return ScriptStudyDescription();
+    }
+    m_loadBody = body;
+    m_hasLoad = true;
     if (!m_host) {
         *failure = tr("no study engine runs");
         return ScriptStudyDescription();
@@ -107,7 +152,7 @@ ScriptStudyDescription StudyHostStudy::loadAndWait(const ScriptStudyLoad &load, 
     if (request->answered) {
         if (!studyhost::readDescription(request->answer, &description))
             description = ScriptStudyDescription();
-    } else if (request->failed) {
+    } else if (request->state == StudyHost::State::Failed) {
         *failure = request->failure;
         if (culprit)
             *culprit = request->culprit;
@@ -115,7 +160,7 @@ ScriptStudyDescription StudyHostStudy::loadAndWait(const ScriptStudyLoad &load, 
         // Still waiting for a host: the description comes with described() once it runs.
         *failure = request->failure.isEmpty() ? tr("the study engine is restarting") : request->failure;
     }
-    if (request->done || request->failed)
+    if (!request->pending())
         host->eraseRequest(seq);
     return description;
 }
@@ -133,10 +178,7 @@ void StudyHostStudy::run(const ScriptStudyJob &job)
 {
     if (!m_host)
         return;
-    StudyHost::Request request;
-    request.hasJob = true;
-    request.job = job;
-    m_host->submit(Kind::Run, this, QByteArray(), budgetOf(m_timeLimitMs, 1), 0, &request);
+    m_host->submit(Kind::Run, this, QByteArray(), budgetOf(m_timeLimitMs, 1), 0, &job);
 }
 
 QByteArray StudyHostStudy::writeRun(quint64 seq, const ScriptStudyJob &job, quint64 generation)
@@ -144,6 +186,8 @@ QByteArray StudyHostStudy::writeRun(quint64 seq, const ScriptStudyJob &job, quin
     const TACandles &bars = job.bars;
     const int keep = m_barsGeneration == generation ? studyhost::firstDifference(m_sentBars, bars) : 0;
     const QByteArray whole = studyhost::jobFrame(seq, m_id, job, keep);
+    if (!StudyHost::oversizeReason(whole.size() - kFrameHeaderBytes).isEmpty())
+        return whole; // not sent: what the host has stays as it was
     QVector<double> *sent[] = {&m_sentBars.open, &m_sentBars.high, &m_sentBars.low, &m_sentBars.close,
                                &m_sentBars.volume, &m_sentBars.openInterest, &m_sentBars.timestamp};
     const QVector<double> *now[] = {&bars.open, &bars.high, &bars.low, &bars.close, &bars.volume, &bars.openInterest,
@@ -172,9 +216,16 @@ bool StudyHostStudy::needsReload() const
 // ---------------------------------------------------------------------------------------------
 
 StudyHost::StudyHost(QObject *parent)
+    : StudyHost(QSharedPointer<kestal::Log>(), parent)
+{
+}
+
+StudyHost::StudyHost(const QSharedPointer<kestal::Log> &log, QObject *parent)
     : QObject(parent)
     , m_watchdog(new QTimer(this))
     , m_restart(new QTimer(this))
+    , m_idle(new QTimer(this))
+    , m_log(log)
 {
     m_watchdog->setSingleShot(true);
     connect(m_watchdog, &QTimer::timeout, this, &StudyHost::checkWatchdog);
@@ -183,6 +234,8 @@ StudyHost::StudyHost(QObject *parent)
         if (!m_process && (!m_requests.empty() || !m_studies.isEmpty()))
             flush();
     });
+    m_idle->setSingleShot(true);
+    connect(m_idle, &QTimer::timeout, this, &StudyHost::retireIdleHost);
 }
 
 StudyHost::~StudyHost()
@@ -191,8 +244,13 @@ StudyHost::~StudyHost()
         return;
     // A host whose input closes ends by itself; one that is busy is not waited for.
     disconnect(m_process, nullptr, this, nullptr);
-    m_process->closeWriteChannel();
-    if (!m_process->waitForFinished(200)) {
+    if (m_running) {
+        m_process->closeWriteChannel();
+        if (!m_process->waitForFinished(200)) {
+            m_process->kill();
+            m_process->waitForFinished(1000);
+        }
+    } else {
         m_process->kill();
         m_process->waitForFinished(1000);
     }
@@ -219,16 +277,7 @@ QString StudyHost::executablePath()
     const QString configured = qEnvironmentVariable("ORVANE_STUDY_HOST");
     if (!configured.isEmpty())
         return configured;
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/orvane-studyhost");
-    if (QFileInfo(beside).isExecutable())
-        return beside;
-    const QString built = qEnvironmentVariable("ORVANE_TEST_BUILD_DIR");
-    if (!built.isEmpty()) {
-        const QString inBuild = built + QStringLiteral("/src/startup/program/orvane-studyhost");
-        if (QFileInfo(inBuild).isExecutable())
-            return inBuild;
-    }
-    return beside;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/orvane-studyhost");
 }
 
 qint64 StudyHost::processId() const
@@ -241,11 +290,25 @@ bool StudyHost::isBackingOff() const
     return m_restart->isActive();
 }
 
+void StudyHost::setIdleEndMs(int milliseconds)
+{
+    m_idleEndMs = milliseconds;
+    followIdle();
+}
+
 void StudyHost::logError(const QString &message) const
 {
     qWarning("%s", qPrintable(message));
     if (m_log)
         m_log->error(message);
+}
+
+void StudyHost::logOnce(const QString &message)
+{
+    if (message == m_loggedLast)
+        return;
+    m_loggedLast = message;
+    logError(message);
 }
 
 StudyHost::Request *StudyHost::findRequest(quint64 seq)
@@ -267,33 +330,55 @@ void StudyHost::eraseRequest(quint64 seq)
     }
 }
 
+QString StudyHost::oversizeReason(qint64 bodyBytes)
+{
+    if (bodyBytes + kFrameHeaderBytes - 4 <= qint64(studyhost::kMaxFrameBytes))
+        return QString();
+    return tr("it is too large to hand to the study engine (%1 MB, at most %2 MB)")
+        .arg((bodyBytes + kFrameHeaderBytes) / (1024 * 1024))
+        .arg(studyhost::kMaxFrameBytes / (1024 * 1024));
+}
+
 quint64 StudyHost::submit(Kind kind, StudyHostStudy *study, const QByteArray &body, int budgetMs, quint64 studyId,
-                          Request *prepared)
+                          const ScriptStudyJob *job)
 {
     Request request;
-    if (prepared)
-        request = std::move(*prepared);
     request.seq = m_nextSeq++;
     request.kind = kind;
     request.study = study ? study->id() : studyId;
     request.body = body;
     request.budgetMs = budgetMs;
+    if (job) {
+        request.hasJob = true;
+        request.job = *job;
+    }
     m_requests.push_back(std::move(request));
     const quint64 seq = m_requests.back().seq;
+    followIdle();
     flush();
     return seq;
+}
+
+StudyHost::Request *StudyHost::head()
+{
+    for (Request &request : m_requests) {
+        if (request.inHost())
+            return &request;
+    }
+    return nullptr;
 }
 
 void StudyHost::flush()
 {
     if (!m_process) {
-        if (isBackingOff())
-            return;
-        if (!startHost())
-            return;
+        if (!isBackingOff())
+            startHost();
+        return; // sent once the host runs
     }
+    if (!m_running || m_retiring)
+        return;
     for (size_t i = 0; i < m_requests.size(); ++i) {
-        if (m_requests[i].sent)
+        if (m_requests[i].state != State::Waiting)
             continue;
         const Request request = m_requests[i];
         StudyHostStudy *study = request.kind == Kind::Read || request.kind == Kind::Drop
@@ -338,69 +423,90 @@ void StudyHost::flush()
             }
             study->m_generation = m_generation;
         }
-        Request &sending = m_requests[i];
-        sending.sent = true;
         // A run is written from its job as it is sent (again, after a host ended).
-        if (sending.hasJob && study)
-            m_process->write(study->writeRun(sending.seq, sending.job, m_generation));
-        else
-            m_process->write(studyhost::frame(sending.kind, sending.seq, sending.study, sending.body));
+        const QByteArray whole = request.hasJob && study ? study->writeRun(request.seq, request.job, m_generation)
+                                                         : studyhost::frame(request.kind, request.seq, request.study,
+                                                                            request.body);
+        const QString oversize = oversizeReason(whole.size() - kFrameHeaderBytes);
+        if (!oversize.isEmpty()) {
+            refuse(m_requests[i], oversize);
+            --i;
+            continue;
+        }
+        m_requests[i].state = State::Sent;
+        m_process->write(whole);
     }
+    followHead();
 }
 
-bool StudyHost::startHost()
+void StudyHost::startHost()
 {
     const QString program = executablePath();
     auto *process = new QProcess(this);
-    // What the host prints (Qt's warnings, a crash's last words) goes where the program's goes.
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The host's error output is read here, line by line, into the log (onErrorOutput).
+    process->setProcessChannelMode(QProcess::SeparateChannels);
     process->setReadChannel(QProcess::StandardOutput);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process->setProcessEnvironment(environment);
+    connect(process, &QProcess::started, this, [this, process] { onStarted(process); });
     connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
         if (process == m_process)
             onReadyRead();
+    });
+    connect(process, &QProcess::readyReadStandardError, this, [this, process] {
+        if (process == m_process)
+            onErrorOutput();
     });
     connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             [this, process](int exitCode, QProcess::ExitStatus status) {
                 if (process == m_process)
                     onProcessFinished(exitCode, status);
             });
-    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
-        if (process == m_process)
-            onProcessError(error);
-    });
+    connect(process, &QProcess::errorOccurred, this,
+            [this, process](QProcess::ProcessError error) { onProcessError(process, error); });
     m_process = process;
+    m_running = false;
+    m_retiring = false;
     m_decoder = studyhost::FrameDecoder();
     m_cancelled.clear();
     m_killReason.clear();
-    m_current = 0;
+    m_killBlames = false;
+    m_headSeq = 0;
+    m_errorLine.clear();
+    m_errorLines = 0;
     ++m_generation;
     ++m_starts;
     m_started.start();
+    // Not waited for: the GUI thread goes on, and the requests go once the host runs.
     process->start(program, QStringList(), QIODevice::ReadWrite);
-    if (!process->waitForStarted(10000)) {
-        // errorOccurred has said so (FailedToStart) or the start hangs: either way no host.
-        if (m_process == process) {
-            const QString reason = tr("the study engine could not be started (%1: %2)")
-                                       .arg(program, process->errorString());
-            m_process = nullptr;
-            process->deleteLater();
-            m_refusal = reason;
-            logError(tr("Studies cannot run: %1.").arg(reason));
-            refuseWaiting(reason);
-        }
-        return false;
-    }
-    emit hostStarted();
-    return true;
 }
 
-void StudyHost::onProcessError(QProcess::ProcessError error)
+void StudyHost::onStarted(QProcess *process)
 {
-    // A start that failed is handled where it was asked for; a crash comes with finished.
-    Q_UNUSED(error)
+    if (process != m_process)
+        return;
+    m_running = true;
+    m_refusal.clear();
+    m_loggedLast.clear();
+    emit hostStarted();
+    flush();
+    followIdle();
+}
+
+void StudyHost::onProcessError(QProcess *process, QProcess::ProcessError error)
+{
+    // A crash comes with finished; only a start that failed is handled here.
+    if (process != m_process || error != QProcess::FailedToStart)
+        return;
+    const QString reason
+        = tr("the study engine could not be started (%1: %2)").arg(process->program(), process->errorString());
+    m_process = nullptr;
+    m_running = false;
+    process->deleteLater();
+    m_refusal = reason;
+    logOnce(tr("Studies cannot run: %1.").arg(reason));
+    refuseWaiting(reason);
 }
 
 void StudyHost::onReadyRead()
@@ -413,110 +519,165 @@ void StudyHost::onReadyRead()
         killHost(tr("it sent an answer that could not be read (%1)").arg(m_decoder.error()));
 }
 
+void StudyHost::onErrorOutput()
+{
+    m_errorLine.append(m_process->readAllStandardError());
+    for (;;) {
+        const int end = m_errorLine.indexOf('\n');
+        if (end < 0)
+            break;
+        logErrorLine(m_errorLine.left(end));
+        m_errorLine.remove(0, end + 1);
+    }
+    // A line that does not end yet is taken in pieces of the longest line, so what is held stays
+    // bounded.
+    const int whole = m_errorLine.size() / kMaxErrorLineChars * kMaxErrorLineChars;
+    if (whole > 0) {
+        logErrorLine(m_errorLine.left(whole));
+        m_errorLine.remove(0, whole);
+    }
+}
+
+void StudyHost::logErrorLine(const QByteArray &line)
+{
+    // A long line goes in pieces of the longest line, as many as the lines a host may log; an
+    // empty one says nothing.
+    for (int from = 0; from < line.size(); from += kMaxErrorLineChars) {
+        if (m_errorLines > kMaxErrorLines)
+            return;
+        ++m_errorLines;
+        const QString text = m_errorLines > kMaxErrorLines
+                                 ? tr("(more of its error output is not logged)")
+                                 : QString::fromUtf8(line.mid(from, kMaxErrorLineChars));
+        const QString message = tr("Study engine: %1").arg(text);
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        if (m_log)
+            m_log->info(message);
+    }
+}
+
+// What the program takes from the host, one handler per message kind; a kind not handled here
+// (one of the program's own requests) is no answer, and the host is ended for it.
+struct StudyHost::FrameHandler
+{
+    StudyHost *host;
+    const studyhost::Frame &frame;
+    Request *request;
+    QPointer<StudyHostStudy> study;
+
+    template <class M, class Body>
+    bool operator()(M, const Body &)
+    {
+        return false;
+    }
+
+    bool operator()(studyhost::message::Begun, const studyhost::Nothing &)
+    {
+        if (request && request->state == State::Sent)
+            request->state = State::Begun;
+        if (host->m_cancelled.remove(frame.request))
+            host->interrupt(frame.request);
+        return true;
+    }
+
+    bool operator()(studyhost::message::Done, const studyhost::Nothing &)
+    {
+        if (request) {
+            request->state = State::Done;
+            if (!request->waited)
+                host->eraseRequest(frame.request);
+        }
+        host->followHead();
+        host->followIdle();
+        return true;
+    }
+
+    bool operator()(studyhost::message::Described, const ScriptStudyDescription &description)
+    {
+        if (request && request->waited) {
+            request->answered = true;
+            request->answer = frame.body;
+            return true;
+        }
+        const bool reload = request && request->reload;
+        const QPointer<StudyHostStudy> target = study;
+        host->post([target, description, reload] {
+            if (!target)
+                return;
+            if (reload)
+                emit target->reloaded(description);
+            else
+                emit target->described(description);
+        });
+        return true;
+    }
+
+    bool operator()(studyhost::message::Finished, const ScriptStudyResult &result)
+    {
+        const QPointer<StudyHostStudy> target = study;
+        host->post([target, result] {
+            if (target)
+                emit target->finished(result);
+        });
+        return true;
+    }
+
+    bool operator()(studyhost::message::Reading, const StudyFileReading &reading)
+    {
+        if (request && request->waited) {
+            request->answered = true;
+            request->answer = frame.body;
+        } else if (request) {
+            host->finishReading(*request, reading);
+        }
+        return true;
+    }
+
+    bool operator()(studyhost::message::Output, const QString &text)
+    {
+        const QPointer<StudyHostStudy> target = study;
+        host->post([target, text] {
+            if (target)
+                emit target->output(text);
+        });
+        return true;
+    }
+
+    bool operator()(studyhost::message::CallbackStopped, const QString &text)
+    {
+        const QPointer<StudyHostStudy> target = study;
+        host->post([target, text] {
+            if (target)
+                emit target->callbackStopped(text);
+        });
+        return true;
+    }
+
+    bool operator()(studyhost::message::OrderRequested, const ScriptOrderCall &call)
+    {
+        // Answered now, not after the queued deliveries: the script waits for it in the host,
+        // and the request's deadline keeps running meanwhile.
+        const QString refusal = host->answerOrder(study, call);
+        if (host->m_process && host->m_running)
+            host->m_process->write(studyhost::encode<studyhost::message::OrderAnswered>(frame.request, frame.study,
+                                                                                        {refusal}));
+        return true;
+    }
+};
+
+QString StudyHost::answerOrder(StudyHostStudy *study, const ScriptOrderCall &call)
+{
+    if (!study)
+        return tr("the study is gone. Nothing was sent.");
+    if (!study->m_orderHandler)
+        return tr("orders are not taken here. Nothing was sent.");
+    return study->m_orderHandler(call);
+}
+
 void StudyHost::handleFrame(const studyhost::Frame &frame)
 {
-    Request *request = findRequest(frame.request);
-    const QPointer<StudyHostStudy> study = m_studies.value(frame.study);
-    bool readable = true;
-    switch (frame.kind) {
-    case Kind::Begun:
-        if (request) {
-            request->begun = true;
-            m_current = request->seq;
-            m_begun.start();
-            armWatchdog();
-        }
-        if (m_cancelled.remove(frame.request))
-            interrupt(frame.request);
-        break;
-    case Kind::Done:
-        m_current = 0;
-        m_watchdog->stop();
-        if (request) {
-            request->done = true;
-            if (!request->waited)
-                eraseRequest(frame.request);
-        }
-        break;
-    case Kind::Described: {
-        if (request && request->waited) {
-            request->answered = true;
-            request->answer = frame.body;
-            break;
-        }
-        ScriptStudyDescription description;
-        readable = studyhost::readDescription(frame.body, &description);
-        const bool reload = request && request->reload;
-        if (readable && study) {
-            post([study, description, reload] {
-                if (!study)
-                    return;
-                if (reload)
-                    emit study->reloaded(description);
-                else
-                    emit study->described(description);
-            });
-        }
-        break;
-    }
-    case Kind::Finished: {
-        ScriptStudyResult result;
-        readable = studyhost::readResult(frame.body, &result);
-        if (readable && study) {
-            post([study, result] {
-                if (study)
-                    emit study->finished(result);
-            });
-        }
-        break;
-    }
-    case Kind::Reading: {
-        if (request && request->waited) {
-            request->answered = true;
-            request->answer = frame.body;
-            break;
-        }
-        StudyFileReading reading;
-        readable = studyhost::readReading(frame.body, &reading);
-        if (readable && request)
-            finishReading(*request, reading);
-        break;
-    }
-    case Kind::Output:
-    case Kind::CallbackStopped: {
-        QString text;
-        readable = studyhost::readText(frame.body, &text);
-        const bool output = frame.kind == Kind::Output;
-        if (readable && study) {
-            post([study, text, output] {
-                if (!study)
-                    return;
-                if (output)
-                    emit study->output(text);
-                else
-                    emit study->callbackStopped(text);
-            });
-        }
-        break;
-    }
-    case Kind::OrderRequested: {
-        QByteArray method;
-        QVariantList arguments;
-        readable = studyhost::readOrder(frame.body, &method, &arguments);
-        if (readable && study) {
-            post([study, method, arguments] {
-                if (study)
-                    emit study->orderRequested(method, arguments);
-            });
-        }
-        break;
-    }
-    default:
-        // A request's kind is no answer.
-        readable = false;
-        break;
-    }
-    if (!readable)
+    FrameHandler handler{this, frame, findRequest(frame.request), m_studies.value(frame.study)};
+    if (!studyhost::dispatch(frame, handler))
         killHost(tr("it sent an answer that could not be read"));
 }
 
@@ -559,28 +720,76 @@ QString StudyHost::budgetText(const Request &request) const
     // the user set, so that is what the message names.
     const StudyHostStudy *study = m_studies.value(request.study).data();
     const int limitMs = study ? study->m_timeLimitMs : (request.budgetMs - 1000) / 2;
-    return tr("it did not finish within %1 s").arg(secondsText(limitMs));
+    if (request.state == State::Begun)
+        return tr("it did not finish within %1 s").arg(secondsText(limitMs));
+    return tr("it did not answer within %1 s").arg(secondsText(request.budgetMs));
 }
 
-void StudyHost::armWatchdog()
+void StudyHost::followHead()
 {
-    const Request *request = findRequest(m_current);
-    if (!request)
+    const Request *request = head();
+    if (!request || !m_process) {
+        m_headSeq = 0;
+        m_watchdog->stop();
         return;
-    m_watchdog->start(qMax(0, request->budgetMs - int(m_begun.elapsed())));
+    }
+    // The host could start on it now: it was just sent, or the one before it just ended.
+    if (request->seq != m_headSeq) {
+        m_headSeq = request->seq;
+        m_headSince.start();
+    }
+    m_watchdog->start(int(qBound<qint64>(0, request->budgetMs - m_headSince.elapsed(), request->budgetMs)));
+}
+
+bool StudyHost::checkDeadline()
+{
+    if (!m_process)
+        return false;
+    if (m_retiring) {
+        if (m_headSince.elapsed() >= kRetireMs)
+            m_process->kill();
+        return false;
+    }
+    const Request *request = head();
+    if (!request || request->seq != m_headSeq || m_headSince.elapsed() < request->budgetMs)
+        return false;
+    // Begun and overrun: the script's doing. Not begun: the host stopped answering between
+    // requests (stopped from outside, wedged), which no study did.
+    m_killBlames = request->state == State::Begun;
+    killHost(budgetText(*request));
+    return true;
 }
 
 void StudyHost::checkWatchdog()
 {
-    if (!m_process || !m_current)
-        return;
-    const Request *request = findRequest(m_current);
-    if (!request)
-        return;
-    if (m_begun.elapsed() >= request->budgetMs)
-        killHost(budgetText(*request));
+    if (!checkDeadline())
+        followHead();
+}
+
+void StudyHost::followIdle()
+{
+    bool pending = false;
+    for (const Request &request : m_requests)
+        pending = pending || request.pending();
+    if (pending || !m_process || !m_running || m_retiring || m_idleEndMs <= 0)
+        m_idle->stop();
     else
-        armWatchdog();
+        m_idle->start(m_idleEndMs);
+}
+
+void StudyHost::retireIdleHost()
+{
+    if (!m_process || !m_running || m_retiring)
+        return;
+    for (const Request &request : m_requests) {
+        if (request.pending())
+            return;
+    }
+    // Its input closed, the host ends by itself; the studies are loaded again in the next one.
+    m_retiring = true;
+    m_process->closeWriteChannel();
+    m_headSince.start();
+    m_watchdog->start(kRetireMs);
 }
 
 void StudyHost::interrupt(quint64 seq)
@@ -600,73 +809,139 @@ void StudyHost::killHost(const QString &reason)
     m_process->kill();
 }
 
-void StudyHost::onProcessFinished(int exitCode, QProcess::ExitStatus status)
+StudyHost::HostEnd StudyHost::judgeEnd(int exitCode, QProcess::ExitStatus status) const
 {
-    QString reason = m_killReason;
-    if (reason.isEmpty()) {
-        if (status == QProcess::CrashExit && exitCode == SIGABRT)
-            reason = tr("it ran out of memory");
-        else if (status == QProcess::CrashExit && exitCode == SIGKILL)
-            reason = tr("it was killed (signal %1)").arg(exitCode);
-        else if (status == QProcess::CrashExit)
-            reason = tr("it crashed (signal %1)").arg(exitCode);
-        else
-            reason = tr("it ended unexpectedly (exit code %1)").arg(exitCode);
+    HostEnd end;
+    if (!m_killReason.isEmpty()) {
+        end.reason = m_killReason;
+        end.blamesBegun = m_killBlames;
+    } else if (status == QProcess::CrashExit && isFaultSignal(exitCode)) {
+        end.reason = tr("it crashed (signal %1)").arg(exitCode);
+        end.blamesBegun = true;
+    } else if (status == QProcess::CrashExit) {
+        // Nothing a script does in the engine raises these: the system or a user ended it.
+        end.reason = tr("the study engine was ended from outside (signal %1)").arg(exitCode);
+    } else if (exitCode == studyhost::kOutOfMemoryExit) {
+        end.reason = tr("it ran out of memory");
+        end.blamesBegun = true;
+    } else {
+        end.reason = tr("it ended unexpectedly (exit code %1)").arg(exitCode);
+        end.blamesBegun = true;
     }
-    hostGone(reason);
+    return end;
 }
 
-void StudyHost::hostGone(const QString &reason)
+void StudyHost::onProcessFinished(int exitCode, QProcess::ExitStatus status)
 {
+    // What it wrote last before it ended.
+    onErrorOutput();
+    if (!m_errorLine.isEmpty())
+        logErrorLine(m_errorLine);
+    m_errorLine.clear();
+    if (m_retiring) {
+        // The idle host's quiet end: nobody is told, the next request starts a new one.
+        m_watchdog->stop();
+        m_process->deleteLater();
+        m_process = nullptr;
+        m_running = false;
+        m_retiring = false;
+        // A drop asked for meanwhile has nothing left to drop.
+        for (auto it = m_requests.begin(); it != m_requests.end();) {
+            if (it->kind == Kind::Drop && it->state == State::Waiting)
+                it = m_requests.erase(it);
+            else
+                ++it;
+        }
+        bool pending = false;
+        for (const Request &request : m_requests)
+            pending = pending || request.pending();
+        if (pending)
+            flush();
+        return;
+    }
+    hostGone(judgeEnd(exitCode, status));
+}
+
+void StudyHost::refuse(Request &request, const QString &reason)
+{
+    request.state = State::Failed;
+    request.failure = reason;
+    if (request.kind == Kind::Read) {
+        StudyFileReading reading;
+        reading.outcome = StudyFileReading::NotRead;
+        reading.reason = reason;
+        finishReading(request, reading);
+    } else if (request.kind != Kind::Drop && !request.waited) {
+        const QPointer<StudyHostStudy> study = m_studies.value(request.study);
+        post([study, reason] {
+            if (study)
+                emit study->refused(reason);
+        });
+    }
+    if (!request.waited)
+        eraseRequest(request.seq);
+}
+
+void StudyHost::hostGone(const HostEnd &end)
+{
+    const QString &reason = end.reason;
     ++m_ends;
     m_watchdog->stop();
+    m_idle->stop();
     QProcess *process = m_process;
     m_process = nullptr;
+    m_running = false;
     process->deleteLater();
     const qint64 lived = m_started.elapsed();
     const quint64 generation = m_generation;
 
-    // The request the host had begun and not finished ended it.
-    const Request *begun = findRequest(m_current);
-    const quint64 culpritSeq = begun && !begun->done ? begun->seq : 0;
-    const quint64 culpritStudy = begun && !begun->done ? begun->study : 0;
-    m_current = 0;
+    // The request the host had begun and not finished ended it, when the end is its doing.
+    const Request *begun = head();
+    const bool blamed = begun && begun->state == State::Begun && end.blamesBegun;
+    const quint64 culpritSeq = blamed ? begun->seq : 0;
+    const quint64 culpritStudy = blamed && begun->kind != Kind::Read ? begun->study : 0;
+    m_headSeq = 0;
 
+    std::vector<quint64> refused;
     for (auto it = m_requests.begin(); it != m_requests.end();) {
         Request &request = *it;
+        if (!request.pending()) {
+            ++it;
+            continue;
+        }
         const bool culprit = request.seq == culpritSeq;
         const bool ofCulprit = culpritStudy && request.study == culpritStudy && request.kind != Kind::Read;
-        if (culprit || ofCulprit || request.kind == Kind::Drop) {
-            if (request.kind == Kind::Read && culprit) {
+        if (culprit || ofCulprit) {
+            if (request.kind == Kind::Read) {
                 StudyFileReading reading;
                 reading.outcome = StudyFileReading::EndedHost;
                 reading.reason = reason;
-                if (request.waited) {
-                    request.failed = true;
-                    request.culprit = true;
-                    request.failure = reason;
-                } else {
-                    finishReading(request, reading);
-                }
+                finishReading(request, reading);
             }
+            request.state = State::Failed;
+            request.culprit = true;
+            request.failure = reason;
             if (request.waited) {
-                request.failed = true;
-                request.culprit = culprit || ofCulprit;
-                request.failure = reason;
                 ++it;
                 continue;
             }
             it = m_requests.erase(it);
             continue;
         }
-        // Sent again in the next host; the answers the ended one gave already stand.
-        request.sent = false;
-        request.begun = false;
-        if (request.reload) {
+        // Its engine went with the host; a load again is written anew for the next one.
+        if (request.kind == Kind::Drop || request.reload) {
             it = m_requests.erase(it);
             continue;
         }
+        // Sent again in the next host, once; the answers the ended one gave already stand.
+        if (request.inHost() && ++request.hostsEnded >= 2)
+            refused.push_back(request.seq);
+        request.state = State::Waiting;
         ++it;
+    }
+    for (const quint64 seq : refused) {
+        if (Request *request = findRequest(seq))
+            refuse(*request, tr("the study engine ended twice before it began on it (%1)").arg(reason));
     }
 
     emit hostEnded(reason);
@@ -700,31 +975,14 @@ void StudyHost::hostGone(const QString &reason)
 
 void StudyHost::refuseWaiting(const QString &reason)
 {
-    for (auto it = m_requests.begin(); it != m_requests.end();) {
-        Request &request = *it;
-        if (request.sent) {
-            ++it;
-            continue;
-        }
-        if (request.kind == Kind::Read) {
-            StudyFileReading reading;
-            reading.outcome = StudyFileReading::NotRead;
-            reading.reason = reason;
-            finishReading(request, reading);
-        } else if (request.kind != Kind::Drop) {
-            const QPointer<StudyHostStudy> study = m_studies.value(request.study);
-            post([study, reason] {
-                if (study)
-                    emit study->refused(reason);
-            });
-        }
-        if (request.waited) {
-            request.failed = true;
-            request.failure = reason;
-            ++it;
-            continue;
-        }
-        it = m_requests.erase(it);
+    std::vector<quint64> waiting;
+    for (const Request &request : m_requests) {
+        if (request.state == State::Waiting)
+            waiting.push_back(request.seq);
+    }
+    for (const quint64 seq : waiting) {
+        if (Request *request = findRequest(seq))
+            refuse(*request, reason);
     }
 }
 
@@ -732,7 +990,7 @@ bool StudyHost::waitFor(quint64 seq)
 {
     for (;;) {
         Request *request = findRequest(seq);
-        if (!request || request->answered || request->failed)
+        if (!request || request->answered || request->state == State::Failed)
             return request && request->answered;
         if (!m_process) {
             if (isBackingOff()) {
@@ -743,23 +1001,22 @@ bool StudyHost::waitFor(quint64 seq)
             flush();
             continue;
         }
-        // No event loop runs here: the watchdog's part is done in the loop.
-        int slice = 100;
-        if (m_current) {
-            const Request *current = findRequest(m_current);
-            if (current) {
-                const qint64 left = current->budgetMs - m_begun.elapsed();
-                if (left <= 0) {
-                    killHost(budgetText(*current));
-                    m_process->waitForFinished(1000);
-                    continue;
-                }
-                slice = int(qBound<qint64>(1, left, 100));
-            }
-        }
         QProcess *process = m_process;
-        if (!process->waitForReadyRead(slice) && process == m_process
-            && process->state() == QProcess::NotRunning) {
+        if (!m_running) {
+            // Started and not yet running: a failed start says so (errorOccurred) in here.
+            process->waitForStarted(100);
+            continue;
+        }
+        // No event loop runs here: the watchdog's part is done in the loop.
+        if (checkDeadline()) {
+            if (m_process == process)
+                process->waitForFinished(1000);
+            continue;
+        }
+        int slice = 100;
+        if (const Request *current = head())
+            slice = int(qBound<qint64>(1, current->budgetMs - m_headSince.elapsed(), 100));
+        if (!process->waitForReadyRead(slice) && process == m_process && process->state() == QProcess::NotRunning) {
             // Ended without the finished signal reaching us yet.
             process->waitForFinished(0);
         }
@@ -769,23 +1026,39 @@ bool StudyHost::waitFor(quint64 seq)
 void StudyHost::read(const QString &program, const QString &filePath, int timeLimitMs, QObject *context,
                      std::function<void(const StudyFileReading &)> done)
 {
-    Request request;
-    request.seq = m_nextSeq++;
-    request.kind = Kind::Read;
-    request.body = studyhost::writeReadRequest(program, filePath, timeLimitMs);
-    request.budgetMs = budgetOf(timeLimitMs, 2);
-    request.context = context;
-    request.hasContext = context != nullptr;
-    request.reader = std::move(done);
-    m_requests.push_back(std::move(request));
-    flush();
+    const QByteArray body = studyhost::writeReadRequest(program, filePath, timeLimitMs);
+    const QString oversize = oversizeReason(body.size());
+    if (!oversize.isEmpty()) {
+        StudyFileReading reading;
+        reading.outcome = StudyFileReading::NotRead;
+        reading.reason = oversize;
+        const QPointer<QObject> guard = context;
+        const bool hasContext = context != nullptr;
+        post([guard, hasContext, done, reading] {
+            if (!hasContext || guard)
+                done(reading);
+        });
+        return;
+    }
+    const quint64 seq = submit(Kind::Read, nullptr, body, budgetOf(timeLimitMs, 2));
+    if (Request *request = findRequest(seq)) {
+        request->context = context;
+        request->hasContext = context != nullptr;
+        request->reader = std::move(done);
+    }
 }
 
 StudyFileReading StudyHost::readAndWait(const QString &program, const QString &filePath, int timeLimitMs)
 {
-    const quint64 seq = submit(Kind::Read, nullptr, studyhost::writeReadRequest(program, filePath, timeLimitMs),
-                               budgetOf(timeLimitMs, 2));
     StudyFileReading reading;
+    const QByteArray body = studyhost::writeReadRequest(program, filePath, timeLimitMs);
+    const QString oversize = oversizeReason(body.size());
+    if (!oversize.isEmpty()) {
+        reading.outcome = StudyFileReading::NotRead;
+        reading.reason = oversize;
+        return reading;
+    }
+    const quint64 seq = submit(Kind::Read, nullptr, body, budgetOf(timeLimitMs, 2));
     Request *request = findRequest(seq);
     if (!request) {
         reading.outcome = StudyFileReading::NotRead;
@@ -811,7 +1084,7 @@ StudyFileReading StudyHost::readAndWait(const QString &program, const QString &f
         reading.reason = request->failure.isEmpty() ? tr("no study engine runs") : request->failure;
     }
     // A reading nobody waits for any more is not made.
-    if (request->done || request->failed || !request->sent)
+    if (!request->pending() || request->state == State::Waiting)
         eraseRequest(seq);
     else
         request->waited = false;

@@ -6,17 +6,33 @@
 // call that outlasts every limit) crash or hold the process they run in; in the host they cost
 // the host.
 //
-// One host serves many studies, one request at a time. Each request has a budget: the script
-// time limit and a second for a run, a parameter change or a drop, twice the limit and a
-// second for a load or a file reading (two limited runs). It counts from the host's word that
-// it has begun the request; a host that overruns it is ended. When the host ends (a crash, the
-// watchdog, an exit, an answer that cannot be read) the request it had begun is the culprit:
-// its study is told so (ended with culprit true) and its requests are dropped. Every other
-// study is told that the host ended and is loaded again, with its parameters, in a new host
-// that starts at once, ahead of its requests, which are sent again. A host that ends with no
-// culprit soon after it started is started again only after a delay that doubles each time
-// (1 s up to 30 s), so a host that cannot live does not restart in a tight loop; the log says
-// so.
+// One host serves many studies, one request at a time, in the order they were sent. Each
+// request has a budget: the script time limit and a second for a run, a parameter change or a
+// drop, twice the limit and a second for a load or a file reading (two limited runs). It counts
+// from the moment the host could start on the request: its sending, or the end of the request
+// before it, whichever is later. A host that has not answered by then is ended, whether or not
+// it said it had begun; a stopped or wedged host costs a budget, never the program's patience.
+//
+// Who is blamed (doc/architecture.md draws it): a study only for a request the host had begun
+// for it, and only when the end is one the script can cause: a fault (SEGV, BUS, ILL, FPE,
+// ABRT, TRAP, SYS), running out of memory (the host exits with kOutOfMemoryExit), an answer
+// that cannot be read, an exit of its own, or the watchdog stopping the request it overran.
+// A host ended from outside (TERM, KILL, HUP, INT, QUIT and the like: the OOM killer, a
+// session's end) is blamed on no study. The culprit's study is told so (ended with culprit
+// true) and its requests are dropped. Every other study is told that the host ended and is
+// loaded again, with its parameters, in a new host, ahead of its requests, which are sent
+// again. A request the ended host had not begun is tried once in a new host; ended again
+// before it began, it is refused with the reason (refused(), or a NotRead reading). A host that
+// ends with no culprit soon after it started is started again only after a delay that doubles
+// each time (1 s up to 30 s), so a host that cannot live does not restart in a tight loop; the
+// log says so.
+//
+// A request whose frame would pass the protocol's bound is refused before it is sent, once; a
+// host that stays idle for kIdleEndMs is ended quietly (an engine holds tens of megabytes) and
+// a new one starts with the next request, the studies loaded again first. The host is started
+// without waiting for it: requests go once it runs, and fail with the reason when it cannot
+// start. What the host writes on its error output goes, line by line, to the log the host's
+// maker gives and on to the program's error output.
 //
 // The program has two hosts: StudyHost::charts() for the studies on the charts and the one
 // behind studyFileReader() for readings, so a file read for the menu cannot end the studies
@@ -72,19 +88,22 @@ public:
     void run(const ScriptStudyJob &job);
     // Whether the host it was loaded in is gone since (a later request loads it again first).
     bool needsReload() const;
+    // Who answers the study's order calls ("Order" in its script, when its load allowed orders):
+    // called as the call is read, it returns at once: empty when the order left, otherwise why
+    // not, which the script gets thrown as "Order: <why>". Without one, every call is refused.
+    using OrderHandler = std::function<QString(const ScriptOrderCall &call)>;
+    void setOrderHandler(OrderHandler handler) { m_orderHandler = std::move(handler); }
 
 signals:
     void described(ScriptStudyDescription description);
     void finished(ScriptStudyResult result);
     void output(QString text);
     void callbackStopped(QString message);
-    // A call of the study's "Order": the slot's signature and arguments, for the program's order
-    // object.
-    void orderRequested(QByteArray method, QVariantList arguments);
     // The host ended. The culprit's requests are dropped (it stays out of the host until loaded
     // again); any other study is loaded again in a new host.
     void ended(QString reason, bool culprit);
-    // No host could be started for a request: it is dropped.
+    // A request will not be made, for the reason given: no host could start, its frame would
+    // pass the protocol's bound, or two hosts ended before either began it. It is dropped.
     void refused(QString reason);
     // The study is loaded again in a new host after one ended, ahead of its requests.
     void reloaded(ScriptStudyDescription description);
@@ -97,6 +116,7 @@ private:
 
     QPointer<StudyHost> m_host;
     const quint64 m_id;
+    OrderHandler m_orderHandler;
     // What a new host is given before the study's next request.
     bool m_hasLoad = false;
     QByteArray m_loadBody;
@@ -115,7 +135,17 @@ class StudyHost : public QObject
     Q_OBJECT
 
 public:
+    // How long a host may stay idle before it is ended (and started again with the next request).
+    static constexpr int kIdleEndMs = 60000;
+    // The longest line of the host's error output taken into the log, and the most lines a host
+    // may put there: what a script can make a library print must not flood the log.
+    static constexpr int kMaxErrorLineChars = 2000;
+    static constexpr int kMaxErrorLines = 500;
+
+    // log: where the host's errors (a back-off, a host that cannot start) and its error output
+    // are written besides the program's error output; the studies log their own.
     explicit StudyHost(QObject *parent = nullptr);
+    explicit StudyHost(const QSharedPointer<kestal::Log> &log, QObject *parent = nullptr);
     ~StudyHost() override;
 
     // The host of the studies on the charts, made on first use and ended with the application.
@@ -129,12 +159,11 @@ public:
               std::function<void(const StudyFileReading &)> done);
     StudyFileReading readAndWait(const QString &program, const QString &filePath, int timeLimitMs);
 
-    // Where errors of the host (a back-off, a host that cannot start) are logged besides the
-    // warnings; the studies log their own.
     void setLog(const QSharedPointer<kestal::Log> &log) { m_log = log; }
     // The host process's id; 0 when none runs.
     qint64 processId() const;
-    // How many hosts were started so far, and how many ended.
+    // How many hosts were started so far, and how many ended (an idle host's quiet end is not
+    // counted: nothing went wrong).
     int startCount() const { return m_starts; }
     int endCount() const { return m_ends; }
     // The delay before the next start after a host that ended soon after its start; 0 when a
@@ -145,11 +174,13 @@ public:
     // pile up).
     int studyCount() const { return m_studies.size(); }
     int requestCount() const { return int(m_requests.size()); }
-    // How long a host counts as soon ended after its start, and the longest delay (tests).
+    // How long a host counts as soon ended after its start (tests).
     void setQuickEndMs(int milliseconds) { m_quickEndMs = milliseconds; }
+    // How long an idle host lives (kIdleEndMs unless a test says otherwise).
+    void setIdleEndMs(int milliseconds);
 
-    // Where the host executable is: ORVANE_STUDY_HOST, else beside the program, else in the
-    // build folder of the tests.
+    // Where the host executable is: ORVANE_STUDY_HOST (the tests set it), else beside the
+    // program.
     static QString executablePath();
 
 signals:
@@ -162,6 +193,11 @@ signals:
 private:
     friend class StudyHostStudy;
 
+    // Where a request is: written down and waiting for a host, sent to the running host, begun
+    // there, answered, or failed (it ended the host, or was refused). A request leaves the list
+    // when it is done or failed, unless a caller waits for it (loadAndWait, readAndWait).
+    enum class State { Waiting, Sent, Begun, Done, Failed };
+
     struct Request
     {
         quint64 seq = 0;
@@ -173,11 +209,9 @@ private:
         bool hasJob = false;
         ScriptStudyJob job;
         int budgetMs = 0;
-        bool sent = false;
-        bool begun = false;
-        bool done = false;
+        State state = State::Waiting;
         bool reload = false; // a study's load again in a new host, ahead of its request
-        bool failed = false; // ended the host, or no host could start
+        int hostsEnded = 0; // hosts that ended with it sent and not begun
         bool culprit = false; // failed because it ended the host
         QString failure;
         // A reading's answer, or a waited load's.
@@ -187,29 +221,63 @@ private:
         QPointer<QObject> context;
         bool hasContext = false;
         std::function<void(const StudyFileReading &)> reader;
+
+        bool pending() const { return state == State::Waiting || state == State::Sent || state == State::Begun; }
+        bool inHost() const { return state == State::Sent || state == State::Begun; }
     };
 
+    // How a host's end is judged: the reason the studies are told, and whether the request it
+    // had begun is to blame.
+    struct HostEnd
+    {
+        QString reason;
+        bool blamesBegun = false;
+    };
+
+    // Queues a request (a run gives its job, written as it is sent) and sends what can go.
     quint64 submit(studyhost::Kind kind, StudyHostStudy *study, const QByteArray &body, int budgetMs,
-                   quint64 studyId = 0, Request *prepared = nullptr);
+                   quint64 studyId = 0, const ScriptStudyJob *job = nullptr);
     // Writes the requests not sent yet to the host, starting one when none runs (unless it
     // backs off); a study not loaded in this host is loaded first.
     void flush();
     void eraseRequest(quint64 seq);
-    bool startHost();
+    void startHost();
+    void onStarted(QProcess *process);
     void onReadyRead();
+    void onErrorOutput();
+    void logErrorLine(const QByteArray &line);
     void onProcessFinished(int exitCode, QProcess::ExitStatus status);
-    void onProcessError(QProcess::ProcessError error);
+    void onProcessError(QProcess *process, QProcess::ProcessError error);
+    struct FrameHandler;
     void handleFrame(const studyhost::Frame &frame);
-    // The host is gone (reason says how): blames the request it had begun, drops the culprit's
-    // requests, sends the others again in a new host (at once or after the back-off).
-    void hostGone(const QString &reason);
+    // The study's answer to its order call (its order handler's), given at once.
+    QString answerOrder(StudyHostStudy *study, const ScriptOrderCall &call);
+    // The request the host is on or starts next: the first sent and not answered.
+    Request *head();
+    // Starts the head's deadline when the head changed, and arms the watchdog for what is left.
+    void followHead();
+    // Ends the host when the head is past its deadline; true when it did.
+    bool checkDeadline();
+    void checkWatchdog();
+    // What a host's end means, from how it ended.
+    HostEnd judgeEnd(int exitCode, QProcess::ExitStatus status) const;
+    // The host is gone: blames the request it had begun when the end is the script's doing,
+    // drops the culprit's requests, sends the others again in a new host (at once or after the
+    // back-off), and refuses those that were sent to two hosts and begun in neither.
+    void hostGone(const HostEnd &end);
     void killHost(const QString &reason);
     // Stops the host's run of the request (one of a study the program let go of).
     void interrupt(quint64 seq);
+    // A request that will not be made: its caller hears why (refused(), a NotRead reading, or
+    // the waiting call's failure) and it leaves the list unless waited for.
+    void refuse(Request &request, const QString &reason);
     // Fails every request that waits for a host (none could start).
     void refuseWaiting(const QString &reason);
-    void armWatchdog();
-    void checkWatchdog();
+    // Why a frame of that body is not sent (past the protocol's bound); empty when it may go.
+    static QString oversizeReason(qint64 bodyBytes);
+    // Ends an idle host (no request pending), quietly; rearmed on each change.
+    void followIdle();
+    void retireIdleHost();
     // Delivers the host's messages to the studies, outside any wait.
     void post(std::function<void()> delivery);
     void deliver();
@@ -217,31 +285,40 @@ private:
     // Waits for the request's answer without the event loop, within the budgets.
     bool waitFor(quint64 seq);
     Request *findRequest(quint64 seq);
+    // Logs an error; logOnce only when it is not the one logged last (a host that cannot start
+    // is said once per cause, not at every tick).
     void logError(const QString &message) const;
+    void logOnce(const QString &message);
     QString budgetText(const Request &request) const;
 
     QProcess *m_process = nullptr;
+    bool m_running = false; // m_process has started
+    bool m_retiring = false; // m_process is the idle host being ended
     studyhost::FrameDecoder m_decoder;
     quint64 m_generation = 0;
     quint64 m_nextSeq = 1;
     quint64 m_nextStudy = 1;
-    std::deque<Request> m_requests; // sent or waiting, in order
+    std::deque<Request> m_requests; // in the order they go to the host
     QHash<quint64, QPointer<StudyHostStudy>> m_studies;
     QElapsedTimer m_started;
-    QElapsedTimer m_begun; // since the host began its current request
-    quint64 m_current = 0; // that request
+    QElapsedTimer m_headSince; // since the host could start on the head
+    quint64 m_headSeq = 0; // that head
     QTimer *m_watchdog = nullptr;
     QTimer *m_restart = nullptr;
-    QString m_killReason; // why the watchdog ended the host
-    bool m_ending = false;
+    QTimer *m_idle = nullptr;
+    int m_idleEndMs = kIdleEndMs;
+    QString m_killReason; // why the program ended the host
+    bool m_killBlames = false; // and whether the begun request is to blame
     int m_starts = 0;
     int m_ends = 0;
     int m_backOffMs = 0;
     int m_quickEndMs = 5000;
-    QElapsedTimer m_backOffSince;
     std::deque<std::function<void()>> m_deliveries;
     bool m_deliveryPosted = false;
     QSharedPointer<kestal::Log> m_log;
     QString m_refusal; // why the last start failed
+    QString m_loggedLast; // what logOnce said last
+    QByteArray m_errorLine; // the host's error output since its last full line
+    int m_errorLines = 0; // lines of it logged for this host
     QSet<quint64> m_cancelled; // requests of studies let go of, interrupted when they begin
 };

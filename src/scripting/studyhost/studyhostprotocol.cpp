@@ -49,12 +49,6 @@ enum VariantTag : quint8 {
     TagBrush,
 };
 
-bool validKind(quint8 kind)
-{
-    return (kind >= quint8(Kind::Load) && kind <= quint8(Kind::Read))
-           || (kind >= quint8(Kind::Begun) && kind <= quint8(Kind::OrderRequested));
-}
-
 // A stream over a body that is written whole, or read from the start.
 class Writer
 {
@@ -360,6 +354,17 @@ bool readDrawing(QDataStream &stream, ScriptDrawingCommand *command)
 
 } // namespace
 
+bool isKnownKind(quint8 kind)
+{
+    switch (Kind(kind)) {
+#define ORVANE_STUDYHOST_KNOWN(name, number, body) case Kind::name:
+        ORVANE_STUDYHOST_MESSAGES(ORVANE_STUDYHOST_KNOWN)
+#undef ORVANE_STUDYHOST_KNOWN
+        return true;
+    }
+    return false;
+}
+
 QByteArray frame(Kind kind, quint64 request, quint64 study, const QByteArray &body)
 {
     // One buffer, the body copied once: a run's body holds all the chart's bars.
@@ -417,7 +422,7 @@ bool FrameDecoder::next(Frame *frame)
         return false;
     const char *payload = m_buffer.constData() + m_offset + 4;
     const auto kind = quint8(payload[0]);
-    if (!validKind(kind)) {
+    if (!isKnownKind(kind)) {
         breakWith(QStringLiteral("a frame of an unknown kind %1").arg(kind));
         return false;
     }
@@ -761,29 +766,136 @@ bool readText(const QByteArray &body, QString *text)
     return reader.whole();
 }
 
-QByteArray writeOrder(const QByteArray &method, const QVariantList &arguments)
+QByteArray writeOrderCall(const ScriptOrderCall &call)
 {
     Writer writer;
-    writer.stream << method << quint32(arguments.size());
-    for (const QVariant &argument : arguments)
-        writeVariant(writer.stream, argument);
+    writer.stream << quint8(call.command) << call.symbol << call.accountId << call.tradeId << call.orderId
+                  << call.buySell << call.orderType << call.timeInForce << call.amount << call.rate << call.rateMax
+                  << call.stop << call.limit;
     return writer.bytes;
 }
 
-bool readOrder(const QByteArray &body, QByteArray *method, QVariantList *arguments)
+bool readOrderCall(const QByteArray &body, ScriptOrderCall *call)
 {
     Reader reader(body);
-    reader.stream >> *method;
-    int n = 0;
-    if (!ok(reader.stream) || !readCount(reader.stream, 1, &n))
+    quint8 command = 0;
+    reader.stream >> command >> call->symbol >> call->accountId >> call->tradeId >> call->orderId >> call->buySell
+        >> call->orderType >> call->timeInForce >> call->amount >> call->rate >> call->rateMax >> call->stop
+        >> call->limit;
+    if (command < ScriptOrderCall::TrueMarket || command > ScriptOrderCall::kLastCommand)
         return false;
-    for (int i = 0; i < n; ++i) {
-        QVariant value;
-        if (!readVariant(reader.stream, &value))
-            return false;
-        arguments->append(value);
-    }
+    call->command = ScriptOrderCall::Command(command);
     return reader.whole();
+}
+
+QByteArray writeBody(const Nothing &)
+{
+    return QByteArray();
+}
+
+bool readBody(const QByteArray &body, Nothing *)
+{
+    return body.isEmpty();
+}
+
+QByteArray writeBody(const LoadRequest &request)
+{
+    return writeLoad(request.load, request.ordersAllowed);
+}
+
+bool readBody(const QByteArray &body, LoadRequest *request)
+{
+    return readLoad(body, &request->load, &request->ordersAllowed);
+}
+
+QByteArray writeBody(const cxta::IndicatorParameters &parameters)
+{
+    return writeParameters(parameters);
+}
+
+bool readBody(const QByteArray &body, cxta::IndicatorParameters *parameters)
+{
+    return readParameters(body, parameters);
+}
+
+QByteArray writeBody(const RunRequest &request)
+{
+    return writeJob(request.job, request.keep);
+}
+
+bool readBody(const QByteArray &body, RunRequest *request)
+{
+    return readJob(body, &request->job, &request->keep);
+}
+
+QByteArray writeBody(const ReadRequest &request)
+{
+    return writeReadRequest(request.program, request.filePath, request.timeLimitMs);
+}
+
+bool readBody(const QByteArray &body, ReadRequest *request)
+{
+    return readReadRequest(body, &request->program, &request->filePath, &request->timeLimitMs);
+}
+
+QByteArray writeBody(const OrderAnswer &answer)
+{
+    return writeText(answer.refusal);
+}
+
+bool readBody(const QByteArray &body, OrderAnswer *answer)
+{
+    return readText(body, &answer->refusal);
+}
+
+QByteArray writeBody(const ScriptStudyDescription &description)
+{
+    return writeDescription(description);
+}
+
+bool readBody(const QByteArray &body, ScriptStudyDescription *description)
+{
+    return readDescription(body, description);
+}
+
+QByteArray writeBody(const ScriptStudyResult &result)
+{
+    return writeResult(result);
+}
+
+bool readBody(const QByteArray &body, ScriptStudyResult *result)
+{
+    return readResult(body, result);
+}
+
+QByteArray writeBody(const StudyFileReading &reading)
+{
+    return writeReading(reading);
+}
+
+bool readBody(const QByteArray &body, StudyFileReading *reading)
+{
+    return readReading(body, reading);
+}
+
+QByteArray writeBody(const QString &text)
+{
+    return writeText(text);
+}
+
+bool readBody(const QByteArray &body, QString *text)
+{
+    return readText(body, text);
+}
+
+QByteArray writeBody(const ScriptOrderCall &call)
+{
+    return writeOrderCall(call);
+}
+
+bool readBody(const QByteArray &body, ScriptOrderCall *call)
+{
+    return readOrderCall(body, call);
 }
 
 void writeVariant(QDataStream &stream, const QVariant &value, int depth)

@@ -19,6 +19,7 @@
 #include <csignal>
 
 #include "plot/indicatorparameters.h"
+#include "scripting/scriptordercall.h"
 #include "scripting/scriptstudyrun.h"
 #include "scripting/studyhost/studyfilereading.h"
 
@@ -27,30 +28,93 @@ class QDataStream;
 namespace studyhost {
 
 // Bars, tables and results of a whole chart fit many times over; a frame past this is no
-// answer of a working host.
+// answer of a working host, and the program refuses a request that would need one before it
+// sends it (a study's text of more than 128 million characters).
 constexpr quint32 kMaxFrameBytes = 256u * 1024u * 1024u;
 constexpr int kMaxVariantDepth = 64;
 // What the program sends the host (with the request's number as the signal's value) to stop
 // the request it runs for a study the program let go of.
 constexpr int kInterruptSignal = SIGUSR1;
+// The host's exit code when an allocation failed (std::bad_alloc reached the top, or operator
+// new found no memory): the program then says it ran out of memory, which an abort alone does
+// not tell.
+constexpr int kOutOfMemoryExit = 86;
+
+// Bodies that are no single value of the program's.
+struct Nothing
+{
+};
+struct LoadRequest
+{
+    ScriptStudyLoad load;
+    bool ordersAllowed = false;
+};
+// A run's bars go as the change since the study's run before in the same host: the first keep
+// bars stay as the host has them, and the job's bars from keep on follow.
+struct RunRequest
+{
+    ScriptStudyJob job;
+    int keep = 0;
+};
+struct ReadRequest
+{
+    QString program;
+    QString filePath;
+    int timeLimitMs = 0;
+};
+// The program's answer to an order call: empty when the order left, otherwise why not.
+struct OrderAnswer
+{
+    QString refusal;
+};
+
+// Every message, once: its name, its number on the wire and its body's type. The program's
+// requests (Load to Read) are each answered by Begun, their answers and Done; OrderAnswered
+// is the program's word on an OrderRequested the host waits for within a request. A new kind
+// is a line here, the writer and reader of its body (when it is a new type) and a handler on
+// the side that reads it; dispatch() below hands every frame to its handler typed.
+#define ORVANE_STUDYHOST_MESSAGES(X)                                                                  \
+    X(Load, 1, LoadRequest)                                                                           \
+    X(SetParameters, 2, cxta::IndicatorParameters)                                                    \
+    X(Run, 3, RunRequest)                                                                             \
+    X(Drop, 4, Nothing)                                                                               \
+    X(Read, 5, ReadRequest)                                                                           \
+    X(OrderAnswered, 6, OrderAnswer)                                                                  \
+    X(Begun, 20, Nothing)                                                                             \
+    X(Done, 21, Nothing)                                                                              \
+    X(Described, 22, ScriptStudyDescription)                                                          \
+    X(Finished, 23, ScriptStudyResult)                                                                \
+    X(Reading, 24, StudyFileReading)                                                                  \
+    X(Output, 25, QString)                                                                            \
+    X(CallbackStopped, 26, QString)                                                                   \
+    X(OrderRequested, 27, ScriptOrderCall)
 
 enum class Kind : quint8 {
-    // The program's requests. Every one is answered by Begun, its answers, and Done.
-    Load = 1,          // study: ScriptStudyLoad, bool ordersAllowed -> Described
-    SetParameters = 2, // study: IndicatorParameters
-    Run = 3,           // study: ScriptStudyJob -> Finished
-    Drop = 4,          // study: (nothing)
-    Read = 5,          // program, filePath, timeLimitMs -> Reading
-    // The host's messages.
-    Begun = 20, // the host starts on the request
-    Done = 21,  // the host is through with the request and whatever it left to run later
-    Described = 22,
-    Finished = 23,
-    Reading = 24,
-    Output = 25,          // text
-    CallbackStopped = 26, // text
-    OrderRequested = 27,  // method signature, arguments
+#define ORVANE_STUDYHOST_KIND(name, number, body) name = number,
+    ORVANE_STUDYHOST_MESSAGES(ORVANE_STUDYHOST_KIND)
+#undef ORVANE_STUDYHOST_KIND
 };
+
+// A message kind tied to its body's type: message::Load::Body is LoadRequest, and so on.
+template <Kind K, typename B>
+struct Message
+{
+    static constexpr Kind kind = K;
+    using Body = B;
+};
+
+namespace message {
+#define ORVANE_STUDYHOST_MESSAGE(name, number, body) using name = Message<Kind::name, body>;
+ORVANE_STUDYHOST_MESSAGES(ORVANE_STUDYHOST_MESSAGE)
+#undef ORVANE_STUDYHOST_MESSAGE
+} // namespace message
+
+bool isKnownKind(quint8 kind);
+// The program's requests: what the host answers with Begun, its answers and Done.
+constexpr bool isRequest(Kind kind)
+{
+    return kind >= Kind::Load && kind <= Kind::Read;
+}
 
 struct Frame
 {
@@ -88,9 +152,7 @@ QByteArray writeLoad(const ScriptStudyLoad &load, bool ordersAllowed);
 bool readLoad(const QByteArray &body, ScriptStudyLoad *load, bool *ordersAllowed);
 QByteArray writeParameters(const cxta::IndicatorParameters &parameters);
 bool readParameters(const QByteArray &body, cxta::IndicatorParameters *parameters);
-// A run's bars go as the change since the study's run before in the same host: the first keep
-// bars stay as the host has them, and the job's bars from keep on follow. The reader gives
-// those (keep and the bars after it); the host puts them together with what it kept.
+// The reader gives the bars from keep on; the host puts them together with what it kept.
 QByteArray writeJob(const ScriptStudyJob &job, int keep = 0);
 bool readJob(const QByteArray &body, ScriptStudyJob *job, int *keep);
 // A whole Run frame with writeJob's body, written in one buffer.
@@ -109,8 +171,64 @@ QByteArray writeReading(const StudyFileReading &reading);
 bool readReading(const QByteArray &body, StudyFileReading *reading);
 QByteArray writeText(const QString &text);
 bool readText(const QByteArray &body, QString *text);
-QByteArray writeOrder(const QByteArray &method, const QVariantList &arguments);
-bool readOrder(const QByteArray &body, QByteArray *method, QVariantList *arguments);
+QByteArray writeOrderCall(const ScriptOrderCall &call);
+bool readOrderCall(const QByteArray &body, ScriptOrderCall *call);
+
+// The same by body type, for encode(), decode() and dispatch().
+QByteArray writeBody(const Nothing &);
+bool readBody(const QByteArray &body, Nothing *);
+QByteArray writeBody(const LoadRequest &request);
+bool readBody(const QByteArray &body, LoadRequest *request);
+QByteArray writeBody(const cxta::IndicatorParameters &parameters);
+bool readBody(const QByteArray &body, cxta::IndicatorParameters *parameters);
+QByteArray writeBody(const RunRequest &request);
+bool readBody(const QByteArray &body, RunRequest *request);
+QByteArray writeBody(const ReadRequest &request);
+bool readBody(const QByteArray &body, ReadRequest *request);
+QByteArray writeBody(const OrderAnswer &answer);
+bool readBody(const QByteArray &body, OrderAnswer *answer);
+QByteArray writeBody(const ScriptStudyDescription &description);
+bool readBody(const QByteArray &body, ScriptStudyDescription *description);
+QByteArray writeBody(const ScriptStudyResult &result);
+bool readBody(const QByteArray &body, ScriptStudyResult *result);
+QByteArray writeBody(const StudyFileReading &reading);
+bool readBody(const QByteArray &body, StudyFileReading *reading);
+QByteArray writeBody(const QString &text);
+bool readBody(const QByteArray &body, QString *text);
+QByteArray writeBody(const ScriptOrderCall &call);
+bool readBody(const QByteArray &body, ScriptOrderCall *call);
+
+// A whole frame of message M.
+template <class M>
+QByteArray encode(quint64 request, quint64 study, const typename M::Body &body)
+{
+    return frame(M::kind, request, study, writeBody(body));
+}
+
+// The frame's body when the frame is of message M and its body reads whole.
+template <class M>
+bool decode(const Frame &frame, typename M::Body *body)
+{
+    return frame.kind == M::kind && readBody(frame.body, body);
+}
+
+// Reads the frame's body as its kind's type and calls handler(message::<Kind>(), body), which
+// returns whether that side takes such a message. False when the body cannot be read or the
+// handler does not take it: either way the stream is not what the other side writes.
+template <class Handler>
+bool dispatch(const Frame &frame, Handler &&handler)
+{
+    switch (frame.kind) {
+#define ORVANE_STUDYHOST_DISPATCH(name, number, type)                                                \
+    case Kind::name: {                                                                                \
+        type body;                                                                                    \
+        return readBody(frame.body, &body) && handler(message::name(), body);                         \
+    }
+        ORVANE_STUDYHOST_MESSAGES(ORVANE_STUDYHOST_DISPATCH)
+#undef ORVANE_STUDYHOST_DISPATCH
+    }
+    return false;
+}
 
 // A value as it crosses: null, booleans, numbers, text, bytes, dates and times, colours, and
 // lists and maps of them. Anything else goes as its text (or invalid when it has none), and

@@ -7,8 +7,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <deque>
+#include <exception>
 #include <map>
 #include <memory>
+#include <new>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -44,6 +48,26 @@ void interruptRequest(int, siginfo_t *info, void *)
     QJSEngine *engine = g_engine.load();
     if (engine && quint32(info->si_value.sival_int) == quint32(g_request.load()))
         engine->setInterrupted(true); // an atomic store, nothing more
+}
+
+// An allocation that failed ends the host with an exit code of its own, so the program can say
+// the study ran out of memory; anything else that reaches the top is a crash (an abort).
+[[noreturn]] void outOfMemory()
+{
+    ::_exit(studyhost::kOutOfMemoryExit);
+}
+
+[[noreturn]] void terminated()
+{
+    if (const std::exception_ptr thrown = std::current_exception()) {
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const std::bad_alloc &) {
+            outOfMemory();
+        } catch (...) {
+        }
+    }
+    std::abort();
 }
 
 void installInterrupt()
@@ -113,27 +137,68 @@ public:
 
     int exec()
     {
-        QByteArray chunk(64 * 1024, Qt::Uninitialized);
         studyhost::Frame frame;
         for (;;) {
-            const ssize_t n = ::read(m_in, chunk.data(), size_t(chunk.size()));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return 0; // the program closed the host's input: it is done with the host
-            m_decoder.append(QByteArray(chunk.constData(), int(n)));
-            while (m_decoder.next(&frame))
+            // Requests that came while an order call waited for its answer were read before
+            // those still in the decoder: they go first.
+            if (!m_queued.empty()) {
+                frame = std::move(m_queued.front());
+                m_queued.pop_front();
                 handle(frame);
-            if (m_decoder.broken()) {
-                qWarning("Study host: the program's request could not be read: %s", qPrintable(m_decoder.error()));
-                return 1;
+            } else if (m_decoder.next(&frame)) {
+                handle(frame);
+            } else if (!readMore()) {
+                return m_decoder.broken() ? 1 : 0;
             }
         }
     }
 
 private:
+    // Reads what the program wrote; false when it closed the host's input (it is done with the
+    // host) or wrote what cannot be read.
+    bool readMore()
+    {
+        for (;;) {
+            const ssize_t n = ::read(m_in, m_chunk.data(), size_t(m_chunk.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            m_decoder.append(QByteArray(m_chunk.constData(), int(n)));
+            if (m_decoder.broken()) {
+                qWarning("Study host: the program's request could not be read: %s", qPrintable(m_decoder.error()));
+                return false;
+            }
+            return true;
+        }
+    }
+
+    // Hands a study's order call to the program and waits for its answer, within the request
+    // (the program answers as soon as it reads the call, and its deadline for the request keeps
+    // running). Requests that come meanwhile wait their turn.
+    QString askProgram(quint64 study, const ScriptOrderCall &call)
+    {
+        const quint64 request = m_request;
+        send(studyhost::encode<studyhost::message::OrderRequested>(request, study, call));
+        studyhost::Frame frame;
+        for (;;) {
+            while (m_decoder.next(&frame)) {
+                studyhost::OrderAnswer answer;
+                if (frame.request == request && studyhost::decode<studyhost::message::OrderAnswered>(frame, &answer))
+                    return answer.refusal;
+                if (frame.kind != Kind::OrderAnswered)
+                    m_queued.push_back(std::move(frame));
+            }
+            if (!readMore())
+                ::_exit(m_decoder.broken() ? 1 : 0); // the program is gone, or speaks no protocol
+        }
+    }
+
     void handle(const studyhost::Frame &frame)
     {
+        // A late answer to an order call (its request is over) is no request.
+        if (!studyhost::isRequest(frame.kind))
+            return;
         m_request = frame.request;
         ScriptStudyEngine *current = engineOf(frame.study);
         g_engine = current && frame.kind != Kind::Load ? current->jsEngine() : nullptr;
@@ -141,25 +206,24 @@ private:
         send(Kind::Begun, frame.request, frame.study);
         switch (frame.kind) {
         case Kind::Load: {
-            ScriptStudyLoad load;
-            bool ordersAllowed = false;
-            if (studyhost::readLoad(frame.body, &load, &ordersAllowed))
-                loadStudy(frame, load, ordersAllowed);
+            studyhost::LoadRequest request;
+            if (studyhost::decode<studyhost::message::Load>(frame, &request))
+                loadStudy(frame, request.load, request.ordersAllowed);
             break;
         }
         case Kind::SetParameters: {
             cxta::IndicatorParameters parameters;
             ScriptStudyEngine *engine = engineOf(frame.study);
-            if (engine && studyhost::readParameters(frame.body, &parameters))
+            if (engine && studyhost::decode<studyhost::message::SetParameters>(frame, &parameters))
                 engine->setParameters(parameters);
             break;
         }
         case Kind::Run: {
-            ScriptStudyJob job;
-            int keep = 0;
+            studyhost::RunRequest request;
             ScriptStudyEngine *engine = engineOf(frame.study);
-            if (engine && studyhost::readJob(frame.body, &job, &keep) && takeBars(frame.study, keep, &job))
-                engine->run(job);
+            if (engine && studyhost::decode<studyhost::message::Run>(frame, &request)
+                && takeBars(frame.study, request.keep, &request.job))
+                engine->run(request.job);
             break;
         }
         case Kind::Drop:
@@ -220,10 +284,7 @@ private:
                 m_heldSpent = true;
             send(Kind::CallbackStopped, m_request, study, studyhost::writeText(text));
         });
-        QObject::connect(engine.get(), &ScriptStudyEngine::orderRequested,
-                         [this, study](const QByteArray &method, const QVariantList &arguments) {
-                             send(Kind::OrderRequested, m_request, study, studyhost::writeOrder(method, arguments));
-                         });
+        engine->setOrderSink([this, study](const ScriptOrderCall &call) { return askProgram(study, call); });
         QObject::connect(engine.get(), &ScriptStudyEngine::finished, [this, study](const ScriptStudyResult &result) {
             // A run's callbacks share its time: its result waits for them (sendHeldResult).
             if (result.ran) {
@@ -243,11 +304,12 @@ private:
 
     void readFile(const studyhost::Frame &frame)
     {
-        QString program;
-        QString filePath;
-        int timeLimitMs = 0;
-        if (!studyhost::readReadRequest(frame.body, &program, &filePath, &timeLimitMs))
+        studyhost::ReadRequest request;
+        if (!studyhost::decode<studyhost::message::Read>(frame, &request))
             return;
+        const QString &program = request.program;
+        const QString &filePath = request.filePath;
+        const int timeLimitMs = request.timeLimitMs;
         StudyFileReading reading;
         {
             ScriptStudyEngine engine(false);
@@ -327,7 +389,11 @@ private:
 
     void send(Kind kind, quint64 request, quint64 study, const QByteArray &body = QByteArray())
     {
-        const QByteArray whole = studyhost::frame(kind, request, study, body);
+        send(studyhost::frame(kind, request, study, body));
+    }
+
+    void send(const QByteArray &whole)
+    {
         const char *data = whole.constData();
         qint64 left = whole.size();
         while (left > 0) {
@@ -345,6 +411,8 @@ private:
     const int m_out;
     EventCounter m_counter;
     studyhost::FrameDecoder m_decoder;
+    QByteArray m_chunk = QByteArray(64 * 1024, Qt::Uninitialized);
+    std::deque<studyhost::Frame> m_queued; // requests read while an order call waited
     std::map<quint64, std::unique_ptr<ScriptStudyEngine>> m_engines;
     std::map<quint64, TACandles> m_bars; // each study's bars as its last run had them
     quint64 m_request = 0;
@@ -360,6 +428,8 @@ private:
 int runStudyHost(int argc, char **argv, StudyEnginePreparer prepare)
 {
     g_prepare = std::move(prepare);
+    std::set_new_handler(&outOfMemory);
+    std::set_terminate(&terminated);
     // The answers go out on a copy of the standard output; what a library prints goes to the
     // standard error, where it cannot break a frame.
     const int out = ::dup(STDOUT_FILENO);

@@ -4,12 +4,16 @@
 // script to crash or hold its host cannot rely on any of them staying open. Here a study calls
 // Fault.crash(), Fault.exhaust() or Fault.hold() and the host fails as those faults made it
 // fail: a segmentation fault, an abort on an allocation, a native call that never returns and
-// ignores the program's interrupt. Everything else is the real host.
+// ignores the program's interrupt. Fault.abort() fails as a broken assertion does, and
+// Fault.complain(text) writes a line on the host's error output, as a library's warning does.
+// Everything else is the real host.
 
 #include <QJSEngine>
 #include <QObject>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include <unistd.h>
@@ -31,6 +35,12 @@ public:
         std::raise(SIGSEGV);
     }
     Q_INVOKABLE void exhaust() { throw std::bad_alloc(); }
+    Q_INVOKABLE void abort() { std::abort(); }
+    Q_INVOKABLE void complain(const QString &text)
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        std::fflush(stderr);
+    }
     Q_INVOKABLE void hold()
     {
         for (;;)
