@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QJSEngine>
 
+#include <algorithm>
+
 namespace {
 
 QString tooDeep()
@@ -95,21 +97,25 @@ QString scriptSourceRefusal(const QString &source)
 
 namespace {
 
-// Appends the text of a number, a text, a boolean, null or undefined as join makes it; false
-// for anything else.
+// An element read through QJSValue is undefined also when its getter threw (the read catches
+// the exception): undefined, a hole included, is left to the script's way, which reads the
+// element again and throws what the getter throws.
+
+// Appends the text of a number, a text, a boolean or null as join makes it; false for anything
+// else.
 bool appendElementText(QString *text, const QJSValue &item)
 {
     if (item.isNumber() || item.isString())
         *text += item.toString();
     else if (item.isBool())
         *text += item.toBool() ? QLatin1String("true") : QLatin1String("false");
-    else if (!item.isNull() && !item.isUndefined())
+    else if (!item.isNull())
         return false;
     return true;
 }
 
-// Appends the JSON of a number, a text, a boolean, null or undefined (null in an array); false
-// for anything else, and for a text whose quoting is not one of the short escapes.
+// Appends the JSON of a number, a text, a boolean or null; false for anything else, and for a
+// text whose quoting is not one of the short escapes.
 bool appendElementJson(QString *json, const QJSValue &item)
 {
     if (item.isNumber()) {
@@ -117,11 +123,20 @@ bool appendElementJson(QString *json, const QJSValue &item)
         *json += qIsFinite(number) ? item.toString() : QStringLiteral("null");
     } else if (item.isBool()) {
         *json += item.toBool() ? QLatin1String("true") : QLatin1String("false");
-    } else if (item.isNull() || item.isUndefined()) {
+    } else if (item.isNull()) {
         *json += QLatin1String("null");
     } else if (item.isString()) {
         const QString text = item.toString();
         *json += QLatin1Char('"');
+        const auto plain = [](QChar c) {
+            return c.unicode() >= 0x20 && c != QLatin1Char('"') && c != QLatin1Char('\\') && !c.isSurrogate();
+        };
+        // Most texts need no escape at all: taken whole.
+        if (std::all_of(text.cbegin(), text.cend(), plain)) {
+            *json += text;
+            *json += QLatin1Char('"');
+            return true;
+        }
         for (const QChar c : text) {
             const ushort u = c.unicode();
             if (u == '"' || u == '\\') {

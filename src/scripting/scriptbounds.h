@@ -25,10 +25,11 @@ QString scriptSourceRefusal(const QString &source);
 
 // The native halves of the bounded built-ins (the text and JSON of arrays, JSON.parse). The
 // built-ins in script look at every element in turn and cost many times the engine's own; an
-// array of numbers, texts, booleans, null and undefined has no level below it, and is done
-// here at the engine's speed with the same length bound. Each answers undefined when the array
-// holds anything else (the script's way is taken then), when the text would grow past the
-// bound (the script's way throws its error), or when the engine is interrupted on the way.
+// array of numbers, texts, booleans and null has no level below it, and is done here at the
+// engine's speed with the same length bound. Each answers undefined when the array holds
+// anything else, undefined and holes included (the script's way is taken then), when the text
+// would grow past the bound (the script's way throws its error), or when the engine is
+// interrupted on the way.
 constexpr int kMaxBuiltInTextLength = 64 * 1024 * 1024;
 // The elements of array, as join(glue) turns them into text.
 QJSValue flatArrayText(QJSEngine *engine, const QJSValue &array, const QString &glue);

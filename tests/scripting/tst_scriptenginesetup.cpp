@@ -37,6 +37,8 @@ private slots:
     void cutConversionLeavesNothingBehind();
     void flatArraysMatchTheScriptsWay_data();
     void flatArraysMatchTheScriptsWay();
+    void hostileElementsOfLongArrays_data();
+    void hostileElementsOfLongArrays();
 };
 
 void tst_ScriptEngineSetup::arrayCopiesKeepHoles_data()
@@ -157,6 +159,52 @@ void tst_ScriptEngineSetup::flatArraysMatchTheScriptsWay()
         "JSON.stringify([text, json, indented])"));
     QCOMPARE(e.run(QStringLiteral("JSON.stringify([long.join('|'), JSON.stringify(long), JSON.stringify(long, null, '--')])")),
              expected);
+}
+
+void tst_ScriptEngineSetup::hostileElementsOfLongArrays_data()
+{
+    QTest::addColumn<QString>("getter");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("runs");
+    QTest::newRow("a getter that throws") << "throw new Error('read');" << "Error: read|Error: read" << 3;
+    // The join's reads grew the array by two before the JSON was written.
+    QTest::newRow("a getter that grows the array") << "long.push(1); return 7;" << "64 7|66 7" << 3;
+    // Once: the engine's own quoting of 80 million characters takes seconds.
+    QTest::newRow("getters that make the text too long")
+        << "return 'x'.repeat(40000000);"
+        << "RangeError: The text of an array would be longer than 67108864 characters|"
+           "RangeError: The JSON text would be longer than 67108864 characters"
+        << 1;
+    QTest::newRow("a getter that hands a deep array")
+        << "var d = []; for (var k = 0; k < 5000; ++k) d = [d]; return d;"
+        << "RangeError: An array turned into text is nested more than 1000 levels deep|"
+           "RangeError: A value turned into JSON is nested more than 1000 levels deep"
+        << 3;
+}
+
+// Elements 40 and 41 of a long array of numbers have a getter: script code that the native way
+// runs as it reads them. The join and the JSON give the getter's error, a bound's error, or the
+// text of what the array held when read (its length and element 40 are shown). Over several
+// runs, the engine's garbage collected between them.
+void tst_ScriptEngineSetup::hostileElementsOfLongArrays()
+{
+    QFETCH(QString, getter);
+    QFETCH(QString, result);
+    QFETCH(int, runs);
+    SetUpEngine e;
+    const QString program = QStringLiteral(
+        "var long = []; for (var i = 0; i < 64; ++i) long[i] = i; "
+        "var hostile = { get: function () { %1 } }; "
+        "Object.defineProperty(long, 40, hostile); Object.defineProperty(long, 41, hostile); "
+        "function tried(f, read) { try { var items = read(f()); return items.length + ' ' + items[40]; } "
+        "catch (x) { return String(x); } } "
+        "[tried(function () { return long.join(); }, function (t) { return t.split(','); }), "
+        "tried(function () { return JSON.stringify(long); }, JSON.parse)].join('|')")
+                                .arg(getter);
+    for (int run = 0; run < runs; ++run) {
+        QCOMPARE(e.run(program), result);
+        e.engine.collectGarbage();
+    }
 }
 
 QTEST_MAIN(tst_ScriptEngineSetup)

@@ -164,8 +164,8 @@ replaceMethod(NativeJSON, 'stringify', function (value, replacer, space) {
     var gap = gapOf(space);
     // An array of numbers, texts and the like has no level below it and nothing of a script's
     // to call (a primitive has no toJSON looked up): the program writes it natively, the length
-    // bounded as it grows (undefined when an element is anything else, or a text it leaves to
-    // the engine's own quoting).
+    // bounded as it grows (undefined when an element is anything else, undefined or a hole
+    // included, or a text it leaves to the engine's own quoting).
     if (typeof replacer !== 'function' && isArray(value) && lengthOf(value.length) >= NativeJsonFrom
         && !isProxy(value) && value.toJSON === undefined) {
         var flat = guard.flatJson(value, gap);

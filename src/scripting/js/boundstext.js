@@ -90,7 +90,8 @@ function joinLevel(object, length, glue, locale, above) {
     if (length > 0 && glue.length * (length - 1) > MaxTextLength)
         throw tooLong('The text of an array');
     // An array of numbers, texts and the like has no level below it: the program joins it
-    // natively, the length bounded as it grows (undefined when an element is anything else).
+    // natively, the length bounded as it grows (undefined when an element is anything else,
+    // undefined or a hole included).
     if (!locale && length >= NativeJoinFrom && isArray(object) && !isProxy(object)) {
         var flat = guard.flatJoin(object, glue);
         if (flat !== undefined)
