@@ -1,9 +1,13 @@
 // The look at a script's text before an engine evaluates it, for regular expression literals
 // nested too deep, and at a pattern before the engine compiles it (scriptbounds.h). Texts come
 // from files and from what a user types.
+// The same texts as JSON handed to JSON.parse, whose nesting is measured before the engine
+// parses it.
 // Promises: nothing throws or hangs; a pattern is refused only with more than the bound of
 // opening parentheses, a text only with a line that has more; a pattern without a line end or
-// a slash that is refused is refused as a literal too.
+// a slash that is refused is refused as a literal too. A JSON text's nesting is no more than
+// its opening brackets and braces, and without a string in it, the deepest count of those
+// opened and not yet closed.
 
 #include <QString>
 
@@ -24,6 +28,20 @@ bool hasLineWithManyOpenings(const QString &text)
     return false;
 }
 
+// The deepest count of brackets and braces opened and not closed, strings not looked at.
+int openedAtMost(const QString &text)
+{
+    int depth = 0;
+    int deepest = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('[') || c == QLatin1Char('{'))
+            deepest = qMax(deepest, ++depth);
+        else if (c == QLatin1Char(']') || c == QLatin1Char('}'))
+            --depth;
+    }
+    return deepest;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -40,5 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                               && !text.contains(QChar(0x2029)) && !text.contains(QLatin1Char('['));
     if (!pattern.isEmpty() && plainPattern)
         ORVANE_FUZZ_CHECK(!scriptSourceRefusal(QLatin1Char('/') + text + QLatin1Char('/')).isEmpty());
+    const int nesting = jsonNesting(text);
+    ORVANE_FUZZ_CHECK(nesting >= 0 && nesting <= text.count(QLatin1Char('[')) + text.count(QLatin1Char('{')));
+    if (!text.contains(QLatin1Char('"')))
+        ORVANE_FUZZ_CHECK(nesting == openedAtMost(text));
     return 0;
 }

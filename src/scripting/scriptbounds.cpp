@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QJSEngine>
 
+#include <algorithm>
+
 namespace {
 
 QString tooDeep()
@@ -91,6 +93,141 @@ QString scriptSourceRefusal(const QString &source)
         lineStart = lineEnd + 1;
     }
     return QString();
+}
+
+namespace {
+
+// An element read through QJSValue is undefined also when its getter threw (the read catches
+// the exception): undefined, a hole included, is left to the script's way, which reads the
+// element again and throws what the getter throws.
+
+// Appends the text of a number, a text, a boolean or null as join makes it; false for anything
+// else.
+bool appendElementText(QString *text, const QJSValue &item)
+{
+    if (item.isNumber() || item.isString())
+        *text += item.toString();
+    else if (item.isBool())
+        *text += item.toBool() ? QLatin1String("true") : QLatin1String("false");
+    else if (!item.isNull())
+        return false;
+    return true;
+}
+
+// Appends the JSON of a number, a text, a boolean or null; false for anything else, and for a
+// text whose quoting is not one of the short escapes.
+bool appendElementJson(QString *json, const QJSValue &item)
+{
+    if (item.isNumber()) {
+        const double number = item.toNumber();
+        *json += qIsFinite(number) ? item.toString() : QStringLiteral("null");
+    } else if (item.isBool()) {
+        *json += item.toBool() ? QLatin1String("true") : QLatin1String("false");
+    } else if (item.isNull()) {
+        *json += QLatin1String("null");
+    } else if (item.isString()) {
+        const QString text = item.toString();
+        *json += QLatin1Char('"');
+        const auto plain = [](QChar c) {
+            return c.unicode() >= 0x20 && c != QLatin1Char('"') && c != QLatin1Char('\\') && !c.isSurrogate();
+        };
+        // Most texts need no escape at all: taken whole.
+        if (std::all_of(text.cbegin(), text.cend(), plain)) {
+            *json += text;
+            *json += QLatin1Char('"');
+            return true;
+        }
+        for (const QChar c : text) {
+            const ushort u = c.unicode();
+            if (u == '"' || u == '\\') {
+                *json += QLatin1Char('\\');
+                *json += c;
+            } else if (u == '\n') {
+                *json += QLatin1String("\\n");
+            } else if (u == '\r') {
+                *json += QLatin1String("\\r");
+            } else if (u == '\t') {
+                *json += QLatin1String("\\t");
+            } else if (u < 0x20 || c.isSurrogate()) {
+                return false;
+            } else {
+                *json += c;
+            }
+        }
+        *json += QLatin1Char('"');
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The elements of array, each written by append, with glue between them and open and close
+// around them.
+template<typename Append>
+QJSValue flatArray(QJSEngine *engine, const QJSValue &array, const QString &glue, const QString &open,
+                   const QString &close, Append append)
+{
+    const double length = array.property(QStringLiteral("length")).toNumber();
+    if (!(length >= 0) || length > kMaxBuiltInTextLength)
+        return QJSValue();
+    const quint32 count = quint32(length);
+    QString text = open;
+    text.reserve(int(qMin<qint64>(qint64(count) * 8 + 16, kMaxBuiltInTextLength)));
+    for (quint32 i = 0; i < count; ++i) {
+        // A getter on an element runs the script's code, which the limit may cut.
+        if (engine->isInterrupted())
+            return QJSValue();
+        if (i > 0)
+            text += glue;
+        if (!append(&text, array.property(i)) || text.size() > kMaxBuiltInTextLength)
+            return QJSValue();
+    }
+    text += close;
+    return text.size() > kMaxBuiltInTextLength ? QJSValue() : QJSValue(text);
+}
+
+} // namespace
+
+QJSValue flatArrayText(QJSEngine *engine, const QJSValue &array, const QString &glue)
+{
+    return flatArray(engine, array, glue, QString(), QString(), appendElementText);
+}
+
+QJSValue flatArrayJson(QJSEngine *engine, const QJSValue &array, const QString &gap)
+{
+    if (gap.isEmpty())
+        return flatArray(engine, array, QStringLiteral(","), QStringLiteral("["), QStringLiteral("]"),
+                         appendElementJson);
+    // Indented as the engine indents the outermost array; an empty one stays "[]".
+    if (array.property(QStringLiteral("length")).toNumber() == 0)
+        return QStringLiteral("[]");
+    return flatArray(engine, array, QStringLiteral(",\n") + gap, QStringLiteral("[\n") + gap,
+                     QStringLiteral("\n]"), appendElementJson);
+}
+
+int jsonNesting(const QString &text)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    const QChar *c = text.constData();
+    const QChar *const end = c + text.size();
+    for (; c < end; ++c) {
+        const ushort u = c->unicode();
+        if (inString) {
+            if (u == '\\' && c + 1 < end)
+                ++c;
+            else if (u == '"')
+                inString = false;
+        } else if (u == '"') {
+            inString = true;
+        } else if (u == '[' || u == '{') {
+            deepest = qMax(deepest, ++depth);
+        } else if (u == ']' || u == '}') {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 QJSValue evaluateScript(QJSEngine *engine, const QString &program, const QString &fileName, int lineNumber)

@@ -23,6 +23,23 @@ QString regExpPatternRefusal(const QString &pattern);
 // empty text.
 QString scriptSourceRefusal(const QString &source);
 
+// The native halves of the bounded built-ins (the text and JSON of arrays, JSON.parse). The
+// built-ins in script look at every element in turn and cost many times the engine's own; an
+// array of numbers, texts, booleans and null has no level below it, and is done here at the
+// engine's speed with the same length bound. Each answers undefined when the array holds
+// anything else, undefined and holes included (the script's way is taken then), when the text
+// would grow past the bound (the script's way throws its error), or when the engine is
+// interrupted on the way.
+constexpr int kMaxBuiltInTextLength = 64 * 1024 * 1024;
+// The elements of array, as join(glue) turns them into text.
+QJSValue flatArrayText(QJSEngine *engine, const QJSValue &array, const QString &glue);
+// The JSON of array, as JSON.stringify(array, null, gap) writes it; a text that the engine
+// quotes with escapes other than the short ones (a control character, a surrogate) is left to
+// the script.
+QJSValue flatArrayJson(QJSEngine *engine, const QJSValue &array, const QString &gap);
+// The deepest nesting of arrays and objects in the JSON text, its strings skipped.
+int jsonNesting(const QString &text);
+
 // The one door through which a host evaluates a user's text: the engine's evaluate, or the
 // SyntaxError of a refused text (nothing of it runs).
 QJSValue evaluateScript(QJSEngine *engine, const QString &program, const QString &fileName = QString(),

@@ -31,9 +31,9 @@ public:
 // connect, disconnect, then, Promise and Proxy, so no script gets at the engine's own ones again.
 // Its parts, by topic, are the bodies of one function, so that they share what they keep.
 // The bounds on the engine's built-ins come first, so that nothing of the guard's is bounded.
-const char *const kGuardParts[] = {"guardbase.js",  "boundstext.js",   "boundsjson.js",    "boundsregexp.js",
-                                   "boundssort.js", "guardproxy.js",   "guardconnect.js", "guardpromise.js",
-                                   "guardweak.js"};
+const char *const kGuardParts[] = {"guardbase.js",    "boundstext.js",  "boundsjson.js",   "boundsregexp.js",
+                                   "boundssort.js",   "arraycopies.js", "guardproxy.js",   "guardconnect.js",
+                                   "guardpromise.js", "guardweak.js"};
 
 QString guardSource()
 {
@@ -121,6 +121,21 @@ QString ScriptCallbackGuard::patternRefusal(const QString &pattern) const
 QString ScriptCallbackGuard::sourceRefusal(const QString &source) const
 {
     return scriptSourceRefusal(source);
+}
+
+QJSValue ScriptCallbackGuard::flatJoin(const QJSValue &array, const QString &glue) const
+{
+    return flatArrayText(m_engine, array, glue);
+}
+
+QJSValue ScriptCallbackGuard::flatJson(const QJSValue &array, const QString &gap) const
+{
+    return flatArrayJson(m_engine, array, gap);
+}
+
+int ScriptCallbackGuard::jsonNesting(const QString &text) const
+{
+    return ::jsonNesting(text);
 }
 
 bool ScriptCallbackGuard::probeConnected() const

@@ -108,6 +108,11 @@ public:
     // (scriptbounds.h), or an empty text.
     Q_INVOKABLE QString patternRefusal(const QString &pattern) const;
     Q_INVOKABLE QString sourceRefusal(const QString &source) const;
+    // The engine's part: the native halves of the bounded join, JSON.stringify and JSON.parse
+    // (scriptbounds.h).
+    Q_INVOKABLE QJSValue flatJoin(const QJSValue &array, const QString &glue) const;
+    Q_INVOKABLE QJSValue flatJson(const QJSValue &array, const QString &gap) const;
+    Q_INVOKABLE int jsonNesting(const QString &text) const;
 
     // The engine's part: whether anything is connected to sameMethodProbe, by which the guard
     // asks the engine whether two of the program's methods are the same.

@@ -1,7 +1,8 @@
 // JSON.stringify of the engine calls itself in C++ for every level of the value, and its
 // parse for every level of the text: a deep value or text ended the program. stringify is done
 // here, as the engine does it, with the nesting and the length bounded; parse is handed only
-// a text whose nesting is within the bound.
+// a text whose nesting is within the bound. The state of one stringify lives in that call's
+// own closure: nothing of a call the time limit cut is left for the next.
 
 var NativeJSON = JSON;
 var nativeStringify = JSON.stringify;
@@ -156,37 +157,29 @@ function gapOf(space) {
     return '';
 }
 
+// Arrays shorter than this are turned into JSON here: the native call costs more than it saves.
+var NativeJsonFrom = 32;
+
 replaceMethod(NativeJSON, 'stringify', function (value, replacer, space) {
-    return stringifier(replacer, gapOf(space))(value);
+    var gap = gapOf(space);
+    // An array of numbers, texts and the like has no level below it and nothing of a script's
+    // to call (a primitive has no toJSON looked up): the program writes it natively, the length
+    // bounded as it grows (undefined when an element is anything else, undefined or a hole
+    // included, or a text it leaves to the engine's own quoting).
+    if (typeof replacer !== 'function' && isArray(value) && lengthOf(value.length) >= NativeJsonFrom
+        && !isProxy(value) && value.toJSON === undefined) {
+        var flat = guard.flatJson(value, gap);
+        if (flat !== undefined)
+            return flat;
+    }
+    return stringifier(replacer, gap)(value);
 }, 3);
 
-// The deepest nesting of arrays and objects in a JSON text, its strings skipped.
-function jsonNesting(text) {
-    var depth = 0;
-    var deepest = 0;
-    var inString = false;
-    for (var i = 0; i < text.length; ++i) {
-        var c = text.charCodeAt(i);
-        if (inString) {
-            if (c === 92)
-                ++i;
-            else if (c === 34)
-                inString = false;
-        } else if (c === 34) {
-            inString = true;
-        } else if (c === 91 || c === 123) {
-            if (++depth > deepest)
-                deepest = depth;
-        } else if (c === 93 || c === 125) {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
+// The deepest nesting of a JSON text is measured by the program natively (a walk over the text
+// in script cost many times the parse itself).
 replaceMethod(NativeJSON, 'parse', function (text, reviver) {
     var source = `${text}`;
-    if (jsonNesting(source) > MaxNesting)
+    if (guard.jsonNesting(source) > MaxNesting)
         throw new SyntaxErrorType('JSON text nested more than ' + MaxNesting + ' levels deep');
     return apply(nativeParse, NativeJSON, [source, reviver]);
 }, 2);

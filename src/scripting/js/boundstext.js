@@ -47,66 +47,105 @@ function replaceMethod(owner, name, fn, arity) {
     defineProperty(owner, name, { value: fn, writable: true, enumerable: false, configurable: true });
 }
 
-// The arrays being joined now, outermost first: a cycle gives the empty text, as in the
-// engines that handle it, and the nesting is bounded.
-var joining = [];
+// The text of an array is built here level by level, each with the arrays above it in hand:
+// a cycle gives the empty text, as in the engines that handle it, and the nesting is bounded.
+// What is being joined is known only to the calls under way, never kept beside them: the time
+// limit cuts a run without unwinding it (not even a finally block's calls run then), and a
+// list kept between calls would still hold the arrays of a cut join, whose text would then be
+// empty for the rest of the engine's life. An element whose text a script's own code makes
+// (its toString) starts a join of its own; that code calling back into the join above is
+// ended by the engine's bound on calls within calls.
+var toPrimitiveSymbol = Symbol.toPrimitive;
+var setPrototypeOf = Object.setPrototypeOf;
+var boundedJoin, boundedToString, boundedToLocaleString;
 
-function joinWith(self, separator, element) {
-    var object = toObject(self);
-    if (self === undefined || self === null)
-        throw new TypeErrorType('Array.prototype.join called on null or undefined');
-    var length = lengthOf(object.length);
-    var glue = separator === undefined ? ',' : `${separator}`;
-    for (var j = 0; j < joining.length; ++j) {
-        if (joining[j] === object)
+// Arrays shorter than this are joined here: the native join's call costs more than it saves.
+var NativeJoinFrom = 32;
+
+// Whether the text of item is what this file's join makes of it, with nothing of a script's
+// in between: the engine would come back here through the toString (or toLocaleString) and the
+// join an array inherits.
+function joinsHere(item, locale) {
+    if (!isArray(item))
+        return false;
+    if (locale)
+        return item.toLocaleString === boundedToLocaleString;
+    return item[toPrimitiveSymbol] === undefined && item.toString === boundedToString && item.join === boundedJoin;
+}
+
+// An array of its own that inherits nothing: no setter a script put on Array.prototype takes
+// what is written to it, and no getter there fills a place left empty.
+function ownList() {
+    return setPrototypeOf([], null);
+}
+
+// The text of object, of length elements, with the arrays above it in hand.
+function joinLevel(object, length, glue, locale, above) {
+    for (var j = 0; j < above.length; ++j) {
+        if (above[j] === object)
             return '';
     }
-    if (joining.length >= MaxNesting)
+    if (above.length >= MaxNesting)
         throw tooDeep('An array turned into text');
     if (length > 0 && glue.length * (length - 1) > MaxTextLength)
         throw tooLong('The text of an array');
-    apply(arrayPush, joining, [object]);
-    try {
-        var parts = [];
-        var total = 0;
-        for (var i = 0; i < length; ++i) {
-            var item = object[i];
-            var text = item === undefined || item === null ? '' : element(item);
-            total += text.length;
-            if (total > MaxTextLength)
-                throw tooLong('The text of an array');
-            parts[i] = text;
-        }
-        return apply(nativeJoin, parts, [glue]);
-    } finally {
-        apply(arrayPop, joining, []);
+    // An array of numbers, texts and the like has no level below it: the program joins it
+    // natively, the length bounded as it grows (undefined when an element is anything else,
+    // undefined or a hole included).
+    if (!locale && length >= NativeJoinFrom && isArray(object) && !isProxy(object)) {
+        var flat = guard.flatJoin(object, glue);
+        if (flat !== undefined)
+            return flat;
     }
+    above[above.length] = object;
+    var parts = ownList();
+    var total = 0;
+    for (var i = 0; i < length; ++i) {
+        var item = object[i];
+        var text;
+        if (item === undefined || item === null)
+            text = '';
+        else if (joinsHere(item, locale))
+            text = joinLevel(item, lengthOf(item.length), ',', locale, above);
+        else
+            text = locale ? `${item.toLocaleString()}` : `${item}`;
+        total += text.length;
+        if (total > MaxTextLength)
+            throw tooLong('The text of an array');
+        parts[i] = text;
+    }
+    above.length -= 1;
+    return apply(nativeJoin, parts, [glue]);
 }
 
-function elementText(item) {
-    return `${item}`;
+function joinWith(self, separator, locale) {
+    if (self === undefined || self === null)
+        throw new TypeErrorType('Array.prototype.join called on null or undefined');
+    var object = toObject(self);
+    var length = lengthOf(object.length);
+    var glue = separator === undefined ? ',' : `${separator}`;
+    return joinLevel(object, length, glue, locale, []);
 }
 
-function elementLocaleText(item) {
-    return `${item.toLocaleString()}`;
-}
-
-replaceMethod(Array.prototype, 'join', function (separator) {
-    return joinWith(this, separator, elementText);
-}, 1);
+boundedJoin = function (separator) {
+    return joinWith(this, separator, false);
+};
+replaceMethod(Array.prototype, 'join', boundedJoin, 1);
 
 var objectToString = Object.prototype.toString;
-replaceMethod(Array.prototype, 'toString', function () {
+boundedToString = function () {
     var object = toObject(this);
     var join = object.join;
     if (typeof join !== 'function')
         return apply(objectToString, object, []);
     return apply(join, object, []);
-}, 0);
+};
+replaceMethod(Array.prototype, 'toString', boundedToString, 0);
 
-replaceMethod(Array.prototype, 'toLocaleString', function () {
-    return joinWith(this, ',', elementLocaleText);
-}, 0);
+boundedToLocaleString = function () {
+    return joinWith(this, ',', true);
+};
+replaceMethod(Array.prototype, 'toLocaleString', boundedToLocaleString, 0);
 
 // The string builders: the length they would build is known before they build it.
 var StringPrototype = String.prototype;
