@@ -35,10 +35,11 @@ class QwtPlotItem;
 class ScriptStudyDrawings
 {
 public:
-    // The most drawings one study keeps. A chart shows a few hundred bars at once and a
-    // marker on each of them, with a label beside, stays well within it; painting this many
-    // items keeps a repaint within a frame (doc/benchmarks.md).
-    static constexpr int kLimit = 5000;
+    // The most drawings one study keeps: a mark and a label on each of the thousand bars a
+    // wide chart shows at once. A run that redraws this many replaces them within a frame
+    // (16 ms), and a repaint of the pane with them takes about a millisecond; at 5,000 the
+    // redraw took four frames (doc/benchmarks.md).
+    static constexpr int kLimit = 2000;
 
     struct Applied
     {

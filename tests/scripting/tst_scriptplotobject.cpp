@@ -349,7 +349,7 @@ void tst_ScriptPlotObject::drawingsAreBounded_data()
     const int limit = ScriptStudyDrawings::kLimit;
     QTest::newRow("the bound itself, redrawn") << limit << false << 3 << 0;
     QTest::newRow("one past the bound in one run") << limit + 1 << false << 2 << 1;
-    QTest::newRow("new ids at every run") << 1500 << true << 6 << 4;
+    QTest::newRow("new ids at every run") << 600 << true << 6 << 4;
 }
 
 void tst_ScriptPlotObject::drawingsAreBounded()
