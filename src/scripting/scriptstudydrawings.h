@@ -36,9 +36,9 @@ class ScriptStudyDrawings
 {
 public:
     // The most drawings one study keeps: a mark and a label on each of the thousand bars a
-    // wide chart shows at once. A run that redraws this many replaces them within a frame
-    // (16 ms), and a repaint of the pane with them takes about a millisecond; at 5,000 the
-    // redraw took four frames (doc/benchmarks.md).
+    // wide chart shows at once. A run that redraws this many replaces them in about one 16 ms
+    // frame, and a repaint of the pane with them takes one or two milliseconds; at 5,000 the
+    // redraw took about four frames (doc/benchmarks.md).
     static constexpr int kLimit = 2000;
 
     struct Applied
