@@ -26,6 +26,15 @@
 //   host, with its parameters, and run over its bars ("back_ms" the mean, "worst_ms" the
 //   longest, "studies" how many). Each kill comes 5.5 s after the host's start, past the quick
 //   end that would make the next start wait.
+// - Redraw: a study pane (not shown) whose exec draws N text labels under the same N ids at
+//   every run, run after run, as a study that marks bars redraws its marks at every tick. The
+//   time is the GUI thread's CPU time per run from the result's arrival to its being applied
+//   (the drawings replaced); "items" is what the pane holds after the last run, "items_first"
+//   after the first, and "rss_growth_mb" the program's resident memory after the last run
+//   less that after the first ("rss_growth_second_half_mb" over the second half of the runs
+//   alone): a study that redraws its ids must hold the same items and the same memory after an
+//   hour as after a minute. "paint_ms" is one repaint of the pane with
+//   its drawings, into a picture.
 // - HostMemory: ten study panes (ten charts' studies) of 50,000 bars each, each run once; the
 //   host's resident memory then ("host_mb"), and that of a fresh host with one study loaded and
 //   not yet run ("one_study_mb").
@@ -36,14 +45,20 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTimer>
+
+#include <qwt_plot_renderer.h>
 
 #include <algorithm>
 #include <csignal>
 #include <ctime>
+#include <limits>
 #include <memory>
 
 #include "feedchart.h"
+#include "residentmemory.h"
 #include "plot/movingaverageplot.h"
 #include "pricewalk.h"
 #include "scripting/scriptindicatorplot.h"
@@ -376,9 +391,98 @@ void BM_HostRecovery(benchmark::State &state)
     state.counters["studies"] = kStudies;
 }
 
+void BM_Redraw(benchmark::State &state)
+{
+    findStudyHost();
+    const int labels = int(state.range(0));
+    std::unique_ptr<ScriptIndicatorPlot> study(new ScriptIndicatorPlot(
+        AppServices(), QString(),
+        QStringLiteral("var runs = 0;"
+                       "var obj = { curves: [{}], exec: function () {"
+                       "  ++runs; var pen = Plot.newPen(1, 1, 'red'), brush = Plot.newBrush('yellow', 1),"
+                       "      font = Plot.newFont('Sans', 8);"
+                       "  for (var i = 0; i < %1; ++i)"
+                       "    Plot.addLabel(Plot.newPoint(i %% 200, 1000 + runs %% 9), 'run ' + runs, font, pen, brush, 'mark' + i);"
+                       "  return [[runs]]; } };")
+            .arg(labels)
+            .replace(QStringLiteral("%%"), QStringLiteral("%")),
+        new cxta::IndicatorAttributes, nullptr));
+    ResultWaiter waiter(study.get());
+    study->setSamples(benchbars::priceWalk(500));
+    study->updateAll();
+    if (!waiter.settle()) {
+        state.SkipWithError("the study gave no result");
+        return;
+    }
+    const double itemsFirst = double(study->itemList().size());
+    const double rssFirst = benchmemory::residentMegabytes();
+    // The GUI thread's CPU from asking for a run to its result applied; it sleeps while the
+    // host runs the script.
+    qint64 guiNs = 0;
+    QTimer wake;
+    wake.start(1000);
+    qint64 secondHalfNs = 0;
+    benchmark::IterationCount run = 0;
+    double rssHalf = rssFirst;
+    for (auto _ : state) {
+        if (++run == state.max_iterations / 2)
+            rssHalf = benchmemory::residentMegabytes();
+        const qint64 cpu = threadCpuNs();
+        const int before = waiter.applied();
+        study->updateAll();
+        // Not waitPast: its timer per wait outlives the wait, and a thousand of them pending
+        // would be counted as the study's cost. One timer wakes the loop for the deadline.
+        QElapsedTimer deadline;
+        deadline.start();
+        while (waiter.applied() <= before && deadline.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (waiter.applied() <= before) {
+            state.SkipWithError("the study gave no result");
+            return;
+        }
+        const qint64 spent = threadCpuNs() - cpu;
+        guiNs += spent;
+        if (run > state.max_iterations / 2)
+            secondHalfNs += spent;
+        state.SetIterationTime(double(spent) / 1e9);
+    }
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["gui_ms"] = double(guiNs) / n / 1e6;
+    // Against the first half's: a per-run time that grows shows here.
+    const double half = double(std::max<benchmark::IterationCount>(1, state.iterations() - state.max_iterations / 2));
+    const double firstHalf = std::max(1.0, n - half);
+    state.counters["gui_ms_first_half"] = double(guiNs - secondHalfNs) / firstHalf / 1e6;
+    state.counters["gui_ms_second_half"] = double(secondHalfNs) / half / 1e6;
+    state.counters["items_first"] = itemsFirst;
+    state.counters["items"] = double(study->itemList().size());
+    const double rssLast = benchmemory::residentMegabytes();
+    state.counters["rss_growth_mb"] = rssLast - rssFirst;
+    state.counters["rss_growth_second_half_mb"] = rssLast - rssHalf;
+    state.counters["stopped"] = study->isStopped() ? 1.0 : 0.0;
+    // What the kept drawings cost each repaint: the pane (1200 x 400) painted into a picture,
+    // the best of five.
+    study->resize(1200, 400);
+    study->updateAxes();
+    QImage picture(1200, 400, QImage::Format_ARGB32_Premultiplied);
+    qint64 paintNs = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < 5; ++i) {
+        picture.fill(Qt::black);
+        QPainter painter(&picture);
+        QElapsedTimer paint;
+        paint.start();
+        QwtPlotRenderer().render(study.get(), &painter, picture.rect());
+        paintNs = std::min(paintNs, paint.nsecsElapsed());
+    }
+    state.counters["paint_ms"] = double(paintNs) / 1e6;
+}
+
 } // namespace
 
 BENCHMARK(BM_HostRecovery)->Arg(1)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// Over an hour of ticks every second (4,000 runs) for a study redrawing 500 marks, a quarter
+// of an hour (1,000) at the bound.
+BENCHMARK(BM_Redraw)->Arg(500)->Iterations(4000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Redraw)->Arg(2000)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Open, Script, true)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Open, BuiltInMA, false)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

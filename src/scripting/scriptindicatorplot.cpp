@@ -658,8 +658,11 @@ void ScriptIndicatorPlot::clearGoneBars()
 void ScriptIndicatorPlot::applyResult(ScriptStudyResult result)
 {
     if (result.evaluation) {
-        if (m_drawings->apply(result.drawings))
-            replot();
+        const ScriptStudyDrawings::Applied drawn = m_drawings->apply(result.drawings);
+        if (drawn.overLimit)
+            stopForDrawings();
+        if (!result.drawings.isEmpty() && m_drawings->pane())
+            m_drawings->pane()->replot();
         emit evaluated(result.value, result.valueIsError);
         return;
     }
@@ -699,21 +702,45 @@ void ScriptIndicatorPlot::applyResult(ScriptStudyResult result)
     }
     placeNotice();
     QwtPlot *pane = curves().isEmpty() ? nullptr : curves().constFirst()->plot();
-    changeCurvesOn(pane, 0, [this, &result, barsGone] {
+    ScriptStudyDrawings::Applied drawn;
+    changeCurvesOn(pane, 0, [this, &result, &drawn, barsGone] {
         if (m_interrupted || barsGone)
             clearCurves();
         else
             showValues(result.rows);
+        // In the same repaint as the curves, on the pane that shows them.
+        drawn = m_drawings->apply(result.drawings);
     });
-    const bool repaint = m_drawings->apply(result.drawings);
+    if (drawn.overLimit)
+        stopForDrawings();
     emit dataChanged();
-    if (repaint)
-        replot();
+    if (drawn.repaint && m_drawings->pane())
+        m_drawings->pane()->replot();
     if (m_pending) {
         const std::unique_ptr<ScriptStudyJob> next = std::move(m_pending);
         send(*next);
     }
     emit resultApplied();
+}
+
+void ScriptIndicatorPlot::stopForDrawings()
+{
+    // Past the bound it would only add more at every run: stopped as at the time limit.
+    const QString logText = tr("%1 is stopped: it keeps more than %2 drawings.")
+                                .arg(m_filePath.isEmpty() ? tr("The study") : m_filePath)
+                                .arg(ScriptStudyDrawings::kLimit);
+    m_stopped = true;
+    m_pending.reset();
+    m_lastValues.clear();
+    m_drawings->removeAll();
+    clearShownValues();
+    followFile(true);
+    emit scriptOutput(logText);
+    setNotice(tr("%1 is stopped: it keeps more than %2 drawings (labels, lines, shapes).\n%3")
+                  .arg(studyName())
+                  .arg(ScriptStudyDrawings::kLimit)
+                  .arg(runsAgainText()),
+              logText);
 }
 
 void ScriptIndicatorPlot::followFile(bool follow)

@@ -44,6 +44,10 @@
 // which a user has few). The reload keeps the pane's curves and placement: a file that now
 // names more curves or the other placement shows that once the study is added again.
 //
+// A study keeps at most ScriptStudyDrawings::kLimit drawings. One that asks for more is stopped
+// the same way, its drawings and curves taken away, and its pane says why: each run would only
+// add more, and every drawing costs the program memory and every repaint time.
+//
 // An error the file's top level, "info" or exec throws is shown on the pane and logged (once
 // until the text changes), not only told to the Study Editor: a study on a chart has no other
 // place to say why it draws nothing. So is the stop of a function the study left to run later
@@ -118,8 +122,9 @@ public:
     QVector<QVector<double>> lastValues() const { return m_lastValues; }
     // Whether the last exec was stopped at the time limit.
     bool lastRunInterrupted() const { return m_interrupted; }
-    // Whether the study is stopped after an exec was interrupted or it ended the study host:
-    // it runs no more until its parameters are set again or its file changes.
+    // Whether the study is stopped after an exec was interrupted, it kept too many drawings or
+    // it ended the study host: it runs no more until its parameters are set again or its file
+    // changes.
     bool isStopped() const { return m_stopped; }
     // Whether it is stopped because its script ended the study host.
     bool endedHost() const { return m_endedHost; }
@@ -205,6 +210,8 @@ private:
     // The chart has no bars (any more): nothing of the earlier ones is shown.
     void clearGoneBars();
     void reportInterrupted(const QString &where);
+    // Stops the study for keeping more drawings than ScriptStudyDrawings::kLimit, and says so.
+    void stopForDrawings();
     // Shows the text on the pane the curves are drawn on (none: hides it); logs logText as an
     // error when there is one and it differs from the last text logged.
     void setNotice(const QString &text, const QString &logText = QString());

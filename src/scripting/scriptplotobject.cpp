@@ -26,6 +26,9 @@ QVector<ScriptDrawingCommand> ScriptPlotObject::takeCommands()
 {
     QVector<ScriptDrawingCommand> taken;
     taken.swap(m_commands);
+    m_drawnAt.clear();
+    m_removed.clear();
+    m_replotAsked = false;
     return taken;
 }
 
@@ -38,6 +41,40 @@ int ScriptPlotObject::barCount() const
 
 void ScriptPlotObject::record(ScriptDrawingCommand command)
 {
+    // Only what the run leaves in the end goes to the pane: a script that draws one id in a
+    // loop until the time limit holds one command, not millions, here and in the program.
+    switch (command.kind) {
+    case ScriptDrawingCommand::Replot:
+        if (m_replotAsked)
+            return;
+        m_replotAsked = true;
+        break;
+    case ScriptDrawingCommand::RemoveAll: {
+        // Takes everything the run drew or removed before it.
+        const bool repaint = m_replotAsked;
+        takeCommands();
+        if (repaint)
+            replot();
+        break;
+    }
+    case ScriptDrawingCommand::Remove:
+        if (m_removed.contains(command.id))
+            return;
+        m_drawnAt.remove(command.id);
+        m_removed.insert(command.id);
+        break;
+    default: {
+        m_removed.remove(command.id);
+        const auto drawn = m_drawnAt.constFind(command.id);
+        if (drawn != m_drawnAt.constEnd()) {
+            // The id keeps its place among the others; only its last drawing counts.
+            m_commands[drawn.value()] = std::move(command);
+            return;
+        }
+        m_drawnAt.insert(command.id, m_commands.size());
+        break;
+    }
+    }
     m_commands.append(std::move(command));
 }
 

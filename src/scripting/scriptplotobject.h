@@ -15,15 +15,18 @@
 // The object lives on the study thread with its engine and never touches the pane: a run
 // hands it the bars and the visible range the pane had when the run was asked for, and its
 // drawing calls are recorded as commands that the pane carries out on the GUI thread with
-// the run's result (scriptstudydrawings.h).
+// the run's result (scriptstudydrawings.h). Of a run's calls only what they leave is kept: the
+// last drawing of an id, in the place of its first, and nothing from before a "remove all".
 
 #include <QBrush>
 #include <QFont>
+#include <QHash>
 #include <QLineF>
 #include <QObject>
 #include <QPen>
 #include <QPointF>
 #include <QRectF>
+#include <QSet>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
@@ -120,4 +123,9 @@ private:
     double m_visibleLower = 0.0;
     double m_visibleUpper = 0.0;
     QVector<ScriptDrawingCommand> m_commands;
+    // Of the run's commands so far: where the drawing of each id stands, the ids removed
+    // since they were last drawn, and whether a repaint was asked for.
+    QHash<QString, int> m_drawnAt;
+    QSet<QString> m_removed;
+    bool m_replotAsked = false;
 };

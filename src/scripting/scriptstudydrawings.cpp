@@ -2,21 +2,45 @@
 
 #include <qwt_symbol.h>
 
+#include <algorithm>
+
 #include "drawings/abstractdrawing.h"
 #include "drawings/drawingfactory.h"
 #include "drawings/drawingtools.h"
 #include "drawings/plottextlabel.h"
+#include "plot/autoreplotguard.h"
+#include "plot/indicatorplot.h"
 #include "plot/plotmarker.h"
 #include "plot/qtachartplot.h"
 
-ScriptStudyDrawings::ScriptStudyDrawings(QTAChartPlot *pane)
-    : m_pane(pane)
+ScriptStudyDrawings::ScriptStudyDrawings(IndicatorPlot *study)
+    : m_study(study)
+    , m_shownOn(study)
 {
 }
 
-bool ScriptStudyDrawings::apply(const QVector<ScriptDrawingCommand> &commands)
+ScriptStudyDrawings::~ScriptStudyDrawings()
 {
-    bool repaint = false;
+    // An overlay's drawings are on the price pane, which outlives the study and repaints
+    // without them; the study's own pane is going and must not repaint.
+    takeAll(m_shownOn != m_study.data());
+}
+
+QStringList ScriptStudyDrawings::drawingIds() const
+{
+    QStringList ids = m_drawings.keys();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+ScriptStudyDrawings::Applied ScriptStudyDrawings::apply(const QVector<ScriptDrawingCommand> &commands)
+{
+    Applied applied;
+    followCurves();
+    if (commands.isEmpty())
+        return applied;
+    // No repaint per item: the caller repaints the pane once, with the run's curves.
+    AutoReplotGuard guard(m_shownOn, false);
     for (const ScriptDrawingCommand &command : commands) {
         switch (command.kind) {
         case ScriptDrawingCommand::Remove:
@@ -26,14 +50,45 @@ bool ScriptStudyDrawings::apply(const QVector<ScriptDrawingCommand> &commands)
             removeAll();
             break;
         case ScriptDrawingCommand::Replot:
-            repaint = true;
+            applied.repaint = true;
             break;
         default:
+            if (m_drawings.size() >= kLimit && !m_drawings.contains(command.id)) {
+                applied.overLimit = true;
+                return applied;
+            }
             store(command.id, make(command));
             break;
         }
     }
-    return repaint;
+    return applied;
+}
+
+void ScriptStudyDrawings::followCurves()
+{
+    if (!m_study)
+        return;
+    // An overlay's curves are drawn on the price pane: the drawings go there too, in the
+    // price pane's coordinates.
+    const QList<QwtPlotItem *> curves = m_study->curves();
+    QTAChartPlot *target = m_study;
+    if (!curves.isEmpty()) {
+        if (auto *shown = qobject_cast<QTAChartPlot *>(curves.constFirst()->plot()))
+            target = shown;
+    }
+    if (target == m_shownOn)
+        return;
+    if (!m_shownOn) {
+        // The pane that held them went, and its items with it.
+        m_drawings.clear();
+    }
+    {
+        AutoReplotGuard leaving(m_shownOn);
+        AutoReplotGuard coming(target, false);
+        for (QwtPlotItem *item : qAsConst(m_drawings))
+            item->attach(target);
+    }
+    m_shownOn = target;
 }
 
 QwtPlotItem *ScriptStudyDrawings::make(const ScriptDrawingCommand &command)
@@ -71,7 +126,7 @@ QwtPlotItem *ScriptStudyDrawings::make(const ScriptDrawingCommand &command)
 
 void ScriptStudyDrawings::discard(QwtPlotItem *item)
 {
-    if (!item || !m_pane || !m_pane->itemList().contains(item))
+    if (!item || !m_shownOn)
         return;
     item->detach();
     delete item;
@@ -89,20 +144,28 @@ void ScriptStudyDrawings::remove(const QString &id)
 
 void ScriptStudyDrawings::removeAll()
 {
-    const QMap<QString, QwtPlotItem *> drawings = m_drawings;
+    takeAll(true);
+}
+
+void ScriptStudyDrawings::takeAll(bool repaint)
+{
+    if (m_drawings.isEmpty())
+        return;
+    const QHash<QString, QwtPlotItem *> drawings = m_drawings;
     m_drawings.clear();
+    AutoReplotGuard guard(m_shownOn, repaint);
     for (QwtPlotItem *item : drawings)
         discard(item);
 }
 
 DrawingFactory *ScriptStudyDrawings::factory() const
 {
-    if (!m_pane)
+    if (!m_shownOn)
         return nullptr;
-    auto *made = qobject_cast<DrawingFactory *>(m_pane->drawingFactory());
+    auto *made = qobject_cast<DrawingFactory *>(m_shownOn->drawingFactory());
     if (!made) {
-        installDrawingTools(m_pane);
-        made = qobject_cast<DrawingFactory *>(m_pane->drawingFactory());
+        installDrawingTools(m_shownOn);
+        made = qobject_cast<DrawingFactory *>(m_shownOn->drawingFactory());
     }
     return made;
 }

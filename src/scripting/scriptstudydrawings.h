@@ -5,11 +5,21 @@
 // order, when the run's result arrives. Each drawing is kept under the id the script chose;
 // the same id replaces the older drawing.
 //
-// The drawings are attached to the pane but kept out of its list of user drawings, so the
-// user does not edit or save them (the script draws them again on its next run) and only the
-// script takes them away.
+// The drawings go where the study's curves are drawn: the study's own pane, or the price pane
+// for an overlay (whose own pane the chart keeps hidden). Drawings made before the chart took
+// an overlay's curves follow them at the next result. They are attached to that pane but kept
+// out of its list of user drawings, so the user does not edit or save them (the script draws
+// them again on its next run) and only the script, or the study's going, takes them away.
+//
+// A study keeps at most kLimit drawings. Every drawing is an item the pane walks at each
+// repaint and a few hundred bytes of the program's memory; a study that adds new ids at every
+// run would otherwise grow the program without end and slow every chart it shares the GUI
+// thread with. A run that would pass the bound makes none of the drawings past it and says so
+// (Applied::overLimit); the study then stops (scriptindicatorplot.h). A run's commands come
+// with only what the run left (scriptplotobject.h), so a script that redraws an id many times
+// in one exec costs one item.
 
-#include <QMap>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -18,34 +28,60 @@
 #include "scripting/scriptstudyrun.h"
 
 class DrawingFactory;
+class IndicatorPlot;
 class QTAChartPlot;
 class QwtPlotItem;
 
 class ScriptStudyDrawings
 {
 public:
-    explicit ScriptStudyDrawings(QTAChartPlot *pane);
+    // The most drawings one study keeps: a mark and a label on each of the thousand bars a
+    // wide chart shows at once. A run that redraws this many replaces them in about one 16 ms
+    // frame, and a repaint of the pane with them takes one or two milliseconds; at 5,000 the
+    // redraw took about four frames (doc/benchmarks.md).
+    static constexpr int kLimit = 2000;
 
-    // Carries out the commands; true when one of them asked for a repaint.
-    bool apply(const QVector<ScriptDrawingCommand> &commands);
+    struct Applied
+    {
+        bool repaint = false;   // a command asked for a repaint
+        bool overLimit = false; // the run wanted more than kLimit drawings; those past it were not made
+    };
+
+    // study: the study whose drawings these are; they are shown where its curves are drawn.
+    explicit ScriptStudyDrawings(IndicatorPlot *study);
+    // Takes the drawings off the pane that shows them.
+    ~ScriptStudyDrawings();
+    ScriptStudyDrawings(const ScriptStudyDrawings &) = delete;
+    ScriptStudyDrawings &operator=(const ScriptStudyDrawings &) = delete;
+
+    Applied apply(const QVector<ScriptDrawingCommand> &commands);
 
     // The ids in use, in id order.
-    QStringList drawingIds() const { return m_drawings.keys(); }
+    QStringList drawingIds() const;
+    int count() const { return m_drawings.size(); }
     QwtPlotItem *drawing(const QString &id) const { return m_drawings.value(id); }
-    // Takes every drawing off the pane (the study's text was replaced).
+    // The pane the drawings are attached to.
+    QTAChartPlot *pane() const { return m_shownOn; }
+    // Takes every drawing off the pane (the study's text was replaced, or it stopped).
     void removeAll();
 
 private:
+    // Where the study's curves are drawn now; the drawings made earlier move there.
+    void followCurves();
     void remove(const QString &id);
+    // Takes every drawing off the pane; repaint: the pane repaints once after.
+    void takeAll(bool repaint);
     // The pane's factory, the drawing tools' one installed first when the pane has only its
     // plain helpers (a study not yet shown on a chart).
     DrawingFactory *factory() const;
     QwtPlotItem *make(const ScriptDrawingCommand &command);
     // Keeps the item under the id, taking an older one of that id off the pane.
     void store(const QString &id, QwtPlotItem *item);
-    // Takes an item off the pane and frees it; one the pane no longer holds is left alone.
+    // Takes an item off the pane and frees it. Once the pane is gone, so is the item: a plot
+    // deletes the items still attached to it.
     void discard(QwtPlotItem *item);
 
-    QPointer<QTAChartPlot> m_pane;
-    QMap<QString, QwtPlotItem *> m_drawings;
+    QPointer<IndicatorPlot> m_study;
+    QPointer<QTAChartPlot> m_shownOn;
+    QHash<QString, QwtPlotItem *> m_drawings;
 };

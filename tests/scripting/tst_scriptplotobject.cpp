@@ -4,11 +4,14 @@
 // run offscreen over 100 plain bars.
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
 #include <qwt_plot.h>
+#include <qwt_plot_curve.h>
 #include <qwt_plot_marker.h>
 #include <qwt_text.h>
 
@@ -19,7 +22,9 @@
 #include "scripting/scriptindicatorplot.h"
 #include "scripting/scriptplotobject.h"
 #include "scripting/scriptstudydrawings.h"
+#include "scriptstudyrig.h"
 #include "studies/indicatorattributes.h"
+#include "support/recordinglog.h"
 
 namespace {
 
@@ -31,6 +36,14 @@ TACandles bars(int count)
         candles.append(TACandle{close - 0.5, close + 1.0, close - 1.0, close, 10.0 * i, 0.5 * i, 1.6e12 + i * 60000.0});
     }
     return candles;
+}
+
+// updateAll and the wait for its result.
+bool runAndWait(ScriptIndicatorPlot &study)
+{
+    QSignalSpy applied(&study, &ScriptIndicatorPlot::resultApplied);
+    study.updateAll();
+    return applied.wait(10000);
 }
 
 } // namespace
@@ -53,6 +66,11 @@ private slots:
     void visibleBars_data();
     void visibleBars();
     void valueMakers();
+    void runKeepsWhatItLeaves_data();
+    void runKeepsWhatItLeaves();
+    void drawingsAreBounded_data();
+    void drawingsAreBounded();
+    void redrawnIdsHoldTheSameItems();
 
 private:
     // The value of the code run in the study's engine; m_error tells whether it threw.
@@ -261,6 +279,180 @@ void tst_ScriptPlotObject::valueMakers()
     QCOMPARE(plot->newLine(1, 2, 3, 4), QLineF(1, 2, 3, 4));
     // Values made in a script come back whole to the drawing calls.
     QCOMPARE(run(QStringLiteral("Plot.newPoint(1, 2)")).toPointF(), QPointF(1, 2));
+}
+
+void tst_ScriptPlotObject::runKeepsWhatItLeaves_data()
+{
+    // Calls: "+a" draws id a (at the call's number as its y), "-a" removes it, "*" removes all,
+    // "r" asks for a repaint. Commands: "a@3" the drawing of the third call.
+    QTest::addColumn<QString>("calls");
+    QTest::addColumn<QString>("commands");
+
+    QTest::newRow("an id drawn again keeps its place") << "+a +b +a" << "a@3 b@2";
+    QTest::newRow("removed, then drawn again") << "+a -a +a" << "a@1 -a a@3";
+    QTest::newRow("drawn again after another's removal") << "+a +b -b +a" << "a@4 b@2 -b";
+    QTest::newRow("remove all takes what came before") << "+a r -b * +c" << "r * c@5";
+    QTest::newRow("removes and repaints once each") << "-a -a r +b r -a" << "-a r b@4";
+    QStringList loop;
+    for (int i = 0; i < 10000; ++i)
+        loop << QStringLiteral("+a");
+    QTest::newRow("one id in a loop") << loop.join(' ') << "a@10000";
+}
+
+void tst_ScriptPlotObject::runKeepsWhatItLeaves()
+{
+    QFETCH(QString, calls);
+    QFETCH(QString, commands);
+    ScriptPlotObject plot;
+    int number = 0;
+    for (const QString &call : calls.split(' ')) {
+        ++number;
+        if (call == QLatin1String("*"))
+            plot.removeAllDrawings();
+        else if (call == QLatin1String("r"))
+            plot.replot();
+        else if (call.startsWith('-'))
+            plot.removeDrawing(call.mid(1));
+        else
+            plot.addHLine(number, QPen(), call.mid(1));
+    }
+    QStringList made;
+    for (const ScriptDrawingCommand &command : plot.takeCommands()) {
+        switch (command.kind) {
+        case ScriptDrawingCommand::Replot:
+            made << QStringLiteral("r");
+            break;
+        case ScriptDrawingCommand::RemoveAll:
+            made << QStringLiteral("*");
+            break;
+        case ScriptDrawingCommand::Remove:
+            made << '-' + command.id;
+            break;
+        default:
+            made << QStringLiteral("%1@%2").arg(command.id).arg(command.p1.y());
+            break;
+        }
+    }
+    QCOMPARE(made.join(' '), commands);
+    // The next run starts afresh.
+    plot.addHLine(1, QPen(), QStringLiteral("a"));
+    QCOMPARE(plot.takeCommands().size(), 1);
+}
+
+void tst_ScriptPlotObject::drawingsAreBounded_data()
+{
+    QTest::addColumn<int>("perRun");     // labels each run draws
+    QTest::addColumn<bool>("newIds");    // under ids of their run, or the same ids every run
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<int>("stoppedAt");  // the run that stops the study; 0: none
+
+    const int limit = ScriptStudyDrawings::kLimit;
+    QTest::newRow("the bound itself, redrawn") << limit << false << 3 << 0;
+    QTest::newRow("one past the bound in one run") << limit + 1 << false << 2 << 1;
+    QTest::newRow("new ids at every run") << 600 << true << 6 << 4;
+}
+
+void tst_ScriptPlotObject::drawingsAreBounded()
+{
+    QFETCH(int, perRun);
+    QFETCH(bool, newIds);
+    QFETCH(int, runs);
+    QFETCH(int, stoppedAt);
+
+    QSharedPointer<RecordingLogHandler> records;
+    studyrig::studyServices().log = recordingLog(&records);
+    const auto dropLog = qScopeGuard([] { studyrig::studyServices().log.reset(); });
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("flood.js"));
+    studyrig::Study study = studyrig::studyOf(path, QStringLiteral(
+        "var run = 0;"
+        "var obj = { curves: [{}], exec: function () {"
+        "  ++run; var pen = Plot.newPen(1, 1, 'red'), brush = Plot.newBrush('yellow', 1), font = Plot.newFont('Sans');"
+        "  for (var i = 0; i < %1; ++i)"
+        "    Plot.addLabel(Plot.newPoint(1, 1000), 'x', font, pen, brush, %2 + '-' + i);"
+        "  return [[1, 2]]; } };").arg(perRun).arg(newIds ? QStringLiteral("run") : QStringLiteral("'id'")));
+    study->setSamples(bars(100));
+    ScriptStudyDrawings *drawings = study->scriptDrawings();
+    const int itemsBefore = study->itemList().size();
+
+    for (int run = 1; run <= runs; ++run) {
+        const bool stops = run == stoppedAt;
+        if (stoppedAt && run > stoppedAt) {
+            // Stopped: a tick runs nothing.
+            study->updateAll();
+            QVERIFY(!study->isRunning());
+            continue;
+        }
+        QVERIFY2(runAndWait(*study), qPrintable(QStringLiteral("run %1").arg(run)));
+        QCOMPARE(study->isStopped(), stops);
+        if (!stops) {
+            QCOMPARE(drawings->count(), qMin(ScriptStudyDrawings::kLimit, newIds ? run * perRun : perRun));
+            QCOMPARE(study->itemList().size(), itemsBefore + drawings->count());
+            QVERIFY(records->records.isEmpty());
+        }
+    }
+    if (!stoppedAt)
+        return;
+    // Its drawings and values are gone, its pane and the log (once) say why.
+    QCOMPARE(drawings->count(), 0);
+    QCOMPARE(static_cast<QwtPlotCurve *>(study->curves().first())->dataSize(), size_t(0));
+    const QString limit = QString::number(ScriptStudyDrawings::kLimit);
+    const QString notice = study->notice();
+    QVERIFY2(notice.startsWith(QStringLiteral("flood.js is stopped: it keeps more than ") + limit), qPrintable(notice));
+    QVERIFY2(notice.contains(QStringLiteral("file changes")), qPrintable(notice));
+    QCOMPARE(records->records.size(), 1);
+    QCOMPARE(records->records.first().first, kestal::LogLevel::Error);
+    QCOMPARE(records->messages().first(), QStringLiteral("%1 is stopped: it keeps more than %2 drawings.").arg(path, limit));
+    // Only the pane's own items and the notice are left.
+    QCOMPARE(study->itemList().size(), itemsBefore + 1);
+
+    // New parameters run it again.
+    study->setParameters(study->parameters());
+    QVERIFY(!study->isStopped());
+    QVERIFY(runAndWait(*study));
+    QCOMPARE(study->isStopped(), perRun > ScriptStudyDrawings::kLimit);
+}
+
+// A study that redraws the same ids (and one id many times within a run) holds the same
+// number of items on its pane after the first run, however many runs follow: nothing of a
+// replaced drawing stays behind.
+void tst_ScriptPlotObject::redrawnIdsHoldTheSameItems()
+{
+    studyrig::Study study = studyrig::studyOf(QString(), QStringLiteral(
+        "var run = 0;"
+        "var obj = { curves: [{}], exec: function () {"
+        "  ++run; var pen = Plot.newPen(1, 1, 'red'), brush = Plot.newBrush('yellow', 1), font = Plot.newFont('Sans');"
+        "  for (var i = 0; i < 10; ++i) {"
+        "    Plot.addLabel(Plot.newPoint(i, 1000 + run % 7), 'l' + run, font, pen, brush, 'label' + i);"
+        "    Plot.addHLine(1000 + i + run % 5, pen, 'line' + i);"
+        "    Plot.addRect(Plot.newRect(i, 1010, 2, -5), pen, brush, 'rect' + i);"
+        "    Plot.addSymbol(Plot.newPoint(i, 1020), Plot.newSize(6, 6), 2, brush, pen, 'symbol' + i);"
+        "  }"
+        "  for (var k = 0; k < 200; ++k) Plot.addText(Plot.newPoint(1, 1000 + k), 't', font, pen, brush, 'moving');"
+        "  Plot.addHLine(900, pen, 'gone'); Plot.removeDrawing('gone');"
+        "  if (run % 10 == 0) Plot.removeAllDrawings();"
+        "  return [[run]]; } };"));
+    study->setSamples(bars(100));
+    ScriptStudyDrawings *drawings = study->scriptDrawings();
+    QVERIFY(runAndWait(*study));
+    QCOMPARE(drawings->count(), 41);
+    const int items = study->itemList().size();
+    auto *moving = dynamic_cast<PlotMarker *>(drawings->drawing(QStringLiteral("moving")));
+    QVERIFY(moving);
+    QCOMPARE(moving->yValue(), 1199.0);
+
+    for (int run = 2; run <= 300; ++run) {
+        QVERIFY2(runAndWait(*study), qPrintable(QStringLiteral("run %1").arg(run)));
+        // A "remove all" takes what came before it in its run, and only that.
+        const int expected = run % 10 == 0 ? 0 : 41;
+        if (drawings->count() != expected || study->itemList().size() != items - 41 + expected)
+            QFAIL(qPrintable(QStringLiteral("run %1: %2 drawings, %3 items (%4 after the first run)")
+                                 .arg(run)
+                                 .arg(drawings->count())
+                                 .arg(study->itemList().size())
+                                 .arg(items)));
+    }
+    QVERIFY(!study->isStopped());
 }
 
 QTEST_MAIN(tst_ScriptPlotObject)

@@ -6,10 +6,17 @@
 // whole as well. The charts run offscreen over fixed bars; the study's first result and the
 // layout after it are waited for, then the labels are measured against the axis widget they
 // are painted in and the tags it draws over them.
+//
+// A study's drawings (a label, a line, a rectangle, a symbol) show where its curves do: on
+// its own pane, or on the price pane for an overlay, in that pane's coordinates; they leave
+// with the study.
 
 #include <QtTest>
 
+#include <QPointer>
+
 #include <qwt_plot_curve.h>
+#include <qwt_scale_map.h>
 #include <qwt_scale_div.h>
 #include <qwt_scale_draw.h>
 #include <qwt_scale_widget.h>
@@ -19,8 +26,11 @@
 
 #include "app/facade/appservices.h"
 #include "chart/chartrig.h"
+#include "drawings/plottextlabel.h"
+#include "plot/candleplot.h"
 #include "plot/scaledraw.h"
 #include "scripting/scriptindicatorplot.h"
+#include "scripting/scriptstudydrawings.h"
 #include "studies/indicatorattributes.h"
 #include "studies/talib/talibindicatorplot.h"
 #include "support/candlestreamrig.h"
@@ -90,6 +100,8 @@ class tst_ScriptStudyPanes : public QObject
 private slots:
     void wholeNumbersOnASmallTile_data();
     void wholeNumbersOnASmallTile();
+    void drawingsShowWhereTheCurvesAre_data();
+    void drawingsShowWhereTheCurvesAre();
 };
 
 void tst_ScriptStudyPanes::wholeNumbersOnASmallTile_data()
@@ -159,6 +171,73 @@ void tst_ScriptStudyPanes::wholeNumbersOnASmallTile()
     QVERIFY2(script.readable >= 1, qPrintable(told));
     if (everyLabelWhole)
         QVERIFY2(script.whole == script.labels, qPrintable(told));
+}
+
+void tst_ScriptStudyPanes::drawingsShowWhereTheCurvesAre_data()
+{
+    QTest::addColumn<bool>("overlay");
+    QTest::newRow("overlay, on the price pane") << true;
+    QTest::newRow("pane study, on its pane") << false;
+}
+
+void tst_ScriptStudyPanes::drawingsShowWhereTheCurvesAre()
+{
+    QFETCH(bool, overlay);
+    DrivenClock clock;
+    const TACandles bars = streamtest::makeBars(streamtest::kBase - 60 * streamtest::kM5, 60);
+    charttest::ChartRig r(charttest::cryptoServices());
+    QVERIFY(r.load(bars));
+    QTAChartPlot *prices = r.chart->pricePlot();
+    const int priceItems = prices->itemList().size();
+
+    // The label stands at the newest close, which the price pane shows.
+    auto *study = new ScriptIndicatorPlot(
+        AppServices(), QString(),
+        QStringLiteral("var obj = { name: 'Marks', overlay: %1, curves: [{}], exec: function () {"
+                       "  var pen = Plot.newPen(1, 1, 'red'), brush = Plot.newBrush('yellow', 1), c = Plot.close(0);"
+                       "  Plot.addLabel(Plot.newPoint(2, c), 'high', Plot.newFont('Sans'), pen, brush, 'label');"
+                       "  Plot.addHLine(c, pen, 'line');"
+                       "  Plot.addRect(Plot.newRect(10, c, 5, -1), pen, brush, 'rect');"
+                       "  Plot.addSymbol(Plot.newPoint(3, c), Plot.newSize(8, 8), 2, brush, pen, 'symbol');"
+                       "  return [[c]]; } };")
+            .arg(overlay ? QStringLiteral("true") : QStringLiteral("false")),
+        new cxta::IndicatorAttributes, nullptr);
+    QCOMPARE(study->testFlag(IndicatorPlot::Overlay), overlay);
+    if (overlay)
+        r.chart->addOverlayIndicator(study);
+    else
+        r.chart->addIndicator(study);
+    ScriptStudyDrawings *drawings = study->scriptDrawings();
+    QVERIFY(settle(study, [drawings] { return drawings->count() == 4; }));
+
+    QwtPlot *shownOn = overlay ? static_cast<QwtPlot *>(prices) : study;
+    for (const QString &id : drawings->drawingIds()) {
+        QwtPlotItem *item = drawings->drawing(id);
+        QVERIFY2(item->plot() == shownOn && shownOn->itemList().contains(item), qPrintable(id));
+        QVERIFY2(item->isVisible(), qPrintable(id));
+    }
+    QCOMPARE(drawings->pane(), shownOn);
+    if (overlay) {
+        // Placed by the price pane's coordinates (the hidden pane of the study has others):
+        // at the close, inside the canvas.
+        const auto *label = dynamic_cast<PlotTextLabel *>(drawings->drawing(QStringLiteral("label")));
+        QVERIFY(label);
+        const double close = shownOn->canvasMap(QwtPlot::yRight).transform(bars.close.last());
+        QVERIFY2(qAbs(label->position().y() - close) <= 1.0,
+                 qPrintable(QStringLiteral("label at %1, the close at %2").arg(label->position().y()).arg(close)));
+        QVERIFY(shownOn->canvas()->rect().contains(label->position().toPoint()));
+    }
+    // Not the user's drawings: nothing to edit or save.
+    QVERIFY(prices->drawings().isEmpty());
+
+    // Removed, the study takes them along.
+    QPointer<ScriptIndicatorPlot> gone(study);
+    if (overlay)
+        r.chart->removeOverlayIndicator(study);
+    else
+        r.chart->removeIndicator(study);
+    QVERIFY(QTest::qWaitFor([&gone] { return gone.isNull(); }, testsupport::scaledMs(5000)));
+    QCOMPARE(prices->itemList().size(), priceItems);
 }
 
 QTEST_MAIN(tst_ScriptStudyPanes)
