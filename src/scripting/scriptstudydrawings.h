@@ -50,7 +50,7 @@ public:
         bool overLimit = false; // the run wanted more than kLimit drawings; those past it were not made
     };
 
-    // study: the study whose drawings these are; they are shown where its curves are drawn.
+    // study: the study whose drawings these are; they are shown where it is.
     explicit ScriptStudyDrawings(IndicatorPlot *study);
     // Takes the drawings off the pane that shows them.
     ~ScriptStudyDrawings();

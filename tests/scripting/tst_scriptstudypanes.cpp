@@ -7,9 +7,9 @@
 // layout after it are waited for, then the labels are measured against the axis widget they
 // are painted in and the tags it draws over them.
 //
-// A study's drawings (a label, a line, a rectangle, a symbol) show where its curves do: on
-// its own pane, or on the price pane for an overlay, in that pane's coordinates; they leave
-// with the study.
+// A study's drawings (a label, a line, a rectangle, a symbol) show where the study does: on
+// its own pane, or on the price pane for an overlay (one without curves as well), in that
+// pane's coordinates; they leave with the study.
 
 #include <QtTest>
 
