@@ -29,8 +29,8 @@ public:
 
 ScriptStudyDrawings::ScriptStudyDrawings(IndicatorPlot *study)
     : m_study(study)
-    , m_shownOn(study)
     , m_anchor(new PaneAnchor)
+    , m_shownOn(study)
 {
     if (m_study)
         m_study->addIndicatorPlotItem(m_anchor);

@@ -14,7 +14,7 @@
 // them again on its next run) and only the script, or the study's going, takes them away.
 //
 // A study keeps at most kLimit drawings. Every drawing is an item the pane walks at each
-// repaint and a few hundred bytes of the program's memory; a study that adds new ids at every
+// repaint and memory of the program; a study that adds new ids at every
 // run would otherwise grow the program without end and slow every chart it shares the GUI
 // thread with. A run that would pass the bound makes none of the drawings past it and says so
 // (Applied::overLimit); the study then stops (scriptindicatorplot.h). A run's commands come
