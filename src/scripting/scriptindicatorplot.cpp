@@ -714,8 +714,11 @@ void ScriptIndicatorPlot::applyResult(ScriptStudyResult result)
     if (drawn.overLimit)
         stopForDrawings();
     emit dataChanged();
-    if (drawn.repaint && m_drawings->pane())
-        m_drawings->pane()->replot();
+    // The pane that shows the drawings repaints with the curves, unless no curve is on it (an
+    // overlay that only draws).
+    QwtPlot *drawnOn = m_drawings->pane();
+    if (drawnOn && (drawn.repaint || (!result.drawings.isEmpty() && drawnOn != pane && drawnOn != this)))
+        drawnOn->replot();
     if (m_pending) {
         const std::unique_ptr<ScriptStudyJob> next = std::move(m_pending);
         send(*next);

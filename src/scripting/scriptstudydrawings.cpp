@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <qwt_plot_item.h>
+
 #include "drawings/abstractdrawing.h"
 #include "drawings/drawingfactory.h"
 #include "drawings/drawingtools.h"
@@ -13,10 +15,25 @@
 #include "plot/plotmarker.h"
 #include "plot/qtachartplot.h"
 
+namespace {
+
+// Draws nothing; only where it is attached counts.
+class PaneAnchor : public QwtPlotItem
+{
+public:
+    PaneAnchor() { setVisible(false); }
+    void draw(QPainter *, const QwtScaleMap &, const QwtScaleMap &, const QRectF &) const override {}
+};
+
+} // namespace
+
 ScriptStudyDrawings::ScriptStudyDrawings(IndicatorPlot *study)
     : m_study(study)
+    , m_anchor(new PaneAnchor)
     , m_shownOn(study)
 {
+    if (m_study)
+        m_study->addIndicatorPlotItem(m_anchor);
 }
 
 ScriptStudyDrawings::~ScriptStudyDrawings()
@@ -24,6 +41,8 @@ ScriptStudyDrawings::~ScriptStudyDrawings()
     // An overlay's drawings are on the price pane, which outlives the study and repaints
     // without them; the study's own pane is going and must not repaint.
     takeAll(m_shownOn != m_study.data());
+    if (m_study)
+        m_study->removeIndicatorPlotItem(m_anchor);
 }
 
 QStringList ScriptStudyDrawings::drawingIds() const
@@ -36,7 +55,7 @@ QStringList ScriptStudyDrawings::drawingIds() const
 ScriptStudyDrawings::Applied ScriptStudyDrawings::apply(const QVector<ScriptDrawingCommand> &commands)
 {
     Applied applied;
-    followCurves();
+    followStudy();
     if (commands.isEmpty())
         return applied;
     // No repaint per item: the caller repaints the pane once, with the run's curves.
@@ -64,18 +83,15 @@ ScriptStudyDrawings::Applied ScriptStudyDrawings::apply(const QVector<ScriptDraw
     return applied;
 }
 
-void ScriptStudyDrawings::followCurves()
+void ScriptStudyDrawings::followStudy()
 {
     if (!m_study)
         return;
-    // An overlay's curves are drawn on the price pane: the drawings go there too, in the
-    // price pane's coordinates.
-    const QList<QwtPlotItem *> curves = m_study->curves();
+    // An overlay is drawn on the price pane: the drawings go there too, in the price pane's
+    // coordinates.
     QTAChartPlot *target = m_study;
-    if (!curves.isEmpty()) {
-        if (auto *shown = qobject_cast<QTAChartPlot *>(curves.constFirst()->plot()))
-            target = shown;
-    }
+    if (auto *shown = qobject_cast<QTAChartPlot *>(m_anchor->plot()))
+        target = shown;
     if (target == m_shownOn)
         return;
     if (!m_shownOn) {

@@ -5,14 +5,16 @@
 // order, when the run's result arrives. Each drawing is kept under the id the script chose;
 // the same id replaces the older drawing.
 //
-// The drawings go where the study's curves are drawn: the study's own pane, or the price pane
-// for an overlay (whose own pane the chart keeps hidden). Drawings made before the chart took
-// an overlay's curves follow them at the next result. They are attached to that pane but kept
+// The drawings go where the study is shown: its own pane, or the price pane for an overlay
+// (whose own pane the chart keeps hidden). The study hands the chart an empty, hidden item
+// among its pane items, which the chart puts on the price pane with an overlay's other items:
+// where that item is, the drawings go, a study without curves as well. Drawings made before
+// the chart took the overlay follow at the next result. They are attached to that pane but kept
 // out of its list of user drawings, so the user does not edit or save them (the script draws
 // them again on its next run) and only the script, or the study's going, takes them away.
 //
 // A study keeps at most kLimit drawings. Every drawing is an item the pane walks at each
-// repaint and a few hundred bytes of the program's memory; a study that adds new ids at every
+// repaint and memory of the program; a study that adds new ids at every
 // run would otherwise grow the program without end and slow every chart it shares the GUI
 // thread with. A run that would pass the bound makes none of the drawings past it and says so
 // (Applied::overLimit); the study then stops (scriptindicatorplot.h). A run's commands come
@@ -21,6 +23,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -47,7 +50,7 @@ public:
         bool overLimit = false; // the run wanted more than kLimit drawings; those past it were not made
     };
 
-    // study: the study whose drawings these are; they are shown where its curves are drawn.
+    // study: the study whose drawings these are; they are shown where it is.
     explicit ScriptStudyDrawings(IndicatorPlot *study);
     // Takes the drawings off the pane that shows them.
     ~ScriptStudyDrawings();
@@ -66,8 +69,8 @@ public:
     void removeAll();
 
 private:
-    // Where the study's curves are drawn now; the drawings made earlier move there.
-    void followCurves();
+    // Where the study is shown now; the drawings made earlier move there.
+    void followStudy();
     void remove(const QString &id);
     // Takes every drawing off the pane; repaint: the pane repaints once after.
     void takeAll(bool repaint);
@@ -82,6 +85,8 @@ private:
     void discard(QwtPlotItem *item);
 
     QPointer<IndicatorPlot> m_study;
+    // Put on the pane that shows an overlay, by the chart (IndicatorPlot::addIndicatorPlotItem).
+    QSharedPointer<QwtPlotItem> m_anchor;
     QPointer<QTAChartPlot> m_shownOn;
     QHash<QString, QwtPlotItem *> m_drawings;
 };

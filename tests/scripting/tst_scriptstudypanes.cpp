@@ -7,9 +7,9 @@
 // layout after it are waited for, then the labels are measured against the axis widget they
 // are painted in and the tags it draws over them.
 //
-// A study's drawings (a label, a line, a rectangle, a symbol) show where its curves do: on
-// its own pane, or on the price pane for an overlay, in that pane's coordinates; they leave
-// with the study.
+// A study's drawings (a label, a line, a rectangle, a symbol) show where the study does: on
+// its own pane, or on the price pane for an overlay (one without curves as well), in that
+// pane's coordinates; they leave with the study.
 
 #include <QtTest>
 
@@ -100,8 +100,8 @@ class tst_ScriptStudyPanes : public QObject
 private slots:
     void wholeNumbersOnASmallTile_data();
     void wholeNumbersOnASmallTile();
-    void drawingsShowWhereTheCurvesAre_data();
-    void drawingsShowWhereTheCurvesAre();
+    void drawingsShowWhereTheStudyIs_data();
+    void drawingsShowWhereTheStudyIs();
 };
 
 void tst_ScriptStudyPanes::wholeNumbersOnASmallTile_data()
@@ -173,16 +173,19 @@ void tst_ScriptStudyPanes::wholeNumbersOnASmallTile()
         QVERIFY2(script.whole == script.labels, qPrintable(told));
 }
 
-void tst_ScriptStudyPanes::drawingsShowWhereTheCurvesAre_data()
+void tst_ScriptStudyPanes::drawingsShowWhereTheStudyIs_data()
 {
     QTest::addColumn<bool>("overlay");
-    QTest::newRow("overlay, on the price pane") << true;
-    QTest::newRow("pane study, on its pane") << false;
+    QTest::addColumn<bool>("withCurve");
+    QTest::newRow("overlay, on the price pane") << true << true;
+    QTest::newRow("overlay of drawings alone") << true << false;
+    QTest::newRow("pane study, on its pane") << false << true;
 }
 
-void tst_ScriptStudyPanes::drawingsShowWhereTheCurvesAre()
+void tst_ScriptStudyPanes::drawingsShowWhereTheStudyIs()
 {
     QFETCH(bool, overlay);
+    QFETCH(bool, withCurve);
     DrivenClock clock;
     const TACandles bars = streamtest::makeBars(streamtest::kBase - 60 * streamtest::kM5, 60);
     charttest::ChartRig r(charttest::cryptoServices());
@@ -193,14 +196,15 @@ void tst_ScriptStudyPanes::drawingsShowWhereTheCurvesAre()
     // The label stands at the newest close, which the price pane shows.
     auto *study = new ScriptIndicatorPlot(
         AppServices(), QString(),
-        QStringLiteral("var obj = { name: 'Marks', overlay: %1, curves: [{}], exec: function () {"
+        QStringLiteral("var obj = { name: 'Marks', overlay: %1, curves: %2, exec: function () {"
                        "  var pen = Plot.newPen(1, 1, 'red'), brush = Plot.newBrush('yellow', 1), c = Plot.close(0);"
                        "  Plot.addLabel(Plot.newPoint(2, c), 'high', Plot.newFont('Sans'), pen, brush, 'label');"
                        "  Plot.addHLine(c, pen, 'line');"
                        "  Plot.addRect(Plot.newRect(10, c, 5, -1), pen, brush, 'rect');"
                        "  Plot.addSymbol(Plot.newPoint(3, c), Plot.newSize(8, 8), 2, brush, pen, 'symbol');"
-                       "  return [[c]]; } };")
-            .arg(overlay ? QStringLiteral("true") : QStringLiteral("false")),
+                       "  return obj.curves.length ? [[c]] : []; } };")
+            .arg(overlay ? QStringLiteral("true") : QStringLiteral("false"))
+            .arg(withCurve ? QStringLiteral("[{}]") : QStringLiteral("[]")),
         new cxta::IndicatorAttributes, nullptr);
     QCOMPARE(study->testFlag(IndicatorPlot::Overlay), overlay);
     if (overlay)
