@@ -86,6 +86,8 @@ BENCHMARK(BM_Promises)
     ->Args({10000, 1})
     ->Args({50000, 0})
     ->Args({50000, 1})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

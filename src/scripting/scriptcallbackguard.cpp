@@ -46,7 +46,7 @@ QString guardSource()
         source += text;
         source += QLatin1Char('\n');
     }
-    source += QStringLiteral("return { promise: GuardedPromise, dropCollected: dropCollected, held: heldCount };\n})");
+    source += QStringLiteral("return { promise: GuardedPromise, dropCollected: dropCollected, held: heldCount, nameOf: nameOf };\n})");
     return source;
 }
 
@@ -90,6 +90,7 @@ ScriptCallbackGuard *ScriptCallbackGuard::install(QJSEngine *engine, int timeLim
         const QJSValue promise = installed.property(QStringLiteral("promise"));
         guard->m_dropCollected = installed.property(QStringLiteral("dropCollected"));
         guard->m_held = installed.property(QStringLiteral("held"));
+        guard->m_nameOf = installed.property(QStringLiteral("nameOf"));
         if (installed.isError())
             failure = installed.toString();
         else if (!promise.isCallable() || !guard->m_dropCollected.isCallable())
@@ -182,7 +183,7 @@ QJSValue ScriptCallbackGuard::currentAccount()
     return m_accountHandle;
 }
 
-QJSValue ScriptCallbackGuard::run(QJSValue job, int kind, const QString &name, QJSValue entry, QJSValue account)
+QJSValue ScriptCallbackGuard::run(QJSValue job, int kind, QJSValue name, QJSValue entry, QJSValue account)
 {
     // A guard that was installed only in part calls nothing.
     if (!m_failure.isNull())
@@ -202,21 +203,20 @@ QJSValue ScriptCallbackGuard::run(QJSValue job, int kind, const QString &name, Q
         if (!m_eventOpen) {
             m_eventOpen = true;
             m_eventSpentNs = 0;
+            m_eventTold = false;
             QMetaObject::invokeMethod(
                 this, [this] { m_eventOpen = false; }, Qt::QueuedConnection);
         }
         // Spent: the handler is not called for this event and stays connected.
-        if (m_eventSpentNs >= limitNs)
+        if (m_eventSpentNs >= limitNs) {
+            sayEventSpent(nameFrom(name));
             return QJSValue();
+        }
         // Counted in nanoseconds: a thousand handlers of a tenth of a millisecond add up.
         milliseconds = int((limitNs - m_eventSpentNs + 999999) / 1000000);
     }
     if (runAccount && runAccount->remainingNs() <= 0) {
-        runAccount->spent = true;
-        if (!runAccount->told) {
-            runAccount->told = true;
-            emit callbackInterrupted(spentMessage(kind, name, int(runAccount->limitNs / 1000000)));
-        }
+        sayRunSpent(*runAccount, kind, nameFrom(name));
         return QJSValue();
     }
     QElapsedTimer clock;
@@ -232,37 +232,96 @@ QJSValue ScriptCallbackGuard::run(QJSValue job, int kind, const QString &name, Q
         if (tag.isValid())
             limit->setTag(tag);
     }
-    // An outer run already stopped: nothing more of it runs, and nothing is put down to this.
-    if (limit->expired())
+    // An outer run already stopped: nothing more of it runs, and its stop is the outer one's to say.
+    if (limit->joined() && limit->expired())
         return QJSValue();
+    // A limit of its own can pass before the call: what was left of the account or of the event
+    // was a millisecond, and the thread was held off the processor longer than that (a loaded
+    // machine, one core). That is the limit reached like any other, and it is said: passed over
+    // in silence it ended an endless chain of callbacks as if the chain had finished, and the
+    // run that made it was taken for a quick one.
+    const bool passedBefore = limit->expired();
     // What a callback of a tagged run connects is the run's, and handed over as it ends.
     const bool collectsLater = runAccount && m_collectLater && runAccount->tag.isValid() && !m_collecting;
     const bool wasCollectingLater = std::exchange(m_collectingLaterNow, collectsLater || m_collectingLaterNow);
     const quint64 collectedBefore = m_collected;
-    ++m_depth;
-    QJSValue result = job.call();
-    --m_depth;
+    QJSValue result;
+    if (!passedBefore) {
+        ++m_depth;
+        result = job.call();
+        --m_depth;
+    }
     m_collectingLaterNow = wasCollectingLater;
-    const bool stopped = limit->expired();
+    const bool stopped = passedBefore || limit->expired();
     if (collectsLater && m_collected != collectedBefore)
         emit connectionsCollectedLater(runAccount->tag);
     if (ofAnEvent)
         m_eventSpentNs = stopped ? limitNs : m_eventSpentNs + clock.nsecsElapsed();
-    if (stopped && !m_blamed) {
+    const int limitMs = limit->milliseconds();
+    // Ended before anything is said: the engine runs nothing while the limit holds it
+    // interrupted, and naming the function may take the guard's script code (nameFrom).
+    limit.reset();
+    if (passedBefore) {
+        // Nothing of it ran: it is not blamed for running long, its run or event had no time left.
+        if (runAccount) {
+            runAccount->spent = true;
+            sayRunSpent(*runAccount, kind, nameFrom(name));
+        } else if (ofAnEvent) {
+            sayEventSpent(nameFrom(name));
+        } else {
+            emit callbackInterrupted(stopMessage(kind, nameFrom(name), limitMs));
+        }
+    } else if (stopped && !m_blamed) {
         m_blamed = true;
         if (entry.isObject())
             entry.setProperty(QStringLiteral("dead"), true);
         // The stop is what is said of the run: its later callbacks are not called, silently.
         if (runAccount)
             runAccount->told = true;
-        emit callbackInterrupted(stopMessage(kind, name,
+        if (ofAnEvent)
+            m_eventTold = true;
+        emit callbackInterrupted(stopMessage(kind, nameFrom(name),
                                              ofAnEvent    ? m_timeLimitMs
                                              : runAccount ? int(runAccount->limitNs / 1000000)
-                                                          : limit->milliseconds()));
+                                                          : limitMs));
     }
     if (m_depth == 0)
         m_blamed = false;
     return stopped ? QJSValue() : result;
+}
+
+QString ScriptCallbackGuard::nameFrom(const QJSValue &name) const
+{
+    if (!name.isCallable())
+        return name.isString() ? name.toString() : QString();
+    // A function that is no Proxy (nameSource): reading its own name runs no script code. An
+    // engine still held by an outer run's stop runs nothing, and the function goes unnamed.
+    if (!m_nameOf.isCallable() || m_engine->isInterrupted())
+        return QString();
+    const QJSValue read = m_nameOf.call({name});
+    return read.isString() ? read.toString() : QString();
+}
+
+void ScriptCallbackGuard::sayRunSpent(ScriptRunAccount &account, int kind, const QString &name)
+{
+    account.spent = true;
+    if (account.told)
+        return;
+    account.told = true;
+    emit callbackInterrupted(spentMessage(kind, name, int(account.limitNs / 1000000)));
+}
+
+void ScriptCallbackGuard::sayEventSpent(const QString &name)
+{
+    // Once an event: its other handlers are passed over for the same reason.
+    if (m_eventTold)
+        return;
+    m_eventTold = true;
+    const QString seconds = QString::number(m_timeLimitMs / 1000.0);
+    const QString function = name.isEmpty() ? tr("an anonymous function") : tr("the function %1").arg(name);
+    emit callbackInterrupted(tr("Script interrupted: the functions connected to signals used the time limit of %1 s "
+                                "together at one event; %2 was not called for it and stays connected.")
+                                 .arg(seconds, function));
 }
 
 QString ScriptCallbackGuard::spentMessage(int kind, const QString &name, int milliseconds) const

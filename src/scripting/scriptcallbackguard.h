@@ -13,7 +13,8 @@
 // - the handlers one event calls (each signal it emits calling every handler connected to it)
 //   share one limit, with those of the events already waiting, until the program turns to the
 //   events posted after the first of them started: once it is spent, the others are not called
-//   for those events and stay connected;
+//   for those events and stay connected, and that is said once, unless the stop of one of them
+//   said it already;
 // - Promise's then (and with it catch) hands the engine only callbacks of the guard's and has it
 //   make the engine's own promise, whatever constructor the promise names; the callback, the
 //   reading of what it returned and the settling of the promise then returns (made by the
@@ -44,6 +45,7 @@
 #include <QVariant>
 
 class QJSEngine;
+struct ScriptRunAccount;
 
 class ScriptCallbackGuard : public QObject
 {
@@ -98,7 +100,9 @@ public:
     // queued) called outside every run is a part of the run that queued it, under what is left
     // of that run's account; once it is spent nothing more of the run is called, and that is
     // said once.
-    Q_INVOKABLE QJSValue run(QJSValue job, int kind, const QString &name, QJSValue entry,
+    // name: the function's name, or the function itself (one that is no Proxy), whose name is
+    // read only when a stop is said.
+    Q_INVOKABLE QJSValue run(QJSValue job, int kind, QJSValue name, QJSValue entry,
                              QJSValue account = QJSValue());
     // The engine's part: the time account of the run under way (null outside every run).
     Q_INVOKABLE QJSValue currentAccount();
@@ -136,6 +140,11 @@ private:
     ScriptCallbackGuard(QJSEngine *engine, int timeLimitMs);
     QString stopMessage(int kind, const QString &name, int milliseconds) const;
     QString spentMessage(int kind, const QString &name, int milliseconds) const;
+    // Says once that a run's account is spent, or that the current event's handlers used its
+    // limit, for a function that was not called for that reason.
+    void sayRunSpent(ScriptRunAccount &account, int kind, const QString &name);
+    void sayEventSpent(const QString &name);
+    QString nameFrom(const QJSValue &name) const;
 
     QJSEngine *m_engine;
     int m_timeLimitMs;
@@ -148,6 +157,8 @@ private:
     // program turns to its next events).
     bool m_eventOpen = false;
     qint64 m_eventSpentNs = 0;
+    // Whether a stop was said for the current event: it is said once.
+    bool m_eventTold = false;
     bool m_collecting = false;
     bool m_collectLater = false;
     bool m_collectingLaterNow = false;
@@ -156,6 +167,7 @@ private:
     QJSValue m_dropCollected;
     QJSValue m_valueReader;
     mutable QJSValue m_held;
+    mutable QJSValue m_nameOf;
     // The handle of the last run's account given to the script, and that account.
     QJSValue m_accountHandle;
     const void *m_accountHandleOf = nullptr;

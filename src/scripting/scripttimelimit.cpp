@@ -33,9 +33,15 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const quint64 token = ++m_lastToken;
-        m_entries.emplace(token, Entry{Clock::now() + std::chrono::milliseconds(milliseconds), engine, false});
-        // The new deadline may come before the one the watch waits for.
-        m_wake.notify_one();
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+        m_entries.emplace(token, Entry{deadline, engine, false});
+        // Woken only for a deadline before the one it waits for: limits are armed for every
+        // guarded callback, and waking the watch for each cost a switch of threads each on
+        // a machine of one core.
+        if (deadline < m_waitingUntil) {
+            m_waitingUntil = deadline;
+            m_wake.notify_one();
+        }
         return token;
     }
 
@@ -95,6 +101,7 @@ private:
                     next = std::min(next, entry.deadline);
                 }
             }
+            m_waitingUntil = next;
             if (next == Clock::time_point::max())
                 m_wake.wait(lock);
             else
@@ -106,6 +113,8 @@ private:
     std::condition_variable m_wake;
     std::unordered_map<quint64, Entry> m_entries;
     quint64 m_lastToken = 0;
+    // The deadline the watch waits for (max: none).
+    Clock::time_point m_waitingUntil = Clock::time_point::max();
     bool m_stopping = false;
     // Last: started once everything it uses is there.
     std::thread m_thread;

@@ -623,9 +623,12 @@ void tst_ScriptCallbackGuard::handlersOfOneEventShareALimit()
 
 // Handlers shorter than a millisecond count too: four hundred calls that each run to the next
 // tick of the millisecond clock, in one event, use up the limit of 0.2 s long before the last.
+// That is said once, whether the handler running as the limit passed was stopped or the limit
+// was used up between two calls.
 void tst_ScriptCallbackGuard::shortHandlersAddUp()
 {
     GuardedEngine e;
+    QSignalSpy stops(e.guard, &ScriptCallbackGuard::callbackInterrupted);
     const QJSValue made = e.engine.evaluate(
         QStringLiteral("var calls = 0; Emitter.objectNameChanged.connect(function () { ++calls;"
                        "var start = Date.now(); while (Date.now() === start) {} });"));
@@ -633,6 +636,7 @@ void tst_ScriptCallbackGuard::shortHandlersAddUp()
     for (int i = 0; i < 400; ++i)
         e.emitter.setObjectName(QString::number(i));
     QVERIFY2(e.number(QStringLiteral("calls")) < 400, qPrintable(QString::number(e.number(QStringLiteral("calls")))));
+    QCOMPARE(stops.count(), 1);
 }
 
 void tst_ScriptCallbackGuard::builtInsThatEndedTheProgramThrow_data()

@@ -36,6 +36,14 @@ function nameOf(fn) {
     return name !== undefined && typeof name.value === 'string' ? name.value : '';
 }
 
+// What guard.run is given to name a function by: the function itself, whose name the guard reads
+// (nameOf) only when it has a stop to say, or, for a Proxy, whose traps are the script's code,
+// the name read now, in the caller's limit. Reading every callback's name as it was queued cost
+// an object the engine collects dearly, for a name hardly ever said.
+function nameSource(fn) {
+    return isProxy(fn) ? nameOf(fn) : fn;
+}
+
 // Settling a promise may run script code: a resolve function reads the then of its value, a
 // reject function given a promise calls its catch, and a constructor of the script's hands
 // out functions of its own. It is done only where a limit holds; what it throws is dropped,
