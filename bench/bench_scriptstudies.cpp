@@ -30,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -91,11 +92,22 @@ void findStudyHost()
                                                        + QStringLiteral("/../src/startup/program/orvane-studyhost")));
 }
 
+// The host of the bench's studies, as a main window holds one for its charts.
+QPointer<StudyHost> g_host;
+
+StudyHost *benchHost()
+{
+    if (!g_host)
+        g_host = new StudyHost(QCoreApplication::instance());
+    return g_host;
+}
+
 IndicatorPlot *makeStudy(bool script)
 {
     findStudyHost();
     if (script)
-        return new ScriptIndicatorPlot(AppServices(), QString(), kScriptSma, new cxta::IndicatorAttributes, nullptr);
+        return new ScriptIndicatorPlot(AppServices(), benchHost(), QString(), kScriptSma, new cxta::IndicatorAttributes,
+                                       nullptr);
     return new MovingAveragePlot;
 }
 
@@ -287,9 +299,9 @@ void BM_HostMemory(benchmark::State &state)
     double hostMb = 0.0;
     for (auto _ : state) {
         // A host of its own for the studies: the charts' host, ended first, starts anew.
-        StudyHost *host = StudyHost::charts();
+        StudyHost *host = benchHost();
         delete host;
-        host = StudyHost::charts();
+        host = benchHost();
         std::vector<std::unique_ptr<IndicatorPlot>> studies;
         studies.emplace_back(makeStudy(true));
         QElapsedTimer wall;
@@ -310,7 +322,7 @@ void BM_HostMemory(benchmark::State &state)
         studies.clear();
         delete host;
         // A fresh host with one study for the comparison.
-        host = StudyHost::charts();
+        host = benchHost();
         std::unique_ptr<IndicatorPlot> one(makeStudy(true));
         oneStudyMb = residentMb(host->processId());
     }

@@ -10,6 +10,11 @@
 // too) names every file that cost a host or the limit with the reason it could not be read,
 // and the record of faulty study files in its configuration folder holds them. The next start
 // reads none of them again: the output says each was skipped, and why.
+//
+// Beside them lie files that are no study text at all: a sparse file of 1.2 GB, a link to
+// /dev/zero and a named pipe no one writes to. Each once kept the window from showing (for a
+// minute, or for good) at every start. Now both programs show their window with them there,
+// and at each start the output names each as skipped, with its reason.
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +22,9 @@
 #include <QtTest>
 
 #include <functional>
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include "e2e/brokerdesktop.h"
 #include "e2e/simulateddesktop.h"
@@ -46,6 +54,18 @@ const StudyFile kBoundedFiles[] = {
     {"huge-repeat.js", "'xy'.repeat(600000000);", ""},
 };
 
+// No study text at all: never read whole.
+struct OddFile
+{
+    const char *name;
+    const char *reason;
+};
+const OddFile kOddFiles[] = {
+    {"huge.js", "it is larger than a study file can be (1200.0 MiB, at most 4 MiB are read)"},
+    {"zero.js", "it is not a regular file (a character device)"},
+    {"pipe.js", "it is not a regular file (a named pipe)"},
+};
+
 // The program is judged while it runs: the readings go one after the other, each ended by a
 // crash of its host, at the limit, or at twice the limit and a second.
 constexpr int kReadingsMs = 90000;
@@ -68,6 +88,15 @@ bool writeStudies(const QString &configFolder)
         if (!write(file))
             return false;
     }
+    {
+        QFile huge(folder + QStringLiteral("/huge.js"));
+        if (!huge.open(QIODevice::WriteOnly) || !huge.resize(qint64(1200) * 1024 * 1024))
+            return false;
+    }
+    if (!QFile::link(QStringLiteral("/dev/zero"), folder + QStringLiteral("/zero.js")))
+        return false;
+    if (::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe.js")).constData(), 0600) != 0)
+        return false;
     QFile good(folder + QStringLiteral("/good.js"));
     return good.open(QIODevice::WriteOnly)
         && good.write("var obj = { name: 'Good Study', curves: [{}], exec: function () { return [[1]]; } };") > 0;
@@ -92,6 +121,18 @@ QStringList linesAbout(const QString &output, const QString &configFolder, const
             lines << line;
     }
     return lines;
+}
+
+// Every odd file is named once as skipped, with its reason.
+bool oddFilesSkipped(const QString &output, const QString &configFolder)
+{
+    for (const OddFile &file : kOddFiles) {
+        const QStringList lines = linesAbout(output, configFolder, file.name);
+        if (lines.size() != 1 || !lines.constFirst().contains(QStringLiteral("was skipped: %1.").arg(QLatin1String(file.reason)))
+            || !lines.constFirst().contains(QStringLiteral("It is listed as %1.").arg(QLatin1String(file.name))))
+            return false;
+    }
+    return true;
 }
 
 bool allSaid(const QString &output, const QString &configFolder, const QString &what)
@@ -153,6 +194,7 @@ void tst_studyfilesatstart::judgeFirstStart(const Run &run, const QString &confi
         QVERIFY2(line.contains(QStringLiteral("It is listed as %1.").arg(QLatin1String(file.name))), qPrintable(line));
     }
     QVERIFY(linesAbout(run.output(), configFolder, "good.js").isEmpty());
+    QVERIFY2(oddFilesSkipped(run.output(), configFolder), qPrintable(run.output()));
     for (const StudyFile &file : kBoundedFiles)
         QVERIFY2(linesAbout(run.output(), configFolder, file.name).isEmpty(), file.name);
 
@@ -172,6 +214,8 @@ void tst_studyfilesatstart::judgeFirstStart(const Run &run, const QString &confi
     QVERIFY(!record.contains("good.js"));
     for (const StudyFile &file : kBoundedFiles)
         QVERIFY2(!record.contains(file.name), record.constData());
+    for (const OddFile &file : kOddFiles)
+        QVERIFY2(!record.contains(file.name), record.constData());
 }
 
 void tst_studyfilesatstart::judgeNextStart(const Run &run, const QString &configFolder)
@@ -188,6 +232,8 @@ void tst_studyfilesatstart::judgeNextStart(const Run &run, const QString &config
         QVERIFY2(lines.constFirst().contains(QStringLiteral("It is listed as %1.").arg(QLatin1String(file.name))),
                  qPrintable(lines.constFirst()));
     }
+    // Skipped again, as at every start: what they are is looked at, never their text.
+    QVERIFY(QTest::qWaitFor([&] { return oddFilesSkipped(run.output(), configFolder); }, testsupport::scaledMs(10000)));
 }
 
 void tst_studyfilesatstart::cryptoProgram()
