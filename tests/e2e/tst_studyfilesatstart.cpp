@@ -8,8 +8,9 @@
 // Reading them runs in a host process, never in the program: the main window shows, the
 // program is still running 30 seconds later, its error output (where its log's warnings go
 // too) names every file that cost a host or the limit with the reason it could not be read,
-// and the record of faulty study files in its configuration folder holds them. The next start
-// reads none of them again: the output says each was skipped, and why.
+// and the record of faulty study files in its configuration folder holds them; a file whose
+// top level ends in an error is named with that error and not recorded. The next start reads
+// none of the faulty ones again: the output says each was skipped, and why.
 //
 // Beside them lie files that are no study text at all: a sparse file of 1.2 GB, a link to
 // /dev/zero and a named pipe no one writes to. Each once kept the window from showing (for a
@@ -47,7 +48,8 @@ const StudyFile kBadFiles[] = {
     {"endless.js", "for (;;) {}", "did not finish within 5 s"},
 };
 
-// Each ends in an error of the engine's bounds: read, so neither named nor recorded.
+// Each ends in an error of the engine's bounds: read, named with its error (it names no study,
+// so it is listed by its file name), and not recorded.
 const StudyFile kBoundedFiles[] = {
     {"deep-text.js", "var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a);", ""},
     {"deep-json.js", "var o = {}; for (var i = 0; i < 200000; ++i) o = { o: o }; JSON.stringify(o);", ""},
@@ -195,8 +197,16 @@ void tst_studyfilesatstart::judgeFirstStart(const Run &run, const QString &confi
     }
     QVERIFY(linesAbout(run.output(), configFolder, "good.js").isEmpty());
     QVERIFY2(oddFilesSkipped(run.output(), configFolder), qPrintable(run.output()));
-    for (const StudyFile &file : kBoundedFiles)
-        QVERIFY2(linesAbout(run.output(), configFolder, file.name).isEmpty(), file.name);
+    const auto boundedNamed = [&] {
+        for (const StudyFile &file : kBoundedFiles) {
+            const QStringList lines = linesAbout(run.output(), configFolder, file.name);
+            if (lines.size() != 1 || !lines.constFirst().contains(QStringLiteral("its top level threw"))
+                || !lines.constFirst().contains(QStringLiteral("It is listed as %1.").arg(QLatin1String(file.name))))
+                return false;
+        }
+        return true;
+    };
+    QVERIFY2(QTest::qWaitFor(boundedNamed, testsupport::scaledMs(30000)), qPrintable(run.output()));
 
     // Still up half a minute after its window showed: nothing of the readings reached it.
     (void)QTest::qWaitFor([&] { return !run.running() || shown.elapsed() >= kStillRunningMs; },
