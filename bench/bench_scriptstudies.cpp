@@ -47,6 +47,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 
 #include <qwt_plot_renderer.h>
@@ -113,11 +114,22 @@ void findStudyHost()
                                                        + QStringLiteral("/../src/startup/program/orvane-studyhost")));
 }
 
+// The host of the bench's studies, as a main window holds one for its charts.
+QPointer<StudyHost> g_host;
+
+StudyHost *benchHost()
+{
+    if (!g_host)
+        g_host = new StudyHost(QCoreApplication::instance());
+    return g_host;
+}
+
 IndicatorPlot *makeStudy(bool script)
 {
     findStudyHost();
     if (script)
-        return new ScriptIndicatorPlot(AppServices(), QString(), kScriptSma, new cxta::IndicatorAttributes, nullptr);
+        return new ScriptIndicatorPlot(AppServices(), benchHost(), QString(), kScriptSma, new cxta::IndicatorAttributes,
+                                       nullptr);
     return new MovingAveragePlot;
 }
 
@@ -309,9 +321,9 @@ void BM_HostMemory(benchmark::State &state)
     double hostMb = 0.0;
     for (auto _ : state) {
         // A host of its own for the studies: the charts' host, ended first, starts anew.
-        StudyHost *host = StudyHost::charts();
+        StudyHost *host = benchHost();
         delete host;
-        host = StudyHost::charts();
+        host = benchHost();
         std::vector<std::unique_ptr<IndicatorPlot>> studies;
         studies.emplace_back(makeStudy(true));
         QElapsedTimer wall;
@@ -332,7 +344,7 @@ void BM_HostMemory(benchmark::State &state)
         studies.clear();
         delete host;
         // A fresh host with one study for the comparison.
-        host = StudyHost::charts();
+        host = benchHost();
         std::unique_ptr<IndicatorPlot> one(makeStudy(true));
         oneStudyMb = residentMb(host->processId());
     }
@@ -359,7 +371,7 @@ void BM_HostRecovery(benchmark::State &state)
             return;
         }
     }
-    StudyHost *host = StudyHost::charts();
+    StudyHost *host = benchHost();
     double worstMs = 0.0;
     double sumMs = 0.0;
     for (auto _ : state) {
@@ -396,7 +408,7 @@ void BM_Redraw(benchmark::State &state)
     findStudyHost();
     const int labels = int(state.range(0));
     std::unique_ptr<ScriptIndicatorPlot> study(new ScriptIndicatorPlot(
-        AppServices(), QString(),
+        AppServices(), benchHost(), QString(),
         QStringLiteral("var runs = 0;"
                        "var obj = { curves: [{}], exec: function () {"
                        "  ++runs; var pen = Plot.newPen(1, 1, 'red'), brush = Plot.newBrush('yellow', 1),"

@@ -6,9 +6,13 @@
 // than there are places for them on the chart; the dialog lists one row per parameter and
 // hands back the attributes it was given.
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSettings>
 
+#include <functional>
 #include <memory>
 
 #include "app/facade/appservices.h"
@@ -18,6 +22,8 @@
 #include "scripting/scriptindicatordialog.h"
 #include "scripting/scriptindicatorplot.h"
 #include "scripting/scriptoptinputmodel.h"
+#include "scripting/studyfiletext.h"
+#include "scripting/studyhost/studyhost.h"
 #include "studies/indicatorattributes.h"
 
 namespace {
@@ -32,6 +38,19 @@ TACandles walk()
         bars.append(TACandle{close, close + 1.0, close - 1.0, close, 100.0, 0.0, 1.6e12 + i * 60000.0});
     }
     return bars;
+}
+
+// Spins the event loop until ready, at most what a host is given for a load and a reading.
+bool waitUntil(const std::function<bool()> &ready)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!ready()) {
+        if (waited.elapsed() > 10000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 } // namespace
@@ -51,8 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ORVANE_FUZZ_CHECK(file.write(reinterpret_cast<const char *>(data), qint64(size)) == qint64(size));
     }
 
-    auto study = std::make_unique<ScriptIndicatorPlot>(services, path, QString(), new cxta::IndicatorAttributes, nullptr);
-    ORVANE_FUZZ_CHECK(study->curves().size() == study->curveCount());
+    // The pane and the dialog read and load in a host of their own; neither waits for it, so
+    // the harness waits for their answers here, within what the host is given.
+    static StudyHost *host = new StudyHost(QCoreApplication::instance());
+    auto study = std::make_unique<ScriptIndicatorPlot>(services, host, path, QString(), new cxta::IndicatorAttributes,
+                                                       nullptr);
+    ORVANE_FUZZ_CHECK(waitUntil([&study] { return !study->isLoading(); }));
+    ORVANE_FUZZ_CHECK(study->isStopped() || study->curves().size() == study->curveCount());
     study->setSamples(walk());
     ORVANE_FUZZ_CHECK(study->updateAll());
     ORVANE_FUZZ_CHECK(study->updateAll());
@@ -62,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ORVANE_FUZZ_CHECK(study->syncAttributes() != nullptr);
     study.reset();
 
-    ScriptIndicatorDialog dialog(services, ScriptIndicatorPlot::readFile(path), path);
+    ScriptIndicatorDialog dialog(services, host, readStudyFileText(path).text, path);
+    ORVANE_FUZZ_CHECK(waitUntil([&dialog] { return !dialog.isReading(); }));
     ORVANE_FUZZ_CHECK(dialog.optInputModel()->rowCount() == qMax(0, dialog.parameterCount()));
     cxta::IndicatorAttributes attributes;
     dialog.setAttributes(&attributes);

@@ -328,5 +328,5 @@ void MainWindowDocuments::showSpreadsheet()
 void MainWindowDocuments::showScriptEditor()
 {
     // Every trigger opens another window; it deletes itself when closed.
-    showTopLevel(new ScriptEditorMainWindow(m_state.services, m_state.forexConnect));
+    showTopLevel(new ScriptEditorMainWindow(m_state.services, m_state.chartsHost, m_state.forexConnect));
 }

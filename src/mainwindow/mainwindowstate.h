@@ -21,6 +21,7 @@ class QActionGroup;
 class QForexConnect;
 class QMainWindow;
 class QTAChartChart;
+class StudyHost;
 class WorkspaceWidget;
 
 namespace kestal {
@@ -42,6 +43,12 @@ struct MainWindowState
     Autosaver *autosaver = nullptr;
     // The interaction and drawing tools, one checked at a time.
     QActionGroup *toolsGroup = nullptr;
+    // The window's two study hosts (studyhost.h), owned by the window and given its log: one
+    // runs the studies on its charts and the study editor's, the other reads study files for
+    // the Custom Studies menu and the study dialog, so a file read for the menu cannot end
+    // the studies being drawn. A test that needs one makes its own.
+    StudyHost *chartsHost = nullptr;
+    StudyHost *readerHost = nullptr;
 
     // The chart of the active pane, or null.
     QTAChartChart *activeChart() const;

@@ -9,7 +9,6 @@
 #include <QJSValue>
 #include <QMainWindow>
 #include <QMenu>
-#include <QTextStream>
 #include <QtDebug>
 
 #include "app/accelerator/autoaltkeyaccelerator.h"
@@ -32,8 +31,10 @@
 #include "scripting/scriptindicatordialog.h"
 #include "scripting/scriptindicatorplot.h"
 #include "scripting/scriptorvaneobject.h"
+#include "scripting/studyfiletext.h"
 #include "scripting/studyhost/studyfilefaults.h"
 #include "scripting/studyhost/studyfilereading.h"
+#include "scripting/studyhost/studyhost.h"
 #include "studies/indicatorattributes.h"
 #include "studies/overlays/overlaystudies.h"
 #include "studies/talib/indicatorparameterdialog.h"
@@ -48,22 +49,12 @@ namespace {
 // The reader's host is given twice this and a second before it is ended.
 constexpr int kStudyScanLimitMs = 5000;
 
-// The "*.js" files of a folder, by name without regard to case.
+// The "*.js" entries of a folder, by name without regard to case: pipes, devices and links to
+// them as well, so the menu lists them and the log can say why they are not read.
 QFileInfoList scriptFiles(const QString &folder)
 {
-    return sortedFolderFiles(folder, {QStringLiteral("*.js")});
-}
-
-// The whole text of a file, or a null string when it cannot be read.
-QString readText(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    const QString text = stream.readAll();
-    return text.isNull() ? QStringLiteral("") : text;
+    return QDir(folder).entryInfoList({QStringLiteral("*.js")}, QDir::Files | QDir::System,
+                                      QDir::Name | QDir::IgnoreCase);
 }
 
 // True when the file lies inside one of the folders (links resolved).
@@ -104,6 +95,14 @@ MainWindowStudies::MainWindowStudies(MainWindowState &state, const Form &form, Q
       m_state(state),
       m_form(form)
 {
+}
+
+StudyHost *MainWindowStudies::readerHost()
+{
+    // The window's; a state filled without one (a test of another concern) gets one here.
+    if (!m_state.readerHost)
+        m_state.readerHost = new StudyHost(this);
+    return m_state.readerHost;
 }
 
 void MainWindowStudies::changeChartType(int chart)
@@ -200,28 +199,67 @@ void MainWindowStudies::attachFunctionByName(const QString &function, cxta::Indi
 
 void MainWindowStudies::createScriptIndicatorsMenu()
 {
+    QVector<QPointer<QAction>> actions;
+    QStringList fileNames;
     for (const QString &folder : m_state.services.contentFolders(QStringLiteral("indicators"))) {
-        for (const QFileInfo &file : scriptFiles(folder))
-            createScriptIndicatorAction(file.absoluteFilePath(), m_form.menuCustomStudies);
+        for (const QFileInfo &file : scriptFiles(folder)) {
+            if (QAction *action = addCustomStudyEntry(file.absoluteFilePath(), m_form.menuCustomStudies)) {
+                actions.append(action);
+                fileNames.append(file.absoluteFilePath());
+            }
+        }
     }
-    readNextCustomStudy();
+    readCustomStudyTexts(actions, fileNames);
 }
 
 void MainWindowStudies::createScriptIndicatorAction(const QString &fileName, QMenu *menu)
 {
+    if (QAction *action = addCustomStudyEntry(fileName, menu))
+        readCustomStudyTexts({action}, {fileName});
+}
+
+QAction *MainWindowStudies::addCustomStudyEntry(const QString &fileName, QMenu *menu)
+{
     if (!menu)
-        return;
-    const QString program = readText(fileName);
-    if (program.isNull())
-        return;
-    const QString listedAs = QFileInfo(fileName).fileName();
-    auto *action = new QAction(literalMenuText(listedAs), menu);
-    action->setData(program);
+        return nullptr;
+    auto *action = new QAction(literalMenuText(QFileInfo(fileName).fileName()), menu);
     action->setProperty("filename", fileName);
     connect(action, &QAction::triggered, this, [this, action] { attachScriptIndicatorAction(action); });
     menu->addAction(action);
+    return action;
+}
 
-    const QString fault = StudyFileFaults::of(m_state.services).faultOf(fileName, program);
+void MainWindowStudies::readCustomStudyTexts(const QVector<QPointer<QAction>> &actions, const QStringList &fileNames)
+{
+    if (!m_scan)
+        m_scan = new QObject(this);
+    m_scanning = true;
+    ++m_textReads;
+    // Off the GUI thread, all in one go: the window shows while a disk, a pipe or a device is
+    // looked at. A Rescan drops the scan, and with it what these would still tell.
+    readStudyFileTexts(fileNames, m_scan, [this, actions](const QVector<StudyFileText> &texts) {
+        --m_textReads;
+        for (int i = 0; i < texts.size() && i < actions.size(); ++i)
+            applyCustomStudyText(actions.at(i), texts.at(i));
+        readNextCustomStudy();
+    });
+}
+
+void MainWindowStudies::applyCustomStudyText(const QPointer<QAction> &action, const StudyFileText &text)
+{
+    const QString fileName = text.path;
+    const QString listedAs = QFileInfo(fileName).fileName();
+    if (!text.isRead()) {
+        // Never read whole: it stays under its file name, and the log says why, once a scan.
+        const QString message = MainWindowText::tr("Custom study %1 was skipped: %2. It is listed as %3.")
+                                    .arg(QDir::toNativeSeparators(fileName), text.reason, listedAs);
+        m_state.logError(message);
+        qWarning().noquote() << message;
+        return;
+    }
+    if (action)
+        action->setData(text.text);
+    const QString fault = StudyFileFaults::of(m_state.services).faultOf(fileName, text.text);
     if (!fault.isEmpty()) {
         // It cost a host once already; the trader can still open, mend and add it.
         const QString message = MainWindowText::tr("Custom study %1 was skipped: when it was read before, %2. It is "
@@ -232,9 +270,7 @@ void MainWindowStudies::createScriptIndicatorAction(const QString &fileName, QMe
         qWarning().noquote() << message;
         return;
     }
-    m_readings.append({action, fileName, program});
-    m_scanning = true;
-    readNextCustomStudy();
+    m_readings.append({action, fileName, text.text});
 }
 
 void MainWindowStudies::readNextCustomStudy()
@@ -242,8 +278,12 @@ void MainWindowStudies::readNextCustomStudy()
     if (m_reading)
         return;
     if (m_readings.isEmpty()) {
-        m_scanning = false;
-        emit customStudiesScanned();
+        if (m_textReads > 0)
+            return; // the texts still to come queue their readings
+        if (m_scanning) {
+            m_scanning = false;
+            emit customStudiesScanned();
+        }
         return;
     }
     if (!m_scan)
@@ -251,7 +291,7 @@ void MainWindowStudies::readNextCustomStudy()
     const PendingReading next = m_readings.takeFirst();
     m_reading = true;
     // One file at a time: a file that ends the reader's host then costs its own reading only.
-    studyFileReader()->read(next.program, next.fileName, kStudyScanLimitMs, m_scan,
+    readerHost()->read(next.program, next.fileName, kStudyScanLimitMs, m_scan,
                             [this, next](const StudyFileReading &reading) {
                                 m_reading = false;
                                 applyReading(next, reading);
@@ -261,6 +301,17 @@ void MainWindowStudies::readNextCustomStudy()
 
 void MainWindowStudies::applyReading(const PendingReading &pending, const StudyFileReading &reading)
 {
+    if (reading.outcome == StudyFileReading::Read && !reading.description.errorText.isEmpty()) {
+        // The top level threw before it named the study: the file's name is all the entry
+        // can go by, and the log says which file and what it threw.
+        const QString message = MainWindowText::tr("Custom study %1 could not be read: its top level threw %2. It is "
+                                                   "listed as %3.")
+                                    .arg(QDir::toNativeSeparators(pending.fileName), reading.description.errorText,
+                                         QFileInfo(pending.fileName).fileName());
+        m_state.logError(message);
+        qWarning().noquote() << message;
+        return;
+    }
     if (reading.outcome == StudyFileReading::Read) {
         if (pending.action) {
             const QString name = reading.description.name;
@@ -286,28 +337,48 @@ void MainWindowStudies::attachScriptIndicatorAction(QObject *sender)
     auto *action = qobject_cast<QAction *>(sender);
     if (!action)
         return;
+    const QString fileName = action->property("filename").toString();
     const QString program = action->data().toString();
-    if (!program.isEmpty())
-        scriptIndicatorParameters(program, action->property("filename").toString());
+    if (!program.isEmpty()) {
+        scriptIndicatorParameters(program, fileName);
+        return;
+    }
+    // Skipped at the scan, or not read yet: read now, checked as then, off the GUI thread.
+    readStudyFileTexts({fileName}, this, [this](const QVector<StudyFileText> &texts) {
+        const StudyFileText text = texts.value(0);
+        if (text.isRead() && !text.text.isEmpty()) {
+            scriptIndicatorParameters(text.text, text.path);
+            return;
+        }
+        const QString message = MainWindowText::tr("Custom study %1 cannot be added: %2.")
+                                    .arg(QDir::toNativeSeparators(text.path),
+                                         text.isRead() ? MainWindowText::tr("it is empty") : text.reason);
+        m_state.logError(message);
+        emit messageRequested(message);
+        emit alertRequested(message);
+    });
 }
 
 void MainWindowStudies::scriptIndicatorParameters(const QString &program, const QString &fileName)
 {
-    auto *dialog = new ScriptIndicatorDialog(m_state.services, program, fileName, m_state.window);
+    auto *dialog = new ScriptIndicatorDialog(m_state.services, readerHost(), program, fileName, m_state.window);
     // The new attributes belong to the dialog until a study adopts them, so a dialog closed
     // without OK takes them along.
     dialog->setAttributes(new cxta::IndicatorAttributes(dialog));
     connect(dialog, qOverload<QString, cxta::IndicatorAttributes *>(&ScriptIndicatorDialog::accepted), this,
-            [this](const QString &file, cxta::IndicatorAttributes *attributes) {
+            [this, dialog](const QString &file, cxta::IndicatorAttributes *attributes) {
                 // Adding a study is the trader's word to run it, whatever its file did before.
                 if (!file.isEmpty() && m_state.activeChart())
                     StudyFileFaults::of(m_state.services).forget(file);
-                attachScriptIndicator(file, attributes, m_state.activeChart());
+                // The dialog's reading said where the study goes.
+                attachScriptIndicator(file, attributes, m_state.activeChart(),
+                                      dialog->overPrices() ? Placement::OverPrices : Placement::Pane);
             });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
+    emit studyDialogOpened(dialog);
 }
 
 void MainWindowStudies::attachScriptIndicator(const QString &fileName, cxta::IndicatorAttributes *attributes,
@@ -319,15 +390,11 @@ void MainWindowStudies::attachScriptIndicator(const QString &fileName, cxta::Ind
             delete attributes;
         return;
     }
-    // A study whose file ended a study host, or ran past the limit as it was read, and has not
-    // changed since would only do that again: it comes back stopped, saying why, and runs once
-    // it is added again or its file changes.
-    const QString fault
-        = StudyFileFaults::of(m_state.services).faultOf(fileName, ScriptIndicatorPlot::readFile(fileName));
-    auto *study = new ScriptIndicatorPlot(m_state.services, fileName, QString(), attributes, m_state.forexConnect,
-                                          nullptr, fault);
-    if (!fault.isEmpty() && placement == Placement::OverPrices)
-        study->setPriceStudy(true);
+    // Placed now; the pane reads its file off the GUI thread and loads it in the charts' host,
+    // or comes back stopped when its file is on the record of faulty study files.
+    auto *study = new ScriptIndicatorPlot(
+        m_state.services, m_state.chartsHost, fileName, QString(), attributes, m_state.forexConnect,
+        placement == Placement::OverPrices ? StudyPlacement::OverPrices : StudyPlacement::Pane);
     if (study->testFlag(IndicatorPlot::Overlay))
         chart->addOverlayIndicator(study);
     else
@@ -341,6 +408,8 @@ void MainWindowStudies::rescanCustomStudies()
     m_scan = nullptr;
     m_readings.clear();
     m_reading = false;
+    m_textReads = 0;
+    m_scanning = false;
     m_form.menuCustomStudies->clear();
     createScriptIndicatorsMenu();
 }
@@ -407,14 +476,32 @@ void MainWindowStudies::runScriptFromFile(QString fileName)
     if (!insideFolders(fileName, m_state.services.contentFolders(QStringLiteral("scripts")))) {
         fail(MainWindowText::tr("Script: %1 was not run: scripts run only from the scripts folder %2.")
                  .arg(name, QDir::toNativeSeparators(m_state.services.settingsPath(QStringLiteral("scripts")))));
+        emit scriptRan(fileName);
         return;
     }
-    const QString program = readText(fileName);
-    if (program.isNull()) {
+    // Read off the GUI thread and checked first: a pipe or a device in the folder must not
+    // hold the window.
+    readStudyFileTexts({fileName}, this, [this, fileName](const QVector<StudyFileText> &texts) {
+        runScriptText(fileName, texts.value(0));
+        emit scriptRan(fileName);
+    });
+}
+
+void MainWindowStudies::runScriptText(const QString &fileName, const StudyFileText &text)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    const QSharedPointer<kestal::Log> log = m_state.log;
+    const auto fail = [this, &log](const QString &message) {
+        emit messageRequested(message);
         if (log)
-            log->error(MainWindowText::tr("Script: %1 could not be read.").arg(name));
+            log->error(message);
+        emit alertRequested(message);
+    };
+    if (!text.isRead()) {
+        fail(MainWindowText::tr("Script: %1 could not be read: %2.").arg(name, text.reason));
         return;
     }
+    const QString program = text.text;
 
     QJSEngine engine;
     const int timeLimitMs = scriptRunTimeLimitMs(m_state.services.settingsFile());

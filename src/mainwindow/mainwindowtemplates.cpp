@@ -109,11 +109,11 @@ void MainWindowTemplates::restoreStudies(QSettings &settings, QTAChartChart *cha
             const QString path = scriptStudyPath(study.name, folders);
             if (path.isEmpty())
                 return false;
-            // A study restored stopped runs nothing to say where it goes: the group it was
-            // stored in says it.
+            // The pane is placed before its file is read or loaded (the window never waits for
+            // a study's top level): the group it was stored in says where it goes.
             m_studies->attachScriptIndicator(path, cxta::IndicatorAttributes::fromStoredStudy(study), target,
                                              overPrices ? MainWindowStudies::Placement::OverPrices
-                                                        : MainWindowStudies::Placement::AsDescribed);
+                                                        : MainWindowStudies::Placement::Pane);
             return true;
         }
         if (study.type != QLatin1String("b"))

@@ -57,6 +57,7 @@
 #include "trading_gui/logindialog.h"
 #include "trading_gui/offerwidget.h"
 #include "trading_gui/ordertablewidget.h"
+#include "scripting/studyhost/studyhost.h"
 #include "trading_gui/summarytablewidget.h"
 #include "trading_gui/symbolsubscriptionwindow.h"
 #include "trading_gui/tabwidget.h"
@@ -175,6 +176,10 @@ OrvaneMainWindow::OrvaneMainWindow(const AppServices &services, QForexConnect *f
     // The window's own menus are built here (the custom studies among them), and what that
     // logs must reach the program's log, not a stand-in that setLog replaces afterwards.
     m_state.log = services.log ? services.log : QSharedPointer<kestal::Log>::create();
+    m_state.chartsHost = new StudyHost(this);
+    m_state.readerHost = new StudyHost(this);
+    m_state.chartsHost->setLog(m_state.log);
+    m_state.readerHost->setLog(m_state.log);
     m_state.autosaver = new Autosaver(this);
     m_ui->setupUi(this);
     m_docks = new MainWindowDocks(m_state, this);
@@ -525,6 +530,9 @@ void OrvaneMainWindow::retranslateDocks()
 void OrvaneMainWindow::setLog(QSharedPointer<kestal::Log> log)
 {
     m_state.log = std::move(log);
+    // What the hosts log (a back-off, a host that cannot start) reaches the same log.
+    m_state.chartsHost->setLog(m_state.log);
+    m_state.readerHost->setLog(m_state.log);
 }
 
 void OrvaneMainWindow::setLogModel(kestal::LogItemModel *model)

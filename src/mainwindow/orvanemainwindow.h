@@ -61,6 +61,7 @@ class QPushButton;
 class QSignalMapper;
 class QSplitter;
 class QTAChartChart;
+class StudyHost;
 class QTabWidget;
 class QToolBar;
 class QtaChartDataWindow;
@@ -123,6 +124,10 @@ public:
     SymbolToolSet *symbolToolSet() const;
     // The chart of the active pane, or null.
     QTAChartChart *activeChart() const;
+    // The host of the studies on the window's charts (and its study editors'), and the one
+    // that reads study files for the Custom Studies menu and the study dialog.
+    StudyHost *chartsStudyHost() const { return m_state.chartsHost; }
+    StudyHost *readerStudyHost() const { return m_state.readerHost; }
 
     // Document factories, also used when a workspace is restored.
     QTAChartChart *createChartSubWindow(const fx::ChartSymbol &symbol, QString interval, int symbolChannel,

@@ -153,6 +153,8 @@ public Q_SLOTS:
 protected:
     // The subclass's curves, in order; the base deletes them with the study.
     void appendCurve(QwtPlotItem *curve);
+    // Lets go of a curve; the caller deletes it.
+    void removeCurve(QwtPlotItem *curve) { m_curves.removeAll(curve); }
     void setPens(const QVector<QPen> &pens) { m_pens = pens; }
 
     // The one update skeleton of the studies that compute from their bars: their updateAll()

@@ -9,11 +9,16 @@
 #include "broker/session/qforexconnect.h"
 #include "scripting/scriptengineconsole.h"
 #include "scripting/scriptindicatoreditor.h"
+#include "scripting/studyhost/studyhost.h"
 #include "ui_scripteditormainwindow.h"
 
-ScriptEditorMainWindow::ScriptEditorMainWindow(const AppServices &services, QForexConnect *forexConnect,
-                                               QWidget *parent)
-    : QMainWindow(parent), m_ui(new Ui::ScriptEditorMainWindow), m_services(services), m_forexConnect(forexConnect)
+ScriptEditorMainWindow::ScriptEditorMainWindow(const AppServices &services, StudyHost *studyHost,
+                                               QForexConnect *forexConnect, QWidget *parent)
+    : QMainWindow(parent)
+    , m_ui(new Ui::ScriptEditorMainWindow)
+    , m_services(services)
+    , m_forexConnect(forexConnect)
+    , m_studyHost(studyHost)
 {
     m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -44,7 +49,7 @@ void ScriptEditorMainWindow::on_actionNew_Script_triggered()
 
 void ScriptEditorMainWindow::on_actionNew_Study_triggered()
 {
-    addDocument(new ScriptIndicatorEditor(m_services, m_forexConnect, nullptr));
+    addDocument(new ScriptIndicatorEditor(m_services, m_studyHost, m_forexConnect, nullptr));
 }
 
 void ScriptEditorMainWindow::addDocument(QWidget *document)

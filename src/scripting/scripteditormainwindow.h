@@ -15,6 +15,7 @@
 
 class QForexConnect;
 class QMdiArea;
+class StudyHost;
 
 namespace Ui {
 class ScriptEditorMainWindow;
@@ -25,8 +26,10 @@ class ScriptEditorMainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    // Every console and study editor made here is handed the services.
-    ScriptEditorMainWindow(const AppServices &services, QForexConnect *forexConnect, QWidget *parent = nullptr);
+    // Every console and study editor made here is handed the services; the study editors'
+    // studies run in studyHost (the main window's host of the charts' studies).
+    ScriptEditorMainWindow(const AppServices &services, StudyHost *studyHost, QForexConnect *forexConnect,
+                           QWidget *parent = nullptr);
     ~ScriptEditorMainWindow() override;
 
     QMdiArea *mdiArea() const;
@@ -42,4 +45,5 @@ private:
     std::unique_ptr<Ui::ScriptEditorMainWindow> m_ui;
     const AppServices m_services;
     QPointer<QForexConnect> m_forexConnect;
+    QPointer<StudyHost> m_studyHost;
 };

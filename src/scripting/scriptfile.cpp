@@ -1,5 +1,7 @@
 #include "scripting/scriptfile.h"
 
+#include "scripting/studyfiletext.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -51,10 +53,11 @@ QString ScriptFile::title(const QString &name) const
 
 bool ScriptFile::read(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Checked first: a pipe, a device or a file far larger than any script is not read.
+    const StudyFileText read = readStudyFileText(path);
+    if (!read.isRead())
         return false;
-    const QByteArray content = file.readAll();
+    const QByteArray content = read.text.toUtf8();
     setPath(path);
     m_content = content;
     return true;
@@ -97,10 +100,10 @@ void ScriptFile::onFileChanged()
     // A file replaced by renaming drops out of the watch; keep following the path.
     if (!m_watcher->files().contains(m_path) && QFileInfo::exists(m_path))
         m_watcher->addPath(m_path);
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    const StudyFileText read = readStudyFileText(m_path);
+    if (!read.isRead())
         return;
-    const QByteArray content = file.readAll();
+    const QByteArray content = read.text.toUtf8();
     if (scriptText(content) == scriptText(m_content))
         return;
     m_content = content;

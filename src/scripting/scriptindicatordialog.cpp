@@ -1,6 +1,8 @@
 #include "scripting/scriptindicatordialog.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QTabWidget>
@@ -12,6 +14,7 @@
 #include "scripting/scriptoptinputmodel.h"
 #include "scripting/scripttimelimit.h"
 #include "scripting/studyhost/studyfilereading.h"
+#include "scripting/studyhost/studyhost.h"
 
 namespace {
 
@@ -23,15 +26,14 @@ QString readProblemText(const StudyFileReading &reading, int timeLimitMs)
 
 } // namespace
 
-ScriptIndicatorDialog::ScriptIndicatorDialog(const AppServices &services, QString program, QString fileName,
-                                             QWidget *parent)
+ScriptIndicatorDialog::ScriptIndicatorDialog(const AppServices &services, StudyHost *reader, QString program,
+                                             QString fileName, QWidget *parent)
     : StudyAttributesDialog(parent)
     , m_program(program)
     , m_fileName(fileName)
 {
     setObjectName(QStringLiteral("ScriptIndicatorDialog"));
     setupForm();
-    setWindowTitle(tr("Dialog"));
     // The script study's own pages: Axis and Series keep their places, Help comes last.
     m_form.axisTab->setObjectName(QStringLiteral("tab_4"));
     m_form.seriesTab->setObjectName(QStringLiteral("tab_3"));
@@ -44,10 +46,34 @@ ScriptIndicatorDialog::ScriptIndicatorDialog(const AppServices &services, QStrin
     helpLayout->addWidget(m_textBrowser);
     m_form.tabWidget->addTab(m_helpTab, tr("Help"));
 
-    // The study's code runs in the study file reader's host, never here: a file that crashes
-    // or never ends costs that host, and the dialog says the file could not be read and why.
+    m_model = new ScriptOptInputModel(this);
+    m_form.optInputTableView->setModel(m_model);
+    m_form.optInputTableView->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    m_form.priceSource->setEnabled(false);
+
+    const QString shownName = fileName.isEmpty() ? tr("Study") : QFileInfo(fileName).fileName();
+    setWindowTitle(shownName);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("readStatus"));
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setWordWrap(true);
+    m_status->setText(tr("Reading %1…").arg(shownName));
+    if (auto *box = qobject_cast<QVBoxLayout *>(layout()))
+        box->insertWidget(0, m_status);
+    enableButtons(false);
+    setDefaultProperties();
+
+    // The study's code runs in the reader's host, never here: a file that crashes or never
+    // ends costs that host, and the dialog says the file could not be read and why.
+    if (!reader)
+        reader = new StudyHost(this);
     const int timeLimitMs = scriptRunTimeLimitMs(services.settingsFile());
-    const StudyFileReading reading = studyFileReader()->readAndWait(program, fileName, timeLimitMs);
+    reader->read(program, fileName, timeLimitMs, this,
+                 [this, timeLimitMs](const StudyFileReading &reading) { applyReading(reading, timeLimitMs); });
+}
+
+void ScriptIndicatorDialog::applyReading(const StudyFileReading &reading, int timeLimitMs)
+{
     QString name = QStringLiteral("undefined");
     QString help = name;
     if (reading.outcome == StudyFileReading::Read) {
@@ -55,6 +81,7 @@ ScriptIndicatorDialog::ScriptIndicatorDialog(const AppServices &services, QStrin
         help = reading.help;
         m_curveCount = reading.description.curves.size();
         m_parameterCount = reading.parameters.size();
+        m_overPrices = reading.description.hasOverlay && reading.description.overlay;
         for (const StudyFileReading::Parameter &read : reading.parameters)
             m_parameters.append({read.name, read.defaultText, read.defaultValue, read.value, read.hasValue});
         m_outputNames = reading.outputNames.mid(0, m_curveCount);
@@ -62,16 +89,37 @@ ScriptIndicatorDialog::ScriptIndicatorDialog(const AppServices &services, QStrin
         // A study that could not be read defines nothing the dialog can trust.
         showReadProblem(readProblemText(reading, timeLimitMs));
     }
+    delete m_status;
+    m_status = nullptr;
     setWindowTitle(name);
     m_textBrowser->setHtml(help);
-
-    m_model = new ScriptOptInputModel(this);
-    m_form.optInputTableView->setModel(m_model);
-    m_form.optInputTableView->setEditTriggers(QAbstractItemView::AllEditTriggers);
     for (const Parameter &parameter : qAsConst(m_parameters))
         m_model->addParameter(parameter.name, parameter.defaultText);
-    m_form.priceSource->setEnabled(false);
     setDefaultProperties();
+    if (m_attributes)
+        setAttributes(m_attributes);
+    m_reading = false;
+    enableButtons(true);
+    emit readingApplied();
+}
+
+void ScriptIndicatorDialog::enableButtons(bool enabled)
+{
+    if (!m_form.buttonBox)
+        return;
+    for (QAbstractButton *button : m_form.buttonBox->buttons()) {
+        const QDialogButtonBox::ButtonRole role = m_form.buttonBox->buttonRole(button);
+        if (role == QDialogButtonBox::AcceptRole || role == QDialogButtonBox::ApplyRole)
+            button->setEnabled(enabled);
+    }
+}
+
+void ScriptIndicatorDialog::accept()
+{
+    // OK before the reading answered would add a study with inputs and a placement unknown.
+    if (m_reading)
+        return;
+    StudyAttributesDialog::accept();
 }
 
 ScriptIndicatorDialog::~ScriptIndicatorDialog() = default;
@@ -142,4 +190,5 @@ cxta::IndicatorParameters ScriptIndicatorDialog::editedParameters() const
 void ScriptIndicatorDialog::setEditMode(int mode)
 {
     setButtons(mode);
+    enableButtons(!m_reading);
 }

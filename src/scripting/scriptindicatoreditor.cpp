@@ -16,13 +16,16 @@
 #include "scripting/qjsedit.h"
 #include "scripting/scriptfile.h"
 #include "scripting/scriptindicatorplot.h"
+#include "scripting/studyhost/studyhost.h"
 #include "scripting/toolaction.h"
 #include "studies/indicatorattributes.h"
 
-ScriptIndicatorEditor::ScriptIndicatorEditor(const AppServices &services, QForexConnect *forexConnect,
-                                             QWidget *parent)
-    : QWidget(parent), m_services(services), m_forexConnect(forexConnect), m_file(new ScriptFile(this))
+ScriptIndicatorEditor::ScriptIndicatorEditor(const AppServices &services, StudyHost *host,
+                                             QForexConnect *forexConnect, QWidget *parent)
+    : QWidget(parent), m_services(services), m_forexConnect(forexConnect), m_host(host), m_file(new ScriptFile(this))
 {
+    if (!m_host)
+        m_host = new StudyHost(this);
     connect(m_file, &ScriptFile::changedOnDisk, this, &ScriptIndicatorEditor::slotFileChanged);
     m_chart = new QTAChartChart(m_services, forexConnect, this);
     m_chart->setSymbol(QStringLiteral("EUR/USD"));
@@ -128,8 +131,9 @@ void ScriptIndicatorEditor::evaluate()
     if (program.isEmpty())
         return;
     detach();
-    auto *study =
-        new ScriptIndicatorPlot(m_services, QString(), program, new cxta::IndicatorAttributes, m_forexConnect, nullptr);
+    // Placed at once and loaded in the host after: Evaluate never waits for the text's top level.
+    auto *study = new ScriptIndicatorPlot(m_services, m_host, QString(), program, new cxta::IndicatorAttributes,
+                                          m_forexConnect, StudyPlacement::Pane);
     m_study = study;
     study->setColorScheme(ChartColorScheme(m_services.currentColorScheme().scheme()));
     connect(study, &ScriptIndicatorPlot::scriptOutput, this, &ScriptIndicatorEditor::slotScriptOutput);

@@ -3,7 +3,8 @@
 // The study editor: a JavaScript editor, an output view for the study's messages, and a
 // chart of its own (EUR/USD, m5, FXCM) on which "Evaluate" tries the editor's text as a
 // study. Each Evaluate builds a new study from the text and puts it in place of the one
-// attached before; "Stop" takes it off. Study files live in the "indicators" folder; the
+// attached before, in a pane of its own (the text is loaded in the host after the study is
+// placed, so what it says of "overlay" is not known then); "Stop" takes it off. Study files live in the "indicators" folder; the
 // open file is followed on disk, so a change made elsewhere reloads the editor and rebuilds
 // an attached study. Saving to the open file while a study is attached rebuilds it too.
 //
@@ -27,6 +28,7 @@ class QTextEdit;
 class QToolBar;
 class ScriptFile;
 class ScriptIndicatorPlot;
+class StudyHost;
 
 class ScriptIndicatorEditor : public QWidget
 {
@@ -34,8 +36,10 @@ class ScriptIndicatorEditor : public QWidget
 
 public:
     // The chart and the studies evaluated on it are handed the services; study files live in
-    // the "indicators" folder of their configuration folder.
-    ScriptIndicatorEditor(const AppServices &services, QForexConnect *forexConnect, QWidget *parent = nullptr);
+    // the "indicators" folder of their configuration folder. The studies run in host, the
+    // study host of whoever made the editor (an editor given none makes one of its own).
+    ScriptIndicatorEditor(const AppServices &services, StudyHost *host, QForexConnect *forexConnect,
+                          QWidget *parent = nullptr);
     ~ScriptIndicatorEditor() override;
 
     QSize sizeHint() const override { return QSize(800, 550); }
@@ -81,6 +85,7 @@ private:
 
     const AppServices m_services;
     QPointer<QForexConnect> m_forexConnect;
+    QPointer<StudyHost> m_host;
     ScriptFile *m_file = nullptr;
     QJSEdit *m_editor = nullptr;
     QTextEdit *m_output = nullptr;

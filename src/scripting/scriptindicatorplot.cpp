@@ -6,7 +6,6 @@
 #include <QMetaMethod>
 #include <QMetaObject>
 #include <QSettings>
-#include <QTextStream>
 
 #include <qwt_plot_textlabel.h>
 #include <qwt_scale_div.h>
@@ -30,6 +29,7 @@
 #include "plot/panenoticeitem.h"
 #include "plot/plotcurve.h"
 #include "scripting/scriptfile.h"
+#include "scripting/studyfiletext.h"
 #include "scripting/scriptindicatordialog.h"
 #include "scripting/scriptordercall.h"
 #include "scripting/scriptorderobject.h"
@@ -40,20 +40,16 @@
 #include "scripting/studyhost/studyhost.h"
 
 
-ScriptIndicatorPlot::ScriptIndicatorPlot(const AppServices &services, const QString &filePath, QString program,
-                                         cxta::IndicatorAttributes *attributes, QForexConnect *forexConnect,
-                                         QWidget *parent, const QString &stoppedReason)
+ScriptIndicatorPlot::ScriptIndicatorPlot(const AppServices &services, StudyHost *host, const QString &filePath,
+                                         QString program, cxta::IndicatorAttributes *attributes,
+                                         QForexConnect *forexConnect, StudyPlacement placement, QWidget *parent)
     : IndicatorPlot(parent)
     , m_services(services)
     , m_filePath(filePath)
+    , m_program(program)
     , m_forexConnect(forexConnect)
     , m_drawings(std::make_unique<ScriptStudyDrawings>(this))
 {
-    if (program.isEmpty())
-        program = readFile(filePath);
-    m_program = program;
-    if (program.isEmpty())
-        setEnabled(false);
     m_timeLimitMs = scriptRunTimeLimitMs(m_services.settingsFile());
     m_notice = new PaneNoticeItem;
     m_notice->setZ(92);
@@ -62,58 +58,128 @@ ScriptIndicatorPlot::ScriptIndicatorPlot(const AppServices &services, const QStr
     // hands its calls on to it.
     if (m_forexConnect && ordersAllowedInStudies(m_services.settingsFile()))
         m_order = new ScriptOrderObject(m_forexConnect->orderRequestManager(), nullptr, this);
-    m_study.reset(StudyHost::charts()->addStudy());
+    if (!host)
+        host = new StudyHost(this);
+    m_study.reset(host->addStudy());
     connect(m_study.get(), &StudyHostStudy::output, this, &ScriptIndicatorPlot::scriptOutput);
     connect(m_study.get(), &StudyHostStudy::callbackStopped, this, &ScriptIndicatorPlot::reportCallbackStopped);
     connect(m_study.get(), &StudyHostStudy::finished, this, &ScriptIndicatorPlot::applyResult);
     m_study->setOrderHandler([this](const ScriptOrderCall &call) { return sendOrder(call); });
     connect(m_study.get(), &StudyHostStudy::ended, this, &ScriptIndicatorPlot::hostEnded);
     connect(m_study.get(), &StudyHostStudy::refused, this, &ScriptIndicatorPlot::refused);
-    connect(m_study.get(), &StudyHostStudy::described, this, &ScriptIndicatorPlot::applyLateDescription);
+    connect(m_study.get(), &StudyHostStudy::described, this, &ScriptIndicatorPlot::applyLoadedDescription);
     connect(m_study.get(), &StudyHostStudy::reloaded, this, &ScriptIndicatorPlot::reloadedInNewHost);
 
-    ScriptStudyDescription description;
-    if (stoppedReason.isEmpty())
-        description = startEngine(program);
-    else
-        description.name = studyName();
-    applyDescription(description);
-    if (!stoppedReason.isEmpty())
-        stopUnloaded(stoppedReason);
-
-    if (!description.errorText.isEmpty()) {
-        // The study goes on with what the file defined before the error; the pane keeps saying so.
-        m_loadError = errorNotice(description.errorText);
-        setNotice(standingNotice(), errorMessage(description.errorText));
-    }
-
+    // The chart places the study by its flag as it is added, before anything of the file is
+    // known; the caller knows where it goes.
+    setFlag(Overlay, placement == StudyPlacement::OverPrices);
+    if (placement == StudyPlacement::OverPrices)
+        setFlag(FitValueAxis, false);
+    setDisplayName(studyName(), true);
+    placeHolder();
     if (!attributes)
         attributes = new cxta::IndicatorAttributes;
     setAttributes(attributes);
     m_constructed = true;
+
+    if (m_program.isEmpty() && !m_filePath.isEmpty()) {
+        readAndLoad();
+    } else {
+        StudyFileText given;
+        given.path = m_filePath;
+        given.status = StudyFileText::Read;
+        given.text = m_program;
+        textRead(given);
+    }
 }
 
-ScriptStudyDescription ScriptIndicatorPlot::startEngine(const QString &program)
+void ScriptIndicatorPlot::placeHolder()
+{
+    // Nothing says yet how many curves it has; one empty curve goes where the chart puts the
+    // study, and its notice with it (an overlay's over the prices).
+    m_unloaded = true;
+    if (!curves().isEmpty())
+        return;
+    auto *curve = new PlotCurve(QString());
+    appendCurve(curve);
+    curve->attach(this);
+    curve->setVisible(true);
+    curve->setYAxis(yRight);
+}
+
+void ScriptIndicatorPlot::showLoading()
+{
+    m_loading = true;
+    setNotice(tr("%1 is loading…").arg(studyName()));
+}
+
+void ScriptIndicatorPlot::endLoading()
+{
+    if (!m_loading)
+        return;
+    m_loading = false;
+    emit loadFinished();
+}
+
+void ScriptIndicatorPlot::readAndLoad()
+{
+    showLoading();
+    readStudyFileTexts({m_filePath}, this,
+                       [this](const QVector<StudyFileText> &texts) { textRead(texts.value(0)); });
+}
+
+void ScriptIndicatorPlot::textRead(const StudyFileText &text)
+{
+    if (!text.isRead()) {
+        // Nothing to load: the pane says why and waits for the file to be mended.
+        m_program.clear();
+        setEnabled(false);
+        m_stopped = true;
+        m_endedHost = true; // its handle is not sent the parameters: nothing is loaded
+        m_unloaded = true;
+        followFile(true);
+        const QString logText = tr("%1 cannot be read: %2.").arg(m_filePath, text.reason);
+        setNotice(tr("%1 cannot be read: %2.\n%3").arg(studyName(), text.reason, runsAgainText()), logText);
+        endLoading();
+        return;
+    }
+    m_program = text.text;
+    // A study whose file ended a study host, or ran past the limit as it was read, and has not
+    // changed since would only do that again: it stays stopped, saying why, and runs once it
+    // is added again or its file changes.
+    const QString fault
+        = m_filePath.isEmpty() ? QString() : StudyFileFaults::of(m_services).faultOf(m_filePath, m_program);
+    if (!fault.isEmpty()) {
+        stopUnloaded(fault);
+        endLoading();
+        return;
+    }
+    if (m_program.isEmpty()) {
+        setEnabled(false);
+        endLoading();
+        setNotice(QString());
+        return;
+    }
+    setEnabled(true);
+    m_stopped = false;
+    m_endedHost = false;
+    startEngine(m_program);
+}
+
+void ScriptIndicatorPlot::startEngine(const QString &program)
 {
     // The file's top level runs once, in the study's engine in the host, with every global
-    // exec gets; the pane waits for it, so whoever made the pane places it at once (pane or
-    // overlay, in the order of a chart file). The host is given the load itself (the top
-    // level and the reading of "obj", a limit each) and a second; a crash ends the wait at once.
+    // exec gets; the description comes back with described(). Runs wait for it: the host
+    // answers in order, and the pane asks for none until its curves are made.
+    showLoading();
     ScriptStudyLoad load;
     load.program = program;
     load.filePath = m_filePath;
     load.timeLimitMs = m_timeLimitMs;
     load.hasTables = snapshotTables(&load.tables);
-    QString failure;
-    bool culprit = false;
-    const ScriptStudyDescription description = m_study->loadAndWait(load, m_order != nullptr, &failure, &culprit);
-    if (culprit)
-        stopAsCulprit(failure);
-    else if (!failure.isEmpty())
-        refused(failure);
-    else if (!description.answered || description.interrupted)
-        reportInterrupted(tr("while it was loaded"));
-    return description;
+    m_study->load(load, m_order != nullptr);
+    // The new engine learns the parameters ahead of its first run.
+    m_study->setParameters(m_parameters);
 }
 
 ScriptIndicatorPlot::~ScriptIndicatorPlot()
@@ -158,18 +224,12 @@ void ScriptIndicatorPlot::stopAsCulprit(const QString &reason)
     setNotice(tr("%1 is stopped: its script ended the study engine: %2.\n%3").arg(studyName(), reason, runsAgainText()),
               logText);
     replot();
+    endLoading();
 }
 
 void ScriptIndicatorPlot::stopUnloaded(const QString &reason)
 {
-    // Nothing says how many curves it has; one empty curve goes where the chart puts the
-    // study, and its notice with it (an overlay's over the prices).
-    auto *curve = new PlotCurve(QString());
-    appendCurve(curve);
-    curve->attach(this);
-    curve->setVisible(true);
-    curve->setYAxis(yRight);
-    m_unloaded = true;
+    placeHolder();
     m_stopped = true;
     m_endedHost = true; // its handle is not sent the parameters: there is nothing loaded
     followFile(true);
@@ -177,21 +237,16 @@ void ScriptIndicatorPlot::stopUnloaded(const QString &reason)
     setNotice(tr("%1 is stopped: earlier, %2.\n%3").arg(studyName(), reason, runsAgainText()), logText);
 }
 
-bool ScriptIndicatorPlot::loadUnloaded()
+void ScriptIndicatorPlot::loadUnloaded()
 {
     // The curves are made as the file now describes them, as at the study's making; the
     // placement stays where it was put.
     m_stopped = false;
     m_endedHost = false;
-    const ScriptStudyDescription description = startEngine(m_program);
-    if (m_stopped)
-        return false;
-    applyDescription(description);
-    m_unloaded = false;
-    applyPens();
-    m_loadError = description.errorText.isEmpty() ? QString() : errorNotice(description.errorText);
-    setNotice(standingNotice(), description.errorText.isEmpty() ? QString() : errorMessage(description.errorText));
-    return true;
+    if (m_program.isEmpty() && !m_filePath.isEmpty())
+        readAndLoad();
+    else
+        startEngine(m_program);
 }
 
 void ScriptIndicatorPlot::hostEnded(const QString &reason, bool culprit)
@@ -215,19 +270,56 @@ void ScriptIndicatorPlot::refused(const QString &reason)
     m_running = false;
     m_pending.reset();
     const QString name = m_filePath.isEmpty() ? tr("The study") : m_filePath;
+    // A dropped load is sent again ahead of the study's next run, once a host can start: the
+    // next change of the bars tries again, and its description then makes the curves.
+    endLoading();
     setNotice(tr("%1 cannot run: %2.").arg(studyName(), reason), tr("%1 cannot run: %2.").arg(name, reason));
 }
 
-void ScriptIndicatorPlot::applyLateDescription(const ScriptStudyDescription &description)
+void ScriptIndicatorPlot::applyLoadedDescription(const ScriptStudyDescription &description)
 {
-    // A load the pane stopped waiting for (no host ran then) was made once one did.
-    applyDescription(description);
-    if (!description.errorText.isEmpty()) {
-        m_loadError = errorNotice(description.errorText);
-        setNotice(standingNotice(), errorMessage(description.errorText));
-    } else if (!m_stopped) {
-        setNotice(standingNotice());
+    if (m_stopped && m_endedHost)
+        return; // a load answered after the study was stopped: nothing of it is wanted
+    if (!description.answered) {
+        // Nothing describes the study: it stays stopped, and says so, until the user's word or
+        // a change of its file.
+        reportInterrupted(tr("while it was loaded"));
+        m_stopped = true;
+        m_pending.reset();
+        followFile(true);
+        setNotice(tr("%1 is stopped: its file did not finish loading within %2 s.\n%3")
+                      .arg(studyName())
+                      .arg(m_timeLimitMs / 1000.0)
+                      .arg(runsAgainText()));
+        endLoading();
+        return;
     }
+    const bool made = m_unloaded;
+    applyDescription(description);
+    m_unloaded = false;
+    if (made && m_attributes) {
+        // What the user set (a stored axis, levels) stands over what the file describes, as it
+        // did when the description came first.
+        AutoReplotGuard guard(this);
+        cxta::applyPaneAttributes(this, *m_attributes);
+        applyPens();
+    }
+    QString logText;
+    if (description.interrupted) {
+        // The top level ran once, to the limit; what "obj" held then still describes the study
+        // and exec runs. The pane keeps saying so, as it keeps a top level's error.
+        reportInterrupted(tr("while it was loaded"));
+        m_loadError = tr("%1 did not finish loading within %2 s; it runs with what it defined by then.")
+                          .arg(studyName())
+                          .arg(m_timeLimitMs / 1000.0);
+    } else {
+        m_loadError = description.errorText.isEmpty() ? QString() : errorNotice(description.errorText);
+        logText = description.errorText.isEmpty() ? QString() : errorMessage(description.errorText);
+    }
+    if (!m_stopped)
+        setNotice(standingNotice(), logText);
+    endLoading();
+    replot();
     updateAll();
 }
 
@@ -235,6 +327,15 @@ void ScriptIndicatorPlot::reloadedInNewHost(const ScriptStudyDescription &descri
 {
     if (description.interrupted)
         reportInterrupted(tr("while it was loaded"));
+    // A study whose first load found no host is made now, by the load sent ahead of its run.
+    if (m_unloaded && !m_stopped && description.answered) {
+        applyDescription(description);
+        m_unloaded = false;
+        if (m_attributes)
+            cxta::applyPaneAttributes(this, *m_attributes);
+        applyPens();
+        replot();
+    }
 }
 
 QString ScriptIndicatorPlot::sendOrder(const ScriptOrderCall &call)
@@ -300,17 +401,23 @@ QString ScriptIndicatorPlot::sendOrder(const ScriptOrderCall &call)
 void ScriptIndicatorPlot::applyDescription(const ScriptStudyDescription &description)
 {
     setDisplayName(description.name, true);
-    // The chart placed the study by it when it was added; a reload cannot move it.
-    if (description.hasOverlay && !m_constructed)
-        setFlag(Overlay, description.overlay);
+    // The chart placed the study where its maker said, before the file was known; what the
+    // file names shows once the study is added again.
 
     // One redraw for all the curves, however many the file lists.
     AutoReplotGuard guard(this);
-    if (!m_constructed || m_unloaded) {
-        // A study made stopped has one empty curve, which the chart put where the study goes
+    if (m_unloaded) {
+        // A study not loaded yet has one empty curve, which the chart put where the study goes
         // (over the prices or in its pane); the curves the file describes are drawn there.
         QwtPlot *pane = curves().isEmpty() || !curves().constFirst()->plot() ? this : curves().constFirst()->plot();
         m_curveCount = description.curves.size();
+        // A study of no curves keeps none, its placeholder neither.
+        while (curves().size() > m_curveCount) {
+            QwtPlotItem *extra = curves().constLast();
+            removeCurve(extra);
+            extra->detach();
+            delete extra;
+        }
         for (int i = curves().size(); i < m_curveCount; ++i) {
             auto *curve = new PlotCurve(QString());
             appendCurve(curve);
@@ -364,23 +471,6 @@ QVector<QPen> ScriptIndicatorPlot::pens() const
     return result;
 }
 
-QString ScriptIndicatorPlot::source() const
-{
-    return readFile(m_filePath);
-}
-
-QString ScriptIndicatorPlot::readFile(const QString &path)
-{
-    if (path.isEmpty())
-        return QString();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    return stream.readAll();
-}
-
 bool ScriptIndicatorPlot::ordersAllowedInStudies(const QString &settingsFile)
 {
     const QSettings settings(settingsFile, QSettings::IniFormat);
@@ -400,9 +490,8 @@ bool ScriptIndicatorPlot::editAttributes(QWidget *parent)
     cxta::IndicatorAttributes *attributes = syncAttributes();
     if (!attributes)
         return false;
-    // A study made from editor text has no file to read again.
-    const QString text = m_filePath.isEmpty() ? m_program : source();
-    auto *dialog = new ScriptIndicatorDialog(m_services, text, m_filePath, parent);
+    // The text the study runs; the dialog reads it in the study's own host.
+    auto *dialog = new ScriptIndicatorDialog(m_services, m_study->host(), m_program, m_filePath, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAttributes(attributes);
     dialog->setEditMode(1);
@@ -478,6 +567,7 @@ void ScriptIndicatorPlot::setNotice(const QString &text, const QString &logText)
         m_notice->setText(QwtText());
         if (m_notice->plot())
             m_notice->detach();
+        watchNoticePane(nullptr);
         return;
     }
     QwtText label(text, QwtText::PlainText);
@@ -493,8 +583,28 @@ void ScriptIndicatorPlot::placeNotice()
         return;
     // An overlay's curves are drawn on the price pane: the text goes where the curves are.
     QwtPlot *pane = curves().isEmpty() || !curves().constFirst()->plot() ? this : curves().constFirst()->plot();
-    if (m_notice->plot() != pane)
+    if (m_notice->plot() != pane) {
         m_notice->attach(pane);
+        watchNoticePane(pane);
+    }
+}
+
+void ScriptIndicatorPlot::watchNoticePane(QwtPlot *pane)
+{
+    // A pane deletes the items attached to it as it goes. The price pane may go before this
+    // study does (a chart closed while an overlay says it loads): the notice it took along is
+    // not this study's to delete any more, and a new one takes its place.
+    disconnect(m_noticePaneWatch);
+    m_noticePane = pane;
+    if (!pane || pane == this)
+        return;
+    m_noticePaneWatch = connect(pane, &QObject::destroyed, this, [this, pane] {
+        if (m_noticePane != pane)
+            return;
+        m_noticePane = nullptr;
+        m_notice = new PaneNoticeItem;
+        m_notice->setZ(92);
+    });
 }
 
 void ScriptIndicatorPlot::applyPens()
@@ -532,8 +642,11 @@ void ScriptIndicatorPlot::setParameters(cxta::IndicatorParameters parameters)
         if (m_endedHost && !m_filePath.isEmpty())
             StudyFileFaults::of(m_services).forget(m_filePath);
         followFile(false);
-        if (m_unloaded && !loadUnloaded())
+        if (m_unloaded) {
+            m_parameters = parameters;
+            loadUnloaded();
             return;
+        }
         m_stopped = false;
         m_endedHost = false;
         setNotice(standingNotice());
@@ -619,19 +732,25 @@ void ScriptIndicatorPlot::evaluate(const QString &code)
 
 void ScriptIndicatorPlot::calculate()
 {
+    // Its text is not loaded yet: a run now would come before the load.
+    if (m_loading)
+        return;
     send(makeJob());
 }
 
 bool ScriptIndicatorPlot::updateAll()
 {
-    if (!isEnabled())
+    if (!isEnabled()) {
+        placeNotice(); // a file that cannot be read says so where the chart put the study
         return true;
+    }
     if (size() == 0) {
         clearGoneBars();
         return true;
     }
-    if (m_stopped) {
-        // A study made stopped was placed after its notice was set: the notice follows its curves.
+    if (m_stopped || m_loading) {
+        // A study made stopped or loading was placed after its notice was set: the notice
+        // follows its curves.
         placeNotice();
         return true;
     }
@@ -759,8 +878,10 @@ void ScriptIndicatorPlot::followFile(bool follow)
     if (m_file)
         return;
     m_file = new ScriptFile(this);
-    // What is on disk now is the starting point: only a later change is the user's fix. A file
-    // that cannot be read now is still followed.
+    // What is on disk now is the starting point: only a later change is the user's fix. The
+    // follower reads as every study file is read (checked, bounded; studyfiletext.h), so a
+    // pipe or a device put in its place is never read. A file that cannot be read now is
+    // still followed.
     if (!m_file->read(m_filePath))
         m_file->setPath(m_filePath);
     connect(m_file, &ScriptFile::changedOnDisk, this, &ScriptIndicatorPlot::reloadChangedFile);
@@ -770,7 +891,6 @@ void ScriptIndicatorPlot::reloadChangedFile()
 {
     if (!m_stopped || !m_file)
         return;
-    const QString program = m_file->text();
     followFile(false);
     m_running = false;
     m_pending.reset();
@@ -778,26 +898,15 @@ void ScriptIndicatorPlot::reloadChangedFile()
     m_endedHost = false;
     m_restarting = false;
     m_interrupted = false;
-    m_program = program;
-    setEnabled(!program.isEmpty());
+    m_stoppedCallbacks.clear();
     // The drawings and values came from the old text.
     m_drawings->removeAll();
     m_lastValues.clear();
     clearCurves();
-
-    const ScriptStudyDescription description = startEngine(program);
-    if (m_stopped)
-        return; // the new text ended the host as well
-    applyDescription(description);
-    m_unloaded = false;
-    applyPens();
-    m_loadError = description.errorText.isEmpty() ? QString() : errorNotice(description.errorText);
-    m_stoppedCallbacks.clear();
-    setNotice(standingNotice(), description.errorText.isEmpty() ? QString() : errorMessage(description.errorText));
-    // The new engine learns the parameters ahead of its first run.
-    setParameters(m_parameters);
     replot();
-    updateAll();
+    // The new text is read afresh, checked as at the study's making, and loaded in a new engine.
+    m_program.clear();
+    readAndLoad();
 }
 
 void ScriptIndicatorPlot::clearCurves()

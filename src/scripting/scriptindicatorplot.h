@@ -20,11 +20,18 @@
 // host: going away interrupts a run of the study's that the host is at and drops its engine.
 //
 // The file's top level runs once, in the study's engine in the host, with the same globals as
-// exec (the tables and "Order" when exec has them). When made, the pane waits for that run and
-// for the description it reads from "obj" (name, overlay, curves, axis), so whoever made it
-// can place it at once; what the top level says comes out of scriptOutput like exec's output.
-// The wait lasts no longer than the host is given for a load (twice the limit and a second)
-// and ends at once when the host ends.
+// exec (the tables and "Order" when exec has them). Making the pane waits for nothing: the
+// file's text is read on a worker thread (studyfiletext.h), and the load goes to the host,
+// whose description (name, curves, axis) comes back later. So the placement cannot come from
+// the file: whoever makes the pane says it (the study dialog's reading, the group a study was
+// stored in), and the pane keeps it; a file that names the other placement shows that once
+// the study is added again. Until the description comes the pane has one empty curve, which
+// the chart places like any other, and says that the study is loading; its curves are made
+// when the description is known, where the chart put that one. A load that fails says why on
+// the pane (and in the log): a file that cannot be read or is no study file, a top level that
+// ran past the limit, a host that ended on it or could not start. The host gives a load twice
+// the limit and a second from the moment it begins it; what the top level says comes out of
+// scriptOutput like exec's output.
 //
 // When the host ends while it runs this study's request (a crash, or the watchdog ending a
 // host that did not answer in time) the study is stopped, says why on its pane ("its script
@@ -73,24 +80,30 @@ class ScriptFile;
 class ScriptOrderObject;
 struct ScriptOrderCall;
 class ScriptStudyDrawings;
+class StudyHost;
 class StudyHostStudy;
+struct StudyFileText;
+
+// Where a script study goes on its chart; known before its file is.
+enum class StudyPlacement { Pane, OverPrices };
 
 class ScriptIndicatorPlot : public IndicatorPlot
 {
     Q_OBJECT
 
 public:
-    // program: the study's text; when empty the text is read from filePath. A null attributes
-    // object is taken as a new default one. forexConnect may be null (no broker globals). The
-    // services' "config.ini" gives the time limit and whether orders are allowed; errors and
-    // stops go to the services' log. stoppedReason, when given, makes the study stopped with
-    // that reason (its file is on the record of faulty study files, studyfilefaults.h): nothing
-    // of its file runs, the pane is named by the file and says why, and the study is loaded
-    // once its parameters are set again or its file changes. A study whose script ends the
-    // study host puts its file on that record.
-    ScriptIndicatorPlot(const AppServices &services, const QString &filePath, QString program,
+    // host: the study host its engine lives in (a pane given none makes one of its own).
+    // program: the study's text; when empty the text is read from filePath, off the GUI
+    // thread, and a file on the record of faulty study files (studyfilefaults.h) makes the
+    // study stopped with that reason: nothing of its file runs, the pane is named by the file
+    // and says why, and the study is loaded once its parameters are set again or its file
+    // changes. A null attributes object is taken as a new default one. forexConnect may be
+    // null (no broker globals). The services' "config.ini" gives the time limit and whether
+    // orders are allowed; errors and stops go to the services' log. A study whose script ends
+    // the study host puts its file on that record.
+    ScriptIndicatorPlot(const AppServices &services, StudyHost *host, const QString &filePath, QString program,
                         cxta::IndicatorAttributes *attributes, QForexConnect *forexConnect,
-                        QWidget *parent = nullptr, const QString &stoppedReason = QString());
+                        StudyPlacement placement = StudyPlacement::Pane, QWidget *parent = nullptr);
     ~ScriptIndicatorPlot() override;
 
     // The file name part of the path ("rsi.js"); empty for a study made from editor text.
@@ -101,16 +114,14 @@ public:
     QVector<QPen> pens() const override;
 
     QString filePath() const { return m_filePath; }
-    // The study file's text as it is on disk now.
-    QString source() const;
+    // The study's text as it was last loaded (or is being loaded).
+    QString source() const { return m_program; }
     // The held attributes with the pane's pens, the parameters and the bars offset written
     // into them; null when none are held.
     cxta::IndicatorAttributes *syncAttributes();
     // The study dialog in edit mode on this study's attributes.
     bool editAttributes(QWidget *parent) override;
 
-    // A whole UTF-8 text file; empty when it cannot be read.
-    static QString readFile(const QString &path);
     // Whether studies get "Order": "scripting/allowOrdersInStudies" of settingsFile (the
     // configuration folder's "config.ini"), off when missing.
     static bool ordersAllowedInStudies(const QString &settingsFile);
@@ -120,6 +131,8 @@ public:
     ScriptStudyDrawings *scriptDrawings() const { return m_drawings.get(); }
     // The values of the last result shown, per curve, oldest first.
     QVector<QVector<double>> lastValues() const { return m_lastValues; }
+    // Whether its text is being read or its load waits for the host's description.
+    bool isLoading() const { return m_loading; }
     // Whether the last exec was stopped at the time limit.
     bool lastRunInterrupted() const { return m_interrupted; }
     // Whether the study is stopped after an exec was interrupted, it kept too many drawings or
@@ -151,6 +164,8 @@ signals:
     void resultApplied();
     // The value of evaluate()'s code (an error's text when isError).
     void evaluated(QVariant value, bool isError);
+    // The load (or the reading of the file before it) is over: described, stopped or failed.
+    void loadFinished();
 
 public slots:
     bool updateAll() override;
@@ -175,21 +190,29 @@ private slots:
     void hostEnded(const QString &reason, bool culprit);
     // No host could run the study's request.
     void refused(const QString &reason);
-    void applyLateDescription(const ScriptStudyDescription &description);
+    // The host's answer to the load: makes the curves, or says why there are none.
+    void applyLoadedDescription(const ScriptStudyDescription &description);
     void reloadedInNewHost(const ScriptStudyDescription &description);
     // A call of the study's "Order", made with the order object beside the broker: empty when
     // the order left, otherwise why not (what the script is thrown).
     QString sendOrder(const ScriptOrderCall &call);
 
 private:
-    // Has the host load the program in a new engine and waits for what the file describes.
-    ScriptStudyDescription startEngine(const QString &program);
+    // Reads the study's file off the GUI thread, then loads its text (readText).
+    void readAndLoad();
+    void textRead(const StudyFileText &text);
+    // Has the host load the program in a new engine; the description comes later.
+    void startEngine(const QString &program);
+    // The pane says it loads; one empty curve holds its place until its curves are made.
+    void showLoading();
+    void placeHolder();
+    void endLoading();
     // Stops the study for ending the host, and says so.
     void stopAsCulprit(const QString &reason);
     // Made stopped for what its file did before (stoppedReason), without loading it.
     void stopUnloaded(const QString &reason);
-    // Loads the text of a study made stopped, once it may run; false when it stopped again.
-    bool loadUnloaded();
+    // Loads the text of a study made stopped, once it may run.
+    void loadUnloaded();
     // The file's name, or "The study" for editor text; and how a stopped study runs again.
     QString studyName() const;
     QString runsAgainText() const;
@@ -219,6 +242,8 @@ private:
     // functions stopped at the limit outside exec, a line each.
     QString standingNotice() const;
     void placeNotice();
+    // Follows the pane the notice is attached to (none: null).
+    void watchNoticePane(QwtPlot *pane);
     // A script error as the log and the study's output tell it, with the file's whole path.
     QString errorMessage(const QString &errorText) const;
     // The same on the pane, with the file's name only: a whole path filled a small pane's
@@ -244,8 +269,11 @@ private:
     bool m_endedHost = false;
     bool m_restarting = false;
     bool m_constructed = false;
-    bool m_unloaded = false; // made stopped: its text was never loaded, its curves not made
+    bool m_unloaded = false; // its text is not loaded (made stopped, or loading): its curves are not made
+    bool m_loading = false;
     PaneNoticeItem *m_notice = nullptr;
+    QwtPlot *m_noticePane = nullptr; // where the notice is attached
+    QMetaObject::Connection m_noticePaneWatch;
     ScriptFile *m_file = nullptr; // follows the file while the study is stopped
     QString m_loggedNotice;
     QString m_loadError; // what the top level threw, shown while exec has nothing to say

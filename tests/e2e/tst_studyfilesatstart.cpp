@@ -8,8 +8,14 @@
 // Reading them runs in a host process, never in the program: the main window shows, the
 // program is still running 30 seconds later, its error output (where its log's warnings go
 // too) names every file that cost a host or the limit with the reason it could not be read,
-// and the record of faulty study files in its configuration folder holds them. The next start
-// reads none of them again: the output says each was skipped, and why.
+// and the record of faulty study files in its configuration folder holds them; a file whose
+// top level ends in an error is named with that error and not recorded. The next start reads
+// none of the faulty ones again: the output says each was skipped, and why.
+//
+// Beside them lie files that are no study text at all: a sparse file of 1.2 GB, a link to
+// /dev/zero and a named pipe no one writes to. Each once kept the window from showing (for a
+// minute, or for good) at every start. Now both programs show their window with them there,
+// and at each start the output names each as skipped, with its reason.
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +23,9 @@
 #include <QtTest>
 
 #include <functional>
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include "e2e/brokerdesktop.h"
 #include "e2e/simulateddesktop.h"
@@ -39,11 +48,24 @@ const StudyFile kBadFiles[] = {
     {"endless.js", "for (;;) {}", "did not finish within 5 s"},
 };
 
-// Each ends in an error of the engine's bounds: read, so neither named nor recorded.
+// Each ends in an error of the engine's bounds: read, named with its error (it names no study,
+// so it is listed by its file name), and not recorded.
 const StudyFile kBoundedFiles[] = {
     {"deep-text.js", "var a = []; for (var i = 0; i < 200000; ++i) a = [a]; String(a);", ""},
     {"deep-json.js", "var o = {}; for (var i = 0; i < 200000; ++i) o = { o: o }; JSON.stringify(o);", ""},
     {"huge-repeat.js", "'xy'.repeat(600000000);", ""},
+};
+
+// No study text at all: never read whole.
+struct OddFile
+{
+    const char *name;
+    const char *reason;
+};
+const OddFile kOddFiles[] = {
+    {"huge.js", "it is larger than a study file can be (1200.0 MiB, at most 4 MiB are read)"},
+    {"zero.js", "it is not a regular file (a character device)"},
+    {"pipe.js", "it is not a regular file (a named pipe)"},
 };
 
 // The program is judged while it runs: the readings go one after the other, each ended by a
@@ -68,6 +90,15 @@ bool writeStudies(const QString &configFolder)
         if (!write(file))
             return false;
     }
+    {
+        QFile huge(folder + QStringLiteral("/huge.js"));
+        if (!huge.open(QIODevice::WriteOnly) || !huge.resize(qint64(1200) * 1024 * 1024))
+            return false;
+    }
+    if (!QFile::link(QStringLiteral("/dev/zero"), folder + QStringLiteral("/zero.js")))
+        return false;
+    if (::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe.js")).constData(), 0600) != 0)
+        return false;
     QFile good(folder + QStringLiteral("/good.js"));
     return good.open(QIODevice::WriteOnly)
         && good.write("var obj = { name: 'Good Study', curves: [{}], exec: function () { return [[1]]; } };") > 0;
@@ -92,6 +123,18 @@ QStringList linesAbout(const QString &output, const QString &configFolder, const
             lines << line;
     }
     return lines;
+}
+
+// Every odd file is named once as skipped, with its reason.
+bool oddFilesSkipped(const QString &output, const QString &configFolder)
+{
+    for (const OddFile &file : kOddFiles) {
+        const QStringList lines = linesAbout(output, configFolder, file.name);
+        if (lines.size() != 1 || !lines.constFirst().contains(QStringLiteral("was skipped: %1.").arg(QLatin1String(file.reason)))
+            || !lines.constFirst().contains(QStringLiteral("It is listed as %1.").arg(QLatin1String(file.name))))
+            return false;
+    }
+    return true;
 }
 
 bool allSaid(const QString &output, const QString &configFolder, const QString &what)
@@ -153,8 +196,17 @@ void tst_studyfilesatstart::judgeFirstStart(const Run &run, const QString &confi
         QVERIFY2(line.contains(QStringLiteral("It is listed as %1.").arg(QLatin1String(file.name))), qPrintable(line));
     }
     QVERIFY(linesAbout(run.output(), configFolder, "good.js").isEmpty());
-    for (const StudyFile &file : kBoundedFiles)
-        QVERIFY2(linesAbout(run.output(), configFolder, file.name).isEmpty(), file.name);
+    QVERIFY2(oddFilesSkipped(run.output(), configFolder), qPrintable(run.output()));
+    const auto boundedNamed = [&] {
+        for (const StudyFile &file : kBoundedFiles) {
+            const QStringList lines = linesAbout(run.output(), configFolder, file.name);
+            if (lines.size() != 1 || !lines.constFirst().contains(QStringLiteral("its top level threw"))
+                || !lines.constFirst().contains(QStringLiteral("It is listed as %1.").arg(QLatin1String(file.name))))
+                return false;
+        }
+        return true;
+    };
+    QVERIFY2(QTest::qWaitFor(boundedNamed, testsupport::scaledMs(30000)), qPrintable(run.output()));
 
     // Still up half a minute after its window showed: nothing of the readings reached it.
     (void)QTest::qWaitFor([&] { return !run.running() || shown.elapsed() >= kStillRunningMs; },
@@ -172,6 +224,8 @@ void tst_studyfilesatstart::judgeFirstStart(const Run &run, const QString &confi
     QVERIFY(!record.contains("good.js"));
     for (const StudyFile &file : kBoundedFiles)
         QVERIFY2(!record.contains(file.name), record.constData());
+    for (const OddFile &file : kOddFiles)
+        QVERIFY2(!record.contains(file.name), record.constData());
 }
 
 void tst_studyfilesatstart::judgeNextStart(const Run &run, const QString &configFolder)
@@ -188,6 +242,8 @@ void tst_studyfilesatstart::judgeNextStart(const Run &run, const QString &config
         QVERIFY2(lines.constFirst().contains(QStringLiteral("It is listed as %1.").arg(QLatin1String(file.name))),
                  qPrintable(lines.constFirst()));
     }
+    // Skipped again, as at every start: what they are is looked at, never their text.
+    QVERIFY(QTest::qWaitFor([&] { return oddFilesSkipped(run.output(), configFolder); }, testsupport::scaledMs(10000)));
 }
 
 void tst_studyfilesatstart::cryptoProgram()

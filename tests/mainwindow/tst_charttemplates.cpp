@@ -146,6 +146,7 @@ private slots:
     void scriptStudyComesBackWithItsAttributes();
     void faultyScriptStudyComesBackStopped_data();
     void faultyScriptStudyComesBackStopped();
+    void restoredScriptStudiesLoadAfterTheWindow();
     void dataTipReadsTheLoadedStudiesUnderAStillPointer();
 
 private:
@@ -580,8 +581,9 @@ void tst_ChartTemplates::faultyScriptStudyComesBackStopped()
         stored.setValue(group + QStringLiteral("/000/type"), QStringLiteral("js"));
         stored.setValue(group + QStringLiteral("/000/parameters/000"), 3);
     }
-    const int starts = StudyHost::charts()->startCount();
-    const int ends = StudyHost::charts()->endCount();
+    StudyHost *host = m_window->chartsStudyHost();
+    const int starts = host->startCount();
+    const int ends = host->endCount();
     load(file);
     QVector<IndicatorPlot *> placed;
     if (group == QLatin1String("overlays")) {
@@ -595,6 +597,8 @@ void tst_ChartTemplates::faultyScriptStudyComesBackStopped()
         study = study ? study : qobject_cast<ScriptIndicatorPlot *>(candidate);
     QVERIFY(study);
     QCOMPARE(study->indicatorName(), QStringLiteral("faulty.js"));
+    // Placed at once; its text is read off the GUI thread, then checked against the record.
+    QTRY_VERIFY(!study->isLoading());
     QVERIFY(study->isStopped());
     QVERIFY2(study->notice().startsWith(QStringLiteral("faulty.js is stopped: earlier, %1.").arg(reason)),
              qPrintable(study->notice()));
@@ -604,8 +608,8 @@ void tst_ChartTemplates::faultyScriptStudyComesBackStopped()
     QVERIFY(study->lastValues().isEmpty());
     for (QwtPlotItem *item : study->curves())
         QCOMPARE(static_cast<QwtPlotCurve *>(item)->dataSize(), size_t(0));
-    QCOMPARE(StudyHost::charts()->endCount(), ends);
-    QCOMPARE(StudyHost::charts()->startCount(), starts);
+    QCOMPARE(host->endCount(), ends);
+    QCOMPARE(host->startCount(), starts);
 
     if (crashOnTheChart) {
         QVERIFY(writeFile(path, mended));
@@ -622,6 +626,61 @@ void tst_ChartTemplates::faultyScriptStudyComesBackStopped()
     QVERIFY(study->notice().isEmpty());
     QCOMPARE(study->parameters().value(QStringLiteral("0")).toInt(), 3);
     QVERIFY(faults().faultOf(path, QString::fromUtf8(mended)).isEmpty());
+}
+
+// A template of script studies whose top levels take a while: loading it places every study at
+// once, where its group says (a pane, or over the prices whatever the file says), each saying
+// that it loads; none holds the window, and each shows its values once its load is done.
+void tst_ChartTemplates::restoredScriptStudiesLoadAfterTheWindow()
+{
+    m_rig->answerCharts();
+    const QString folder = m_rig->folders().settingsPath(QStringLiteral("indicators"));
+    const QByteArray slow = "var t = Date.now(); while (Date.now() - t < 1500) {}\n"
+                            "var obj = { name: '%1', overlay: %2, curves: [{}], exec: function () { return [[%3]]; } };\n";
+    const QStringList names{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")};
+    const QString file = templates() + QStringLiteral("/slow.ini");
+    {
+        QSettings stored(file, QSettings::IniFormat);
+        for (int i = 0; i < names.size(); ++i) {
+            // The third says it is no overlay, but it was stored over the prices.
+            const bool over = i == 2;
+            QVERIFY(writeFile(folder + QLatin1Char('/') + names.at(i) + QStringLiteral(".js"),
+                              QString::fromLatin1(slow).arg(names.at(i), over ? "false" : "true").arg(i + 1).toUtf8()));
+            const QString group = QStringLiteral("%1/%2").arg(over ? "overlays" : "indicators").arg(i, 3, 10, QLatin1Char('0'));
+            stored.setValue(group + QStringLiteral("/name"), names.at(i) + QStringLiteral(".js"));
+            stored.setValue(group + QStringLiteral("/type"), QStringLiteral("js"));
+        }
+    }
+    load(file);
+    QVector<ScriptIndicatorPlot *> studies;
+    for (IndicatorPlot *pane : m_chart->studyPlots())
+        studies << qobject_cast<ScriptIndicatorPlot *>(pane);
+    for (IndicatorPlot *overlay : m_chart->pricePlot()->overlayIndicators())
+        studies << qobject_cast<ScriptIndicatorPlot *>(overlay);
+    studies.removeAll(nullptr);
+    QCOMPARE(studyNames(m_chart), QStringList({"first.js", "second.js"}));
+    QCOMPARE(overlayNames(m_chart).filter(QStringLiteral(".js")), QStringList({"third.js"}));
+    QCOMPARE(studies.size(), 3);
+    // Back from the load before any top level was run: each says so.
+    for (ScriptIndicatorPlot *study : qAsConst(studies)) {
+        QVERIFY2(study->isLoading(), qPrintable(study->indicatorName()));
+        QVERIFY2(study->notice().startsWith(study->indicatorName() + QStringLiteral(" is loading")),
+                 qPrintable(study->notice()));
+    }
+    QVERIFY(!studies.at(0)->testFlag(IndicatorPlot::Overlay));
+    QVERIFY(studies.at(2)->testFlag(IndicatorPlot::Overlay));
+
+    for (int i = 0; i < studies.size(); ++i) {
+        ScriptIndicatorPlot *study = studies.at(i);
+        QTRY_VERIFY_WITH_TIMEOUT(!study->lastValues().isEmpty(), testsupport::scaledMs(30000));
+        QCOMPARE(study->notice(), QString());
+        QCOMPARE(study->lastValues().constFirst().constLast(), double(i + 1));
+    }
+    // Still where the template put them.
+    QCOMPARE(studyNames(m_chart), QStringList({"first.js", "second.js"}));
+    QCOMPARE(overlayNames(m_chart).filter(QStringLiteral(".js")), QStringList({"third.js"}));
+    QVERIFY(!studies.at(0)->testFlag(IndicatorPlot::Overlay));
+    QVERIFY(studies.at(2)->testFlag(IndicatorPlot::Overlay));
 }
 
 // The pointer rests over the prices while a template replaces the chart's studies: the data tip

@@ -6,6 +6,9 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -67,7 +70,25 @@ bool scanned(OrvaneMainWindow *window)
     return studies && QTest::qWaitFor([studies] { return !studies->isScanningCustomStudies(); }, testsupport::scaledMs(60000));
 }
 
-// The top level of each takes the study file reader's host down with it.
+// The study dialog of the window, once its reading has answered.
+ScriptIndicatorDialog *readDialog(OrvaneMainWindow *window)
+{
+    ScriptIndicatorDialog *dialog = nullptr;
+    QTest::qWaitFor([&] {
+        dialog = window->findChild<ScriptIndicatorDialog *>();
+        return dialog && !dialog->isReading();
+    }, testsupport::scaledMs(30000));
+    return dialog;
+}
+
+// A Run Script of the file, over once its text was read and the run said how it went.
+bool runScript(OrvaneMainWindow *window, const QString &path)
+{
+    auto *studies = window->findChild<MainWindowStudies *>();
+    QSignalSpy ran(studies, &MainWindowStudies::scriptRan);
+    return QMetaObject::invokeMethod(window, "runScriptFromFile", Q_ARG(QString, path))
+        && (ran.count() > 0 || ran.wait(testsupport::scaledMs(30000)));
+}
 
 } // namespace
 
@@ -95,6 +116,9 @@ private slots:
     void crashingStudyFileIsSkippedAtTheNextStart_data();
     void crashingStudyFileIsSkippedAtTheNextStart();
     void skippedStudyRunsWhenAddedAgain();
+    void oddStudyFilesAreListedAndNeverRead();
+    void throwingStudyFileKeepsItsName_data();
+    void throwingStudyFileKeepsItsName();
 
 private:
     QString scripts() const { return m_rig->folders().settingsPath(QStringLiteral("scripts")); }
@@ -400,7 +424,7 @@ void tst_StudyCommands::skippedStudyRunsWhenAddedAgain()
     QCOMPARE(plainTexts(menu), QStringList({"once.js"}));
     const int panes = m_chart->studyPlots().size();
     menu->actions().constFirst()->trigger();
-    auto *dialog = m_window->findChild<ScriptIndicatorDialog *>();
+    auto *dialog = readDialog(m_window);
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Once Bad"));
     dialog->form().buttonBox->button(QDialogButtonBox::Ok)->click();
@@ -427,6 +451,9 @@ void tst_StudyCommands::scriptRunsAreReported_data()
                                   << "Script exception: bad.js:SyntaxError";
     QTest::newRow("outside the scripts folder") << "../elsewhere.js" << QByteArray("return 1;") << true
                                                 << "Script: elsewhere.js was not run";
+    // Never opened for reading: no one writes to it, and the window would wait.
+    QTest::newRow("a named pipe") << "pipe.js" << QByteArray("<fifo>") << true
+                                  << "Script: pipe.js could not be read: it is not a regular file (a named pipe)";
 }
 
 void tst_StudyCommands::scriptRunsAreReported()
@@ -436,9 +463,14 @@ void tst_StudyCommands::scriptRunsAreReported()
     QFETCH(bool, failed);
     QFETCH(QString, message);
     const QString path = scripts() + QLatin1Char('/') + file;
-    writeFile(path, body);
+    if (body == "<fifo>") {
+        QDir().mkpath(scripts());
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        writeFile(path, body);
+    }
 
-    QVERIFY(QMetaObject::invokeMethod(m_window, "runScriptFromFile", Q_ARG(QString, path)));
+    QVERIFY(runScript(m_window, path));
 
     QVERIFY2(m_window->statusBar()->currentMessage().startsWith(message),
              qPrintable(m_window->statusBar()->currentMessage()));
@@ -476,7 +508,7 @@ void tst_StudyCommands::endlessScriptRunIsInterrupted()
     const QString path = scripts() + QStringLiteral("/loop.js");
     writeFile(path, body);
 
-    QVERIFY(QMetaObject::invokeMethod(m_window, "runScriptFromFile", Q_ARG(QString, path)));
+    QVERIFY(runScript(m_window, path));
 
     QSettings(configFile, QSettings::IniFormat).remove("scripting");
     const QString message = QStringLiteral("Script: loop.js: Script interrupted");
@@ -506,8 +538,7 @@ void tst_StudyCommands::customStudiesGoOnTheActiveChart()
 
     const auto openDialog = [this, menu](int entry) {
         menu->actions().at(entry)->trigger();
-        auto *dialog = m_window->findChild<ScriptIndicatorDialog *>();
-        return dialog;
+        return readDialog(m_window);
     };
     ScriptIndicatorDialog *dialog = openDialog(0);
     QVERIFY(dialog);
@@ -532,6 +563,82 @@ void tst_StudyCommands::customStudiesGoOnTheActiveChart()
     QCOMPARE(m_chart->pricePlot()->overlayIndicators().size(), overlays + 1);
     QCOMPARE(m_chart->pricePlot()->overlayIndicators().last()->indicatorName(), QStringLiteral("b.js"));
     QCOMPARE(m_chart->studyPlots().size(), panes + 1);
+}
+
+// A 1.2 GB sparse file, a link to /dev/zero and a named pipe in the indicators folder: the
+// window is made at once, each is listed by its file name, the log says once that it was
+// skipped and why, and the study beside them is read; chosen from the menu, the entry says
+// why it cannot be added.
+void tst_StudyCommands::oddStudyFilesAreListedAndNeverRead()
+{
+    m_rig.reset();
+    m_rig = std::make_unique<mainwindowtest::MainWindowRig>();
+    QSharedPointer<RecordingLogHandler> records;
+    m_rig->log = recordingLog(&records);
+    const QString studies = m_rig->folders().settingsPath(QStringLiteral("indicators"));
+    writeFile(studies + QStringLiteral("/good.js"), "var obj = { name: 'Good' };");
+    {
+        QFile huge(studies + QStringLiteral("/huge.js"));
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(1200) * 1024 * 1024));
+    }
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), studies + QStringLiteral("/zero.js")));
+    QCOMPARE(::mkfifo(QFile::encodeName(studies + QStringLiteral("/pipe.js")).constData(), 0600), 0);
+
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    QCOMPARE(plainTexts(window->form()->menuCustomStudies), QStringList({"good.js", "huge.js", "pipe.js", "zero.js"}));
+    QVERIFY(scanned(window));
+    QCOMPARE(plainTexts(window->form()->menuCustomStudies), QStringList({"Good", "huge.js", "pipe.js", "zero.js"}));
+    const QList<QPair<QString, QString>> skipped{
+        {QStringLiteral("huge.js"), QStringLiteral("larger than a study file can be (1200.0 MiB, at most 4 MiB")},
+        {QStringLiteral("pipe.js"), QStringLiteral("it is not a regular file (a named pipe)")},
+        {QStringLiteral("zero.js"), QStringLiteral("it is not a regular file (a character device)")},
+    };
+    QCOMPARE(records->records.size(), skipped.size());
+    for (int i = 0; i < skipped.size(); ++i) {
+        const QString line = records->records.at(i).second;
+        QCOMPARE(records->records.at(i).first, kestal::LogLevel::Error);
+        QVERIFY2(line.contains(QDir::toNativeSeparators(studies + QLatin1Char('/') + skipped.at(i).first))
+                     && line.contains(QStringLiteral("was skipped")) && line.contains(skipped.at(i).second),
+                 qPrintable(line));
+    }
+
+    records->records.clear();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QSignalSpy alerts(window->findChild<MainWindowStudies *>(), &MainWindowStudies::alertRequested);
+    window->form()->menuCustomStudies->actions().at(2)->trigger();
+    QVERIFY(alerts.wait(testsupport::scaledMs(10000)));
+    QVERIFY2(alerts.first().first().toString().contains(QStringLiteral("pipe.js cannot be added: it is not a regular file")),
+             qPrintable(alerts.first().first().toString()));
+    QVERIFY(!window->findChild<ScriptIndicatorDialog *>());
+}
+
+void tst_StudyCommands::throwingStudyFileKeepsItsName_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("an Error") << QByteArray("throw new Error('no luck');") << "Error: no luck";
+    QTest::newRow("after naming the study") << QByteArray("var obj = { name: 'Half' }; null.x;") << "TypeError";
+}
+
+// A file whose top level throws names no study: it stays under its file name (not
+// "undefined"), and the log names the file and what it threw.
+void tst_StudyCommands::throwingStudyFileKeepsItsName()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, error);
+    const QString studies = m_rig->folders().settingsPath(QStringLiteral("indicators"));
+    const QString path = studies + QStringLiteral("/throws.js");
+    writeFile(path, text);
+    writeFile(studies + QStringLiteral("/zz.js"), "var obj = { name: 'Fine' };");
+    m_log->records.clear();
+    m_window->form()->actionCustomIndicatorRescan->trigger();
+    QVERIFY(scanned(m_window));
+    QCOMPARE(plainTexts(m_window->form()->menuCustomStudies), QStringList({"throws.js", "Fine"}));
+    QCOMPARE(m_log->records.size(), 1);
+    const QString line = m_log->records.first().second;
+    QVERIFY2(line.contains(QDir::toNativeSeparators(path)) && line.contains(error), qPrintable(line));
 }
 
 QTEST_MAIN(tst_StudyCommands)

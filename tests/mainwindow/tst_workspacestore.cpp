@@ -36,6 +36,9 @@
 #include "trading_gui/watchlistwidget.h"
 #include "trading_gui/miniorderticket.h"
 #include "mainwindowrig.h"
+#include "plot/candleplot.h"
+#include "scripting/scriptindicatorplot.h"
+#include "support/testtime.h"
 #include "support/recordinglog.h"
 #include "widgets/linksymbol.h"
 
@@ -162,6 +165,7 @@ private slots:
     void maximisedPaneIsSavedWithItsNormalGeometry();
     void switchKeepsMaximisedPaneAndSizes();
     void studiesThisBuildCannotMakeAreWrittenBack();
+    void scriptStudiesLoadAfterTheWindowShows();
     void nextAndPreviousWrapAround();
     void dialogsReachTheWorkspaceCommands();
     void exportedWorkspaceOpensOnAFreshHome();
@@ -773,6 +777,64 @@ void tst_WorkspaceStore::studiesThisBuildCannotMakeAreWrittenBack()
         overlayNames.sort();
         QCOMPARE(overlayNames, (QStringList{"NoSuchStudy", "trend.js"}));
     }
+}
+
+// A workspace whose chart holds script studies with slow top levels: the window comes up with
+// the chart and every study placed where its group says (one in a pane, one over the prices,
+// whatever each file says), each saying that it loads; the window never waited for a load.
+void tst_WorkspaceStore::scriptStudiesLoadAfterTheWindowShows()
+{
+    const QString indicators = m_rig->folders().settingsPath(QStringLiteral("indicators"));
+    QVERIFY(QDir().mkpath(indicators));
+    const QByteArray slow = "var t = Date.now(); while (Date.now() - t < 2000) {}\n"
+                            "var obj = { name: 'Slow', overlay: %1, curves: [{}], exec: function () { return [[1]]; } };";
+    const QList<QPair<QString, QString>> files{{QStringLiteral("/pane.js"), QStringLiteral("true")},
+                                               {QStringLiteral("/over.js"), QStringLiteral("false")}};
+    for (const auto &file : files) {
+        QFile out(indicators + file.first);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(QString::fromLatin1(slow).arg(file.second).toUtf8()) > 0);
+    }
+    const QString folder = workspaceFolder(QStringLiteral("Slow"));
+    QVERIFY(QDir().mkpath(folder));
+    {
+        QSettings file(folder + QStringLiteral("/001btc-usd-H1.chart"), QSettings::IniFormat);
+        file.setValue("chart/symbol", "BTC-USD");
+        file.setValue("chart/dataFeed", "GDAX");
+        file.setValue("chart/interval", "H1");
+        file.setValue("indicators/000/name", "pane.js");
+        file.setValue("indicators/000/type", "js");
+        file.setValue("overlays/000/name", "over.js");
+        file.setValue("overlays/000/type", "js");
+    }
+    OrvaneMainWindow *window = m_rig->createWindow(BrokerType::Crypto);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTRY_COMPARE(window->workspaceModel()->activeWorkspaceName(), QStringLiteral("Slow"));
+    QTRY_COMPARE(charts(window).size(), 1);
+    QTAChartChart *chart = charts(window).constFirst();
+    const auto scriptStudies = [chart] {
+        QVector<ScriptIndicatorPlot *> found;
+        for (IndicatorPlot *pane : chart->studyPlots())
+            found << qobject_cast<ScriptIndicatorPlot *>(pane);
+        for (IndicatorPlot *overlay : chart->pricePlot()->overlayIndicators())
+            found << qobject_cast<ScriptIndicatorPlot *>(overlay);
+        found.removeAll(nullptr);
+        return found;
+    };
+    QTRY_COMPARE(scriptStudies().size(), 2);
+    const QVector<ScriptIndicatorPlot *> studies = scriptStudies();
+    QCOMPARE(studies.at(0)->indicatorName(), QStringLiteral("pane.js"));
+    QVERIFY(!studies.at(0)->testFlag(IndicatorPlot::Overlay));
+    QCOMPARE(studies.at(1)->indicatorName(), QStringLiteral("over.js"));
+    QVERIFY(studies.at(1)->testFlag(IndicatorPlot::Overlay));
+    // Two top levels of 2 s each, one after the other in the charts' host: the second is still
+    // loading when the window is up with both placed.
+    QVERIFY(studies.at(1)->isLoading());
+    QVERIFY2(studies.at(1)->notice().startsWith(QStringLiteral("over.js is loading")), qPrintable(studies.at(1)->notice()));
+    for (ScriptIndicatorPlot *study : studies)
+        QTRY_VERIFY_WITH_TIMEOUT(!study->isLoading() && study->notice().isEmpty(), testsupport::scaledMs(30000));
+    QVERIFY(!studies.at(0)->testFlag(IndicatorPlot::Overlay));
+    QVERIFY(studies.at(1)->testFlag(IndicatorPlot::Overlay));
 }
 
 void tst_WorkspaceStore::nextAndPreviousWrapAround()

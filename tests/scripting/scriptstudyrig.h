@@ -5,7 +5,10 @@
 // record), a chart's bars, and a study made with nothing run yet.
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
+#include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -14,6 +17,7 @@
 #include "app/facade/appservices.h"
 #include "marketdata/tacandles.h"
 #include "scripting/scriptindicatorplot.h"
+#include "scripting/studyhost/studyhost.h"
 #include "studies/indicatorattributes.h"
 
 class QForexConnect;
@@ -44,11 +48,36 @@ inline TACandles bars(int count)
     return candles;
 }
 
-inline Study studyOf(const QString &path, const QString &program = QString(),
-                     cxta::IndicatorAttributes *attributes = nullptr, QForexConnect *broker = nullptr)
+// The tests' own host of studies, as a main window has one for its charts.
+inline StudyHost *studyHost()
 {
-    Study study = std::make_unique<ScriptIndicatorPlot>(
-        studyServices(), path, program, attributes ? attributes : new cxta::IndicatorAttributes, broker);
+    static QPointer<StudyHost> host;
+    if (!host)
+        host = new StudyHost(QCoreApplication::instance());
+    return host;
+}
+
+// Spins until the study's load is over (described, stopped or failed), within what the host
+// gives a load and a reading of its file.
+inline bool waitForLoad(ScriptIndicatorPlot *study, int timeoutMs = 30000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (study->isLoading() && waited.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return !study->isLoading();
+}
+
+// A study placed as the caller says, loaded: the pane never waits for its load, a test of
+// what the load made does.
+inline Study studyOf(const QString &path, const QString &program = QString(),
+                     cxta::IndicatorAttributes *attributes = nullptr, QForexConnect *broker = nullptr,
+                     StudyPlacement placement = StudyPlacement::Pane)
+{
+    Study study = std::make_unique<ScriptIndicatorPlot>(studyServices(), studyHost(), path, program,
+                                                        attributes ? attributes : new cxta::IndicatorAttributes,
+                                                        broker, placement);
+    waitForLoad(study.get());
     // The recalculation the attributes queue finds no bars yet: out of the way now, so each
     // test decides the runs.
     QCoreApplication::sendPostedEvents(study.get(), QEvent::MetaCall);

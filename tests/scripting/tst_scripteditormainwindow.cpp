@@ -59,7 +59,7 @@ QList<ScriptEngineConsole *> tst_scripteditormainwindow::consoles(ScriptEditorMa
 void tst_scripteditormainwindow::formAsDocumented()
 {
     ScriptedBroker broker;
-    auto *window = new ScriptEditorMainWindow(AppServices(), broker.facade.get());
+    auto *window = new ScriptEditorMainWindow(AppServices(), nullptr, broker.facade.get());
     QPointer<ScriptEditorMainWindow> guard(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("Script Editor"));
     QCOMPARE(window->objectName(), QStringLiteral("ScriptEditorMainWindow"));
@@ -98,7 +98,7 @@ void tst_scripteditormainwindow::formAsDocumented()
 void tst_scripteditormainwindow::consolesHaveSeparateEngines()
 {
     ScriptedBroker broker;
-    ScriptEditorMainWindow window(AppServices(), broker.facade.get());
+    ScriptEditorMainWindow window(AppServices(), nullptr, broker.facade.get());
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
     action(window, "actionNew_Script")->trigger();
@@ -134,7 +134,7 @@ void tst_scripteditormainwindow::consolesHaveSeparateEngines()
 
 void tst_scripteditormainwindow::closingATabDeletesItsConsole()
 {
-    ScriptEditorMainWindow window(AppServices(), nullptr);
+    ScriptEditorMainWindow window(AppServices(), nullptr, nullptr);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
     action(window, "actionNew_Script")->trigger();
@@ -157,7 +157,7 @@ void tst_scripteditormainwindow::closingTheWindowDeletesEverything_data()
 void tst_scripteditormainwindow::closingTheWindowDeletesEverything()
 {
     QFETCH(bool, byAction);
-    auto *window = new ScriptEditorMainWindow(AppServices(), nullptr);
+    auto *window = new ScriptEditorMainWindow(AppServices(), nullptr, nullptr);
     window->show();
     action(*window, "actionNew_Script")->trigger();
     QPointer<ScriptEditorMainWindow> guard(window);

@@ -22,7 +22,9 @@
 #include "scripting/scriptindicatordialog.h"
 #include "scripting/scriptoptinputmodel.h"
 #include "studies/indicatorattributes.h"
+#include "scripting/studyhost/studyhost.h"
 #include "support/faultystudyhost.h"
+#include "support/testtime.h"
 #include "widgets/styleeditors/curvestylelisteditwidget.h"
 
 namespace {
@@ -51,9 +53,29 @@ const AppServices &dialogServices()
     return services;
 }
 
+// The dialogs' reader, as the main window hands one to each.
+StudyHost *dialogHost()
+{
+    static QPointer<StudyHost> host;
+    if (!host)
+        host = new StudyHost(QCoreApplication::instance());
+    return host;
+}
+
+// A dialog whose reading has not answered yet.
+Dialog openedDialog(const QString &program = kStudy, const QString &path = QStringLiteral("/cfg/indicators/bands.js"))
+{
+    return std::make_unique<ScriptIndicatorDialog>(dialogServices(), dialogHost(), program, path);
+}
+
+// A dialog showing what its reading told.
 Dialog dialogOf(const QString &program = kStudy, const QString &path = QStringLiteral("/cfg/indicators/bands.js"))
 {
-    return std::make_unique<ScriptIndicatorDialog>(dialogServices(), program, path);
+    Dialog dialog = openedDialog(program, path);
+    ScriptIndicatorDialog *shown = dialog.get();
+    if (!QTest::qWaitFor([shown] { return !shown->isReading(); }, testsupport::scaledMs(30000)))
+        qWarning("the dialog's reading did not answer");
+    return dialog;
 }
 
 QStringList valuesOf(const ScriptIndicatorDialog &dialog)
@@ -83,6 +105,9 @@ private slots:
     // Files here crash the host that reads them on purpose.
     void initTestCase() { testsupport::useFaultyStudyHost(); }
     void readsTheStudy();
+    void showsAtOnceAndWaitsForItsReading();
+    void placementFromTheReading_data();
+    void placementFromTheReading();
     void okWritesTheDefaults();
     void curveStylesFromTheSwatches();
     void attributesShownAndKept();
@@ -114,6 +139,68 @@ void tst_ScriptIndicatorDialog::readsTheStudy()
     const ScriptOptInputModel *model = dialog->optInputModel();
     QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("Period"));
     QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Value"));
+}
+
+void tst_ScriptIndicatorDialog::showsAtOnceAndWaitsForItsReading()
+{
+    // A top level that holds the reader for its whole limit: the dialog is there meanwhile,
+    // says what it waits for, and neither OK nor Apply adds a study of unknown inputs.
+    QSettings(dialogServices().settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("scripting/timeLimitSeconds"), 1);
+    Dialog dialog = openedDialog(QStringLiteral("var obj = { name: 'Slow' }; var t = Date.now(); while (Date.now() - t < 600) {}"));
+    QSettings(dialogServices().settingsFile(), QSettings::IniFormat).remove(QStringLiteral("scripting/timeLimitSeconds"));
+    cxta::IndicatorAttributes attributes;
+    dialog->setAttributes(&attributes);
+    dialog->setEditMode(1);
+    QVERIFY(dialog->isReading());
+    auto *status = dialog->findChild<QLabel *>(QStringLiteral("readStatus"));
+    QVERIFY(status);
+    QCOMPARE(status->text(), QStringLiteral("Reading bands.js…"));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("bands.js"));
+    const auto acceptButtons = [&dialog] {
+        QList<QAbstractButton *> found;
+        for (QAbstractButton *button : dialog->form().buttonBox->buttons()) {
+            const auto role = dialog->form().buttonBox->buttonRole(button);
+            if (role == QDialogButtonBox::AcceptRole || role == QDialogButtonBox::ApplyRole)
+                found << button;
+        }
+        return found;
+    };
+    QCOMPARE(acceptButtons().size(), 2);
+    for (QAbstractButton *button : acceptButtons())
+        QVERIFY(!button->isEnabled());
+    QSignalSpy accepted(dialog.get(), qOverload<QString, cxta::IndicatorAttributes *>(&ScriptIndicatorDialog::accepted));
+    dialog->accept();
+    QCOMPARE(accepted.count(), 0);
+
+    QSignalSpy applied(dialog.get(), &ScriptIndicatorDialog::readingApplied);
+    QVERIFY(applied.wait(testsupport::scaledMs(10000)));
+    QVERIFY(!dialog->isReading());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Slow"));
+    QVERIFY(!dialog->findChild<QLabel *>(QStringLiteral("readStatus")));
+    for (QAbstractButton *button : acceptButtons())
+        QVERIFY(button->isEnabled());
+    dialog->accept();
+    QCOMPARE(accepted.count(), 1);
+}
+
+void tst_ScriptIndicatorDialog::placementFromTheReading_data()
+{
+    QTest::addColumn<QString>("overlay");
+    QTest::addColumn<bool>("overPrices");
+
+    QTest::newRow("overlay") << "true" << true;
+    QTest::newRow("a pane") << "false" << false;
+    QTest::newRow("not a boolean") << "'yes'" << false;
+    QTest::newRow("none") << "undefined" << false;
+}
+
+void tst_ScriptIndicatorDialog::placementFromTheReading()
+{
+    QFETCH(QString, overlay);
+    QFETCH(bool, overPrices);
+    Dialog dialog = dialogOf(QStringLiteral("var obj = { name: 'Placed', overlay: %1, curves: [{}] };").arg(overlay));
+    QVERIFY(!dialog->isReading());
+    QCOMPARE(dialog->overPrices(), overPrices);
 }
 
 void tst_ScriptIndicatorDialog::okWritesTheDefaults()

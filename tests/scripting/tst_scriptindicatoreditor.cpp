@@ -26,6 +26,8 @@
 #include "scripting/scripteditormainwindow.h"
 #include "scripting/scriptindicatoreditor.h"
 #include "scripting/scriptindicatorplot.h"
+#include "scripting/studyhost/studyhost.h"
+#include "support/testtime.h"
 #include "support/candlestreamrig.h"
 #include "support/testhome.h"
 
@@ -82,6 +84,7 @@ private slots:
     void chartShowsTheFeedsBars();
     void evaluateTwiceKeepsOneStudy_data();
     void evaluateTwiceKeepsOneStudy();
+    void evaluateNeverWaitsForTheTopLevel();
     void emptyTextLeavesTheStudyAttached();
     void execErrorIsReportedWithoutAPath();
     void stopAndTheChartsRemovalDetach();
@@ -103,6 +106,7 @@ private:
     // The editors' configuration folder and the rig's mediator, which feeds their charts.
     AppServices m_services;
     std::unique_ptr<streamtest::CandleStreamRig> m_rig;
+    StudyHost m_host;
     std::unique_ptr<ScriptIndicatorEditor> m_editor;
 };
 
@@ -112,7 +116,7 @@ void tst_scriptindicatoreditor::init()
     m_rig->feed.setSymbolAttributes(QStringLiteral("EUR/USD"), streamtest::fxcmAttributes());
     m_services.settingsFolder = m_home.configPath() + QStringLiteral("/orvane");
     m_services.priceHistory = &m_rig->mediator;
-    m_editor = std::make_unique<ScriptIndicatorEditor>(m_services, nullptr);
+    m_editor = std::make_unique<ScriptIndicatorEditor>(m_services, &m_host, nullptr);
     m_editor->resize(1000, 600);
     m_editor->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
@@ -173,7 +177,8 @@ void tst_scriptindicatoreditor::evaluateTwiceKeepsOneStudy_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<bool>("overlay");
     QTest::newRow("pane") << PaneStudy << false;
-    QTest::newRow("overlay") << OverlayStudy << true;
+    // Placed before its text is loaded: a pane, whatever the text says of "overlay".
+    QTest::newRow("overlay") << OverlayStudy << false;
 }
 
 void tst_scriptindicatoreditor::evaluateTwiceKeepsOneStudy()
@@ -198,6 +203,21 @@ void tst_scriptindicatoreditor::evaluateTwiceKeepsOneStudy()
     QCOMPARE(m_editor->chart()->studies()->overlays().size(), overlay ? 1 : 0);
     // The study is calculated on the chart's bars: 1, 2, 3 on the three newest.
     QTRY_COMPARE(newestValue(second), 3);
+}
+
+void tst_scriptindicatoreditor::evaluateNeverWaitsForTheTopLevel()
+{
+    // A top level that never ends: the study is attached at once, says that it loads, and says
+    // on its pane that its top level was stopped at the limit once the host stopped it.
+    m_editor->editor()->setPlainText(QStringLiteral("var obj = { name: 'Never', curves: [{}] }; for (;;) {}"));
+    m_editor->evaluateAction()->trigger();
+    ScriptIndicatorPlot *study = m_editor->attachedStudy();
+    QVERIFY(study);
+    QCOMPARE(messages(m_editor->output()), QStringList{"Study attached."});
+    QVERIFY(study->isLoading());
+    QVERIFY2(study->notice().contains(QStringLiteral("is loading")), qPrintable(study->notice()));
+    QTRY_VERIFY_WITH_TIMEOUT(!study->isLoading(), testsupport::scaledMs(20000));
+    QVERIFY2(study->notice().contains(QStringLiteral("did not finish loading")), qPrintable(study->notice()));
 }
 
 void tst_scriptindicatoreditor::emptyTextLeavesTheStudyAttached()
@@ -240,7 +260,7 @@ void tst_scriptindicatoreditor::stopAndTheChartsRemovalDetach()
 
     // Another study of the chart is none of the editor's business.
     m_editor->evaluateAction()->trigger();
-    auto *other = new ScriptIndicatorPlot(m_services, QString(), PaneStudy, new cxta::IndicatorAttributes, nullptr);
+    auto *other = new ScriptIndicatorPlot(m_services, &m_host, QString(), PaneStudy, new cxta::IndicatorAttributes, nullptr);
     m_editor->chart()->addIndicator(other);
     m_editor->chart()->removeIndicator(other);
     QCOMPARE(messages(m_editor->output()), QStringList{"Study attached."});
@@ -356,7 +376,7 @@ void tst_scriptindicatoreditor::viewSwitches()
 
 void tst_scriptindicatoreditor::scriptEditorWindowAddsStudyEditors()
 {
-    ScriptEditorMainWindow window(m_services, nullptr);
+    ScriptEditorMainWindow window(m_services, &m_host, nullptr);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
     window.findChild<QAction *>(QStringLiteral("actionNew_Study"))->trigger();

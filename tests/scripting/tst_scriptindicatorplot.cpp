@@ -360,7 +360,10 @@ void tst_ScriptIndicatorPlot::emptyFileDisablesThePane()
 {
     Study missing = studyOf(QStringLiteral("/nonexistent/indicators/none.js"));
     QVERIFY(!missing->isEnabled());
-    QCOMPARE(titleOf(*missing), QStringLiteral("UNDEFINED"));
+    // Named by its file, as a study that runs nothing is, and saying why on its pane.
+    QCOMPARE(titleOf(*missing), QStringLiteral("NONE.JS"));
+    QVERIFY2(missing->notice().startsWith(QStringLiteral("none.js cannot be read: it does not exist")),
+             qPrintable(missing->notice()));
     QCOMPARE(missing->indicatorName(), QStringLiteral("none.js"));
     Study empty = studyOf(QString(), QString());
     QVERIFY(!empty->isEnabled());
@@ -385,10 +388,13 @@ void tst_ScriptIndicatorPlot::overlayOnlyFromABoolean_data()
     QTest::addColumn<QString>("overlay");
     QTest::addColumn<bool>("expected");
 
-    QTest::newRow("true") << "true" << true;
-    QTest::newRow("false") << "false" << false;
-    QTest::newRow("text") << "'true'" << false;
-    QTest::newRow("number") << "1" << false;
+    // The placement is given by whoever makes the study (the dialog's reading takes "overlay"
+    // only from a boolean); what the file says after does not move it.
+    QTest::newRow("over the prices, the file says true") << "true" << true;
+    QTest::newRow("over the prices, the file says false") << "false" << true;
+    QTest::newRow("a pane, the file says true") << "true" << false;
+    QTest::newRow("a pane, the file says a text") << "'true'" << false;
+    QTest::newRow("a pane, the file says a number") << "1" << false;
 }
 
 void tst_ScriptIndicatorPlot::overlayOnlyFromABoolean()
@@ -396,7 +402,9 @@ void tst_ScriptIndicatorPlot::overlayOnlyFromABoolean()
     QFETCH(QString, overlay);
     QFETCH(bool, expected);
 
-    Study study = studyOf(QString(), QStringLiteral("var obj = { overlay: %1, curves: [{}] };").arg(overlay));
+    Study study = studyOf(QString(), QStringLiteral("var obj = { overlay: %1, curves: [{}] };").arg(overlay), nullptr,
+                          nullptr, expected ? StudyPlacement::OverPrices : StudyPlacement::Pane);
+    QVERIFY(!study->isLoading());
     QCOMPARE(study->testFlag(IndicatorPlot::Overlay), expected);
     // An overlay never fits a value axis of its own.
     QCOMPARE(study->testFlag(IndicatorPlot::FitValueAxis), !expected);
@@ -759,11 +767,12 @@ void tst_ScriptIndicatorPlot::topLevelRunsOnce()
         "var obj = { name: 'Once', curves: [{ title: 'loads' }],"
         "            exec: function () { debug('exec'); return [[loads]]; } };"
         "throw new Error('after obj');");
-    Study study =
-        std::make_unique<ScriptIndicatorPlot>(studyServices(), QString(), program, new cxta::IndicatorAttributes, nullptr);
-    // What the top level said is on its way, not lost.
+    Study study = std::make_unique<ScriptIndicatorPlot>(studyServices(), studyrig::studyHost(), QString(), program,
+                                                        new cxta::IndicatorAttributes, nullptr);
+    // What the top level says is on its way, not lost.
     QSignalSpy spy(study.get(), &ScriptIndicatorPlot::scriptOutput);
-    // Placed as the file describes it; the error thrown after "obj" shows nothing, as ever.
+    QVERIFY(studyrig::waitForLoad(study.get()));
+    // Named and made as the file describes it; the error thrown after "obj" shows nothing, as ever.
     QCOMPARE(titleOf(*study), QStringLiteral("ONCE"));
     QCOMPARE(study->curveCount(), 1);
     QCOMPARE(curve(*study, 0)->title().text(), QStringLiteral("loads"));
@@ -788,7 +797,7 @@ void tst_ScriptIndicatorPlot::ordersAtTopLevel()
         var offersAtLoad = OfferTable.rowCount();
         var obj = { name: 'Ordered', overlay: true, curves: [{ title: 'offers' }],
                     exec: function () { return [[offersAtLoad, OfferTable.rowCount()]]; } };)"),
-                          nullptr, broker.facade.get());
+                          nullptr, broker.facade.get(), StudyPlacement::OverPrices);
     QCOMPARE(titleOf(*study), QStringLiteral("ORDERED"));
     QVERIFY(study->testFlag(IndicatorPlot::Overlay));
     QCOMPARE(study->curveCount(), 1);
@@ -837,8 +846,9 @@ void tst_ScriptIndicatorPlot::loadWaitsForABusyThread()
     Study next = studyOf(QString(), QStringLiteral("var obj = { name: 'Next', curves: [{}, {}] };"));
     QCOMPARE(titleOf(*next), QStringLiteral("NEXT"));
     QCOMPARE(next->curveCount(), 2);
-    // The run the load waited for still brings its result.
-    QVERIFY(applied.wait(10000));
+    // The run the load waited for still brings its result (while the test waited for the
+    // load, or after).
+    QVERIFY(applied.count() > 0 || applied.wait(10000));
     QCOMPARE(slow->lastValues(), (QVector<QVector<double>>{{1.0}}));
 }
 

@@ -20,6 +20,7 @@
 #include "marketdata/tacandles.h"
 #include "plot/plotmarker.h"
 #include "scripting/scriptindicatorplot.h"
+#include "scripting/studyhost/studyhost.h"
 #include "scripting/scriptplotobject.h"
 #include "scripting/scriptstudydrawings.h"
 #include "scriptstudyrig.h"
@@ -85,12 +86,14 @@ private:
     }
     bool m_error = false;
 
+    StudyHost m_host; // the studies' host, as a main window has one for its charts
     std::unique_ptr<ScriptIndicatorPlot> m_study;
 };
 
 void tst_ScriptPlotObject::init()
 {
-    m_study = std::make_unique<ScriptIndicatorPlot>(AppServices(), QString(), QStringLiteral("var obj = { curves: [] };"),
+    m_study = std::make_unique<ScriptIndicatorPlot>(AppServices(), &m_host, QString(),
+                                                    QStringLiteral("var obj = { curves: [] };"),
                                                     new cxta::IndicatorAttributes, nullptr);
     m_study->setSamples(bars(100));
 }

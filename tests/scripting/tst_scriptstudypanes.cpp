@@ -1,4 +1,9 @@
-// A script study's pane on a chart: on a small tile its value axis shows a whole number that
+// A script study's pane on a chart. Made, it waits for nothing: it is placed where its maker
+// says, says that it loads until its values come, and says on the pane why a load failed (a
+// top level that never ends, a file that is a pipe or a link to a device, one that ended the
+// host); a file that names the other placement stays where it was put.
+//
+// On a small tile its value axis shows a whole number that
 // the value tag of its curve leaves uncovered, wherever a TA-Lib RSI pane of the same height
 // (a chart of the same size beside it) shows one, whatever the values in view (a constant,
 // values whose ticks fall on the range's ends, values that wander, small fractions with the
@@ -24,17 +29,23 @@
 #include <cmath>
 #include <functional>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include "app/facade/appservices.h"
 #include "chart/chartrig.h"
 #include "drawings/plottextlabel.h"
 #include "plot/candleplot.h"
 #include "plot/scaledraw.h"
+#include "plot/panenoticeitem.h"
 #include "scripting/scriptindicatorplot.h"
 #include "scripting/scriptstudydrawings.h"
+#include "scripting/studyhost/studyhost.h"
 #include "studies/indicatorattributes.h"
 #include "studies/talib/talibindicatorplot.h"
 #include "support/candlestreamrig.h"
 #include "support/drivenclock.h"
+#include "support/faultystudyhost.h"
 #include "support/testtime.h"
 
 namespace {
@@ -91,6 +102,18 @@ bool settle(IndicatorPlot *pane, const std::function<bool()> &ready)
     return done;
 }
 
+// Services whose configuration folder holds a script time limit of one second.
+AppServices limitedServices(const QTemporaryDir &folder)
+{
+    AppServices services = charttest::cryptoServices();
+    services.settingsFolder = folder.path();
+    QSettings(services.settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("scripting/timeLimitSeconds"), 1);
+    return services;
+}
+
+const char kOneCurve[] = "var obj = { name: 'One', overlay: %1, curves: [{}], exec: function () {"
+                         " var v = []; for (var i = 0; i < 20; ++i) v.push(100 + i); return [v]; } };";
+
 } // namespace
 
 class tst_ScriptStudyPanes : public QObject
@@ -98,6 +121,11 @@ class tst_ScriptStudyPanes : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { testsupport::useFaultyStudyHost(); }
+    void madeWithoutWaitingAndSaysWhyALoadFailed_data();
+    void madeWithoutWaitingAndSaysWhyALoadFailed();
+    void placementGivenIsKept_data();
+    void placementGivenIsKept();
     void wholeNumbersOnASmallTile_data();
     void wholeNumbersOnASmallTile();
     void drawingsShowWhereTheStudyIs_data();
@@ -139,8 +167,9 @@ void tst_ScriptStudyPanes::wholeNumbersOnASmallTile()
     charttest::ChartRig r(charttest::cryptoServices());
     r.chart->resize(size);
     QVERIFY(r.load(bars));
+    StudyHost host;
     auto *study = new ScriptIndicatorPlot(
-        AppServices(), QString(),
+        AppServices(), &host, QString(),
         QStringLiteral("var obj = { name: 'Values', curves: [{}], exec: function () {"
                        "    var values = []; for (var i = 0; i < 40; ++i) values.push(%1); return [values]; } };")
             .arg(value),
@@ -188,6 +217,7 @@ void tst_ScriptStudyPanes::drawingsShowWhereTheStudyIs()
     QFETCH(bool, withCurve);
     DrivenClock clock;
     const TACandles bars = streamtest::makeBars(streamtest::kBase - 60 * streamtest::kM5, 60);
+    StudyHost host;
     charttest::ChartRig r(charttest::cryptoServices());
     QVERIFY(r.load(bars));
     QTAChartPlot *prices = r.chart->pricePlot();
@@ -195,7 +225,7 @@ void tst_ScriptStudyPanes::drawingsShowWhereTheStudyIs()
 
     // The label stands at the newest close, which the price pane shows.
     auto *study = new ScriptIndicatorPlot(
-        AppServices(), QString(),
+        AppServices(), &host, QString(),
         QStringLiteral("var obj = { name: 'Marks', overlay: %1, curves: %2, exec: function () {"
                        "  var pen = Plot.newPen(1, 1, 'red'), brush = Plot.newBrush('yellow', 1), c = Plot.close(0);"
                        "  Plot.addLabel(Plot.newPoint(2, c), 'high', Plot.newFont('Sans'), pen, brush, 'label');"
@@ -205,7 +235,7 @@ void tst_ScriptStudyPanes::drawingsShowWhereTheStudyIs()
                        "  return obj.curves.length ? [[c]] : []; } };")
             .arg(overlay ? QStringLiteral("true") : QStringLiteral("false"))
             .arg(withCurve ? QStringLiteral("[{}]") : QStringLiteral("[]")),
-        new cxta::IndicatorAttributes, nullptr);
+        new cxta::IndicatorAttributes, nullptr, overlay ? StudyPlacement::OverPrices : StudyPlacement::Pane);
     QCOMPARE(study->testFlag(IndicatorPlot::Overlay), overlay);
     if (overlay)
         r.chart->addOverlayIndicator(study);
@@ -242,6 +272,111 @@ void tst_ScriptStudyPanes::drawingsShowWhereTheStudyIs()
         r.chart->removeIndicator(study);
     QVERIFY(QTest::qWaitFor([&gone] { return gone.isNull(); }, testsupport::scaledMs(5000)));
     QCOMPARE(prices->itemList().size(), priceItems);
+}
+
+void tst_ScriptStudyPanes::madeWithoutWaitingAndSaysWhyALoadFailed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("stops");
+
+    const QString loads = QString::fromLatin1(kOneCurve).arg(QStringLiteral("false"));
+    QTest::newRow("loads") << "file" << loads << QString() << false;
+    // Stopped at the limit, it runs with what it defined by then, and the pane keeps saying so.
+    QTest::newRow("a top level that never ends") << "file" << loads + QStringLiteral(" for (;;) {}")
+                                                 << "study.js did not finish loading within 1 s" << false;
+    QTest::newRow("a top level that crashes the host") << "file" << "Fault.crash();"
+                                                       << "study.js is stopped: its script ended the study engine"
+                                                       << true;
+    QTest::newRow("a named pipe") << "fifo" << QString()
+                                  << "study.js cannot be read: it is not a regular file (a named pipe)" << true;
+    QTest::newRow("a link to /dev/zero") << "zero" << QString()
+                                         << "study.js cannot be read: it is not a regular file (a character device)" << true;
+    QTest::newRow("no file") << "missing" << QString() << "study.js cannot be read: it does not exist" << true;
+}
+
+void tst_ScriptStudyPanes::madeWithoutWaitingAndSaysWhyALoadFailed()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, said);
+    QFETCH(bool, stops);
+    QTemporaryDir folder;
+    const AppServices services = limitedServices(folder);
+    const QString path = folder.filePath(QStringLiteral("study.js"));
+    if (kind == QLatin1String("file")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0);
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    }
+
+    charttest::ChartRig r(services);
+    QVERIFY(r.load(streamtest::makeBars(streamtest::kBase - 60 * streamtest::kM5, 60)));
+    StudyHost host;
+    auto *study = new ScriptIndicatorPlot(services, &host, path, QString(), nullptr, nullptr);
+    // Made and placed before anything of the file is known: it says so on its pane.
+    QVERIFY(study->isLoading());
+    QVERIFY2(study->notice().contains(QStringLiteral("study.js is loading")), qPrintable(study->notice()));
+    r.chart->addIndicator(study);
+    QCOMPARE(study->curves().size(), 1);
+
+    QVERIFY(QTest::qWaitFor([study] { return !study->isLoading(); }, testsupport::scaledMs(15000)));
+    if (!stops) {
+        // Loaded: its values come, and the loading notice goes with them.
+        QVERIFY(QTest::qWaitFor([study] { return !study->lastValues().isEmpty(); }, testsupport::scaledMs(5000)));
+        QVERIFY(!study->isStopped());
+        QVERIFY2(said.isEmpty() ? study->notice().isEmpty() : study->notice().startsWith(said),
+                 qPrintable(study->notice()));
+        if (!said.isEmpty())
+            QVERIFY(study->noticeItem()->plot() != nullptr);
+        return;
+    }
+    QVERIFY(study->isStopped());
+    QVERIFY2(study->notice().startsWith(said), qPrintable(study->notice()));
+    // The notice is on the pane the chart put it in, not only in the log.
+    QVERIFY(study->noticeItem()->plot() != nullptr);
+    QVERIFY(study->lastValues().isEmpty());
+}
+
+void tst_ScriptStudyPanes::placementGivenIsKept_data()
+{
+    QTest::addColumn<bool>("fileSaysOverlay");
+    QTest::addColumn<bool>("overPrices");
+
+    QTest::newRow("over the prices as given") << true << true;
+    QTest::newRow("a pane given, the file says overlay") << true << false;
+    QTest::newRow("over the prices given, the file says a pane") << false << true;
+}
+
+void tst_ScriptStudyPanes::placementGivenIsKept()
+{
+    QFETCH(bool, fileSaysOverlay);
+    QFETCH(bool, overPrices);
+    QTemporaryDir folder;
+    const AppServices services = limitedServices(folder);
+    charttest::ChartRig r(services);
+    QVERIFY(r.load(streamtest::makeBars(streamtest::kBase - 60 * streamtest::kM5, 60)));
+    StudyHost host;
+    const QString text = QString::fromLatin1(kOneCurve).arg(fileSaysOverlay ? "true" : "false");
+    auto *study = new ScriptIndicatorPlot(services, &host, QString(), text, nullptr, nullptr,
+                                          overPrices ? StudyPlacement::OverPrices : StudyPlacement::Pane);
+    QCOMPARE(study->testFlag(IndicatorPlot::Overlay), overPrices);
+    if (overPrices)
+        r.chart->addOverlayIndicator(study);
+    else
+        r.chart->addIndicator(study);
+    QVERIFY(QTest::qWaitFor([study] { return !study->lastValues().isEmpty(); }, testsupport::scaledMs(15000)));
+    // Still where it was put, its curve drawn there, and nothing on the pane claims otherwise.
+    QCOMPARE(study->testFlag(IndicatorPlot::Overlay), overPrices);
+    QCOMPARE(study->curves().size(), 1);
+    const QwtPlot *drawnOn = study->curves().constFirst()->plot();
+    QVERIFY(drawnOn != nullptr);
+    QCOMPARE(drawnOn == study, !overPrices);
+    QCOMPARE(study->notice(), QString());
 }
 
 QTEST_MAIN(tst_ScriptStudyPanes)

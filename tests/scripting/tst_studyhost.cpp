@@ -179,7 +179,7 @@ void tst_StudyHost::init()
     qRegisterMetaType<ScriptStudyResult>();
     setTimeLimit(5);
     services().log = recordingLog(&m_records);
-    StudyHost::charts()->setQuickEndMs(5000);
+    studyrig::studyHost()->setQuickEndMs(5000);
 }
 
 void tst_StudyHost::cleanup()
@@ -338,7 +338,7 @@ void tst_StudyHost::noHostNoReading()
 
 void tst_StudyHost::paneWithoutAHostSaysSoAndRunsOnceOneStarts()
 {
-    StudyHost *host = StudyHost::charts();
+    StudyHost *host = studyrig::studyHost();
     host->setQuickEndMs(0);
     QVERIFY(QTest::qWaitFor([&] { return host->requestCount() == 0; }, testsupport::scaledMs(10000)));
     killHost(host);
@@ -378,7 +378,7 @@ void tst_StudyHost::crashingStudyLeavesTheOtherRunning()
     QVERIFY(resultWith(*culprit, {{3.0}}));
     QVERIFY(resultWith(*other, {{3.0}}));
 
-    StudyHost *host = StudyHost::charts();
+    StudyHost *host = studyrig::studyHost();
     const int ends = host->endCount();
     tick(*culprit, 6);
     tick(*other, 6);
@@ -445,7 +445,7 @@ void tst_StudyHost::stalledStudyIsStoppedAndTheOtherKeepsItsPace()
     tick(*stalled, 3);
     QVERIFY(resultWith(*stalled, {{3.0}}));
 
-    StudyHost *host = StudyHost::charts();
+    StudyHost *host = studyrig::studyHost();
     const int ends = host->endCount();
     QElapsedTimer timer;
     timer.start();
@@ -468,7 +468,7 @@ void tst_StudyHost::stalledStudyIsStoppedAndTheOtherKeepsItsPace()
 
 void tst_StudyHost::manyRunsWithCollectionsAndHostsEnded()
 {
-    StudyHost *host = StudyHost::charts();
+    StudyHost *host = studyrig::studyHost();
     // Ended on purpose, right after starts: no back-off here.
     host->setQuickEndMs(0);
     const QString program = QStringLiteral(R"(

@@ -65,7 +65,7 @@ void tst_StudyEditorScreenshot::momentumStudyOnItsChart()
     // share it.
     services.colorScheme = [] { return ChartColorScheme(0); };
 
-    ScriptIndicatorEditor editor(services, nullptr);
+    ScriptIndicatorEditor editor(services, nullptr, nullptr);
     editor.resize(1400, 700);
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
