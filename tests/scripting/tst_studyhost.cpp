@@ -88,6 +88,53 @@ bool resultWith(ScriptIndicatorPlot &study, const QVector<QVector<double>> &valu
                            testsupport::scaledMs(ms));
 }
 
+// Reads a file in the host and waits for its answer: no longer than the host is given for a
+// reading (two limits and a second), with room for a host to start. No answer at all comes
+// back as a NotRead reading that says so.
+StudyFileReading readNow(StudyHost &host, const QString &program, const QString &filePath, int limitMs)
+{
+    StudyFileReading seen;
+    bool called = false;
+    QObject context;
+    host.read(program, filePath, limitMs, &context, [&](const StudyFileReading &reading) {
+        seen = reading;
+        called = true;
+    });
+    if (!QTest::qWaitFor([&] { return called; }, testsupport::scaledMs(2 * limitMs + 1000 + 10000))) {
+        seen = StudyFileReading();
+        seen.reason = QStringLiteral("the host gave no answer");
+    }
+    return seen;
+}
+
+// Loads a study and waits for what it describes, or why it will not: the description is not
+// answered then, failure says why and culprit whether the load ended the host.
+ScriptStudyDescription loadNow(StudyHostStudy &study, const ScriptStudyLoad &load, QString *failure,
+                               bool *culprit = nullptr)
+{
+    ScriptStudyDescription description;
+    bool heard = false;
+    QObject context;
+    QObject::connect(&study, &StudyHostStudy::described, &context, [&](const ScriptStudyDescription &told) {
+        description = told;
+        heard = true;
+    });
+    QObject::connect(&study, &StudyHostStudy::ended, &context, [&](const QString &reason, bool blamed) {
+        *failure = reason;
+        if (culprit)
+            *culprit = blamed;
+        heard = true;
+    });
+    QObject::connect(&study, &StudyHostStudy::refused, &context, [&](const QString &reason) {
+        *failure = reason;
+        heard = true;
+    });
+    study.load(load, false);
+    if (!QTest::qWaitFor([&] { return heard; }, testsupport::scaledMs(2 * load.timeLimitMs + 1000 + 10000)))
+        *failure = QStringLiteral("the host gave no answer");
+    return description;
+}
+
 // A study in its own host, loaded (the description is in) before the test goes on.
 struct HostedStudy
 {
@@ -189,7 +236,8 @@ void tst_StudyHost::cleanup()
 
 void tst_StudyHost::readsWhatTheDialogShows()
 {
-    const StudyFileReading reading = studyFileReader()->readAndWait(kNormal, QStringLiteral("normal.js"), 5000);
+    StudyHost host(services().log);
+    const StudyFileReading reading = readNow(host, kNormal, QStringLiteral("normal.js"), 5000);
     QCOMPARE(reading.outcome, StudyFileReading::Read);
     QCOMPARE(reading.description.name, QStringLiteral("Normal"));
     QVERIFY(reading.description.hasOverlay);
@@ -212,8 +260,8 @@ void tst_StudyHost::readsWhatTheDialogShows()
     QCOMPARE(reading.outputNames, (QStringList{QStringLiteral("up"), QStringLiteral("down")}));
 
     // A top level that throws still tells what it defined and the error.
-    const StudyFileReading thrown = studyFileReader()->readAndWait(
-        QStringLiteral("var obj = { name: 'Half' }; throw new Error('broken');"), QStringLiteral("half.js"), 5000);
+    const StudyFileReading thrown = readNow(
+        host, QStringLiteral("var obj = { name: 'Half' }; throw new Error('broken');"), QStringLiteral("half.js"), 5000);
     QCOMPARE(thrown.outcome, StudyFileReading::Read);
     QCOMPARE(thrown.description.name, QStringLiteral("Half"));
     QVERIFY2(thrown.description.errorText.contains(QStringLiteral("broken")), qPrintable(thrown.description.errorText));
@@ -241,11 +289,11 @@ void tst_StudyHost::readingsThatEndOrHoldTheHost()
     QFETCH(int, limitMs);
     QFETCH(QString, reason);
 
+    StudyHost host(services().log);
     QElapsedTimer timer;
     timer.start();
-    const StudyFileReading reading
-        = studyFileReader()->readAndWait(program + QStringLiteral("\nvar obj = { name: 'late' };"),
-                                         QStringLiteral("/studies/bad.js"), limitMs);
+    const StudyFileReading reading = readNow(host, program + QStringLiteral("\nvar obj = { name: 'late' };"),
+                                             QStringLiteral("/studies/bad.js"), limitMs);
     const qint64 took = timer.elapsed();
     QVERIFY2(reading.outcome == StudyFileReading::Stopped || reading.outcome == StudyFileReading::EndedHost,
              qPrintable(QStringLiteral("%1: %2").arg(reading.outcome).arg(reading.reason)));
@@ -256,7 +304,7 @@ void tst_StudyHost::readingsThatEndOrHoldTheHost()
         QVERIFY(!reading.reason.isEmpty());
 
     // The next file is read, in a new host when this one ended.
-    const StudyFileReading next = studyFileReader()->readAndWait(kNormal, QStringLiteral("normal.js"), 5000);
+    const StudyFileReading next = readNow(host, kNormal, QStringLiteral("normal.js"), 5000);
     QCOMPARE(next.outcome, StudyFileReading::Read);
     QCOMPARE(next.description.name, QStringLiteral("Normal"));
 }
@@ -276,9 +324,9 @@ void tst_StudyHost::boundedEngineFaultsEndTheirScriptOnly_data()
 void tst_StudyHost::boundedEngineFaultsEndTheirScriptOnly()
 {
     QFETCH(QString, program);
-    StudyHost host;
-    const StudyFileReading reading = host.readAndWait(QStringLiteral("var obj = { name: 'Early' };\n") + program,
-                                                      QStringLiteral("bounded.js"), 5000);
+    StudyHost host(services().log);
+    const StudyFileReading reading = readNow(host, QStringLiteral("var obj = { name: 'Early' };\n") + program,
+                                             QStringLiteral("bounded.js"), 5000);
     QCOMPARE(reading.outcome, StudyFileReading::Read);
     QCOMPARE(reading.description.name, QStringLiteral("Early"));
     QVERIFY2(reading.description.errorText.contains(QStringLiteral("Error")), qPrintable(reading.description.errorText));
@@ -288,15 +336,15 @@ void tst_StudyHost::boundedEngineFaultsEndTheirScriptOnly()
 
 void tst_StudyHost::readingCallsBackOnceWhileItsContextLives()
 {
+    StudyHost host(services().log);
     int calls = 0;
     StudyFileReading seen;
     {
         QObject context;
-        studyFileReader()->read(kNormal, QStringLiteral("normal.js"), 5000, &context,
-                                [&](const StudyFileReading &reading) {
-                                    ++calls;
-                                    seen = reading;
-                                });
+        host.read(kNormal, QStringLiteral("normal.js"), 5000, &context, [&](const StudyFileReading &reading) {
+            ++calls;
+            seen = reading;
+        });
         QVERIFY(QTest::qWaitFor([&] { return calls > 0; }, testsupport::scaledMs(10000)));
         QCOMPARE(seen.description.name, QStringLiteral("Normal"));
     }
@@ -305,10 +353,9 @@ void tst_StudyHost::readingCallsBackOnceWhileItsContextLives()
     int late = 0;
     {
         QObject gone;
-        studyFileReader()->read(kCrash, QStringLiteral("crash.js"), 5000, &gone,
-                                [&](const StudyFileReading &) { ++late; });
+        host.read(kCrash, QStringLiteral("crash.js"), 5000, &gone, [&](const StudyFileReading &) { ++late; });
     }
-    const StudyFileReading next = studyFileReader()->readAndWait(kNormal, QStringLiteral("normal.js"), 5000);
+    const StudyFileReading next = readNow(host, kNormal, QStringLiteral("normal.js"), 5000);
     QCOMPARE(next.outcome, StudyFileReading::Read);
     QTest::qWait(0);
     QCOMPARE(calls, 1);
@@ -318,8 +365,8 @@ void tst_StudyHost::readingCallsBackOnceWhileItsContextLives()
 void tst_StudyHost::noHostNoReading()
 {
     qputenv("ORVANE_STUDY_HOST", "/nonexistent/orvane-studyhost");
-    StudyHost host;
-    const StudyFileReading reading = host.readAndWait(kNormal, QStringLiteral("normal.js"), 5000);
+    StudyHost host(services().log);
+    const StudyFileReading reading = readNow(host, kNormal, QStringLiteral("normal.js"), 5000);
     testsupport::useFaultyStudyHost();
     QCOMPARE(reading.outcome, StudyFileReading::NotRead);
     QVERIFY2(reading.reason.contains(QStringLiteral("could not be started")), qPrintable(reading.reason));
@@ -330,7 +377,7 @@ void tst_StudyHost::noHostNoReading()
     load.program = kNormal;
     load.timeLimitMs = 5000;
     QString failure;
-    const ScriptStudyDescription description = study->loadAndWait(load, false, &failure);
+    const ScriptStudyDescription description = loadNow(*study, load, &failure);
     testsupport::useFaultyStudyHost();
     QVERIFY(!description.answered);
     QVERIFY2(failure.contains(QStringLiteral("could not be started")), qPrintable(failure));
@@ -527,7 +574,7 @@ void tst_StudyHost::backsOffAHostThatEndsAtOnce()
     load.program = QStringLiteral("var obj = { curves: [{}], exec: function () { return [[1]]; } };");
     load.timeLimitMs = 5000;
     QString failure;
-    QVERIFY(study->loadAndWait(load, false, &failure).answered);
+    QVERIFY(loadNow(*study, load, &failure).answered);
 
     // Counted from the back-off's word, not from when the test got to see it.
     QElapsedTimer sinceBackOff;

@@ -5,13 +5,10 @@
 // study host process reads the file and answers with plain values, so a file whose code
 // crashes or never ends costs a host, never the program (studyhost.h).
 
-#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
-
-#include <functional>
 
 #include "scripting/scriptstudyrun.h"
 
@@ -47,23 +44,3 @@ struct StudyFileReading
     // the study engine: it crashed (signal 11)"); timeLimitMs is the limit it was read with.
     QString unreadReason(int timeLimitMs) const;
 };
-
-class StudyFileReader
-{
-public:
-    virtual ~StudyFileReader() = default;
-
-    // Reads program (the text of filePath) in a host and calls done once, on the calling
-    // thread, with what it told; never when context is gone first. Returns at once.
-    virtual void read(const QString &program, const QString &filePath, int timeLimitMs, QObject *context,
-                      std::function<void(const StudyFileReading &)> done)
-        = 0;
-    // The same, waiting for the answer: no longer than the host is given for a reading (its
-    // time limit twice and a second), since a host that does not answer by then is ended.
-    virtual StudyFileReading readAndWait(const QString &program, const QString &filePath, int timeLimitMs) = 0;
-};
-
-// The program's reader of study files: the Custom Studies scan and the study dialog read
-// through it (the study editor's Evaluate makes a pane, which runs in the charts' host). It has a host of its own, apart from the one that runs the studies on
-// the charts, so that a file read for the menu cannot end the studies being drawn.
-StudyFileReader *studyFileReader();

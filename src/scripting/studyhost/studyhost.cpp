@@ -69,7 +69,7 @@ StudyHostStudy::~StudyHostStudy()
     host->m_studies.remove(m_id);
     // What it asked for and the host has not started on is of no use any more.
     for (auto it = host->m_requests.begin(); it != host->m_requests.end();) {
-        if (it->study == m_id && it->state == StudyHost::State::Waiting && !it->waited)
+        if (it->study == m_id && it->state == StudyHost::State::Waiting)
             it = host->m_requests.erase(it);
         else
             ++it;
@@ -111,58 +111,6 @@ void StudyHostStudy::load(const ScriptStudyLoad &load, bool ordersAllowed)
     m_hasLoad = true;
     if (m_host)
         m_host->submit(Kind::Load, this, m_loadBody, budgetOf(m_timeLimitMs, 2));
-}
-
-ScriptStudyDescription StudyHostStudy::loadAndWait(const ScriptStudyLoad &load, bool ordersAllowed, QString *failure,
-                                                   bool *culprit)
-{
-    if (culprit)
-        *culprit = false;
-    const QByteArray body = studyhost::writeLoad(load, ordersAllowed);
-    m_timeLimitMs = load.timeLimitMs;
-    const QString oversize = StudyHost::oversizeReason(body.size());
-    if (!oversize.isEmpty()) {
-        m_hasLoad = false;
-        m_loadBody.clear();
-        *failure = oversize;
-        return ScriptStudyDescription();
-    }
-    m_loadBody = body;
-    m_hasLoad = true;
-    if (!m_host) {
-        *failure = tr("no study engine runs");
-        return ScriptStudyDescription();
-    }
-    StudyHost *host = m_host;
-    const quint64 seq = host->submit(Kind::Load, this, m_loadBody, budgetOf(m_timeLimitMs, 2));
-    StudyHost::Request *request = host->findRequest(seq);
-    if (!request) {
-        *failure = host->m_refusal.isEmpty() ? tr("no study engine could be started") : host->m_refusal;
-        return ScriptStudyDescription();
-    }
-    request->waited = true;
-    host->waitFor(seq);
-    request = host->findRequest(seq);
-    ScriptStudyDescription description;
-    if (!request) {
-        *failure = tr("the study engine ended");
-        return description;
-    }
-    request->waited = false;
-    if (request->answered) {
-        if (!studyhost::readDescription(request->answer, &description))
-            description = ScriptStudyDescription();
-    } else if (request->state == StudyHost::State::Failed) {
-        *failure = request->failure;
-        if (culprit)
-            *culprit = request->culprit;
-    } else {
-        // Still waiting for a host: the description comes with described() once it runs.
-        *failure = request->failure.isEmpty() ? tr("the study engine is restarting") : request->failure;
-    }
-    if (!request->pending())
-        host->eraseRequest(seq);
-    return description;
 }
 
 void StudyHostStudy::setParameters(const cxta::IndicatorParameters &parameters, bool send)
@@ -255,14 +203,6 @@ StudyHost::~StudyHost()
         m_process->waitForFinished(1000);
     }
     delete m_process;
-}
-
-StudyHost *StudyHost::charts()
-{
-    static QPointer<StudyHost> host;
-    if (!host)
-        host = new StudyHost(QCoreApplication::instance());
-    return host;
 }
 
 StudyHostStudy *StudyHost::addStudy()
@@ -487,7 +427,6 @@ void StudyHost::onStarted(QProcess *process)
     if (process != m_process)
         return;
     m_running = true;
-    m_refusal.clear();
     m_loggedLast.clear();
     emit hostStarted();
     flush();
@@ -504,7 +443,6 @@ void StudyHost::onProcessError(QProcess *process, QProcess::ProcessError error)
     m_process = nullptr;
     m_running = false;
     process->deleteLater();
-    m_refusal = reason;
     logOnce(tr("Studies cannot run: %1.").arg(reason));
     refuseWaiting(reason);
 }
@@ -584,8 +522,7 @@ struct StudyHost::FrameHandler
     {
         if (request) {
             request->state = State::Done;
-            if (!request->waited)
-                host->eraseRequest(frame.request);
+            host->eraseRequest(frame.request);
         }
         host->followHead();
         host->followIdle();
@@ -594,11 +531,6 @@ struct StudyHost::FrameHandler
 
     bool operator()(studyhost::message::Described, const ScriptStudyDescription &description)
     {
-        if (request && request->waited) {
-            request->answered = true;
-            request->answer = frame.body;
-            return true;
-        }
         const bool reload = request && request->reload;
         const QPointer<StudyHostStudy> target = study;
         host->post([target, description, reload] {
@@ -624,12 +556,8 @@ struct StudyHost::FrameHandler
 
     bool operator()(studyhost::message::Reading, const StudyFileReading &reading)
     {
-        if (request && request->waited) {
-            request->answered = true;
-            request->answer = frame.body;
-        } else if (request) {
+        if (request)
             host->finishReading(*request, reading);
-        }
         return true;
     }
 
@@ -865,21 +793,19 @@ void StudyHost::onProcessFinished(int exitCode, QProcess::ExitStatus status)
 void StudyHost::refuse(Request &request, const QString &reason)
 {
     request.state = State::Failed;
-    request.failure = reason;
     if (request.kind == Kind::Read) {
         StudyFileReading reading;
         reading.outcome = StudyFileReading::NotRead;
         reading.reason = reason;
         finishReading(request, reading);
-    } else if (request.kind != Kind::Drop && !request.waited) {
+    } else if (request.kind != Kind::Drop) {
         const QPointer<StudyHostStudy> study = m_studies.value(request.study);
         post([study, reason] {
             if (study)
                 emit study->refused(reason);
         });
     }
-    if (!request.waited)
-        eraseRequest(request.seq);
+    eraseRequest(request.seq);
 }
 
 void StudyHost::hostGone(const HostEnd &end)
@@ -917,13 +843,6 @@ void StudyHost::hostGone(const HostEnd &end)
                 reading.outcome = StudyFileReading::EndedHost;
                 reading.reason = reason;
                 finishReading(request, reading);
-            }
-            request.state = State::Failed;
-            request.culprit = true;
-            request.failure = reason;
-            if (request.waited) {
-                ++it;
-                continue;
             }
             it = m_requests.erase(it);
             continue;
@@ -986,43 +905,6 @@ void StudyHost::refuseWaiting(const QString &reason)
     }
 }
 
-bool StudyHost::waitFor(quint64 seq)
-{
-    for (;;) {
-        Request *request = findRequest(seq);
-        if (!request || request->answered || request->state == State::Failed)
-            return request && request->answered;
-        if (!m_process) {
-            if (isBackingOff()) {
-                request->failure = tr("the study engine is restarting in %1 s")
-                                       .arg(secondsText(m_restart->remainingTime()));
-                return false;
-            }
-            flush();
-            continue;
-        }
-        QProcess *process = m_process;
-        if (!m_running) {
-            // Started and not yet running: a failed start says so (errorOccurred) in here.
-            process->waitForStarted(100);
-            continue;
-        }
-        // No event loop runs here: the watchdog's part is done in the loop.
-        if (checkDeadline()) {
-            if (m_process == process)
-                process->waitForFinished(1000);
-            continue;
-        }
-        int slice = 100;
-        if (const Request *current = head())
-            slice = int(qBound<qint64>(1, current->budgetMs - m_headSince.elapsed(), 100));
-        if (!process->waitForReadyRead(slice) && process == m_process && process->state() == QProcess::NotRunning) {
-            // Ended without the finished signal reaching us yet.
-            process->waitForFinished(0);
-        }
-    }
-}
-
 void StudyHost::read(const QString &program, const QString &filePath, int timeLimitMs, QObject *context,
                      std::function<void(const StudyFileReading &)> done)
 {
@@ -1046,83 +928,4 @@ void StudyHost::read(const QString &program, const QString &filePath, int timeLi
         request->hasContext = context != nullptr;
         request->reader = std::move(done);
     }
-}
-
-StudyFileReading StudyHost::readAndWait(const QString &program, const QString &filePath, int timeLimitMs)
-{
-    StudyFileReading reading;
-    const QByteArray body = studyhost::writeReadRequest(program, filePath, timeLimitMs);
-    const QString oversize = oversizeReason(body.size());
-    if (!oversize.isEmpty()) {
-        reading.outcome = StudyFileReading::NotRead;
-        reading.reason = oversize;
-        return reading;
-    }
-    const quint64 seq = submit(Kind::Read, nullptr, body, budgetOf(timeLimitMs, 2));
-    Request *request = findRequest(seq);
-    if (!request) {
-        reading.outcome = StudyFileReading::NotRead;
-        reading.reason = m_refusal.isEmpty() ? tr("no study engine could be started") : m_refusal;
-        return reading;
-    }
-    request->waited = true;
-    waitFor(seq);
-    request = findRequest(seq);
-    if (!request) {
-        reading.outcome = StudyFileReading::NotRead;
-        reading.reason = tr("the study engine ended");
-        return reading;
-    }
-    if (request->answered) {
-        if (!studyhost::readReading(request->answer, &reading)) {
-            reading = StudyFileReading();
-            reading.outcome = StudyFileReading::NotRead;
-            reading.reason = tr("its answer could not be read");
-        }
-    } else {
-        reading.outcome = request->culprit ? StudyFileReading::EndedHost : StudyFileReading::NotRead;
-        reading.reason = request->failure.isEmpty() ? tr("no study engine runs") : request->failure;
-    }
-    // A reading nobody waits for any more is not made.
-    if (!request->pending() || request->state == State::Waiting)
-        eraseRequest(seq);
-    else
-        request->waited = false;
-    return reading;
-}
-
-// ---------------------------------------------------------------------------------------------
-
-namespace {
-
-class HostedStudyFileReader : public StudyFileReader
-{
-public:
-    void read(const QString &program, const QString &filePath, int timeLimitMs, QObject *context,
-              std::function<void(const StudyFileReading &)> done) override
-    {
-        host()->read(program, filePath, timeLimitMs, context, std::move(done));
-    }
-    StudyFileReading readAndWait(const QString &program, const QString &filePath, int timeLimitMs) override
-    {
-        return host()->readAndWait(program, filePath, timeLimitMs);
-    }
-
-private:
-    StudyHost *host()
-    {
-        if (!m_host)
-            m_host = new StudyHost(QCoreApplication::instance());
-        return m_host;
-    }
-
-    QPointer<StudyHost> m_host;
-};
-
-} // namespace
-
-StudyFileReader *studyFileReader()
-{
-    static HostedStudyFileReader reader;
-    return &reader;
 }

@@ -34,9 +34,9 @@
 // start. What the host writes on its error output goes, line by line, to the log the host's
 // maker gives and on to the program's error output.
 //
-// The program has two hosts: StudyHost::charts() for the studies on the charts and the one
-// behind studyFileReader() for readings, so a file read for the menu cannot end the studies
-// being drawn.
+// The main window owns two hosts and hands them out: one for the studies on the charts and one
+// for readings, so a file read for the menu cannot end the studies being drawn. Nothing here
+// blocks: every answer comes through a signal or a callback.
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -78,11 +78,6 @@ public:
 
     // Loads the study's text (in a new engine); described() tells what it describes.
     void load(const ScriptStudyLoad &load, bool ordersAllowed);
-    // The same, waiting for the description: no longer than the requests before it and its own
-    // budget. When the host ends first or none could start, the description is not answered
-    // and failure says why; culprit tells whether this load ended the host.
-    ScriptStudyDescription loadAndWait(const ScriptStudyLoad &load, bool ordersAllowed, QString *failure,
-                                       bool *culprit = nullptr);
     // Sets the parameters; with send false they are only kept for the study's next load.
     void setParameters(const cxta::IndicatorParameters &parameters, bool send = true);
     void run(const ScriptStudyJob &job);
@@ -148,16 +143,13 @@ public:
     explicit StudyHost(const QSharedPointer<kestal::Log> &log, QObject *parent = nullptr);
     ~StudyHost() override;
 
-    // The host of the studies on the charts, made on first use and ended with the application.
-    static StudyHost *charts();
-
     // A study of this host, owned by the caller.
     StudyHostStudy *addStudy();
 
-    // Reads a study file (StudyFileReader's two calls).
+    // Reads program (the text of filePath) and calls done once, on this thread, with what it
+    // told; never when context is gone first. Returns at once.
     void read(const QString &program, const QString &filePath, int timeLimitMs, QObject *context,
               std::function<void(const StudyFileReading &)> done);
-    StudyFileReading readAndWait(const QString &program, const QString &filePath, int timeLimitMs);
 
     void setLog(const QSharedPointer<kestal::Log> &log) { m_log = log; }
     // The host process's id; 0 when none runs.
@@ -195,7 +187,7 @@ private:
 
     // Where a request is: written down and waiting for a host, sent to the running host, begun
     // there, answered, or failed (it ended the host, or was refused). A request leaves the list
-    // when it is done or failed, unless a caller waits for it (loadAndWait, readAndWait).
+    // when it is done or failed.
     enum class State { Waiting, Sent, Begun, Done, Failed };
 
     struct Request
@@ -212,12 +204,7 @@ private:
         State state = State::Waiting;
         bool reload = false; // a study's load again in a new host, ahead of its request
         int hostsEnded = 0; // hosts that ended with it sent and not begun
-        bool culprit = false; // failed because it ended the host
-        QString failure;
-        // A reading's answer, or a waited load's.
-        bool answered = false;
-        QByteArray answer;
-        bool waited = false;
+        // Who hears a reading's answer.
         QPointer<QObject> context;
         bool hasContext = false;
         std::function<void(const StudyFileReading &)> reader;
@@ -268,8 +255,8 @@ private:
     void killHost(const QString &reason);
     // Stops the host's run of the request (one of a study the program let go of).
     void interrupt(quint64 seq);
-    // A request that will not be made: its caller hears why (refused(), a NotRead reading, or
-    // the waiting call's failure) and it leaves the list unless waited for.
+    // A request that will not be made: its caller hears why (refused() or a NotRead reading)
+    // and it leaves the list.
     void refuse(Request &request, const QString &reason);
     // Fails every request that waits for a host (none could start).
     void refuseWaiting(const QString &reason);
@@ -278,12 +265,11 @@ private:
     // Ends an idle host (no request pending), quietly; rearmed on each change.
     void followIdle();
     void retireIdleHost();
-    // Delivers the host's messages to the studies, outside any wait.
+    // Delivers the host's messages to the studies from the event loop, never in the middle of
+    // handling a frame or a host's end.
     void post(std::function<void()> delivery);
     void deliver();
     void finishReading(Request &request, const StudyFileReading &reading);
-    // Waits for the request's answer without the event loop, within the budgets.
-    bool waitFor(quint64 seq);
     Request *findRequest(quint64 seq);
     // Logs an error; logOnce only when it is not the one logged last (a host that cannot start
     // is said once per cause, not at every tick).
@@ -316,7 +302,6 @@ private:
     std::deque<std::function<void()>> m_deliveries;
     bool m_deliveryPosted = false;
     QSharedPointer<kestal::Log> m_log;
-    QString m_refusal; // why the last start failed
     QString m_loggedLast; // what logOnce said last
     QByteArray m_errorLine; // the host's error output since its last full line
     int m_errorLines = 0; // lines of it logged for this host
