@@ -14,71 +14,10 @@
 #include <QtTest>
 
 #include "e2e/simulateddesktop.h"
+#include "e2e/studyscreen.h"
 #include "support/faultystudyhost.h"
 
-namespace {
-
-bool cyanPixel(QRgb c)
-{
-    return qRed(c) <= 40 && qGreen(c) >= 215 && qBlue(c) >= 215;
-}
-
-bool magentaPixel(QRgb c)
-{
-    return qRed(c) >= 215 && qGreen(c) <= 40 && qBlue(c) >= 215;
-}
-
-// The pane notice's red (221, 0, 0) and the shades its letters are drawn with on a dark pane.
-bool noticePixel(QRgb c)
-{
-    return qRed(c) >= 120 && qRed(c) <= 235 && qGreen(c) <= 25 && qBlue(c) <= 25;
-}
-
-// The rows the colour takes in the area, as a band from the first to the last.
-QRect bandOf(const QImage &shot, const QRect &area, bool (*kind)(QRgb))
-{
-    int top = -1;
-    int bottom = -1;
-    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y) {
-        for (int x = area.left(); x <= area.right() && x < shot.width(); ++x) {
-            if (kind(shot.pixel(x, y))) {
-                if (top < 0)
-                    top = y;
-                bottom = y;
-                break;
-            }
-        }
-    }
-    return top < 0 ? QRect() : QRect(area.left(), top, area.width(), bottom - top + 1);
-}
-
-// A tile's panes without the price scale on their right (whose value tags carry the curves'
-// colours) and the time scale below.
-QRect canvasOf(const QRect &tile)
-{
-    return QRect(QPoint(tile.left() + 2, tile.top() + 32), QPoint(tile.left() + tile.width() * 78 / 100, tile.bottom() - 20));
-}
-
-// The price scales on the right of a tile's panes, where the curves' value tags are.
-QRect scalesOf(const QRect &tile)
-{
-    return QRect(QPoint(tile.left() + tile.width() * 78 / 100 + 1, tile.top() + 32), QPoint(tile.right() - 2, tile.bottom() - 20));
-}
-
-// Where the colour is drawn in the area, for telling one picture of a line from the next.
-QSet<quint32> placesOf(const QImage &shot, const QRect &area, bool (*kind)(QRgb))
-{
-    QSet<quint32> places;
-    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y) {
-        for (int x = area.left(); x <= area.right() && x < shot.width(); ++x) {
-            if (kind(shot.pixel(x, y)))
-                places.insert(quint32(y) << 16 | quint32(x));
-        }
-    }
-    return places;
-}
-
-} // namespace
+using namespace e2e;
 
 class tst_simulatedstudycrash : public QObject
 {
@@ -187,17 +126,8 @@ void tst_simulatedstudycrash::crashingStudyLeavesTheOtherRunning()
 
     // The other study is back in a new host and follows the ticks: its line changes, again and
     // again (a restart alone redraws it once).
-    QSet<quint32> last = placesOf(m_desktop.lastPicture(), tile, magentaPixel);
-    int changes = 0;
-    const bool updating = QTest::qWaitFor([&] {
-        const QImage shot = m_desktop.grab();
-        const QSet<quint32> now = placesOf(shot, tile, magentaPixel);
-        if (now.size() >= 50 && now != last) {
-            ++changes;
-            last = now;
-        }
-        return changes >= 3 || !m_desktop.program().isRunning();
-    }, testsupport::scaledMs(30000));
+    const int changes = lineChanges(m_desktop, tile, magentaPixel, 3, 30000);
+    const bool updating = changes >= 3;
     if (!updating)
         e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-studycrash-failed.png"));
     QVERIFY2(m_desktop.program().isRunning(), "the program ended after the study crashed its engine");

@@ -13,64 +13,9 @@
 #include <QtTest>
 
 #include "e2e/simulateddesktop.h"
+#include "e2e/studyscreen.h"
 
-namespace {
-
-bool cyanPixel(QRgb c)
-{
-    return qRed(c) <= 40 && qGreen(c) >= 215 && qBlue(c) >= 215;
-}
-
-bool magentaPixel(QRgb c)
-{
-    return qRed(c) >= 215 && qGreen(c) <= 40 && qBlue(c) >= 215;
-}
-
-// The pane notice's red (221, 0, 0) and the shades its letters are drawn with on a dark pane.
-bool noticePixel(QRgb c)
-{
-    return qRed(c) >= 120 && qRed(c) <= 235 && qGreen(c) <= 25 && qBlue(c) <= 25;
-}
-
-// A tile's panes without the price scale on their right (whose value tags carry the curves'
-// colours) and the time scale below.
-QRect canvasOf(const QRect &tile)
-{
-    return QRect(QPoint(tile.left() + 2, tile.top() + 32), QPoint(tile.left() + tile.width() * 78 / 100, tile.bottom() - 20));
-}
-
-// The rows the colour takes in the area, as a band from the first to the last.
-QRect bandOf(const QImage &shot, const QRect &area, bool (*kind)(QRgb))
-{
-    int top = -1;
-    int bottom = -1;
-    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y) {
-        for (int x = area.left(); x <= area.right() && x < shot.width(); ++x) {
-            if (kind(shot.pixel(x, y))) {
-                if (top < 0)
-                    top = y;
-                bottom = y;
-                break;
-            }
-        }
-    }
-    return top < 0 ? QRect() : QRect(area.left(), top, area.width(), bottom - top + 1);
-}
-
-// Where the colour is drawn in the area, for telling one picture of a line from the next.
-QSet<quint32> placesOf(const QImage &shot, const QRect &area, bool (*kind)(QRgb))
-{
-    QSet<quint32> places;
-    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y) {
-        for (int x = area.left(); x <= area.right() && x < shot.width(); ++x) {
-            if (kind(shot.pixel(x, y)))
-                places.insert(quint32(y) << 16 | quint32(x));
-        }
-    }
-    return places;
-}
-
-} // namespace
+using namespace e2e;
 
 class tst_simulatedstudydrawings : public QObject
 {
@@ -190,17 +135,8 @@ void tst_simulatedstudydrawings::floodingStudyStopsAndTheOtherChartKeepsItsPace(
     e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-studydrawings-stopped.png"));
 
     // The middle chart's study keeps its pace: a new saw at tick after tick.
-    QSet<quint32> last = placesOf(m_desktop.lastPicture(), middle, magentaPixel);
-    int changes = 0;
-    const bool updating = QTest::qWaitFor([&] {
-        const QImage shot = m_desktop.grab();
-        const QSet<quint32> now = placesOf(shot, middle, magentaPixel);
-        if (now.size() >= 50 && now != last) {
-            ++changes;
-            last = now;
-        }
-        return changes >= 5 || !m_desktop.program().isRunning();
-    }, testsupport::scaledMs(30000));
+    const int changes = lineChanges(m_desktop, middle, magentaPixel, 5, 30000);
+    const bool updating = changes >= 5;
     if (!updating)
         e2e::keepPicture(m_desktop.lastPicture(), QStringLiteral("simulated-studydrawings-failed.png"));
     QVERIFY2(m_desktop.program().isRunning(), "the program ended");
