@@ -273,6 +273,59 @@ void BM_Tick(benchmark::State &state, bool script)
     state.counters["bars"] = double(kBars);
 }
 
+// Ten script studies on one chart, as a trader who stacks them: the GUI thread's CPU time per
+// live tick until every study's result is on the chart ("gui_worst_ms" the longest tick).
+void BM_TickMany(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    CandleStreamRig rig;
+    const char *error = nullptr;
+    std::vector<IndicatorPlot *> studies;
+    const auto chart = benchchart::openOnFeed(
+        rig, kBars,
+        [count, &studies](QTAChartChart *target) {
+            for (int i = 0; i < count; ++i) {
+                studies.push_back(makeStudy(true));
+                target->addOverlayIndicator(studies.back());
+            }
+        },
+        &error);
+    if (!chart) {
+        state.SkipWithError(error);
+        return;
+    }
+    std::vector<std::unique_ptr<ResultWaiter>> waiters;
+    for (IndicatorPlot *study : studies)
+        waiters.emplace_back(std::make_unique<ResultWaiter>(study));
+    for (const auto &waiter : waiters) {
+        if (!waiter->settle()) {
+            state.SkipWithError("a study gave no result");
+            return;
+        }
+    }
+    qint64 tick = 0;
+    qint64 worstNs = 0;
+    for (auto _ : state) {
+        std::vector<int> before;
+        for (const auto &waiter : waiters)
+            before.push_back(waiter->applied());
+        const qint64 cpu = threadCpuNs();
+        benchchart::pushTick(rig, kBars, ++tick);
+        for (size_t i = 0; i < waiters.size(); ++i) {
+            if (!waiters[i]->waitPast(before[i])) {
+                state.SkipWithError("the tick gave no result");
+                return;
+            }
+        }
+        const qint64 gui = threadCpuNs() - cpu;
+        worstNs = std::max(worstNs, gui);
+        state.SetIterationTime(double(gui) / 1e9);
+    }
+    state.counters["gui_worst_ms"] = double(worstNs) / 1e6;
+    state.counters["studies"] = count;
+    state.counters["bars"] = double(kBars);
+}
+
 void BM_Open(benchmark::State &state, bool script)
 {
     const TACandles bars = walkBars();
@@ -502,5 +555,6 @@ BENCHMARK_CAPTURE(BM_Full, Script, true)->UseManualTime()->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(BM_Full, BuiltInMA, false)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Tick, Script, true)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Tick, BuiltInMA, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickMany)->Arg(10)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 ORVANE_GUI_BENCHMARK_MAIN()
